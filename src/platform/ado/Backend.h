@@ -1,0 +1,89 @@
+#pragma once
+// The seam between Connection/Recordset and a database library (libsqlite3, unixODBC).
+// Tests may put a stand-in backend under a Connection (Connection::setBackendForTests).
+
+#include "DataType.h"
+#include "Error.h"
+#include "Value.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ado {
+
+// How the program's SQL Server text reaches the backend.
+enum class Dialect {
+    SqlServer,          // a real SQL Server (FreeTDS): text goes as written
+    SqlServerOnSqlite,  // the embedded SQLite family database: text is translated first
+    Native,             // any other source (ODBC data source, source files): text goes as written
+};
+
+struct ColumnInfo {
+    QString name;
+    DataType type = adVarChar;
+    long definedSize = 0;  // characters for text, bytes for numbers (ADO's DefinedSize)
+    int precision = 0;
+    int numericScale = 0;
+    bool nullable = true;
+    QString baseTable;     // empty when the column is an expression
+    QString baseColumn;
+    bool isKey = false;
+    bool isIdentity = false;
+};
+
+struct ResultSet {
+    std::vector<ColumnInfo> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+struct BatchResult {
+    // Rows changed by the batch's INSERT/UPDATE/DELETE statements, added up; -1 when none ran.
+    long rowsAffected = -1;
+    // The first result that returns rows (a SELECT), if any.
+    std::optional<ResultSet> rows;
+    // Statements that failed (their errors are in the errors list).
+    int failedStatements = 0;
+};
+
+struct TableInfo {
+    QString name;
+    QString type;  // "TABLE", "VIEW", "SYSTEM TABLE"
+    QString schema;
+};
+
+// A parsed connection string (see ConnectionString.h).
+struct ConnectionSpec;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual QString name() const = 0;
+    virtual Dialect dialect() const = 0;
+    virtual bool open(const ConnectionSpec& spec, int connectionTimeoutSeconds, ErrorList& errors) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Runs a batch of one or more statements; goes on after a failing statement, as SQL Server
+    // does, and collects each failure into `errors`. `params` bind to "?" in order.
+    // Text reaching here is already in the backend's own dialect.
+    virtual BatchResult execute(const QString& sql, const std::vector<Value>& params, int commandTimeoutSeconds,
+                                ErrorList& errors) = 0;
+    virtual std::vector<TableInfo> tables(ErrorList& errors) = 0;
+    virtual std::vector<ColumnInfo> columns(const QString& table, ErrorList& errors) = 0;
+    virtual std::vector<QString> primaryKey(const QString& table, ErrorList& errors) = 0;
+    // Identity / rowid of the last row this connection inserted.
+    virtual std::optional<std::int64_t> lastInsertId() = 0;
+    virtual bool beginTransaction(ErrorList& errors) = 0;
+    virtual bool commit(ErrorList& errors) = 0;
+    virtual bool rollback(ErrorList& errors) = 0;
+    virtual QString defaultDatabase() const = 0;
+    // For the translator: is this column of a text type? std::nullopt when unknown.
+    virtual std::optional<bool> isTextColumn(const QString& table, const QString& column) { (void)table; (void)column; return std::nullopt; }
+};
+
+// The two real backends.
+std::unique_ptr<Backend> makeSqliteBackend();
+std::unique_ptr<Backend> makeOdbcBackend();
+
+} // namespace ado

@@ -1,0 +1,76 @@
+#pragma once
+// One database connection, as ADO's Connection: open from a connection string, time-outs,
+// Execute with rows affected and an optional returned recordset, an errors list the caller
+// clears, transactions, schema reads.
+
+#include "Backend.h"
+#include "ConnectionString.h"
+#include "Error.h"
+#include "Recordset.h"
+#include "Value.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ado {
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens; on failure returns false with the reasons in errors() and stays closed.
+    // Errors of earlier calls are not cleared (the caller clears them).
+    bool open(const QString& connectionString);
+    void close();
+    ObjectState state() const;
+    bool isOpen() const { return state() == adStateOpen; }
+    QString connectionString() const { return m_connectionString; }
+    Dialect dialect() const;
+    QString defaultDatabase() const;
+
+    int connectionTimeout() const { return m_connectionTimeout; }
+    void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
+    int commandTimeout() const { return m_commandTimeout; }  // 0 = no limit
+    void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+
+    // Runs a batch. Always returns a recordset: open when the batch returned rows, else closed.
+    // Errors of failing statements are added to errors(); the rest of the batch still runs.
+    // A text the translator refuses runs nothing and adds one error.
+    std::shared_ptr<Recordset> execute(const QString& sql, long* rowsAffected = nullptr,
+                                       const std::vector<Value>& params = {});
+    // Runs text in the backend's own dialect, untranslated (generated statements, tests).
+    BatchResult executeNative(const QString& sql, const std::vector<Value>& params = {});
+
+    ErrorList& errors() { return m_errors; }
+    const ErrorList& errors() const { return m_errors; }
+
+    bool beginTrans();
+    bool commitTrans();
+    bool rollbackTrans();
+    int transactionLevel() const { return m_transactionLevel; }
+
+    std::vector<TableInfo> schemaTables();
+    std::vector<ColumnInfo> schemaColumns(const QString& table);
+    std::vector<QString> primaryKey(const QString& table);
+    std::optional<std::int64_t> lastInsertId();
+
+    // The backend in use (nullptr when closed). Tests may install a stand-in before open().
+    Backend* backend() const { return m_backend.get(); }
+    void setBackendForTests(std::unique_ptr<Backend> backend);
+
+private:
+    std::unique_ptr<Backend> m_backend;
+    bool m_backendInjected = false;
+    ErrorList m_errors;
+    QString m_connectionString;
+    int m_connectionTimeout = 15;
+    int m_commandTimeout = 30;
+    int m_transactionLevel = 0;
+};
+
+} // namespace ado

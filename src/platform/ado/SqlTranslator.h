@@ -1,0 +1,46 @@
+#pragma once
+// SQL Server text to SQLite, by named rules over tokens (string literals, [bracketed] names
+// and comments are never touched by a rule). A construct no rule knows is refused with a clear
+// error, and nothing of the batch runs.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ado {
+
+// The collation registered on every SQLite connection of the family database: ignores case
+// (accented letters too) and trailing blanks; leading blanks count.
+inline constexpr const char* kSqlServerCollation = "SQLSERVER_CI";
+
+// Prefix of the CHECK constraints that enforce declared text lengths; the SQLite backend maps
+// their failure to native error 8152 ("String or binary data would be truncated").
+inline constexpr const char* kLengthCheckPrefix = "CK_LEN_";
+
+// One step of a translated batch: a plain statement, or an IF [NOT] EXISTS block whose
+// condition is evaluated once before its branches run.
+struct SqliteStep {
+    QString sql;           // a single SQLite statement, no trailing ";" (empty for an IF step)
+    QString condition;     // IF step: a SELECT that is true when it returns at least one row
+    bool negate = false;   // IF NOT EXISTS
+    std::vector<SqliteStep> thenSteps;
+    std::vector<SqliteStep> elseSteps;
+    bool isIf() const { return !condition.isEmpty(); }
+};
+
+struct Translation {
+    bool ok = false;
+    QString error;          // Spanish, names the construct, when !ok
+    std::vector<SqliteStep> steps;
+};
+
+struct TranslatorContext {
+    // Tells whether table.column is a text column (for "+" between texts); nullopt = unknown.
+    std::function<std::optional<bool>(const QString& table, const QString& column)> isTextColumn;
+};
+
+// Translates a batch (one or more statements separated by ";", new lines or "GO" lines).
+Translation translateSqlServerToSqlite(const QString& text, const TranslatorContext& context = {});
+
+} // namespace ado

@@ -1,0 +1,28 @@
+#pragma once
+// What the original took from its application object, moved to Linux.
+
+#include <QString>
+#include <QStringList>
+
+namespace corvina {
+
+class AppInfo {
+public:
+    // Records argv; call once from main() (tests may call it again).
+    static void initialize(int argc, char** argv);
+    // Folder of the executable: the program's read-only files live here.
+    static QString programFolder();
+    // Where everything the program writes goes: $CORVINA_HOME when set, else the XDG data
+    // folder + "/corvina". Created on first use.
+    static QString dataFolder();
+    // Executable name without folder (the original's App.EXEName).
+    static QString exeName();
+    // argv[1..] joined by one blank (the scheduler's string arrives as one argument).
+    static QString commandLine();
+    static QString version();
+    // Tests: override the folders (empty text returns to the default).
+    static void setProgramFolderForTests(const QString& folder);
+    static void setCommandLineForTests(const QString& line);
+};
+
+} // namespace corvina
