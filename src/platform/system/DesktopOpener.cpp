@@ -1,0 +1,45 @@
+#include "DesktopOpener.h"
+
+#include "ProcessRunner.h"
+
+#include <QFileInfo>
+
+namespace corvina {
+
+namespace {
+
+class XdgOpener : public DesktopOpener {
+public:
+    bool open(const QString& fileOrUrl) override
+    {
+        if (fileOrUrl.isEmpty())
+            return false;
+        QString target = fileOrUrl;
+        // A relative name starting with "-" would be read as an option of xdg-open.
+        if (target.startsWith(QLatin1Char('-')))
+            target = QFileInfo(target).absoluteFilePath();
+        return startDetached(QStringLiteral("xdg-open"), {target});
+    }
+};
+
+std::shared_ptr<DesktopOpener>& current()
+{
+    static std::shared_ptr<DesktopOpener> opener = std::make_shared<XdgOpener>();
+    return opener;
+}
+
+} // namespace
+
+DesktopOpener& desktopOpener()
+{
+    return *current();
+}
+
+std::shared_ptr<DesktopOpener> setDesktopOpener(std::shared_ptr<DesktopOpener> opener)
+{
+    std::shared_ptr<DesktopOpener> previous = current();
+    current() = opener ? std::move(opener) : std::make_shared<XdgOpener>();
+    return previous;
+}
+
+} // namespace corvina

@@ -1,0 +1,21 @@
+#pragma once
+// Opening a file or address with the desktop's default program ("print preview", links).
+// Tests install their own opener to see what would be opened.
+
+#include <QString>
+#include <memory>
+
+namespace corvina {
+
+class DesktopOpener {
+public:
+    virtual ~DesktopOpener() = default;
+    virtual bool open(const QString& fileOrUrl) = 0;
+};
+
+// The program-wide opener; by default runs xdg-open detached.
+DesktopOpener& desktopOpener();
+// Installs an opener and returns the previous one (nullptr restores the default).
+std::shared_ptr<DesktopOpener> setDesktopOpener(std::shared_ptr<DesktopOpener> opener);
+
+} // namespace corvina

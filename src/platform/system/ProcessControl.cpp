@@ -1,0 +1,60 @@
+#include "ProcessControl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+namespace corvina {
+
+namespace {
+
+struct State {
+    std::vector<std::function<void()>> hooks;
+    bool throwForTests = false;
+    bool terminating = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+void ProcessControl::terminate(int code)
+{
+    State& s = state();
+    if (s.throwForTests)
+        throw TerminateRequested(code);
+
+    // A hook that itself ends the program must not run the hooks again.
+    if (!s.terminating) {
+        s.terminating = true;
+        for (auto it = s.hooks.rbegin(); it != s.hooks.rend(); ++it) {
+            try {
+                if (*it)
+                    (*it)();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "Error al cerrar el programa: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "Error desconocido al cerrar el programa\n");
+            }
+        }
+    }
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void ProcessControl::addShutdownHook(std::function<void()> hook)
+{
+    state().hooks.push_back(std::move(hook));
+}
+
+void ProcessControl::setThrowForTests(bool on)
+{
+    state().throwForTests = on;
+}
+
+} // namespace corvina

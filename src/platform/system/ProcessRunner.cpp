@@ -1,0 +1,101 @@
+#include "ProcessRunner.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace corvina {
+
+namespace {
+
+// How long a group gets to end after SIGTERM before SIGKILL.
+constexpr int kTermGraceMs = 2000;
+
+void prepareProcess(QProcess& process, const QString& program, const QStringList& arguments,
+                    const QString& workingFolder, const QStringList& extraEnvironment)
+{
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    if (!extraEnvironment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& item : extraEnvironment) {
+            const qsizetype eq = item.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                env.insert(item.left(eq), item.mid(eq + 1));
+        }
+        process.setProcessEnvironment(env);
+    }
+    // Runs in the child between fork and exec: its own process group, so that everything it
+    // starts can be stopped together.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+void killGroup(QProcess& process, pid_t group)
+{
+    ::kill(-group, SIGTERM);
+    process.waitForFinished(kTermGraceMs);
+    // Whatever ignored SIGTERM (the child or something it started) goes now.
+    ::kill(-group, SIGKILL);
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(-1);
+}
+
+} // namespace
+
+ProcessResult runProcess(const ProcessOptions& options)
+{
+    ProcessResult result;
+    QProcess process;
+    prepareProcess(process, options.program, options.arguments, options.workingFolder,
+                   options.extraEnvironment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!options.captureOutput)
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        result.error =
+            QStringLiteral("No se pudo ejecutar «%1»: %2").arg(options.program, process.errorString());
+        return result;
+    }
+    result.started = true;
+    const auto group = static_cast<pid_t>(process.processId());
+
+    const int limit = options.timeLimitMs < 0 ? -1 : options.timeLimitMs;
+    if (!process.waitForFinished(limit) && process.state() != QProcess::NotRunning) {
+        killGroup(process, group);
+        result.timedOut = true;
+        result.error = QStringLiteral("«%1» no terminó en %2 ms y fue detenido.")
+                           .arg(options.program)
+                           .arg(options.timeLimitMs);
+    }
+
+    if (options.captureOutput) {
+        result.standardOutput = process.readAllStandardOutput();
+        result.standardError = process.readAllStandardError();
+    }
+    if (!result.timedOut) {
+        if (process.exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process.exitCode();
+        } else {
+            result.error = QStringLiteral("«%1» terminó de forma anormal.").arg(options.program);
+        }
+    }
+    return result;
+}
+
+bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                   qint64* pid)
+{
+    QProcess process;
+    prepareProcess(process, program, arguments, workingFolder, {});
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached(pid);
+}
+
+} // namespace corvina

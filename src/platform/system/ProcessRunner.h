@@ -1,0 +1,35 @@
+#pragma once
+// Running outside programs: always an argument list (never a shell), the child in its own
+// process group, and at the time limit the whole group is killed.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace corvina {
+
+struct ProcessOptions {
+    QString program;
+    QStringList arguments;
+    QString workingFolder;
+    int timeLimitMs = -1; // -1: no limit
+    bool captureOutput = false;
+    QStringList extraEnvironment; // "K=V", added to the current environment
+};
+
+struct ProcessResult {
+    bool started = false;
+    bool timedOut = false; // killed at the time limit (exitCode stays -1)
+    int exitCode = -1;     // -1 as well when the child crashed or was killed
+    QByteArray standardOutput, standardError;
+    QString error; // Spanish text when not started, timed out or crashed
+};
+
+// Runs the program and waits for it (pending events are not processed meanwhile).
+ProcessResult runProcess(const ProcessOptions& options);
+
+// Starts the program without waiting, in its own process group.
+bool startDetached(const QString& program, const QStringList& arguments,
+                   const QString& workingFolder = QString(), qint64* pid = nullptr);
+
+} // namespace corvina
