@@ -1,0 +1,107 @@
+#include "Formato.h"
+#include "KoraUtil.h"
+#include "Regional.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvina;
+
+namespace {
+const QLocale esAR(QLocale::Spanish, QLocale::Argentina);
+const QLocale enUS(QLocale::English, QLocale::UnitedStates);
+} // namespace
+
+TEST(TextoABooleano, BothModesCompareWholeTextIgnoringCase)
+{
+    struct Case { const char* text; bool normal; bool defaultTrue; };
+    const Case cases[] = {
+        {"si", true, true},   {" SI", false, true}, {"", false, false},   {"S", true, true},
+        {"verdadero", true, true}, {"-1", true, true}, {"1", true, true},  {"TRUE", true, true},
+        {"no", false, false}, {"N", false, false},  {"falso", false, false}, {"0", false, false},
+        {"x", false, true},   {"SI ", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextoABooleano(QString::fromLatin1(c.text)), c.normal) << '"' << c.text << '"';
+        EXPECT_EQ(TextoABooleano(QString::fromLatin1(c.text), true), c.defaultTrue) << '"' << c.text << '"';
+    }
+}
+
+TEST(FmtMoneda, RegionalSeparatorsModesAndWidth)
+{
+    Regional::ScopedLocale scoped(esAR);
+    EXPECT_EQ(FmtMoneda(QStringLiteral("1234.5"), 2, true), QStringLiteral("1.234,50"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("1234.5"), 2, false), QStringLiteral("1234,50"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("1234.6"), -2, true), QStringLiteral("1.235"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("-1234567.5"), 2, true), QStringLiteral("-1.234.567,50"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("0.5"), 2, true), QStringLiteral("0,50"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("0,125"), 2), QStringLiteral("0,12"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("0,135"), 2), QStringLiteral("0,14"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("2.5"), 0), QStringLiteral("2,50")); // regional count: 2
+    EXPECT_EQ(FmtMoneda(QStringLiteral("abc"), 2), QStringLiteral("0,00"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral(" 1.2 x"), -3, true, 40), QStringLiteral(" 1.2 x"));
+
+    FijarCantidadDecimales(QStringLiteral("3"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("1.23456"), -1), QStringLiteral("1,235"));
+    FijarCantidadDecimales(QStringLiteral("2"));
+
+    int used = 0;
+    const QString wide = FmtMoneda(QStringLiteral("1234.5"), 2, true, 40, &used);
+    EXPECT_EQ(used, 25);
+    EXPECT_EQ(wide, QString(17, QLatin1Char(' ')) + QStringLiteral("1.234,50"));
+    // A fitted text still reads as the same amount.
+    EXPECT_EQ(TextoAMoneda(wide).toString(), QStringLiteral("1234.5"));
+
+    EXPECT_THROW(FmtMoneda(QStringLiteral("1"), -4), NumberedError);
+}
+
+TEST(FmtMoneda, DecimalPointLocale)
+{
+    Regional::ScopedLocale scoped(enUS);
+    EXPECT_EQ(FmtMoneda(QStringLiteral("1234.5"), 2, true), QStringLiteral("1,234.50"));
+    EXPECT_EQ(FmtMoneda(QStringLiteral("1.234,5"), 2, false), QStringLiteral("1234.50"));
+}
+
+TEST(HoraAMinutos, SplitAndRegionalReadings)
+{
+    Regional::ScopedLocale scoped(esAR);
+    EXPECT_DOUBLE_EQ(HoraAMinutos(QStringLiteral("25:30"), {}, {}, true), 1530);
+    EXPECT_DOUBLE_EQ(HoraAMinutos(QStringLiteral("10:30"), {}, {}, false), 630);
+    EXPECT_DOUBLE_EQ(HoraAMinutos(QStringLiteral("25:30"), {}, {}, false), 1530); // no valid time: split
+    EXPECT_DOUBLE_EQ(HoraAMinutos(QStringLiteral("31/01/2025 08:15:59"), {}, {}, false), 495);
+    EXPECT_DOUBLE_EQ(HoraAMinutos(QString(), QStringLiteral("2"), QStringLiteral("15"), false), 135);
+    EXPECT_DOUBLE_EQ(HoraAMinutos(QStringLiteral("  "), QStringLiteral("0"), QStringLiteral("0"), false), 0);
+    EXPECT_DOUBLE_EQ(HoraAMinutos(QStringLiteral("1.5"), {}, {}, false), 90);
+}
+
+TEST(FormatearFecha, MasksUseRegionalSeparatorsAndMinutesAfterHours)
+{
+    const QDateTime when(QDate(2025, 1, 31), QTime(14, 5, 9));
+    EXPECT_EQ(FormatearFecha(when, FormatoFechaHora()), QStringLiteral("31/01/25 14:05"));
+    EXPECT_EQ(FormatearFecha(when, FormatoFecha()), QStringLiteral("31/01/25"));
+    EXPECT_EQ(FormatearFecha(when, FormatoHora()), QStringLiteral("14:05"));
+    EXPECT_EQ(FormatearFecha(when, QStringLiteral("yyyymmdd")), QStringLiteral("20250131"));
+    EXPECT_EQ(FormatearFecha(when, QStringLiteral("dd/mm/yyyy hh:nn:ss")), QStringLiteral("31/01/2025 14:05:09"));
+}
+
+TEST(TextoCampo, NumbersWithAPointDatesRegional)
+{
+    Regional::ScopedLocale scoped(esAR);
+    EXPECT_EQ(TextoCampo(ado::Value()), QString());
+    EXPECT_EQ(TextoCampo(ado::Value(QStringLiteral(" x "))), QStringLiteral(" x "));
+    EXPECT_EQ(TextoCampo(ado::Value(std::int64_t(-42))), QStringLiteral("-42"));
+    EXPECT_EQ(TextoCampo(ado::Value(ado::CurrencyRaw{125000})), QStringLiteral("12.5"));
+    EXPECT_EQ(TextoCampo(ado::Value(ado::CurrencyRaw{1})), QStringLiteral("0.0001"));
+    EXPECT_EQ(TextoCampo(ado::Value(0.1 + 0.2)), QStringLiteral("0.3"));
+    EXPECT_EQ(TextoCampo(ado::Value(1e20)), QStringLiteral("100000000000000000000"));
+    EXPECT_EQ(TextoCampo(ado::Value(1.5e-7)), QStringLiteral("0.00000015"));
+    EXPECT_EQ(TextoCampo(ado::Value(true)), QStringLiteral("True"));
+    EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(0, 0)))), QStringLiteral("31/01/2025"));
+    EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(14, 5, 9)))),
+              QStringLiteral("31/01/2025 14:05:09"));
+    EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(1899, 12, 30), QTime(8, 0)))), QStringLiteral("08:00:00"));
+    EXPECT_EQ(TextoCampo(Money::fromRaw(-30000)), QStringLiteral("-3"));
+    {
+        Regional::ScopedLocale us(enUS);
+        EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(0, 0)))), QStringLiteral("01/31/2025"));
+    }
+}

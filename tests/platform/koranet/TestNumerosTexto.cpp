@@ -1,0 +1,69 @@
+// Reading numbers from text: the program's whole-text reading (TextoAMoneda and its twins) and
+// the leading-number reading of settings (Val).
+#include "KoraUtil.h"
+#include "Regional.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvina;
+
+namespace {
+
+long errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const NumberedError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(TextoAMoneda, ReadsBothSeparatorsUnderBothLocalesAndRoundsHalvesToEven)
+{
+    struct Case { const char* text; const char* amount; };
+    const Case cases[] = {
+        {"", "0"}, {"   ", "0"}, {"   1", "1"}, {"1,5", "1.5"}, {"1.5", "1.5"},
+        {"1.234,50", "1234.5"}, {"1,234.50", "1234.5"}, {"1.234.567", "1234567"}, {"1.235", "1.235"},
+        {"0.00015", "0.0002"}, {"0.00005", "0"}, {"0,00025", "0.0002"}, {"-0.00015", "-0.0002"},
+        {"2.5E3", "2500"}, {"1E-05", "0"}, {"-12,5", "-12.5"}, {"+3", "3"},
+        {"12A", "0"}, {"10%", "0"}, {"$5", "0"}, {"Null", "0"}, {"31/01/2025", "0"}, {"14:05:09", "0"},
+        {"1 000", "0"}, {"1.2,3.4", "0"}, {"1,234.5,6", "0"}, {"-", "0"}, {".", "0"},
+    };
+    for (const QLocale& locale : {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        Regional::ScopedLocale scoped(locale);
+        for (const auto& c : cases)
+            EXPECT_EQ(TextoAMoneda(QString::fromUtf8(c.text)).toString(), QString::fromLatin1(c.amount))
+                << c.text << " under " << locale.name().toStdString();
+    }
+    EXPECT_EQ(errorOf([] { TextoAMoneda(QStringLiteral("1E20")); }), 6);
+}
+
+TEST(TextoADoubleYLong, ShareTheSyntaxLongRoundsHalvesToEven)
+{
+    EXPECT_DOUBLE_EQ(TextoADouble(QStringLiteral("1.234,5678")), 1234.5678);
+    EXPECT_DOUBLE_EQ(TextoADouble(QStringLiteral("21")), 21.0);
+    EXPECT_DOUBLE_EQ(TextoADouble(QStringLiteral("1E20")), 1e20);
+    EXPECT_DOUBLE_EQ(TextoADouble(QStringLiteral("abc")), 0.0);
+    EXPECT_DOUBLE_EQ(TextoADouble(QString()), 0.0);
+    EXPECT_EQ(errorOf([] { TextoADouble(QStringLiteral("1E999")); }), 6);
+
+    EXPECT_EQ(TextoALong(QStringLiteral("2,5")), 2);
+    EXPECT_EQ(TextoALong(QStringLiteral("3.5")), 4);
+    EXPECT_EQ(TextoALong(QStringLiteral("-2.5")), -2);
+    EXPECT_EQ(TextoALong(QStringLiteral("2147483647")), 2147483647);
+    EXPECT_EQ(errorOf([] { TextoALong(QStringLiteral("2147483648")); }), 6);
+}
+
+TEST(Val, ReadsTheLeadingNumberWithAPoint)
+{
+    struct Case { const char* text; double value; };
+    const Case cases[] = {
+        {"12abc", 12}, {"  42", 42}, {"1 2 3", 123}, {"1,5", 1}, {"1.5", 1.5}, {"-2.25x", -2.25},
+        {"abc", 0}, {"", 0}, {"1e3", 1000}, {"12e", 12}, {".5", 0.5}, {"--1", 0}, {"3:30", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(Val(QString::fromLatin1(c.text)), c.value) << c.text;
+}
