@@ -7,6 +7,7 @@
 #include "ConnectionString.h"
 #include "Error.h"
 #include "Recordset.h"
+#include "SqlTranslator.h"
 #include "Value.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ public:
                                        const std::vector<Value>& params = {});
     // Runs text in the backend's own dialect, untranslated (generated statements, tests).
     BatchResult executeNative(const QString& sql, const std::vector<Value>& params = {});
+    // As execute(), giving the batch's outcome itself (translated first when the dialect asks).
+    BatchResult executeBatch(const QString& sql, const std::vector<Value>& params = {});
 
     ErrorList& errors() { return m_errors; }
     const ErrorList& errors() const { return m_errors; }
@@ -64,6 +67,10 @@ public:
     void setBackendForTests(std::unique_ptr<Backend> backend);
 
 private:
+    bool usable();
+    void runSteps(const std::vector<SqliteStep>& steps, const std::vector<Value>& params, std::size_t& nextParam,
+                  BatchResult& result, int firstNewError);
+
     std::unique_ptr<Backend> m_backend;
     bool m_backendInjected = false;
     ErrorList m_errors;

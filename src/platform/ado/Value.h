@@ -57,4 +57,10 @@ private:
     Storage m_v;
 };
 
+// Date-time text as the databases hold it: "yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]", with a blank or
+// "T" between date and time. Invalid QDateTime when the text is not of that form.
+QDateTime parseIsoDateTime(const QString& text);
+// The one text form dates are written in: "yyyy-MM-dd HH:mm:ss" (".zzz" only when there are milliseconds).
+QString canonicalDateTimeText(const QDateTime& value);
+
 } // namespace ado

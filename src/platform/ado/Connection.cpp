@@ -1,0 +1,319 @@
+#include "Connection.h"
+
+#include "SqlTranslator.h"
+
+namespace ado {
+
+namespace {
+
+Error connectionError(long number, const QString& sqlState, const QString& description)
+{
+    Error e;
+    e.number = number;
+    e.sqlState = sqlState;
+    e.description = description;
+    e.source = QStringLiteral("Corvina ADO");
+    return e;
+}
+
+// Counts the "?" placeholders of one SQLite statement, outside literals, quoted names and comments.
+std::size_t placeholderCount(const QString& sql)
+{
+    std::size_t count = 0;
+    const int n = static_cast<int>(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            for (++i; i < n; ++i) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+        } else if (c == QLatin1Char('[')) {
+            while (i < n && sql[i] != QLatin1Char(']'))
+                ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int end = static_cast<int>(sql.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('?')) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<Value> takeParams(const std::vector<Value>& params, std::size_t& next, std::size_t count)
+{
+    std::vector<Value> out;
+    for (std::size_t i = 0; i < count; ++i, ++next)
+        out.push_back(next < params.size() ? params[next] : Value());
+    return out;
+}
+
+std::size_t stepPlaceholders(const SqliteStep& step)
+{
+    std::size_t count = placeholderCount(step.sql) + placeholderCount(step.condition);
+    for (const SqliteStep& s : step.thenSteps)
+        count += stepPlaceholders(s);
+    for (const SqliteStep& s : step.elseSteps)
+        count += stepPlaceholders(s);
+    return count;
+}
+
+bool lostSince(const ErrorList& errors, int firstNew)
+{
+    for (int i = firstNew; i < errors.count(); ++i) {
+        if (errors.item(i).sqlState.startsWith(QLatin1String("08")))
+            return true;
+    }
+    return false;
+}
+
+void addUp(BatchResult& total, const BatchResult& part)
+{
+    if (part.rowsAffected >= 0)
+        total.rowsAffected = (total.rowsAffected < 0 ? 0 : total.rowsAffected) + part.rowsAffected;
+    if (!total.rows && part.rows)
+        total.rows = part.rows;
+    total.failedStatements += part.failedStatements;
+}
+
+} // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+bool Connection::open(const QString& connectionString)
+{
+    if (isOpen()) {
+        m_errors.add(connectionError(3705, QString(),
+                                     QStringLiteral("La operación no está permitida si el objeto está abierto.")));
+        return false;
+    }
+    m_connectionString = connectionString;
+    const std::optional<ConnectionSpec> spec = parseConnectionString(connectionString, m_errors);
+    if (!spec)
+        return false;
+    if (!m_backendInjected)
+        m_backend = spec->kind == BackendKind::Sqlite ? makeSqliteBackend() : makeOdbcBackend();
+    if (!m_backend) {
+        m_errors.add(connectionError(3706, QStringLiteral("IM002"),
+                                     QStringLiteral("El proveedor no está disponible en este sistema.")));
+        return false;
+    }
+    m_transactionLevel = 0;
+    if (!m_backend->open(*spec, m_connectionTimeout, m_errors)) {
+        if (!m_backendInjected)
+            m_backend.reset();
+        return false;
+    }
+    return true;
+}
+
+void Connection::close()
+{
+    if (m_backend) {
+        m_backend->close();
+        if (!m_backendInjected)
+            m_backend.reset();
+    }
+    m_transactionLevel = 0;
+}
+
+ObjectState Connection::state() const
+{
+    return m_backend && m_backend->isOpen() ? adStateOpen : adStateClosed;
+}
+
+Dialect Connection::dialect() const
+{
+    return m_backend ? m_backend->dialect() : Dialect::Native;
+}
+
+QString Connection::defaultDatabase() const
+{
+    return m_backend && m_backend->isOpen() ? m_backend->defaultDatabase() : QString();
+}
+
+bool Connection::usable()
+{
+    if (isOpen())
+        return true;
+    m_errors.add(connectionError(
+        3709, QStringLiteral("08003"),
+        QStringLiteral("La conexión no se puede usar para esta operación: está cerrada o no es válida.")));
+    return false;
+}
+
+void Connection::runSteps(const std::vector<SqliteStep>& steps, const std::vector<Value>& params,
+                          std::size_t& nextParam, BatchResult& result, int firstNewError)
+{
+    for (const SqliteStep& step : steps) {
+        if (lostSince(m_errors, firstNewError))
+            return;  // nothing more can run on a connection that is gone
+        if (step.isIf()) {
+            const std::vector<Value> conditionParams =
+                takeParams(params, nextParam, placeholderCount(step.condition));
+            const BatchResult test = m_backend->execute(step.condition, conditionParams, m_commandTimeout, m_errors);
+            if (test.failedStatements > 0) {
+                // The IF statement failed as a whole: neither branch runs, and the branches'
+                // parameters are passed over.
+                result.failedStatements += test.failedStatements;
+                for (const auto* branch : {&step.thenSteps, &step.elseSteps}) {
+                    for (const SqliteStep& s : *branch)
+                        nextParam += stepPlaceholders(s);
+                }
+                continue;
+            }
+            const bool exists = test.rows && !test.rows->rows.empty();
+            const bool taken = exists != step.negate;
+            // Parameters are numbered in text order: the THEN branch's come before the ELSE branch's.
+            if (taken) {
+                runSteps(step.thenSteps, params, nextParam, result, firstNewError);
+                for (const SqliteStep& s : step.elseSteps)
+                    nextParam += stepPlaceholders(s);
+            } else {
+                for (const SqliteStep& s : step.thenSteps)
+                    nextParam += stepPlaceholders(s);
+                runSteps(step.elseSteps, params, nextParam, result, firstNewError);
+            }
+            continue;
+        }
+        if (step.sql.trimmed().isEmpty())
+            continue;
+        const std::vector<Value> stepParams = takeParams(params, nextParam, placeholderCount(step.sql));
+        addUp(result, m_backend->execute(step.sql, stepParams, m_commandTimeout, m_errors));
+    }
+}
+
+BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value>& params)
+{
+    BatchResult result;
+    if (!usable()) {
+        result.failedStatements = 1;
+        return result;
+    }
+    if (m_backend->dialect() != Dialect::SqlServerOnSqlite)
+        return m_backend->execute(sql, params, m_commandTimeout, m_errors);
+
+    TranslatorContext context;
+    Backend* backend = m_backend.get();
+    context.isTextColumn = [backend](const QString& table, const QString& column) {
+        return backend->isTextColumn(table, column);
+    };
+    const Translation translation = translateSqlServerToSqlite(sql, context);
+    if (!translation.ok) {
+        // Nothing of a batch the translator refuses runs.
+        Error e = connectionError(-2147217900, QStringLiteral("42000"), translation.error);
+        e.nativeError = 0;
+        m_errors.add(e);
+        result.failedStatements = 1;
+        return result;
+    }
+    std::size_t nextParam = 0;
+    runSteps(translation.steps, params, nextParam, result, m_errors.count());
+    return result;
+}
+
+std::shared_ptr<Recordset> Connection::execute(const QString& sql, long* rowsAffected, const std::vector<Value>& params)
+{
+    BatchResult result = executeBatch(sql, params);
+    if (rowsAffected)
+        *rowsAffected = result.rowsAffected;
+    auto recordset = std::make_shared<Recordset>();
+    if (result.rows)
+        recordset->openFromResult(std::move(*result.rows), this);
+    return recordset;
+}
+
+BatchResult Connection::executeNative(const QString& sql, const std::vector<Value>& params)
+{
+    if (!usable()) {
+        BatchResult result;
+        result.failedStatements = 1;
+        return result;
+    }
+    return m_backend->execute(sql, params, m_commandTimeout, m_errors);
+}
+
+bool Connection::beginTrans()
+{
+    if (!usable())
+        return false;
+    // Nested calls only count, as SQL Server's transaction count: the outermost pair decides.
+    if (m_transactionLevel == 0 && !m_backend->beginTransaction(m_errors))
+        return false;
+    ++m_transactionLevel;
+    return true;
+}
+
+bool Connection::commitTrans()
+{
+    if (!usable())
+        return false;
+    if (m_transactionLevel == 0) {
+        m_errors.add(connectionError(-2147168242, QStringLiteral("25000"), QStringLiteral("No hay ninguna transacción activa.")));
+        return false;
+    }
+    if (m_transactionLevel > 1) {
+        --m_transactionLevel;
+        return true;
+    }
+    if (!m_backend->commit(m_errors))
+        return false;
+    m_transactionLevel = 0;
+    return true;
+}
+
+bool Connection::rollbackTrans()
+{
+    if (!usable())
+        return false;
+    if (m_transactionLevel == 0) {
+        m_errors.add(connectionError(-2147168242, QStringLiteral("25000"), QStringLiteral("No hay ninguna transacción activa.")));
+        return false;
+    }
+    // A rollback undoes the whole nest, as on SQL Server.
+    m_transactionLevel = 0;
+    return m_backend->rollback(m_errors);
+}
+
+std::vector<TableInfo> Connection::schemaTables()
+{
+    return usable() ? m_backend->tables(m_errors) : std::vector<TableInfo>{};
+}
+
+std::vector<ColumnInfo> Connection::schemaColumns(const QString& table)
+{
+    return usable() ? m_backend->columns(table, m_errors) : std::vector<ColumnInfo>{};
+}
+
+std::vector<QString> Connection::primaryKey(const QString& table)
+{
+    return usable() ? m_backend->primaryKey(table, m_errors) : std::vector<QString>{};
+}
+
+std::optional<std::int64_t> Connection::lastInsertId()
+{
+    return isOpen() ? m_backend->lastInsertId() : std::nullopt;
+}
+
+void Connection::setBackendForTests(std::unique_ptr<Backend> backend)
+{
+    close();
+    m_backend = std::move(backend);
+    m_backendInjected = m_backend != nullptr;
+}
+
+} // namespace ado

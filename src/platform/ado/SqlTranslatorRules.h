@@ -1,0 +1,50 @@
+#pragma once
+// The translator's rules, by name. Each rule is pinned by at least one golden case in
+// tests/platform/ado/SqlTranslatorTest.cpp, which checks that none is left without one.
+
+#include <array>
+
+namespace ado {
+
+struct TranslatorRule {
+    const char* name;
+    const char* summary;
+};
+
+inline constexpr std::array<TranslatorRule, 33> kTranslatorRules{{
+    {"split", "statements end at \";\", a GO line or the keyword that starts the next statement"},
+    {"if-exists", "IF [NOT] EXISTS (query) stmt [ELSE stmt] becomes an IF step"},
+    {"if-block", "IF ... BEGIN ... END: one test governs the whole block"},
+    {"if-expression", "IF <condition> is tested as SELECT 1 WHERE <condition>"},
+    {"transaction", "BEGIN TRAN[SACTION], COMMIT, ROLLBACK [TRAN[SACTION]]"},
+    {"session-option", "SET NOCOUNT / ANSI_* / QUOTED_IDENTIFIER ... run nothing"},
+    {"trigger-switch", "ALTER TABLE ... ENABLE/DISABLE TRIGGER runs nothing"},
+    {"owner", "dbo. and db.dbo. prefixes are dropped"},
+    {"table-hint", "WITH (NOLOCK), WITH(NOEXPAND), (NOLOCK) are dropped"},
+    {"temp-table", "#name becomes temp.\"#name\" on this connection"},
+    {"top", "TOP n becomes LIMIT n at the end of the same SELECT; TOP 100 PERCENT is dropped"},
+    {"delete-from", "DELETE t WHERE gets FROM"},
+    {"update-qualified-set", "UPDATE t SET t.c = ... loses the target's qualifier"},
+    {"insert-into", "INSERT t VALUES gets INTO"},
+    {"isnull", "ISNULL(a, b) becomes ifnull(a, b)"},
+    {"getdate", "GETDATE() becomes datetime('now','localtime')"},
+    {"len", "LEN(x) becomes sqlserver_len(x): trailing blanks not counted"},
+    {"left", "LEFT(x, n) becomes substr(x, 1, n)"},
+    {"right", "RIGHT(x, n) becomes sqlserver_right(x, n)"},
+    {"charindex", "CHARINDEX is the registered charindex (compares as the collation)"},
+    {"convert-text", "CONVERT/CAST to text: strftime for date styles, else CAST AS TEXT cut to the length (30 by default)"},
+    {"convert-number", "CONVERT/CAST to decimal rounds to the scale; int types become INTEGER"},
+    {"convert-date", "CONVERT(datetime, 'literal', style) becomes the stored date text"},
+    {"date-function", "DATEADD, DATEDIFF, YEAR, MONTH, DAY, DATALENGTH are registered functions"},
+    {"identity", "SCOPE_IDENTITY() and @@IDENTITY become last_insert_rowid()"},
+    {"object-id", "OBJECT_ID(name[, type]) is the registered object_id (looks in the catalog)"},
+    {"text-plus", "+ between operands one of which is known text becomes ||"},
+    {"literal-collation", "string literals get COLLATE SQLSERVER_CI, N'..' loses its N"},
+    {"date-literal", "'yyyy-mm-ddThh:mm:ss' and 'yyyymmdd hh:mm:ss' literals become the stored form"},
+    {"group-by-collation", "GROUP BY expressions get COLLATE SQLSERVER_CI"},
+    {"create-table", "CREATE TABLE: declared types kept, IDENTITY, keys, defaults, collation and length checks"},
+    {"ddl-other", "CREATE [UNIQUE] INDEX, CREATE VIEW, DROP TABLE/VIEW/INDEX [IF EXISTS], ALTER TABLE ADD/DROP COLUMN"},
+    {"refuse", "anything no rule knows refuses the whole batch"},
+}};
+
+} // namespace ado

@@ -1,0 +1,809 @@
+#include "SqliteBackend.h"
+
+#include "ConnectionString.h"
+#include "SqlTranslator.h"
+
+#if __has_include("SqliteFunctions.h")
+#include "SqliteFunctions.h"
+#else
+struct sqlite3;
+namespace ado {
+void registerSqlServerFunctions(sqlite3* db);
+}
+#endif
+
+#include <QRegularExpression>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace ado {
+
+namespace {
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// ADO error numbers (HRESULTs as VB shows them).
+constexpr long kAdoFail = -2147467259;             // &H80004005
+constexpr long kAdoSyntax = -2147217900;           // &H80040E14
+constexpr long kAdoIntegrity = -2147217873;        // &H80040E2F
+constexpr long kAdoUnknownObject = -2147217865;    // &H80040E37
+constexpr long kAdoTruncation = -2147217833;       // &H80040E57
+constexpr long kAdoTimeout = -2147217871;          // &H80040E31
+constexpr long kAdoConversion = -2147217913;       // &H80040E07
+
+QString fromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+Error makeError(long number, const QString& sqlState, long nativeError, const QString& description)
+{
+    Error e;
+    e.number = number;
+    e.sqlState = sqlState;
+    e.nativeError = nativeError;
+    e.description = description;
+    e.source = QStringLiteral("SQLite");
+    return e;
+}
+
+Error lostConnectionError(const QString& detail = QString())
+{
+    QString text = QStringLiteral("Se perdió la conexión con la base de datos.");
+    if (!detail.isEmpty())
+        text += QLatin1Char(' ') + detail;
+    // 11 is SQL Server's "general network error": callers reconnect on it.
+    return makeError(kAdoFail, QStringLiteral("08S01"), 11, text);
+}
+
+Error closedError()
+{
+    return makeError(3709, QStringLiteral("08003"), 0,
+                     QStringLiteral("La conexión con la base de datos está cerrada."));
+}
+
+Error timeoutError()
+{
+    return makeError(kAdoTimeout, QStringLiteral("HYT00"), 0,
+                     QStringLiteral("Se agotó el tiempo de espera de la consulta."));
+}
+
+// How a column's values are read from the library, by the column's declared type.
+enum class ValueKind { Natural, Text, Bool, Currency, DateTime, Blob };
+
+ValueKind kindOf(DataType type)
+{
+    switch (type) {
+    case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
+    case adBSTR: case adGUID:
+        return ValueKind::Text;
+    case adBoolean:
+        return ValueKind::Bool;
+    case adCurrency:
+        return ValueKind::Currency;
+    case adDBTimeStamp: case adDate: case adDBDate:
+        return ValueKind::DateTime;
+    case adBinary: case adVarBinary: case adLongVarBinary:
+        return ValueKind::Blob;
+    default:
+        return ValueKind::Natural;
+    }
+}
+
+Value naturalValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+        return Value();
+    case SQLITE_INTEGER:
+        return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(stmt, i));
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(stmt, i);
+        return Value(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, i)));
+    }
+    default:
+        return Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                       sqlite3_column_bytes(stmt, i)));
+    }
+}
+
+Value readValue(sqlite3_stmt* stmt, int i, ValueKind kind)
+{
+    const int storage = sqlite3_column_type(stmt, i);
+    if (storage == SQLITE_NULL)
+        return Value();
+    switch (kind) {
+    case ValueKind::Natural:
+        return naturalValue(stmt, i);
+    case ValueKind::Text:
+        if (storage == SQLITE_BLOB)
+            return naturalValue(stmt, i);
+        return Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                       sqlite3_column_bytes(stmt, i)));
+    case ValueKind::Bool:
+        return Value(naturalValue(stmt, i).toBool());
+    case ValueKind::Currency: {
+        const Value v = naturalValue(stmt, i);
+        if (v.isText()) {
+            bool ok = false;
+            v.toString().trimmed().toDouble(&ok);
+            if (!ok)
+                return v;
+        }
+        return Value(v.toCurrency());
+    }
+    case ValueKind::DateTime: {
+        const Value v = naturalValue(stmt, i);
+        if (!v.isText())
+            return v;
+        const QDateTime d = parseIsoDateTime(v.toString());
+        return d.isValid() ? Value(d) : v;
+    }
+    case ValueKind::Blob:
+        if (storage == SQLITE_BLOB)
+            return naturalValue(stmt, i);
+        return Value(naturalValue(stmt, i).toBytes());
+    }
+    return naturalValue(stmt, i);
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const Value& v)
+{
+    const Value::Storage& s = v.storage();
+    if (std::holds_alternative<Null>(s)) {
+        sqlite3_bind_null(stmt, index);
+    } else if (const auto* i = std::get_if<std::int64_t>(&s)) {
+        sqlite3_bind_int64(stmt, index, *i);
+    } else if (const auto* d = std::get_if<double>(&s)) {
+        sqlite3_bind_double(stmt, index, *d);
+    } else if (const auto* c = std::get_if<CurrencyRaw>(&s)) {
+        if (c->raw % 10000 == 0)
+            sqlite3_bind_int64(stmt, index, c->raw / 10000);
+        else
+            sqlite3_bind_double(stmt, index, static_cast<double>(c->raw) / 10000.0);
+    } else if (const auto* t = std::get_if<QString>(&s)) {
+        const QByteArray utf8 = t->toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    } else if (const auto* dt = std::get_if<QDateTime>(&s)) {
+        const QByteArray utf8 = canonicalDateTimeText(*dt).toUtf8();
+        if (utf8.isEmpty())
+            sqlite3_bind_null(stmt, index);
+        else
+            sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    } else if (const auto* b = std::get_if<bool>(&s)) {
+        sqlite3_bind_int(stmt, index, *b ? 1 : 0);
+    } else if (const auto* bytes = std::get_if<QByteArray>(&s)) {
+        sqlite3_bind_blob(stmt, index, bytes->constData(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
+    }
+}
+
+// The first keyword of a statement, past blanks and comments, upper-cased.
+QByteArray firstKeyword(const char* sql)
+{
+    const char* p = sql;
+    for (;;) {
+        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
+    }
+    const char* start = p;
+    while (*p && (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_'))
+        ++p;
+    return QByteArray(start, static_cast<int>(p - start)).toUpper();
+}
+
+bool changesRows(sqlite3_stmt* stmt)
+{
+    if (sqlite3_stmt_readonly(stmt))
+        return false;
+    const QByteArray keyword = firstKeyword(sqlite3_sql(stmt));
+    return keyword == "INSERT" || keyword == "UPDATE" || keyword == "DELETE" || keyword == "REPLACE"
+        || keyword == "WITH";
+}
+
+// The end of the statement that starts at `p` (past its ";"), found with the library's own
+// tokenizer so that literals, comments and trigger bodies are respected.
+const char* statementEnd(const char* p, const char* end)
+{
+    std::string text;
+    for (const char* q = p; q < end; ++q) {
+        if (*q != ';')
+            continue;
+        text.assign(p, q + 1);
+        if (sqlite3_complete(text.c_str()))
+            return q + 1;
+    }
+    return end;
+}
+
+// Types an expression column by the values it returned.
+void typeByValues(ColumnInfo& column, std::vector<std::vector<Value>>& rows, int index)
+{
+    static const QRegularExpression dateText(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?$"));
+    bool anyText = false, allDates = true, anyDouble = false, anyInteger = false, anyBlob = false;
+    bool fitsInt32 = true, anyBool = false, anyCurrency = false;
+    long longest = 0;
+    for (const auto& row : rows) {
+        const Value& v = row[static_cast<std::size_t>(index)];
+        const Value::Storage& s = v.storage();
+        if (v.isNull())
+            continue;
+        if (const auto* t = std::get_if<QString>(&s)) {
+            anyText = true;
+            longest = std::max<long>(longest, static_cast<long>(t->size()));
+            if (!dateText.match(*t).hasMatch())
+                allDates = false;
+        } else if (const auto* i = std::get_if<std::int64_t>(&s)) {
+            anyInteger = true;
+            if (*i > INT_MAX || *i < INT_MIN)
+                fitsInt32 = false;
+        } else if (std::holds_alternative<double>(s)) {
+            anyDouble = true;
+        } else if (const auto* b = std::get_if<QByteArray>(&s)) {
+            anyBlob = true;
+            longest = std::max<long>(longest, static_cast<long>(b->size()));
+        } else if (std::holds_alternative<bool>(s)) {
+            anyBool = true;
+        } else if (std::holds_alternative<CurrencyRaw>(s)) {
+            anyCurrency = true;
+        }
+    }
+    if (anyText && allDates && !anyInteger && !anyDouble && !anyBlob) {
+        column.type = adDBTimeStamp;
+        column.definedSize = 16;
+        for (auto& row : rows) {
+            Value& v = row[static_cast<std::size_t>(index)];
+            if (v.isText())
+                v = Value(parseIsoDateTime(v.toString()));
+        }
+    } else if (anyText) {
+        column.type = adVarChar;
+        column.definedSize = std::max<long>(1, longest);
+    } else if (anyBlob) {
+        column.type = adVarBinary;
+        column.definedSize = std::max<long>(1, longest);
+    } else if (anyCurrency) {
+        column.type = adCurrency;
+        column.definedSize = 8;
+    } else if (anyDouble) {
+        column.type = adDouble;
+        column.definedSize = 8;
+    } else if (anyBool && !anyInteger) {
+        column.type = adBoolean;
+        column.definedSize = 2;
+    } else if (!fitsInt32) {
+        column.type = adBigInt;
+        column.definedSize = 8;
+    } else {
+        column.type = adInteger;
+        column.definedSize = 4;
+    }
+}
+
+} // namespace
+
+ColumnInfo columnInfoFromDeclaredType(const QString& declaredType)
+{
+    ColumnInfo c;
+    QString t = declaredType.trimmed().toLower();
+    t.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
+    if (t.isEmpty()) {
+        c.type = adEmpty;
+        return c;
+    }
+    QStringList args;
+    const int open = static_cast<int>(t.indexOf(QLatin1Char('(')));
+    QString base = open >= 0 ? t.left(open) : t;
+    if (open >= 0) {
+        const int close = static_cast<int>(t.indexOf(QLatin1Char(')'), open));
+        args = t.mid(open + 1, close < 0 ? -1 : close - open - 1).split(QLatin1Char(','));
+        for (QString& a : args)
+            a = a.trimmed();
+    }
+    base = base.simplified();
+    const bool isMax = !args.isEmpty() && args[0] == QLatin1String("max");
+    auto arg = [&](int i, long fallback) -> long {
+        if (i >= args.size())
+            return fallback;
+        bool ok = false;
+        const long v = args[i].toLong(&ok);
+        return ok ? v : fallback;
+    };
+    auto set = [&](DataType type, long size, int precision = 0, int scale = 0) {
+        c.type = type;
+        c.definedSize = size;
+        c.precision = precision;
+        c.numericScale = scale;
+    };
+    if (base == QLatin1String("varchar") || base == QLatin1String("character varying")) {
+        isMax ? set(adLongVarChar, 2147483647) : set(adVarChar, arg(0, 8000));
+    } else if (base == QLatin1String("nvarchar") || base == QLatin1String("national varchar")
+               || base == QLatin1String("national character varying")) {
+        isMax ? set(adLongVarWChar, 1073741823) : set(adVarWChar, arg(0, 4000));
+    } else if (base == QLatin1String("char") || base == QLatin1String("character")) {
+        set(adChar, arg(0, 1));
+    } else if (base == QLatin1String("nchar") || base == QLatin1String("national character")) {
+        set(adWChar, arg(0, 1));
+    } else if (base == QLatin1String("text") || base == QLatin1String("clob") || base == QLatin1String("longtext")
+               || base == QLatin1String("mediumtext")) {
+        set(adLongVarChar, 2147483647);
+    } else if (base == QLatin1String("ntext")) {
+        set(adLongVarWChar, 1073741823);
+    } else if (base == QLatin1String("int") || base == QLatin1String("integer") || base == QLatin1String("mediumint")) {
+        set(adInteger, 4, 10);
+    } else if (base == QLatin1String("smallint")) {
+        set(adSmallInt, 2, 5);
+    } else if (base == QLatin1String("tinyint")) {
+        set(adUnsignedTinyInt, 1, 3);
+    } else if (base == QLatin1String("bigint") || base == QLatin1String("int8")
+               || base == QLatin1String("unsigned big int")) {
+        set(adBigInt, 8, 19);
+    } else if (base == QLatin1String("bit") || base == QLatin1String("boolean") || base == QLatin1String("bool")) {
+        set(adBoolean, 2);
+    } else if (base == QLatin1String("money")) {
+        set(adCurrency, 8, 19, 4);
+    } else if (base == QLatin1String("smallmoney")) {
+        set(adCurrency, 8, 10, 4);
+    } else if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
+        set(adNumeric, 19, static_cast<int>(arg(0, 18)), static_cast<int>(arg(1, 0)));
+    } else if (base == QLatin1String("float") || base == QLatin1String("real") || base == QLatin1String("double")
+               || base == QLatin1String("double precision")) {
+        set(adDouble, 8, 15);
+    } else if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime")
+               || base == QLatin1String("date") || base == QLatin1String("datetime2")
+               || base == QLatin1String("timestamp")) {
+        set(adDBTimeStamp, 16, 23, 3);
+    } else if (base == QLatin1String("time")) {
+        set(adDBTime, 16);
+    } else if (base == QLatin1String("uniqueidentifier")) {
+        set(adGUID, 16);
+    } else if (base == QLatin1String("binary")) {
+        set(adBinary, arg(0, 1));
+    } else if (base == QLatin1String("varbinary")) {
+        isMax ? set(adLongVarBinary, 2147483647) : set(adVarBinary, arg(0, 8000));
+    } else if (base == QLatin1String("image") || base == QLatin1String("blob")) {
+        set(adLongVarBinary, 2147483647);
+    } else if (base.contains(QLatin1String("int"))) {
+        // SQLite's own affinity rules for other names.
+        set(adInteger, 4, 10);
+    } else if (base.contains(QLatin1String("char")) || base.contains(QLatin1String("clob"))
+               || base.contains(QLatin1String("text"))) {
+        set(adVarChar, 8000);
+    } else if (base.contains(QLatin1String("real")) || base.contains(QLatin1String("floa"))
+               || base.contains(QLatin1String("doub"))) {
+        set(adDouble, 8, 15);
+    } else {
+        set(adNumeric, 19, 18, 0);
+    }
+    return c;
+}
+
+Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
+{
+    const int primary = extendedCode & 0xff;
+    if (duringOpen) {
+        return makeError(kAdoFail, QStringLiteral("08001"), 0,
+                         QStringLiteral("No se puede abrir la base de datos: %1").arg(message));
+    }
+    switch (primary) {
+    case SQLITE_CONSTRAINT:
+        switch (extendedCode) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            return makeError(kAdoIntegrity, QStringLiteral("23000"), 2627,
+                             QStringLiteral("Violation of PRIMARY KEY or UNIQUE constraint. Cannot insert duplicate key (%1).")
+                                 .arg(message));
+        case SQLITE_CONSTRAINT_NOTNULL:
+            return makeError(kAdoIntegrity, QStringLiteral("23000"), 515,
+                             QStringLiteral("Cannot insert the value NULL into column (%1).").arg(message));
+        case SQLITE_CONSTRAINT_CHECK:
+            if (message.contains(QLatin1String(kLengthCheckPrefix), Qt::CaseInsensitive)) {
+                return makeError(kAdoTruncation, QStringLiteral("22001"), 8152,
+                                 QStringLiteral("String or binary data would be truncated."));
+            }
+            [[fallthrough]];
+        default:
+            return makeError(kAdoIntegrity, QStringLiteral("23000"), 547,
+                             QStringLiteral("The statement conflicted with a constraint (%1).").arg(message));
+        }
+    case SQLITE_ERROR:
+        if (message.startsWith(QLatin1String("no such table")))
+            return makeError(kAdoUnknownObject, QStringLiteral("42S02"), 208, QStringLiteral("Invalid object name (%1).").arg(message));
+        if (message.startsWith(QLatin1String("no such column")))
+            return makeError(kAdoSyntax, QStringLiteral("42S22"), 207, QStringLiteral("Invalid column name (%1).").arg(message));
+        if (message.startsWith(QLatin1String("no such function")))
+            return makeError(kAdoSyntax, QStringLiteral("42000"), 195, message);
+        if (message.contains(QLatin1String("already exists")))
+            return makeError(kAdoSyntax, QStringLiteral("42S01"), 2714, message);
+        if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input"))
+            || message.contains(QLatin1String("unrecognized token")))
+            return makeError(kAdoSyntax, QStringLiteral("42000"), 102, QStringLiteral("Incorrect syntax (%1).").arg(message));
+        return makeError(kAdoSyntax, QStringLiteral("42000"), 0, message);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return makeError(kAdoTimeout, QStringLiteral("HYT00"), 1205,
+                         QStringLiteral("La base de datos está bloqueada por otra conexión (%1).").arg(message));
+    case SQLITE_INTERRUPT:
+        return timeoutError();
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_MISUSE:
+        return lostConnectionError(message);
+    case SQLITE_READONLY:
+        return makeError(kAdoFail, QStringLiteral("HY000"), 3906,
+                         QStringLiteral("La base de datos es de solo lectura (%1).").arg(message));
+    case SQLITE_MISMATCH:
+        return makeError(kAdoConversion, QStringLiteral("22018"), 245, message);
+    case SQLITE_FULL:
+        return makeError(kAdoFail, QStringLiteral("HY000"), 1105, message);
+    default:
+        return makeError(kAdoFail, QStringLiteral("HY000"), 0, message);
+    }
+}
+
+struct SqliteBackend::Impl {
+    DbHandle db;
+    bool hasDeadline = false;
+    bool timedOut = false;
+    std::chrono::steady_clock::time_point deadline;
+
+    static int onProgress(void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (d->hasDeadline && std::chrono::steady_clock::now() >= d->deadline) {
+            d->timedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    Error currentError(int rc) const
+    {
+        const int extended = db ? sqlite3_extended_errcode(db.get()) : rc;
+        return errorFromSqlite(extended == SQLITE_OK ? rc : extended, fromUtf8(db ? sqlite3_errmsg(db.get()) : nullptr));
+    }
+
+    // Runs one statement with no parameters and no rows wanted.
+    bool exec(const char* sql, ErrorList& errors)
+    {
+        if (!db) {
+            errors.add(lostConnectionError());
+            return false;
+        }
+        const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            errors.add(currentError(rc));
+            return false;
+        }
+        return true;
+    }
+
+    void fillColumnMetadata(ColumnInfo& c, const char* database, const char* table, const char* column)
+    {
+        const char* declared = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0, primaryKey = 0, autoIncrement = 0;
+        if (sqlite3_table_column_metadata(db.get(), database, table, column, &declared, &collation, &notNull,
+                                          &primaryKey, &autoIncrement)
+            != SQLITE_OK)
+            return;
+        c.nullable = notNull == 0;
+        c.isKey = primaryKey != 0;
+        c.isIdentity = autoIncrement != 0 || (primaryKey != 0 && declared && qstricmp(declared, "integer") == 0
+                                              && keyColumnCount(database, table) == 1);
+    }
+
+    int keyColumnCount(const char* database, const char* table)
+    {
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray sql = QByteArrayLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0");
+        if (sqlite3_prepare_v2(db.get(), sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
+            return 0;
+        StmtHandle stmt(raw);
+        sqlite3_bind_text(raw, 1, table, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(raw, 2, database ? database : "main", -1, SQLITE_TRANSIENT);
+        return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+    }
+};
+
+SqliteBackend::SqliteBackend() : d(std::make_unique<Impl>()) {}
+SqliteBackend::~SqliteBackend() = default;
+
+sqlite3* SqliteBackend::handle() const
+{
+    return d->db.get();
+}
+
+void SqliteBackend::dropHandleForTests()
+{
+    d->db.reset();
+}
+
+bool SqliteBackend::open(const ConnectionSpec& spec, int connectionTimeoutSeconds, ErrorList& errors)
+{
+    close();
+    const QByteArray path = spec.sqlitePath.toUtf8();
+    const int flags = spec.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
+    DbHandle db(raw);
+    auto fail = [&](int code) {
+        const QString detail = db ? fromUtf8(sqlite3_errmsg(db.get())) : fromUtf8(sqlite3_errstr(code));
+        errors.add(errorFromSqlite(code, QStringLiteral("\"%1\": %2").arg(spec.sqlitePath, detail), true));
+        return false;
+    };
+    if (rc != SQLITE_OK)
+        return fail(rc);
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), connectionTimeoutSeconds > 0 ? connectionTimeoutSeconds * 1000 : INT_MAX);
+    // Reading the catalog tells a database from any other file before the connection counts as open.
+    const int check = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (check != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(db.get()));
+    if (!spec.sqliteReadOnly)
+        sqlite3_exec(db.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    registerSqlServerFunctions(db.get());
+    sqlite3_progress_handler(db.get(), 1000, &Impl::onProgress, d.get());
+    d->db = std::move(db);
+    m_open = true;
+    return true;
+}
+
+void SqliteBackend::close()
+{
+    d->db.reset();
+    m_open = false;
+}
+
+BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>& params, int commandTimeoutSeconds,
+                                   ErrorList& errors)
+{
+    BatchResult result;
+    if (!m_open) {
+        errors.add(closedError());
+        result.failedStatements = 1;
+        return result;
+    }
+    if (!d->db) {
+        errors.add(lostConnectionError());
+        result.failedStatements = 1;
+        return result;
+    }
+    sqlite3* db = d->db.get();
+    sqlite3_busy_timeout(db, commandTimeoutSeconds > 0 ? commandTimeoutSeconds * 1000 : INT_MAX);
+    d->timedOut = false;
+    d->hasDeadline = commandTimeoutSeconds > 0;
+    d->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(commandTimeoutSeconds);
+    struct DeadlineReset {
+        Impl* d;
+        ~DeadlineReset() { d->hasDeadline = false; }
+    } deadlineReset{d.get()};
+
+    const QByteArray utf8 = sql.toUtf8();
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    std::size_t nextParam = 0;
+    long changed = 0;
+    bool anyChange = false;
+
+    while (p < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &raw, &tail);
+        if (rc != SQLITE_OK) {
+            const Error e = d->currentError(rc);
+            errors.add(e);
+            ++result.failedStatements;
+            if (e.sqlState.startsWith(QLatin1String("08")))
+                break;
+            p = statementEnd(p, end);
+            continue;
+        }
+        p = tail;
+        if (!raw)
+            continue;  // blanks or comments only
+        StmtHandle stmt(raw);
+
+        const int parameterCount = sqlite3_bind_parameter_count(raw);
+        for (int i = 1; i <= parameterCount; ++i) {
+            if (nextParam < params.size())
+                bindValue(raw, i, params[nextParam]);
+            ++nextParam;
+        }
+
+        const int columnCount = sqlite3_column_count(raw);
+        const bool capture = columnCount > 0 && !result.rows.has_value();
+        ResultSet rows;
+        std::vector<ValueKind> kinds;
+        std::vector<bool> byValues;
+        if (capture) {
+            for (int i = 0; i < columnCount; ++i) {
+                ColumnInfo c = columnInfoFromDeclaredType(fromUtf8(sqlite3_column_decltype(raw, i)));
+                byValues.push_back(c.type == adEmpty);
+                c.name = fromUtf8(sqlite3_column_name(raw, i));
+                const char* table = sqlite3_column_table_name(raw, i);
+                const char* origin = sqlite3_column_origin_name(raw, i);
+                if (table && origin) {
+                    c.baseTable = fromUtf8(table);
+                    c.baseColumn = fromUtf8(origin);
+                    d->fillColumnMetadata(c, sqlite3_column_database_name(raw, i), table, origin);
+                }
+                kinds.push_back(kindOf(c.type));
+                rows.columns.push_back(c);
+            }
+        }
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            if (!capture)
+                continue;
+            std::vector<Value> row;
+            row.reserve(static_cast<std::size_t>(columnCount));
+            for (int i = 0; i < columnCount; ++i)
+                row.push_back(readValue(raw, i, kinds[static_cast<std::size_t>(i)]));
+            rows.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            const Error e = d->timedOut ? timeoutError() : d->currentError(rc);
+            errors.add(e);
+            ++result.failedStatements;
+            // A time-out ends the command, and a lost connection ends everything.
+            if (d->timedOut || e.sqlState.startsWith(QLatin1String("08")))
+                break;
+            continue;
+        }
+        if (capture) {
+            for (int i = 0; i < columnCount; ++i) {
+                if (byValues[static_cast<std::size_t>(i)])
+                    typeByValues(rows.columns[static_cast<std::size_t>(i)], rows.rows, i);
+            }
+            result.rows = std::move(rows);
+        }
+        if (changesRows(raw)) {
+            changed += sqlite3_changes(db);
+            anyChange = true;
+        }
+    }
+    result.rowsAffected = anyChange ? changed : -1;
+    return result;
+}
+
+std::vector<TableInfo> SqliteBackend::tables(ErrorList& errors)
+{
+    std::vector<TableInfo> out;
+    const BatchResult r = execute(
+        QStringLiteral("SELECT name, type, 'main' FROM main.sqlite_master WHERE type IN ('table','view') "
+                       "UNION ALL SELECT name, type, 'temp' FROM temp.sqlite_master WHERE type IN ('table','view') "
+                       "ORDER BY 1"),
+        {}, 0, errors);
+    if (!r.rows)
+        return out;
+    for (const auto& row : r.rows->rows) {
+        TableInfo t;
+        t.name = row[0].toString();
+        t.type = t.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ? QStringLiteral("SYSTEM TABLE")
+                                                                                    : row[1].toString().toUpper();
+        t.schema = row[2].toString();
+        out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<ColumnInfo> SqliteBackend::columns(const QString& table, ErrorList& errors)
+{
+    std::vector<ColumnInfo> out;
+    const BatchResult r = execute(
+        QStringLiteral("SELECT name, type, \"notnull\", pk, (SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0) "
+                       "FROM pragma_table_info(?) ORDER BY cid"),
+        {Value(table), Value(table)}, 0, errors);
+    if (!r.rows)
+        return out;
+    for (const auto& row : r.rows->rows) {
+        ColumnInfo c = columnInfoFromDeclaredType(row[1].toString());
+        if (c.type == adEmpty)
+            c.type = adVariant;
+        c.name = row[0].toString();
+        c.nullable = row[2].toInt64() == 0;
+        c.isKey = row[3].toInt64() > 0;
+        // A single INTEGER PRIMARY KEY is the rowid: the database numbers it, as an identity.
+        c.isIdentity = c.isKey && row[4].toInt64() == 1
+            && row[1].toString().trimmed().compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
+        c.baseTable = table;
+        c.baseColumn = c.name;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<QString> SqliteBackend::primaryKey(const QString& table, ErrorList& errors)
+{
+    std::vector<QString> out;
+    const BatchResult r =
+        execute(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {Value(table)}, 0,
+                errors);
+    if (r.rows) {
+        for (const auto& row : r.rows->rows)
+            out.push_back(row[0].toString());
+    }
+    return out;
+}
+
+std::optional<std::int64_t> SqliteBackend::lastInsertId()
+{
+    if (!d->db)
+        return std::nullopt;
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(d->db.get());
+    if (id == 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(id);
+}
+
+bool SqliteBackend::beginTransaction(ErrorList& errors)
+{
+    if (!m_open) {
+        errors.add(closedError());
+        return false;
+    }
+    return d->exec("BEGIN", errors);
+}
+
+bool SqliteBackend::commit(ErrorList& errors)
+{
+    if (!m_open) {
+        errors.add(closedError());
+        return false;
+    }
+    return d->exec("COMMIT", errors);
+}
+
+bool SqliteBackend::rollback(ErrorList& errors)
+{
+    if (!m_open) {
+        errors.add(closedError());
+        return false;
+    }
+    return d->exec("ROLLBACK", errors);
+}
+
+std::optional<bool> SqliteBackend::isTextColumn(const QString& table, const QString& column)
+{
+    if (!d->db)
+        return std::nullopt;
+    const char* declared = nullptr;
+    const QByteArray t = table.toUtf8();
+    const QByteArray c = column.toUtf8();
+    if (sqlite3_table_column_metadata(d->db.get(), nullptr, t.constData(), c.constData(), &declared, nullptr, nullptr,
+                                      nullptr, nullptr)
+        != SQLITE_OK)
+        return std::nullopt;
+    if (!declared)
+        return std::nullopt;
+    return kindOf(columnInfoFromDeclaredType(fromUtf8(declared)).type) == ValueKind::Text;
+}
+
+std::unique_ptr<Backend> makeSqliteBackend()
+{
+    return std::make_unique<SqliteBackend>();
+}
+
+} // namespace ado

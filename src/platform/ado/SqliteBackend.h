@@ -1,0 +1,56 @@
+#pragma once
+// The embedded SQLite backend: the family database file (or ":memory:") on libsqlite3.
+// Batches run statement by statement and go on after a failure; SQLite's errors are reported
+// with the SQL Server numbers the program tests (2627, 547, 8152, 515, 208, 207, 102, ...).
+
+#include "Backend.h"
+
+#include <QString>
+
+struct sqlite3;
+
+namespace ado {
+
+// The ADO type and DefinedSize of a declared column type ("varchar(50)", "money", "decimal(10,2)").
+// An empty declared type (an expression) gives adEmpty: the caller types it by its values.
+ColumnInfo columnInfoFromDeclaredType(const QString& declaredType);
+
+// An SQLite error (extended result code and message) in the errors-list form, with SQL Server's
+// native number and SQL state. `duringOpen` maps unreadable files to "08001".
+Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen = false);
+
+class SqliteBackend : public Backend {
+public:
+    SqliteBackend();
+    ~SqliteBackend() override;
+
+    QString name() const override { return QStringLiteral("SQLite"); }
+    Dialect dialect() const override { return Dialect::SqlServerOnSqlite; }
+    bool open(const ConnectionSpec& spec, int connectionTimeoutSeconds, ErrorList& errors) override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    BatchResult execute(const QString& sql, const std::vector<Value>& params, int commandTimeoutSeconds,
+                        ErrorList& errors) override;
+    std::vector<TableInfo> tables(ErrorList& errors) override;
+    std::vector<ColumnInfo> columns(const QString& table, ErrorList& errors) override;
+    std::vector<QString> primaryKey(const QString& table, ErrorList& errors) override;
+    std::optional<std::int64_t> lastInsertId() override;
+    bool beginTransaction(ErrorList& errors) override;
+    bool commit(ErrorList& errors) override;
+    bool rollback(ErrorList& errors) override;
+    QString defaultDatabase() const override { return QStringLiteral("main"); }
+    std::optional<bool> isTextColumn(const QString& table, const QString& column) override;
+
+    // The library handle (nullptr when closed), for registering functions and for tests.
+    sqlite3* handle() const;
+    // Drops the library handle while the connection still counts as open, as a broken network
+    // link does to a server connection: later calls report a lost connection (SQL state 08S01).
+    void dropHandleForTests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    bool m_open = false;
+};
+
+} // namespace ado

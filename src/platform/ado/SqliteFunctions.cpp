@@ -1,0 +1,567 @@
+#include "SqliteFunctions.h"
+
+#include "SqlTranslator.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+#include <sqlite3.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ado {
+
+namespace {
+
+// Per UTF-16 unit: the case-folded character, and its "primary" form (folded, accents removed)
+// that orders "á" beside "a" and lets the accent-insensitive collation treat them as equal.
+struct FoldTables {
+    std::array<char16_t, 0x10000> folded{};
+    std::array<char16_t, 0x10000> primary{};
+    FoldTables()
+    {
+        for (int c = 0; c < 0x10000; ++c) {
+            const QChar ch(static_cast<char16_t>(c));
+            if (ch.isSurrogate()) {
+                folded[c] = primary[c] = static_cast<char16_t>(c);
+                continue;
+            }
+            const char16_t f = ch.toCaseFolded().unicode();
+            folded[c] = f;
+            QChar base(f);
+            // Follow canonical decompositions down to the base letter (ǻ -> å -> a).
+            for (int guard = 0; guard < 4 && base.decompositionTag() == QChar::Canonical; ++guard) {
+                const QString d = base.decomposition();
+                if (d.isEmpty())
+                    break;
+                base = d.at(0);
+            }
+            primary[c] = base.toCaseFolded().unicode();
+        }
+    }
+};
+
+const FoldTables& foldTables()
+{
+    static const FoldTables tables;
+    return tables;
+}
+
+inline char16_t folded(QChar c) { return foldTables().folded[c.unicode()]; }
+inline char16_t primary(QChar c) { return foldTables().primary[c.unicode()]; }
+
+QStringView withoutTrailingBlanks(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ')
+        --n;
+    return s.first(n);
+}
+
+// ---- LIKE ----------------------------------------------------------------------------------
+
+struct LikeElement {
+    enum Kind { AnyRun, AnyOne, Literal, Set, Never } kind = Literal;
+    char16_t ch = 0;  // Literal: folded character
+    bool negate = false;
+    std::vector<std::pair<char16_t, char16_t>> ranges;  // Set: primary-key ranges
+    std::vector<char16_t> members;                      // Set: folded single characters
+};
+
+std::vector<LikeElement> parseLikePattern(QStringView pattern, QChar escape)
+{
+    std::vector<LikeElement> out;
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = pattern.at(i);
+        LikeElement e;
+        if (!escape.isNull() && c == escape && i + 1 < n) {
+            e.kind = LikeElement::Literal;
+            e.ch = folded(pattern.at(++i));
+        } else if (c == u'%') {
+            if (!out.empty() && out.back().kind == LikeElement::AnyRun)
+                continue;
+            e.kind = LikeElement::AnyRun;
+        } else if (c == u'_') {
+            e.kind = LikeElement::AnyOne;
+        } else if (c == u'[') {
+            qsizetype j = i + 1;
+            if (j < n && pattern.at(j) == u'^') {
+                e.negate = true;
+                ++j;
+            }
+            // A "]" right after the opening is taken as a member, so "[]]" matches "]".
+            qsizetype close = -1;
+            for (qsizetype k = j; k < n; ++k) {
+                if (pattern.at(k) == u']' && k > j) {
+                    close = k;
+                    break;
+                }
+            }
+            if (close < 0) {
+                // An unclosed class matches nothing, as on the server.
+                e.kind = LikeElement::Never;
+                out.push_back(std::move(e));
+                break;
+            }
+            e.kind = LikeElement::Set;
+            for (qsizetype k = j; k < close; ++k) {
+                if (k + 2 < close && pattern.at(k + 1) == u'-') {
+                    char16_t lo = primary(pattern.at(k));
+                    char16_t hi = primary(pattern.at(k + 2));
+                    e.ranges.emplace_back(lo, hi);
+                    k += 2;
+                } else {
+                    e.members.push_back(folded(pattern.at(k)));
+                }
+            }
+            i = close;
+        } else {
+            e.kind = LikeElement::Literal;
+            e.ch = folded(c);
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+bool elementMatches(const LikeElement& e, QChar c)
+{
+    switch (e.kind) {
+    case LikeElement::AnyOne:
+        return true;
+    case LikeElement::Literal:
+        return e.ch == folded(c);
+    case LikeElement::Set: {
+        bool in = false;
+        const char16_t f = folded(c);
+        for (char16_t m : e.members)
+            if (m == f)
+                in = true;
+        const char16_t p = primary(c);
+        for (const auto& [lo, hi] : e.ranges)
+            if (p >= lo && p <= hi)
+                in = true;
+        return in != e.negate;
+    }
+    case LikeElement::AnyRun:
+    case LikeElement::Never:
+        return false;
+    }
+    return false;
+}
+
+// Every element but "%" matches exactly one character, so the classic single-backtrack
+// wildcard walk is exact.
+bool matchElements(const std::vector<LikeElement>& elements, QStringView text)
+{
+    const std::size_t pe = elements.size();
+    const qsizetype nt = text.size();
+    std::size_t p = 0;
+    qsizetype t = 0;
+    std::optional<std::size_t> starP;
+    qsizetype starT = 0;
+    while (t < nt) {
+        if (p < pe && elements[p].kind == LikeElement::AnyRun) {
+            starP = p++;
+            starT = t;
+        } else if (p < pe && elementMatches(elements[p], text.at(t))) {
+            ++p;
+            ++t;
+        } else if (starP) {
+            p = *starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pe && elements[p].kind == LikeElement::AnyRun)
+        ++p;
+    return p == pe;
+}
+
+// ---- SQLite glue ---------------------------------------------------------------------------
+
+QString valueText(sqlite3_value* v)
+{
+    const void* p = sqlite3_value_text16(v);
+    if (!p)
+        return QString();
+    const int bytes = sqlite3_value_bytes16(v);
+    return QString(reinterpret_cast<const QChar*>(p), bytes / 2);
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    sqlite3_result_text16(ctx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+}
+
+void resultError(sqlite3_context* ctx, const QString& message)
+{
+    const QByteArray utf8 = message.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), static_cast<int>(utf8.size()));
+}
+
+bool anyNull(int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+int collateAccentSensitive(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareSqlServerText(QStringView(static_cast<const char16_t*>(p1), n1 / 2),
+                                QStringView(static_cast<const char16_t*>(p2), n2 / 2), true);
+}
+
+int collateAccentInsensitive(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareSqlServerText(QStringView(static_cast<const char16_t*>(p1), n1 / 2),
+                                QStringView(static_cast<const char16_t*>(p2), n2 / 2), false);
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QChar escape;
+    if (argc == 3) {
+        const QString e = valueText(argv[2]);
+        if (e.size() != 1) {
+            resultError(ctx, QStringLiteral("El carácter de escape de LIKE debe ser uno solo."));
+            return;
+        }
+        escape = e.at(0);
+    }
+    sqlite3_result_int(ctx, sqlServerLike(valueText(argv[0]), valueText(argv[1]), escape) ? 1 : 0);
+}
+
+void upperFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, valueText(argv[0]).toUpper());
+}
+
+void lowerFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, valueText(argv[0]).toLower());
+}
+
+// LEN: characters without the trailing blanks.
+void lenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString s = valueText(argv[0]);
+    sqlite3_result_int64(ctx, withoutTrailingBlanks(s).size());
+}
+
+// CHARINDEX(needle, text[, start]): 1-based, 0 when absent; compares as the collation does.
+void charindexFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString needle = valueText(argv[0]);
+    const QString text = valueText(argv[1]);
+    qsizetype start = 0;
+    if (argc == 3)
+        start = std::max<qsizetype>(0, sqlite3_value_int64(argv[2]) - 1);
+    if (needle.isEmpty()) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    for (qsizetype i = start; i + needle.size() <= text.size(); ++i) {
+        bool same = true;
+        for (qsizetype k = 0; k < needle.size() && same; ++k)
+            same = folded(text.at(i + k)) == folded(needle.at(k));
+        if (same) {
+            sqlite3_result_int64(ctx, i + 1);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+// RIGHT(text, n): the last n characters, trailing blanks included.
+void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString s = valueText(argv[0]);
+    const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) {
+        resultError(ctx, QStringLiteral("Longitud no válida en la función RIGHT."));
+        return;
+    }
+    resultText(ctx, n >= s.size() ? s : s.right(static_cast<qsizetype>(n)));
+}
+
+// DATALENGTH: bytes of the stored value (text counted one byte a character, as varchar).
+void datalengthFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        sqlite3_result_int(ctx, (v >= INT32_MIN && v <= INT32_MAX) ? 4 : 8);
+        return;
+    }
+    case SQLITE_FLOAT:
+        sqlite3_result_int(ctx, 8);
+        return;
+    case SQLITE_BLOB:
+        sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
+        return;
+    default:
+        sqlite3_result_int64(ctx, valueText(argv[0]).size());
+    }
+}
+
+// Dates are kept as "yyyy-mm-dd hh:mm:ss[.fff]" text; "yyyy-mm-ddThh:mm:ss" and "yyyymmdd" are
+// read too.
+std::optional<QDateTime> parseStoredDate(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{4})-?(\d{2})-?(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?)?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    QString ms = m.captured(7);
+    while (!ms.isEmpty() && ms.size() < 3)
+        ms += u'0';
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms.toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString storedDateText(const QDateTime& dt)
+{
+    return dt.time().msec() != 0 ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                 : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+std::optional<QDateTime> dateArgument(sqlite3_context* ctx, sqlite3_value* v)
+{
+    const auto dt = parseStoredDate(valueText(v));
+    if (!dt)
+        resultError(ctx, QStringLiteral("No se pudo convertir \"%1\" en fecha.").arg(valueText(v)));
+    return dt;
+}
+
+template <int Part>
+void datePartFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const auto dt = dateArgument(ctx, argv[0]);
+    if (!dt)
+        return;
+    const QDate d = dt->date();
+    sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
+}
+
+// DATEADD(part, n, date); the translator writes the part as 'year', 'month', 'day', 'hour',
+// 'minute' or 'second'.
+void dateaddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString part = valueText(argv[0]);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    const auto dt = dateArgument(ctx, argv[2]);
+    if (!dt)
+        return;
+    QDateTime r;
+    if (part == u"year")
+        r = dt->addYears(static_cast<int>(n));
+    else if (part == u"quarter")
+        r = dt->addMonths(static_cast<int>(n * 3));
+    else if (part == u"month")
+        r = dt->addMonths(static_cast<int>(n));
+    else if (part == u"day")
+        r = dt->addDays(n);
+    else if (part == u"hour")
+        r = dt->addSecs(n * 3600);
+    else if (part == u"minute")
+        r = dt->addSecs(n * 60);
+    else if (part == u"second")
+        r = dt->addSecs(n);
+    else
+        return resultError(ctx, QStringLiteral("Parte de fecha no admitida en DATEADD: %1").arg(part));
+    resultText(ctx, storedDateText(r));
+}
+
+// DATEDIFF(part, start, end): boundaries crossed, as SQL Server counts them.
+void datediffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString part = valueText(argv[0]);
+    const auto a = dateArgument(ctx, argv[1]);
+    if (!a)
+        return;
+    const auto b = dateArgument(ctx, argv[2]);
+    if (!b)
+        return;
+    const qint64 years = b->date().year() - a->date().year();
+    const qint64 months = years * 12 + b->date().month() - a->date().month();
+    const qint64 days = a->date().daysTo(b->date());
+    const qint64 hours = days * 24 + b->time().hour() - a->time().hour();
+    const qint64 minutes = hours * 60 + b->time().minute() - a->time().minute();
+    const qint64 seconds = minutes * 60 + b->time().second() - a->time().second();
+    qint64 r = 0;
+    if (part == u"year")
+        r = years;
+    else if (part == u"quarter")
+        r = years * 4 + (b->date().month() - 1) / 3 - (a->date().month() - 1) / 3;
+    else if (part == u"month")
+        r = months;
+    else if (part == u"day")
+        r = days;
+    else if (part == u"hour")
+        r = hours;
+    else if (part == u"minute")
+        r = minutes;
+    else if (part == u"second")
+        r = seconds;
+    else
+        return resultError(ctx, QStringLiteral("Parte de fecha no admitida en DATEDIFF: %1").arg(part));
+    sqlite3_result_int64(ctx, r);
+}
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+// OBJECT_ID(name[, type]): the catalog row of a table or view, NULL when there is none.
+// "dbo." and "[..]" are ignored; "tempdb..#x" and "#x" look among this connection's temp tables.
+void objectIdFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    QString name = valueText(argv[0]).trimmed();
+    name.remove(u'[');
+    name.remove(u']');
+    bool temp = false;
+    if (name.startsWith(u"tempdb..", Qt::CaseInsensitive)) {
+        name = name.mid(8);
+        temp = true;
+    } else if (name.startsWith(u"tempdb.dbo.", Qt::CaseInsensitive)) {
+        name = name.mid(11);
+        temp = true;
+    }
+    if (name.startsWith(u"dbo.", Qt::CaseInsensitive))
+        name = name.mid(4);
+    if (name.startsWith(u'#'))
+        temp = true;
+    QString types = QStringLiteral("'table','view'");
+    if (argc == 2) {
+        const QString t = valueText(argv[1]).trimmed().toUpper();
+        if (t == u"U")
+            types = QStringLiteral("'table'");
+        else if (t == u"V")
+            types = QStringLiteral("'view'");
+        else
+            return sqlite3_result_null(ctx);
+    }
+    const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE type IN (%2) AND name = ?1 COLLATE NOCASE")
+                            .arg(temp ? QStringLiteral("sqlite_temp_master") : QStringLiteral("sqlite_master"), types);
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray sqlUtf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), sqlUtf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
+        return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(sqlite3_context_db_handle(ctx))));
+    }
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(raw);
+    const QByteArray nameUtf8 = name.toUtf8();
+    sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), static_cast<int>(nameUtf8.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
+        sqlite3_result_int64(ctx, temp ? -id : id);
+    } else {
+        sqlite3_result_null(ctx);
+    }
+}
+
+void addFunction(sqlite3* db, const char* name, int args, bool deterministic,
+                 void (*fn)(sqlite3_context*, int, sqlite3_value**))
+{
+    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
+    sqlite3_create_function_v2(db, name, args, flags, nullptr, fn, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive)
+{
+    a = withoutTrailingBlanks(a);
+    b = withoutTrailingBlanks(b);
+    const qsizetype n = std::min(a.size(), b.size());
+    // Base letters first, so that accented words sort beside their plain forms.
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t pa = primary(a.at(i));
+        const char16_t pb = primary(b.at(i));
+        if (pa != pb)
+            return pa < pb ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    if (!accentSensitive)
+        return 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t fa = folded(a.at(i));
+        const char16_t fb = folded(b.at(i));
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+    }
+    return 0;
+}
+
+bool sqlServerLike(QStringView pattern, QStringView text, QChar escape)
+{
+    const auto elements = parseLikePattern(pattern, escape);
+    if (matchElements(elements, text))
+        return true;
+    const QStringView trimmed = withoutTrailingBlanks(text);
+    return trimmed.size() != text.size() && matchElements(elements, trimmed);
+}
+
+void registerSqlServerFunctions(sqlite3* db)
+{
+    foldTables();
+    sqlite3_create_collation_v2(db, kSqlServerCollation, SQLITE_UTF16_ALIGNED, nullptr, collateAccentSensitive,
+                                nullptr);
+    sqlite3_create_collation_v2(db, "Latin1_General_CI_AI", SQLITE_UTF16_ALIGNED, nullptr,
+                                collateAccentInsensitive, nullptr);
+    addFunction(db, "like", 2, true, likeFunction);
+    addFunction(db, "like", 3, true, likeFunction);
+    addFunction(db, "upper", 1, true, upperFunction);
+    addFunction(db, "lower", 1, true, lowerFunction);
+    addFunction(db, "sqlserver_len", 1, true, lenFunction);
+    addFunction(db, "sqlserver_right", 2, true, rightFunction);
+    addFunction(db, "charindex", 2, true, charindexFunction);
+    addFunction(db, "charindex", 3, true, charindexFunction);
+    addFunction(db, "datalength", 1, true, datalengthFunction);
+    addFunction(db, "year", 1, true, datePartFunction<0>);
+    addFunction(db, "month", 1, true, datePartFunction<1>);
+    addFunction(db, "day", 1, true, datePartFunction<2>);
+    addFunction(db, "dateadd", 3, true, dateaddFunction);
+    addFunction(db, "datediff", 3, true, datediffFunction);
+    addFunction(db, "object_id", 1, false, objectIdFunction);
+    addFunction(db, "object_id", 2, false, objectIdFunction);
+}
+
+} // namespace ado

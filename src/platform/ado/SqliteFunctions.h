@@ -1,0 +1,26 @@
+#pragma once
+// The SQL Server behaviour the family database needs from SQLite: the text collation, a LIKE
+// with bracket classes, Unicode UPPER/LOWER and the functions the translator emits
+// (sqlserver_len, charindex, sqlserver_right, object_id, year/month/day, dateadd, datediff,
+// datalength). The SQLite backend registers them on every connection it opens.
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+struct sqlite3;
+
+namespace ado {
+
+// Registers the collations "SQLSERVER_CI" and "Latin1_General_CI_AI" and every function above.
+void registerSqlServerFunctions(sqlite3* db);
+
+// SQL Server's text comparison: case ignored (accented letters too), trailing blanks ignored,
+// leading blanks significant. accentSensitive = false also treats "á" as "a".
+int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive = true);
+
+// SQL Server's LIKE: % _ [abc] [a-c] [^a], case ignored, accents significant; trailing blanks
+// of the text are ignored, those of the pattern are not. An empty escape means none.
+bool sqlServerLike(QStringView pattern, QStringView text, QChar escape = QChar());
+
+} // namespace ado

@@ -1,0 +1,33 @@
+#pragma once
+// The family database: the one SQL Server DDL script of the tables and views the program
+// reads and writes, the demo data, and the demo supplier-list files. The same script builds
+// the embedded SQLite database (through the SQL Server translator) and runs as it stands on
+// a real SQL Server.
+
+#include <QString>
+#include <QStringList>
+
+namespace corvina {
+
+// The schema script: SQL Server DDL, batches separated by "GO" lines.
+QString familySchemaScript();
+
+// The demo rows (SQL Server INSERTs, "GO"-separated). The demo supplier list points at the
+// demo source files in `demoFolder` (an absolute folder; the current folder when empty).
+QString demoDataScript(const QString& demoFolder = QString());
+
+// Creates a new SQLite family database file at `path` ("Provider=SQLite;Data Source=<path>")
+// from the schema and, when asked, the demo rows, whose supplier list then reads the demo
+// files in the database's own folder (put them there with installDemoFiles).
+// Refuses an existing file. On any error: false, a Spanish message in `error`, and no file
+// left behind.
+bool createFamilyDatabase(const QString& path, bool withDemoData, QString* error = nullptr);
+
+// Copies the demo source files (a .csv and the same list as .xlsx) into `targetFolder`,
+// creating it when needed. A file of the same name already there is left as it is.
+bool installDemoFiles(const QString& targetFolder, QString* error = nullptr);
+
+// Names of the demo source files that installDemoFiles copies.
+QStringList demoFileNames();
+
+} // namespace corvina

@@ -1,0 +1,280 @@
+// The connection contract on the embedded SQLite backend, and what only that backend does:
+// the family collation, the length checks' message, translation, lost and unreadable files.
+
+#include "ContractFixture.h"
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/SqlTranslator.h"
+#include "platform/ado/SqliteBackend.h"
+
+#include <QFile>
+
+using namespace ado;
+
+namespace {
+
+QString sqliteConnectionString(const QString& path)
+{
+    return QStringLiteral("Provider=SQLite;Data Source=") + path;
+}
+
+std::string describe(const ErrorList& errors)
+{
+    return errors.descriptions().toStdString();
+}
+
+long scalar(Connection& c, const QString& sql)
+{
+    auto rs = c.execute(sql);
+    if (!rs->isOpen() || rs->eof())
+        return -1;
+    return static_cast<long>(rs->value(0).toInt64());
+}
+
+class SqliteConnection : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Connection c;
+    QString path() const { return dir.filePath(QStringLiteral("familia.db")); }
+    void SetUp() override { ASSERT_TRUE(c.open(sqliteConnectionString(path()))) << describe(c.errors()); }
+    void run(const QString& sql)
+    {
+        c.execute(sql);
+        ASSERT_TRUE(c.errors().empty()) << sql.toStdString() << ": " << describe(c.errors());
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, ConnectionContract,
+                         ::testing::Values(ContractBackend{"Sqlite", sqliteConnectionString, true}),
+                         [](const ::testing::TestParamInfo<ContractBackend>& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteConnection, TextKeyMatchesRegardlessOfCaseAndTrailingBlanksButNotLeadingBlanks)
+{
+    // Declared as the family schema declares text columns; the backend registers the collation.
+    ASSERT_EQ(c.executeNative(QStringLiteral("CREATE TABLE TA_CODIGOS (CODIGO varchar(10) COLLATE SQLSERVER_CI NOT NULL "
+                                             "PRIMARY KEY, NOMBRE varchar(30) COLLATE SQLSERVER_CI NULL)"))
+                  .failedStatements,
+              0)
+        << describe(c.errors());
+    run(QStringLiteral("INSERT INTO TA_CODIGOS (CODIGO, NOMBRE) VALUES ('ABC', 'Ñandú')"));
+    struct Case {
+        const char* literal;
+        long expected;
+    };
+    const Case cases[] = {{"ABC", 1}, {"abc", 1}, {"Abc   ", 1}, {"  ABC", 0}, {"AB", 0}, {"ABD", 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.literal);
+        EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_CODIGOS WHERE CODIGO = '%1'")
+                                .arg(QString::fromUtf8(k.literal))),
+                  k.expected);
+    }
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_CODIGOS WHERE NOMBRE = 'ñANDÚ'")), 1);
+
+    // The key is unique under the same comparison.
+    c.execute(QStringLiteral("INSERT INTO TA_CODIGOS (CODIGO, NOMBRE) VALUES ('abc  ', 'otro')"));
+    ASSERT_EQ(c.errors().count(), 1);
+    EXPECT_EQ(c.errors().first().nativeError, 2627);
+}
+
+TEST_F(SqliteConnection, LengthCheckFailureReadsAsSqlServerTruncation)
+{
+    ASSERT_EQ(c.executeNative(QStringLiteral("CREATE TABLE TA_CORTO (CODIGO char(4) NULL "
+                                             "CONSTRAINT CK_LEN_TA_CORTO_CODIGO CHECK (length(CODIGO) <= 4))"))
+                  .failedStatements,
+              0);
+    c.execute(QStringLiteral("INSERT INTO TA_CORTO (CODIGO) VALUES ('12345')"));
+    ASSERT_EQ(c.errors().count(), 1);
+    const Error& e = c.errors().first();
+    EXPECT_EQ(e.nativeError, 8152);
+    EXPECT_EQ(e.description, QStringLiteral("String or binary data would be truncated."));
+    EXPECT_EQ(e.sqlState, QStringLiteral("22001"));
+}
+
+TEST_F(SqliteConnection, RefusedTranslationRunsNothingOfTheBatch)
+{
+    run(QStringLiteral("CREATE TABLE TA_X (ID int NOT NULL PRIMARY KEY)"));
+    const Translation t = translateSqlServerToSqlite(QStringLiteral("SELECT VAL('1')"));
+    ASSERT_FALSE(t.ok) << "the translator is expected to refuse VAL()";
+
+    long affected = 123;
+    auto rs = c.execute(QStringLiteral("INSERT INTO TA_X (ID) VALUES (1)\nINSERT INTO TA_X (ID) VALUES (2)\nSELECT VAL('1')"),
+                        &affected);
+    EXPECT_FALSE(rs->isOpen());
+    ASSERT_EQ(c.errors().count(), 1);
+    EXPECT_FALSE(c.errors().first().description.isEmpty());
+    c.errors().clear();
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_X")), 0);
+}
+
+TEST_F(SqliteConnection, IfStepEvaluatesItsConditionOnceAndTakesParametersInTextOrder)
+{
+    run(QStringLiteral("CREATE TABLE TA_CFG (CLAVE varchar(30) NOT NULL PRIMARY KEY, VALOR varchar(30) NULL)"));
+    const QString sql = QStringLiteral("IF NOT EXISTS(SELECT 1 FROM TA_CFG WHERE CLAVE = ?) "
+                                       "INSERT INTO TA_CFG (CLAVE, VALOR) VALUES (?, ?) "
+                                       "ELSE UPDATE TA_CFG SET VALOR = ? WHERE CLAVE = ?");
+    c.execute(sql, nullptr, {Value("K"), Value("K"), Value("nuevo"), Value("cambiado"), Value("K")});
+    ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_CFG WHERE VALOR = 'nuevo'")), 1);
+
+    long affected = 0;
+    c.execute(sql, &affected, {Value("k"), Value("k"), Value("nuevo"), Value("cambiado"), Value("K")});
+    ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+    EXPECT_EQ(affected, 1);
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_CFG")), 1);
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_CFG WHERE VALOR = 'cambiado'")), 1);
+}
+
+TEST_F(SqliteConnection, LostHandleReportsConnectionClass08AndRunsNothing)
+{
+    run(QStringLiteral("CREATE TABLE TA_X (ID int NOT NULL PRIMARY KEY)"));
+    auto* backend = dynamic_cast<SqliteBackend*>(c.backend());
+    ASSERT_NE(backend, nullptr);
+    backend->dropHandleForTests();
+
+    c.execute(QStringLiteral("INSERT INTO TA_X (ID) VALUES (1)"));
+    ASSERT_EQ(c.errors().count(), 1);
+    EXPECT_TRUE(c.errors().connectionLost());
+    EXPECT_EQ(c.errors().first().sqlState, QStringLiteral("08S01"));
+    EXPECT_EQ(c.errors().first().nativeError, 11);
+}
+
+TEST_F(SqliteConnection, FileOverwrittenUnderAnOpenConnectionReportsConnectionClass08)
+{
+    run(QStringLiteral("CREATE TABLE TA_X (ID int NOT NULL PRIMARY KEY)"));
+    run(QStringLiteral("INSERT INTO TA_X (ID) VALUES (1)"));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    file.write(QByteArray(static_cast<int>(size), 'x'));
+    file.close();
+
+    c.execute(QStringLiteral("SELECT * FROM TA_X"));
+    ASSERT_FALSE(c.errors().empty());
+    EXPECT_TRUE(c.errors().connectionLost()) << describe(c.errors());
+}
+
+TEST(SqliteOpen, UnreadableFilesAreRefusedWithState08001)
+{
+    QTemporaryDir dir;
+    const QString notDatabase = dir.filePath(QStringLiteral("texto.db"));
+    QFile file(notDatabase);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const QString paths[] = {notDatabase, dir.filePath(QStringLiteral("no/existe/base.db"))};
+    for (const QString& p : paths) {
+        SCOPED_TRACE(p.toStdString());
+        Connection c;
+        EXPECT_FALSE(c.open(sqliteConnectionString(p)));
+        EXPECT_FALSE(c.isOpen());
+        ASSERT_EQ(c.errors().count(), 1);
+        EXPECT_EQ(c.errors().first().sqlState, QStringLiteral("08001"));
+    }
+}
+
+TEST_F(SqliteConnection, ReadOnlyModeReadsButRefusesWrites)
+{
+    run(QStringLiteral("CREATE TABLE TA_X (ID int NOT NULL PRIMARY KEY)"));
+    run(QStringLiteral("INSERT INTO TA_X (ID) VALUES (1)"));
+    c.close();
+
+    Connection ro;
+    ASSERT_TRUE(ro.open(sqliteConnectionString(path()) + QStringLiteral(";Mode=Read"))) << describe(ro.errors());
+    EXPECT_EQ(scalar(ro, QStringLiteral("SELECT COUNT(*) FROM TA_X")), 1);
+    ro.execute(QStringLiteral("INSERT INTO TA_X (ID) VALUES (2)"));
+    ASSERT_EQ(ro.errors().count(), 1);
+    EXPECT_EQ(ro.errors().first().nativeError, 3906);
+}
+
+TEST_F(SqliteConnection, CommandTimeOutStopsARunawayStatement)
+{
+    c.setCommandTimeout(1);
+    const BatchResult r = c.executeNative(QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n; SELECT 1"));
+    EXPECT_EQ(r.failedStatements, 1);
+    EXPECT_FALSE(r.rows.has_value());  // the batch ends at the time-out
+    ASSERT_EQ(c.errors().count(), 1);
+    EXPECT_EQ(c.errors().first().sqlState, QStringLiteral("HYT00"));
+    EXPECT_FALSE(c.errors().connectionLost());
+}
+
+TEST_F(SqliteConnection, FailingStatementInANativeBatchIsSkippedUpToItsEnd)
+{
+    // The middle statement cannot even be prepared; the one after it still runs, and a ";"
+    // inside a literal of the failing statement does not end it early.
+    const BatchResult r = c.executeNative(QStringLiteral("CREATE TABLE t (a int);\n"
+                                                         "INSERT INTO nosuch VALUES ('x;y');\n"
+                                                         "INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(r.failedStatements, 1);
+    EXPECT_EQ(r.rowsAffected, 1);
+    ASSERT_EQ(c.errors().count(), 1);
+    EXPECT_EQ(c.errors().first().nativeError, 208);
+}
+
+TEST_F(SqliteConnection, ValuesAreReadByDeclaredTypeAndExpressionsByValue)
+{
+    run(QStringLiteral("CREATE TABLE TA_T (IMPORTE money NULL, ACTIVO bit NULL, TASA decimal(10,2) NULL, "
+                       "NOTA text NULL, CHICO tinyint NULL, GRANDE bigint NULL, NOMBRE nvarchar(20) NULL)"));
+    const BatchResult ins = c.executeNative(
+        QStringLiteral("INSERT INTO TA_T VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {Value(CurrencyRaw{123456}), Value(true), Value(10.5), Value("largo"), Value(3), Value(std::int64_t{1} << 40),
+         Value("n")});
+    ASSERT_EQ(ins.failedStatements, 0) << describe(c.errors());
+
+    Recordset rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT IMPORTE, ACTIVO, TASA, NOTA, CHICO, GRANDE, NOMBRE, "
+                                       "COUNT(*) OVER () AS CUANTOS FROM TA_T"),
+                        c))
+        << describe(c.errors());
+    EXPECT_EQ(rs.field("IMPORTE").type, adCurrency);
+    EXPECT_EQ(rs.value("IMPORTE"), Value(CurrencyRaw{123456}));
+    EXPECT_EQ(rs.field("ACTIVO").type, adBoolean);
+    EXPECT_EQ(rs.value("ACTIVO"), Value(true));
+    EXPECT_EQ(rs.field("TASA").type, adNumeric);
+    EXPECT_EQ(rs.field("TASA").precision, 10);
+    EXPECT_EQ(rs.field("TASA").numericScale, 2);
+    EXPECT_EQ(rs.field("NOTA").type, adLongVarChar);
+    EXPECT_EQ(rs.field("CHICO").type, adUnsignedTinyInt);
+    EXPECT_EQ(rs.field("GRANDE").type, adBigInt);
+    EXPECT_EQ(rs.field("NOMBRE").type, adVarWChar);
+    EXPECT_EQ(rs.field("NOMBRE").definedSize, 20);
+    EXPECT_EQ(rs.field("CUANTOS").type, adInteger);
+
+    // A date computed by the database comes back as a date.
+    const BatchResult now = c.executeNative(QStringLiteral("SELECT datetime('now') AS fecha"));
+    ASSERT_TRUE(now.rows);
+    EXPECT_EQ(now.rows->columns[0].type, adDBTimeStamp);
+    EXPECT_TRUE(now.rows->rows[0][0].toDateTime().isValid());
+}
+
+TEST(SqliteDeclaredTypes, MapToAdoTypesAndSizes)
+{
+    struct Case {
+        const char* declared;
+        DataType type;
+        long size;
+    };
+    const Case cases[] = {
+        {"varchar(50)", adVarChar, 50},       {"VARCHAR (8)", adVarChar, 8},
+        {"varchar(max)", adLongVarChar, 2147483647}, {"char(4)", adChar, 4},
+        {"nvarchar(25)", adVarWChar, 25},     {"nchar(2)", adWChar, 2},
+        {"text", adLongVarChar, 2147483647},  {"int", adInteger, 4},
+        {"INTEGER", adInteger, 4},            {"smallint", adSmallInt, 2},
+        {"tinyint", adUnsignedTinyInt, 1},    {"bigint", adBigInt, 8},
+        {"bit", adBoolean, 2},                {"money", adCurrency, 8},
+        {"smallmoney", adCurrency, 8},        {"numeric(15,2)", adNumeric, 19},
+        {"float", adDouble, 8},               {"real", adDouble, 8},
+        {"datetime", adDBTimeStamp, 16},      {"smalldatetime", adDBTimeStamp, 16},
+        {"date", adDBTimeStamp, 16},          {"[nvarchar](100)", adVarWChar, 100},
+        {"uniqueidentifier", adGUID, 16},     {"varbinary(max)", adLongVarBinary, 2147483647},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.declared);
+        const ColumnInfo info = columnInfoFromDeclaredType(QString::fromLatin1(k.declared));
+        EXPECT_EQ(info.type, k.type);
+        EXPECT_EQ(info.definedSize, k.size);
+    }
+    EXPECT_EQ(columnInfoFromDeclaredType(QString()).type, adEmpty);
+}

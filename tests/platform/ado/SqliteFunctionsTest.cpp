@@ -1,0 +1,184 @@
+// The SQL Server behaviour registered on SQLite connections, checked through real SQL.
+
+#include "platform/ado/SqliteFunctions.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class SqliteFunctions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        ado::registerSqlServerFunctions(db);
+    }
+    void TearDown() override { sqlite3_close(db); }
+
+    void exec(const QString& sql)
+    {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+        ASSERT_EQ(rc, SQLITE_OK) << (message ? message : "") << " in " << sql.toStdString();
+    }
+
+    // The first column of the first row as text ("NULL" for a null), or "ERROR: ..." on failure.
+    QString scalar(const QString& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            return QStringLiteral("ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        QString r;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            r = sqlite3_column_type(stmt, 0) == SQLITE_NULL
+                ? QStringLiteral("NULL")
+                : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        else if (rc != SQLITE_DONE)
+            r = QStringLiteral("ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        return r;
+    }
+
+    sqlite3* db = nullptr;
+};
+
+TEST_F(SqliteFunctions, CollationIgnoresCaseAndTrailingBlanksButNotLeadingBlanksOrAccents)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"abc", "ABC", true},     {"Ñandú", "ñANDÚ", true}, {"abc  ", "ABC", true}, {"   1", "1", false},
+        {"   1", "   1  ", true}, {"canción", "cancion", false}, {"", "  ", true},  {"a", "b", false},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QStringLiteral("SELECT '%1' = '%2' COLLATE SQLSERVER_CI").arg(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ(scalar(sql), c.equal ? "1" : "0") << c.a << " vs " << c.b;
+    }
+    // The accent-insensitive collation (temporary pick-list table) treats them alike.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 'Canción' = 'CANCION' COLLATE Latin1_General_CI_AI")), "1");
+}
+
+TEST_F(SqliteFunctions, CollationOrdersBlankThenDigitsThenLettersWithAccentsBesideTheirLetter)
+{
+    exec("CREATE TABLE t (c varchar(10) COLLATE SQLSERVER_CI)");
+    exec("INSERT INTO t VALUES ('b'), ('   2'), ('A'), ('12'), ('á'), ('  10'), ('B ')");
+    EXPECT_EQ(scalar("SELECT group_concat(c, '|') FROM (SELECT c FROM t ORDER BY c)"), QString::fromUtf8("   2|  10|12|A|á|b|B "));
+    EXPECT_EQ(scalar("SELECT MAX(c) FROM t WHERE c < 'A'"), "12");
+    // A key differing only in case or trailing blanks is a duplicate, as on the server.
+    exec("CREATE TABLE k (c varchar(10) COLLATE SQLSERVER_CI PRIMARY KEY)");
+    exec("INSERT INTO k VALUES ('ABC')");
+    EXPECT_NE(sqlite3_exec(db, "INSERT INTO k VALUES ('abc  ')", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+TEST_F(SqliteFunctions, LikeFollowsSqlServer)
+{
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"Ñandú grande", "%ÑANDÚ%", true},
+        {"Nandu", "%ñandú%", false},  // accents count
+        {"TALLE_ART_1", "TALLE_ART_%", true},
+        {"TALLEXART_1", "TALLE[_]ART%", false},
+        {"12 34 5", "%[^0-9 ]%", false},
+        {"11-4444-555A", "%[a-zA-Z]%", true},
+        {"11-4444-555", "%[a-z]%", false},
+        {"abc", "[a-c]bc", true},
+        {"Bbc", "[a-c]bc", true},
+        {"dbc", "[a-c]bc", false},
+        {"abc   ", "abc", true},   // trailing blanks of the text are ignored
+        {"abc", "abc ", false},    // those of the pattern are not
+        {"]x", "[]]x", true},
+        {"a[b", "a[b", false},     // an unclosed class matches nothing
+        {"", "%", true},
+        {"x", "", false},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QStringLiteral("SELECT '%1' LIKE '%2'").arg(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern));
+        EXPECT_EQ(scalar(sql), c.match ? "1" : "0") << c.text << " LIKE " << c.pattern;
+    }
+    EXPECT_EQ(scalar("SELECT '50%' LIKE '50!%' ESCAPE '!'"), "1");
+    EXPECT_EQ(scalar("SELECT '500' LIKE '50!%' ESCAPE '!'"), "0");
+    EXPECT_EQ(scalar("SELECT '500' NOT LIKE '%[^0-9]%'"), "1");
+    EXPECT_EQ(scalar("SELECT NULL LIKE 'a'"), "NULL");
+}
+
+TEST_F(SqliteFunctions, StringFunctionsBehaveAsOnTheServer)
+{
+    struct Case {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"SELECT upper('ñandú á')", "ÑANDÚ Á"},
+        {"SELECT lower('ÑANDÚ')", "ñandú"},
+        {"SELECT sqlserver_len('ab  ')", "2"},
+        {"SELECT sqlserver_len('  ab')", "4"},
+        {"SELECT sqlserver_len('')", "0"},
+        {"SELECT sqlserver_len(NULL)", "NULL"},
+        {"SELECT charindex('+', 'ABC+30')", "4"},
+        {"SELECT charindex('b', 'ABCB', 3)", "4"},
+        {"SELECT charindex('x', 'ABC')", "0"},
+        {"SELECT sqlserver_right('abc  ', 3)", "c  "},
+        {"SELECT sqlserver_right('abc', 10)", "abc"},
+        {"SELECT sqlserver_right('abc', 0)", ""},
+        {"SELECT datalength('abcd')", "4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(QString::fromUtf8(c.sql)), QString::fromUtf8(c.expected)) << c.sql;
+    EXPECT_TRUE(scalar("SELECT sqlserver_right('abc', -1)").startsWith("ERROR"));
+}
+
+TEST_F(SqliteFunctions, DateFunctionsReadTheStoredForm)
+{
+    struct Case {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"SELECT month('2024-03-05 10:20:30')", "3"},
+        {"SELECT year('2024-03-05')", "2024"},
+        {"SELECT day('2024-03-05T10:20:30')", "5"},
+        {"SELECT dateadd('day', 1, '2024-02-28 23:00:00')", "2024-02-29 23:00:00"},
+        {"SELECT dateadd('month', 1, '2024-01-31')", "2024-02-29 00:00:00"},
+        {"SELECT dateadd('minute', -90, '2024-01-01 01:00:00')", "2023-12-31 23:30:00"},
+        {"SELECT datediff('day', '2024-01-01 23:59:59', '2024-01-02 00:00:00')", "1"},
+        {"SELECT datediff('year', '2023-12-31', '2024-01-01')", "1"},
+        {"SELECT datediff('month', '2024-03-31', '2024-02-01')", "-1"},
+        {"SELECT datediff('hour', '2024-01-01 10:59:00', '2024-01-01 11:00:00')", "1"},
+        {"SELECT month(NULL)", "NULL"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(QString::fromUtf8(c.sql)), QString::fromUtf8(c.expected)) << c.sql;
+    EXPECT_TRUE(scalar("SELECT month('31/12/2024')").startsWith("ERROR"));
+}
+
+TEST_F(SqliteFunctions, ObjectIdFindsTablesViewsAndTempTables)
+{
+    exec("CREATE TABLE V_MA_ARTICULOS (a int)");
+    exec("CREATE VIEW V1 AS SELECT 1 AS x");
+    exec("CREATE TEMP TABLE \"#tTemp\" (a int)");
+    struct Case {
+        const char* sql;
+        bool found;
+    } cases[] = {
+        {"SELECT object_id('dbo.v_ma_articulos', 'U')", true},
+        {"SELECT object_id('[dbo].[V_MA_ARTICULOS]')", true},
+        {"SELECT object_id('V1', 'U')", false},
+        {"SELECT object_id('V1')", true},
+        {"SELECT object_id('V1', 'V')", true},
+        {"SELECT object_id('NO_EXISTE')", false},
+        {"SELECT object_id('tempdb..#TTEMP')", true},
+        {"SELECT object_id('tempdb..#otra')", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(QString::fromUtf8(c.sql)) != "NULL", c.found) << c.sql;
+}
+
+} // namespace

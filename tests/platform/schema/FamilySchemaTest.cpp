@@ -1,0 +1,291 @@
+// The family schema builds the embedded database, with the declared types and lengths
+// the data layer reports back; the demo database and demo files are usable.
+#include "platform/schema/FamilySchema.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using corvina::test::TestDatabase;
+
+namespace {
+
+struct ScriptObjects {
+    std::map<QString, QStringList> tables;  // table -> its columns, as the script declares them
+    QStringList views;
+};
+
+// Reads table and column names out of the script (one column per line, as it is written).
+ScriptObjects objectsOfScript(const QString& script)
+{
+    ScriptObjects objects;
+    static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE (\\w+) \\($"));
+    static const QRegularExpression createView(QStringLiteral("^CREATE VIEW (\\w+) AS$"));
+    static const QRegularExpression column(QStringLiteral("^\\s+(\\[[^\\]]+\\]|\\w+) "));
+    QString current;
+    for (const QString& line : script.split(QLatin1Char('\n'))) {
+        if (auto m = createTable.match(line); m.hasMatch()) {
+            current = m.captured(1);
+            objects.tables[current];
+        } else if (auto v = createView.match(line); v.hasMatch()) {
+            objects.views << v.captured(1);
+        } else if (line.startsWith(QLatin1Char(')'))) {
+            current.clear();
+        } else if (!current.isEmpty()) {
+            if (auto c = column.match(line); c.hasMatch() && c.captured(1) != QLatin1String("CONSTRAINT")) {
+                QString name = c.captured(1);
+                name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+                objects.tables[current] << name;
+            }
+        }
+    }
+    return objects;
+}
+
+std::set<QString> upperNames(const QStringList& names)
+{
+    std::set<QString> result;
+    for (const QString& n : names)
+        result.insert(n.toUpper());
+    return result;
+}
+
+const ado::ColumnInfo* findColumn(const std::vector<ado::ColumnInfo>& columns, const QString& name)
+{
+    for (const auto& c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QString singleText(ado::Connection& c, const QString& sql)
+{
+    auto rs = c.execute(sql);
+    EXPECT_TRUE(c.errors().empty()) << c.errors().descriptions().toStdString();
+    if (!rs || !rs->isOpen() || rs->eof())
+        return QStringLiteral("<no row>");
+    return rs->value(0).toString();
+}
+
+} // namespace
+
+TEST(FamilySchema, BuildsEveryTableWithItsColumnsAndEveryView)
+{
+    const ScriptObjects expected = objectsOfScript(corvina::familySchemaScript());
+    ASSERT_GT(expected.tables.size(), 40u);
+    ASSERT_GE(expected.views.size(), 13);
+
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    std::map<QString, QString> typeOf;  // upper-case name -> "TABLE"/"VIEW"
+    for (const auto& t : c.schemaTables())
+        typeOf[t.name.toUpper()] = t.type;
+
+    for (const auto& [table, columns] : expected.tables) {
+        SCOPED_TRACE(table.toStdString());
+        ASSERT_EQ(typeOf[table.toUpper()], QStringLiteral("TABLE"));
+        std::set<QString> actual;
+        for (const auto& col : c.schemaColumns(table))
+            actual.insert(col.name.toUpper());
+        EXPECT_EQ(actual, upperNames(columns));
+    }
+    // Every view exists and can be read (a view naming a missing column fails only when read).
+    for (const QString& view : expected.views) {
+        SCOPED_TRACE(view.toStdString());
+        EXPECT_EQ(typeOf[view.toUpper()], QStringLiteral("VIEW"));
+        c.errors().clear();
+        c.execute(QStringLiteral("SELECT * FROM ") + view);
+        EXPECT_TRUE(c.errors().empty()) << c.errors().descriptions().toStdString();
+    }
+}
+
+TEST(FamilySchema, ColumnsReportTheDeclaredAdoTypesAndSizes)
+{
+    struct Case {
+        const char* table;
+        const char* column;
+        ado::DataType type;
+        long size;  // -1: not checked
+    };
+    const Case cases[] = {
+        {"V_MA_ARTICULOS", "IDARTICULO", ado::adChar, 25},
+        {"V_MA_PRECIOS", "IDLISTA", ado::adChar, 4},
+        {"V_MA_ARTICULOS", "COSTO", ado::adCurrency, 8},
+        {"V_TA_TREVALO", "Proveedor", ado::adVarChar, 50},
+        {"V_TA_TREVALO", "SoloAlta", ado::adSmallInt, -1},
+        {"TA_CONFIGURACION", "VALOR", ado::adLongVarChar, -1},
+        {"V_MA_ARTICULOS", "TasaIVA", ado::adDouble, -1},
+        {"V_MA_ARTICULOS", "Suspendido", ado::adBoolean, -1},
+        {"V_MA_ARTICULOS", "FHULTIMOCOSTO", ado::adDBTimeStamp, -1},
+        {"V_MA_ARTICULOS", "PesoUnitario", ado::adNumeric, -1},
+        {"V_MA_ARTICULOS", "PUNTOPEDIDO", ado::adInteger, -1},
+    };
+    TestDatabase db;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.table) + "." + k.column);
+        const auto columns = db.connection().schemaColumns(QString::fromLatin1(k.table));
+        const ado::ColumnInfo* info = findColumn(columns, QString::fromLatin1(k.column));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->type, k.type);
+        if (k.size >= 0) {
+            EXPECT_EQ(info->definedSize, k.size);
+        }
+    }
+}
+
+TEST(FamilySchema, IdentityColumnsFillAndPricingColumnsHaveDefaults)
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("INSERT INTO AUX_ERR (Proceso, Descripcion) VALUES ('prueba', 'uno')"));
+    db.exec(QStringLiteral("INSERT INTO AUX_ERR (Proceso, Descripcion) VALUES ('prueba', 'dos')"));
+    EXPECT_EQ(db.count(QStringLiteral("AUX_ERR"), QStringLiteral("ID IS NULL")), 0);
+    EXPECT_EQ(singleText(db.connection(), QStringLiteral("SELECT MAX(ID) - MIN(ID) FROM AUX_ERR")), QStringLiteral("1"));
+
+    // An article inserted with its code only: pricing reads these columns and fails on Null.
+    db.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES ('                        7')"));
+    EXPECT_EQ(db.count(QStringLiteral("V_MA_ARTICULOS"),
+                       QStringLiteral("TasaIVA = 0 AND Impuestos = 0 AND Exento = 0 AND COSTO = 0 "
+                                      "AND PRECIO8 = 0 AND DESDETRIGGER = 0 AND Moneda = '   1' AND ID IS NOT NULL")),
+              1);
+}
+
+TEST(FamilySchema, OverLongTextGivesTruncationError)
+{
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    c.errors().clear();
+    c.execute(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor) VALUES ('%1')").arg(QString(51, QLatin1Char('x'))));
+    ASSERT_FALSE(c.errors().empty());
+    EXPECT_EQ(c.errors().first().nativeError, 8152);
+    c.errors().clear();
+
+    // Exactly the declared length is accepted; so are trailing blanks past it, as on the server.
+    db.exec(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor) VALUES ('%1')").arg(QString(50, QLatin1Char('y'))));
+    db.exec(QStringLiteral("INSERT INTO v_ta_Unidad (IdUnidad, DESCRIPCION) VALUES ('  99  ', 'X')"));
+    EXPECT_EQ(db.count(QStringLiteral("V_TA_TREVALO")), 1);
+}
+
+TEST(FamilySchema, TextColumnsCompareWithoutCaseAndTrailingBlanks)
+{
+    TestDatabase db(true);
+    EXPECT_EQ(db.count(QStringLiteral("ta_configuracion"), QStringLiteral("CLAVE = 'top_default  '")), 1);
+    EXPECT_EQ(db.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'martillo carpintero 500 g'")), 1);
+    // Leading blanks count: right-aligned codes are distinct from their trimmed text.
+    EXPECT_EQ(db.count(QStringLiteral("v_ta_Unidad"), QStringLiteral("IdUnidad = '1'")), 0);
+    EXPECT_EQ(db.count(QStringLiteral("v_ta_Unidad"), QStringLiteral("IdUnidad = '   1'")), 1);
+}
+
+TEST(FamilySchema, RestrictedViewsHideReservedRows)
+{
+    struct Case {
+        const char* view;
+        const char* table;
+        const char* insertReserved;
+    };
+    const Case cases[] = {
+        {"SS_MA_CUENTAS", "MA_CUENTAS", "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('9', '*Reservada')"},
+        {"SS_V_TA_DEPOSITO", "V_TA_DEPOSITO", "INSERT INTO V_TA_DEPOSITO (IdDeposito, Descripcion) VALUES ('   9', '*R')"},
+        {"SS_MV_ASIENTOS", "MV_ASIENTOS",
+         "INSERT INTO MV_ASIENTOS (PERIODO, [NUMERO ASIENTO], SECUENCIA, Detalle) VALUES (1, 1, 1, '*R')"},
+        {"SS_V_TA_FAMILIAS", "V_TA_FAMILIAS", "INSERT INTO V_TA_FAMILIAS (idfamilia, descripcion) VALUES ('99', '*R')"},
+        {"SS_V_TA_CAJAS", "V_TA_CAJAS", "INSERT INTO V_TA_CAJAS (IdCajas, Descripcion) VALUES ('   9', '*R')"},
+        {"SS_AC_CUENTASDIARIO", "AC_CUENTASDIARIO",
+         "INSERT INTO AC_CUENTASDIARIO (CUENTA, FECHA, DESCRIPCION) VALUES ('1', '2024-01-01T00:00:00', '*R')"},
+        {"SS_AC_CUENTAS_DIARIO_CCOSTO", "AC_CUENTASDIARIO_CCOSTO",
+         "INSERT INTO AC_CUENTASDIARIO_CCOSTO (CUENTA, CCOSTO, FECHA, DESCRIPCION) VALUES ('1', '   1', '2024-01-01T00:00:00', '*R')"},
+    };
+    TestDatabase db(true);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.view);
+        const long before = db.count(QString::fromLatin1(k.view));
+        db.exec(QString::fromLatin1(k.insertReserved));
+        EXPECT_EQ(db.count(QString::fromLatin1(k.view)), before);
+        EXPECT_EQ(db.count(QString::fromLatin1(k.table)), db.count(QString::fromLatin1(k.view)) + 1);
+    }
+}
+
+TEST(FamilySchema, DemoDatabaseHasItsRowsAndItsListReadsTheDemoFile)
+{
+    TestDatabase db(true);
+    EXPECT_EQ(db.count(QStringLiteral("V_MA_ARTICULOS")), 5);
+    EXPECT_EQ(db.count(QStringLiteral("VT_PROVEEDORES")), 2);
+    EXPECT_EQ(db.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("TIPOLISTA = 'C'")), 5);
+    EXPECT_EQ(db.count(QStringLiteral("v_ta_Unidad"), QStringLiteral("IdUnidad = '   1'")), 1);
+    EXPECT_EQ(db.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'Top_Default' AND VALOR = '1000'")), 1);
+    EXPECT_EQ(db.count(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS"), QStringLiteral("INTERFACE = '@Proveedor Demo'")), 7);
+
+    // The demo user carries no usable password.
+    ado::Connection& c = db.connection();
+    EXPECT_EQ(singleText(c, QStringLiteral("SELECT Password FROM TA_USUARIOS")), QStringLiteral("!"));
+
+    const QString source = singleText(c, QStringLiteral("SELECT Tabla FROM V_TA_TREVALO WHERE Proveedor = 'Proveedor Demo'"));
+    EXPECT_EQ(QFileInfo(source).absolutePath(), QFileInfo(db.folder()).absoluteFilePath());
+    QFile csv(source);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readLine().trimmed(), QByteArray("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD"));
+    const QString odbc = singleText(c, QStringLiteral("SELECT odbc FROM V_TA_TREVALO"));
+    EXPECT_TRUE(odbc.contains(QStringLiteral("Data Source=\"") + db.folder() + QLatin1Char('"'))) << odbc.toStdString();
+}
+
+TEST(FamilySchema, CreateFamilyDatabaseQuotesTheFolderAndRefusesExistingFiles)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    // A folder name with an apostrophe and a semicolon must neither break the demo
+    // script's literals nor the connection string.
+    const QString folder = tmp.filePath(QStringLiteral("d'Alba;uno"));
+    const QString path = folder + QStringLiteral("/familia.db");
+    QString error;
+    ASSERT_TRUE(corvina::createFamilyDatabase(path, true, &error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+
+    {
+        ado::Connection c;
+        ASSERT_TRUE(c.open(QStringLiteral("Provider=SQLite;Data Source=") + ado::quoteOdbcValue(path)))
+            << c.errors().descriptions().toStdString();
+        EXPECT_EQ(singleText(c, QStringLiteral("SELECT Tabla FROM V_TA_TREVALO")), folder + QStringLiteral("/lista_demo.csv"));
+        c.close();
+    }
+
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_FALSE(corvina::createFamilyDatabase(path, false, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Ya existe"))) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+
+    // A folder that cannot be made (a file is in the way): a message, and no database file.
+    QFile blocker(tmp.filePath(QStringLiteral("archivo")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    error.clear();
+    EXPECT_FALSE(corvina::createFamilyDatabase(tmp.filePath(QStringLiteral("archivo/familia.db")), false, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(FamilySchema, InstallDemoFilesCopiesWritableFilesAndKeepsExistingOnes)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = tmp.filePath(QStringLiteral("demo/listas"));
+    QDir().mkpath(folder);
+    QFile existing(folder + QStringLiteral("/lista_demo.csv"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("propio\n");
+    existing.close();
+
+    QString error;
+    ASSERT_TRUE(corvina::installDemoFiles(folder, &error)) << error.toStdString();
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("propio\n"));
+
+    QFile xlsx(folder + QStringLiteral("/lista_demo.xlsx"));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.readAll().startsWith("PK"));
+    EXPECT_TRUE(QFileInfo(xlsx.fileName()).isWritable());
+}
