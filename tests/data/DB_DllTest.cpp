@@ -1,0 +1,419 @@
+#include "BaseTemporal.h"
+
+#include "platform/system/Dialogs.h"
+
+#include <QFile>
+
+using namespace corvina;
+using corvina::test::BaseTemporal;
+using corvina::test::TerminarLanza;
+
+namespace {
+
+const QString kTablas = QStringLiteral(
+    "CREATE TABLE ARTS (Codigo varchar(25), Nombre varchar(50), Precio numeric(10,2), Alta varchar(10));"
+    "INSERT INTO ARTS VALUES ('   12', 'Tornillo', 12.5, '2024-02-01');"
+    "INSERT INTO ARTS VALUES ('  7A', 'O''Brien', 3, '2024-03-05');"
+    "CREATE TABLE V_TA_CAJAS (IdCajas char(4), Descripcion varchar(30));"
+    "INSERT INTO V_TA_CAJAS VALUES ('   1', 'Caja real');"
+    "CREATE VIEW SS_V_TA_CAJAS AS SELECT IdCajas, 'Caja restringida' AS Descripcion FROM V_TA_CAJAS;"
+    "CREATE TABLE CORTO (c varchar(3) CONSTRAINT CK_LEN_CORTO_c CHECK (length(c) <= 3));");
+
+class DB_DllTest : public ::testing::Test {
+protected:
+    BaseTemporal base{kTablas};
+    DB_Dll db;
+    ScopedScriptedDialogs dialogos;
+    TerminarLanza terminar;
+
+    void SetUp() override
+    {
+        base.abrir(db);
+        gSSConfidencialidad = false;
+    }
+};
+
+// --- Opening ---------------------------------------------------------------------------------
+
+class PromptFijo : public LoginPrompt {
+public:
+    std::optional<DatosAcceso> respuesta;
+    std::optional<DatosAcceso> recibido;
+    std::optional<DatosAcceso> pedirDatos(DB_Dll&, const DatosAcceso& inicial) override
+    {
+        recibido = inicial;
+        return respuesta;
+    }
+};
+
+struct PromptInstalado {
+    std::shared_ptr<PromptFijo> prompt = std::make_shared<PromptFijo>();
+    std::shared_ptr<LoginPrompt> anterior = setLoginPrompt(prompt);
+    ~PromptInstalado() { setLoginPrompt(anterior); }
+};
+
+TEST(DB_DllApertura, BuildsConnectionStringsWithoutLettingValuesAddAttributes)
+{
+    ScopedScriptedDialogs dialogos;
+    DB_Dll db;
+    db.gServidor = QStringLiteral("srv\\inst");
+    db.gDBName = QStringLiteral("Empresa");
+    db.gUsuario = QStringLiteral("sa");
+    db.gUserPassWord = QStringLiteral("x;Driver=otro");
+    db.OpenServerADODB(false, 3, QString(), true, false);
+    EXPECT_FALSE(db.gOpenFlag);
+    EXPECT_EQ(db.gProveedor, QStringLiteral("SQLOLEDB"));
+    EXPECT_EQ(db.gConnString, QStringLiteral("PROVIDER=SQLOLEDB;Server=srv\\inst;Database =Empresa;UId=sa;"
+                                             "Pwd={x;Driver=otro};Connect Timeout=5;"));
+
+    // A "#" anywhere in the server marks Oracle: the database is the data source, the server
+    // text is not part of the string.
+    db.gServidor = QStringLiteral("ora#1");
+    db.gUserPassWord = QStringLiteral("clave");
+    db.OpenServerADODB(false, 3, QString(), true, false);
+    EXPECT_EQ(db.gConnString, QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=Empresa;User Id=sa;Password=clave;"));
+    EXPECT_FALSE(db.gOpenFlag);
+
+    // A server written "sqlite:<file>" names the embedded database.
+    BaseTemporal base;
+    db.gServidor = QStringLiteral("sqlite:") + base.ruta();
+    db.OpenServerADODB(false, 3, QString(), false, false);
+    EXPECT_EQ(db.gConnString, base.cadena());
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_TRUE(db.gCnn.isOpen());
+}
+
+TEST(DB_DllApertura, LoginFormAnswersAndCancel)
+{
+    ScopedScriptedDialogs dialogos;
+    PromptInstalado instalado;
+    BaseTemporal base;
+    DB_Dll db;
+    db.gServidor = QStringLiteral("servidor");
+    db.gDBName = QStringLiteral("Base");
+    gUsuarioSistema = QStringLiteral("ana");
+
+    // Cancelled: nothing is opened and the string built before the form stays.
+    db.OpenServerADODB(true, 3, QStringLiteral("Provider=SQLite;Data Source=") + base.ruta());
+    EXPECT_FALSE(db.gOpenFlag);
+    EXPECT_FALSE(db.gCnn.isOpen());
+    EXPECT_EQ(db.gConnString, QStringLiteral("Provider=SQLite;Data Source=") + base.ruta());
+    ASSERT_TRUE(instalado.prompt->recibido);
+    EXPECT_EQ(instalado.prompt->recibido->servidor, QStringLiteral("servidor"));
+    EXPECT_EQ(instalado.prompt->recibido->usuarioSistema, QStringLiteral("ana"));
+
+    // Accepted: the given string is replaced by one built from the form; the database name is
+    // not taken as login and password unless the compatibility switch says so.
+    DatosAcceso datos;
+    datos.servidor = QStringLiteral("otro");
+    datos.baseDatos = QStringLiteral("Central");
+    datos.usuarioSistema = QStringLiteral("ana");
+    instalado.prompt->respuesta = datos;
+    db.gUsuario = QStringLiteral("lector");
+    db.gUserPassWord = QStringLiteral("secreto");
+    db.OpenServerADODB(true, 3, base.cadena(), true, false);
+    EXPECT_TRUE(db.gConnString.startsWith(QStringLiteral("PROVIDER=SQLOLEDB;Server=otro;Database =Central;UId=lector;Pwd=secreto;")));
+    db.CredencialesPorNombreBase = true;
+    db.OpenServerADODB(true, 3, base.cadena(), true, false);
+    EXPECT_TRUE(db.gConnString.contains(QStringLiteral("UId=Central;Pwd=Central;")));
+
+    // Oracle chosen in the form.
+    datos.plataforma = 1;
+    instalado.prompt->respuesta = datos;
+    db.OpenServerADODB(true, 3, QString(), true, false);
+    EXPECT_EQ(db.gProveedor, QStringLiteral("OraOLEDB.Oracle.1"));
+    EXPECT_EQ(db.gServidor, QStringLiteral("otro#"));
+}
+
+TEST(DB_DllApertura, WithoutLoginFormTheOpeningFailsWithAMessage)
+{
+    ScopedScriptedDialogs dialogos;
+    auto anterior = setLoginPrompt(nullptr);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("formulario de acceso"));
+    DB_Dll db;
+    db.OpenServerADODB(true);
+    EXPECT_FALSE(db.gOpenFlag);
+    setLoginPrompt(anterior);
+}
+
+TEST(DB_DllApertura, FailedOpenAsksToRetryAndNoLeavesItClosed)
+{
+    ScopedScriptedDialogs dialogos;
+    DB_Dll db;
+    db.gServidor = QStringLiteral("sqlite:/carpeta/que/no/existe/x.db");
+    dialogos->expectMessage(AnswerNo, QStringLiteral("Desea Intentarlo Nuevamente"));
+    db.OpenServerADODB(false, 3, QString(), false, true);
+    EXPECT_FALSE(db.gOpenFlag);
+    ASSERT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_EQ(dialogos->prompts()[0].title, QStringLiteral(" Error de Conexion a Base de Datos"));
+    EXPECT_TRUE(dialogos->prompts()[0].text.startsWith(QStringLiteral(" Estado de Sql: ")));
+}
+
+TEST(DB_DllApertura, AdministratorOnlyFromTheUsersRow)
+{
+    ScopedScriptedDialogs dialogos;
+    BaseTemporal base(QStringLiteral("CREATE TABLE TA_USUARIOS (NOMBRE varchar(50), Administrador smallint);"
+                                     "INSERT INTO TA_USUARIOS VALUES ('jefe', 1);"
+                                     "INSERT INTO TA_USUARIOS VALUES ('cajero', -1);"));
+    struct Caso {
+        const char* usuario;
+        bool validaAdmin;
+        bool muestraError;
+        bool esperado;
+    };
+    const Caso casos[] = {
+        {"jefe", true, true, true},     {"cajero", true, true, false}, {"nadie", true, true, false},
+        {"cajero", false, true, true},  // no check asked: the connection skips the synonym rewrite
+        {"cajero", true, false, false}, // the message flag grants nothing
+    };
+    DB_Dll& principal = gDB();
+    for (const Caso& c : casos) {
+        principal.gCnn.close();
+        principal.gEsAdmin = false;
+        principal.gServidor = QStringLiteral("sqlite:") + base.ruta();
+        principal.gDBName = QStringLiteral("familia");
+        gUsuarioSistema = QString::fromLatin1(c.usuario);
+        principal.OpenServerADODB(false, 3, QString(), c.validaAdmin, c.muestraError);
+        EXPECT_TRUE(principal.gOpenFlag);
+        EXPECT_EQ(principal.gEsAdmin, c.esperado) << c.usuario << " " << c.validaAdmin << c.muestraError;
+    }
+    principal.gCnn.close();
+    principal.gEsAdmin = false;
+}
+
+// --- Statements ------------------------------------------------------------------------------
+
+TEST_F(DB_DllTest, FailingStatementLeavesItsErrorsForTheCaller)
+{
+    QString sql = QStringLiteral("INSERT INTO @Admin_ARTS (Codigo) VALUES ('1'); INSERT INTO NOEXISTE VALUES (1)");
+    db.EjecutaConsultaSQL(sql);
+    EXPECT_EQ(sql, QStringLiteral("INSERT INTO ARTS (Codigo) VALUES ('1'); INSERT INTO NOEXISTE VALUES (1)"));
+    ASSERT_EQ(db.gCnn.errors().count(), 1);
+    EXPECT_EQ(db.gCnn.errors().first().nativeError, 208);
+    EXPECT_EQ(base.contar(QStringLiteral("ARTS")), 3);
+}
+
+TEST_F(DB_DllTest, TruncationStaysInTheListBecauseNothingWasWritten)
+{
+    long filas = 0;
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO CORTO (c) VALUES ('demasiado')"), &filas);
+    ASSERT_EQ(db.gCnn.errors().count(), 1);
+    EXPECT_EQ(db.gCnn.errors().first().nativeError, 8152);
+    EXPECT_EQ(base.contar(QStringLiteral("CORTO")), 0);
+}
+
+TEST_F(DB_DllTest, ScriptsThatDropAndCreateGetTheSynonyms)
+{
+    QString script = QStringLiteral("DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * FROM V_TA_CAJAS ");
+    db.EjecutaConsultaSQL(script);
+    EXPECT_TRUE(script.contains(QStringLiteral("FROM SS_V_TA_CAJAS ")));
+    QString conDelete = QStringLiteral("DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * FROM V_TA_CAJAS ; DELETE FROM CORTO");
+    db.EjecutaConsultaSQL(conDelete);
+    EXPECT_TRUE(conDelete.contains(QStringLiteral("FROM V_TA_CAJAS ")));
+    // An ordinary statement is never pointed to a synonym here.
+    QString simple = QStringLiteral("UPDATE V_TA_CAJAS SET Descripcion = 'x' WHERE 1 = 0");
+    db.EjecutaConsultaSQL(simple);
+    EXPECT_EQ(simple, QStringLiteral("UPDATE V_TA_CAJAS SET Descripcion = 'x' WHERE 1 = 0"));
+    EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
+}
+
+TEST_F(DB_DllTest, AbrirRecordsetReadsTheSynonymForNonAdministrators)
+{
+    ado::Recordset rs;
+    QString sql = QStringLiteral("SELECT Descripcion FROM V_TA_CAJAS WHERE IdCajas = '   1'");
+    db.AbrirRecordset(sql, rs);
+    EXPECT_EQ(sql, QStringLiteral("SELECT Descripcion FROM SS_V_TA_CAJAS WHERE IdCajas = '   1'"));
+    ASSERT_TRUE(rs.isOpen());
+    EXPECT_EQ(rs.value(0).toString(), QStringLiteral("Caja restringida"));
+
+    db.gEsAdmin = true;
+    db.AbrirRecordset(QStringLiteral("SELECT Descripcion FROM V_TA_CAJAS WHERE IdCajas = '   1'"), rs);
+    EXPECT_EQ(rs.value(0).toString(), QStringLiteral("Caja real"));
+}
+
+TEST_F(DB_DllTest, AbrirRecordsetWithoutAUsableConnectionRetriesTheCheckItself)
+{
+    // A connection string the data layer refuses is no lost connection: the operator sees the
+    // check's dialog, and Retry on the recordset's dialog runs the check again.
+    db.gCnn.close();
+    db.gConnString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=x;");
+    dialogos->expectMessage(AnswerAbort)                  // AsegurarConexion
+        .expectMessage(AnswerRetry, QStringLiteral("No hay conexion con la base de datos."))
+        .expectMessage(AnswerAbort)                       // AsegurarConexion again
+        .expectMessage(AnswerAbort, QStringLiteral("No hay conexion con la base de datos."));
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("SELECT * FROM ARTS"), rs);
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_TRUE(dialogos->prompts()[1].title.contains(QStringLiteral("AbrirRecordset")));
+
+    // Silenced: no dialog at all.
+    db.SinMensajes = true;
+    db.AbrirRecordset(QStringLiteral("SELECT * FROM ARTS"), rs);
+    EXPECT_FALSE(rs.isOpen());
+}
+
+TEST_F(DB_DllTest, CierraRecordsetOnClosedAndEditedRecordsets)
+{
+    ado::Recordset rs;
+    db.CierraRecordset(rs);  // closed: nothing happens
+    db.CierraRecordset(std::shared_ptr<ado::Recordset>());
+
+    db.AbrirRecordset(QStringLiteral("SELECT * FROM CORTO"), rs, nullptr, 2, 3);
+    ASSERT_TRUE(rs.isOpen());
+    ASSERT_TRUE(rs.addNew());
+    rs.setValue(QStringLiteral("c"), ado::Value(QStringLiteral("abc")));
+    db.CierraRecordset(rs);
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_EQ(base.contar(QStringLiteral("CORTO")), 0);
+    EXPECT_TRUE(dialogos->prompts().empty());
+}
+
+// --- Lookups ---------------------------------------------------------------------------------
+
+TEST_F(DB_DllTest, ExisteEnTablaTrimsWhereExisteEnTablaSTDoesNot)
+{
+    gDB().gCnn.close();
+    base.abrir(gDB());
+    EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("ARTS"), QStringLiteral("12 ")));
+    EXPECT_FALSE(db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("12")));
+    EXPECT_TRUE(db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("   12")));
+    // A value with an apostrophe is a value, not SQL.
+    EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("ARTS"), QStringLiteral("O'Brien"), QStringLiteral("Nombre")));
+
+    // With a recordset the found row stays current for the caller.
+    ado::Recordset rs;
+    EXPECT_TRUE(db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("  7A"), QStringLiteral("Codigo"), &rs));
+    EXPECT_EQ(rs.value(QStringLiteral("Nombre")).toString(), QStringLiteral("O'Brien"));
+    db.CierraRecordset(rs);
+
+    // A condition replaces the key test; one that already holds " WHERE " is appended as is.
+    EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("ARTS"), QString(), QStringLiteral("Codigo"), nullptr, 8,
+                                 QStringLiteral("Precio > 10")));
+    EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("ARTS"), QString(), QStringLiteral("Codigo"), nullptr, 8,
+                                  QStringLiteral(" WHERE Precio > 100")));
+    EXPECT_TRUE(dialogos->prompts().empty());
+    gDB().gCnn.close();
+}
+
+TEST_F(DB_DllTest, LookupsRefuseNamesThatAreNotPlainNames)
+{
+    dialogos->expectMessage(AnswerAbort, QStringLiteral("no es válido"));
+    EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("ARTS; DROP TABLE ARTS"), QStringLiteral("12")));
+    EXPECT_EQ(dialogos->prompts().back().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_EQ(base.contar(QStringLiteral("ARTS")), 2);
+    db.SinMensajes = true;
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre) --")), QString());
+}
+
+TEST_F(DB_DllTest, DatosTablaWritesTheValueByItsType)
+{
+    struct Caso {
+        const char* campo;
+        ado::Value tipo;
+        const char* valor;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"Codigo", 8, "12", "Tornillo"},
+        {"Codigo", "'", " 12 ", "Tornillo"},
+        {"Nombre", 8, "O'Brien", "O'Brien"},
+        {"Precio", 5, "12.50", "Tornillo"},
+        {"Precio", 3, "3 unidades", "O'Brien"},
+        {"Alta", 7, "05/03/2024", "O'Brien"},
+        {"Codigo", 8, "99", ""},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QString::fromLatin1(c.valor), QStringLiteral("Nombre"),
+                                QString::fromLatin1(c.campo), c.tipo),
+                  QString::fromLatin1(c.esperado))
+            << c.campo << " " << c.valor;
+    }
+    // Untrimmed text comparison, and a condition joined with AND.
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("   12"), QStringLiteral("Nombre"), QStringLiteral("Codigo"), 8,
+                            QString(), false),
+              QStringLiteral("Tornillo"));
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre"), QStringLiteral("Codigo"), 8,
+                            QStringLiteral("Precio > 100")),
+              QString());
+    // IgnoraError: a failing statement gives "" without any dialog.
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("NOEXISTE"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("Codigo"), 8,
+                            QString(), true, true),
+              QString());
+    EXPECT_TRUE(dialogos->prompts().empty());
+}
+
+TEST_F(DB_DllTest, MaximumAndLastCodeReadTheLeadingNumber)
+{
+    base.ejecutar(QStringLiteral("CREATE TABLE V_MA_ARTICULOS (idarticulo varchar(25));"
+                                 "CREATE TABLE VACIA (c varchar(5));"));
+    // "  12A" sorts above "    5": its number is read from the start of the text.
+    base.ejecutar(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('    5'); INSERT INTO V_MA_ARTICULOS VALUES ('  12A');"));
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(), 12.0);
+    EXPECT_EQ(db.BuscaUltimoCodigo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(), 12.0);
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), 7).toString(), QStringLiteral("  12A"));
+    EXPECT_EQ(db.BuscaMinimo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(), 5.0);
+
+    // A long code with leading zeros is skipped by the article rule.
+    base.ejecutar(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('000000000000099');"));
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("v_ma_articulos"), QStringLiteral("idarticulo")).toDouble(), 12.0);
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), ado::Value(),
+                             QStringLiteral("idarticulo <> '  12A'"))
+                  .toDouble(),
+              5.0);
+
+    // No row: empty, which a caller adding 1 turns into 1.
+    EXPECT_TRUE(db.BuscaMaximo(QStringLiteral("VACIA"), QStringLiteral("c")).isNull());
+    EXPECT_TRUE(db.BuscaUltimoCodigo(QStringLiteral("VACIA"), QStringLiteral("c")).isNull());
+    EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
+}
+
+// --- Schema ------------------------------------------------------------------------------------
+
+TEST_F(DB_DllTest, VerCampoDBAddsAMissingColumnOnce)
+{
+    gDB().gCnn.close();
+    EXPECT_TRUE(db.ExisteTablaDB(QStringLiteral("  arts ")));
+    EXPECT_TRUE(db.ExisteTablaDB(QStringLiteral("ss_v_ta_cajas")));
+    EXPECT_FALSE(db.ExisteTablaDB(QStringLiteral("NOEXISTE")));
+
+    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), false, QStringLiteral("int"), true, ado::Value(0)));
+    EXPECT_FALSE(db.ExisteCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision")));
+    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), true, QStringLiteral("int"), true, ado::Value(0)));
+    EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("ARTS"), QStringLiteral(" TRANSMISION")));
+    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), true, QStringLiteral("int"), true, ado::Value(0)));
+    EXPECT_EQ(base.contar(QStringLiteral("ARTS"), QStringLiteral("Transmision = 0")), 2);
+    // A missing table is not created and gives no message.
+    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("NOEXISTE"), QStringLiteral("x"), true, QStringLiteral("int"), true));
+    EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
+    EXPECT_TRUE(dialogos->prompts().empty());
+}
+
+// --- The class's error dialog ------------------------------------------------------------------
+
+TEST_F(DB_DllTest, TratamientoErroresLogsTheAnswer)
+{
+    db.setArchivoErrores(base.carpeta() + QStringLiteral("/BXERR.LOG"));
+    dialogos->expectMessage(AnswerIgnore, QStringLiteral("Ha ocurrido el Siguiente Error (-2147467259) falla"));
+    EXPECT_EQ(db.TratamientoErrores(ErrorInfo{-2147467259, QStringLiteral(" falla "), QStringLiteral("Origen")}, std::nullopt,
+                                    QStringLiteral("Cfg")),
+              AnswerIgnore);
+    EXPECT_EQ(dialogos->prompts()[0].title, QStringLiteral("Origen - Cfg Aviso al operador!!! - 5 "));
+    EXPECT_EQ(dialogos->prompts()[0].style, 18);
+    QFile log(db.ArchivoErrores());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString linea = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(linea.contains(QStringLiteral(" Rutina: - Cfg Mensaje Ha ocurrido el Siguiente Error (-2147467259) falla "
+                                              "Respondio : Ignorar\r\n")))
+        << linea.toStdString();
+    log.close();
+    QFile::remove(db.ArchivoErrores());
+
+    // Number 0, or silenced: nothing shown, no file.
+    EXPECT_EQ(db.TratamientoErrores(ErrorInfo{0, QStringLiteral("x"), QString()}), 0);
+    db.SinMensajes = true;
+    EXPECT_EQ(db.TratamientoErrores(ErrorInfo{5, QStringLiteral("x"), QString()}), 0);
+    EXPECT_FALSE(QFile::exists(db.ArchivoErrores()));
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "BaseTemporal.h"
+#include "Reconexion.h"
+#include "frmReconectar.h"
+
+#include "platform/ado/SqliteBackend.h"
+#include "platform/system/Dialogs.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace corvina;
+using corvina::test::BaseTemporal;
+using corvina::test::TerminarLanza;
+
+namespace {
+
+// A SQLite backend whose link can break (the handle is dropped under the open connection) and
+// whose server can stay away for a number of opening attempts.
+class BackendCaible : public ado::Backend {
+public:
+    int aperturasFallidas = 0;
+    int aperturas = 0;
+    void cortar() { m_real.dropHandleForTests(); }
+
+    QString name() const override { return m_real.name(); }
+    ado::Dialect dialect() const override { return m_real.dialect(); }
+    bool open(const ado::ConnectionSpec& spec, int timeout, ado::ErrorList& errors) override
+    {
+        ++aperturas;
+        if (aperturasFallidas > 0) {
+            --aperturasFallidas;
+            ado::Error e;
+            e.number = -2147467259;
+            e.sqlState = QStringLiteral("08001");
+            e.description = QStringLiteral("El servidor no responde.");
+            errors.add(e);
+            return false;
+        }
+        return m_real.open(spec, timeout, errors);
+    }
+    void close() override { m_real.close(); }
+    bool isOpen() const override { return m_real.isOpen(); }
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        comandos.push_back(timeout);
+        return m_real.execute(sql, params, timeout, errors);
+    }
+    std::vector<ado::TableInfo> tables(ado::ErrorList& e) override { return m_real.tables(e); }
+    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override { return m_real.columns(t, e); }
+    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override { return m_real.primaryKey(t, e); }
+    std::optional<std::int64_t> lastInsertId() override { return m_real.lastInsertId(); }
+    bool beginTransaction(ado::ErrorList& e) override { return m_real.beginTransaction(e); }
+    bool commit(ado::ErrorList& e) override { return m_real.commit(e); }
+    bool rollback(ado::ErrorList& e) override { return m_real.rollback(e); }
+    QString defaultDatabase() const override { return m_real.defaultDatabase(); }
+    std::optional<bool> isTextColumn(const QString& t, const QString& c) override { return m_real.isTextColumn(t, c); }
+
+    std::vector<int> comandos;  // the command time-out each statement ran with
+
+private:
+    ado::SqliteBackend m_real;
+};
+
+class ReconexionTest : public ::testing::Test {
+protected:
+    BaseTemporal base{QStringLiteral("CREATE TABLE T (a int); INSERT INTO T VALUES (1);")};
+    DB_Dll db;
+    BackendCaible* backend = nullptr;
+    ScopedScriptedDialogs dialogos;
+    TerminarLanza terminar;
+
+    void SetUp() override
+    {
+        auto b = std::make_unique<BackendCaible>();
+        backend = b.get();
+        db.gCnn.setBackendForTests(std::move(b));
+        base.abrir(db);
+        db.gServidor = QStringLiteral("srv-central");
+        db.gCnn.setCommandTimeout(45);
+        DB_Dll::setPausaReconexionForTests(1);
+    }
+    void TearDown() override
+    {
+        DB_Dll::setPausaReconexionForTests(500);
+        frmReconectar::setAlMostrarForTests(nullptr);
+    }
+};
+
+TEST_F(ReconexionTest, ADroppedLinkIsRestoredSilentlyAndTheStatementRunsAgain)
+{
+    backend->cortar();
+    long filas = 0;
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T VALUES (2)"), &filas);
+    EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
+    EXPECT_EQ(base.contar(QStringLiteral("T")), 2);
+    // The command time-out the connection had is kept after the reconnection.
+    EXPECT_EQ(backend->comandos.back(), 45);
+
+    backend->cortar();
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM T"), rs);
+    ASSERT_TRUE(rs.isOpen());
+    EXPECT_EQ(rs.value(0).toInt64(), 2);
+    EXPECT_TRUE(dialogos->prompts().empty());
+}
+
+TEST_F(ReconexionTest, AServerThatStaysAwayLeadsToTheQuestionAndNoEndsTheProgram)
+{
+    backend->cortar();
+    backend->aperturasFallidas = 1000;
+    // The silent attempt fails, then the operator is asked.
+    dialogos->expectMessage(AnswerNo, QStringLiteral("SE PERDIO LA CONEXION CON EL SERVIDOR. (srv-central)"));
+    ado::Recordset rs;
+    EXPECT_THROW(db.AbrirRecordset(QStringLiteral("SELECT * FROM T"), rs), TerminateRequested);
+    EXPECT_EQ(dialogos->prompts().back().title, QStringLiteral("Conexion a la base de datos"));
+    EXPECT_EQ(backend->aperturas, 2);  // the open of SetUp and one silent attempt
+}
+
+TEST_F(ReconexionTest, StatementRunnerAsksItsOwnQuestionAfterThreeFailedAttempts)
+{
+    backend->cortar();
+    backend->aperturasFallidas = 1000;
+    dialogos->expectMessage(AnswerNo, QStringLiteral("Se perdio la conexion con la base de datos "));
+    EXPECT_THROW(db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T VALUES (3)")), TerminateRequested);
+    EXPECT_EQ(dialogos->prompts().back().title, QStringLiteral("AVISO AL OPERADOR"));
+    EXPECT_EQ(backend->aperturas, 1 + 4);
+
+    // Silenced: the statement gives up quietly and its error stays for the caller.
+    db.SinMensajes = true;
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T VALUES (3)"));
+    EXPECT_FALSE(db.gCnn.errors().empty());
+    EXPECT_TRUE(db.gCnn.errors().connectionLost());
+}
+
+TEST_F(ReconexionTest, YesOpensTheWindowWhichReconnectsInSeries)
+{
+    backend->cortar();
+    backend->aperturasFallidas = 3;  // the silent attempt and two in the window fail
+    QString mensaje;
+    frmReconectar::setAlMostrarForTests([&](frmReconectar* w) { mensaje = w->lblMensaje->text(); });
+    dialogos->expectMessage(AnswerYes, QStringLiteral("SE PERDIO LA CONEXION"));
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM T"), rs);
+    ASSERT_TRUE(rs.isOpen());
+    EXPECT_EQ(rs.value(0).toInt64(), 1);
+    EXPECT_EQ(mensaje, QStringLiteral("Intentando reconectar con el servidor...\r\nAbrirRecordset"));
+}
+
+TEST_F(ReconexionTest, CerrarSistemaInTheWindowEndsTheProgram)
+{
+    backend->cortar();
+    backend->aperturasFallidas = 1000000;
+    frmReconectar::setAlMostrarForTests([](frmReconectar* w) {
+        QTimer::singleShot(20, w->cmdCancelar, [w] { w->cmdCancelar->click(); });
+    });
+    dialogos->expectMessage(AnswerYes, QStringLiteral("SE PERDIO LA CONEXION"));
+    ado::Recordset rs;
+    EXPECT_THROW(db.AbrirRecordset(QStringLiteral("SELECT * FROM T"), rs), TerminateRequested);
+}
+
+// The series rules, with a recording view in place of the window.
+class VistaGrabada : public VistaReconexion {
+public:
+    QStringList eventos;
+    bool cancelarEn = false;
+    bool pedirReintento = false;
+    bool reintentoFlag = false;
+    void iniciarSerie(const QString&) override
+    {
+        eventos << QStringLiteral("serie");
+        reintentoFlag = false;
+    }
+    void mostrarIntento(int porcentaje, bool ultimo) override
+    {
+        eventos << QString::number(porcentaje) + (ultimo ? QStringLiteral("*") : QString());
+        if (pedirReintento && porcentaje == 50) {
+            reintentoFlag = true;
+            pedirReintento = false;
+        }
+    }
+    bool cancelar() const override { return cancelarEn; }
+    bool reintentar() const override { return reintentoFlag; }
+    void cerrar() override { eventos << QStringLiteral("cerrar"); }
+};
+
+TEST(ReconexionSeries, TenAttemptsPerSeriesUntilTheConnectionIsBack)
+{
+    VistaGrabada vista;
+    int intentos = 0;
+    EXPECT_TRUE(ReconectarEnSeries(vista, 10, QStringLiteral("X"), [&] { return ++intentos == 12; }, 0));
+    const QStringList esperado{QStringLiteral("serie"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
+                               QStringLiteral("40"),    QStringLiteral("50"), QStringLiteral("60"), QStringLiteral("70"),
+                               QStringLiteral("80"),    QStringLiteral("90"), QStringLiteral("100*"), QStringLiteral("serie"),
+                               QStringLiteral("10"),    QStringLiteral("20"), QStringLiteral("cerrar")};
+    EXPECT_EQ(vista.eventos, esperado);
+}
+
+TEST(ReconexionSeries, ReintentarStartsANewSeriesAndCancelarGivesUp)
+{
+    VistaGrabada vista;
+    vista.pedirReintento = true;
+    int intentos = 0;
+    EXPECT_FALSE(ReconectarEnSeries(vista, 4, QStringLiteral("X"),
+                                    [&] {
+                                        if (++intentos == 4)
+                                            vista.cancelarEn = true;
+                                        return false;
+                                    },
+                                    0));
+    const QStringList esperado{QStringLiteral("serie"), QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("serie"),
+                               QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("cerrar")};
+    EXPECT_EQ(vista.eventos, esperado);
+}
+
+} // namespace
