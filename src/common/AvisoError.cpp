@@ -1,0 +1,109 @@
+#include "AvisoError.h"
+
+#include "platform/koranet/KoraUtil.h"
+#include "platform/system/AppInfo.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
+
+#include <QFile>
+
+namespace corvina {
+
+namespace {
+
+QString& rutaParaPruebas()
+{
+    static QString ruta;
+    return ruta;
+}
+
+// Opens a log for appending, creating it when missing; the caller's QFile stays closed on failure.
+bool abrirParaAgregar(QFile& archivo)
+{
+    return archivo.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+} // namespace
+
+QString PalabraRespuesta(int respuesta)
+{
+    switch (respuesta) {
+    case AnswerCancel: return QStringLiteral("Cancelar");
+    case AnswerAbort: return QStringLiteral("Abortar");
+    case AnswerRetry: return QStringLiteral("Reintentar");
+    case AnswerIgnore: return QStringLiteral("Ignorar");
+    case AnswerYes: return QStringLiteral("Si");
+    case AnswerNo: return QStringLiteral("No");
+    default: return QString();
+    }
+}
+
+QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje, int respuesta)
+{
+    // The date is month first whatever the regional settings: the family's readers of this log
+    // expect it so.
+    const QString parteRutina = rutina.isEmpty() ? QString() : QStringLiteral(" - ") + rutina;
+    return momento.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ')
+           + momento.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Rutina: ") + parteRutina.trimmed()
+           + QStringLiteral(" Mensaje ") + mensaje.trimmed() + QStringLiteral(" Respondio : ")
+           + PalabraRespuesta(respuesta);
+}
+
+QString RutaLogAvisoError()
+{
+    if (!rutaParaPruebas().isEmpty())
+        return rutaParaPruebas();
+    // A private folder of the user, never a shared one: the log holds error texts that may
+    // show table contents.
+    const QString carpeta = Files::tempFolder();
+    if (carpeta.isEmpty())
+        return QString();
+    return RutaConBarra(carpeta) + QStringLiteral("BXERR.LOG");
+}
+
+void FijarRutaLogAvisoErrorParaPruebas(const QString& ruta)
+{
+    rutaParaPruebas() = ruta;
+}
+
+int AvisoError(const ErrorInfo& error, int botones, const QString& rutina)
+{
+    // The log is opened (and created) before the error number is looked at; a log that cannot
+    // be opened does not stop the dialog.
+    QFile log(RutaLogAvisoError());
+    const bool logAbierto = !log.fileName().isEmpty() && abrirParaAgregar(log);
+
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(error.number)
+                            + QStringLiteral(") ") + error.description.trimmed();
+    const QString parteRutina = rutina.isEmpty() ? QString() : QStringLiteral(" - ") + rutina;
+    const QString titulo = error.source + parteRutina + QStringLiteral(" Aviso al operador!!! - 2 ");
+
+    if (error.number == 0)
+        return 0;
+
+    const int respuesta = dialogs().message(mensaje, botones, titulo);
+
+    if (logAbierto) {
+        const QString linea = LineaLogErrores(QDateTime::currentDateTime(), rutina, mensaje, respuesta);
+        log.write((linea + QStringLiteral("\r\n")).toUtf8());
+    }
+    return static_cast<qint16>(respuesta);
+}
+
+int AvisoError(const NumberedError& error, int botones, const QString& rutina)
+{
+    return AvisoError(error.info(), botones, rutina);
+}
+
+void ConfigurarLogErrores()
+{
+    // The program folder is read-only here: the data folder plays its part.
+    QString ruta = RutaConBarra(AppInfo::dataFolder()) + QStringLiteral("BXERR.LOG");
+    QFile prueba(ruta);
+    if (!abrirParaAgregar(prueba))
+        ruta = RutaConBarra(Files::tempFolder()) + QStringLiteral("BXERR.LOG");
+    prueba.close();
+    RutaLogErrores(ruta);
+}
+
+} // namespace corvina

@@ -1,0 +1,76 @@
+#pragma once
+// A fresh family database opened as the program's main connection (gDB), a scripted message
+// service (an unexpected prompt fails the test), the es-AR regional settings and an error log
+// of the test's own.
+
+#include "AvisoError.h"
+#include "Configuracion.h"
+
+#include "data/DB_Dll.h"
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
+#include "platform/system/Dialogs.h"
+#include "support/TestDatabase.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace corvina::test {
+
+class BaseFamiliaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(carpetaLog.isValid());
+        FijarRutaLogAvisoErrorParaPruebas(carpetaLog.filePath(QStringLiteral("BXERR.LOG")));
+        DB_Dll& principal = gDB();
+        principal.SinMensajes = false;
+        principal.gCnn.errors().clear();
+        principal.OpenServerADODB(false, 3, base.connectionString());
+        ASSERT_TRUE(principal.gOpenFlag) << principal.gCnn.errors().descriptions().toStdString();
+        gTablaConfiguracion = QStringLiteral("ta_configuracion");
+    }
+
+    void TearDown() override
+    {
+        DB_Dll& principal = gDB();
+        principal.gCnn.close();
+        principal.gOpenFlag = false;
+        principal.gCnn.errors().clear();
+        FijarRutaLogAvisoErrorParaPruebas(QString());
+        EXPECT_EQ(dialogos->pending(), 0u) << "answers queued and never asked for";
+    }
+
+    // The first column of the first row of a query on the test's own connection ("" when none).
+    QString leer(const QString& sql)
+    {
+        ado::Recordset rs;
+        if (!rs.open(sql, base.connection())) {
+            ADD_FAILURE() << "query failed: " << sql.toStdString() << ": "
+                          << base.connection().errors().descriptions().toStdString();
+            base.connection().errors().clear();
+            return QString();
+        }
+        return rs.eof() ? QString() : TextoCampo(rs.value(0));
+    }
+
+    void fila(const QString& clave, const QString& valor, const QString& grupo = QStringLiteral("DATOS"),
+              const QString& valorAux = QString())
+    {
+        base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX) VALUES (%1, %2, %3, %4)")
+                      .arg(texto(grupo), texto(clave), texto(valor), valorAux.isNull() ? QStringLiteral("NULL") : texto(valorAux)));
+    }
+
+    static QString texto(QString t)
+    {
+        return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    }
+
+    TestDatabase base;
+    ScopedScriptedDialogs dialogos;
+    Regional::ScopedLocale regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
+    QTemporaryDir carpetaLog;
+};
+
+} // namespace corvina::test
