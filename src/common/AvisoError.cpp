@@ -25,30 +25,6 @@ bool abrirParaAgregar(QFile& archivo)
 
 } // namespace
 
-QString PalabraRespuesta(int respuesta)
-{
-    switch (respuesta) {
-    case AnswerCancel: return QStringLiteral("Cancelar");
-    case AnswerAbort: return QStringLiteral("Abortar");
-    case AnswerRetry: return QStringLiteral("Reintentar");
-    case AnswerIgnore: return QStringLiteral("Ignorar");
-    case AnswerYes: return QStringLiteral("Si");
-    case AnswerNo: return QStringLiteral("No");
-    default: return QString();
-    }
-}
-
-QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje, int respuesta)
-{
-    // The date is month first whatever the regional settings: the family's readers of this log
-    // expect it so.
-    const QString parteRutina = rutina.isEmpty() ? QString() : QStringLiteral(" - ") + rutina;
-    return momento.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ')
-           + momento.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Rutina: ") + parteRutina.trimmed()
-           + QStringLiteral(" Mensaje ") + mensaje.trimmed() + QStringLiteral(" Respondio : ")
-           + PalabraRespuesta(respuesta);
-}
-
 QString RutaLogAvisoError()
 {
     if (!rutaParaPruebas().isEmpty())

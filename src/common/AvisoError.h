@@ -5,6 +5,7 @@
 // Caller protocol: 4 (Retry) runs the failed statement again, 5 (Ignore) goes on with the next
 // statement, any other answer leaves the procedure.
 
+#include "platform/koranet/KoraUtil.h" // LineaLogErrores, PalabraRespuesta
 #include "platform/koranet/NumberedError.h"
 
 #include <QDateTime>
@@ -20,14 +21,6 @@ namespace corvina {
 // line is written all the same. Never raises.
 int AvisoError(const ErrorInfo& error, int botones = 18, const QString& rutina = QString());
 int AvisoError(const NumberedError& error, int botones = 18, const QString& rutina = QString());
-
-// The word written to the log for an answer: "Cancelar", "Abortar", "Reintentar", "Ignorar",
-// "Si", "No"; empty for OK and anything else.
-QString PalabraRespuesta(int respuesta);
-
-// One line of "BXERR.LOG" (without the line end):
-// "mm-dd-yyyy hh:mm:ss Rutina: <- routine> Mensaje <message> Respondio : <answer word>".
-QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje, int respuesta);
 
 // Where AvisoError writes: "BXERR.LOG" in the per-user temp folder.
 QString RutaLogAvisoError();

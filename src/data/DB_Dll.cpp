@@ -136,19 +136,6 @@ QString literalLibre(const QString& v)
     return numero.match(t).hasMatch() ? t : literalTexto(v);
 }
 
-QString palabraRespuesta(int respuesta)
-{
-    switch (respuesta) {
-    case AnswerCancel: return QStringLiteral("Cancelar");
-    case AnswerAbort: return QStringLiteral("Abortar");
-    case AnswerRetry: return QStringLiteral("Reintentar");
-    case AnswerIgnore: return QStringLiteral("Ignorar");
-    case AnswerYes: return QStringLiteral("Si");
-    case AnswerNo: return QStringLiteral("No");
-    default: return QString();
-    }
-}
-
 // Runs Oracle scripts on a connection.
 class EjecutorConexion : public EjecutorOracle {
 public:
@@ -755,11 +742,7 @@ int DB_Dll::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Boton
     // The log lives in the data folder (the program folder is read-only); every failure of the
     // log is ignored, the answer still goes back.
     const QString ruta = gLogErr.isEmpty() ? RutaConBarra(AppInfo::dataFolder()) + QStringLiteral("BXERR.LOG") : gLogErr;
-    const QDateTime ahora = QDateTime::currentDateTime();
-    const QString linea = ahora.toString(QStringLiteral("MM-dd-yyyy")) + QStringLiteral(" ") +
-                          ahora.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Rutina: ") + parteRutina.trimmed() +
-                          QStringLiteral(" Mensaje ") + mensaje.trimmed() + QStringLiteral(" Respondio : ") +
-                          palabraRespuesta(respuesta) + CRLF;
+    const QString linea = LineaLogErrores(QDateTime::currentDateTime(), Rutina, mensaje, respuesta) + CRLF;
     QFile archivo(ruta);
     if (archivo.open(QIODevice::Append)) {
         archivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

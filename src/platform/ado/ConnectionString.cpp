@@ -191,7 +191,7 @@ std::optional<ConnectionSpec> parseConnectionString(const QString& text, ErrorLi
             odbc += QStringLiteral(";UID=") + quoteOdbcValue(find(attributes, {"UID", "USER ID"}));
         if (has(attributes, "PWD") || has(attributes, "PASSWORD"))
             odbc += QStringLiteral(";PWD=") + quoteOdbcValue(find(attributes, {"PWD", "PASSWORD"}));
-        odbc += QStringLiteral(";TDS_Version={7.4};ClientCharset={UTF-8}");
+        odbc += QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
         spec.odbcString = odbc;
         return spec;
     }

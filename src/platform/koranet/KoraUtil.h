@@ -9,6 +9,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/ado/Value.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -128,8 +129,14 @@ int MostrarError(const NumberedError& error, int buttons = 18, const QString& ro
 // Sets the file where the library writes its own reports ("" for none).
 void RutaLogErrores(const QString& path);
 QString RutaLogErrores();
-// Appends one line "mm-dd-yyyy hh:mm:ss Rutina: - <routine> Mensaje <text> Respondio : <answer>"
-// to the RutaLogErrores file (nothing when none is set).
+// The word written to the error logs for an answer: "Cancelar", "Abortar", "Reintentar",
+// "Ignorar", "Si", "No"; empty for OK and anything else.
+QString PalabraRespuesta(int respuesta);
+// One line of the family's error logs ("BXERR.LOG"), without the line end:
+// "mm-dd-yyyy hh:mm:ss Rutina: <- routine> Mensaje <message> Respondio : <answer word>".
+// Line breaks inside the message become blanks: one entry is one line.
+QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje, int respuesta);
+// Appends LineaLogErrores(now, ...) to the RutaLogErrores file (nothing when none is set).
 void EscribirLogErrores(const QString& routine, const QString& message, int answer);
 
 // ---- Windows (thin; see KoraCtrlUtil.h for the control helpers) ----------------------------

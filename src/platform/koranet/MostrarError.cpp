@@ -15,45 +15,41 @@ QString& logPath()
     return path;
 }
 
-QString answerWord(int answer)
-{
-    switch (answer) {
-    case AnswerRetry:
-        return QStringLiteral("Reintentar");
-    case AnswerIgnore:
-        return QStringLiteral("Ignorar");
-    case AnswerAbort:
-        return QStringLiteral("Abortar");
-    case AnswerCancel:
-        return QStringLiteral("Cancelar");
-    case AnswerYes:
-        return QStringLiteral("Si");
-    case AnswerNo:
-        return QStringLiteral("No");
-    default:
-        return QString();
-    }
-}
-
 } // namespace
 
 void RutaLogErrores(const QString& path) { logPath() = path; }
 QString RutaLogErrores() { return logPath(); }
 
+QString PalabraRespuesta(int respuesta)
+{
+    switch (respuesta) {
+    case AnswerCancel: return QStringLiteral("Cancelar");
+    case AnswerAbort: return QStringLiteral("Abortar");
+    case AnswerRetry: return QStringLiteral("Reintentar");
+    case AnswerIgnore: return QStringLiteral("Ignorar");
+    case AnswerYes: return QStringLiteral("Si");
+    case AnswerNo: return QStringLiteral("No");
+    default: return QString();
+    }
+}
+
+QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje, int respuesta)
+{
+    // The date is month first whatever the regional settings: the family's readers of this log
+    // expect it so.
+    const QString parteRutina = rutina.isEmpty() ? QString() : QStringLiteral("- ") + rutina;
+    QString texto = mensaje.trimmed();
+    texto.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return momento.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') + momento.toString(QStringLiteral("HH:mm:ss"))
+           + QStringLiteral(" Rutina: ") + parteRutina + QStringLiteral(" Mensaje ") + texto
+           + QStringLiteral(" Respondio : ") + PalabraRespuesta(respuesta);
+}
+
 void EscribirLogErrores(const QString& routine, const QString& message, int answer)
 {
     if (logPath().isEmpty())
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    QString line = now.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm:ss"))
-                   + QStringLiteral(" Rutina: ");
-    if (!routine.isEmpty())
-        line += QStringLiteral("- ") + routine;
-    // One entry is one line, whatever the description holds.
-    QString text = message;
-    text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    line += QStringLiteral(" Mensaje ") + text + QStringLiteral(" Respondio : ") + answerWord(answer);
-    Files::appendLine(logPath(), line);
+    Files::appendLine(logPath(), LineaLogErrores(QDateTime::currentDateTime(), routine, message, answer));
 }
 
 int MostrarError(const ErrorInfo& error, int buttons, const QString& routine)

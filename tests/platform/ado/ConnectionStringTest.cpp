@@ -39,13 +39,13 @@ TEST(ConnectionString, SqlServerBecomesAFreeTdsStringWithEveryValueQuoted)
     };
     const Case cases[] = {
         {"PROVIDER=SQLOLEDB;Server=srv;Database =Familia;UId=sa;Pwd=x;Connect Timeout=5;",
-         "DRIVER={FreeTDS};SERVER={srv};DATABASE={Familia};UID={sa};PWD={x};TDS_Version={7.4};ClientCharset={UTF-8}"},
+         "DRIVER={FreeTDS};SERVER={srv};DATABASE={Familia};UID={sa};PWD={x};TDS_Version=7.4;ClientCharset=UTF-8"},
         {"PROVIDER=SQLOLEDB;Server=srv\\KORANET;Database =F;UId=u;Pwd=;",
-         "DRIVER={FreeTDS};SERVER={srv\\KORANET};DATABASE={F};UID={u};PWD={};TDS_Version={7.4};ClientCharset={UTF-8}"},
+         "DRIVER={FreeTDS};SERVER={srv\\KORANET};DATABASE={F};UID={u};PWD={};TDS_Version=7.4;ClientCharset=UTF-8"},
         {"PROVIDER=SQLOLEDB;Server=10.0.0.5,1433;Database =F;UId=u;Pwd=p",
-         "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT={1433};DATABASE={F};UID={u};PWD={p};TDS_Version={7.4};ClientCharset={UTF-8}"},
+         "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT={1433};DATABASE={F};UID={u};PWD={p};TDS_Version=7.4;ClientCharset=UTF-8"},
         {"PROVIDER=SQLOLEDB;Server=srv:2000;Database =F;UId=u;Pwd={a}};DRIVER=x}",
-         "DRIVER={FreeTDS};SERVER={srv};PORT={2000};DATABASE={F};UID={u};PWD={a}};DRIVER=x};TDS_Version={7.4};ClientCharset={UTF-8}"},
+         "DRIVER={FreeTDS};SERVER={srv};PORT={2000};DATABASE={F};UID={u};PWD={a}};DRIVER=x};TDS_Version=7.4;ClientCharset=UTF-8"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
