@@ -16,9 +16,9 @@ public:
     BackendSinFecha() : m_real(ado::makeSqliteBackend()) {}
     QString name() const override { return m_real->name(); }
     ado::Dialect dialect() const override { return m_real->dialect(); }
-    bool open(const ado::ConnectionSpec& spec, int timeout, ado::ErrorList& errors) override
+    bool open(const ado::ConnectionSpec& destination, int timeout, ado::ErrorList& errors) override
     {
-        return m_real->open(spec, timeout, errors);
+        return m_real->open(destination, timeout, errors);
     }
     void close() override { m_real->close(); }
     bool isOpen() const override { return m_real->isOpen(); }

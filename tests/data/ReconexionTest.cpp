@@ -26,7 +26,7 @@ public:
 
     QString name() const override { return m_real.name(); }
     ado::Dialect dialect() const override { return m_real.dialect(); }
-    bool open(const ado::ConnectionSpec& spec, int timeout, ado::ErrorList& errors) override
+    bool open(const ado::ConnectionSpec& destination, int timeout, ado::ErrorList& errors) override
     {
         ++aperturas;
         if (aperturasFallidas > 0) {
@@ -38,7 +38,7 @@ public:
             errors.add(e);
             return false;
         }
-        return m_real.open(spec, timeout, errors);
+        return m_real.open(destination, timeout, errors);
     }
     void close() override { m_real.close(); }
     bool isOpen() const override { return m_real.isOpen(); }

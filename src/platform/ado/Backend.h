@@ -61,7 +61,7 @@ public:
     virtual ~Backend() = default;
     virtual QString name() const = 0;
     virtual Dialect dialect() const = 0;
-    virtual bool open(const ConnectionSpec& spec, int connectionTimeoutSeconds, ErrorList& errors) = 0;
+    virtual bool open(const ConnectionSpec& destination, int connectionTimeoutSeconds, ErrorList& errors) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Runs a batch of one or more statements; goes on after a failing statement, as SQL Server

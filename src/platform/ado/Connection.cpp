@@ -102,18 +102,18 @@ bool Connection::open(const QString& connectionString)
         return false;
     }
     m_connectionString = connectionString;
-    const std::optional<ConnectionSpec> spec = parseConnectionString(connectionString, m_errors);
-    if (!spec)
+    const std::optional<ConnectionSpec> destination = parseConnectionString(connectionString, m_errors);
+    if (!destination)
         return false;
     if (!m_backendInjected)
-        m_backend = spec->kind == BackendKind::Sqlite ? makeSqliteBackend() : makeOdbcBackend();
+        m_backend = destination->kind == BackendKind::Sqlite ? makeSqliteBackend() : makeOdbcBackend();
     if (!m_backend) {
         m_errors.add(connectionError(3706, QStringLiteral("IM002"),
                                      QStringLiteral("El proveedor no está disponible en este sistema.")));
         return false;
     }
     m_transactionLevel = 0;
-    if (!m_backend->open(*spec, m_connectionTimeout, m_errors)) {
+    if (!m_backend->open(*destination, m_connectionTimeout, m_errors)) {
         if (!m_backendInjected)
             m_backend.reset();
         return false;

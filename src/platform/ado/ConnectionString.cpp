@@ -153,21 +153,21 @@ std::optional<ConnectionSpec> parseConnectionString(const QString& text, ErrorLi
     const QString provider = find(attributes, {"PROVIDER"});
     const QString providerUpper = provider.toUpper();
 
-    ConnectionSpec spec;
-    spec.original = text;
+    ConnectionSpec destination;
+    destination.original = text;
 
     if (providerUpper.startsWith(QLatin1String("SQLITE"))) {
-        spec.kind = BackendKind::Sqlite;
-        spec.sqlitePath = find(attributes, {"DATA SOURCE", "DATABASE"});
-        if (spec.sqlitePath.isEmpty()) {
+        destination.kind = BackendKind::Sqlite;
+        destination.sqlitePath = find(attributes, {"DATA SOURCE", "DATABASE"});
+        if (destination.sqlitePath.isEmpty()) {
             refuse(errors, QStringLiteral("La cadena de conexión no indica el archivo de la base de datos (Data Source)."),
                    3001);
             return std::nullopt;
         }
         const QString mode = find(attributes, {"MODE"}).toUpper();
-        spec.sqliteReadOnly = isTrue(find(attributes, {"READ ONLY", "READONLY"}))
+        destination.sqliteReadOnly = isTrue(find(attributes, {"READ ONLY", "READONLY"}))
             || (mode.contains(QLatin1String("READ")) && !mode.contains(QLatin1String("WRITE")));
-        return spec;
+        return destination;
     }
 
     if (providerUpper.startsWith(QLatin1String("SQLOLEDB")) || providerUpper.startsWith(QLatin1String("SQLNCLI"))
@@ -178,37 +178,37 @@ std::optional<ConnectionSpec> parseConnectionString(const QString& text, ErrorLi
             refuse(errors, QStringLiteral("El nombre del servidor \"%1\" no es válido.").arg(server), 3001);
             return std::nullopt;
         }
-        spec.kind = BackendKind::Odbc;
-        spec.sqlServer = true;
-        spec.database = find(attributes, {"DATABASE", "INITIAL CATALOG"});
+        destination.kind = BackendKind::Odbc;
+        destination.sqlServer = true;
+        destination.database = find(attributes, {"DATABASE", "INITIAL CATALOG"});
         // Every value goes brace-quoted, so a typed value cannot add attributes.
         QString odbc = QStringLiteral("DRIVER={FreeTDS};SERVER=") + quoteOdbcValue(host);
         if (!port.isEmpty())
             odbc += QStringLiteral(";PORT=") + quoteOdbcValue(port);
-        if (!spec.database.isEmpty())
-            odbc += QStringLiteral(";DATABASE=") + quoteOdbcValue(spec.database);
+        if (!destination.database.isEmpty())
+            odbc += QStringLiteral(";DATABASE=") + quoteOdbcValue(destination.database);
         if (has(attributes, "UID") || has(attributes, "USER ID"))
             odbc += QStringLiteral(";UID=") + quoteOdbcValue(find(attributes, {"UID", "USER ID"}));
         if (has(attributes, "PWD") || has(attributes, "PASSWORD"))
             odbc += QStringLiteral(";PWD=") + quoteOdbcValue(find(attributes, {"PWD", "PASSWORD"}));
         odbc += QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
-        spec.odbcString = odbc;
-        return spec;
+        destination.odbcString = odbc;
+        return destination;
     }
 
     const bool odbcProvider = providerUpper.isEmpty() || providerUpper.startsWith(QLatin1String("MSDASQL"));
     if (odbcProvider && (has(attributes, "DSN") || has(attributes, "DRIVER") || has(attributes, "FILEDSN"))) {
-        spec.kind = BackendKind::Odbc;
+        destination.kind = BackendKind::Odbc;
         QStringList parts;
         for (const Attribute& a : attributes) {
             if (a.key != QLatin1String("PROVIDER"))
                 parts << a.raw.trimmed();
         }
-        spec.odbcString = parts.join(QLatin1Char(';'));
+        destination.odbcString = parts.join(QLatin1Char(';'));
         const QString driver = find(attributes, {"DRIVER"}).toUpper();
-        spec.sqlServer = driver.contains(QLatin1String("FREETDS")) || driver.contains(QLatin1String("SQL SERVER"));
-        spec.database = find(attributes, {"DATABASE", "INITIAL CATALOG"});
-        return spec;
+        destination.sqlServer = driver.contains(QLatin1String("FREETDS")) || driver.contains(QLatin1String("SQL SERVER"));
+        destination.database = find(attributes, {"DATABASE", "INITIAL CATALOG"});
+        return destination;
     }
 
     if (provider.isEmpty()) {

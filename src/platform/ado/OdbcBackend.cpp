@@ -1286,12 +1286,12 @@ void OdbcBackend::setTextModeForTests(TextMode mode)
     d->mode = mode;
 }
 
-bool OdbcBackend::open(const ConnectionSpec& spec, int connectionTimeoutSeconds, ErrorList& errors)
+bool OdbcBackend::open(const ConnectionSpec& destination, int connectionTimeoutSeconds, ErrorList& errors)
 {
     close();
-    d->sqlServerSpec = spec.sqlServer;
-    d->database = spec.database;
-    d->mode = spec.sqlServer ? TextMode::Wide : TextMode::Utf8;
+    d->sqlServerSpec = destination.sqlServer;
+    d->database = destination.database;
+    d->mode = destination.sqlServer ? TextMode::Wide : TextMode::Utf8;
     const QString source = QStringLiteral("ODBC");
 
     if (!d->env.allocate(SQL_NULL_HANDLE)) {
@@ -1312,10 +1312,10 @@ bool OdbcBackend::open(const ConnectionSpec& spec, int connectionTimeoutSeconds,
 
     SQLRETURN rc;
     if (d->mode == TextMode::Wide) {
-        std::vector<SQLWCHAR> text = toWide(spec.odbcString);
+        std::vector<SQLWCHAR> text = toWide(destination.odbcString);
         rc = SQLDriverConnectW(d->dbc.get(), nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     } else {
-        QByteArray text = spec.odbcString.toUtf8();
+        QByteArray text = destination.odbcString.toUtf8();
         rc = SQLDriverConnect(d->dbc.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0,
                               nullptr, SQL_DRIVER_NOPROMPT);
     }
@@ -1347,7 +1347,7 @@ bool OdbcBackend::open(const ConnectionSpec& spec, int connectionTimeoutSeconds,
     const QString driver = d->driverName.toLower();
     if (driver.contains(QLatin1String("sqlite")))
         d->kind = DriverKind::Sqlite;
-    else if (spec.sqlServer || driver.contains(QLatin1String("tdsodbc")) || driver.contains(QLatin1String("msodbcsql"))
+    else if (destination.sqlServer || driver.contains(QLatin1String("tdsodbc")) || driver.contains(QLatin1String("msodbcsql"))
              || dbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
         d->kind = DriverKind::SqlServer;
     else

@@ -32,7 +32,7 @@ public:
 
     QString name() const override { return QStringLiteral("ODBC"); }
     Dialect dialect() const override;
-    bool open(const ConnectionSpec& spec, int connectionTimeoutSeconds, ErrorList& errors) override;
+    bool open(const ConnectionSpec& destination, int connectionTimeoutSeconds, ErrorList& errors) override;
     void close() override;
     bool isOpen() const override;
     BatchResult execute(const QString& sql, const std::vector<Value>& params, int commandTimeoutSeconds,

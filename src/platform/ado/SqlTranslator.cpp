@@ -122,11 +122,19 @@ std::size_t matching(const Tokens& t, std::size_t open)
     refuse(QStringLiteral("falta un paréntesis de cierre"));
 }
 
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
 QString render(const Tokens& t)
 {
     QString s;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (i > 0 && t[i].spaceBefore)
+        // A generated word can land right before a word the source wrote without a blank
+        // ("'ana'WHERE" gets "COLLATE SQLSERVER_CI" after the literal): keep the two apart.
+        const bool glued = !s.isEmpty() && !t[i].text.isEmpty() && isWordChar(s.back()) && isWordChar(t[i].text.front());
+        if (i > 0 && (t[i].spaceBefore || glued))
             s += u' ';
         s += t[i].text;
     }

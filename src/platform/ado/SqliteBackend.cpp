@@ -541,17 +541,17 @@ void SqliteBackend::dropHandleForTests()
     d->db.reset();
 }
 
-bool SqliteBackend::open(const ConnectionSpec& spec, int connectionTimeoutSeconds, ErrorList& errors)
+bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeoutSeconds, ErrorList& errors)
 {
     close();
-    const QByteArray path = spec.sqlitePath.toUtf8();
-    const int flags = spec.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const QByteArray path = destination.sqlitePath.toUtf8();
+    const int flags = destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
     DbHandle db(raw);
     auto fail = [&](int code) {
         const QString detail = db ? fromUtf8(sqlite3_errmsg(db.get())) : fromUtf8(sqlite3_errstr(code));
-        errors.add(errorFromSqlite(code, QStringLiteral("\"%1\": %2").arg(spec.sqlitePath, detail), true));
+        errors.add(errorFromSqlite(code, QStringLiteral("\"%1\": %2").arg(destination.sqlitePath, detail), true));
         return false;
     };
     if (rc != SQLITE_OK)
@@ -562,7 +562,7 @@ bool SqliteBackend::open(const ConnectionSpec& spec, int connectionTimeoutSecond
     const int check = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK)
         return fail(sqlite3_extended_errcode(db.get()));
-    if (!spec.sqliteReadOnly)
+    if (!destination.sqliteReadOnly)
         sqlite3_exec(db.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     registerSqlServerFunctions(db.get());
     sqlite3_progress_handler(db.get(), 1000, &Impl::onProgress, d.get());

@@ -26,7 +26,7 @@ public:
 
     QString name() const override { return QStringLiteral("SQLite"); }
     Dialect dialect() const override { return Dialect::SqlServerOnSqlite; }
-    bool open(const ConnectionSpec& spec, int connectionTimeoutSeconds, ErrorList& errors) override;
+    bool open(const ConnectionSpec& destination, int connectionTimeoutSeconds, ErrorList& errors) override;
     void close() override;
     bool isOpen() const override { return m_open; }
     BatchResult execute(const QString& sql, const std::vector<Value>& params, int commandTimeoutSeconds,

@@ -20,14 +20,14 @@ TEST(ConnectionString, AttributesIgnoreKeyCaseAndHonourQuotes)
 TEST(ConnectionString, SqliteFamilyDatabase)
 {
     ErrorList errors;
-    auto spec = parseConnectionString(QStringLiteral("Provider=SQLite;Data Source=/tmp/a b.db"), errors);
-    ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->kind, BackendKind::Sqlite);
-    EXPECT_EQ(spec->sqlitePath, QStringLiteral("/tmp/a b.db"));
-    EXPECT_FALSE(spec->sqliteReadOnly);
-    spec = parseConnectionString(QStringLiteral("Provider=SQLite;Data Source=:memory:;Mode=Read"), errors);
-    ASSERT_TRUE(spec);
-    EXPECT_TRUE(spec->sqliteReadOnly);
+    auto destination = parseConnectionString(QStringLiteral("Provider=SQLite;Data Source=/tmp/a b.db"), errors);
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->kind, BackendKind::Sqlite);
+    EXPECT_EQ(destination->sqlitePath, QStringLiteral("/tmp/a b.db"));
+    EXPECT_FALSE(destination->sqliteReadOnly);
+    destination = parseConnectionString(QStringLiteral("Provider=SQLite;Data Source=:memory:;Mode=Read"), errors);
+    ASSERT_TRUE(destination);
+    EXPECT_TRUE(destination->sqliteReadOnly);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -50,11 +50,11 @@ TEST(ConnectionString, SqlServerBecomesAFreeTdsStringWithEveryValueQuoted)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
         ErrorList errors;
-        const auto spec = parseConnectionString(QString::fromLatin1(k.text), errors);
-        ASSERT_TRUE(spec) << errors.descriptions().toStdString();
-        EXPECT_EQ(spec->kind, BackendKind::Odbc);
-        EXPECT_TRUE(spec->sqlServer);
-        EXPECT_EQ(spec->odbcString, QString::fromLatin1(k.odbc));
+        const auto destination = parseConnectionString(QString::fromLatin1(k.text), errors);
+        ASSERT_TRUE(destination) << errors.descriptions().toStdString();
+        EXPECT_EQ(destination->kind, BackendKind::Odbc);
+        EXPECT_TRUE(destination->sqlServer);
+        EXPECT_EQ(destination->odbcString, QString::fromLatin1(k.odbc));
     }
     ErrorList errors;
     EXPECT_FALSE(parseConnectionString(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv,99999;Database =F"), errors));
@@ -64,12 +64,12 @@ TEST(ConnectionString, SqlServerBecomesAFreeTdsStringWithEveryValueQuoted)
 TEST(ConnectionString, OdbcSourcesPassAsGivenWithoutTheProvider)
 {
     ErrorList errors;
-    const auto spec =
+    const auto destination =
         parseConnectionString(QStringLiteral("Provider=MSDASQL;Driver={SQLite3};Database=/tmp/x.db"), errors);
-    ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->kind, BackendKind::Odbc);
-    EXPECT_FALSE(spec->sqlServer);
-    EXPECT_EQ(spec->odbcString, QStringLiteral("Driver={SQLite3};Database=/tmp/x.db"));
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->kind, BackendKind::Odbc);
+    EXPECT_FALSE(destination->sqlServer);
+    EXPECT_EQ(destination->odbcString, QStringLiteral("Driver={SQLite3};Database=/tmp/x.db"));
     EXPECT_TRUE(parseConnectionString(QStringLiteral("DSN=ventas"), errors));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ado/SqlTranslatorRules.h"
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/schema/FamilySchema.h"
+#include "support/TestDatabase.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -125,7 +126,8 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// The tables the golden statements name, in SQL Server DDL (built through the translator).
+// Synthetic tables for the goldens that pin a rule away from the family schema and for the
+// behaviour tests below, in SQL Server DDL (built through the translator).
 const char* const kFixtureSchema = R"sql(
 CREATE TABLE V_TA_UNIDAD (IdUnidad char(4) NOT NULL PRIMARY KEY, Descripcion varchar(50) NULL)
 CREATE TABLE TA_CONFIGURACION (CLAVE varchar(100) NOT NULL PRIMARY KEY, VALOR varchar(255) NULL)
@@ -139,11 +141,15 @@ CREATE TABLE V_MA_PRECIOS (ID INT IDENTITY(1,1) NOT NULL CONSTRAINT PK_V_MA_PREC
 CREATE TABLE V_AV_AzeciosProvHis (ID int IDENTITY(1,1) NOT NULL PRIMARY KEY, IdArticulo char(25) NULL)
 )sql";
 
+// familySchema: the statement is (or is shaped on) one the program runs on the family database,
+// so it must also run there; false for goldens that pin a rule on synthetic tables or that
+// change the family schema itself (its columns are already there).
 struct Golden {
     const char* rule;
     const char* name;
     const char* sqlServer;
     const char* sqlite;
+    bool familySchema = true;
 };
 
 const Golden kGoldens[] = {
@@ -151,11 +157,14 @@ const Golden kGoldens[] = {
      "SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IdUnidad)) ='1'",
      R"sql(SELECT * FROM V_TA_UNIDAD WHERE LTRIM(RTRIM(IdUnidad)) ='1' COLLATE SQLSERVER_CI LIMIT 1)sql"},
     {"top", "FamilyListWithNestedTop",
-     "SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM dbo.V_TA_FAMILIAS b WITH (NOLOCK) WHERE b.IdFamilia < a.IdFamilia ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS a Where IdFamilia<>'' ORDER BY IdFamilia",
-     R"sql(SELECT IdFamilia, Descripcion, (SELECT idfamilia FROM V_TA_FAMILIAS b WHERE b.IdFamilia < a.IdFamilia ORDER BY idfamilia DESC LIMIT 1) AS [relative] FROM V_TA_FAMILIAS a Where IdFamilia<>'' COLLATE SQLSERVER_CI ORDER BY IdFamilia)sql"},
+     "SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM v_ta_familias a   Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY IdFamilia",
+     R"sql(SELECT IdFamilia, Descripcion, (SELECT idfamilia FROM v_ta_familias a Where a.IdFamilia < b.IdFamilia And (sqlserver_len(LTrim(RTrim(a.IdFamilia))) < sqlserver_len(LTrim(RTrim(b.IdFamilia)))) ORDER BY idfamilia DESC LIMIT 1) AS [relative] FROM V_TA_FAMILIAS b Where IdFamilia<>'' COLLATE SQLSERVER_CI ORDER BY IdFamilia)sql"},
     {"top", "PageOneSkipsNothing",
      "SELECT * FROM (SELECT TOP 20 * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT TOP 0 IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO) ORDER BY IDARTICULO) AS Paginacion ORDER BY IDARTICULO",
      R"sql(SELECT * FROM (SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO LIMIT 0) ORDER BY IDARTICULO LIMIT 20) AS Paginacion ORDER BY IDARTICULO)sql"},
+    {"top", "NextFreeCodeThroughCte",
+     "WITH N AS (SELECT DISTINCT CAST(CASE WHEN LEFT(IDARTICULO,1)=' ' AND LTRIM(RTRIM(IDARTICULO))<>'' AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' AND LEN(LTRIM(RTRIM(IDARTICULO)))<=18 THEN LTRIM(RTRIM(IDARTICULO)) END AS BIGINT) AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) SELECT TOP 1 a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n",
+     R"sql(WITH N AS (SELECT DISTINCT CAST(CASE WHEN substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO))<>'' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' COLLATE SQLSERVER_CI AND sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18 THEN LTRIM(RTRIM(IDARTICULO)) END AS INTEGER) AS n FROM V_MA_ARTICULOS) SELECT a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n LIMIT 1)sql"},
     {"top", "TopAfterGroupBy",
      "SELECT TOP 2 LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) ORDER BY COUNT(*) DESC",
      R"sql(SELECT LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI ORDER BY COUNT(*) DESC LIMIT 2)sql"},
@@ -166,18 +175,18 @@ const Golden kGoldens[] = {
      "SELECT A.IDARTICULO FROM V_MA_ARTICULOS A WITH(NOLOCK) JOIN V_MA_PRECIOS P with (nolock) ON P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U WITH(NOEXPAND) ON U.IdUnidad = P.IDLISTA",
      R"sql(SELECT A.IDARTICULO FROM V_MA_ARTICULOS A JOIN V_MA_PRECIOS P ON P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U ON U.IdUnidad = P.IDLISTA)sql"},
     {"delete-from", "DeleteWithoutFrom",
-     "DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista'",
-     R"sql(DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' COLLATE SQLSERVER_CI)sql"},
+     "DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' AND USUARIO= 'ana' and Nombre = 'Grilla'",
+     R"sql(DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' COLLATE SQLSERVER_CI AND USUARIO= 'ana' COLLATE SQLSERVER_CI and Nombre = 'Grilla' COLLATE SQLSERVER_CI)sql"},
     {"update-qualified-set", "QualifiedSetColumns",
-     "UPDATE v_ma_articulos SET v_ma_articulos.costo = 10 , v_ma_articulos.precio1= 12 WHERE IDARTICULO = 'A1'",
-     R"sql(UPDATE v_ma_articulos SET costo = 10 , precio1= 12 WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI)sql"},
+     "UPDATE v_ma_articulos SET v_ma_articulos.costo = 10.5 , v_ma_articulos.precio1= 12,DESDETRIGGER = 0, usuario = 'ana'WHERE idarticulo= '                       A1'",
+     R"sql(UPDATE v_ma_articulos SET costo = 10.5 , precio1= 12,DESDETRIGGER = 0, usuario = 'ana' COLLATE SQLSERVER_CI WHERE idarticulo= '                       A1' COLLATE SQLSERVER_CI)sql"},
     {"insert-into", "InsertWithoutInto",
      "INSERT TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', N'ñandú')",
      R"sql(INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', 'ñandú'))sql"},
     {"if-exists", "SeedSettingOnce",
-     "IF NOT EXISTS(SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE') INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('KORACORE_IDBASE', '1')",
+     "IF NOT EXISTS(SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE') INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'KORACORE_IDBASE', '1')",
      R"sql(IF NOT SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE' COLLATE SQLSERVER_CI
-  INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('KORACORE_IDBASE', '1')
+  INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'KORACORE_IDBASE', '1')
 END IF)sql"},
     {"if-exists", "UpdateElseInsertOnFourLines",
      "IF EXISTS(SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1')\r\nUPDATE V_TA_UNIDAD SET Descripcion = 'x' WHERE IdUnidad = '1'\r\nELSE\r\nINSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('1', 'x')",
@@ -235,8 +244,8 @@ SELECT 2)sql"},
      "SELECT IdUnidad FROM [Empresa].DBO.V_TA_UNIDAD u JOIN [dbo].[V_TA_FAMILIAS] f ON f.IdFamilia = u.IdUnidad WHERE u.Descripcion = N'a''b'",
      R"sql(SELECT IdUnidad FROM V_TA_UNIDAD u JOIN [V_TA_FAMILIAS] f ON f.IdFamilia = u.IdUnidad WHERE u.Descripcion = 'a''b' COLLATE SQLSERVER_CI)sql"},
     {"isnull", "IsNullBecomesIfNull",
-     "SELECT *,IDARTICULO AS UDBASE , ISNULL(DESCRIPCION,IDARTICULO) AS DESCRIPCION FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ISNULL(TELEFONO,'')))<>''",
-     R"sql(SELECT *,IDARTICULO AS UDBASE , ifnull(DESCRIPCION,IDARTICULO) AS DESCRIPCION FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ifnull(TELEFONO,'')))<>'' COLLATE SQLSERVER_CI)sql"},
+     "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ISNULL(CUENTAPROVEEDOR,'')))<>''",
+     R"sql(SELECT *,IDUNIDAD AS UDBASE , ifnull(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ifnull(CUENTAPROVEEDOR,'')))<>'' COLLATE SQLSERVER_CI)sql"},
     {"getdate", "ServerDate",
      "select  getDate() as fecha",
      R"sql(select datetime('now','localtime') as fecha)sql"},
@@ -250,8 +259,8 @@ SELECT 2)sql"},
      "SELECT RIGHT(IDARTICULO, 2) FROM V_MA_ARTICULOS",
      R"sql(SELECT sqlserver_right(IDARTICULO, 2) FROM V_MA_ARTICULOS)sql"},
     {"charindex", "PolicyFromClassText",
-     "SELECT ISNULL( SUBSTRING(FCLASE1 , CHARINDEX ('+',FCLASE1)+1,10),0) AS P FROM V_MA_ARTICULOS",
-     R"sql(SELECT ifnull( SUBSTRING(FCLASE1 , charindex ('+',FCLASE1)+1,10),0) AS P FROM V_MA_ARTICULOS)sql"},
+     "        SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' THEN 0  ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ISNULL( SUBSTRING(FCLASE1 , CHARINDEX ('+',FCLASE1)+1,10),0)  AS CLASE1  from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = b.Codigo ) Z order by IdFamilia",
+     R"sql(SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' COLLATE SQLSERVER_CI THEN 0 ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ifnull( SUBSTRING(FCLASE1 , charindex ('+',FCLASE1)+1,10),0) AS CLASE1 from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on a.IdPolitica = b.Codigo ) Z order by IdFamilia)sql"},
     {"convert-text", "GridDateAndFilterColumns",
      "SELECT CONVERT(NVARCHAR,[FHALTA],103) AS [FHALTA], CONVERT(VARCHAR(10), FHALTA, 112) AS F FROM V_MA_ARTICULOS WHERE CONVERT(NVARCHAR,COSTO) LIKE '%5%'",
      R"sql(SELECT substr(strftime('%d/%m/%Y', [FHALTA]), 1, 30) AS [FHALTA], substr(strftime('%Y%m%d', FHALTA), 1, 10) AS F FROM V_MA_ARTICULOS WHERE substr(CAST(COSTO AS TEXT), 1, 30) LIKE '%5%' COLLATE SQLSERVER_CI)sql"},
@@ -275,34 +284,34 @@ SELECT last_insert_rowid() AS A, last_insert_rowid() AS B)sql"},
      "SELECT CASE WHEN OBJECT_ID('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND OBJECT_ID('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK",
      R"sql(SELECT CASE WHEN object_id('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND object_id('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK)sql"},
     {"text-plus", "PhoneWithName",
-     "SELECT (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(DESCRIPCION)), ''), '')) AS X FROM V_MA_ARTICULOS",
-     R"sql(SELECT (TELEFONO || ifnull(' - ' COLLATE SQLSERVER_CI || NULLIF(LTRIM(RTRIM(DESCRIPCION)), ''), '')) AS X FROM V_MA_ARTICULOS)sql"},
+     "SELECT CODIGO, (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%'",
+     R"sql(SELECT CODIGO, (TELEFONO || ifnull(' - ' COLLATE SQLSERVER_CI || NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%' COLLATE SQLSERVER_CI)sql"},
     {"literal-collation", "LiteralsInComparisonsOnly",
-     "SELECT IDARTICULO, 'fijo' AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN ('ABC', 'DEF') AND REPLACE(TELEFONO, '-', '') <> ''",
-     R"sql(SELECT IDARTICULO, 'fijo' COLLATE SQLSERVER_CI AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN ('ABC' COLLATE SQLSERVER_CI, 'DEF' COLLATE SQLSERVER_CI) AND REPLACE(TELEFONO, '-', '') <> '' COLLATE SQLSERVER_CI)sql"},
+     "SELECT IDARTICULO, 'fijo' AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN ('ABC', 'DEF') AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> ''",
+     R"sql(SELECT IDARTICULO, 'fijo' COLLATE SQLSERVER_CI AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN ('ABC' COLLATE SQLSERVER_CI, 'DEF' COLLATE SQLSERVER_CI) AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> '' COLLATE SQLSERVER_CI)sql"},
     {"create-table", "IdentityWithCompositeKey",
      "CREATE TABLE dbo.IA_ProveedorArticuloUdsXBl (Id int IDENTITY(1,1) NOT NULL, CuentaProveedor varchar(15) NOT NULL, IdArticulo varchar(25) NOT NULL, Uds int NULL, Texto varchar(max) NULL, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT GETDATE(), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl PRIMARY KEY CLUSTERED (CuentaProveedor ASC, IdArticulo)) ON [PRIMARY]",
-     R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo)))sql"},
+     R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo)))sql", false},
     {"create-table", "TypesDefaultsAndChecks",
      "CREATE TABLE [dbo].[T_TIPOS] ([Codigo] [char](4) NOT NULL PRIMARY KEY, [Nombre] [nvarchar](50) NULL DEFAULT (N''), Monto decimal(18, 4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL)",
-     R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI))sql"},
+     R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI))sql", false},
     {"ddl-other", "UniqueIndexWithStorageOptions",
      "CREATE UNIQUE NONCLUSTERED INDEX UX_PRECIOS ON dbo.V_MA_PRECIOS (IDLISTA ASC, IDARTICULO) WITH (PAD_INDEX = OFF) ON [PRIMARY]",
-     R"sql(CREATE UNIQUE INDEX UX_PRECIOS ON V_MA_PRECIOS (IDLISTA ASC, IDARTICULO))sql"},
+     R"sql(CREATE UNIQUE INDEX UX_PRECIOS ON V_MA_PRECIOS (IDLISTA ASC, IDARTICULO))sql", false},
     {"ddl-other", "ViewDropsTopPercent",
      "CREATE VIEW SS_V_TA_FAMILIAS AS SELECT TOP 100 PERCENT * FROM dbo.V_TA_FAMILIAS WHERE IdFamilia <> 'X'",
-     R"sql(CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS WHERE IdFamilia <> 'X' COLLATE SQLSERVER_CI)sql"},
+     R"sql(CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS WHERE IdFamilia <> 'X' COLLATE SQLSERVER_CI)sql", false},
     {"ddl-other", "DropSeveralTables",
      "DROP TABLE IF EXISTS dbo.T1, T2",
      R"sql(DROP TABLE IF EXISTS T1
-DROP TABLE IF EXISTS T2)sql"},
+DROP TABLE IF EXISTS T2)sql", false},
     {"ddl-other", "AddColumnWithNamedDefault",
      "ALTER TABLE dbo.V_AV_AzeciosProvHis ADD Transmision int Null  CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0)",
-     R"sql(ALTER TABLE V_AV_AzeciosProvHis ADD COLUMN Transmision int NULL CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0))sql"},
+     R"sql(ALTER TABLE V_AV_AzeciosProvHis ADD COLUMN Transmision int NULL CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0))sql", false},
     {"ddl-other", "AddColumnsBitAndText",
      "ALTER TABLE V_Ta_UNIDAD ADD PreProcesoGeneraArchivo BIT NULL DEFAULT 0, Nota nvarchar(20) NULL",
      R"sql(ALTER TABLE V_Ta_UNIDAD ADD COLUMN PreProcesoGeneraArchivo bit NULL DEFAULT 0
-ALTER TABLE V_Ta_UNIDAD ADD COLUMN Nota nvarchar(20) NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_Ta_UNIDAD_Nota" CHECK (length(rtrim(Nota)) <= 20))sql"},
+ALTER TABLE V_Ta_UNIDAD ADD COLUMN Nota nvarchar(20) NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_Ta_UNIDAD_Nota" CHECK (length(rtrim(Nota)) <= 20))sql", false},
 };
 
 TEST(SqlTranslatorGolden, EachStatementTranslatesAsPinnedAndRunsOnSqlite)
@@ -312,9 +321,27 @@ TEST(SqlTranslatorGolden, EachStatementTranslatesAsPinnedAndRunsOnSqlite)
         const auto t = translateSqlServerToSqlite(QString::fromUtf8(g.sqlServer));
         ASSERT_TRUE(t.ok) << t.error.toStdString();
         EXPECT_EQ(describe(t.steps).toStdString(), std::string(g.sqlite));
+        if (g.familySchema)
+            continue;  // run on the family schema below
         SqliteDatabase db;
         ASSERT_EQ(db.run(QString::fromUtf8(kFixtureSchema)), QStringList());
         EXPECT_EQ(db.run(QString::fromUtf8(g.sqlServer)), QStringList());
+    }
+}
+
+TEST(SqlTranslatorGolden, FamilyStatementsRunOnTheFamilySchema)
+{
+    // Through the real connection and backend, on the family schema with its demo rows, so a
+    // golden cannot pass on a column the family tables lack or type differently.
+    for (const Golden& g : kGoldens) {
+        if (!g.familySchema)
+            continue;
+        SCOPED_TRACE(g.name);
+        corvina::test::TestDatabase db(true);
+        ado::Connection& c = db.connection();
+        c.errors().clear();
+        c.execute(QString::fromUtf8(g.sqlServer));
+        EXPECT_TRUE(c.errors().empty()) << c.errors().descriptions().toStdString();
     }
 }
 
