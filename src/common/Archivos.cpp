@@ -87,6 +87,24 @@ bool EscribirLinea(EstadoTmp& tmp, const QString& texto)
     }
 }
 
+// Opens the closed file with the desktop's program. A file nothing can open goes to the error
+// dialog like any other failure of GenTmp: Retry tries again, Ignore goes on; false ends the call.
+bool Mostrar(const QString& ruta)
+{
+    for (;;) {
+        try {
+            EjecutarPrograma(ruta, true);
+            return true;
+        } catch (const NumberedError& e) {
+            const int respuesta = AvisoError(e, 18, QStringLiteral("GenTmp"));
+            if (respuesta == AnswerIgnore)
+                return true;
+            if (respuesta != AnswerRetry)
+                return false;
+        }
+    }
+}
+
 QString NombreHora()
 {
     // Each part from its own reading of the clock, as the family's files were named.
@@ -133,8 +151,8 @@ void GenTmp(int accion, const QString& texto, const QString& extension, QString&
         break;
     case AccionTmp::CerrarYMostrar:
         tmp.cerrar();
-        if (!tmp.ruta.isEmpty())
-            EjecutarPrograma(tmp.ruta, true);
+        if (!tmp.ruta.isEmpty() && !Mostrar(tmp.ruta))
+            return;
         break;
     case AccionTmp::CerrarYBorrar:
         tmp.cerrar();

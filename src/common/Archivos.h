@@ -22,9 +22,10 @@ constexpr int Cerrar = 5;         // close
 // one leading "." when it has none. A text that is not blank is written as the first line.
 // Lines end in CR LF; except in ".xls" files each line's text is followed by one more CR, as
 // the family's readers of these files expect. Files are written in Windows-1252.
-// After the action `ruta` receives the current file's path. Failures go to the error dialog
-// (routine "GenTmp"): Retry repeats, any other answer ends the call with `ruta` unchanged; a
-// write with no file open does nothing and leaves `ruta` unchanged.
+// After the action `ruta` receives the current file's path. Failures (a file that cannot be
+// created or written, one that nothing can open) go to the error dialog (routine "GenTmp"):
+// Retry repeats, Ignore goes on where the step can be skipped, any other answer ends the call
+// with `ruta` unchanged; a write with no file open does nothing and leaves `ruta` unchanged.
 void GenTmp(int accion, const QString& texto, const QString& extension, QString& ruta);
 
 // Whether the path (double quotes removed) names a file that can be opened for reading;

@@ -22,16 +22,9 @@ QString comillas(const QString& texto)
     return SQLValue(ado::Value(texto), QStringLiteral("'"));
 }
 
-} // namespace
-
-void RegistrarAccionComprobante(const QString& TC, const QString& idComprobante, QString& complemento,
-                                bool nuevo, bool modificado, bool borrado, const QString& evento,
-                                const QString& cuenta, bool error)
+void insertarAccion(const QString& TC, const QString& idComprobante, const QString& complemento, bool nuevo,
+                    bool modificado, const QString& evento, const QString& cuenta, bool error)
 {
-    (void)borrado; // a row that is neither new, changed nor an error is of kind B anyway
-    if (complemento.isEmpty())
-        complemento = QStringLiteral("0");
-
     QString tipoAccion = QStringLiteral("'B'");
     if (error)
         tipoAccion = QStringLiteral("'ER'");
@@ -65,6 +58,24 @@ void RegistrarAccionComprobante(const QString& TC, const QString& idComprobante,
     db.EjecutaConsultaSQL(sentencia);
 }
 
+} // namespace
+
+void RegistrarAccionComprobante(const QString& TC, const QString& idComprobante, QString& complemento,
+                                bool nuevo, bool modificado, bool borrado, const QString& evento,
+                                const QString& cuenta, bool error)
+{
+    (void)borrado; // a row that is neither new, changed nor an error is of kind B anyway
+    if (complemento.isEmpty())
+        complemento = QStringLiteral("0");
+    // The audit row is a courtesy to whoever reads the log later: a value that cannot be written
+    // (a complement out of range) costs the row, never the caller's work.
+    try {
+        insertarAccion(TC, idComprobante, complemento, nuevo, modificado, evento, cuenta, error);
+    } catch (const NumberedError&) {
+    }
+    gCamposSQL.clear();
+}
+
 void RegistrarErrorAux(const QString& sql, QString& proceso, long error, const QString& descripcion)
 {
     if (proceso.isEmpty())
@@ -80,13 +91,7 @@ void RegistrarErrorAux(const QString& sql, QString& proceso, long error, const Q
     if (!rs.isOpen())
         return;
     if (rs.addNew()) {
-        const auto asignar = [&rs](const QString& campo, const ado::Value& valor) {
-            try {
-                rs.setValue(campo, valor);
-            } catch (const std::exception&) {
-                // A column the table lacks is skipped; the row is still written.
-            }
-        };
+        const auto asignar = [&rs](const QString& campo, const ado::Value& valor) { AsignarCampo(rs, campo, valor); };
         asignar(QStringLiteral("Proceso"), proceso);
         asignar(QStringLiteral("Fecha"), FormatearFecha(QDateTime::currentDateTime(), FormatoFechaHora()));
         asignar(QStringLiteral("Error"), ado::Value(static_cast<std::int64_t>(static_cast<std::int32_t>(error))));

@@ -61,7 +61,9 @@ int AvisoError(const ErrorInfo& error, int botones, const QString& rutina)
 
     if (logAbierto) {
         const QString linea = LineaLogErrores(QDateTime::currentDateTime(), rutina, mensaje, respuesta);
-        log.write((linea + QStringLiteral("\r\n")).toUtf8());
+        // The family's readers of this log expect the Windows code page and CR LF, as the
+        // shared library's and the data-access class's logs are written.
+        log.write(Files::toWindows1252(linea + QStringLiteral("\r\n")));
     }
     return static_cast<qint16>(respuesta);
 }

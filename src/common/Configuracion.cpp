@@ -131,13 +131,7 @@ bool escribirFila(DB_Dll& db, const QString& sentencia, const QString& clave, co
         else
             rs.moveFirst();
         if (escrito) {
-            const auto asignar = [&rs](const QString& campo, const ado::Value& v) {
-                try {
-                    rs.setValue(campo, v);
-                } catch (const std::exception&) {
-                    // A failing assignment is skipped; the others are still written.
-                }
-            };
+            const auto asignar = [&rs](const QString& campo, const ado::Value& v) { AsignarCampo(rs, campo, v); };
             QString texto = TextoCampo(valor);
             if (recortar)
                 texto = texto.trimmed();

@@ -4,6 +4,9 @@
 // caller, who reads that list right after its own statement.
 
 #include "data/DB_Dll.h"
+#include "platform/ado/Recordset.h"
+
+#include <exception>
 
 namespace corvina {
 
@@ -36,5 +39,15 @@ private:
     DB_Dll& m_db;
     bool m_anterior;
 };
+
+// Sets one field of the row being written; a field the table lacks, or a value it refuses, is
+// skipped so that the other fields are still written.
+inline void AsignarCampo(ado::Recordset& rs, const QString& campo, const ado::Value& valor)
+{
+    try {
+        rs.setValue(campo, valor);
+    } catch (const std::exception&) {
+    }
+}
 
 } // namespace corvina

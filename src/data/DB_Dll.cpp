@@ -56,18 +56,33 @@ void truncarErrores(ado::ErrorList& lista, int desde)
         lista.remove(lista.count() - 1);
 }
 
-// A lost connection: the connection is no longer open, or the server reported a connection
-// exception (SQL state class 08) or a general network error (native 11).
-bool conexionPerdida(const ado::Connection& cn, int desde)
+// The server reported a connection exception (SQL state class 08) or a general network error
+// (native 11) among the entries added since `desde`.
+bool errorDeEnlace(const ado::ErrorList& lista, int desde)
 {
-    if (!cn.isOpen())
-        return true;
-    for (int i = desde; i < cn.errors().count(); ++i) {
-        const ado::Error& e = cn.errors().item(i);
+    for (int i = desde; i < lista.count(); ++i) {
+        const ado::Error& e = lista.item(i);
         if (e.sqlState.startsWith(QLatin1String("08")) || e.nativeError == 11)
             return true;
     }
     return false;
+}
+
+// The instance has a connection string to open its connection again with.
+bool reconectable(const DB_Dll& db)
+{
+    return !db.gConnString.isEmpty() || !db.gCnn.connectionString().isEmpty();
+}
+
+// A lost connection that a reconnection of `db` can restore: the failing connection is the
+// instance's own, there is something to reopen, and the connection is no longer open or the
+// server reported the link as broken. Reopening for any other failure would only close the
+// instance's connection (and any transaction open on it) for nothing.
+bool perdidaRecuperable(const DB_Dll& db, const ado::Connection& cn, int desde)
+{
+    if (&cn != &db.gCnn || !reconectable(db))
+        return false;
+    return !cn.isOpen() || errorDeEnlace(cn.errors(), desde);
 }
 
 ErrorInfo errorDesde(const ado::ErrorList& lista, int desde, long numero, const QString& descripcion)
@@ -494,10 +509,8 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected, std::s
             }
             return;
         }
-        if (!conexionPerdida(gCnn, desde))
-            return;  // an ordinary SQL error: its entries stay for the caller
-        if (gConnString.isEmpty() && gCnn.connectionString().isEmpty())
-            return;  // never opened: there is nothing to reconnect to
+        if (!perdidaRecuperable(*this, gCnn, desde))
+            return;  // an ordinary SQL error, or never opened: its entries stay for the caller
 
         // The connection is gone: reconnect and run the statement again, a bounded number of times.
         bool repetir = false;
@@ -583,7 +596,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
             const QString texto = oracle && ConvOracle ? ORACLE_Dicc(SentenciaSQL) : SentenciaSQL;
             if (!LRCS.open(texto, cn)) {
                 fallo = true;
-                perdida = conexionPerdida(cn, desde);
+                perdida = perdidaRecuperable(*this, cn, desde);
                 error = errorDesde(cn.errors(), desde, 3709, QStringLiteral("No se pudo abrir la consulta."));
             }
         }
@@ -640,11 +653,8 @@ bool DB_Dll::AsegurarConexion()
             break;
         const ErrorInfo error = errorDesde(gCnn.errors(), desde, 3709, QStringLiteral("No hay conexion con la base de datos."));
         // An unreachable server is a lost connection; a refused connection string is not.
-        bool perdida = gCnn.errors().count() == desde;
-        for (int i = desde; i < gCnn.errors().count(); ++i) {
-            const ado::Error& e = gCnn.errors().item(i);
-            perdida = perdida || e.sqlState.startsWith(QLatin1String("08")) || e.nativeError == 11;
-        }
+        const bool perdida =
+            reconectable(*this) && (gCnn.errors().count() == desde || errorDeEnlace(gCnn.errors(), desde));
         const int r = ClasificaErrorConexion(perdida && repeticiones < 3, mIntentosAsegurar, QStringLiteral("AsegurarConexion"));
         if (r == 1) {
             ++repeticiones;
@@ -875,7 +885,7 @@ bool DB_Dll::ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QStrin
                     return resultado;
                 }
             }
-            perdida = conexionPerdida(cn, desde);
+            perdida = perdidaRecuperable(duenio, cn, desde);
             error = errorDesde(cn.errors(), desde, 3709, QStringLiteral("No se pudo abrir la consulta."));
         } catch (const NumberedError& e) {
             error = errorDe(e);
@@ -1062,44 +1072,50 @@ ado::Value DB_Dll::BuscaUltimoCodigo(const QString& QueTabla, const QString& Que
 // ---------------------------------------------------------------------------------------------
 // Schema checks and object-name helpers
 
-bool DB_Dll::ExisteTablaDB(const QString& Tabla)
+namespace {
+// Whether `nombre` (trimmed, any case) is among the names a catalog read gives. A failing read
+// goes to the program-wide instance's error dialog: Retry reads again, any other answer gives
+// False.
+bool nombreEnCatalogo(ado::Connection& cn, const QString& nombre, const std::function<QStringList()>& leer)
 {
     for (;;) {
-        const int desde = gCnn.errors().count();
-        const std::vector<ado::TableInfo> tablas = gCnn.schemaTables();
-        if (gCnn.errors().count() == desde) {
-            for (const ado::TableInfo& t : tablas) {
-                if (t.name.trimmed().compare(Tabla.trimmed(), CI) == 0)
+        const int desde = cn.errors().count();
+        const QStringList nombres = leer();
+        if (cn.errors().count() == desde) {
+            for (const QString& n : nombres) {
+                if (n.trimmed().compare(nombre.trimmed(), CI) == 0)
                     return true;
             }
             return false;
         }
-        const int r = gDB().TratamientoErrores(errorDesde(gCnn.errors(), desde, 3709, QString()), std::nullopt,
+        const int r = gDB().TratamientoErrores(errorDesde(cn.errors(), desde, 3709, QString()), std::nullopt,
                                                QStringLiteral("VerificaCampos"));
         if (r != AnswerRetry)
             return false;
     }
+}
+} // namespace
+
+bool DB_Dll::ExisteTablaDB(const QString& Tabla)
+{
+    return nombreEnCatalogo(gCnn, Tabla, [this] {
+        QStringList nombres;
+        for (const ado::TableInfo& t : gCnn.schemaTables())
+            nombres << t.name;
+        return nombres;
+    });
 }
 
 bool DB_Dll::ExisteCampoDB(const QString& Tabla, const QString& Campo)
 {
     if (gDB().gProveedor.contains(QLatin1String("ORACLE"), CI))
         return true;
-    for (;;) {
-        const int desde = gCnn.errors().count();
-        const std::vector<ado::ColumnInfo> columnas = gCnn.schemaColumns(Tabla.trimmed());
-        if (gCnn.errors().count() == desde) {
-            for (const ado::ColumnInfo& c : columnas) {
-                if (c.name.trimmed().compare(Campo.trimmed(), CI) == 0)
-                    return true;
-            }
-            return false;
-        }
-        const int r = gDB().TratamientoErrores(errorDesde(gCnn.errors(), desde, 3709, QString()), std::nullopt,
-                                               QStringLiteral("VerificaCampos"));
-        if (r != AnswerRetry)
-            return false;
-    }
+    return nombreEnCatalogo(gCnn, Campo, [this, &Tabla] {
+        QStringList nombres;
+        for (const ado::ColumnInfo& c : gCnn.schemaColumns(Tabla.trimmed()))
+            nombres << c.name;
+        return nombres;
+    });
 }
 
 void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString& Tipo, bool PermiteNulos,

@@ -128,6 +128,42 @@ TEST_F(GenTmpTest, CloseAndDeleteAndCloseAndShow)
     setDesktopOpener(anterior);
 }
 
+// A desktop with no program for the file.
+class AbridorQueFalla : public DesktopOpener {
+public:
+    bool open(const QString&) override
+    {
+        ++intentos;
+        return false;
+    }
+    int intentos = 0;
+};
+
+TEST_F(GenTmpTest, AFileNothingCanOpenGoesToTheErrorDialog)
+{
+    auto abridor = std::make_shared<AbridorQueFalla>();
+    auto anterior = setDesktopOpener(abridor);
+    ScopedScriptedDialogs dialogos;
+
+    // Retry tries again; Abort ends the call without handing back the path.
+    dialogos->expectMessage(AnswerRetry).expectMessage(AnswerAbort);
+    const QString creada = Crear(QStringLiteral("para mostrar"), QStringLiteral("txt"));
+    QString ruta = QStringLiteral("sin tocar");
+    EXPECT_NO_THROW(GenTmp(AccionTmp::CerrarYMostrar, QString(), QString(), ruta));
+    EXPECT_EQ(abridor->intentos, 2);
+    EXPECT_EQ(ruta, QStringLiteral("sin tocar"));
+    ASSERT_EQ(dialogos->prompts().size(), 2u);
+    EXPECT_TRUE(dialogos->prompts()[0].title.contains(QStringLiteral(" - GenTmp Aviso al operador!!! - 2 ")));
+
+    // Ignore goes on: the call ends normally with the file's path.
+    dialogos->expectMessage(AnswerIgnore);
+    GenTmp(AccionTmp::CerrarYMostrar, QString(), QString(), ruta);
+    EXPECT_EQ(ruta, creada);
+    EXPECT_EQ(dialogos->pending(), 0u);
+
+    setDesktopOpener(anterior);
+}
+
 TEST_F(GenTmpTest, WritingWithNoFileOpenChangesNothing)
 {
     QString ruta = Crear(QString(), QStringLiteral("txt"));

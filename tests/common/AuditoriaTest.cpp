@@ -114,5 +114,16 @@ TEST_F(AuditoriaTest, WritersFailSilentlyAndLeaveNoErrorsBehind)
     EXPECT_TRUE(dialogos->prompts().empty());
 }
 
+TEST_F(AuditoriaTest, AComplementThatCannotBeWrittenCostsTheRowNotTheCaller)
+{
+    gCamposSQL = ListaCamposSQL{{QStringLiteral("X"), QStringLiteral("1")}};
+    QString complemento = QStringLiteral("99999999999999999999999");
+    EXPECT_NO_THROW(RegistrarAccionComprobante(QStringLiteral("PSYN"), QStringLiteral("L"), complemento, true, false,
+                                               false, QStringLiteral("evento"), QString(), false));
+    EXPECT_EQ(base.count(QStringLiteral("V_MV_CPTEACCIONES")), 0);
+    EXPECT_TRUE(gCamposSQL.empty());
+    EXPECT_TRUE(dialogos->prompts().empty());
+}
+
 } // namespace
 } // namespace corvina::test

@@ -76,7 +76,15 @@ TEST_F(AvisoErrorTest, ShowsTheErrorLogsTheAnswerAndReturnsIt)
 
     static const QRegularExpression linea(QStringLiteral(
         R"(^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d Rutina: - Cfg Mensaje Ha ocurrido el Siguiente Error \(3021\) No hay registro actual\. Respondio : Ignorar\r\n$)"));
-    EXPECT_TRUE(linea.match(QString::fromUtf8(contenido())).hasMatch()) << contenido().toStdString();
+    EXPECT_TRUE(linea.match(Files::fromWindows1252(contenido())).hasMatch()) << contenido().toStdString();
+}
+
+TEST_F(AvisoErrorTest, LogIsWrittenInTheWindowsCodePage)
+{
+    dialogos->expectMessage(AnswerAbort);
+    AvisoError(ErrorInfo{5, QStringLiteral("Conexión perdida"), QStringLiteral("Corvina")}, 18, QStringLiteral("Cfg"));
+    // "ó" is the single byte F3, as the family's other logs of the same name.
+    EXPECT_TRUE(contenido().contains("Conexi\xF3n perdida")) << contenido().toHex().toStdString();
 }
 
 TEST_F(AvisoErrorTest, NegativeNumbersAndMissingRoutine)
@@ -107,7 +115,7 @@ TEST_F(AvisoErrorTest, UnattendedRunAnswersAbortAndStillWritesTheLine)
     EXPECT_EQ(respuesta, AnswerAbort);
     EXPECT_EQ(lineas.size(), 1);
     EXPECT_TRUE(contenido().contains("Rutina: - GrabarLista Mensaje Ha ocurrido el Siguiente Error (5) "
-                                     "Argumento no v\xC3\xA1lido Respondio : Abortar\r\n"));
+                                     "Argumento no v\xE1lido Respondio : Abortar\r\n"));
 }
 
 TEST_F(AvisoErrorTest, LogThatCannotBeOpenedDoesNotStopTheDialog)

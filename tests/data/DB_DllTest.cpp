@@ -253,6 +253,40 @@ TEST_F(DB_DllTest, AbrirRecordsetWithoutAUsableConnectionRetriesTheCheckItself)
     EXPECT_FALSE(rs.isOpen());
 }
 
+TEST_F(DB_DllTest, ARecordsetOnAnotherConnectionLeavesThisConnectionAlone)
+{
+    BaseTemporal otra(QStringLiteral("CREATE TABLE T (a int); INSERT INTO T VALUES (2);"));
+    DB_Dll enlace;
+    otra.abrir(enlace);
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("SELECT a FROM T"), rs, &enlace.gCnn);
+    ASSERT_TRUE(rs.isOpen());
+    EXPECT_EQ(rs.value(0).toInt64(), 2);
+
+    // The given connection is closed: reopening this instance's connection cannot cure that, and
+    // would drop the transaction open on it. The operator sees the error instead.
+    enlace.gCnn.close();
+    ASSERT_TRUE(db.gCnn.beginTrans());
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO CORTO (c) VALUES ('abc')"));
+    dialogos->expectMessage(AnswerAbort, QStringLiteral("(3709)"));
+    db.AbrirRecordset(QStringLiteral("SELECT a FROM T"), rs, &enlace.gCnn);
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_EQ(dialogos->pending(), 0u);
+    ASSERT_TRUE(db.gCnn.commitTrans());
+    EXPECT_EQ(base.contar(QStringLiteral("CORTO")), 1);
+}
+
+TEST(DB_DllSinAbrir, AnInstanceNeverOpenedReportsTheErrorWithoutAskingAboutALostConnection)
+{
+    ScopedScriptedDialogs dialogos;
+    TerminarLanza terminar;
+    DB_Dll db;
+    dialogos->expectMessage(AnswerAbort, QStringLiteral("cerrada o no es v"));
+    EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("T"), QStringLiteral("1")));
+    EXPECT_EQ(dialogos->prompts().back().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_EQ(dialogos->pending(), 0u);
+}
+
 TEST_F(DB_DllTest, CierraRecordsetOnClosedAndEditedRecordsets)
 {
     ado::Recordset rs;
@@ -387,6 +421,13 @@ TEST_F(DB_DllTest, VerCampoDBAddsAMissingColumnOnce)
     EXPECT_TRUE(db.VerCampoDB(QStringLiteral("NOEXISTE"), QStringLiteral("x"), true, QStringLiteral("int"), true));
     EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
     EXPECT_TRUE(dialogos->prompts().empty());
+
+    // A catalog that cannot be read goes to the error dialog; Retry reads it again.
+    db.gCnn.close();
+    dialogos->expectMessage(AnswerRetry).expectMessage(AnswerAbort);
+    EXPECT_FALSE(db.ExisteTablaDB(QStringLiteral("ARTS")));
+    ASSERT_EQ(dialogos->prompts().size(), 2u);
+    EXPECT_TRUE(dialogos->prompts()[1].title.contains(QStringLiteral("- VerificaCampos Aviso al operador!!! - 5 ")));
 }
 
 // --- The class's error dialog ------------------------------------------------------------------

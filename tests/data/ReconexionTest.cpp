@@ -128,7 +128,16 @@ TEST_F(ReconexionTest, StatementRunnerAsksItsOwnQuestionAfterThreeFailedAttempts
     EXPECT_EQ(dialogos->prompts().back().title, QStringLiteral("AVISO AL OPERADOR"));
     EXPECT_EQ(backend->aperturas, 1 + 4);
 
+    // A statement naming a table with "TRANS" in it is never run again after a lost link.
+    backend->aperturasFallidas = 0;
+    db.gCnn.errors().clear();
+    const int antes = backend->aperturas;
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO MV_TRANSMISIONES VALUES (3)"));
+    EXPECT_EQ(backend->aperturas, antes);
+    EXPECT_TRUE(db.gCnn.errors().connectionLost());
+
     // Silenced: the statement gives up quietly and its error stays for the caller.
+    backend->aperturasFallidas = 1000;
     db.SinMensajes = true;
     db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T VALUES (3)"));
     EXPECT_FALSE(db.gCnn.errors().empty());
@@ -213,6 +222,37 @@ TEST(ReconexionSeries, ReintentarStartsANewSeriesAndCancelarGivesUp)
     const QStringList esperado{QStringLiteral("serie"), QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("serie"),
                                QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("cerrar")};
     EXPECT_EQ(vista.eventos, esperado);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReconexionTest, LookupsReconnectSilentlyThenAskAfterTwoFailedAttempts)
+{
+    backend->cortar();
+    EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("a"), nullptr, 3));
+    EXPECT_TRUE(dialogos->prompts().empty());
+
+    // The server stays away for two attempts: the question comes, Yes tries again and the
+    // lookup runs on the restored connection.
+    backend->cortar();
+    backend->aperturasFallidas = 2;
+    const int antes = backend->aperturas;
+    dialogos->expectMessage(AnswerYes, QStringLiteral("Se perdio la conexion con la base de datos "));
+    EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("a"), nullptr, 3));
+    EXPECT_EQ(backend->aperturas - antes, 3);
+    ASSERT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_EQ(dialogos->prompts()[0].title, QStringLiteral("AVISO AL OPERADOR"));
+    EXPECT_EQ(dialogos->prompts()[0].style, 20);
+    EXPECT_EQ(dialogos->pending(), 0u);
+
+    // Silenced: the lookups give up quietly.
+    backend->cortar();
+    backend->aperturasFallidas = 1000;
+    db.SinMensajes = true;
+    EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("a"), nullptr, 3));
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("a"), 3), QString());
 }
 
 } // namespace

@@ -1,52 +1,16 @@
 #include "Connection.h"
 
+#include "ErrorNumbers.h"
+#include "SqlText.h"
 #include "SqlTranslator.h"
 
 namespace ado {
 
 namespace {
 
-Error connectionError(long number, const QString& sqlState, const QString& description)
+Error noTransactionError()
 {
-    Error e;
-    e.number = number;
-    e.sqlState = sqlState;
-    e.description = description;
-    e.source = QStringLiteral("Corvina ADO");
-    return e;
-}
-
-// Counts the "?" placeholders of one SQLite statement, outside literals, quoted names and comments.
-std::size_t placeholderCount(const QString& sql)
-{
-    std::size_t count = 0;
-    const int n = static_cast<int>(sql.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            for (++i; i < n; ++i) {
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
-        } else if (c == QLatin1Char('[')) {
-            while (i < n && sql[i] != QLatin1Char(']'))
-                ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int end = static_cast<int>(sql.indexOf(QLatin1String("*/"), i + 2));
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char('?')) {
-            ++count;
-        }
-    }
-    return count;
+    return layerError(-2147168242, QStringLiteral("25000"), QStringLiteral("No hay ninguna transacción activa."));
 }
 
 std::vector<Value> takeParams(const std::vector<Value>& params, std::size_t& next, std::size_t count)
@@ -59,7 +23,7 @@ std::vector<Value> takeParams(const std::vector<Value>& params, std::size_t& nex
 
 std::size_t stepPlaceholders(const SqliteStep& step)
 {
-    std::size_t count = placeholderCount(step.sql) + placeholderCount(step.condition);
+    std::size_t count = sqlPlaceholderCount(step.sql) + sqlPlaceholderCount(step.condition);
     for (const SqliteStep& s : step.thenSteps)
         count += stepPlaceholders(s);
     for (const SqliteStep& s : step.elseSteps)
@@ -97,8 +61,7 @@ Connection::~Connection()
 bool Connection::open(const QString& connectionString)
 {
     if (isOpen()) {
-        m_errors.add(connectionError(3705, QString(),
-                                     QStringLiteral("La operación no está permitida si el objeto está abierto.")));
+        m_errors.add(layerError(3705, QString(), QStringLiteral("La operación no está permitida si el objeto está abierto.")));
         return false;
     }
     m_connectionString = connectionString;
@@ -108,8 +71,7 @@ bool Connection::open(const QString& connectionString)
     if (!m_backendInjected)
         m_backend = destination->kind == BackendKind::Sqlite ? makeSqliteBackend() : makeOdbcBackend();
     if (!m_backend) {
-        m_errors.add(connectionError(3706, QStringLiteral("IM002"),
-                                     QStringLiteral("El proveedor no está disponible en este sistema.")));
+        m_errors.add(layerError(3706, QStringLiteral("IM002"), QStringLiteral("El proveedor no está disponible en este sistema.")));
         return false;
     }
     m_transactionLevel = 0;
@@ -150,7 +112,7 @@ bool Connection::usable()
 {
     if (isOpen())
         return true;
-    m_errors.add(connectionError(
+    m_errors.add(layerError(
         3709, QStringLiteral("08003"),
         QStringLiteral("La conexión no se puede usar para esta operación: está cerrada o no es válida.")));
     return false;
@@ -164,7 +126,7 @@ void Connection::runSteps(const std::vector<SqliteStep>& steps, const std::vecto
             return;  // nothing more can run on a connection that is gone
         if (step.isIf()) {
             const std::vector<Value> conditionParams =
-                takeParams(params, nextParam, placeholderCount(step.condition));
+                takeParams(params, nextParam, sqlPlaceholderCount(step.condition));
             const BatchResult test = m_backend->execute(step.condition, conditionParams, m_commandTimeout, m_errors);
             if (test.failedStatements > 0) {
                 // The IF statement failed as a whole: neither branch runs, and the branches'
@@ -192,7 +154,7 @@ void Connection::runSteps(const std::vector<SqliteStep>& steps, const std::vecto
         }
         if (step.sql.trimmed().isEmpty())
             continue;
-        const std::vector<Value> stepParams = takeParams(params, nextParam, placeholderCount(step.sql));
+        const std::vector<Value> stepParams = takeParams(params, nextParam, sqlPlaceholderCount(step.sql));
         addUp(result, m_backend->execute(step.sql, stepParams, m_commandTimeout, m_errors));
     }
 }
@@ -215,9 +177,7 @@ BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value
     const Translation translation = translateSqlServerToSqlite(sql, context);
     if (!translation.ok) {
         // Nothing of a batch the translator refuses runs.
-        Error e = connectionError(-2147217900, QStringLiteral("42000"), translation.error);
-        e.nativeError = 0;
-        m_errors.add(e);
+        m_errors.add(layerError(kAdoSyntax, QStringLiteral("42000"), translation.error));
         result.failedStatements = 1;
         return result;
     }
@@ -263,7 +223,7 @@ bool Connection::commitTrans()
     if (!usable())
         return false;
     if (m_transactionLevel == 0) {
-        m_errors.add(connectionError(-2147168242, QStringLiteral("25000"), QStringLiteral("No hay ninguna transacción activa.")));
+        m_errors.add(noTransactionError());
         return false;
     }
     if (m_transactionLevel > 1) {
@@ -281,7 +241,7 @@ bool Connection::rollbackTrans()
     if (!usable())
         return false;
     if (m_transactionLevel == 0) {
-        m_errors.add(connectionError(-2147168242, QStringLiteral("25000"), QStringLiteral("No hay ninguna transacción activa.")));
+        m_errors.add(noTransactionError());
         return false;
     }
     // A rollback undoes the whole nest, as on SQL Server.

@@ -1,5 +1,7 @@
 #include "ConnectionString.h"
 
+#include "ErrorNumbers.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <vector>
@@ -87,15 +89,10 @@ bool has(const std::vector<Attribute>& attributes, const char* key)
     return false;
 }
 
+// 3706: ADO's "provider cannot be found"; 3001 for arguments of the wrong form.
 void refuse(ErrorList& errors, const QString& description, long number = 3706)
 {
-    Error e;
-    // 3706: ADO's "provider cannot be found"; 3001 for arguments of the wrong form.
-    e.number = number;
-    e.sqlState = QStringLiteral("IM002");
-    e.description = description;
-    e.source = QStringLiteral("Corvina ADO");
-    errors.add(e);
+    errors.add(layerError(number, QStringLiteral("IM002"), description));
 }
 
 bool isTrue(const QString& value)

@@ -1,7 +1,9 @@
 #include "OdbcBackend.h"
 
 #include "ConnectionString.h"
+#include "ErrorNumbers.h"
 #include "SqliteBackend.h"
+#include "SqlText.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -23,16 +25,6 @@ namespace ado {
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 for SQLWCHAR");
 
 namespace {
-
-// ADO error numbers (HRESULTs as VB shows them), chosen by SQL state.
-constexpr long kAdoFail = -2147467259;             // &H80004005
-constexpr long kAdoSyntax = -2147217900;           // &H80040E14
-constexpr long kAdoIntegrity = -2147217873;        // &H80040E2F
-constexpr long kAdoUnknownObject = -2147217865;    // &H80040E37
-constexpr long kAdoTruncation = -2147217833;       // &H80040E57
-constexpr long kAdoTimeout = -2147217871;          // &H80040E31
-constexpr long kAdoConversion = -2147217913;       // &H80040E07
-constexpr long kAdoClosed = 3709;
 
 // Which peer is on the other side; decides batch splitting, text mode and identity reads.
 enum class DriverKind { Generic, SqlServer, Sqlite };
@@ -175,30 +167,6 @@ long numberForState(const QString& state)
     return kAdoFail;
 }
 
-Error makeError(long number, const QString& sqlState, long nativeError, const QString& description,
-                const QString& source)
-{
-    Error e;
-    e.number = number;
-    e.sqlState = sqlState;
-    e.nativeError = nativeError;
-    e.description = description;
-    e.source = source;
-    return e;
-}
-
-Error timeoutError(const QString& source)
-{
-    return makeError(kAdoTimeout, QStringLiteral("HYT00"), 0, QStringLiteral("Se agotó el tiempo de espera de la consulta."),
-                     source);
-}
-
-Error closedError(const QString& source)
-{
-    return makeError(kAdoClosed, QStringLiteral("08003"), 0, QStringLiteral("La conexión con la base de datos está cerrada."),
-                     source);
-}
-
 // The SQLite ODBC driver reports SQLite's primary result code as the native error and its
 // message as "[SQLite]<text> (<code>)". They read as the embedded backend's errors do, so the
 // program sees the same SQL Server numbers (2627, 515, 8152, 208, ...) on both.
@@ -263,139 +231,9 @@ Error openFailure(const std::vector<DiagRecord>& records, const QString& source)
     return makeError(state.startsWith(QLatin1String("HYT")) ? kAdoTimeout : kAdoFail, state, first.native, text, source);
 }
 
-// ---------------------------------------------------------------------------------------------
-// SQLite text: statements and placeholders
-
-// Walks SQLite text outside literals, quoted names and comments. `onTopLevel(i)` is called for
-// each character that is none of those; returns false to stop.
-template <typename F>
-void walkSqliteText(const QString& sql, F onTopLevel)
-{
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            for (++i; i < n; ++i) {
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
-        } else if (c == QLatin1Char('[')) {
-            while (i < n && sql[i] != QLatin1Char(']'))
-                ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
-        } else if (!onTopLevel(i)) {
-            return;
-        }
-    }
-}
-
-bool isBlankSql(const QString& sql)
-{
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c.isSpace() || c == QLatin1Char(';'))
-            continue;
-        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
-// The text with its comments replaced by a blank; literals and quoted names kept as they are.
-QString withoutComments(const QString& sql)
-{
-    QString out;
-    out.reserve(sql.size());
-    const qsizetype n = sql.size();
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            for (++i; i < n; ++i) {
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
-        } else if (c == QLatin1Char('[')) {
-            while (i < n && sql[i] != QLatin1Char(']'))
-                ++i;
-        } else if ((c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-'))
-                   || (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*'))) {
-            out += QStringView(sql).mid(copied, i - copied);
-            qsizetype end;
-            if (c == QLatin1Char('-')) {
-                end = sql.indexOf(QLatin1Char('\n'), i);
-                end = end < 0 ? n : end;  // the line break stays
-            } else {
-                end = sql.indexOf(QLatin1String("*/"), i + 2);
-                end = end < 0 ? n : end + 2;
-            }
-            out += QLatin1Char(' ');
-            copied = end;
-            i = end - 1;
-        }
-    }
-    out += QStringView(sql).mid(std::min(copied, n));
-    return out;
-}
-
-std::size_t placeholderCount(const QString& sql)
-{
-    std::size_t count = 0;
-    walkSqliteText(sql, [&](qsizetype i) {
-        if (sql[i] == QLatin1Char('?'))
-            ++count;
-        return true;
-    });
-    return count;
-}
-
-// The first keyword of a statement, upper-cased.
-QString firstKeyword(const QString& sql)
-{
-    qsizetype start = -1;
-    walkSqliteText(sql, [&](qsizetype i) {
-        if (sql[i].isLetter()) {
-            start = i;
-            return false;
-        }
-        return true;
-    });
-    if (start < 0)
-        return {};
-    qsizetype end = start;
-    while (end < sql.size() && (sql[end].isLetter() || sql[end] == QLatin1Char('_')))
-        ++end;
-    return sql.mid(start, end - start).toUpper();
-}
-
 bool changesRows(const QString& statement)
 {
-    const QString k = firstKeyword(statement);
+    const QString k = sqlFirstKeyword(statement);
     return k == QLatin1String("INSERT") || k == QLatin1String("UPDATE") || k == QLatin1String("DELETE")
         || k == QLatin1String("REPLACE") || k == QLatin1String("WITH") || k == QLatin1String("MERGE");
 }
@@ -777,31 +615,6 @@ ColumnInfo columnInfoFromOdbcType(int sqlType, const QString& typeName, long col
     return c;
 }
 
-QStringList splitSqliteBatch(const QString& sql)
-{
-    QStringList out;
-    qsizetype start = 0;
-    auto take = [&](qsizetype end) {
-        const QString piece = withoutComments(sql.mid(start, end - start)).trimmed();
-        if (!isBlankSql(piece))
-            out << piece;
-    };
-    walkSqliteText(sql, [&](qsizetype i) {
-        if (sql[i] != QLatin1Char(';'))
-            return true;
-        // A trigger body holds ";" of its own: SQLite's tokenizer tells where the statement ends.
-        const QByteArray candidate = sql.mid(start, i - start + 1).toUtf8();
-        if (!sqlite3_complete(candidate.constData()))
-            return true;
-        take(i);
-        start = i + 1;
-        return true;
-    });
-    if (start < sql.size())
-        take(sql.size());
-    return out;
-}
-
 // -------------------------------------------------------------------------------------------------
 
 struct OdbcBackend::Impl {
@@ -817,6 +630,14 @@ struct OdbcBackend::Impl {
     bool sqlServerSpec = false;
 
     QString source() const { return driverName.isEmpty() ? QStringLiteral("ODBC") : driverName; }
+
+    // False, with the error on the list, when the connection is closed.
+    bool usable(ErrorList& errors) const
+    {
+        if (!connected)
+            errors.add(closedError(source()));
+        return connected;
+    }
 
     // Adds the handle's records to `errors`; returns how many were added. Warnings (class 01)
     // are left out unless `withWarnings`: they are no failures.
@@ -1380,8 +1201,7 @@ BatchResult OdbcBackend::execute(const QString& sql, const std::vector<Value>& p
                                  ErrorList& errors)
 {
     BatchResult result;
-    if (!d->connected) {
-        errors.add(closedError(d->source()));
+    if (!d->usable(errors)) {
         result.failedStatements = 1;
         return result;
     }
@@ -1396,7 +1216,7 @@ BatchResult OdbcBackend::execute(const QString& sql, const std::vector<Value>& p
         std::size_t nextParam = 0;
         for (const QString& statement : splitSqliteBatch(sql)) {
             std::vector<Value> own;
-            for (std::size_t i = placeholderCount(statement); i > 0; --i, ++nextParam)
+            for (std::size_t i = sqlPlaceholderCount(statement); i > 0; --i, ++nextParam)
                 own.push_back(nextParam < params.size() ? params[nextParam] : Value());
             if (!d->run(statement, own, true, watchdog, result, changed, anyChange, errors))
                 break;
@@ -1409,10 +1229,8 @@ BatchResult OdbcBackend::execute(const QString& sql, const std::vector<Value>& p
 std::vector<TableInfo> OdbcBackend::tables(ErrorList& errors)
 {
     std::vector<TableInfo> out;
-    if (!d->connected) {
-        errors.add(closedError(d->source()));
+    if (!d->usable(errors))
         return out;
-    }
     const std::optional<ResultSet> rows = d->catalog(errors, [&](SQLHSTMT stmt) {
         if (d->mode == TextMode::Wide) {
             std::vector<SQLWCHAR> types = toWide(QStringLiteral("TABLE,VIEW"));
@@ -1438,10 +1256,8 @@ std::vector<TableInfo> OdbcBackend::tables(ErrorList& errors)
 std::vector<ColumnInfo> OdbcBackend::columns(const QString& table, ErrorList& errors)
 {
     std::vector<ColumnInfo> out;
-    if (!d->connected) {
-        errors.add(closedError(d->source()));
+    if (!d->usable(errors))
         return out;
-    }
     QString schema, name;
     Impl::splitName(table, schema, name);
     // Names are patterns to SQLColumns: "_" in "CT_ITEMS" would match any character.
@@ -1474,10 +1290,8 @@ std::vector<ColumnInfo> OdbcBackend::columns(const QString& table, ErrorList& er
 
 std::vector<QString> OdbcBackend::primaryKey(const QString& table, ErrorList& errors)
 {
-    if (!d->connected) {
-        errors.add(closedError(d->source()));
+    if (!d->usable(errors))
         return {};
-    }
     return d->primaryKeyOf(table, errors);
 }
 
@@ -1506,10 +1320,8 @@ std::optional<std::int64_t> OdbcBackend::lastInsertId()
 
 bool OdbcBackend::beginTransaction(ErrorList& errors)
 {
-    if (!d->connected) {
-        errors.add(closedError(d->source()));
+    if (!d->usable(errors))
         return false;
-    }
     if (!d->setAutocommit(false, errors))
         return false;
     d->inTransaction = true;
@@ -1518,19 +1330,15 @@ bool OdbcBackend::beginTransaction(ErrorList& errors)
 
 bool OdbcBackend::commit(ErrorList& errors)
 {
-    if (!d->connected) {
-        errors.add(closedError(d->source()));
+    if (!d->usable(errors))
         return false;
-    }
     return d->endTransaction(SQL_COMMIT, errors);
 }
 
 bool OdbcBackend::rollback(ErrorList& errors)
 {
-    if (!d->connected) {
-        errors.add(closedError(d->source()));
+    if (!d->usable(errors))
         return false;
-    }
     return d->endTransaction(SQL_ROLLBACK, errors);
 }
 

@@ -7,6 +7,7 @@
 // split on top-level ";" and run statement by statement; SQL Server always gets the batch whole.
 
 #include "Backend.h"
+#include "SqlText.h"  // splitSqliteBatch, which splits batches for the SQLite driver
 
 #include <QString>
 #include <QStringList>
@@ -16,11 +17,6 @@ namespace ado {
 // The ADO type and DefinedSize of a column as an ODBC driver describes it (SQLDescribeCol /
 // SQLColumns: SQL type, type name, column size, decimal digits).
 ColumnInfo columnInfoFromOdbcType(int sqlType, const QString& typeName, long columnSize, int decimalDigits);
-
-// Splits SQLite text into its statements at top-level ";" (literals, quoted names, comments and
-// trigger bodies respected). Comments are dropped: the SQLite driver takes a ";" inside one for
-// a second statement. Statements holding only blanks or comments are left out.
-QStringList splitSqliteBatch(const QString& sql);
 
 class OdbcBackend : public Backend {
 public:

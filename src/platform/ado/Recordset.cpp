@@ -1,6 +1,7 @@
 #include "Recordset.h"
 
 #include "Connection.h"
+#include "ErrorNumbers.h"
 
 #include <QStringList>
 #include <stdexcept>
@@ -13,6 +14,21 @@ constexpr long kNoCurrentRow = 3021;         // ADO: either BOF or EOF is True, 
 constexpr long kNotUpdatable = 3251;         // ADO: the recordset does not support updating
 constexpr long kRowNotFound = -2147217864;   // &H80040E38: row cannot be located for updating
 constexpr long kTypeMismatch = -2147217887;  // &H80040E21: multiple-step operation generated errors
+
+// Adds one of the recordset's own errors to the connection's list; false, for the caller to return.
+bool report(Connection* connection, long number, const QString& text)
+{
+    if (connection)
+        connection->errors().add(layerError(number, QString(), text));
+    return false;
+}
+
+// Takes back the entries added to `errors` since it held `count` of them.
+void dropErrorsSince(ErrorList& errors, int count)
+{
+    while (errors.count() > count)
+        errors.remove(errors.count() - 1);
+}
 
 bool isTextType(DataType t)
 {
@@ -156,12 +172,10 @@ struct Recordset::Impl {
         params.clear();
         needsCheck = false;
         if (!primaryKey) {
-            ErrorList& errors = connection.errors();
-            const int before = errors.count();
+            const int before = connection.errors().count();
             primaryKey = connection.primaryKey(table);
             // A catalog that cannot tell the key is no error for the caller: the other ways still find the row.
-            while (errors.count() > before)
-                errors.remove(errors.count() - 1);
+            dropErrorsSince(connection.errors(), before);
         }
         QStringList parts;
         bool complete = !primaryKey->empty();
@@ -202,6 +216,31 @@ struct Recordset::Impl {
             }
         }
         return parts.join(QLatin1String(" AND "));
+    }
+
+    // The condition that finds the current row for an UPDATE or DELETE (its parameters in
+    // `params`); empty when the row cannot be told apart as one single row: the reason is then on
+    // the errors list, `notUniqueText` when more or fewer rows than one match.
+    QString currentRowCondition(Connection& connection, const QString& table, std::vector<Value>& params,
+                                const QString& notUniqueText)
+    {
+        bool needsCheck = false;
+        const QString where = keyCondition(connection, table, rows[static_cast<std::size_t>(pos)], params, needsCheck, false);
+        if (where.isEmpty()) {
+            report(&connection, kNotUpdatable, QStringLiteral("No se puede identificar la fila de la tabla %1.").arg(table));
+            return {};
+        }
+        if (needsCheck) {
+            const BatchResult count = connection.executeNative(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(quoteName(table), where), params);
+            if (count.failedStatements > 0)
+                return {};
+            if (!count.rows || count.rows->rows.empty() || count.rows->rows.front().front().toInt64() != 1) {
+                report(&connection, kRowNotFound, notUniqueText);
+                return {};
+            }
+        }
+        return where;
     }
 };
 
@@ -306,10 +345,7 @@ long Recordset::absolutePosition() const
 void Recordset::setAbsolutePosition(long position)
 {
     if (position < 1 || position > d->size()) {
-        if (m_connection)
-            m_connection->errors().add({kNoCurrentRow, QString(), 0,
-                                        QStringLiteral("La posición %1 está fuera del conjunto de registros.").arg(position),
-                                        QStringLiteral("Corvina ADO")});
+        report(m_connection, kNoCurrentRow, QStringLiteral("La posición %1 está fuera del conjunto de registros.").arg(position));
         return;
     }
     if (d->mode != adEditNone && !update())
@@ -383,10 +419,7 @@ void Recordset::setValue(const QString& name, const Value& v)
 {
     const int index = fieldIndex(name);
     if (index < 0) {
-        if (m_connection)
-            m_connection->errors().add({kNoCurrentRow, QString(), 0,
-                                        QStringLiteral("El campo \"%1\" no existe en el conjunto de registros.").arg(name),
-                                        QStringLiteral("Corvina ADO")});
+        report(m_connection, kNoCurrentRow, QStringLiteral("El campo \"%1\" no existe en el conjunto de registros.").arg(name));
         return;
     }
     setValue(index, v);
@@ -396,13 +429,10 @@ void Recordset::setValue(int index, const Value& v)
 {
     if (index < 0 || index >= fieldCount())
         throw std::out_of_range("field index out of range");
-    auto report = [this](long number, const QString& text) {
-        if (m_connection)
-            m_connection->errors().add({number, QString(), 0, text, QStringLiteral("Corvina ADO")});
-    };
     if (d->mode == adEditNone) {
         if (!d->onRow()) {
-            report(kNoCurrentRow, QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final."));
+            report(m_connection, kNoCurrentRow,
+                   QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final."));
             return;
         }
         d->edit = d->rows[static_cast<std::size_t>(d->pos)];
@@ -412,7 +442,7 @@ void Recordset::setValue(int index, const Value& v)
     const ColumnInfo& c = d->columns[static_cast<std::size_t>(index)];
     const std::optional<Value> converted = coerce(v, c);
     if (!converted) {
-        report(kTypeMismatch, QStringLiteral("El valor \"%1\" no es válido para el campo \"%2\".").arg(v.toString(), c.name));
+        report(m_connection, kTypeMismatch, QStringLiteral("El valor \"%1\" no es válido para el campo \"%2\".").arg(v.toString(), c.name));
         return;
     }
     d->edit[static_cast<std::size_t>(index)] = *converted;
@@ -435,13 +465,9 @@ bool Recordset::update()
     if (!d->open || !m_connection)
         return false;
     Connection& connection = *m_connection;
-    auto report = [&](long number, const QString& text) {
-        connection.errors().add({number, QString(), 0, text, QStringLiteral("Corvina ADO")});
-        return false;
-    };
     const QString table = d->baseTable();
     if (table.isEmpty())
-        return report(kNotUpdatable, QStringLiteral("El conjunto de registros no se puede actualizar: sus campos no "
+        return report(&connection, kNotUpdatable, QStringLiteral("El conjunto de registros no se puede actualizar: sus campos no "
                                                     "vienen de una sola tabla."));
     QStringList names;
     std::vector<Value> values;
@@ -493,8 +519,7 @@ bool Recordset::update()
                 }
             }
             // The row is written; a failed re-read only leaves the values as assigned.
-            while (errors.count() > before)
-                errors.remove(errors.count() - 1);
+            dropErrorsSince(errors, before);
         }
         d->rows.push_back(d->edit);
         d->pos = d->size() - 1;
@@ -507,21 +532,13 @@ bool Recordset::update()
         cancelUpdate();
         return true;
     }
-    const std::vector<Value>& original = d->rows[static_cast<std::size_t>(d->pos)];
     std::vector<Value> keyParams;
-    bool needsCheck = false;
-    const QString where = d->keyCondition(connection, table, original, keyParams, needsCheck, false);
+    const QString where = d->currentRowCondition(
+        connection, table, keyParams,
+        QStringLiteral("No se puede ubicar una única fila para actualizar en la tabla %1: otro usuario pudo cambiarla.")
+            .arg(table));
     if (where.isEmpty())
-        return report(kNotUpdatable, QStringLiteral("No se puede identificar la fila de la tabla %1.").arg(table));
-    if (needsCheck) {
-        const BatchResult count = connection.executeNative(
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(quoteName(table), where), keyParams);
-        if (count.failedStatements > 0)
-            return false;
-        if (!count.rows || count.rows->rows.empty() || count.rows->rows.front().front().toInt64() != 1)
-            return report(kRowNotFound, QStringLiteral("No se puede ubicar una única fila para actualizar en la tabla %1: "
-                                                       "otro usuario pudo cambiarla.").arg(table));
-    }
+        return false;
     QStringList assignments;
     for (const QString& n : names)
         assignments << n + QStringLiteral(" = ?");
@@ -533,7 +550,7 @@ bool Recordset::update()
     if (r.failedStatements > 0)
         return false;
     if (r.rowsAffected == 0)
-        return report(kRowNotFound, QStringLiteral("No se encontró la fila para actualizar en la tabla %1: otro usuario "
+        return report(&connection, kRowNotFound, QStringLiteral("No se encontró la fila para actualizar en la tabla %1: otro usuario "
                                                    "pudo cambiarla o borrarla.").arg(table));
     d->rows[static_cast<std::size_t>(d->pos)] = d->edit;
     cancelUpdate();
@@ -550,36 +567,23 @@ bool Recordset::deleteCurrent()
     if (!d->open || !m_connection)
         return false;
     Connection& connection = *m_connection;
-    auto report = [&](long number, const QString& text) {
-        connection.errors().add({number, QString(), 0, text, QStringLiteral("Corvina ADO")});
-        return false;
-    };
     if (!d->onRow())
-        return report(kNoCurrentRow, QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final."));
+        return report(&connection, kNoCurrentRow, QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final."));
     const QString table = d->baseTable();
     if (table.isEmpty())
-        return report(kNotUpdatable, QStringLiteral("El conjunto de registros no se puede actualizar: sus campos no "
+        return report(&connection, kNotUpdatable, QStringLiteral("El conjunto de registros no se puede actualizar: sus campos no "
                                                     "vienen de una sola tabla."));
     std::vector<Value> keyParams;
-    bool needsCheck = false;
-    const QString where =
-        d->keyCondition(connection, table, d->rows[static_cast<std::size_t>(d->pos)], keyParams, needsCheck, false);
+    const QString where = d->currentRowCondition(
+        connection, table, keyParams, QStringLiteral("No se puede ubicar una única fila para borrar en la tabla %1.").arg(table));
     if (where.isEmpty())
-        return report(kNotUpdatable, QStringLiteral("No se puede identificar la fila de la tabla %1.").arg(table));
-    if (needsCheck) {
-        const BatchResult count = connection.executeNative(
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(quoteName(table), where), keyParams);
-        if (count.failedStatements > 0)
-            return false;
-        if (!count.rows || count.rows->rows.empty() || count.rows->rows.front().front().toInt64() != 1)
-            return report(kRowNotFound, QStringLiteral("No se puede ubicar una única fila para borrar en la tabla %1.").arg(table));
-    }
+        return false;
     const BatchResult r =
         connection.executeNative(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table), where), keyParams);
     if (r.failedStatements > 0)
         return false;
     if (r.rowsAffected == 0)
-        return report(kRowNotFound, QStringLiteral("No se encontró la fila para borrar en la tabla %1: otro usuario "
+        return report(&connection, kRowNotFound, QStringLiteral("No se encontró la fila para borrar en la tabla %1: otro usuario "
                                                    "pudo borrarla.").arg(table));
     d->rows.erase(d->rows.begin() + d->pos);
     return true;

@@ -1,5 +1,7 @@
 #include "SqlLexer.h"
 
+#include "SqlText.h"
+
 #include <cctype>
 
 namespace ado::sql {
@@ -103,21 +105,8 @@ LexResult tokenize(const QString& text)
         const bool national = (c == u'N' || c == u'n') && i + 1 < n && text.at(i + 1) == u'\'';
         if (c == u'\'' || national) {
             const qsizetype start = national ? i + 1 : i;
-            qsizetype j = start + 1;
-            bool closed = false;
-            while (j < n) {
-                if (text.at(j) == u'\'') {
-                    if (j + 1 < n && text.at(j + 1) == u'\'') {
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            if (!closed)
+            const qsizetype j = quotedEnd(text, start, u'\'');
+            if (j < 0)
                 return fail(QStringLiteral("Texto entre apóstrofos sin cerrar en la sentencia SQL."));
             push(TokenKind::String, start, j);
             r.tokens.back().nationalPrefix = national;
@@ -125,22 +114,9 @@ LexResult tokenize(const QString& text)
             continue;
         }
         if (c == u'[' || c == u'"') {
-            const QChar close = c == u'[' ? u']' : u'"';
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (text.at(j) == close) {
-                    if (j + 1 < n && text.at(j + 1) == close) {
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            if (!closed)
+            // Unlike SQLite, the server reads "]]" inside brackets as one "]".
+            const qsizetype j = quotedEnd(text, i, c == u'[' ? u']' : u'"');
+            if (j < 0)
                 return fail(QStringLiteral("Nombre entre %1 sin cerrar en la sentencia SQL.")
                                 .arg(c == u'[' ? QStringLiteral("corchetes") : QStringLiteral("comillas")));
             push(TokenKind::QuotedName, i, j);

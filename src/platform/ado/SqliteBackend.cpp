@@ -1,21 +1,15 @@
 #include "SqliteBackend.h"
 
 #include "ConnectionString.h"
+#include "ErrorNumbers.h"
+#include "SqlText.h"
 #include "SqlTranslator.h"
-
-#if __has_include("SqliteFunctions.h")
 #include "SqliteFunctions.h"
-#else
-struct sqlite3;
-namespace ado {
-void registerSqlServerFunctions(sqlite3* db);
-}
-#endif
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <sqlite3.h>
 
 namespace ado {
@@ -31,15 +25,6 @@ struct StmtFinalizer {
 using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
 using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
-// ADO error numbers (HRESULTs as VB shows them).
-constexpr long kAdoFail = -2147467259;             // &H80004005
-constexpr long kAdoSyntax = -2147217900;           // &H80040E14
-constexpr long kAdoIntegrity = -2147217873;        // &H80040E2F
-constexpr long kAdoUnknownObject = -2147217865;    // &H80040E37
-constexpr long kAdoTruncation = -2147217833;       // &H80040E57
-constexpr long kAdoTimeout = -2147217871;          // &H80040E31
-constexpr long kAdoConversion = -2147217913;       // &H80040E07
-
 QString fromUtf8(const char* text)
 {
     return text ? QString::fromUtf8(text) : QString();
@@ -47,13 +32,7 @@ QString fromUtf8(const char* text)
 
 Error makeError(long number, const QString& sqlState, long nativeError, const QString& description)
 {
-    Error e;
-    e.number = number;
-    e.sqlState = sqlState;
-    e.nativeError = nativeError;
-    e.description = description;
-    e.source = QStringLiteral("SQLite");
-    return e;
+    return ado::makeError(number, sqlState, nativeError, description, QStringLiteral("SQLite"));
 }
 
 Error lostConnectionError(const QString& detail = QString())
@@ -67,14 +46,18 @@ Error lostConnectionError(const QString& detail = QString())
 
 Error closedError()
 {
-    return makeError(3709, QStringLiteral("08003"), 0,
-                     QStringLiteral("La conexión con la base de datos está cerrada."));
+    return ado::closedError(QStringLiteral("SQLite"));
+}
+
+bool refuseClosed(ErrorList& errors)
+{
+    errors.add(closedError());
+    return false;
 }
 
 Error timeoutError()
 {
-    return makeError(kAdoTimeout, QStringLiteral("HYT00"), 0,
-                     QStringLiteral("Se agotó el tiempo de espera de la consulta."));
+    return ado::timeoutError(QStringLiteral("SQLite"));
 }
 
 // How a column's values are read from the library, by the column's declared type.
@@ -188,51 +171,13 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v)
     }
 }
 
-// The first keyword of a statement, past blanks and comments, upper-cased.
-QByteArray firstKeyword(const char* sql)
-{
-    const char* p = sql;
-    for (;;) {
-        while (*p && std::isspace(static_cast<unsigned char>(*p)))
-            ++p;
-        if (p[0] == '-' && p[1] == '-') {
-            while (*p && *p != '\n')
-                ++p;
-        } else if (p[0] == '/' && p[1] == '*') {
-            const char* end = std::strstr(p + 2, "*/");
-            p = end ? end + 2 : p + std::strlen(p);
-        } else {
-            break;
-        }
-    }
-    const char* start = p;
-    while (*p && (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_'))
-        ++p;
-    return QByteArray(start, static_cast<int>(p - start)).toUpper();
-}
-
 bool changesRows(sqlite3_stmt* stmt)
 {
     if (sqlite3_stmt_readonly(stmt))
         return false;
-    const QByteArray keyword = firstKeyword(sqlite3_sql(stmt));
-    return keyword == "INSERT" || keyword == "UPDATE" || keyword == "DELETE" || keyword == "REPLACE"
-        || keyword == "WITH";
-}
-
-// The end of the statement that starts at `p` (past its ";"), found with the library's own
-// tokenizer so that literals, comments and trigger bodies are respected.
-const char* statementEnd(const char* p, const char* end)
-{
-    std::string text;
-    for (const char* q = p; q < end; ++q) {
-        if (*q != ';')
-            continue;
-        text.assign(p, q + 1);
-        if (sqlite3_complete(text.c_str()))
-            return q + 1;
-    }
-    return end;
+    const QString keyword = sqlFirstKeyword(fromUtf8(sqlite3_sql(stmt)));
+    return keyword == QLatin1String("INSERT") || keyword == QLatin1String("UPDATE") || keyword == QLatin1String("DELETE")
+        || keyword == QLatin1String("REPLACE") || keyword == QLatin1String("WITH");
 }
 
 // Types an expression column by the values it returned.
@@ -618,7 +563,9 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
             ++result.failedStatements;
             if (e.sqlState.startsWith(QLatin1String("08")))
                 break;
-            p = statementEnd(p, end);
+            // On to the next statement, past this one's ";".
+            const qsizetype length = end - p;
+            p += std::min(sqlStatementEnd(QByteArrayView(p, length)) + 1, length);
             continue;
         }
         p = tail;
@@ -760,29 +707,17 @@ std::optional<std::int64_t> SqliteBackend::lastInsertId()
 
 bool SqliteBackend::beginTransaction(ErrorList& errors)
 {
-    if (!m_open) {
-        errors.add(closedError());
-        return false;
-    }
-    return d->exec("BEGIN", errors);
+    return m_open ? d->exec("BEGIN", errors) : refuseClosed(errors);
 }
 
 bool SqliteBackend::commit(ErrorList& errors)
 {
-    if (!m_open) {
-        errors.add(closedError());
-        return false;
-    }
-    return d->exec("COMMIT", errors);
+    return m_open ? d->exec("COMMIT", errors) : refuseClosed(errors);
 }
 
 bool SqliteBackend::rollback(ErrorList& errors)
 {
-    if (!m_open) {
-        errors.add(closedError());
-        return false;
-    }
-    return d->exec("ROLLBACK", errors);
+    return m_open ? d->exec("ROLLBACK", errors) : refuseClosed(errors);
 }
 
 std::optional<bool> SqliteBackend::isTextColumn(const QString& table, const QString& column)

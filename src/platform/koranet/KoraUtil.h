@@ -136,7 +136,8 @@ QString PalabraRespuesta(int respuesta);
 // "mm-dd-yyyy hh:mm:ss Rutina: <- routine> Mensaje <message> Respondio : <answer word>".
 // Line breaks inside the message become blanks: one entry is one line.
 QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje, int respuesta);
-// Appends LineaLogErrores(now, ...) to the RutaLogErrores file (nothing when none is set).
+// Appends LineaLogErrores(now, ...) + CR LF in Windows-1252 to the RutaLogErrores file
+// (nothing when none is set).
 void EscribirLogErrores(const QString& routine, const QString& message, int answer);
 
 // ---- Windows (thin; see KoraCtrlUtil.h for the control helpers) ----------------------------

@@ -105,7 +105,9 @@ Money Money::operator/(Money other) const
 {
     if (other.m_raw == 0)
         raiseError(ErrorNumber::DivisionByZero);
-    return checked(divideHalfEven(I128(m_raw) * kScale, other.m_raw));
+    // The family's programs divide amounts in double precision and round when the result is
+    // stored as an amount; a tie is decided on the double, as theirs was.
+    return Cy(toDouble() / other.toDouble());
 }
 
 Money Money::operator*(std::int64_t factor) const

@@ -44,9 +44,12 @@ public:
     Money operator-() const;
     Money& operator+=(Money other) { return *this = *this + other; }
     Money& operator-=(Money other) { return *this = *this - other; }
-    // Amount × amount and amount ÷ amount: exact on the scaled values, then rounded to four
-    // decimals, halves to even (error 6 out of range, error 11 for a zero divisor).
+    // Amount × amount: exact on the scaled values, then rounded to four decimals, halves to
+    // even (error 6 out of range).
     Money operator*(Money other) const;
+    // Amount ÷ amount: a quotient of amounts is a double in the original, so this is
+    // Cy(a.toDouble() / b.toDouble()) (error 11 for a zero divisor). Inside a longer expression
+    // work in double and apply Cy once at the end.
     Money operator/(Money other) const;
     // Amount × whole number: exact.
     Money operator*(std::int64_t factor) const;

@@ -4,6 +4,7 @@
 #include "platform/system/Files.h"
 
 #include <QDateTime>
+#include <QFile>
 
 namespace corvina {
 
@@ -37,7 +38,8 @@ QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const Q
 {
     // The date is month first whatever the regional settings: the family's readers of this log
     // expect it so.
-    const QString parteRutina = rutina.isEmpty() ? QString() : QStringLiteral("- ") + rutina;
+    // " - " + the routine, trimmed as a whole: a named routine reads "- Cfg", none reads "".
+    const QString parteRutina = rutina.isEmpty() ? QString() : (QStringLiteral(" - ") + rutina).trimmed();
     QString texto = mensaje.trimmed();
     texto.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     return momento.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') + momento.toString(QStringLiteral("HH:mm:ss"))
@@ -49,7 +51,13 @@ void EscribirLogErrores(const QString& routine, const QString& message, int answ
 {
     if (logPath().isEmpty())
         return;
-    Files::appendLine(logPath(), LineaLogErrores(QDateTime::currentDateTime(), routine, message, answer));
+    // The start-up points this at the same "BXERR.LOG" the data-access class writes: the same
+    // ANSI text with CR LF endings, so the file never mixes two encodings.
+    QFile file(logPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(Files::toWindows1252(LineaLogErrores(QDateTime::currentDateTime(), routine, message, answer)
+                                    + QStringLiteral("\r\n")));
 }
 
 int MostrarError(const ErrorInfo& error, int buttons, const QString& routine)

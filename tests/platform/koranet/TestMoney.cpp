@@ -1,26 +1,15 @@
 #include "Money.h"
-#include "NumberedError.h"
+#include "NumeroDeError.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
 using corvina::Cy;
 using corvina::Money;
-using corvina::NumberedError;
 
 namespace {
 
 Money m(const char* text) { return *Money::parse(QString::fromLatin1(text)); }
-
-long errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const NumberedError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -52,14 +41,16 @@ TEST(Money, TextHasPointAndNoTrailingZeros)
 
 TEST(Money, ProductsAndQuotientsRoundOnceHalvesToEven)
 {
-    // Amount x amount and amount / amount are exact before the one rounding.
+    // Amount x amount is exact before the one rounding.
     EXPECT_EQ((m("0.0001") * m("0.5")).raw(), 0);     // 0.00005 -> 0
     EXPECT_EQ((m("0.0003") * m("0.5")).raw(), 2);     // 0.00015 -> 0.0002
     EXPECT_EQ((m("-0.0003") * m("0.5")).raw(), -2);
+    // Amount / amount is worked in double and rounded once, as the original's quotient.
     EXPECT_EQ((m("100") / m("1.21")).toString(), QStringLiteral("82.6446"));
     EXPECT_EQ((m("1") / m("8")).toString(), QStringLiteral("0.125"));
     EXPECT_EQ((m("0.0001") / m("2")).raw(), 0);
-    EXPECT_EQ((m("0.0003") / m("2")).raw(), 2);
+    EXPECT_EQ((m("0.0003") / m("2")).raw(), 1); // the double 1.4999999999999998 rounds down
+    EXPECT_EQ(m("0.0003") / m("2"), Cy(0.0003 / 2));
     EXPECT_EQ((m("12.34") * 3).toString(), QStringLiteral("37.02"));
     // Mixed expressions are worked in double in the order written and rounded once.
     EXPECT_EQ(Cy(82.64 * 21 / 100).toString(), QStringLiteral("17.3544"));

@@ -1,6 +1,7 @@
 #include "KoraDialogo.h"
 #include "KoraUtil.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,12 +26,31 @@ TEST(MostrarError, ShowsTheFamilysTextAndLogsTheAnswer)
     // Number 0 shows nothing.
     EXPECT_EQ(MostrarError(ErrorInfo{}, 18), 0);
 
+    // The same ANSI text with CR LF as the data-access class writes into this file.
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString line = QString::fromUtf8(log.readAll());
+    const QByteArray bytes = log.readAll();
+    EXPECT_TRUE(bytes.endsWith("Respondio : Reintentar\r\n"));
+    EXPECT_TRUE(bytes.contains("operaci\xF3n fall\xF3")) << bytes.constData();
+    const QString line = Files::fromWindows1252(bytes);
     EXPECT_TRUE(line.contains(QStringLiteral(" Rutina: - AbrirRecordset Mensaje Ha ocurrido el Siguiente Error (3704)")));
-    EXPECT_TRUE(line.trimmed().endsWith(QStringLiteral("Respondio : Reintentar")));
     RutaLogErrores(QString());
+}
+
+TEST(LineaLogErrores, RoutinePartIsTrimmedAsAWhole)
+{
+    const QDateTime when(QDate(2025, 1, 31), QTime(14, 5, 9));
+    struct Case { const char* routine; const char* start; };
+    const Case cases[] = {
+        {"Cfg", "01-31-2025 14:05:09 Rutina: - Cfg Mensaje "},
+        {" Cfg ", "01-31-2025 14:05:09 Rutina: -  Cfg Mensaje "},
+        {"", "01-31-2025 14:05:09 Rutina:  Mensaje "},
+        {"  ", "01-31-2025 14:05:09 Rutina: - Mensaje "},
+    };
+    for (const auto& c : cases) {
+        const QString line = LineaLogErrores(when, QString::fromLatin1(c.routine), QStringLiteral(" texto\nde dos "), AnswerIgnore);
+        EXPECT_EQ(line, QString::fromLatin1(c.start) + QStringLiteral("texto de dos Respondio : Ignorar")) << '"' << c.routine << '"';
+    }
 }
 
 TEST(KoraDialogo, ChoiceAndCancel)

@@ -1,25 +1,12 @@
 // Reading numbers from text: the program's whole-text reading (TextoAMoneda and its twins) and
 // the leading-number reading of settings (Val).
 #include "KoraUtil.h"
+#include "NumeroDeError.h"
 #include "Regional.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvina;
-
-namespace {
-
-long errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const NumberedError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-} // namespace
 
 TEST(TextoAMoneda, ReadsBothSeparatorsUnderBothLocalesAndRoundsHalvesToEven)
 {
