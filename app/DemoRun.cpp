@@ -1,12 +1,12 @@
 #include "DemoRun.h"
 
-#include "AppInfo.h"
-#include "CfgMasUsadas.h"
-#include "Configuracion.h"
-#include "DB_Dll.h"
-#include "Dialogs.h"
-#include "FamilySchema.h"
-#include "KoraUtil.h"
+#include "common/CfgMasUsadas.h"
+#include "common/Configuracion.h"
+#include "data/DB_Dll.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/schema/FamilySchema.h"
+#include "platform/system/AppInfo.h"
+#include "platform/system/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +18,8 @@ namespace {
 long contar(const QString& tabla)
 {
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM ") + tabla + QStringLiteral(" with(nolock)"), rs);
+    gDB().AbrirRecordset(
+        QStringLiteral("SELECT COUNT(*) AS N FROM ") + tabla + QStringLiteral(" with(nolock)"), rs);
     const long n = rs.isOpen() && !rs.eof() ? static_cast<long>(rs.value(0).toInt64()) : -1;
     gDB().CierraRecordset(rs);
     return n;
@@ -29,7 +30,10 @@ long contar(const QString& tabla)
 int ejecutarDemo(QTextStream& out)
 {
     // Nothing waits for a person: every message becomes a line of the output.
-    setDialogs(makeUnattendedDialogs([&out](const QString& line) { out << "  [mensaje] " << line << "\n"; out.flush(); }));
+    setDialogs(makeUnattendedDialogs([&out](const QString& line) {
+        out << "  [mensaje] " << line << "\n";
+        out.flush();
+    }));
 
     const QString carpeta = AppInfo::dataFolder() + QStringLiteral("/demo");
     QDir().mkpath(carpeta);
@@ -64,15 +68,16 @@ int ejecutarDemo(QTextStream& out)
     out << "Conectado a la base SQLite.\n";
 
     CfgMasUsadas(AppInfo::programFolder() + QStringLiteral("/"));
-    out << "Configuración cargada: decimales = " << gCantidadDecimales << ", empresa = "
-        << Cfg(QStringLiteral("NOMBRE")).trimmed() << "\n";
+    out << "Configuración cargada: decimales = " << gCantidadDecimales
+        << ", empresa = " << Cfg(QStringLiteral("NOMBRE")).trimmed() << "\n";
 
     out << "Artículos: " << contar(QStringLiteral("V_MA_ARTICULOS")) << "\n";
     out << "Proveedores y clientes: " << contar(QStringLiteral("MA_CUENTAS")) << "\n";
     out << "Listas de precios configuradas: " << contar(QStringLiteral("V_TA_TREVALO")) << "\n";
 
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT Proveedor, Tabla FROM V_TA_TREVALO with(nolock) ORDER BY Proveedor"), rs);
+    gDB().AbrirRecordset(
+        QStringLiteral("SELECT Proveedor, Tabla FROM V_TA_TREVALO with(nolock) ORDER BY Proveedor"), rs);
     while (rs.isOpen() && !rs.eof()) {
         out << "  Lista \"" << rs.value(QStringLiteral("Proveedor")).toString().trimmed() << "\" lee "
             << rs.value(QStringLiteral("Tabla")).toString().trimmed() << "\n";

@@ -1,6 +1,6 @@
 // Corvina: keeps the family database up to date from suppliers' price lists.
-#include "AppInfo.h"
 #include "DemoRun.h"
+#include "platform/system/AppInfo.h"
 
 #include <QApplication>
 #include <QTextStream>

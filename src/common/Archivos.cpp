@@ -1,7 +1,7 @@
-#include "Archivos.h"
+#include "common/Archivos.h"
 
-#include "AvisoError.h"
-#include "Programas.h"
+#include "common/AvisoError.h"
+#include "common/Programas.h"
 
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
@@ -43,8 +43,8 @@ constexpr long kErrorEscritura = 61;
 // Shows the failure; true when the operator asked to try again.
 bool Reintentar(long numero, const QString& descripcion)
 {
-    return AvisoError(ErrorInfo{numero, descripcion, QStringLiteral("GenTmp")}, 18, QStringLiteral("GenTmp")) ==
-           AnswerRetry;
+    return AvisoError(ErrorInfo{numero, descripcion, QStringLiteral("GenTmp")}, 18,
+                      QStringLiteral("GenTmp")) == AnswerRetry;
 }
 
 bool Abrir(EstadoTmp& tmp, const QString& ruta)
@@ -56,8 +56,9 @@ bool Abrir(EstadoTmp& tmp, const QString& ruta)
             tmp.ruta = ruta;
             return true;
         }
-        if (!Reintentar(kErrorAccesoArchivo,
-                        QStringLiteral("No se pudo crear el archivo «%1»: %2").arg(ruta, archivo->errorString())))
+        if (!Reintentar(
+                kErrorAccesoArchivo,
+                QStringLiteral("No se pudo crear el archivo «%1»: %2").arg(ruta, archivo->errorString())))
             return false;
     }
 }
@@ -76,9 +77,10 @@ bool EscribirLinea(EstadoTmp& tmp, const QString& texto)
         if (tmp.archivo->write(bytes) == bytes.size() && tmp.archivo->flush())
             return true;
         const int respuesta = AvisoError(
-            ErrorInfo{kErrorEscritura,
-                      QStringLiteral("No se pudo escribir en «%1»: %2").arg(tmp.ruta, tmp.archivo->errorString()),
-                      QStringLiteral("GenTmp")},
+            ErrorInfo{
+                kErrorEscritura,
+                QStringLiteral("No se pudo escribir en «%1»: %2").arg(tmp.ruta, tmp.archivo->errorString()),
+                QStringLiteral("GenTmp")},
             18, QStringLiteral("GenTmp"));
         if (respuesta == AnswerIgnore)
             return true;

@@ -1,7 +1,7 @@
-#include "ArmadoSQL.h"
+#include "common/ArmadoSQL.h"
 
-#include "Auditoria.h"
-#include "AvisoError.h"
+#include "common/Auditoria.h"
+#include "common/AvisoError.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/Formato.h"
@@ -103,11 +103,11 @@ void ArmarSentencia(ListaCamposSQL& pares, QStringList& lote, const QString& tab
             asignaciones << par.campo + QStringLiteral(" = ") + par.valor;
         if (!condicion.contains(QLatin1String("WHERE"), Qt::CaseInsensitive))
             condicion = QStringLiteral(" WHERE ") + condicion;
-        sentencia = QStringLiteral("UPDATE ") + tabla + QStringLiteral(" SET ") + asignaciones.join(QLatin1Char(','))
-                    + QLatin1Char(' ') + condicion;
+        sentencia = QStringLiteral("UPDATE ") + tabla + QStringLiteral(" SET ") +
+                    asignaciones.join(QLatin1Char(',')) + QLatin1Char(' ') + condicion;
     } else {
-        sentencia = QStringLiteral("INSERT INTO ") + tabla + QStringLiteral(" (") + unirCampos(pares)
-                    + QStringLiteral(") VALUES (") + unirValores(pares) + QLatin1Char(')');
+        sentencia = QStringLiteral("INSERT INTO ") + tabla + QStringLiteral(" (") + unirCampos(pares) +
+                    QStringLiteral(") VALUES (") + unirValores(pares) + QLatin1Char(')');
     }
     lote << sentencia;
     if (!conservarCampos)
@@ -116,8 +116,8 @@ void ArmarSentencia(ListaCamposSQL& pares, QStringList& lote, const QString& tab
 
 void ArmarValoresInsert(QString& prefijo, ListaCamposSQL& pares, bool reiniciar)
 {
-    prefijo += QLatin1Char('(') + unirCampos(pares) + QStringLiteral(") VALUES (") + unirValores(pares)
-               + QLatin1Char(')');
+    prefijo += QLatin1Char('(') + unirCampos(pares) + QStringLiteral(") VALUES (") + unirValores(pares) +
+               QLatin1Char(')');
     if (reiniciar)
         pares.clear();
 }
@@ -137,7 +137,8 @@ bool recogerErrores(ado::ErrorList& errores, long& nativo, QString& texto, QStri
     const int lineas = errores.count() == 1 ? 1 : errores.count() - 1;
     for (int i = 0; i < lineas; ++i) {
         const ado::Error& e = errores.item(i);
-        texto += QString::number(e.nativeError) + QStringLiteral(" : ") + e.description + QStringLiteral("\r\n");
+        texto +=
+            QString::number(e.nativeError) + QStringLiteral(" : ") + e.description + QStringLiteral("\r\n");
     }
     textoError = texto;
     if ((ignorarDuplicado && nativo == 2627) || (ignorarClaveForanea && nativo == 547)) {
@@ -151,7 +152,8 @@ bool recogerErrores(ado::ErrorList& errores, long& nativo, QString& texto, QStri
 } // namespace
 
 void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroError, bool ignorarDuplicado,
-                           bool ignorarClaveForanea, QString& script, QString& textoError, bool mostrarMensaje)
+                           bool ignorarClaveForanea, QString& script, QString& textoError,
+                           bool mostrarMensaje)
 {
     hayError = false;
     QString unido;
@@ -176,13 +178,14 @@ void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroErr
 
             long nativo = 0;
             QString texto;
-            hayError = recogerErrores(errores, nativo, texto, textoError, ignorarDuplicado, ignorarClaveForanea);
+            hayError =
+                recogerErrores(errores, nativo, texto, textoError, ignorarDuplicado, ignorarClaveForanea);
             if (!hayError) {
                 db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"));
                 // A commit the database refuses (a lock held by another program) stored nothing:
                 // that is a failure like any other, and the transaction must not stay open.
-                hayError = recogerErrores(errores, nativo, texto, textoError, ignorarDuplicado,
-                                          ignorarClaveForanea);
+                hayError =
+                    recogerErrores(errores, nativo, texto, textoError, ignorarDuplicado, ignorarClaveForanea);
             }
             if (hayError) {
                 db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));

@@ -58,7 +58,8 @@ void ArmarValoresInsert(QString& prefijo, ListaCamposSQL& pares, bool reiniciar)
 // (2627) or `ignorarClaveForanea` (547) the batch is still rolled back and recorded, but no
 // message is shown and `textoError` is the first error's description alone.
 void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroError, bool ignorarDuplicado,
-                           bool ignorarClaveForanea, QString& script, QString& textoError, bool mostrarMensaje);
+                           bool ignorarClaveForanea, QString& script, QString& textoError,
+                           bool mostrarMensaje);
 
 // The statement rewritten for an Oracle connection (gDB().gConnString names Oracle): a lone
 // "LEN" becomes "LENGTH"; "TOP n *" becomes "*" with " WHERE ROWNUM <= n" at the end. Unchanged

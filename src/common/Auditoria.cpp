@@ -1,9 +1,9 @@
-#include "Auditoria.h"
+#include "common/Auditoria.h"
 
-#include "ArmadoSQL.h"
-#include "CfgMasUsadas.h"
-#include "ErroresConexion.h"
-#include "FechaServidor.h"
+#include "common/ArmadoSQL.h"
+#include "common/CfgMasUsadas.h"
+#include "common/ErroresConexion.h"
+#include "common/FechaServidor.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/Formato.h"
@@ -33,7 +33,8 @@ void insertarAccion(const QString& TC, const QString& idComprobante, const QStri
     else if (modificado)
         tipoAccion = QStringLiteral("'M'");
 
-    const QString proceso = CortarTexto(AppInfo::exeName().trimmed() + QLatin1Char(' ') + gParametroAdicional, 255);
+    const QString proceso =
+        CortarTexto(AppInfo::exeName().trimmed() + QLatin1Char(' ') + gParametroAdicional, 255);
 
     gCamposSQL = ListaCamposSQL{
         {QStringLiteral("TC"), comillas(FmtCodigo(TC.trimmed(), 4))},
@@ -91,10 +92,13 @@ void RegistrarErrorAux(const QString& sql, QString& proceso, long error, const Q
     if (!rs.isOpen())
         return;
     if (rs.addNew()) {
-        const auto asignar = [&rs](const QString& campo, const ado::Value& valor) { AsignarCampo(rs, campo, valor); };
+        const auto asignar = [&rs](const QString& campo, const ado::Value& valor) {
+            AsignarCampo(rs, campo, valor);
+        };
         asignar(QStringLiteral("Proceso"), proceso);
         asignar(QStringLiteral("Fecha"), FormatearFecha(QDateTime::currentDateTime(), FormatoFechaHora()));
-        asignar(QStringLiteral("Error"), ado::Value(static_cast<std::int64_t>(static_cast<std::int32_t>(error))));
+        asignar(QStringLiteral("Error"),
+                ado::Value(static_cast<std::int64_t>(static_cast<std::int32_t>(error))));
         asignar(QStringLiteral("Descripcion"), CortarTexto(descripcion, 250));
         asignar(QStringLiteral("sql"), sql);
         asignar(QStringLiteral("PC"), NombrePC());

@@ -1,4 +1,4 @@
-#include "AvisoError.h"
+#include "common/AvisoError.h"
 
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
@@ -49,8 +49,9 @@ int AvisoError(const ErrorInfo& error, int botones, const QString& rutina)
     QFile log(RutaLogAvisoError());
     const bool logAbierto = !log.fileName().isEmpty() && abrirParaAgregar(log);
 
-    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(error.number)
-                            + QStringLiteral(") ") + error.description.trimmed();
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") +
+                            QString::number(error.number) + QStringLiteral(") ") +
+                            error.description.trimmed();
     const QString parteRutina = rutina.isEmpty() ? QString() : QStringLiteral(" - ") + rutina;
     const QString titulo = error.source + parteRutina + QStringLiteral(" Aviso al operador!!! - 2 ");
 

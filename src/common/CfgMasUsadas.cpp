@@ -1,7 +1,7 @@
-#include "CfgMasUsadas.h"
+#include "common/CfgMasUsadas.h"
 
-#include "Configuracion.h"
-#include "DatosEmpresa.h"
+#include "common/Configuracion.h"
+#include "common/DatosEmpresa.h"
 
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
@@ -38,14 +38,16 @@ bool noVacioNiNo(const QString& valor)
 void leerNumero16(const QString& valor, std::int16_t& destino)
 {
     const double redondeado = std::nearbyint(Val(valor));
-    if (redondeado >= std::numeric_limits<std::int16_t>::min() && redondeado <= std::numeric_limits<std::int16_t>::max())
+    if (redondeado >= std::numeric_limits<std::int16_t>::min() &&
+        redondeado <= std::numeric_limits<std::int16_t>::max())
         destino = static_cast<std::int16_t>(redondeado);
 }
 
 std::int32_t comoColor(const QString& valor)
 {
     const double redondeado = std::nearbyint(TextoAMoneda(valor).toDouble());
-    if (redondeado < std::numeric_limits<std::int32_t>::min() || redondeado > std::numeric_limits<std::int32_t>::max())
+    if (redondeado < std::numeric_limits<std::int32_t>::min() ||
+        redondeado > std::numeric_limits<std::int32_t>::max())
         raiseError(ErrorNumber::Overflow);
     return static_cast<std::int32_t>(redondeado);
 }
@@ -64,14 +66,15 @@ void leerUsuario()
     DB_Dll& db = gDB();
     ado::Recordset rs;
     // The user name comes from the login: it reaches the statement as a safe literal.
-    db.AbrirRecordset(QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = ")
-                          + SQLValue(ado::Value(gUsuarioSistema), QStringLiteral("'")),
+    db.AbrirRecordset(QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = ") +
+                          SQLValue(ado::Value(gUsuarioSistema), QStringLiteral("'")),
                       rs, nullptr, 0, 1);
     if (rs.isOpen() && !rs.eof()) {
         gUNegocio = TextoCampo(rs, QStringLiteral("UNegocio"));
         if (gUsaFacturaProforma && rs.fieldIndex(QStringLiteral("verproforma")) >= 0)
             gUsaFacturaProforma = rs.value(QStringLiteral("verproforma")).toBool();
-        gClasePUsa = QuitarCaracteres(TextoCampo(rs, QStringLiteral("CLASEPUSA")).trimmed(), QStringLiteral(","));
+        gClasePUsa =
+            QuitarCaracteres(TextoCampo(rs, QStringLiteral("CLASEPUSA")).trimmed(), QStringLiteral(","));
     }
     db.CierraRecordset(rs);
 }
@@ -132,7 +135,8 @@ void CfgMasUsadas(const QString& rutaPrograma)
     paso(aplicarColores);
 
     paso([] {
-        gModuloOrdenDeTrabajo = leer("ModuloOrdenDeTrabajo").trimmed().compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0;
+        gModuloOrdenDeTrabajo =
+            leer("ModuloOrdenDeTrabajo").trimmed().compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0;
     });
     paso([] { gVModificaCPrecio = noVacioNiNo(leer("V_ModificaCPrecio")); });
     paso([] { gCModificaCPrecio = noVacioNiNo(leer("C_ModificaCPrecio")); });

@@ -67,8 +67,8 @@ inline QString gClasePUsa;
 // Colours the load writes when background and letters would be equal, and the ones it uses in
 // place of cyan and black backgrounds.
 constexpr std::int32_t kColorFondoPredeterminado = 16774118; // RGB 230, 243, 255
-constexpr std::int32_t kColorFondoCian = 16776960;            // RGB 0, 255, 255
-constexpr std::int32_t kColorFondoCrema = 15072511;           // RGB 255, 252, 229
+constexpr std::int32_t kColorFondoCian = 16776960;           // RGB 0, 255, 255
+constexpr std::int32_t kColorFondoCrema = 15072511;          // RGB 255, 252, 229
 
 // Loads the variables above (and gSSConfidencialidad, gCondicionIvaEmpresa, gCondIvaEmpresa,
 // gTablaConfiguracion) from the main database. `rutaPrograma` is the program folder with its

@@ -1,7 +1,7 @@
-#include "Configuracion.h"
+#include "common/Configuracion.h"
 
-#include "AvisoError.h"
-#include "ErroresConexion.h"
+#include "common/AvisoError.h"
+#include "common/ErroresConexion.h"
 
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -41,13 +41,13 @@ void completarTablaConfiguracion()
 // The statement of a read: the trimmed key and, unless the group is DATOS, the group untrimmed.
 QString sentenciaLectura(const QString& tabla, const QString& clave, const QString* grupo)
 {
-    QString sql = QStringLiteral("SELECT VALOR, valoraux FROM ") + tabla + QStringLiteral(" with(nolock)  WHERE CLAVE = ")
-                  + literal(clave.trimmed());
+    QString sql = QStringLiteral("SELECT VALOR, valoraux FROM ") + tabla +
+                  QStringLiteral(" with(nolock)  WHERE CLAVE = ") + literal(clave.trimmed());
     if (grupo && !esDatos(*grupo))
         sql += QStringLiteral(" AND GRUPO =") + literal(*grupo);
     const QString claveRecortada = clave.trimmed();
-    if (claveRecortada.compare(QLatin1String("[FECHA HASTA]"), Qt::CaseInsensitive) == 0
-        || claveRecortada.compare(QLatin1String("[FECHA DESDE]"), Qt::CaseInsensitive) == 0)
+    if (claveRecortada.compare(QLatin1String("[FECHA HASTA]"), Qt::CaseInsensitive) == 0 ||
+        claveRecortada.compare(QLatin1String("[FECHA DESDE]"), Qt::CaseInsensitive) == 0)
         sql = sql.toUpper();
     return sql;
 }
@@ -131,7 +131,9 @@ bool escribirFila(DB_Dll& db, const QString& sentencia, const QString& clave, co
         else
             rs.moveFirst();
         if (escrito) {
-            const auto asignar = [&rs](const QString& campo, const ado::Value& v) { AsignarCampo(rs, campo, v); };
+            const auto asignar = [&rs](const QString& campo, const ado::Value& v) {
+                AsignarCampo(rs, campo, v);
+            };
             QString texto = TextoCampo(valor);
             if (recortar)
                 texto = texto.trimmed();
@@ -186,8 +188,8 @@ QString Cfg(const QString& clave, QString* valorAux, const QString& grupo)
     QString aux;
     if (valorAux)
         aux = *valorAux;
-    const QString valor =
-        leerFila(db, sentenciaLectura(gTablaConfiguracion, clave, &grupo), clave, &aux, QStringLiteral("Cfg"));
+    const QString valor = leerFila(db, sentenciaLectura(gTablaConfiguracion, clave, &grupo), clave, &aux,
+                                   QStringLiteral("Cfg"));
     if (valorAux)
         *valorAux = aux;
     if (conCache)
@@ -208,12 +210,12 @@ bool GrabaDfg(const QString& clave, const ado::Value& valor, const QString& valo
     // lookup would miss it and add a further row at every write. An empty table name would
     // lose the write, so it takes the default as the reads do.
     completarTablaConfiguracion();
-    QString sentencia = QStringLiteral("SELECT * FROM ") + gTablaConfiguracion
-                        + QStringLiteral(" with(nolock)  WHERE CLAVE = ") + literal(clave.trimmed());
+    QString sentencia = QStringLiteral("SELECT * FROM ") + gTablaConfiguracion +
+                        QStringLiteral(" with(nolock)  WHERE CLAVE = ") + literal(clave.trimmed());
     if (!esDatos(grupo))
         sentencia += QStringLiteral(" AND GRUPO = ") + literal(grupo);
-    const bool escrito = escribirFila(gDB(), sentencia, clave, valor, valorAux, recortar, politicaNegocio, grupo,
-                                      recortar, borrar);
+    const bool escrito = escribirFila(gDB(), sentencia, clave, valor, valorAux, recortar, politicaNegocio,
+                                      grupo, recortar, borrar);
     CfgCacheQuitar(clave, grupo);
     return escrito;
 }
@@ -221,8 +223,8 @@ bool GrabaDfg(const QString& clave, const ado::Value& valor, const QString& valo
 bool GrabaCfgBX(const QString& clave, const ado::Value& valor, const QString& valorAux, bool politicaNegocio,
                 const QString& grupo, bool recortar)
 {
-    const QString sentencia = QStringLiteral("SELECT * FROM ") + kTablaEstadisticas
-                              + QStringLiteral(" with(nolock)  WHERE CLAVE = ") + literal(clave.trimmed());
+    const QString sentencia = QStringLiteral("SELECT * FROM ") + kTablaEstadisticas +
+                              QStringLiteral(" with(nolock)  WHERE CLAVE = ") + literal(clave.trimmed());
     return escribirFila(gDBEstadisticas(), sentencia, clave, valor, valorAux, true, politicaNegocio, grupo,
                         recortar, false);
 }
@@ -255,8 +257,8 @@ void CfgCacheCrear()
 QString CfgCacheClave(const QString& clave, const QString& grupo)
 {
     completarTablaConfiguracion();
-    return gTablaConfiguracion.trimmed().toUpper() + QLatin1Char('|') + grupo.trimmed().toUpper() + QLatin1Char('|')
-           + clave.trimmed().toUpper();
+    return gTablaConfiguracion.trimmed().toUpper() + QLatin1Char('|') + grupo.trimmed().toUpper() +
+           QLatin1Char('|') + clave.trimmed().toUpper();
 }
 
 void CfgCachePrecargarConfiguracion(bool forzar)
@@ -272,13 +274,13 @@ void CfgCachePrecargarConfiguracion(bool forzar)
 
     const QString limite = QString::number(kLimiteBytesCache);
     const QString sentencia =
-        QStringLiteral("SELECT CLAVE, GRUPO, CASE WHEN DATALENGTH(VALOR) > ") + limite
-        + QStringLiteral(" THEN NULL ELSE VALOR END AS VALOR, CASE WHEN DATALENGTH(VALORAUX) > ") + limite
-        + QStringLiteral(" THEN NULL ELSE VALORAUX END AS VALORAUX, CASE WHEN DATALENGTH(VALOR) > ") + limite
-        + QStringLiteral(" OR DATALENGTH(VALORAUX) > ") + limite
-        + QStringLiteral(" THEN 1 ELSE 0 END AS Excedido, DATALENGTH(VALOR) AS BytesValor, "
-                         "DATALENGTH(VALORAUX) AS BytesValorAux FROM ")
-        + gTablaConfiguracion + QStringLiteral(" with(nolock)");
+        QStringLiteral("SELECT CLAVE, GRUPO, CASE WHEN DATALENGTH(VALOR) > ") + limite +
+        QStringLiteral(" THEN NULL ELSE VALOR END AS VALOR, CASE WHEN DATALENGTH(VALORAUX) > ") + limite +
+        QStringLiteral(" THEN NULL ELSE VALORAUX END AS VALORAUX, CASE WHEN DATALENGTH(VALOR) > ") + limite +
+        QStringLiteral(" OR DATALENGTH(VALORAUX) > ") + limite +
+        QStringLiteral(" THEN 1 ELSE 0 END AS Excedido, DATALENGTH(VALOR) AS BytesValor, "
+                       "DATALENGTH(VALORAUX) AS BytesValorAux FROM ") +
+        gTablaConfiguracion + QStringLiteral(" with(nolock)");
 
     // Nothing of the preload reaches the operator: a failure leaves the rows stored so far.
     SilenciarDialogos silencio(db);
@@ -311,7 +313,8 @@ bool CfgCacheLeer(const QString& clave, QString& valor, QString& valorAux, const
     return true;
 }
 
-void CfgCacheGuardar(const QString& clave, const QString& valor, const QString& valorAux, const QString& grupo)
+void CfgCacheGuardar(const QString& clave, const QString& valor, const QString& valorAux,
+                     const QString& grupo)
 {
     CfgCacheCrear();
     cache()->insert(CfgCacheClave(clave, grupo), qMakePair(valor, valorAux));

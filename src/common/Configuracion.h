@@ -26,22 +26,24 @@ DB_Dll& gDBEstadisticas();
 // connection is not open (VALORAUX untouched) and after a failure the operator did not ignore.
 // `valorAux`, when given, receives the row's VALORAUX. "THEME" reads "1" when blank or missing.
 // A failure shows the operator dialog (routine "Cfg"): Retry repeats, Ignore goes on.
-QString Cfg(const QString& clave, QString* valorAux = nullptr, const QString& grupo = QStringLiteral("DATOS"));
+QString Cfg(const QString& clave, QString* valorAux = nullptr,
+            const QString& grupo = QStringLiteral("DATOS"));
 
 // Writes (or with `borrar` deletes) the first row of the key (trimmed; in "DATOS" in any group,
 // else in that group). The row gets GRUPO, CLAVE (trimmed, upper-cased), VALOR (as text, trimmed
 // with `recortar`), PoliticaNegocio and, only when `valorAux` is not empty, VALORAUX. Shows
 // nothing; returns false when the row could not be written (the failure is not passed on).
 bool GrabaDfg(const QString& clave, const ado::Value& valor, const QString& valorAux = QString(),
-              bool politicaNegocio = false, const QString& grupo = QStringLiteral("DATOS"), bool recortar = true,
-              bool borrar = false);
+              bool politicaNegocio = false, const QString& grupo = QStringLiteral("DATOS"),
+              bool recortar = true, bool borrar = false);
 
 // Cfg on the statistics database: always "TA_CONFIGURACION", no group condition, no cache.
 QString CfgBX(const QString& clave, QString* valorAux = nullptr);
 // GrabaDfg on the statistics database: found by key alone (the row's GRUPO is still set), no
 // delete, a non-empty VALORAUX always trimmed, no cache.
 bool GrabaCfgBX(const QString& clave, const ado::Value& valor, const QString& valorAux = QString(),
-                bool politicaNegocio = false, const QString& grupo = QStringLiteral("DATOS"), bool recortar = true);
+                bool politicaNegocio = false, const QString& grupo = QStringLiteral("DATOS"),
+                bool recortar = true);
 
 // ---- Settings cache -------------------------------------------------------------------------
 
@@ -55,7 +57,8 @@ QString CfgCacheClave(const QString& clave, const QString& grupo);
 // already preloaded cache. Does nothing while the cache is off or the main connection closed.
 void CfgCachePrecargarConfiguracion(bool forzar);
 bool CfgCacheLeer(const QString& clave, QString& valor, QString& valorAux, const QString& grupo);
-void CfgCacheGuardar(const QString& clave, const QString& valor, const QString& valorAux, const QString& grupo);
+void CfgCacheGuardar(const QString& clave, const QString& valor, const QString& valorAux,
+                     const QString& grupo);
 // Drops the entry of the key, or every entry when the key is blank.
 void CfgCacheQuitar(const QString& clave, const QString& grupo);
 // Tests: turn the cache on whatever the executable's name.

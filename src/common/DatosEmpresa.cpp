@@ -1,7 +1,7 @@
-#include "DatosEmpresa.h"
+#include "common/DatosEmpresa.h"
 
-#include "CfgMasUsadas.h"
-#include "Configuracion.h"
+#include "common/CfgMasUsadas.h"
+#include "common/Configuracion.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
@@ -18,19 +18,20 @@ std::int16_t TextoAEntero16(const QString& texto)
     if (!ok || !std::isfinite(numero))
         throw NumberedError(ErrorNumber::TypeMismatch, errorDescription(ErrorNumber::TypeMismatch));
     const double redondeado = std::nearbyint(numero); // halves to even under the default rounding mode
-    if (redondeado < std::numeric_limits<std::int16_t>::min() || redondeado > std::numeric_limits<std::int16_t>::max())
+    if (redondeado < std::numeric_limits<std::int16_t>::min() ||
+        redondeado > std::numeric_limits<std::int16_t>::max())
         throw NumberedError(ErrorNumber::Overflow, errorDescription(ErrorNumber::Overflow));
     return static_cast<std::int16_t>(redondeado);
 }
 
-void DatosEmpresaUnidad(const QString& unidad, QString& razonSocial, QString& cuit, QString& inicio, QString& iibb,
-                        QString& condIva, QString& pdv, QString& domicilio)
+void DatosEmpresaUnidad(const QString& unidad, QString& razonSocial, QString& cuit, QString& inicio,
+                        QString& iibb, QString& condIva, QString& pdv, QString& domicilio)
 {
     if (!unidad.isEmpty()) {
         DB_Dll& db = gDB();
         ado::Recordset rs;
-        if (db.ExisteEnTabla(QStringLiteral("v_ta_unidadNegocio"), FmtCodigo(unidad, 4), QStringLiteral("codigo"), &rs,
-                             8, QString(), true)) {
+        if (db.ExisteEnTabla(QStringLiteral("v_ta_unidadNegocio"), FmtCodigo(unidad, 4),
+                             QStringLiteral("codigo"), &rs, 8, QString(), true)) {
             razonSocial = TextoCampo(rs, QStringLiteral("razon_social"));
             cuit = TextoCampo(rs, QStringLiteral("Cuit"));
             const QString sufijo = unidad.trimmed();
@@ -63,8 +64,9 @@ void DatosEmpresaUnidad(const QString& unidad, QString& razonSocial, QString& cu
     if (iibb.isEmpty())
         iibb = Cfg(QStringLiteral("NROINGRESOSBRUTOS")).trimmed();
     if (domicilio.isEmpty()) {
-        domicilio = Cfg(QStringLiteral("CALLE")) + QLatin1Char(' ') + Cfg(QStringLiteral("NUMERO")) + QStringLiteral("  ")
-                    + Cfg(QStringLiteral("PISO")) + QLatin1Char(' ') + Cfg(QStringLiteral("Departamento"));
+        domicilio = Cfg(QStringLiteral("CALLE")) + QLatin1Char(' ') + Cfg(QStringLiteral("NUMERO")) +
+                    QStringLiteral("  ") + Cfg(QStringLiteral("PISO")) + QLatin1Char(' ') +
+                    Cfg(QStringLiteral("Departamento"));
     }
 
     gCondicionIvaEmpresa = condIva;
@@ -79,8 +81,8 @@ bool agentePorUnidad(const QString& prefijo, bool sinFilas)
 {
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    db.AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE '") + prefijo
-                          + QStringLiteral("%' AND VALOR='SI'"),
+    db.AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE '") + prefijo +
+                          QStringLiteral("%' AND VALOR='SI'"),
                       rs, nullptr, 0, 1);
     if (!rs.isOpen())
         throw NumberedError(3704, QStringLiteral("No se pudieron leer los agentes de retención por unidad."));
@@ -89,8 +91,10 @@ bool agentePorUnidad(const QString& prefijo, bool sinFilas)
         resultado = false;
         const QString buscada = prefijo + gUNegocio.trimmed();
         for (; !rs.eof(); rs.moveNext()) {
-            if (TextoCampo(rs, QStringLiteral("Clave")).trimmed().compare(buscada, Qt::CaseInsensitive) == 0
-                && TextoCampo(rs, QStringLiteral("Valor")).compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
+            if (TextoCampo(rs, QStringLiteral("Clave")).trimmed().compare(buscada, Qt::CaseInsensitive) ==
+                    0 &&
+                TextoCampo(rs, QStringLiteral("Valor")).compare(QLatin1String("SI"), Qt::CaseInsensitive) ==
+                    0) {
                 resultado = true;
                 break;
             }
@@ -116,7 +120,8 @@ bool EsAgenteRetPerc()
 
 bool EsAgenteRetGan()
 {
-    return agentePorUnidad(QStringLiteral("AGENTE_RETGAN_UN_"), esSi(Cfg(QStringLiteral("AGENTEDERETENCIONGAN"))));
+    return agentePorUnidad(QStringLiteral("AGENTE_RETGAN_UN_"),
+                           esSi(Cfg(QStringLiteral("AGENTEDERETENCIONGAN"))));
 }
 
 } // namespace corvina

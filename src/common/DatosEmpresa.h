@@ -17,8 +17,8 @@ inline std::int16_t gCondIvaEmpresa = 0;
 // gCondicionIvaEmpresa and then gCondIvaEmpresa; raises NumberedError 13 when the VAT condition
 // is not a number (gCondicionIvaEmpresa is already set by then). Errors of the lookup pass to
 // the caller.
-void DatosEmpresaUnidad(const QString& unidad, QString& razonSocial, QString& cuit, QString& inicio, QString& iibb,
-                        QString& condIva, QString& pdv, QString& domicilio);
+void DatosEmpresaUnidad(const QString& unidad, QString& razonSocial, QString& cuit, QString& inicio,
+                        QString& iibb, QString& condIva, QString& pdv, QString& domicilio);
 
 // Whether the company acts as a withholding and perception agent for the user's business unit
 // (gUNegocio): the company-wide "AGENTEDERETENCION" must be "SI"; then, when some unit has its

@@ -1,7 +1,7 @@
-#include "Dll_Display.h"
+#include "common/Dll_Display.h"
 
-#include "Tema.h"
-#include "TemaColores.h"
+#include "common/Tema.h"
+#include "common/TemaColores.h"
 
 #include "platform/koranet/KoraUtil.h"
 
@@ -194,7 +194,8 @@ void DibujarProgreso(QLabel& caja, double porcentaje, std::int32_t color, const 
     p.drawText(imagen.rect(), Qt::AlignCenter, TextoProgreso(texto, porcentaje));
 
     // Not-xor: the bar shows its own colour over the background and inverts the label.
-    const int ancho = static_cast<int>(std::lround(tamano.width() * std::clamp(porcentaje, 0.0, 100.0) / 100.0));
+    const int ancho =
+        static_cast<int>(std::lround(tamano.width() * std::clamp(porcentaje, 0.0, 100.0) / 100.0));
     if (ancho > 0) {
         p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
         p.fillRect(QRect(0, 0, ancho, tamano.height()), AQColor(color));

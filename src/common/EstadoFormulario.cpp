@@ -1,6 +1,6 @@
-#include "EstadoFormulario.h"
+#include "common/EstadoFormulario.h"
 
-#include "TemaControles.h"
+#include "common/TemaControles.h"
 
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
@@ -47,13 +47,13 @@ bool Es(const QString& tipo, const char* nombre)
 class Recolector {
 public:
     Recolector(const QString& formulario, const QString& usuario, const QString& filtro)
-        : m_formulario(CortarTexto(formulario, kLargoFormulario)), m_usuario(CortarTexto(usuario, kLargoColumna)),
-          m_filtro(filtro)
+        : m_formulario(CortarTexto(formulario, kLargoFormulario)),
+          m_usuario(CortarTexto(usuario, kLargoColumna)), m_filtro(filtro)
     {
     }
 
-    void agregar(const QString& tipo, const QString& nombre, const QString& propiedad, const QString& dataField,
-                 const QString& valor)
+    void agregar(const QString& tipo, const QString& nombre, const QString& propiedad,
+                 const QString& dataField, const QString& valor)
     {
         FilaConfigForm f{m_formulario,
                          m_usuario,
@@ -118,17 +118,19 @@ void FilasDeControl(const QWidget* control, bool listas, Recolector& r)
             r.agregar(tipo, nombre, QStringLiteral("Text"), dataField, *texto);
     } else if (Es(tipo, "CheckBox")) {
         if (auto* casilla = qobject_cast<const QCheckBox*>(control)) {
-            const int valor = casilla->checkState() == Qt::Checked ? 1
+            const int valor = casilla->checkState() == Qt::Checked            ? 1
                               : casilla->checkState() == Qt::PartiallyChecked ? 2
                                                                               : 0;
             r.agregar(tipo, nombre, QStringLiteral("Value"), campoOIndice(dataField), QString::number(valor));
         }
     } else if (Es(tipo, "OptionButton")) {
         if (auto* opcion = qobject_cast<const QRadioButton*>(control))
-            r.agregar(tipo, nombre, QStringLiteral("Value"), campoOIndice(nombre), Verdad(opcion->isChecked()));
+            r.agregar(tipo, nombre, QStringLiteral("Value"), campoOIndice(nombre),
+                      Verdad(opcion->isChecked()));
     } else if (Es(tipo, "ComboBox")) {
         if (auto* combo = qobject_cast<const QComboBox*>(control))
-            r.agregar(tipo, nombre, QStringLiteral("ListIndex"), dataField, QString::number(combo->currentIndex()));
+            r.agregar(tipo, nombre, QStringLiteral("ListIndex"), dataField,
+                      QString::number(combo->currentIndex()));
     } else if (Es(tipo, "ListBox")) {
         auto* lista = qobject_cast<const QAbstractItemView*>(control);
         if (!listas || !lista || !lista->model())
@@ -160,10 +162,12 @@ void FilasDeControl(const QWidget* control, bool listas, Recolector& r)
         const QVariant campos = control->property("CamposSel");
         if (campos.isValid())
             r.agregar(tipo, nombre, QStringLiteral("CamposSel"), QString(), campos.toString());
-        if (auto* grilla = qobject_cast<const QTableView*>(BuscarControl(*control, QStringLiteral("MsFlexGrid"))))
+        if (auto* grilla =
+                qobject_cast<const QTableView*>(BuscarControl(*control, QStringLiteral("MsFlexGrid"))))
             if (grilla->model())
                 for (int c = 0; c < grilla->model()->columnCount(); ++c)
-                    r.agregar(tipo, nombre, QStringLiteral("ColWidth"), QString(), Twips(grilla->columnWidth(c)));
+                    r.agregar(tipo, nombre, QStringLiteral("ColWidth"), QString(),
+                              Twips(grilla->columnWidth(c)));
     }
 }
 
@@ -191,8 +195,8 @@ std::vector<FilaConfigForm> FilasConfigFormulario(const QWidget& ventana, const 
     return r.tomar();
 }
 
-QStringList SentenciasConfigFormulario(const QString& claveVentana, const QString& usuario, const QString& filtro,
-                                       const std::vector<FilaConfigForm>& filas)
+QStringList SentenciasConfigFormulario(const QString& claveVentana, const QString& usuario,
+                                       const QString& filtro, const std::vector<FilaConfigForm>& filas)
 {
     QStringList sentencias;
     QString borrar = QStringLiteral("DELETE TA_CONFIG_FORM WHERE FORMULARIO = ") + Literal(claveVentana) +
@@ -201,8 +205,9 @@ QStringList SentenciasConfigFormulario(const QString& claveVentana, const QStrin
         borrar += QStringLiteral(" and Nombre = ") + Literal(filtro);
     sentencias << borrar;
 
-    const QString cabecera = QStringLiteral(
-        "INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) VALUES ");
+    const QString cabecera =
+        QStringLiteral("INSERT INTO TA_CONFIG_FORM "
+                       "(FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) VALUES ");
     QStringList grupos;
     const auto volcar = [&] {
         if (!grupos.isEmpty())
@@ -211,8 +216,9 @@ QStringList SentenciasConfigFormulario(const QString& claveVentana, const QStrin
     };
     for (const FilaConfigForm& f : filas) {
         grupos << QLatin1Char('(') +
-                      QStringList{Literal(f.FORMULARIO), Literal(f.USUARIO), Literal(f.TIPOOBJETO), Literal(f.NOMBRE),
-                                  Literal(f.PROPIEDAD), Literal(f.DATAFIELD), Literal(f.VALOR)}
+                      QStringList{Literal(f.FORMULARIO), Literal(f.USUARIO),   Literal(f.TIPOOBJETO),
+                                  Literal(f.NOMBRE),     Literal(f.PROPIEDAD), Literal(f.DATAFIELD),
+                                  Literal(f.VALOR)}
                           .join(QLatin1Char(',')) +
                       QLatin1Char(')');
         if (grupos.size() == kFilasPorInsert)
@@ -222,7 +228,8 @@ QStringList SentenciasConfigFormulario(const QString& claveVentana, const QStrin
     return sentencias;
 }
 
-bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo, const QString& filtro, bool listas)
+bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo, const QString& filtro,
+                             bool listas)
 {
     const QString usuario = sufijo.contains(QLatin1Char('@')) ? QString() : gUsuarioSistema;
     const std::vector<FilaConfigForm> filas = FilasConfigFormulario(ventana, sufijo, filtro, listas, usuario);

@@ -41,8 +41,8 @@ std::vector<FilaConfigForm> FilasConfigFormulario(const QWidget& ventana, const 
 // The statements that replace the window's saved rows: one DELETE of the window's (and the
 // filter's) rows for that user, then INSERTs of at most 500 value groups each. Values are
 // written as quoted literals with apostrophes doubled, so the stored text is the control's.
-QStringList SentenciasConfigFormulario(const QString& claveVentana, const QString& usuario, const QString& filtro,
-                                       const std::vector<FilaConfigForm>& filas);
+QStringList SentenciasConfigFormulario(const QString& claveVentana, const QString& usuario,
+                                       const QString& filtro, const std::vector<FilaConfigForm>& filas);
 
 // Saves the window's state for gUsuarioSistema (for every user when the suffix holds "@") on
 // gDB(): the old rows are replaced in one transaction, so a failure keeps the previous state.

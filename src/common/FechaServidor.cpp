@@ -1,8 +1,8 @@
-#include "FechaServidor.h"
+#include "common/FechaServidor.h"
 
-#include "CfgMasUsadas.h"
-#include "Configuracion.h"
-#include "ErroresConexion.h"
+#include "common/CfgMasUsadas.h"
+#include "common/Configuracion.h"
+#include "common/ErroresConexion.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/Regional.h"
@@ -30,8 +30,8 @@ QDateTime FechaServidor()
         return fecha;
 
     if (gUtilizarFechaDia) {
-        const std::optional<QDateTime> operativa =
-            Regional::parseDateTime(Cfg(QStringLiteral("FECHAOPERHASTA"), nullptr, QStringLiteral("DATOS")).trimmed());
+        const std::optional<QDateTime> operativa = Regional::parseDateTime(
+            Cfg(QStringLiteral("FECHAOPERHASTA"), nullptr, QStringLiteral("DATOS")).trimmed());
         if (operativa && operativa->isValid())
             return *operativa;
     }

@@ -1,4 +1,4 @@
-#include "Programas.h"
+#include "common/Programas.h"
 
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/NumberedError.h"
@@ -69,7 +69,8 @@ void AbrirURL(const QString& direccion)
 {
     const QString d = direccion.trimmed();
     if (d.isEmpty()) {
-        dialogs().message(QStringLiteral("URL vacia"), MsgStyle::OKOnly | MsgStyle::Exclamation, TituloPrograma());
+        dialogs().message(QStringLiteral("URL vacia"), MsgStyle::OKOnly | MsgStyle::Exclamation,
+                          TituloPrograma());
         return;
     }
     if (!desktopOpener().open(d)) {

@@ -1,6 +1,6 @@
-#include "Tema.h"
+#include "common/Tema.h"
 
-#include "TemaControles.h"
+#include "common/TemaControles.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraIni.h"
@@ -90,8 +90,8 @@ bool FondoBlancoPropio(const QWidget* control)
 
 void PasoFuente(QWidget* control, const QString& tipo, const QString& fuente, double tamano)
 {
-    if (!EnTipos(tipo, {"CommandButton", "Label", "TextBox", "CheckBox", "OptionButton", "ComboBox", "ListBox",
-                        "SSTab", "ListView", "MSFlexGrid", "Frame"}))
+    if (!EnTipos(tipo, {"CommandButton", "Label", "TextBox", "CheckBox", "OptionButton", "ComboBox",
+                        "ListBox", "SSTab", "ListView", "MSFlexGrid", "Frame"}))
         return;
     QFont f = control->font();
     if (f.family().compare(QLatin1String("Marlett"), Qt::CaseInsensitive) == 0)
@@ -108,9 +108,9 @@ void PasoFuente(QWidget* control, const QString& tipo, const QString& fuente, do
 
 void PasoEtiqueta(QLabel* etiqueta, const Paleta& paleta)
 {
-    const auto estilo = EstiloParaEtiqueta(etiqueta->objectName(), ColorDe(etiqueta, QPalette::WindowText),
-                                           etiqueta->autoFillBackground(), ColorDe(etiqueta, QPalette::Window),
-                                           paleta);
+    const auto estilo =
+        EstiloParaEtiqueta(etiqueta->objectName(), ColorDe(etiqueta, QPalette::WindowText),
+                           etiqueta->autoFillBackground(), ColorDe(etiqueta, QPalette::Window), paleta);
     if (!estilo)
         return;
     if (estilo->colorFondo)
@@ -219,9 +219,11 @@ AjustesTema LeerAjustesTema()
 {
     AjustesTema a;
     const QString prefijo = UsuarioWindows().toUpper() + QLatin1Char('_') + gDB().gDBName.toUpper();
-    a.fuente = LeerIni(kArchivoIni, prefijo + QStringLiteral("Font"), QStringLiteral("Font"), a.fuente).trimmed();
+    a.fuente =
+        LeerIni(kArchivoIni, prefijo + QStringLiteral("Font"), QStringLiteral("Font"), a.fuente).trimmed();
     a.tamano =
-        LeerIni(kArchivoIni, prefijo + QStringLiteral("FontSize"), QStringLiteral("FontSize"), a.tamano).trimmed();
+        LeerIni(kArchivoIni, prefijo + QStringLiteral("FontSize"), QStringLiteral("FontSize"), a.tamano)
+            .trimmed();
     a.estilos = LeerIni(kArchivoIni, prefijo + QStringLiteral("Styles"), QStringLiteral("Styles"), a.estilos);
     return a;
 }
@@ -296,7 +298,8 @@ void AsignarIcono(QWidget& form)
 {
     QIcon icono = QApplication::windowIcon();
     if (icono.isNull()) {
-        const QString archivo = Files::findCaseInsensitive(AppInfo::programFolder(), QStringLiteral("brantex.ico"));
+        const QString archivo =
+            Files::findCaseInsensitive(AppInfo::programFolder(), QStringLiteral("brantex.ico"));
         if (!archivo.isEmpty())
             icono = QIcon(archivo);
     }
@@ -321,14 +324,16 @@ void MostrarEstadoInicio(const QString& texto, bool procesarMensajes)
         const QString nombre = ventana->objectName().toLower();
         if (nombre == QLatin1String("frmsplash")) {
             ventana->setWindowTitle(QStringLiteral("KORA GESTION - ") + t);
-            if (auto* version = qobject_cast<QLabel*>(BuscarControl(*ventana, QStringLiteral("lblVersion")))) {
+            if (auto* version =
+                    qobject_cast<QLabel*>(BuscarControl(*ventana, QStringLiteral("lblVersion")))) {
                 version->setText(t);
                 version->setVisible(true);
                 version->repaint();
             }
             ventana->repaint();
         } else if (nombre == QLatin1String("frmmdi")) {
-            if (auto* etiqueta = qobject_cast<QLabel*>(BuscarControl(*ventana, QStringLiteral("LblDescBotonera")))) {
+            if (auto* etiqueta =
+                    qobject_cast<QLabel*>(BuscarControl(*ventana, QStringLiteral("LblDescBotonera")))) {
                 etiqueta->setText(t);
                 etiqueta->repaint();
             }

@@ -4,7 +4,7 @@
 // ...Styles), and fixed rules per type of control. Controls are found and typed as
 // TemaControles.h describes; the colour rules are in TemaColores.h.
 
-#include "TemaColores.h"
+#include "common/TemaColores.h"
 
 #include <QString>
 

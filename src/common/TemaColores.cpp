@@ -1,4 +1,4 @@
-#include "TemaColores.h"
+#include "common/TemaColores.h"
 
 #include "platform/koranet/KoraUtil.h"
 
@@ -86,8 +86,8 @@ ColorVB MezclarColor(ColorVB color1, ColorVB color2, float factor)
 
 bool EsColorOscuro(ColorVB color)
 {
-    const float luminancia = static_cast<float>(0.299 * CanalRojo(color) + 0.587 * CanalVerde(color) +
-                                                0.114 * CanalAzul(color));
+    const float luminancia =
+        static_cast<float>(0.299 * CanalRojo(color) + 0.587 * CanalVerde(color) + 0.114 * CanalAzul(color));
     return luminancia < 140.0f;
 }
 
@@ -97,8 +97,8 @@ int RolSegunBoton(bool cancel, bool porDefecto, const QString& caption)
         return RolRechazar;
     if (porDefecto)
         return RolAceptar;
-    static const QStringList aceptar = {QStringLiteral("ACEPTAR"), QStringLiteral("CARGAR"),
-                                        QStringLiteral("GUARDAR"), QStringLiteral("GRABAR"),
+    static const QStringList aceptar = {QStringLiteral("ACEPTAR"),   QStringLiteral("CARGAR"),
+                                        QStringLiteral("GUARDAR"),   QStringLiteral("GRABAR"),
                                         QStringLiteral("CONFIRMAR"), QStringLiteral("CONECTAR")};
     static const QStringList rechazar = {QStringLiteral("CANCELAR"), QStringLiteral("BORRAR"),
                                          QStringLiteral("ELIMINAR"), QStringLiteral("SALIR"),
@@ -140,9 +140,10 @@ int TemaDesdeTexto(const QString& texto, int anterior)
 }
 
 std::optional<EstiloEtiqueta> EstiloParaEtiqueta(const QString& nombre, ColorVB colorTexto, bool opaca,
-                                                ColorVB colorFondo, const Paleta& paleta)
+                                                 ColorVB colorFondo, const Paleta& paleta)
 {
-    if (EnLista(nombre, {QStringLiteral("LblDescAux"), QStringLiteral("LblTotal"), QStringLiteral("LblVuelto")}))
+    if (EnLista(nombre,
+                {QStringLiteral("LblDescAux"), QStringLiteral("LblTotal"), QStringLiteral("LblVuelto")}))
         return std::nullopt;
     if (colorTexto != kColorBlanco)
         return EstiloEtiqueta{paleta.ColorTexto, false, std::nullopt};

@@ -87,11 +87,11 @@ int TemaDesdeTexto(const QString& texto, int anterior);
 // alone (std::nullopt); the others, by their text colour and background.
 struct EstiloEtiqueta {
     ColorVB colorTexto;
-    bool opaca;                      // BackStyle 1
+    bool opaca;                        // BackStyle 1
     std::optional<ColorVB> colorFondo; // only when the rule sets it
     bool operator==(const EstiloEtiqueta&) const = default;
 };
 std::optional<EstiloEtiqueta> EstiloParaEtiqueta(const QString& nombre, ColorVB colorTexto, bool opaca,
-                                                ColorVB colorFondo, const Paleta& paleta);
+                                                 ColorVB colorFondo, const Paleta& paleta);
 
 } // namespace corvina

@@ -1,4 +1,4 @@
-#include "TemaControles.h"
+#include "common/TemaControles.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "DB_Dll.h"
+#include "data/DB_Dll.h"
 
-#include "DialectoOracle.h"
-#include "Sinonimos.h"
-#include "frmReconectar.h"
+#include "data/DialectoOracle.h"
+#include "data/Sinonimos.h"
+#include "data/frmReconectar.h"
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/koranet/KoraUtil.h"
@@ -104,7 +104,8 @@ ErrorInfo errorDe(const NumberedError& e)
 bool nombrePlano(const QString& nombre)
 {
     static const QRegularExpression patron(
-        QStringLiteral("^(\\[[^\\[\\]]+\\]|[\\p{L}_@#][\\p{L}\\p{N}_@#$]*)(\\.(\\[[^\\[\\]]+\\]|[\\p{L}_@#][\\p{L}\\p{N}_@#$]*)){0,2}$"),
+        QStringLiteral("^(\\[[^\\[\\]]+\\]|[\\p{L}_@#][\\p{L}\\p{N}_@#$]*)(\\.(\\[[^\\[\\]]+\\]|[\\p{L}_@#]["
+                       "\\p{L}\\p{N}_@#$]*)){0,2}$"),
         QRegularExpression::UseUnicodePropertiesOption);
     return patron.match(nombre.trimmed()).hasMatch();
 }
@@ -230,9 +231,10 @@ QString DB_Dll::ArmarCadenaConexion() const
                valorConexion(gUserPassWord) + QStringLiteral(";");
     }
     QString s = QStringLiteral("PROVIDER=") + pSQLOLEDB() + QStringLiteral(";") + QStringLiteral("Server=") +
-                valorConexion(gServidor) + QStringLiteral(";") + QStringLiteral("Database =") + valorConexion(gDBName) +
-                QStringLiteral(";") + QStringLiteral("UId=") + valorConexion(gUsuario) + QStringLiteral(";") +
-                QStringLiteral("Pwd=") + valorConexion(gUserPassWord) + QStringLiteral(";");
+                valorConexion(gServidor) + QStringLiteral(";") + QStringLiteral("Database =") +
+                valorConexion(gDBName) + QStringLiteral(";") + QStringLiteral("UId=") +
+                valorConexion(gUsuario) + QStringLiteral(";") + QStringLiteral("Pwd=") +
+                valorConexion(gUserPassWord) + QStringLiteral(";");
     if (!s.contains(QLatin1String("Connect Timeout="), CI))
         s += QStringLiteral("Connect Timeout=5;");
     return s + gExtended;
@@ -244,9 +246,10 @@ bool DB_Dll::PedirParametros()
     if (!prompt) {
         gOpenFlag = false;
         if (!SinMensajes)
-            dialogs().message(QStringLiteral("No se pueden pedir los datos de conexión: el formulario de acceso "
-                                             "no está disponible."),
-                              MsgStyle::OKOnly | MsgStyle::Critical, QStringLiteral(" Error de Conexion a Base de Datos"));
+            dialogs().message(
+                QStringLiteral("No se pueden pedir los datos de conexión: el formulario de acceso "
+                               "no está disponible."),
+                MsgStyle::OKOnly | MsgStyle::Critical, QStringLiteral(" Error de Conexion a Base de Datos"));
         return false;
     }
     DatosAcceso inicial;
@@ -286,10 +289,10 @@ bool DB_Dll::PedirParametros()
     return true;
 }
 
-void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString& ConnString, bool ValidaAdmin,
-                             bool MuestraError)
+void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString& ConnString,
+                             bool ValidaAdmin, bool MuestraError)
 {
-    (void)lCursor;  // recordsets are always client side
+    (void)lCursor; // recordsets are always client side
     gOpenFlag = true;
     if (gProveedor.isEmpty())
         gProveedor = QStringLiteral("SQLOLEDB");
@@ -300,7 +303,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
         gConnString = ArmarCadenaConexion();
     }
 
-    bool yaCerrada = false;  // the "already open" case is handled once per call
+    bool yaCerrada = false; // the "already open" case is handled once per call
     for (;;) {
         const int desde = gCnn.errors().count();
         gCnn.setConnectionTimeout(3);
@@ -326,11 +329,13 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                 QStringLiteral("Codigo Nativo: ") + QString::number(e.nativeError) + cr + CRLF +
                 QStringLiteral("Nombre de Proceso: ") + AppInfo::exeName() + cr + CRLF + CRLF +
                 QStringLiteral("1. Verifique el Usuario, contrasena y base de datos") + CRLF +
-                QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la "
-                               "instancia, por ejemplo : ") +
+                QStringLiteral(
+                    "2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la "
+                    "instancia, por ejemplo : ") +
                 gDB().gServidor + QStringLiteral("\\KORANET") + CRLF +
                 QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + gDB().gUsuario +
-                QStringLiteral(" existe") + CRLF + CRLF + CRLF + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+                QStringLiteral(" existe") + CRLF + CRLF + CRLF +
+                QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
             const int r = dialogs().message(texto, MsgStyle::YesNo | MsgStyle::Critical,
                                             QStringLiteral(" Error de Conexion a Base de Datos"));
             if (r != AnswerYes) {
@@ -344,8 +349,8 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             continue;
         }
         // A failure that left no entry: its message, and the opening reports no connection.
-        dialogs().message(QStringLiteral("No se pudo abrir la conexión con la base de datos."), MsgStyle::OKOnly,
-                          QCoreApplication::applicationName());
+        dialogs().message(QStringLiteral("No se pudo abrir la conexión con la base de datos."),
+                          MsgStyle::OKOnly, QCoreApplication::applicationName());
         gOpenFlag = false;
         return;
     }
@@ -360,15 +365,16 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
         return;
     }
     if (!gDBName.trimmed().isEmpty() && gDB().ExisteTablaDB(QStringLiteral("TA_USUARIOS"))) {
-        const QString valor = DatosTabla(QStringLiteral("ta_usuarios"), gUsuarioSistema, QStringLiteral("Administrador"),
-                                         QStringLiteral("nombre"), 8, QString(), true, false);
+        const QString valor =
+            DatosTabla(QStringLiteral("ta_usuarios"), gUsuarioSistema, QStringLiteral("Administrador"),
+                       QStringLiteral("nombre"), 8, QString(), true, false);
         gEsAdmin = Val(valor) == 1.0;
     }
 }
 
 void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, const QString& CadenaPWD)
 {
-    QString clave;  // the Access password text, after the file asked for one
+    QString clave; // the Access password text, after the file asked for one
     for (int vueltas = 0;; ++vueltas) {
         if (gDBName.trimmed().isEmpty()) {
             CmdDlg.TituloDialogo = QStringLiteral("Buscar Base de Datos");
@@ -379,10 +385,12 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
             gDBName = CmdDlg.NombreArchivo;
         }
         QString cadena = ConnString.isEmpty()
-                             ? QStringLiteral("PROVIDER=") + gProveedor + QStringLiteral(";") + QStringLiteral("Data Source =") +
-                                   valorConexion(gDBName) + QStringLiteral(";") + CadenaID + QStringLiteral("=") +
-                                   valorConexion(gUsuario) + QStringLiteral(";") + CadenaPWD + QStringLiteral("=") +
-                                   valorConexion(gUserPassWord) + QStringLiteral(";") + gExtended
+                             ? QStringLiteral("PROVIDER=") + gProveedor + QStringLiteral(";") +
+                                   QStringLiteral("Data Source =") + valorConexion(gDBName) +
+                                   QStringLiteral(";") + CadenaID + QStringLiteral("=") +
+                                   valorConexion(gUsuario) + QStringLiteral(";") + CadenaPWD +
+                                   QStringLiteral("=") + valorConexion(gUserPassWord) + QStringLiteral(";") +
+                                   gExtended
                              : ConnString;
         cadena += clave;
         const int desde = gCnn.errors().count();
@@ -392,27 +400,31 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
         }
         if (gCnn.errors().count() > desde && vueltas < 3) {
             const QString estado = gCnn.errors().item(desde).sqlState;
-            if (estado == QLatin1String("3024") || estado == QLatin1String("3051") || estado == QLatin1String("3044")) {
+            if (estado == QLatin1String("3024") || estado == QLatin1String("3051") ||
+                estado == QLatin1String("3044")) {
                 gDBName.clear();
                 continue;
             }
             if (estado == QLatin1String("3031")) {
                 if (gIgnoraPassWord) {
-                    clave = QStringLiteral("Jet OLEDB:Database Password=") + valorConexion(gUserPassWord) + QStringLiteral(";");
+                    clave = QStringLiteral("Jet OLEDB:Database Password=") + valorConexion(gUserPassWord) +
+                            QStringLiteral(";");
                 } else {
-                    const std::optional<QString> r =
-                        dialogs().input(QStringLiteral("ingrese el password:"), QStringLiteral("Password Access"));
+                    const std::optional<QString> r = dialogs().input(QStringLiteral("ingrese el password:"),
+                                                                     QStringLiteral("Password Access"));
                     if (!r)
                         return;
-                    clave = QStringLiteral(" Jet OLEDB:Database Password=") + valorConexion(*r) + QStringLiteral(";");
+                    clave = QStringLiteral(" Jet OLEDB:Database Password=") + valorConexion(*r) +
+                            QStringLiteral(";");
                 }
                 continue;
             }
         }
-        const ErrorInfo e = errorDesde(gCnn.errors(), desde, 3706, QStringLiteral("No se pudo abrir la base de datos."));
+        const ErrorInfo e =
+            errorDesde(gCnn.errors(), desde, 3706, QStringLiteral("No se pudo abrir la base de datos."));
         if (!SinMensajes)
-            dialogs().message(QString::number(e.number) + QStringLiteral("  ") + e.description, MsgStyle::Critical,
-                              QCoreApplication::applicationName());
+            dialogs().message(QString::number(e.number) + QStringLiteral("  ") + e.description,
+                              MsgStyle::Critical, QCoreApplication::applicationName());
         return;
     }
 }
@@ -425,23 +437,27 @@ QString DB_Dll::SS_TSinonimos(const QString& sql) const
     return AplicarSinonimos(sql, gEsAdmin, gSSConfidencialidad);
 }
 
-void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, long* RecordsAffected, std::shared_ptr<ado::Recordset>* LRCS)
+void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, long* RecordsAffected,
+                                std::shared_ptr<ado::Recordset>* LRCS)
 {
     EjecutaInterno(SentenciaSQL, RecordsAffected, LRCS, false);
 }
 
-void DB_Dll::EjecutaConsultaSQL(const QString& SentenciaSQL, long* RecordsAffected, std::shared_ptr<ado::Recordset>* LRCS)
+void DB_Dll::EjecutaConsultaSQL(const QString& SentenciaSQL, long* RecordsAffected,
+                                std::shared_ptr<ado::Recordset>* LRCS)
 {
     QString copia = SentenciaSQL;
     EjecutaInterno(copia, RecordsAffected, LRCS, false);
 }
 
-void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, long* RecordsAffected, std::shared_ptr<ado::Recordset>* LRCS)
+void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, long* RecordsAffected,
+                                 std::shared_ptr<ado::Recordset>* LRCS)
 {
     EjecutaInterno(SentenciaSQL, RecordsAffected, LRCS, true);
 }
 
-void DB_Dll::EjecutaConsultaRSQL(const QString& SentenciaSQL, long* RecordsAffected, std::shared_ptr<ado::Recordset>* LRCS)
+void DB_Dll::EjecutaConsultaRSQL(const QString& SentenciaSQL, long* RecordsAffected,
+                                 std::shared_ptr<ado::Recordset>* LRCS)
 {
     QString copia = SentenciaSQL;
     EjecutaInterno(copia, RecordsAffected, LRCS, true);
@@ -450,18 +466,21 @@ void DB_Dll::EjecutaConsultaRSQL(const QString& SentenciaSQL, long* RecordsAffec
 bool DB_Dll::PreguntaConexionPerdida()
 {
     // Names this instance's database and server: the question is about the connection that failed.
-    const QString texto = CRLF + CRLF + CRLF + QStringLiteral("Se perdio la conexion con la base de datos ") + gDBName +
-                          CRLF + QStringLiteral(" Servidor ") + gServidor + CRLF + CRLF +
+    const QString texto = CRLF + CRLF + CRLF + QStringLiteral("Se perdio la conexion con la base de datos ") +
+                          gDBName + CRLF + QStringLiteral(" Servidor ") + gServidor + CRLF + CRLF +
                           QStringLiteral("Elija SI para reintentar conectarse") + CRLF +
                           QStringLiteral("Elija NO para cerrar la aplicacion") + CRLF + CRLF + CRLF;
-    return dialogs().message(texto, MsgStyle::YesNo | MsgStyle::Critical, QStringLiteral("AVISO AL OPERADOR")) == AnswerYes;
+    return dialogs().message(texto, MsgStyle::YesNo | MsgStyle::Critical,
+                             QStringLiteral("AVISO AL OPERADOR")) == AnswerYes;
 }
 
-void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected, std::shared_ptr<ado::Recordset>* LRCS,
-                            bool remota)
+void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected,
+                            std::shared_ptr<ado::Recordset>* LRCS, bool remota)
 {
-    if (SentenciaSQL.contains(QLatin1String("CREATE"), CI) && SentenciaSQL.contains(QLatin1String("DROP"), CI) &&
-        !SentenciaSQL.contains(QLatin1String("DELETE"), CI) && !SentenciaSQL.contains(QLatin1String("@ADMIN_"), CI))
+    if (SentenciaSQL.contains(QLatin1String("CREATE"), CI) &&
+        SentenciaSQL.contains(QLatin1String("DROP"), CI) &&
+        !SentenciaSQL.contains(QLatin1String("DELETE"), CI) &&
+        !SentenciaSQL.contains(QLatin1String("@ADMIN_"), CI))
         SentenciaSQL = SS_TSinonimos(SentenciaSQL);
     else
         SentenciaSQL = QuitarMarcaAdmin(SentenciaSQL);
@@ -472,8 +491,9 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected, std::s
 
     if (remota && !oracle && !AsegurarConexion()) {
         if (!SinMensajes)
-            dialogs().message(QStringLiteral("No hay conexion con el servidor. Intenta de nuevo en unos segundos."),
-                              MsgStyle::Exclamation, QCoreApplication::applicationName());
+            dialogs().message(
+                QStringLiteral("No hay conexion con el servidor. Intenta de nuevo en unos segundos."),
+                MsgStyle::Exclamation, QCoreApplication::applicationName());
         return;
     }
 
@@ -502,15 +522,18 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected, std::s
             if (errores.count() > desde) {
                 const ado::Error& e = errores.item(desde);
                 const auto n = static_cast<std::int32_t>(e.number);
-                const bool conocido = n == static_cast<std::int32_t>(0x80004005u) || n == static_cast<std::int32_t>(0x80040E2Fu) ||
-                                      n == static_cast<std::int32_t>(0x80040E37u) || n == static_cast<std::int32_t>(0x80040E14u);
+                const bool conocido = n == static_cast<std::int32_t>(0x80004005u) ||
+                                      n == static_cast<std::int32_t>(0x80040E2Fu) ||
+                                      n == static_cast<std::int32_t>(0x80040E37u) ||
+                                      n == static_cast<std::int32_t>(0x80040E14u);
                 if (!conocido && !SinMensajes)
-                    dialogs().message(e.description, MsgStyle::Critical, QStringLiteral("Aviso al operador!!!"));
+                    dialogs().message(e.description, MsgStyle::Critical,
+                                      QStringLiteral("Aviso al operador!!!"));
             }
             return;
         }
         if (!perdidaRecuperable(*this, gCnn, desde))
-            return;  // an ordinary SQL error, or never opened: its entries stay for the caller
+            return; // an ordinary SQL error, or never opened: its entries stay for the caller
 
         // The connection is gone: reconnect and run the statement again, a bounded number of times.
         bool repetir = false;
@@ -563,8 +586,9 @@ QString DB_Dll::ORACLE_Dicc(const QString& Valor) const
     return TraducirOracle(Valor);
 }
 
-void DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS, ado::Connection* Conexionactiva,
-                            long CursorType, long LockType, long Options, bool ConvOracle)
+void DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
+                            ado::Connection* Conexionactiva, long CursorType, long LockType, long Options,
+                            bool ConvOracle)
 {
     QString copia = SentenciaSQL;
     AbrirRecordset(copia, LRCS, Conexionactiva, CursorType, LockType, Options, ConvOracle);
@@ -579,7 +603,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
     CierraRecordset(LRCS);
     SentenciaSQL = SS_TSinonimos(SentenciaSQL);
 
-    int repeticiones = 0;  // repeats after reconnections within this call
+    int repeticiones = 0; // repeats after reconnections within this call
     for (;;) {
         ado::Connection& cn = Conexionactiva ? *Conexionactiva : gCnn;
         const int desde = cn.errors().count();
@@ -589,7 +613,8 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
         if (!AsegurarConexion()) {
             // AsegurarConexion already tried to recover: this is reported, not classified again.
             fallo = true;
-            error = ErrorInfo{kSinConexion, QStringLiteral("No hay conexion con la base de datos."), QStringLiteral("DB_Dll")};
+            error = ErrorInfo{kSinConexion, QStringLiteral("No hay conexion con la base de datos."),
+                              QStringLiteral("DB_Dll")};
         } else {
             const QString cadena = gCnn.connectionString().isEmpty() ? gConnString : gCnn.connectionString();
             const bool oracle = cadena.indexOf(QLatin1String("ORACLE"), 0, CI) > 0;
@@ -603,7 +628,8 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
         if (!fallo)
             break;
 
-        const int r = ClasificaErrorConexion(perdida && repeticiones < 3, mIntentosAbrir, QStringLiteral("AbrirRecordset"));
+        const int r = ClasificaErrorConexion(perdida && repeticiones < 3, mIntentosAbrir,
+                                             QStringLiteral("AbrirRecordset"));
         if (r == 1) {
             ++repeticiones;
             truncarErrores(cn.errors(), desde);
@@ -651,11 +677,13 @@ bool DB_Dll::AsegurarConexion()
         const int desde = gCnn.errors().count();
         if (gCnn.open(gConnString))
             break;
-        const ErrorInfo error = errorDesde(gCnn.errors(), desde, 3709, QStringLiteral("No hay conexion con la base de datos."));
+        const ErrorInfo error =
+            errorDesde(gCnn.errors(), desde, 3709, QStringLiteral("No hay conexion con la base de datos."));
         // An unreachable server is a lost connection; a refused connection string is not.
         const bool perdida =
             reconectable(*this) && (gCnn.errors().count() == desde || errorDeEnlace(gCnn.errors(), desde));
-        const int r = ClasificaErrorConexion(perdida && repeticiones < 3, mIntentosAsegurar, QStringLiteral("AsegurarConexion"));
+        const int r = ClasificaErrorConexion(perdida && repeticiones < 3, mIntentosAsegurar,
+                                             QStringLiteral("AsegurarConexion"));
         if (r == 1) {
             ++repeticiones;
             truncarErrores(gCnn.errors(), desde);
@@ -720,11 +748,11 @@ int DB_Dll::ClasificaErrorConexion(bool perdida, int& Intentos, const QString& R
     int respuesta;
     {
         BanderaTemporal preguntando(mPreguntando, true);
-        respuesta = dialogs().message(QStringLiteral("SE PERDIO LA CONEXION CON EL SERVIDOR. (") + gServidor +
-                                          QStringLiteral(") ") + CRLF + CRLF +
-                                          QStringLiteral("Queres que intentemos reconectar (Si) ") + CRLF +
-                                          QStringLiteral("o cerrar la aplicacion (No)?"),
-                                      MsgStyle::YesNo | MsgStyle::Critical, QStringLiteral("Conexion a la base de datos"));
+        respuesta = dialogs().message(
+            QStringLiteral("SE PERDIO LA CONEXION CON EL SERVIDOR. (") + gServidor + QStringLiteral(") ") +
+                CRLF + CRLF + QStringLiteral("Queres que intentemos reconectar (Si) ") + CRLF +
+                QStringLiteral("o cerrar la aplicacion (No)?"),
+            MsgStyle::YesNo | MsgStyle::Critical, QStringLiteral("Conexion a la base de datos"));
     }
     if (respuesta == AnswerYes && DialogoReconexion(10, Rutina)) {
         Intentos = 0;
@@ -736,22 +764,25 @@ int DB_Dll::ClasificaErrorConexion(bool perdida, int& Intentos, const QString& R
 bool DB_Dll::DialogoReconexion(int Intentos, const QString& Rutina)
 {
     frmReconectar ventana;
-    return ReconectarEnSeries(ventana, Intentos, Rutina, [this] { return ReintentaConectar(); }, pausaReconexion());
+    return ReconectarEnSeries(
+        ventana, Intentos, Rutina, [this] { return ReintentaConectar(); }, pausaReconexion());
 }
 
 int DB_Dll::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Botones, const QString& Rutina)
 {
     if (SinMensajes || CodErr.number == 0)
         return 0;
-    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(CodErr.number) +
-                            QStringLiteral(") ") + CodErr.description.trimmed();
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") +
+                            QString::number(CodErr.number) + QStringLiteral(") ") +
+                            CodErr.description.trimmed();
     const QString parteRutina = Rutina.isEmpty() ? QString() : QStringLiteral(" - ") + Rutina;
     const QString titulo = CodErr.source + parteRutina + QStringLiteral(" Aviso al operador!!! - 5 ");
     const int respuesta = dialogs().message(mensaje, Botones.value_or(18), titulo);
 
     // The log lives in the data folder (the program folder is read-only); every failure of the
     // log is ignored, the answer still goes back.
-    const QString ruta = gLogErr.isEmpty() ? RutaConBarra(AppInfo::dataFolder()) + QStringLiteral("BXERR.LOG") : gLogErr;
+    const QString ruta =
+        gLogErr.isEmpty() ? RutaConBarra(AppInfo::dataFolder()) + QStringLiteral("BXERR.LOG") : gLogErr;
     const QString linea = LineaLogErrores(QDateTime::currentDateTime(), Rutina, mensaje, respuesta) + CRLF;
     QFile archivo(ruta);
     if (archivo.open(QIODevice::Append)) {
@@ -774,18 +805,36 @@ ado::Value DB_Dll::SQLValue2(const ado::Value& Valor, const QString& Tipo) const
     return ado::Value(corvina::SQLValue2(Valor, Tipo));
 }
 
-bool DB_Dll::adodate(const ado::Value& Qtype) const { return corvina::adodate(static_cast<int>(Qtype.toInt64())); }
-QString DB_Dll::ADOComilla(const ado::Value& Qtype) const { return corvina::ADOComilla(static_cast<int>(Qtype.toInt64())); }
-bool DB_Dll::ADOText(const ado::Value& Qtype) const { return corvina::ADOText(static_cast<int>(Qtype.toInt64())); }
-bool DB_Dll::ADONumeric(const ado::Value& Qtype) const { return corvina::ADONumeric(static_cast<int>(Qtype.toInt64())); }
-bool DB_Dll::ADOCurrency(const ado::Value& Qtype) const { return corvina::ADOCurrency(static_cast<int>(Qtype.toInt64())); }
-bool DB_Dll::ADOBoolean(const ado::Value& Qtype) const { return corvina::ADOBoolean(static_cast<int>(Qtype.toInt64())); }
+bool DB_Dll::adodate(const ado::Value& Qtype) const
+{
+    return corvina::adodate(static_cast<int>(Qtype.toInt64()));
+}
+QString DB_Dll::ADOComilla(const ado::Value& Qtype) const
+{
+    return corvina::ADOComilla(static_cast<int>(Qtype.toInt64()));
+}
+bool DB_Dll::ADOText(const ado::Value& Qtype) const
+{
+    return corvina::ADOText(static_cast<int>(Qtype.toInt64()));
+}
+bool DB_Dll::ADONumeric(const ado::Value& Qtype) const
+{
+    return corvina::ADONumeric(static_cast<int>(Qtype.toInt64()));
+}
+bool DB_Dll::ADOCurrency(const ado::Value& Qtype) const
+{
+    return corvina::ADOCurrency(static_cast<int>(Qtype.toInt64()));
+}
+bool DB_Dll::ADOBoolean(const ado::Value& Qtype) const
+{
+    return corvina::ADOBoolean(static_cast<int>(Qtype.toInt64()));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Table lookups
 
-DB_Dll::Accion DB_Dll::ManejarErrorBusqueda(DB_Dll& duenio, bool perdida, int& contador, const ErrorInfo& error,
-                                            bool comoDatosTabla)
+DB_Dll::Accion DB_Dll::ManejarErrorBusqueda(DB_Dll& duenio, bool perdida, int& contador,
+                                            const ErrorInfo& error, bool comoDatosTabla)
 {
     if (perdida) {
         bool aDialogo = false;
@@ -820,28 +869,35 @@ DB_Dll::Accion DB_Dll::ManejarErrorBusqueda(DB_Dll& duenio, bool perdida, int& c
     return Accion::Salir;
 }
 
-QString DB_Dll::SentenciaExiste(bool sinTrim, const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
-                                const ado::Value& Tipodato, const QString& Condicion, ado::Dialect dialecto) const
+QString DB_Dll::SentenciaExiste(bool sinTrim, const QString& Tabla, const QString& ValorBuscado,
+                                const QString& Campo, const ado::Value& Tipodato, const QString& Condicion,
+                                ado::Dialect dialecto) const
 {
     exigirNombre(Tabla);
-    const QString select = sinTrim ? QStringLiteral("SELECT * FROM ") : QStringLiteral("SELECT TOP 1 * FROM ");
+    const QString select =
+        sinTrim ? QStringLiteral("SELECT * FROM ") : QStringLiteral("SELECT TOP 1 * FROM ");
     if (!Condicion.isEmpty()) {
-        const QString union_ = Condicion.contains(QLatin1String(" WHERE "), CI) ? QStringLiteral(" ") : QStringLiteral(" WHERE ");
-        return select + Tabla + (sinTrim ? QStringLiteral(" with(nolock)  ") : QStringLiteral(" with(nolock) ")) + union_ +
+        const QString union_ = Condicion.contains(QLatin1String(" WHERE "), CI) ? QStringLiteral(" ")
+                                                                                : QStringLiteral(" WHERE ");
+        return select + Tabla +
+               (sinTrim ? QStringLiteral(" with(nolock)  ") : QStringLiteral(" with(nolock) ")) + union_ +
                Condicion;
     }
     exigirNombre(Campo);
-    const QString p = sinTrim ? QStringLiteral("SELECT * FROM ") + Tabla + QStringLiteral(" with(nolock)   WHERE ")
-                              : QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE ");
+    const QString p =
+        sinTrim ? QStringLiteral("SELECT * FROM ") + Tabla + QStringLiteral(" with(nolock)   WHERE ")
+                : QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE ");
     switch (codigoTipo(Tipodato)) {
     case 8:
         if (sinTrim)
             return p + Campo + QStringLiteral(" =") + literalTexto(ValorBuscado);
-        return QStringLiteral("SELECT TOP 1  * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE LTRIM(RTRIM(") + Campo +
-               QStringLiteral(")) =") + literalTexto(ValorBuscado.trimmed());
+        return QStringLiteral("SELECT TOP 1  * FROM ") + Tabla +
+               QStringLiteral(" with(nolock)  WHERE LTRIM(RTRIM(") + Campo + QStringLiteral(")) =") +
+               literalTexto(ValorBuscado.trimmed());
     case 7:
         // A date goes as an unambiguous literal of the connection's dialect.
-        return p + Campo + QStringLiteral(" = ") + FechaSQL(ValorBuscado.trimmed(), dialecto) + QStringLiteral(" ");
+        return p + Campo + QStringLiteral(" = ") + FechaSQL(ValorBuscado.trimmed(), dialecto) +
+               QStringLiteral(" ");
     case 3:
     case 4:
     case 5:
@@ -851,11 +907,11 @@ QString DB_Dll::SentenciaExiste(bool sinTrim, const QString& Tabla, const QStrin
     }
 }
 
-bool DB_Dll::ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
-                                ado::Recordset* LRCS, const ado::Value& Tipodato, const QString& Condicion,
-                                bool SoloLectura)
+bool DB_Dll::ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QString& ValorBuscado,
+                                const QString& Campo, ado::Recordset* LRCS, const ado::Value& Tipodato,
+                                const QString& Condicion, bool SoloLectura)
 {
-    (void)SoloLectura;  // client-side recordsets: one over a single table can always be edited
+    (void)SoloLectura; // client-side recordsets: one over a single table can always be edited
     // The untrimmed variant always reads the main database.
     DB_Dll& duenio = sinTrim ? gDB() : *this;
     ado::Connection& cn = duenio.gCnn;
@@ -899,21 +955,23 @@ bool DB_Dll::ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QStrin
     }
 }
 
-bool DB_Dll::ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, const QString& Campo, ado::Recordset* LRCS,
-                           const ado::Value& Tipodato, const QString& Condicion, bool SoloLectura)
+bool DB_Dll::ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                           ado::Recordset* LRCS, const ado::Value& Tipodato, const QString& Condicion,
+                           bool SoloLectura)
 {
     return ExisteEnTablaComun(false, Tabla, ValorBuscado, Campo, LRCS, Tipodato, Condicion, SoloLectura);
 }
 
-bool DB_Dll::ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo, ado::Recordset* LRCS,
-                             const ado::Value& Tipodato, const QString& Condicion, bool SoloLectura)
+bool DB_Dll::ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                             ado::Recordset* LRCS, const ado::Value& Tipodato, const QString& Condicion,
+                             bool SoloLectura)
 {
     return ExisteEnTablaComun(true, Tabla, ValorBuscado, Campo, LRCS, Tipodato, Condicion, SoloLectura);
 }
 
 QString DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
-                           const QString& Campo, const ado::Value& Tipodato, const QString& Condicion, bool UsaTrim,
-                           bool IgnoraError)
+                           const QString& Campo, const ado::Value& Tipodato, const QString& Condicion,
+                           bool UsaTrim, bool IgnoraError)
 {
     int contador = 0;
     QString resultado;
@@ -925,18 +983,24 @@ QString DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, co
             exigirNombre(Tabla);
             exigirNombre(Campo);
             exigirNombre(CampoDevuelto);
-            const QString p = QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE ");
-            const QString a = (Condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + Condicion;
+            const QString p =
+                QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE ");
+            const QString a =
+                (Condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + Condicion;
             const ado::Dialect dialecto = gCnn.isOpen() ? gCnn.dialect() : DialectoPrincipal();
             QString sql;
             switch (codigoTipo(Tipodato)) {
             case 8:
-                sql = UsaTrim ? QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock)  WHERE LTRIM(RTRIM(") +
-                                    Campo + QStringLiteral(")) =") + literalTexto(ValorBuscado.trimmed()) + QStringLiteral(" ") + a
-                              : p + Campo + QStringLiteral(" =") + literalTexto(ValorBuscado) + QStringLiteral(" ") + a;
+                sql = UsaTrim ? QStringLiteral("SELECT TOP 1 * FROM ") + Tabla +
+                                    QStringLiteral(" with(nolock)  WHERE LTRIM(RTRIM(") + Campo +
+                                    QStringLiteral(")) =") + literalTexto(ValorBuscado.trimmed()) +
+                                    QStringLiteral(" ") + a
+                              : p + Campo + QStringLiteral(" =") + literalTexto(ValorBuscado) +
+                                    QStringLiteral(" ") + a;
                 break;
             case 7:
-                sql = p + Campo + QStringLiteral(" = ") + FechaSQL(ValorBuscado.trimmed(), dialecto) + QStringLiteral(" ") + a;
+                sql = p + Campo + QStringLiteral(" = ") + FechaSQL(ValorBuscado.trimmed(), dialecto) +
+                      QStringLiteral(" ") + a;
                 break;
             case 3:
             case 4:
@@ -960,7 +1024,8 @@ QString DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, co
             if (!rs.bof()) {
                 if (rs.fieldIndex(CampoDevuelto) < 0) {
                     rs.close();
-                    throw NumberedError(3265, QStringLiteral("No se encontró el campo \"%1\".").arg(CampoDevuelto),
+                    throw NumberedError(3265,
+                                        QStringLiteral("No se encontró el campo \"%1\".").arg(CampoDevuelto),
                                         QStringLiteral("DB_Dll"));
                 }
                 resultado = TextoCampo(rs, CampoDevuelto);
@@ -1022,7 +1087,8 @@ ado::Value DB_Dll::BuscaMaximo(const QString& QueTabla, const QString& QueCampo,
     const bool comoTexto = !Tipo.isNull() && codigoTipo(Tipo) == 7;
     const QString reglaArticulo = QStringLiteral("substring(ltrim(idarticulo),1,1)<>'0'");
     for (int vuelta = 0;; ++vuelta) {
-        const QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla +
+        const QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") +
+                            QueTabla +
                             (condicion ? QStringLiteral(" WHERE ") + condicion->trimmed() : QString());
         ado::Recordset rs;
         if (!rs.open(sql, gCnn) || rs.bof())
@@ -1035,8 +1101,9 @@ ado::Value DB_Dll::BuscaMaximo(const QString& QueTabla, const QString& QueCampo,
         // codes: the highest code not beginning with "0" is taken instead.
         if (vuelta == 0 && QueTabla.trimmed().compare(QLatin1String("V_MA_ARTICULOS"), CI) == 0 &&
             texto.trimmed().startsWith(QLatin1Char('0'))) {
-            condicion = (!condicion || condicion->isEmpty()) ? QStringLiteral(" ") + reglaArticulo
-                                                             : *condicion + QStringLiteral(" and ") + reglaArticulo;
+            condicion = (!condicion || condicion->isEmpty())
+                            ? QStringLiteral(" ") + reglaArticulo
+                            : *condicion + QStringLiteral(" and ") + reglaArticulo;
             continue;
         }
         if (nulo)
@@ -1051,10 +1118,11 @@ ado::Value DB_Dll::BuscaMinimo(const QString& QueTabla, const QString& QueCampo,
     (void)Tipo;
     if (!nombresValidos(gCnn, {QueTabla, QueCampo}))
         return ado::Value();
-    const QString sql = Condicion ? QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") + QueTabla +
-                                        QStringLiteral("  with(nolock)  WHERE ") + Condicion->trimmed()
-                                  : QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") + QueTabla +
-                                        QStringLiteral("  with(nolock) ");
+    const QString sql = Condicion
+                            ? QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") +
+                                  QueTabla + QStringLiteral("  with(nolock)  WHERE ") + Condicion->trimmed()
+                            : QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") +
+                                  QueTabla + QStringLiteral("  with(nolock) ");
     return BuscaExtremo(sql, QStringLiteral("MENOR"), false);
 }
 
@@ -1064,7 +1132,8 @@ ado::Value DB_Dll::BuscaUltimoCodigo(const QString& QueTabla, const QString& Que
     (void)Tipo;
     if (!nombresValidos(gCnn, {QueTabla, QueCampo}))
         return ado::Value();
-    const QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla +
+    const QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") +
+                        QueTabla +
                         (Condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + Condicion);
     return BuscaExtremo(sql, QStringLiteral("MAYOR"), false);
 }
@@ -1125,11 +1194,12 @@ void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString&
         QStringLiteral("^[A-Za-z][A-Za-z0-9_ ]*(\\(\\s*([0-9]+|max)\\s*(,\\s*[0-9]+\\s*)?\\))?$"),
         QRegularExpression::CaseInsensitiveOption);
     if (!nombrePlano(Tabla) || !nombrePlano(Campo) || !tipoSql.match(Tipo.trimmed()).hasMatch()) {
-        gDB().TratamientoErrores(ErrorInfo{ErrorNumber::InvalidArgument,
-                                           QStringLiteral("No se puede agregar el campo \"%1\" a \"%2\": nombre o tipo no válido.")
-                                               .arg(Campo, Tabla),
-                                           QStringLiteral("DB_Dll")},
-                                 std::nullopt, QStringLiteral("errAddField"));
+        gDB().TratamientoErrores(
+            ErrorInfo{ErrorNumber::InvalidArgument,
+                      QStringLiteral("No se puede agregar el campo \"%1\" a \"%2\": nombre o tipo no válido.")
+                          .arg(Campo, Tabla),
+                      QStringLiteral("DB_Dll")},
+            std::nullopt, QStringLiteral("errAddField"));
         return;
     }
     const QString nulos = PermiteNulos ? QStringLiteral(" Null ") : QStringLiteral(" Not Null ");
@@ -1138,31 +1208,53 @@ void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString&
         const ado::Value& v = *ValorDefault;
         // A default is a number, or a text written as a literal.
         const QString texto = v.isNumber() || v.isNull() ? TextoCampo(v) : literalLibre(v.toString());
-        porDefecto = QStringLiteral(" CONSTRAINT DF_") + Tabla.trimmed() + QStringLiteral("_") + Campo.trimmed() +
-                     QStringLiteral(" DEFAULT (") + (v.isNull() ? QStringLiteral("NULL") : texto) + QStringLiteral(")");
+        porDefecto = QStringLiteral(" CONSTRAINT DF_") + Tabla.trimmed() + QStringLiteral("_") +
+                     Campo.trimmed() + QStringLiteral(" DEFAULT (") +
+                     (v.isNull() ? QStringLiteral("NULL") : texto) + QStringLiteral(")");
     }
     long filas = 0;
-    EjecutaConsultaSQL(QStringLiteral("ALTER TABLE dbo.") + Tabla + QStringLiteral(" ADD ") + Campo + QStringLiteral(" ") +
-                           Tipo + nulos + porDefecto,
+    EjecutaConsultaSQL(QStringLiteral("ALTER TABLE dbo.") + Tabla + QStringLiteral(" ADD ") + Campo +
+                           QStringLiteral(" ") + Tipo + nulos + porDefecto,
                        &filas);
 }
 
-bool DB_Dll::VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar, const QString& Tipo, bool PermiteNulos,
-                        const std::optional<ado::Value>& ValorDefault)
+bool DB_Dll::VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar, const QString& Tipo,
+                        bool PermiteNulos, const std::optional<ado::Value>& ValorDefault)
 {
     if (ExisteTablaDB(Tabla) && !ExisteCampoDB(Tabla, Campo) && Agregar)
         AddField(Tabla, Campo, Tipo, PermiteNulos, ValorDefault);
     return true;
 }
 
-QString DB_Dll::stSTF(QString& rsName, int rnPart) const { return corvina::stSTF(rsName, rnPart); }
-QString DB_Dll::AddBrackets(const QString& rObjName) const { return corvina::AddBrackets(rObjName); }
-QString DB_Dll::StripConnect(const QString& rsTblName) const { return corvina::StripConnect(rsTblName); }
-QString DB_Dll::StripBrackets(const QString& rsObjName) const { return corvina::StripBrackets(rsObjName); }
-QString DB_Dll::StripOwner(QString& rsTblName) const { return corvina::StripOwner(rsTblName); }
-QString DB_Dll::StripFileName(const QString& rsFileName) const { return corvina::StripFileName(rsFileName); }
+QString DB_Dll::stSTF(QString& rsName, int rnPart) const
+{
+    return corvina::stSTF(rsName, rnPart);
+}
+QString DB_Dll::AddBrackets(const QString& rObjName) const
+{
+    return corvina::AddBrackets(rObjName);
+}
+QString DB_Dll::StripConnect(const QString& rsTblName) const
+{
+    return corvina::StripConnect(rsTblName);
+}
+QString DB_Dll::StripBrackets(const QString& rsObjName) const
+{
+    return corvina::StripBrackets(rsObjName);
+}
+QString DB_Dll::StripOwner(QString& rsTblName) const
+{
+    return corvina::StripOwner(rsTblName);
+}
+QString DB_Dll::StripFileName(const QString& rsFileName) const
+{
+    return corvina::StripFileName(rsFileName);
+}
 
-void DB_Dll::QConsulta(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&) {}
+void DB_Dll::QConsulta(const QString&, const QString&, const QString&, const QString&, const QString&,
+                       const QString&)
+{
+}
 void DB_Dll::QGridConsulta(const QString&, const QString&, const QString&, const QString&, const QString&) {}
 
 } // namespace corvina

@@ -10,7 +10,7 @@
 // DatosTabla, CierraRecordset and AbrirRecordset report errors in the class's own dialogs;
 // SinMensajes silences every dialog of the instance.
 
-#include "Sesion.h"
+#include "data/Sesion.h"
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
@@ -60,34 +60,36 @@ public:
     DB_Dll& operator=(const DB_Dll&) = delete;
 
     // --- State ------------------------------------------------------------------------------
-    KoraDialogo CmdDlg;              // asks for an Access file (OpenLocalADODB)
-    bool gOpenFlag = false;          // the last opening or reconnection left the connection open
-    bool SinMensajes = false;        // no dialog of this instance is shown
-    bool gIgnoraPassWord = false;    // Access file with password: use gUserPassWord without asking
-    ado::Connection gCnn;            // the connection
+    KoraDialogo CmdDlg;           // asks for an Access file (OpenLocalADODB)
+    bool gOpenFlag = false;       // the last opening or reconnection left the connection open
+    bool SinMensajes = false;     // no dialog of this instance is shown
+    bool gIgnoraPassWord = false; // Access file with password: use gUserPassWord without asking
+    ado::Connection gCnn;         // the connection
     std::shared_ptr<ado::Recordset> glrcs = std::make_shared<ado::Recordset>(); // spare, unused
-    ado::Value gCursorLocation;      // not read
-    QString gProveedor;              // "SQLOLEDB", "OraOLEDB.Oracle.1", "SQLite", or an Access provider
-    QString gDsn;                    // not used
-    QString gServidor;               // server (a "#" marks Oracle; "sqlite:<file>" names a SQLite file)
-    QString gDBName;                 // database; Oracle data source; Access or SQLite file path
-    QString gUsuario;                // database login
-    bool gEsAdmin = false;           // administrators bypass the "SS_" synonym rewrite
-    QString gUserPassWord;           // database password (never logged)
-    QString gConnString;             // the connection string last built or given
-    QString gExtended;               // appended to a built SQL Server or Access string
-    QString gLogErr;                 // the class's error log; empty: "BXERR.LOG" in the data folder
-    bool ParametrosSQL = false;      // not read
+    ado::Value gCursorLocation;                                                 // not read
+    QString gProveedor;         // "SQLOLEDB", "OraOLEDB.Oracle.1", "SQLite", or an Access provider
+    QString gDsn;               // not used
+    QString gServidor;          // server (a "#" marks Oracle; "sqlite:<file>" names a SQLite file)
+    QString gDBName;            // database; Oracle data source; Access or SQLite file path
+    QString gUsuario;           // database login
+    bool gEsAdmin = false;      // administrators bypass the "SS_" synonym rewrite
+    QString gUserPassWord;      // database password (never logged)
+    QString gConnString;        // the connection string last built or given
+    QString gExtended;          // appended to a built SQL Server or Access string
+    QString gLogErr;            // the class's error log; empty: "BXERR.LOG" in the data folder
+    bool ParametrosSQL = false; // not read
     // Compatibility switch, off by default: the login form's database name is also taken as the
     // database login and password, as the family's older installations were set up.
     bool CredencialesPorNombreBase = false;
 
     // --- Connection opening -----------------------------------------------------------------
     // Opens gCnn for SQL Server, SQLite or Oracle; callers read gOpenFlag afterwards.
-    void OpenServerADODB(bool PideParametrosSQL = false, long lCursor = 3, const QString& ConnString = QString(),
-                         bool ValidaAdmin = true, bool MuestraError = true);
+    void OpenServerADODB(bool PideParametrosSQL = false, long lCursor = 3,
+                         const QString& ConnString = QString(), bool ValidaAdmin = true,
+                         bool MuestraError = true);
     // Opens gCnn on an Access database file.
-    void OpenLocalADODB(const QString& ConnString = QString(), const QString& CadenaID = QStringLiteral("User Id"),
+    void OpenLocalADODB(const QString& ConnString = QString(),
+                        const QString& CadenaID = QStringLiteral("User Id"),
                         const QString& CadenaPWD = QStringLiteral("Password"));
 
     // --- Statements and recordsets ----------------------------------------------------------
@@ -106,10 +108,12 @@ public:
     // Opens LRCS (client side) on a query; the caller's text gets the synonym rewrite in place.
     // CursorType, LockType and Options are accepted as callers pass them; recordsets are client
     // side and a recordset over one table is always editable.
-    void AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Connection* Conexionactiva = nullptr,
-                        long CursorType = 0, long LockType = 1, long Options = -1, bool ConvOracle = true);
-    void AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS, ado::Connection* Conexionactiva = nullptr,
-                        long CursorType = 0, long LockType = 1, long Options = -1, bool ConvOracle = true);
+    void AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS,
+                        ado::Connection* Conexionactiva = nullptr, long CursorType = 0, long LockType = 1,
+                        long Options = -1, bool ConvOracle = true);
+    void AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
+                        ado::Connection* Conexionactiva = nullptr, long CursorType = 0, long LockType = 1,
+                        long Options = -1, bool ConvOracle = true);
     // Closes a recordset when open; a pending edit is cancelled first.
     void CierraRecordset(ado::Recordset& LrcsTemp);
     void CierraRecordset(const std::shared_ptr<ado::Recordset>& LrcsTemp);
@@ -137,13 +141,15 @@ public:
     // Type codes: 8 text, 7 date, 3/4/5 number; "'" counts as 8. Tabla and Campo must be plain
     // names (letters, digits, "_", "@", "#", "$", owner prefix, [bracketed]); values are written
     // as safe literals. Condicion is program text appended as written.
-    bool ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, const QString& Campo = QStringLiteral("Codigo"),
-                       ado::Recordset* LRCS = nullptr, const ado::Value& Tipodato = 8,
-                       const QString& Condicion = QString(), bool SoloLectura = true);
+    bool ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado,
+                       const QString& Campo = QStringLiteral("Codigo"), ado::Recordset* LRCS = nullptr,
+                       const ado::Value& Tipodato = 8, const QString& Condicion = QString(),
+                       bool SoloLectura = true);
     // Untrimmed comparison, no row limit, always on gDB()'s connection.
-    bool ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo = QStringLiteral("Codigo"),
-                         ado::Recordset* LRCS = nullptr, const ado::Value& Tipodato = 8,
-                         const QString& Condicion = QString(), bool SoloLectura = false);
+    bool ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado,
+                         const QString& Campo = QStringLiteral("Codigo"), ado::Recordset* LRCS = nullptr,
+                         const ado::Value& Tipodato = 8, const QString& Condicion = QString(),
+                         bool SoloLectura = false);
     // The text of CampoDevuelto of the first row found; "" when none.
     QString DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
                        const QString& Campo = QStringLiteral("Codigo"), const ado::Value& Tipodato = 8,
@@ -151,9 +157,11 @@ public:
     // Highest / lowest value: a double (text with Tipo 7 for BuscaMaximo); Null when no row.
     // These pass errors to the caller: on a failing statement they return Null and the error
     // stays in gCnn.errors().
-    ado::Value BuscaMaximo(const QString& QueTabla, const QString& QueCampo, const ado::Value& Tipo = ado::Value(),
+    ado::Value BuscaMaximo(const QString& QueTabla, const QString& QueCampo,
+                           const ado::Value& Tipo = ado::Value(),
                            const std::optional<QString>& Condicion = std::nullopt);
-    ado::Value BuscaMinimo(const QString& QueTabla, const QString& QueCampo, const ado::Value& Tipo = ado::Value(),
+    ado::Value BuscaMinimo(const QString& QueTabla, const QString& QueCampo,
+                           const ado::Value& Tipo = ado::Value(),
                            const std::optional<QString>& Condicion = std::nullopt);
     ado::Value BuscaUltimoCodigo(const QString& QueTabla, const QString& QueCampo, const ado::Value& Tipo = 8,
                                  const QString& Condicion = QString());
@@ -178,8 +186,9 @@ public:
     void AddField(const QString& Tabla, const QString& Campo, const QString& Tipo, bool PermiteNulos,
                   const std::optional<ado::Value>& ValorDefault = std::nullopt);
     // Adds the column when the table exists and lacks it (and Agregar); always True.
-    bool VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar = true, const QString& Tipo = QString(),
-                    bool PermiteNulos = true, const std::optional<ado::Value>& ValorDefault = std::nullopt);
+    bool VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar = true,
+                    const QString& Tipo = QString(), bool PermiteNulos = true,
+                    const std::optional<ado::Value>& ValorDefault = std::nullopt);
     QString stSTF(QString& rsName, int rnPart) const;
     QString AddBrackets(const QString& rObjName) const;
     QString StripConnect(const QString& rsTblName) const;
@@ -217,11 +226,12 @@ private:
     bool PreguntaConexionPerdida();
     Accion ManejarErrorBusqueda(DB_Dll& duenio, bool perdida, int& contador, const ErrorInfo& error,
                                 bool comoDatosTabla);
-    QString SentenciaExiste(bool sinTrim, const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
-                            const ado::Value& Tipodato, const QString& Condicion, ado::Dialect dialecto) const;
-    bool ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
-                            ado::Recordset* LRCS, const ado::Value& Tipodato, const QString& Condicion,
-                            bool SoloLectura);
+    QString SentenciaExiste(bool sinTrim, const QString& Tabla, const QString& ValorBuscado,
+                            const QString& Campo, const ado::Value& Tipodato, const QString& Condicion,
+                            ado::Dialect dialecto) const;
+    bool ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QString& ValorBuscado,
+                            const QString& Campo, ado::Recordset* LRCS, const ado::Value& Tipodato,
+                            const QString& Condicion, bool SoloLectura);
     ado::Value BuscaExtremo(const QString& sql, const QString& campo, bool comoTexto);
 };
 

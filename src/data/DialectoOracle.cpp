@@ -1,4 +1,4 @@
-#include "DialectoOracle.h"
+#include "data/DialectoOracle.h"
 
 #include "platform/koranet/KoraUtil.h"
 
@@ -19,11 +19,13 @@ QDate leerFecha(const QString& texto)
     const QString t = texto.trimmed();
     if (t.isEmpty())
         return {};
-    static const char* formatos[] = {"d/M/yyyy", "d/M/yy", "d-M-yyyy", "d-M-yy", "d.M.yyyy", "yyyy-M-d", "yyyy/M/d"};
+    static const char* formatos[] = {"d/M/yyyy", "d/M/yy",   "d-M-yyyy", "d-M-yy",
+                                     "d.M.yyyy", "yyyy-M-d", "yyyy/M/d"};
     for (const char* f : formatos) {
         QDate d = QDate::fromString(t, QString::fromLatin1(f));
         if (d.isValid()) {
-            if (QString::fromLatin1(f).endsWith(QStringLiteral("yy")) && !QString::fromLatin1(f).endsWith(QStringLiteral("yyyy")) && d.year() < 1930)
+            if (QString::fromLatin1(f).endsWith(QStringLiteral("yy")) &&
+                !QString::fromLatin1(f).endsWith(QStringLiteral("yyyy")) && d.year() < 1930)
                 d = d.addYears(100);
             return d;
         }
@@ -54,14 +56,15 @@ QString limiteFilas(const QString& valor, const QString& actual)
         if (posOrden >= 0)
             orden = valor.mid(posOrden);
     }
-    const QString filtro = valor.contains(QStringLiteral(" WHERE "), CI) ? QStringLiteral(" AND ROWNUM <= ") + n
-                                                                          : QStringLiteral(" WHERE ROWNUM <= ") + n;
+    const QString filtro = valor.contains(QStringLiteral(" WHERE "), CI)
+                               ? QStringLiteral(" AND ROWNUM <= ") + n
+                               : QStringLiteral(" WHERE ROWNUM <= ") + n;
     if (!grupo.trimmed().isEmpty())
         cuerpo.replace(grupo.trimmed(), QStringLiteral(" "), CI);
     if (!orden.trimmed().isEmpty())
         cuerpo.replace(orden.trimmed(), QStringLiteral(" "), CI);
-    return cabeza + QStringLiteral(" ") + cuerpo + QStringLiteral(" ") + filtro + QStringLiteral(" ") + grupo +
-           QStringLiteral(" ") + orden;
+    return cabeza + QStringLiteral(" ") + cuerpo + QStringLiteral(" ") + filtro + QStringLiteral(" ") +
+           grupo + QStringLiteral(" ") + orden;
 }
 
 // Rule 4: quoted literals that read as dates become TO_DATE calls.
@@ -149,16 +152,17 @@ QString TraducirOracle(const QString& valor)
 
 QString FiltrarSentenciaOracle(QString& sentencia)
 {
-    if (sentencia.contains(QStringLiteral("SET NOCOUNT"), CI) || sentencia.contains(QStringLiteral("IF NOT EXIST"), CI))
+    if (sentencia.contains(QStringLiteral("SET NOCOUNT"), CI) ||
+        sentencia.contains(QStringLiteral("IF NOT EXIST"), CI))
         sentencia.clear();
     return sentencia;
 }
 
 bool EjecutarScriptOracle(QString& script, long& filas, EjecutorOracle& ejecutor)
 {
-    static const std::array<const char*, 12> verbos{"INSERT ", "DELETE ", "UPDATE ", "CREATE ", "DROP ", "ALTER ",
-                                                    "SET TRANSACTION", "COMMIT", "ROLLBACK", "IF NOT EXIST",
-                                                    "IF EXIST", "GRANT "};
+    static const std::array<const char*, 12> verbos{"INSERT ",  "DELETE ",      "UPDATE ",         "CREATE ",
+                                                    "DROP ",    "ALTER ",       "SET TRANSACTION", "COMMIT",
+                                                    "ROLLBACK", "IF NOT EXIST", "IF EXIST",        "GRANT "};
     const QString crlf = QStringLiteral("\r\n");
     script.replace(QStringLiteral("SET NOCOUNT ON"), QString(), CI);
     script.replace(QStringLiteral("SET NOCOUNT OFF"), QString(), CI);
@@ -191,7 +195,8 @@ bool EjecutarScriptOracle(QString& script, long& filas, EjecutorOracle& ejecutor
             return true;
         }
         const int siguiente = primerVerbo(inicio + 1);
-        QString sentencia = (siguiente < 0 ? script.mid(inicio) : script.mid(inicio, siguiente - inicio)).trimmed();
+        QString sentencia =
+            (siguiente < 0 ? script.mid(inicio) : script.mid(inicio, siguiente - inicio)).trimmed();
         bool ok = true;
         if (sentencia.compare(QStringLiteral("SET TRANSACTION"), CI) == 0) {
             ok = ejecutor.iniciarTransaccion();

@@ -1,4 +1,4 @@
-#include "Reconexion.h"
+#include "data/Reconexion.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -15,8 +15,8 @@ public:
     virtual void iniciarSerie(const QString& mensaje) = 0;
     // The bar at `porcentaje`; "Reintentar" enabled only during a series' last attempt.
     virtual void mostrarIntento(int porcentaje, bool ultimoIntento) = 0;
-    virtual bool cancelar() const = 0;    // "Cerrar Sistema" was pressed
-    virtual bool reintentar() const = 0;  // "Reintentar" was pressed
+    virtual bool cancelar() const = 0;   // "Cerrar Sistema" was pressed
+    virtual bool reintentar() const = 0; // "Reintentar" was pressed
     virtual void cerrar() = 0;
 };
 

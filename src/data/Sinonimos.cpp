@@ -1,4 +1,4 @@
-#include "Sinonimos.h"
+#include "data/Sinonimos.h"
 
 #include <array>
 #include <utility>
@@ -27,8 +27,8 @@ void reescribir(QString& sql, const QString& tabla, const QString& sinonimo, boo
         sql.replace(antes + tabla + despues, antes + sinonimo + despues, Qt::CaseInsensitive);
     }
     if (conLlave)
-        sql.replace(QStringLiteral("{") + tabla + QStringLiteral("."), QStringLiteral("{") + sinonimo + QStringLiteral("."),
-                    Qt::CaseInsensitive);
+        sql.replace(QStringLiteral("{") + tabla + QStringLiteral("."),
+                    QStringLiteral("{") + sinonimo + QStringLiteral("."), Qt::CaseInsensitive);
 }
 
 } // namespace

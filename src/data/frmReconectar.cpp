@@ -1,4 +1,4 @@
-#include "frmReconectar.h"
+#include "data/frmReconectar.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -24,8 +24,14 @@ std::function<void(frmReconectar*)>& alMostrar()
 }
 } // namespace
 
-void frmReconectar::setAplicarEstilo(std::function<void(QWidget*)> aplicar) { aplicarEstilo() = std::move(aplicar); }
-void frmReconectar::setAlMostrarForTests(std::function<void(frmReconectar*)> hook) { alMostrar() = std::move(hook); }
+void frmReconectar::setAplicarEstilo(std::function<void(QWidget*)> aplicar)
+{
+    aplicarEstilo() = std::move(aplicar);
+}
+void frmReconectar::setAlMostrarForTests(std::function<void(frmReconectar*)> hook)
+{
+    alMostrar() = std::move(hook);
+}
 
 frmReconectar::frmReconectar(QWidget* parent) : QDialog(parent)
 {

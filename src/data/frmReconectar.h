@@ -2,7 +2,7 @@
 // The window shown while the data-access class reconnects in series: a message, a progress
 // bar, "Reintentar" (enabled during a series' last attempt) and "Cerrar Sistema".
 
-#include "Reconexion.h"
+#include "data/Reconexion.h"
 
 #include <QDialog>
 #include <functional>

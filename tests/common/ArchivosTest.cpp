@@ -1,5 +1,5 @@
-#include "Archivos.h"
-#include "AvisoError.h"
+#include "common/Archivos.h"
+#include "common/AvisoError.h"
 
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
@@ -195,10 +195,8 @@ TEST(Archivos, ExisteArchivoOnlyForReadableFiles)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     const std::pair<QString, bool> casos[] = {
-        {archivo, true},
-        {QLatin1Char('"') + archivo + QLatin1Char('"'), true},
-        {dir.path(), false},
-        {dir.filePath(QStringLiteral("falta.txt")), false},
+        {archivo, true},     {QLatin1Char('"') + archivo + QLatin1Char('"'), true},
+        {dir.path(), false}, {dir.filePath(QStringLiteral("falta.txt")), false},
         {QString(), false},
     };
     for (const auto& [ruta, existe] : casos)
@@ -247,7 +245,8 @@ TEST(Archivos, CambiarExtensionReplacesTheLastExtension)
         {"/precios.pdf", "xls", "/precios.xls"},
     };
     for (const auto& [ruta, ext, esperado] : casos)
-        EXPECT_EQ(CambiarExtension(QString::fromLatin1(ruta), QString::fromLatin1(ext)), QString::fromLatin1(esperado));
+        EXPECT_EQ(CambiarExtension(QString::fromLatin1(ruta), QString::fromLatin1(ext)),
+                  QString::fromLatin1(esperado));
 }
 
 TEST(Archivos, RutaAplicacionEndsInExactlyOneSeparator)

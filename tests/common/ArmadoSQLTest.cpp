@@ -1,6 +1,6 @@
-#include "ConfiguracionFixture.h"
+#include "common/ConfiguracionFixture.h"
 
-#include "ArmadoSQL.h"
+#include "common/ArmadoSQL.h"
 
 namespace corvina::test {
 namespace {
@@ -18,7 +18,8 @@ protected:
     }
     static QString unidad(const QString& codigo)
     {
-        return QStringLiteral("INSERT INTO v_ta_unidadNegocio (codigo, razon_social) VALUES ('%1', 'U')").arg(codigo);
+        return QStringLiteral("INSERT INTO v_ta_unidadNegocio (codigo, razon_social) VALUES ('%1', 'U')")
+            .arg(codigo);
     }
 };
 
@@ -42,17 +43,23 @@ TEST_F(ArmadoSQLTest, BuildsInsertAndUpdateFromThePairs)
     ArmarSentencia(gCamposSQL, sentencias, QStringLiteral("T"), false, sinCondicion, false);
 
     ASSERT_EQ(sentencias.size(), 3);
-    EXPECT_EQ(sentencias[0], QStringLiteral("UPDATE T SET Nombre = 'OBrien',Fecha = Null,Importe = 1234.5  WHERE Codigo = 1"));
-    EXPECT_EQ(sentencias[1], QStringLiteral("UPDATE T SET Nombre = 'OBrien',Fecha = Null,Importe = 1234.5 where Codigo = 2"));
-    EXPECT_EQ(sentencias[2], QStringLiteral("INSERT INTO T (Nombre,Fecha,Importe) VALUES ('OBrien',Null,1234.5)"));
+    EXPECT_EQ(
+        sentencias[0],
+        QStringLiteral("UPDATE T SET Nombre = 'OBrien',Fecha = Null,Importe = 1234.5  WHERE Codigo = 1"));
+    EXPECT_EQ(
+        sentencias[1],
+        QStringLiteral("UPDATE T SET Nombre = 'OBrien',Fecha = Null,Importe = 1234.5 where Codigo = 2"));
+    EXPECT_EQ(sentencias[2],
+              QStringLiteral("INSERT INTO T (Nombre,Fecha,Importe) VALUES ('OBrien',Null,1234.5)"));
     ASSERT_EQ(gCamposSQL.size(), 1u) << "reset to one empty pair";
     EXPECT_TRUE(gCamposSQL[0].campo.isEmpty());
 }
 
 TEST_F(ArmadoSQLTest, TypedPairsFollowTheColumnType)
 {
-    base.exec(QStringLiteral("CREATE TABLE T_TIPOS (Codigo char(4), Nombre varchar(50), Activo bit, Importe money, "
-                             "Fecha datetime, Cantidad int)"));
+    base.exec(
+        QStringLiteral("CREATE TABLE T_TIPOS (Codigo char(4), Nombre varchar(50), Activo bit, Importe money, "
+                       "Fecha datetime, Cantidad int)"));
     ado::Recordset rs;
     gDB().AbrirRecordset(QStringLiteral("SELECT * FROM T_TIPOS"), rs);
     ASSERT_TRUE(rs.isOpen());
@@ -83,7 +90,8 @@ TEST_F(ArmadoSQLTest, TypedPairsFollowTheColumnType)
         if (!c.literal.isNull())
             EXPECT_EQ(gCamposSQL[0].valor, c.literal) << c.campo << " " << c.valor.toStdString();
         else
-            EXPECT_TRUE(gCamposSQL[0].valor.startsWith(QStringLiteral("'2025-01-31"))) << gCamposSQL[0].valor.toStdString();
+            EXPECT_TRUE(gCamposSQL[0].valor.startsWith(QStringLiteral("'2025-01-31")))
+                << gCamposSQL[0].valor.toStdString();
     }
 
     // The date literal is stored as that day.
@@ -95,7 +103,9 @@ TEST_F(ArmadoSQLTest, TypedPairsFollowTheColumnType)
     ArmarSentencia(gCamposSQL, lote, QStringLiteral("T_TIPOS"), false, sinCondicion);
     correr();
     EXPECT_FALSE(hayError) << textoError.toStdString();
-    EXPECT_EQ(base.count(QStringLiteral("T_TIPOS"), QStringLiteral("Fecha >= '2025-01-05' AND Fecha < '2025-01-06'")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("T_TIPOS"),
+                         QStringLiteral("Fecha >= '2025-01-05' AND Fecha < '2025-01-06'")),
+              1);
 
     QString ausente = QStringLiteral("NoEsta");
     EXPECT_THROW(AgregarCampoTipado(rs, ausente, QStringLiteral("x"), true), NumberedError);
@@ -104,12 +114,13 @@ TEST_F(ArmadoSQLTest, TypedPairsFollowTheColumnType)
 
 TEST_F(ArmadoSQLTest, BatchCommitsWhenEveryStatementSucceeds)
 {
-    lote << unidad(QStringLiteral("   1")) << QStringLiteral("   ") << QString() << unidad(QStringLiteral("   2"));
+    lote << unidad(QStringLiteral("   1")) << QStringLiteral("   ") << QString()
+         << unidad(QStringLiteral("   2"));
     correr();
     EXPECT_FALSE(hayError);
     EXPECT_EQ(nroError, 0);
-    EXPECT_EQ(script, QStringLiteral("BEGIN TRANSACTION \r\r\r") + unidad(QStringLiteral("   1")) + QStringLiteral("\r")
-                          + unidad(QStringLiteral("   2")) + QStringLiteral("\r"));
+    EXPECT_EQ(script, QStringLiteral("BEGIN TRANSACTION \r\r\r") + unidad(QStringLiteral("   1")) +
+                          QStringLiteral("\r") + unidad(QStringLiteral("   2")) + QStringLiteral("\r"));
     EXPECT_EQ(base.count(QStringLiteral("v_ta_unidadNegocio")), 2);
     EXPECT_EQ(base.count(QStringLiteral("AUX_ERR")), 0);
 }
@@ -118,7 +129,8 @@ TEST_F(ArmadoSQLTest, BatchWhoseSecondStatementFailsLeavesNothingButTheFailureRo
 {
     // An entry left behind by an earlier, unrelated statement must not decide this batch.
     gDB().gCnn.errors().add(ado::Error{1, QStringLiteral("42000"), 999, QStringLiteral("viejo"), QString()});
-    lote << unidad(QStringLiteral("   1")) << unidad(QStringLiteral("   1")) << unidad(QStringLiteral("   3"));
+    lote << unidad(QStringLiteral("   1")) << unidad(QStringLiteral("   1"))
+         << unidad(QStringLiteral("   3"));
     dialogos->expectMessage(AnswerOK, QStringLiteral("2627 : "));
     correr(false, true);
 

@@ -1,8 +1,8 @@
-#include "ConfiguracionFixture.h"
+#include "common/ConfiguracionFixture.h"
 
-#include "ArmadoSQL.h"
-#include "Auditoria.h"
-#include "CfgMasUsadas.h"
+#include "common/ArmadoSQL.h"
+#include "common/Auditoria.h"
+#include "common/CfgMasUsadas.h"
 
 #include "data/Sesion.h"
 #include "platform/system/AppInfo.h"
@@ -39,8 +39,8 @@ TEST_F(AuditoriaTest, EventRowCarriesEveryColumn)
     gCamposSQL = ListaCamposSQL{{QStringLiteral("X"), QStringLiteral("1")}};
     QString complemento;
     const QString evento = QStringLiteral("Inicio de l'actualizacion ") + QString(300, QLatin1Char('x'));
-    RegistrarAccionComprobante(QStringLiteral("PSYN"), QStringLiteral("Lista D'Angelo"), complemento, false, false,
-                               false, evento, QStringLiteral("  1234567890123456789 "), false);
+    RegistrarAccionComprobante(QStringLiteral("PSYN"), QStringLiteral("Lista D'Angelo"), complemento, false,
+                               false, false, evento, QStringLiteral("  1234567890123456789 "), false);
 
     EXPECT_EQ(complemento, QStringLiteral("0"));
     EXPECT_TRUE(gCamposSQL.empty());
@@ -51,7 +51,8 @@ TEST_F(AuditoriaTest, EventRowCarriesEveryColumn)
     EXPECT_EQ(campo(QStringLiteral("Tipo_accion")), QStringLiteral("B"));
     EXPECT_EQ(campo(QStringLiteral("Usuario")), QStringLiteral("ANA"));
     EXPECT_EQ(campo(QStringLiteral("SYSTEMUSER")), evento.left(255));
-    EXPECT_EQ(campo(QStringLiteral("Proceso")), AppInfo::exeName().trimmed() + QStringLiteral(" Lista D'Angelo"));
+    EXPECT_EQ(campo(QStringLiteral("Proceso")),
+              AppInfo::exeName().trimmed() + QStringLiteral(" Lista D'Angelo"));
     EXPECT_EQ(campo(QStringLiteral("ProcesoLote")), QString());
     EXPECT_EQ(campo(QStringLiteral("Cuenta")), QStringLiteral("123456789012345"));
     // Stamped by the server as a date, whatever the regional settings.
@@ -67,7 +68,10 @@ TEST_F(AuditoriaTest, KindFollowsTheFlags)
         bool nuevo, modificado, error;
         const char* tipo;
     } casos[] = {
-        {true, false, true, "ER"}, {true, true, false, "A"}, {false, true, false, "M"}, {false, false, false, "B"},
+        {true, false, true, "ER"},
+        {true, true, false, "A"},
+        {false, true, false, "M"},
+        {false, false, false, "B"},
     };
     int n = 0;
     for (const auto& c : casos) {
@@ -107,8 +111,8 @@ TEST_F(AuditoriaTest, WritersFailSilentlyAndLeaveNoErrorsBehind)
     QString proceso = QStringLiteral("PRUEBA");
     QString complemento = QStringLiteral("1");
     RegistrarErrorAux(QStringLiteral("x"), proceso, 1, QStringLiteral("d"));
-    RegistrarAccionComprobante(QStringLiteral("PSYN"), QString(), complemento, true, false, false, QString(), QString(),
-                               false);
+    RegistrarAccionComprobante(QStringLiteral("PSYN"), QString(), complemento, true, false, false, QString(),
+                               QString(), false);
     EXPECT_EQ(proceso, QStringLiteral("PRUEBA"));
     EXPECT_TRUE(gDB().gCnn.errors().empty());
     EXPECT_TRUE(dialogos->prompts().empty());
@@ -118,8 +122,8 @@ TEST_F(AuditoriaTest, AComplementThatCannotBeWrittenCostsTheRowNotTheCaller)
 {
     gCamposSQL = ListaCamposSQL{{QStringLiteral("X"), QStringLiteral("1")}};
     QString complemento = QStringLiteral("99999999999999999999999");
-    EXPECT_NO_THROW(RegistrarAccionComprobante(QStringLiteral("PSYN"), QStringLiteral("L"), complemento, true, false,
-                                               false, QStringLiteral("evento"), QString(), false));
+    EXPECT_NO_THROW(RegistrarAccionComprobante(QStringLiteral("PSYN"), QStringLiteral("L"), complemento, true,
+                                               false, false, QStringLiteral("evento"), QString(), false));
     EXPECT_EQ(base.count(QStringLiteral("V_MV_CPTEACCIONES")), 0);
     EXPECT_TRUE(gCamposSQL.empty());
     EXPECT_TRUE(dialogos->prompts().empty());

@@ -1,4 +1,4 @@
-#include "AvisoError.h"
+#include "common/AvisoError.h"
 
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/Dialogs.h"
@@ -48,15 +48,20 @@ TEST(LineaLogErrores, HasTheFamilyFormatForEveryAnswer)
         QString esperada;
     } casos[] = {
         {AnswerIgnore, QStringLiteral("Cfg"),
-         QStringLiteral("01-31-2025 14:05:09 Rutina: - Cfg Mensaje ") + mensaje + QStringLiteral(" Respondio : Ignorar")},
+         QStringLiteral("01-31-2025 14:05:09 Rutina: - Cfg Mensaje ") + mensaje +
+             QStringLiteral(" Respondio : Ignorar")},
         {AnswerRetry, QStringLiteral("Cfg"),
-         QStringLiteral("01-31-2025 14:05:09 Rutina: - Cfg Mensaje ") + mensaje + QStringLiteral(" Respondio : Reintentar")},
+         QStringLiteral("01-31-2025 14:05:09 Rutina: - Cfg Mensaje ") + mensaje +
+             QStringLiteral(" Respondio : Reintentar")},
         {AnswerAbort, QStringLiteral("Cfg"),
-         QStringLiteral("01-31-2025 14:05:09 Rutina: - Cfg Mensaje ") + mensaje + QStringLiteral(" Respondio : Abortar")},
+         QStringLiteral("01-31-2025 14:05:09 Rutina: - Cfg Mensaje ") + mensaje +
+             QStringLiteral(" Respondio : Abortar")},
         {AnswerOK, QStringLiteral("Cfg"),
-         QStringLiteral("01-31-2025 14:05:09 Rutina: - Cfg Mensaje ") + mensaje + QStringLiteral(" Respondio : ")},
+         QStringLiteral("01-31-2025 14:05:09 Rutina: - Cfg Mensaje ") + mensaje +
+             QStringLiteral(" Respondio : ")},
         {AnswerNo, QString(),
-         QStringLiteral("01-31-2025 14:05:09 Rutina:  Mensaje ") + mensaje + QStringLiteral(" Respondio : No")},
+         QStringLiteral("01-31-2025 14:05:09 Rutina:  Mensaje ") + mensaje +
+             QStringLiteral(" Respondio : No")},
     };
     for (const auto& c : casos)
         EXPECT_EQ(LineaLogErrores(momento, c.rutina, mensaje, c.respuesta), c.esperada) << c.respuesta;
@@ -65,7 +70,8 @@ TEST(LineaLogErrores, HasTheFamilyFormatForEveryAnswer)
 TEST_F(AvisoErrorTest, ShowsTheErrorLogsTheAnswerAndReturnsIt)
 {
     dialogos->expectMessage(AnswerIgnore);
-    const ErrorInfo error{3021, QStringLiteral("  No hay registro actual.  "), QStringLiteral("ADODB.Recordset")};
+    const ErrorInfo error{3021, QStringLiteral("  No hay registro actual.  "),
+                          QStringLiteral("ADODB.Recordset")};
     EXPECT_EQ(AvisoError(error, 18, QStringLiteral("Cfg")), AnswerIgnore);
 
     ASSERT_EQ(dialogos->prompts().size(), 1u);
@@ -82,7 +88,8 @@ TEST_F(AvisoErrorTest, ShowsTheErrorLogsTheAnswerAndReturnsIt)
 TEST_F(AvisoErrorTest, LogIsWrittenInTheWindowsCodePage)
 {
     dialogos->expectMessage(AnswerAbort);
-    AvisoError(ErrorInfo{5, QStringLiteral("Conexión perdida"), QStringLiteral("Corvina")}, 18, QStringLiteral("Cfg"));
+    AvisoError(ErrorInfo{5, QStringLiteral("Conexión perdida"), QStringLiteral("Corvina")}, 18,
+               QStringLiteral("Cfg"));
     // "ó" is the single byte F3, as the family's other logs of the same name.
     EXPECT_TRUE(contenido().contains("Conexi\xF3n perdida")) << contenido().toHex().toStdString();
 }
@@ -108,8 +115,9 @@ TEST_F(AvisoErrorTest, UnattendedRunAnswersAbortAndStillWritesTheLine)
 {
     QStringList lineas;
     auto anterior = setDialogs(makeUnattendedDialogs([&lineas](const QString& l) { lineas << l; }));
-    const int respuesta = AvisoError(ErrorInfo{5, QStringLiteral("Argumento no válido"), QStringLiteral("Corvina")}, 18,
-                                     QStringLiteral("GrabarLista"));
+    const int respuesta =
+        AvisoError(ErrorInfo{5, QStringLiteral("Argumento no válido"), QStringLiteral("Corvina")}, 18,
+                   QStringLiteral("GrabarLista"));
     setDialogs(anterior);
 
     EXPECT_EQ(respuesta, AnswerAbort);
@@ -133,7 +141,8 @@ TEST(ConfigurarLogErrores, UsesTheDataFolderElseTheTempFolder)
     qputenv("CORVINA_HOME", QFile::encodeName(datos.path()));
 
     ConfigurarLogErrores();
-    EXPECT_EQ(QDir::cleanPath(RutaLogErrores()), QDir::cleanPath(datos.filePath(QStringLiteral("BXERR.LOG"))));
+    EXPECT_EQ(QDir::cleanPath(RutaLogErrores()),
+              QDir::cleanPath(datos.filePath(QStringLiteral("BXERR.LOG"))));
 
     // A data folder we cannot write to: the library writes beside our temporary files.
     QFile::remove(datos.filePath(QStringLiteral("BXERR.LOG")));

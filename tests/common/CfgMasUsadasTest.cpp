@@ -1,7 +1,7 @@
-#include "ConfiguracionFixture.h"
+#include "common/ConfiguracionFixture.h"
 
-#include "CfgMasUsadas.h"
-#include "DatosEmpresa.h"
+#include "common/CfgMasUsadas.h"
+#include "common/DatosEmpresa.h"
 
 #include "data/Sesion.h"
 

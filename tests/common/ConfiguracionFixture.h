@@ -3,8 +3,8 @@
 // service (an unexpected prompt fails the test), the es-AR regional settings and an error log
 // of the test's own.
 
-#include "AvisoError.h"
-#include "Configuracion.h"
+#include "common/AvisoError.h"
+#include "common/Configuracion.h"
 
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
@@ -58,8 +58,10 @@ protected:
     void fila(const QString& clave, const QString& valor, const QString& grupo = QStringLiteral("DATOS"),
               const QString& valorAux = QString())
     {
-        base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX) VALUES (%1, %2, %3, %4)")
-                      .arg(texto(grupo), texto(clave), texto(valor), valorAux.isNull() ? QStringLiteral("NULL") : texto(valorAux)));
+        base.exec(QStringLiteral(
+                      "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX) VALUES (%1, %2, %3, %4)")
+                      .arg(texto(grupo), texto(clave), texto(valor),
+                           valorAux.isNull() ? QStringLiteral("NULL") : texto(valorAux)));
     }
 
     static QString texto(QString t)

@@ -1,6 +1,6 @@
-#include "ConfiguracionFixture.h"
+#include "common/ConfiguracionFixture.h"
 
-#include "Configuracion.h"
+#include "common/Configuracion.h"
 
 #include <functional>
 
@@ -83,23 +83,28 @@ TEST_F(ConfiguracionTest, GrabaDfgInDatosUpdatesTheKeyInAnyGroupAndClaimsIt)
     fila(QStringLiteral("CLAVE1"), QStringLiteral("viejo"), QStringLiteral("OTRO"));
     EXPECT_TRUE(GrabaDfg(QStringLiteral("clave1"), QStringLiteral("nuevo")));
     EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION")), 1);
-    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("GRUPO = 'DATOS' AND VALOR = 'nuevo'")), 1);
+    EXPECT_EQ(
+        base.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("GRUPO = 'DATOS' AND VALOR = 'nuevo'")),
+        1);
 
     // Another group: found only in that group, so a new row.
-    EXPECT_TRUE(GrabaDfg(QStringLiteral("CLAVE1"), QStringLiteral("g"), QString(), false, QStringLiteral("OTRO")));
+    EXPECT_TRUE(
+        GrabaDfg(QStringLiteral("CLAVE1"), QStringLiteral("g"), QString(), false, QStringLiteral("OTRO")));
     EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION")), 2);
     EXPECT_EQ(Cfg(QStringLiteral("CLAVE1"), nullptr, QStringLiteral("OTRO")), QStringLiteral("g"));
 }
 
 TEST_F(ConfiguracionTest, GrabaDfgDeletesOnlyTheFirstMatchingRow)
 {
-    EXPECT_TRUE(GrabaDfg(QStringLiteral("NADA"), QString(), QString(), false, QStringLiteral("DATOS"), true, true));
+    EXPECT_TRUE(
+        GrabaDfg(QStringLiteral("NADA"), QString(), QString(), false, QStringLiteral("DATOS"), true, true));
     EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION")), 0);
 
     fila(QStringLiteral("DOBLE"), QStringLiteral("1"));
     fila(QStringLiteral("DOBLE"), QStringLiteral("2"));
     fila(QStringLiteral("OTRA"), QStringLiteral("3"));
-    EXPECT_TRUE(GrabaDfg(QStringLiteral("DOBLE"), QString(), QString(), false, QStringLiteral("DATOS"), true, true));
+    EXPECT_TRUE(
+        GrabaDfg(QStringLiteral("DOBLE"), QString(), QString(), false, QStringLiteral("DATOS"), true, true));
     EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'DOBLE'")), 1);
     EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'OTRA'")), 1);
 }
@@ -112,7 +117,8 @@ TEST_F(ConfiguracionTest, StatisticsDatabaseHasItsOwnRowsAndNoGroups)
     fila(QStringLiteral("SOLOPRINCIPAL"), QStringLiteral("x"));
 
     EXPECT_EQ(CfgBX(QStringLiteral("SOLOPRINCIPAL")), QStringLiteral(" "));
-    EXPECT_TRUE(GrabaCfgBX(QStringLiteral("TimeOut"), 90, QStringLiteral(" a "), false, QStringLiteral("BaseDeDatos"), false));
+    EXPECT_TRUE(GrabaCfgBX(QStringLiteral("TimeOut"), 90, QStringLiteral(" a "), false,
+                           QStringLiteral("BaseDeDatos"), false));
     QString aux;
     EXPECT_EQ(CfgBX(QStringLiteral("TIMEOUT"), &aux), QStringLiteral("90"));
     EXPECT_EQ(aux, QStringLiteral("a")) << "the auxiliary value is always trimmed";
@@ -144,7 +150,8 @@ TEST_F(ConfiguracionTest, FailedReadAsksTheOperatorAndRetryReadsAgain)
     auto servicio = std::make_shared<DialogosConAccion>();
     servicio->expectMessage(AnswerRetry, QStringLiteral("Ha ocurrido el Siguiente Error"));
     servicio->alPreguntar = [this] {
-        base.exec(QStringLiteral("CREATE TABLE CONFIG_AUSENTE (CLAVE varchar(50), VALOR varchar(50), VALORAUX varchar(50))"));
+        base.exec(QStringLiteral(
+            "CREATE TABLE CONFIG_AUSENTE (CLAVE varchar(50), VALOR varchar(50), VALORAUX varchar(50))"));
         base.exec(QStringLiteral("INSERT INTO CONFIG_AUSENTE VALUES ('K', 'reintentado', NULL)"));
     };
     auto anterior = setDialogs(servicio);

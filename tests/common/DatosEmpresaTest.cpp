@@ -1,7 +1,7 @@
-#include "ConfiguracionFixture.h"
+#include "common/ConfiguracionFixture.h"
 
-#include "CfgMasUsadas.h"
-#include "DatosEmpresa.h"
+#include "common/CfgMasUsadas.h"
+#include "common/DatosEmpresa.h"
 
 namespace corvina::test {
 namespace {
@@ -27,8 +27,10 @@ protected:
     }
     void unidadNegocio(const QString& codigo, const QString& razon, const QString& cuit)
     {
-        base.exec(QStringLiteral("INSERT INTO v_ta_unidadNegocio (codigo, razon_social, Cuit, PDV) VALUES (%1, %2, %3, ' 7 ')")
-                      .arg(texto(codigo), texto(razon), texto(cuit)));
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO v_ta_unidadNegocio (codigo, razon_social, Cuit, PDV) VALUES (%1, %2, %3, ' 7 ')")
+                .arg(texto(codigo), texto(razon), texto(cuit)));
     }
     struct Datos {
         QString razon, cuit, inicio, iibb, condIva, pdv, domicilio;

@@ -1,5 +1,5 @@
-#include "Dll_Display.h"
-#include "TemaCaptura.h"
+#include "common/Dll_Display.h"
+#include "common/TemaCaptura.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -114,8 +114,8 @@ TEST_F(Cartel, BannerCanBeCapturedOffscreen)
 {
     cartel.CartelInicio(QStringLiteral("Procesando Datos"), true);
     bool cancelado = false;
-    cartel.CartelMostrar(cancelado, QStringLiteral("Lista: Proveedor Norte"), QStringLiteral("Artículo 120 de 900"),
-                         QStringLiteral("Actualizando precios..."));
+    cartel.CartelMostrar(cancelado, QStringLiteral("Lista: Proveedor Norte"),
+                         QStringLiteral("Artículo 120 de 900"), QStringLiteral("Actualizando precios..."));
     const QString ruta = test::GuardarCaptura(*cartel.ventana(), QStringLiteral("cartel"));
     ASSERT_FALSE(ruta.isEmpty());
     EXPECT_GT(QFileInfo(ruta).size(), 0);
@@ -124,10 +124,14 @@ TEST_F(Cartel, BannerCanBeCapturedOffscreen)
 
 TEST(Progreso, LabelShowsTheRoundedPercentage)
 {
-    const std::pair<double, const char*> casos[] = {
-        {0, "Exportando %"}, {45.6, "Exportando 46%"}, {100, "Exportando 100%"}, {0.4, "Exportando %"}, {2.5, "Exportando 3%"}};
+    const std::pair<double, const char*> casos[] = {{0, "Exportando %"},
+                                                    {45.6, "Exportando 46%"},
+                                                    {100, "Exportando 100%"},
+                                                    {0.4, "Exportando %"},
+                                                    {2.5, "Exportando 3%"}};
     for (const auto& [porcentaje, texto] : casos)
-        EXPECT_EQ(TextoProgreso(QStringLiteral("Exportando"), porcentaje), QString::fromLatin1(texto)) << porcentaje;
+        EXPECT_EQ(TextoProgreso(QStringLiteral("Exportando"), porcentaje), QString::fromLatin1(texto))
+            << porcentaje;
 }
 
 TEST(Progreso, BarFillsItsShareOfTheBoxInTheColour)

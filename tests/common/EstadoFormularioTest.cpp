@@ -1,6 +1,6 @@
-#include "AvisoError.h"
-#include "EstadoFormulario.h"
-#include "TemaControles.h"
+#include "common/EstadoFormulario.h"
+#include "common/AvisoError.h"
+#include "common/TemaControles.h"
 
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
@@ -34,7 +34,8 @@ QStringList Resumen(const Filas& filas)
     return r;
 }
 
-QLineEdit* Caja(QWidget& ventana, const QString& nombre, const QString& texto, const QString& dataField = QString())
+QLineEdit* Caja(QWidget& ventana, const QString& nombre, const QString& texto,
+                const QString& dataField = QString())
 {
     auto* caja = new QLineEdit(texto, &ventana);
     caja->setObjectName(nombre);
@@ -119,7 +120,8 @@ TEST(EstadoFormularioFilas, ListBoxesOnlyWithTheListFlagAndListViewsByHeader)
     lista->item(1)->setSelected(true);
     auto* vista = new QTreeWidget(&v);
     vista->setObjectName(QStringLiteral("LvwDiario"));
-    vista->setHeaderLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    vista->setHeaderLabels(
+        {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
     vista->header()->setStretchLastSection(false);
     for (int c = 0; c < 4; ++c)
         vista->header()->resizeSection(c, 40 + c);
@@ -131,10 +133,11 @@ TEST(EstadoFormularioFilas, ListBoxesOnlyWithTheListFlagAndListViewsByHeader)
                            "ListView|LvwDiario|ColWidth|C|630", "ListView|LvwDiario|ColWidth|D|645",
                            "ListView|LvwDiario|ColPosition|A|2", "ListView|LvwDiario|ColPosition|B|3",
                            "ListView|LvwDiario|ColPosition|C|4", "ListView|LvwDiario|ColPosition|D|1"}));
-    EXPECT_EQ(Resumen(FilasConfigFormulario(v, sufijo, QStringLiteral("LSTCAMPOS"), true, QStringLiteral("ana"))),
-              (QStringList{"ListBox|lstCampos|List||Uno", "ListBox|lstCampos|Selected||False",
-                           "ListBox|lstCampos|List||Dos", "ListBox|lstCampos|Selected||True",
-                           "ListBox|lstCampos|List||Tres", "ListBox|lstCampos|Selected||False"}));
+    EXPECT_EQ(
+        Resumen(FilasConfigFormulario(v, sufijo, QStringLiteral("LSTCAMPOS"), true, QStringLiteral("ana"))),
+        (QStringList{"ListBox|lstCampos|List||Uno", "ListBox|lstCampos|Selected||False",
+                     "ListBox|lstCampos|List||Dos", "ListBox|lstCampos|Selected||True",
+                     "ListBox|lstCampos|List||Tres", "ListBox|lstCampos|Selected||False"}));
 }
 
 TEST(EstadoFormularioFilas, KeyElementOfTxtfieldsIsNotSaved)
@@ -144,12 +147,16 @@ TEST(EstadoFormularioFilas, KeyElementOfTxtfieldsIsNotSaved)
         const char* dataField;
         bool guardada;
     };
-    const Caso casos[] = {{0, "Cuenta", false}, {0, "codigo", false}, {0, "IdArticulo", false},
-                          {0, "Descripcion", true}, {1, "Cuenta", true}};
+    const Caso casos[] = {{0, "Cuenta", false},
+                          {0, "codigo", false},
+                          {0, "IdArticulo", false},
+                          {0, "Descripcion", true},
+                          {1, "Cuenta", true}};
     for (const Caso& c : casos) {
         QWidget v;
         v.setObjectName(QStringLiteral("FrmCuenta"));
-        QLineEdit* caja = Caja(v, QStringLiteral("txtFields"), QStringLiteral("x"), QString::fromLatin1(c.dataField));
+        QLineEdit* caja =
+            Caja(v, QStringLiteral("txtFields"), QStringLiteral("x"), QString::fromLatin1(c.dataField));
         caja->setProperty(kPropiedadIndex, c.indice);
         EXPECT_EQ(FilasConfigFormulario(v, QStringLiteral("_s"), QString(), false, QString()).size(),
                   c.guardada ? 1u : 0u)
@@ -162,7 +169,8 @@ TEST(EstadoFormularioFilas, SuffixWithAtSignIsSharedAndLeavesOutTheWindow)
     QWidget v;
     v.setObjectName(QStringLiteral("FrmLista"));
     Caja(v, QStringLiteral("txtA"), QStringLiteral("a"));
-    const Filas filas = FilasConfigFormulario(v, QStringLiteral("@comun"), QString(), false, QStringLiteral("ana"));
+    const Filas filas =
+        FilasConfigFormulario(v, QStringLiteral("@comun"), QString(), false, QStringLiteral("ana"));
     ASSERT_EQ(filas.size(), 1u);
     EXPECT_EQ(filas[0].FORMULARIO, QStringLiteral("FrmLista@comun"));
     EXPECT_EQ(filas[0].USUARIO, QString());
@@ -173,7 +181,8 @@ TEST(EstadoFormularioFilas, LongNamesAreCutToTheirColumnsButValuesAreNot)
     QWidget v;
     v.setObjectName(QString(90, QLatin1Char('F')));
     Caja(v, QString(60, QLatin1Char('n')), QString(300, QLatin1Char('v')), QString(70, QLatin1Char('d')));
-    const Filas filas = FilasConfigFormulario(v, QString(20, QLatin1Char('s')), QString(), false, QString(80, QLatin1Char('u')));
+    const Filas filas = FilasConfigFormulario(v, QString(20, QLatin1Char('s')), QString(), false,
+                                              QString(80, QLatin1Char('u')));
     ASSERT_EQ(filas.size(), 1u);
     EXPECT_EQ(filas[0].FORMULARIO.size(), 100);
     EXPECT_EQ(filas[0].USUARIO.size(), 50);
@@ -187,19 +196,24 @@ TEST(EstadoFormularioSentencias, RowsGoInGroupsOfAtMost500)
     const auto ventana = VentanaGrande(1201);
     const Filas filas = FilasConfigFormulario(*ventana, QString(), QString(), false, QStringLiteral("ana"));
     ASSERT_EQ(filas.size(), 1201u);
-    const QStringList sentencias = SentenciasConfigFormulario(QStringLiteral("FrmGrande"), QStringLiteral("ana"),
-                                                              QString(), filas);
+    const QStringList sentencias =
+        SentenciasConfigFormulario(QStringLiteral("FrmGrande"), QStringLiteral("ana"), QString(), filas);
     ASSERT_EQ(sentencias.size(), 4);
-    EXPECT_EQ(sentencias[0], QStringLiteral("DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'FrmGrande' AND USUARIO= 'ana'"));
+    EXPECT_EQ(sentencias[0],
+              QStringLiteral("DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'FrmGrande' AND USUARIO= 'ana'"));
     const int grupos[] = {500, 500, 201};
     for (int i = 0; i < 3; ++i) {
         const QString& s = sentencias[i + 1];
         EXPECT_TRUE(s.startsWith(QStringLiteral(
-            "INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) VALUES ('FrmGrande','ana',")));
+            "INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) "
+            "VALUES ('FrmGrande','ana',")));
         EXPECT_EQ(s.count(QStringLiteral("),(")) + 1, grupos[i]);
     }
-    EXPECT_EQ(SentenciasConfigFormulario(QStringLiteral("F'1"), QStringLiteral("o'neil"), QStringLiteral("txt'A"), {})[0],
-              QStringLiteral("DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'F''1' AND USUARIO= 'o''neil' and Nombre = 'txt''A'"));
+    EXPECT_EQ(
+        SentenciasConfigFormulario(QStringLiteral("F'1"), QStringLiteral("o'neil"), QStringLiteral("txt'A"),
+                                   {})[0],
+        QStringLiteral(
+            "DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'F''1' AND USUARIO= 'o''neil' and Nombre = 'txt''A'"));
 }
 
 // ---- On the database -------------------------------------------------------------------------
@@ -231,7 +245,8 @@ protected:
     {
         ado::Recordset rs;
         QStringList r;
-        if (!rs.open(QStringLiteral("SELECT VALOR FROM TA_CONFIG_FORM WHERE ") + condicion + QStringLiteral(" ORDER BY rowid"),
+        if (!rs.open(QStringLiteral("SELECT VALOR FROM TA_CONFIG_FORM WHERE ") + condicion +
+                         QStringLiteral(" ORDER BY rowid"),
                      base.connection())) {
             ADD_FAILURE() << base.connection().errors().descriptions().toStdString();
             return r;
@@ -250,17 +265,24 @@ protected:
 TEST_F(EstadoFormularioBase, AWindowOf1201RowsIsSavedAndReplacedWhole)
 {
     // Rows of another user and another window stay as they are.
-    base.exec(QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) "
-                             "VALUES ('FrmGrande','juan','TextBox','txt0','Text','','de juan'),"
-                             "('FrmOtra','ana','TextBox','txt0','Text','','otra')"));
+    base.exec(QStringLiteral(
+        "INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) "
+        "VALUES ('FrmGrande','juan','TextBox','txt0','Text','','de juan'),"
+        "('FrmOtra','ana','TextBox','txt0','Text','','otra')"));
     auto ventana = VentanaGrande(1201);
     ASSERT_TRUE(GuardarConfigFormulario(*ventana));
-    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIG_FORM"), QStringLiteral("FORMULARIO = 'FrmGrande' AND USUARIO = 'ana'")), 1201);
+    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIG_FORM"),
+                         QStringLiteral("FORMULARIO = 'FrmGrande' AND USUARIO = 'ana'")),
+              1201);
 
     ventana = VentanaGrande(1201, QStringLiteral("v2"));
     ASSERT_TRUE(GuardarConfigFormulario(*ventana));
-    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIG_FORM"), QStringLiteral("FORMULARIO = 'FrmGrande' AND USUARIO = 'ana'")), 1201);
-    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIG_FORM"), QStringLiteral("USUARIO = 'ana' AND VALOR = 'v2'")), 1197);
+    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIG_FORM"),
+                         QStringLiteral("FORMULARIO = 'FrmGrande' AND USUARIO = 'ana'")),
+              1201);
+    EXPECT_EQ(
+        base.count(QStringLiteral("TA_CONFIG_FORM"), QStringLiteral("USUARIO = 'ana' AND VALOR = 'v2'")),
+        1197);
     EXPECT_EQ(valores(QStringLiteral("USUARIO = 'juan'")), QStringList{QStringLiteral("de juan")});
     EXPECT_EQ(valores(QStringLiteral("FORMULARIO = 'FrmOtra'")), QStringList{QStringLiteral("otra")});
 }
@@ -271,7 +293,8 @@ TEST_F(EstadoFormularioBase, ApostrophesAreStoredAsTyped)
     v.setObjectName(QStringLiteral("FrmComillas"));
     Caja(v, QStringLiteral("txt'Nombre"), QStringLiteral("D'Angelo's 'lista'"), QStringLiteral("Raz'on"));
     ASSERT_TRUE(GuardarConfigFormulario(v, QStringLiteral("_o'x")));
-    EXPECT_EQ(valores(QStringLiteral("NOMBRE = 'txt''Nombre' AND DATAFIELD = 'Raz''on' AND FORMULARIO = 'FrmComillas_o''x'")),
+    EXPECT_EQ(valores(QStringLiteral(
+                  "NOMBRE = 'txt''Nombre' AND DATAFIELD = 'Raz''on' AND FORMULARIO = 'FrmComillas_o''x'")),
               QStringList{QStringLiteral("D'Angelo's 'lista'")});
 }
 
@@ -281,10 +304,11 @@ TEST_F(EstadoFormularioBase, ARefusedInsertKeepsTheSavedState)
     ASSERT_TRUE(GuardarConfigFormulario(*ventana));
 
     // The database refuses one row of the second INSERT.
-    const ado::BatchResult r = base.connection().executeNative(QStringLiteral(
-        "CREATE TRIGGER rechazo BEFORE INSERT ON TA_CONFIG_FORM WHEN NEW.VALOR = 'falla' "
-        "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END"));
-    ASSERT_TRUE(base.connection().errors().empty()) << base.connection().errors().descriptions().toStdString();
+    const ado::BatchResult r = base.connection().executeNative(
+        QStringLiteral("CREATE TRIGGER rechazo BEFORE INSERT ON TA_CONFIG_FORM WHEN NEW.VALOR = 'falla' "
+                       "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END"));
+    ASSERT_TRUE(base.connection().errors().empty())
+        << base.connection().errors().descriptions().toStdString();
     (void)r;
     ventana = VentanaGrande(1201, QStringLiteral("v2"));
     ventana->findChild<QLineEdit*>(QStringLiteral("txt700"))->setText(QStringLiteral("falla"));
@@ -306,8 +330,10 @@ TEST_F(EstadoFormularioBase, NameFilterReplacesOnlyThatControlsRows)
     a->setText(QStringLiteral("a2"));
     b->setText(QStringLiteral("b2"));
     ASSERT_TRUE(GuardarConfigFormulario(v, QStringLiteral("_f"), QStringLiteral("TXTA")));
-    EXPECT_EQ(valores(QStringLiteral("FORMULARIO = 'FrmFiltro_f' AND NOMBRE = 'txtA'")), QStringList{QStringLiteral("a2")});
-    EXPECT_EQ(valores(QStringLiteral("FORMULARIO = 'FrmFiltro_f' AND NOMBRE = 'txtB'")), QStringList{QStringLiteral("b1")});
+    EXPECT_EQ(valores(QStringLiteral("FORMULARIO = 'FrmFiltro_f' AND NOMBRE = 'txtA'")),
+              QStringList{QStringLiteral("a2")});
+    EXPECT_EQ(valores(QStringLiteral("FORMULARIO = 'FrmFiltro_f' AND NOMBRE = 'txtB'")),
+              QStringList{QStringLiteral("b1")});
 }
 
 } // namespace

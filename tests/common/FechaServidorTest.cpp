@@ -1,7 +1,7 @@
-#include "ConfiguracionFixture.h"
+#include "common/ConfiguracionFixture.h"
 
-#include "CfgMasUsadas.h"
-#include "FechaServidor.h"
+#include "common/CfgMasUsadas.h"
+#include "common/FechaServidor.h"
 
 #include "platform/ado/Backend.h"
 
@@ -26,8 +26,8 @@ public:
                              ado::ErrorList& errors) override
     {
         if (sql.contains(QLatin1String("as fecha"), Qt::CaseInsensitive)) {
-            errors.add(ado::Error{-2147467259, QStringLiteral("HY000"), 50000, QStringLiteral("fecha no disponible"),
-                                  QStringLiteral("prueba")});
+            errors.add(ado::Error{-2147467259, QStringLiteral("HY000"), 50000,
+                                  QStringLiteral("fecha no disponible"), QStringLiteral("prueba")});
             ado::BatchResult fallo;
             fallo.failedStatements = 1;
             return fallo;
@@ -35,14 +35,23 @@ public:
         return m_real->execute(sql, params, timeout, errors);
     }
     std::vector<ado::TableInfo> tables(ado::ErrorList& e) override { return m_real->tables(e); }
-    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override { return m_real->columns(t, e); }
-    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override { return m_real->primaryKey(t, e); }
+    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override
+    {
+        return m_real->columns(t, e);
+    }
+    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override
+    {
+        return m_real->primaryKey(t, e);
+    }
     std::optional<std::int64_t> lastInsertId() override { return m_real->lastInsertId(); }
     bool beginTransaction(ado::ErrorList& e) override { return m_real->beginTransaction(e); }
     bool commit(ado::ErrorList& e) override { return m_real->commit(e); }
     bool rollback(ado::ErrorList& e) override { return m_real->rollback(e); }
     QString defaultDatabase() const override { return m_real->defaultDatabase(); }
-    std::optional<bool> isTextColumn(const QString& t, const QString& c) override { return m_real->isTextColumn(t, c); }
+    std::optional<bool> isTextColumn(const QString& t, const QString& c) override
+    {
+        return m_real->isTextColumn(t, c);
+    }
 
 private:
     std::unique_ptr<ado::Backend> m_real;
@@ -64,7 +73,10 @@ protected:
         gDB().OpenServerADODB(false, 3, base.connectionString());
         ASSERT_TRUE(gDB().gOpenFlag);
     }
-    static bool cercaDeAhora(const QDateTime& t) { return std::abs(t.secsTo(QDateTime::currentDateTime())) < 120; }
+    static bool cercaDeAhora(const QDateTime& t)
+    {
+        return std::abs(t.secsTo(QDateTime::currentDateTime())) < 120;
+    }
 };
 
 TEST_F(FechaServidorTest, ReadsTheServerClock)
@@ -92,7 +104,8 @@ TEST_F(FechaServidorTest, FallsBackToTheOperativeDateWhenConfigured)
     gUtilizarFechaDia = true;
     EXPECT_EQ(FechaServidor().date(), QDate(2024, 2, 5));
 
-    base.exec(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'no es fecha' WHERE CLAVE = 'FECHAOPERHASTA'"));
+    base.exec(
+        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'no es fecha' WHERE CLAVE = 'FECHAOPERHASTA'"));
     EXPECT_TRUE(cercaDeAhora(FechaServidor()));
     EXPECT_TRUE(gDB().gCnn.errors().empty());
 }

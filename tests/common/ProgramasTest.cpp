@@ -1,4 +1,4 @@
-#include "Programas.h"
+#include "common/Programas.h"
 
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/AppInfo.h"
@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 
 namespace corvina {
 namespace {
@@ -62,7 +62,8 @@ bool ProcesoTerminado(qint64 pid)
 TEST(Programas, ExitCodeOfAProgramThatEndsInTime)
 {
     EXPECT_EQ(EjecutarConTiempoLimite(QStringLiteral("/bin/sh -c \"sleep 0.2; exit 3\""), 600000), 3);
-    EXPECT_EQ(EjecutarYEsperar(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 7")}), 7);
+    EXPECT_EQ(EjecutarYEsperar(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 7")}),
+              7);
 }
 
 TEST(Programas, AtTheLimitTheProgramAndWhatItStartedAreGone)
@@ -104,7 +105,9 @@ TEST(Programas, CommandLineWordsReachTheProgramWithoutAShell)
     const QString guion = dir.filePath(QStringLiteral("eco.sh"));
     QFile g(guion);
     ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-    g.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n").arg(salida).toUtf8());
+    g.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
+                .arg(salida)
+                .toUtf8());
     g.close();
     ASSERT_TRUE(QFile::setPermissions(guion, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
@@ -161,9 +164,11 @@ TEST(Programas, HelpAddressCarriesTheEncodedSearchText)
 {
     qputenv("CORVINA_AYUDA_URL", "https://ayuda.invalid/buscar?q=");
     EXPECT_EQ(DireccionAyudaEnLinea(QStringLiteral("x")), QStringLiteral("https://ayuda.invalid/buscar?q=x"));
-    EXPECT_TRUE(DireccionAyudaEnLinea(QStringLiteral("  lista de precios ")).endsWith(QStringLiteral("lista%20de%20precios")));
+    EXPECT_TRUE(DireccionAyudaEnLinea(QStringLiteral("  lista de precios "))
+                    .endsWith(QStringLiteral("lista%20de%20precios")));
     EXPECT_TRUE(DireccionAyudaEnLinea(QStringLiteral("a&b#c")).endsWith(QStringLiteral("a%26b%23c")));
-    EXPECT_TRUE(DireccionAyudaEnLinea(QString()).endsWith(QString::fromLatin1(QUrl::toPercentEncoding(AppInfo::exeName()))));
+    EXPECT_TRUE(DireccionAyudaEnLinea(QString()).endsWith(
+        QString::fromLatin1(QUrl::toPercentEncoding(AppInfo::exeName()))));
     AbridorInstalado instalado;
     AbrirAyudaEnLinea(QStringLiteral("ayuda"));
     EXPECT_EQ(instalado.abridor->abiertos, QStringList{DireccionAyudaEnLinea(QStringLiteral("ayuda"))});
@@ -176,7 +181,8 @@ TEST(Programas, HelpAddressCarriesTheEncodedSearchText)
 
 TEST(Programas, EntreComillasWrapsTheText)
 {
-    EXPECT_EQ(EntreComillas(QStringLiteral("C:\\Program Files\\x.exe")), QStringLiteral("\"C:\\Program Files\\x.exe\""));
+    EXPECT_EQ(EntreComillas(QStringLiteral("C:\\Program Files\\x.exe")),
+              QStringLiteral("\"C:\\Program Files\\x.exe\""));
     EXPECT_EQ(EntreComillas(QString()), QStringLiteral("\"\""));
 }
 

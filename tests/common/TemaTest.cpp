@@ -1,7 +1,7 @@
-#include "Tema.h"
-#include "TemaCaptura.h"
-#include "TemaColores.h"
-#include "TemaControles.h"
+#include "common/Tema.h"
+#include "common/TemaCaptura.h"
+#include "common/TemaColores.h"
+#include "common/TemaControles.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraSistema.h"
@@ -86,9 +86,9 @@ TEST(TemaReglas, CommandBarStyleFollowsTheTheme)
 TEST(TemaReglas, ThemeNumberFromIniText)
 {
     const int anterior = 3;
-    const std::pair<const char*, int> casos[] = {{"4", 4},     {"2.5", 2}, {"3.5", 4},     {"abc", 0}, {"", 0},
-                                                 {" 1 ", 1},   {"7", 7},   {"-3", -3},     {"1x", 1},
-                                                 {"99999", 3}, {"-40000", 3}};
+    const std::pair<const char*, int> casos[] = {{"4", 4},  {"2.5", 2},   {"3.5", 4},   {"abc", 0},
+                                                 {"", 0},   {" 1 ", 1},   {"7", 7},     {"-3", -3},
+                                                 {"1x", 1}, {"99999", 3}, {"-40000", 3}};
     for (const auto& [texto, tema] : casos)
         EXPECT_EQ(TemaDesdeTexto(QString::fromLatin1(texto), anterior), tema) << texto;
 }
@@ -125,8 +125,10 @@ TEST(TemaReglas, LabelRuleByTextColourAndBackground)
         {"lbltotal", kColorBlanco, false, 0, std::nullopt},
         {"LblVuelto", ColorRGB(1, 2, 3), true, 0, std::nullopt},
         {"Label1", kColorNegro, true, kColorBlanco, EstiloEtiqueta{p.ColorTexto, false, std::nullopt}},
-        {"Label2", kColorBlanco, true, ColorRGB(20, 20, 20), EstiloEtiqueta{kColorBlanco, true, std::nullopt}},
-        {"Label3", kColorBlanco, true, ColorRGB(250, 250, 200), EstiloEtiqueta{kColorNegro, true, std::nullopt}},
+        {"Label2", kColorBlanco, true, ColorRGB(20, 20, 20),
+         EstiloEtiqueta{kColorBlanco, true, std::nullopt}},
+        {"Label3", kColorBlanco, true, ColorRGB(250, 250, 200),
+         EstiloEtiqueta{kColorNegro, true, std::nullopt}},
         {"Label4", kColorBlanco, false, kColorBlanco, EstiloEtiqueta{kColorBlanco, true, kColorNegro}},
     };
     for (const Caso& c : casos)
@@ -168,7 +170,8 @@ protected:
         AppInfo::setProgramFolderForTests(QString());
         gDB().gDBName = m_baseAnterior;
     }
-    void EscribirIni(const QString& estilos, const QString& fuente = QString(), const QString& tamano = QString())
+    void EscribirIni(const QString& estilos, const QString& fuente = QString(),
+                     const QString& tamano = QString())
     {
         const QString prefijo = UsuarioWindows().toUpper() + QStringLiteral("_EMPRESA");
         QString texto;
@@ -323,8 +326,9 @@ struct VentanaDePrueba {
         lista = new QListWidget(&form);
         lista->addItems({QStringLiteral("Uno"), QStringLiteral("Dos")});
         grilla = new QTableWidget(2, 2, &form);
-        for (QWidget* w : std::initializer_list<QWidget*>{cancelar, porDefecto, neutro, grande, simbolos, cajaBlanca,
-                                                          cajaColor, casillaFuera, pestanas, lista, grilla})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{cancelar, porDefecto, neutro, grande, simbolos, cajaBlanca,
+                                             cajaColor, casillaFuera, pestanas, lista, grilla})
             capa->addWidget(w);
     }
 };

@@ -1,8 +1,8 @@
 #pragma once
 // A small SQLite file with tables of the test's own, and an instance opened on it.
 
-#include "DB_Dll.h"
-#include "Impresion.h"
+#include "data/DB_Dll.h"
+#include "data/Impresion.h"
 
 #include "platform/ado/Connection.h"
 #include "platform/system/ProcessControl.h"
@@ -49,8 +49,9 @@ public:
     {
         ado::Connection c;
         c.open(cadena());
-        const ado::BatchResult r = c.executeNative(QStringLiteral("SELECT COUNT(*) FROM ") + tabla +
-                                                   (donde.isEmpty() ? QString() : QStringLiteral(" WHERE ") + donde));
+        const ado::BatchResult r =
+            c.executeNative(QStringLiteral("SELECT COUNT(*) FROM ") + tabla +
+                            (donde.isEmpty() ? QString() : QStringLiteral(" WHERE ") + donde));
         if (!r.rows || r.rows->rows.empty())
             return -1;
         return static_cast<long>(r.rows->rows.front().front().toInt64());

@@ -1,4 +1,4 @@
-#include "BaseTemporal.h"
+#include "data/BaseTemporal.h"
 
 #include "platform/system/Dialogs.h"
 
@@ -71,7 +71,8 @@ TEST(DB_DllApertura, BuildsConnectionStringsWithoutLettingValuesAddAttributes)
     db.gServidor = QStringLiteral("ora#1");
     db.gUserPassWord = QStringLiteral("clave");
     db.OpenServerADODB(false, 3, QString(), true, false);
-    EXPECT_EQ(db.gConnString, QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=Empresa;User Id=sa;Password=clave;"));
+    EXPECT_EQ(db.gConnString,
+              QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=Empresa;User Id=sa;Password=clave;"));
     EXPECT_FALSE(db.gOpenFlag);
 
     // A server written "sqlite:<file>" names the embedded database.
@@ -112,7 +113,8 @@ TEST(DB_DllApertura, LoginFormAnswersAndCancel)
     db.gUsuario = QStringLiteral("lector");
     db.gUserPassWord = QStringLiteral("secreto");
     db.OpenServerADODB(true, 3, base.cadena(), true, false);
-    EXPECT_TRUE(db.gConnString.startsWith(QStringLiteral("PROVIDER=SQLOLEDB;Server=otro;Database =Central;UId=lector;Pwd=secreto;")));
+    EXPECT_TRUE(db.gConnString.startsWith(
+        QStringLiteral("PROVIDER=SQLOLEDB;Server=otro;Database =Central;UId=lector;Pwd=secreto;")));
     db.CredencialesPorNombreBase = true;
     db.OpenServerADODB(true, 3, base.cadena(), true, false);
     EXPECT_TRUE(db.gConnString.contains(QStringLiteral("UId=Central;Pwd=Central;")));
@@ -185,7 +187,8 @@ TEST(DB_DllApertura, AdministratorOnlyFromTheUsersRow)
 
 TEST_F(DB_DllTest, FailingStatementLeavesItsErrorsForTheCaller)
 {
-    QString sql = QStringLiteral("INSERT INTO @Admin_ARTS (Codigo) VALUES ('1'); INSERT INTO NOEXISTE VALUES (1)");
+    QString sql =
+        QStringLiteral("INSERT INTO @Admin_ARTS (Codigo) VALUES ('1'); INSERT INTO NOEXISTE VALUES (1)");
     db.EjecutaConsultaSQL(sql);
     EXPECT_EQ(sql, QStringLiteral("INSERT INTO ARTS (Codigo) VALUES ('1'); INSERT INTO NOEXISTE VALUES (1)"));
     ASSERT_EQ(db.gCnn.errors().count(), 1);
@@ -204,10 +207,12 @@ TEST_F(DB_DllTest, TruncationStaysInTheListBecauseNothingWasWritten)
 
 TEST_F(DB_DllTest, ScriptsThatDropAndCreateGetTheSynonyms)
 {
-    QString script = QStringLiteral("DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * FROM V_TA_CAJAS ");
+    QString script =
+        QStringLiteral("DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * FROM V_TA_CAJAS ");
     db.EjecutaConsultaSQL(script);
     EXPECT_TRUE(script.contains(QStringLiteral("FROM SS_V_TA_CAJAS ")));
-    QString conDelete = QStringLiteral("DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * FROM V_TA_CAJAS ; DELETE FROM CORTO");
+    QString conDelete = QStringLiteral(
+        "DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * FROM V_TA_CAJAS ; DELETE FROM CORTO");
     db.EjecutaConsultaSQL(conDelete);
     EXPECT_TRUE(conDelete.contains(QStringLiteral("FROM V_TA_CAJAS ")));
     // An ordinary statement is never pointed to a synonym here.
@@ -237,9 +242,10 @@ TEST_F(DB_DllTest, AbrirRecordsetWithoutAUsableConnectionRetriesTheCheckItself)
     // check's dialog, and Retry on the recordset's dialog runs the check again.
     db.gCnn.close();
     db.gConnString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=x;");
-    dialogos->expectMessage(AnswerAbort)                  // AsegurarConexion
+    dialogos
+        ->expectMessage(AnswerAbort) // AsegurarConexion
         .expectMessage(AnswerRetry, QStringLiteral("No hay conexion con la base de datos."))
-        .expectMessage(AnswerAbort)                       // AsegurarConexion again
+        .expectMessage(AnswerAbort) // AsegurarConexion again
         .expectMessage(AnswerAbort, QStringLiteral("No hay conexion con la base de datos."));
     ado::Recordset rs;
     db.AbrirRecordset(QStringLiteral("SELECT * FROM ARTS"), rs);
@@ -290,7 +296,7 @@ TEST(DB_DllSinAbrir, AnInstanceNeverOpenedReportsTheErrorWithoutAskingAboutALost
 TEST_F(DB_DllTest, CierraRecordsetOnClosedAndEditedRecordsets)
 {
     ado::Recordset rs;
-    db.CierraRecordset(rs);  // closed: nothing happens
+    db.CierraRecordset(rs); // closed: nothing happens
     db.CierraRecordset(std::shared_ptr<ado::Recordset>());
 
     db.AbrirRecordset(QStringLiteral("SELECT * FROM CORTO"), rs, nullptr, 2, 3);
@@ -313,11 +319,13 @@ TEST_F(DB_DllTest, ExisteEnTablaTrimsWhereExisteEnTablaSTDoesNot)
     EXPECT_FALSE(db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("12")));
     EXPECT_TRUE(db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("   12")));
     // A value with an apostrophe is a value, not SQL.
-    EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("ARTS"), QStringLiteral("O'Brien"), QStringLiteral("Nombre")));
+    EXPECT_TRUE(
+        db.ExisteEnTabla(QStringLiteral("ARTS"), QStringLiteral("O'Brien"), QStringLiteral("Nombre")));
 
     // With a recordset the found row stays current for the caller.
     ado::Recordset rs;
-    EXPECT_TRUE(db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("  7A"), QStringLiteral("Codigo"), &rs));
+    EXPECT_TRUE(
+        db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("  7A"), QStringLiteral("Codigo"), &rs));
     EXPECT_EQ(rs.value(QStringLiteral("Nombre")).toString(), QStringLiteral("O'Brien"));
     db.CierraRecordset(rs);
 
@@ -337,7 +345,8 @@ TEST_F(DB_DllTest, LookupsRefuseNamesThatAreNotPlainNames)
     EXPECT_EQ(dialogos->prompts().back().title, QStringLiteral("Aviso al Operador"));
     EXPECT_EQ(base.contar(QStringLiteral("ARTS")), 2);
     db.SinMensajes = true;
-    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre) --")), QString());
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre) --")),
+              QString());
 }
 
 TEST_F(DB_DllTest, DatosTablaWritesTheValueByItsType)
@@ -358,21 +367,21 @@ TEST_F(DB_DllTest, DatosTablaWritesTheValueByItsType)
         {"Codigo", 8, "99", ""},
     };
     for (const Caso& c : casos) {
-        EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QString::fromLatin1(c.valor), QStringLiteral("Nombre"),
-                                QString::fromLatin1(c.campo), c.tipo),
+        EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QString::fromLatin1(c.valor),
+                                QStringLiteral("Nombre"), QString::fromLatin1(c.campo), c.tipo),
                   QString::fromLatin1(c.esperado))
             << c.campo << " " << c.valor;
     }
     // Untrimmed text comparison, and a condition joined with AND.
-    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("   12"), QStringLiteral("Nombre"), QStringLiteral("Codigo"), 8,
-                            QString(), false),
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("   12"), QStringLiteral("Nombre"),
+                            QStringLiteral("Codigo"), 8, QString(), false),
               QStringLiteral("Tornillo"));
-    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre"), QStringLiteral("Codigo"), 8,
-                            QStringLiteral("Precio > 100")),
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre"),
+                            QStringLiteral("Codigo"), 8, QStringLiteral("Precio > 100")),
               QString());
     // IgnoraError: a failing statement gives "" without any dialog.
-    EXPECT_EQ(db.DatosTabla(QStringLiteral("NOEXISTE"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("Codigo"), 8,
-                            QString(), true, true),
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("NOEXISTE"), QStringLiteral("1"), QStringLiteral("x"),
+                            QStringLiteral("Codigo"), 8, QString(), true, true),
               QString());
     EXPECT_TRUE(dialogos->prompts().empty());
 }
@@ -382,15 +391,20 @@ TEST_F(DB_DllTest, MaximumAndLastCodeReadTheLeadingNumber)
     base.ejecutar(QStringLiteral("CREATE TABLE V_MA_ARTICULOS (idarticulo varchar(25));"
                                  "CREATE TABLE VACIA (c varchar(5));"));
     // "  12A" sorts above "    5": its number is read from the start of the text.
-    base.ejecutar(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('    5'); INSERT INTO V_MA_ARTICULOS VALUES ('  12A');"));
-    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(), 12.0);
-    EXPECT_EQ(db.BuscaUltimoCodigo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(), 12.0);
-    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), 7).toString(), QStringLiteral("  12A"));
+    base.ejecutar(QStringLiteral(
+        "INSERT INTO V_MA_ARTICULOS VALUES ('    5'); INSERT INTO V_MA_ARTICULOS VALUES ('  12A');"));
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(),
+              12.0);
+    EXPECT_EQ(db.BuscaUltimoCodigo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(),
+              12.0);
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), 7).toString(),
+              QStringLiteral("  12A"));
     EXPECT_EQ(db.BuscaMinimo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(), 5.0);
 
     // A long code with leading zeros is skipped by the article rule.
     base.ejecutar(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('000000000000099');"));
-    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("v_ma_articulos"), QStringLiteral("idarticulo")).toDouble(), 12.0);
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("v_ma_articulos"), QStringLiteral("idarticulo")).toDouble(),
+              12.0);
     EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), ado::Value(),
                              QStringLiteral("idarticulo <> '  12A'"))
                   .toDouble(),
@@ -411,14 +425,18 @@ TEST_F(DB_DllTest, VerCampoDBAddsAMissingColumnOnce)
     EXPECT_TRUE(db.ExisteTablaDB(QStringLiteral("ss_v_ta_cajas")));
     EXPECT_FALSE(db.ExisteTablaDB(QStringLiteral("NOEXISTE")));
 
-    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), false, QStringLiteral("int"), true, ado::Value(0)));
+    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), false,
+                              QStringLiteral("int"), true, ado::Value(0)));
     EXPECT_FALSE(db.ExisteCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision")));
-    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), true, QStringLiteral("int"), true, ado::Value(0)));
+    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), true,
+                              QStringLiteral("int"), true, ado::Value(0)));
     EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("ARTS"), QStringLiteral(" TRANSMISION")));
-    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), true, QStringLiteral("int"), true, ado::Value(0)));
+    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), true,
+                              QStringLiteral("int"), true, ado::Value(0)));
     EXPECT_EQ(base.contar(QStringLiteral("ARTS"), QStringLiteral("Transmision = 0")), 2);
     // A missing table is not created and gives no message.
-    EXPECT_TRUE(db.VerCampoDB(QStringLiteral("NOEXISTE"), QStringLiteral("x"), true, QStringLiteral("int"), true));
+    EXPECT_TRUE(
+        db.VerCampoDB(QStringLiteral("NOEXISTE"), QStringLiteral("x"), true, QStringLiteral("int"), true));
     EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
     EXPECT_TRUE(dialogos->prompts().empty());
 
@@ -427,7 +445,8 @@ TEST_F(DB_DllTest, VerCampoDBAddsAMissingColumnOnce)
     dialogos->expectMessage(AnswerRetry).expectMessage(AnswerAbort);
     EXPECT_FALSE(db.ExisteTablaDB(QStringLiteral("ARTS")));
     ASSERT_EQ(dialogos->prompts().size(), 2u);
-    EXPECT_TRUE(dialogos->prompts()[1].title.contains(QStringLiteral("- VerificaCampos Aviso al operador!!! - 5 ")));
+    EXPECT_TRUE(
+        dialogos->prompts()[1].title.contains(QStringLiteral("- VerificaCampos Aviso al operador!!! - 5 ")));
 }
 
 // --- The class's error dialog ------------------------------------------------------------------
@@ -435,17 +454,20 @@ TEST_F(DB_DllTest, VerCampoDBAddsAMissingColumnOnce)
 TEST_F(DB_DllTest, TratamientoErroresLogsTheAnswer)
 {
     db.setArchivoErrores(base.carpeta() + QStringLiteral("/BXERR.LOG"));
-    dialogos->expectMessage(AnswerIgnore, QStringLiteral("Ha ocurrido el Siguiente Error (-2147467259) falla"));
-    EXPECT_EQ(db.TratamientoErrores(ErrorInfo{-2147467259, QStringLiteral(" falla "), QStringLiteral("Origen")}, std::nullopt,
-                                    QStringLiteral("Cfg")),
-              AnswerIgnore);
+    dialogos->expectMessage(AnswerIgnore,
+                            QStringLiteral("Ha ocurrido el Siguiente Error (-2147467259) falla"));
+    EXPECT_EQ(
+        db.TratamientoErrores(ErrorInfo{-2147467259, QStringLiteral(" falla "), QStringLiteral("Origen")},
+                              std::nullopt, QStringLiteral("Cfg")),
+        AnswerIgnore);
     EXPECT_EQ(dialogos->prompts()[0].title, QStringLiteral("Origen - Cfg Aviso al operador!!! - 5 "));
     EXPECT_EQ(dialogos->prompts()[0].style, 18);
     QFile log(db.ArchivoErrores());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString linea = QString::fromLatin1(log.readAll());
-    EXPECT_TRUE(linea.contains(QStringLiteral(" Rutina: - Cfg Mensaje Ha ocurrido el Siguiente Error (-2147467259) falla "
-                                              "Respondio : Ignorar\r\n")))
+    EXPECT_TRUE(linea.contains(
+        QStringLiteral(" Rutina: - Cfg Mensaje Ha ocurrido el Siguiente Error (-2147467259) falla "
+                       "Respondio : Ignorar\r\n")))
         << linea.toStdString();
     log.close();
     QFile::remove(db.ArchivoErrores());

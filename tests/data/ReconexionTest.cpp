@@ -1,6 +1,6 @@
-#include "BaseTemporal.h"
-#include "Reconexion.h"
-#include "frmReconectar.h"
+#include "data/Reconexion.h"
+#include "data/BaseTemporal.h"
+#include "data/frmReconectar.h"
 
 #include "platform/ado/SqliteBackend.h"
 #include "platform/system/Dialogs.h"
@@ -49,16 +49,25 @@ public:
         return m_real.execute(sql, params, timeout, errors);
     }
     std::vector<ado::TableInfo> tables(ado::ErrorList& e) override { return m_real.tables(e); }
-    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override { return m_real.columns(t, e); }
-    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override { return m_real.primaryKey(t, e); }
+    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override
+    {
+        return m_real.columns(t, e);
+    }
+    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override
+    {
+        return m_real.primaryKey(t, e);
+    }
     std::optional<std::int64_t> lastInsertId() override { return m_real.lastInsertId(); }
     bool beginTransaction(ado::ErrorList& e) override { return m_real.beginTransaction(e); }
     bool commit(ado::ErrorList& e) override { return m_real.commit(e); }
     bool rollback(ado::ErrorList& e) override { return m_real.rollback(e); }
     QString defaultDatabase() const override { return m_real.defaultDatabase(); }
-    std::optional<bool> isTextColumn(const QString& t, const QString& c) override { return m_real.isTextColumn(t, c); }
+    std::optional<bool> isTextColumn(const QString& t, const QString& c) override
+    {
+        return m_real.isTextColumn(t, c);
+    }
 
-    std::vector<int> comandos;  // the command time-out each statement ran with
+    std::vector<int> comandos; // the command time-out each statement ran with
 
 private:
     ado::SqliteBackend m_real;
@@ -116,7 +125,7 @@ TEST_F(ReconexionTest, AServerThatStaysAwayLeadsToTheQuestionAndNoEndsTheProgram
     ado::Recordset rs;
     EXPECT_THROW(db.AbrirRecordset(QStringLiteral("SELECT * FROM T"), rs), TerminateRequested);
     EXPECT_EQ(dialogos->prompts().back().title, QStringLiteral("Conexion a la base de datos"));
-    EXPECT_EQ(backend->aperturas, 2);  // the open of SetUp and one silent attempt
+    EXPECT_EQ(backend->aperturas, 2); // the open of SetUp and one silent attempt
 }
 
 TEST_F(ReconexionTest, StatementRunnerAsksItsOwnQuestionAfterThreeFailedAttempts)
@@ -147,7 +156,7 @@ TEST_F(ReconexionTest, StatementRunnerAsksItsOwnQuestionAfterThreeFailedAttempts
 TEST_F(ReconexionTest, YesOpensTheWindowWhichReconnectsInSeries)
 {
     backend->cortar();
-    backend->aperturasFallidas = 3;  // the silent attempt and two in the window fail
+    backend->aperturasFallidas = 3; // the silent attempt and two in the window fail
     QString mensaje;
     frmReconectar::setAlMostrarForTests([&](frmReconectar* w) { mensaje = w->lblMensaje->text(); });
     dialogos->expectMessage(AnswerYes, QStringLiteral("SE PERDIO LA CONEXION"));
@@ -162,9 +171,8 @@ TEST_F(ReconexionTest, CerrarSistemaInTheWindowEndsTheProgram)
 {
     backend->cortar();
     backend->aperturasFallidas = 1000000;
-    frmReconectar::setAlMostrarForTests([](frmReconectar* w) {
-        QTimer::singleShot(20, w->cmdCancelar, [w] { w->cmdCancelar->click(); });
-    });
+    frmReconectar::setAlMostrarForTests(
+        [](frmReconectar* w) { QTimer::singleShot(20, w->cmdCancelar, [w] { w->cmdCancelar->click(); }); });
     dialogos->expectMessage(AnswerYes, QStringLiteral("SE PERDIO LA CONEXION"));
     ado::Recordset rs;
     EXPECT_THROW(db.AbrirRecordset(QStringLiteral("SELECT * FROM T"), rs), TerminateRequested);
@@ -199,11 +207,13 @@ TEST(ReconexionSeries, TenAttemptsPerSeriesUntilTheConnectionIsBack)
 {
     VistaGrabada vista;
     int intentos = 0;
-    EXPECT_TRUE(ReconectarEnSeries(vista, 10, QStringLiteral("X"), [&] { return ++intentos == 12; }, 0));
-    const QStringList esperado{QStringLiteral("serie"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
-                               QStringLiteral("40"),    QStringLiteral("50"), QStringLiteral("60"), QStringLiteral("70"),
-                               QStringLiteral("80"),    QStringLiteral("90"), QStringLiteral("100*"), QStringLiteral("serie"),
-                               QStringLiteral("10"),    QStringLiteral("20"), QStringLiteral("cerrar")};
+    EXPECT_TRUE(ReconectarEnSeries(
+        vista, 10, QStringLiteral("X"), [&] { return ++intentos == 12; }, 0));
+    const QStringList esperado{QStringLiteral("serie"), QStringLiteral("10"),   QStringLiteral("20"),
+                               QStringLiteral("30"),    QStringLiteral("40"),   QStringLiteral("50"),
+                               QStringLiteral("60"),    QStringLiteral("70"),   QStringLiteral("80"),
+                               QStringLiteral("90"),    QStringLiteral("100*"), QStringLiteral("serie"),
+                               QStringLiteral("10"),    QStringLiteral("20"),   QStringLiteral("cerrar")};
     EXPECT_EQ(vista.eventos, esperado);
 }
 
@@ -212,15 +222,17 @@ TEST(ReconexionSeries, ReintentarStartsANewSeriesAndCancelarGivesUp)
     VistaGrabada vista;
     vista.pedirReintento = true;
     int intentos = 0;
-    EXPECT_FALSE(ReconectarEnSeries(vista, 4, QStringLiteral("X"),
-                                    [&] {
-                                        if (++intentos == 4)
-                                            vista.cancelarEn = true;
-                                        return false;
-                                    },
-                                    0));
-    const QStringList esperado{QStringLiteral("serie"), QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("serie"),
-                               QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("cerrar")};
+    EXPECT_FALSE(ReconectarEnSeries(
+        vista, 4, QStringLiteral("X"),
+        [&] {
+            if (++intentos == 4)
+                vista.cancelarEn = true;
+            return false;
+        },
+        0));
+    const QStringList esperado{QStringLiteral("serie"), QStringLiteral("25"), QStringLiteral("50"),
+                               QStringLiteral("serie"), QStringLiteral("10"), QStringLiteral("20"),
+                               QStringLiteral("cerrar")};
     EXPECT_EQ(vista.eventos, esperado);
 }
 
@@ -252,7 +264,9 @@ TEST_F(ReconexionTest, LookupsReconnectSilentlyThenAskAfterTwoFailedAttempts)
     backend->aperturasFallidas = 1000;
     db.SinMensajes = true;
     EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("a"), nullptr, 3));
-    EXPECT_EQ(db.DatosTabla(QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("a"), 3), QString());
+    EXPECT_EQ(
+        db.DatosTabla(QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("a"), 3),
+        QString());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "Sinonimos.h"
+#include "data/Sinonimos.h"
 
-#include "Impresion.h"
+#include "data/Impresion.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +42,22 @@ TEST(Sinonimos, RewritesOnlyTheRecognisedContexts)
         {"SELECT * FROM MA_CUENTAS a JOIN @admin_MA_CUENTAS b ON 1=1",
          "SELECT * FROM MA_CUENTAS a JOIN MA_CUENTAS b ON 1=1"},
         // Statements on MV_ASIENTOS get no synonym at all without the confidentiality switch.
-        {"SELECT * FROM MV_ASIENTOS m JOIN V_TA_CAJAS c ON 1=1", "SELECT * FROM MV_ASIENTOS m JOIN V_TA_CAJAS c ON 1=1"},
+        {"SELECT * FROM MV_ASIENTOS m JOIN V_TA_CAJAS c ON 1=1",
+         "SELECT * FROM MV_ASIENTOS m JOIN V_TA_CAJAS c ON 1=1"},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(AplicarSinonimos(QString::fromLatin1(c.entrada), false, false), QString::fromLatin1(c.esperado)) << c.entrada;
+        EXPECT_EQ(AplicarSinonimos(QString::fromLatin1(c.entrada), false, false),
+                  QString::fromLatin1(c.esperado))
+            << c.entrada;
 }
 
 TEST(Sinonimos, AdministratorsAndTheConfidentialitySwitch)
 {
     const QString sql = QStringLiteral("SELECT * FROM MV_ASIENTOS m JOIN @Admin_X x ON 1=1 ");
-    EXPECT_EQ(AplicarSinonimos(sql, true, true), QStringLiteral("SELECT * FROM MV_ASIENTOS m JOIN X x ON 1=1 "));
-    EXPECT_EQ(AplicarSinonimos(sql, false, true), QStringLiteral("SELECT * FROM SS_MV_ASIENTOS m JOIN X x ON 1=1 "));
+    EXPECT_EQ(AplicarSinonimos(sql, true, true),
+              QStringLiteral("SELECT * FROM MV_ASIENTOS m JOIN X x ON 1=1 "));
+    EXPECT_EQ(AplicarSinonimos(sql, false, true),
+              QStringLiteral("SELECT * FROM SS_MV_ASIENTOS m JOIN X x ON 1=1 "));
     EXPECT_EQ(AplicarSinonimos(QStringLiteral("SELECT * FROM V_TA_CAJAS WHERE 1=1"), true, false),
               QStringLiteral("SELECT * FROM V_TA_CAJAS WHERE 1=1"));
 }

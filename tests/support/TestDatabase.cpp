@@ -77,7 +77,8 @@ TestDatabase::TestDatabase(bool withDemoData)
             ADD_FAILURE() << "TestDatabase: " << error.toStdString();
         const QString from = QFileInfo(source.path).absolutePath();
         const QString to = folder();
-        exec(QStringLiteral("UPDATE V_TA_TREVALO SET Tabla = REPLACE(Tabla, %1, %2), odbc = REPLACE(odbc, %1, %2)")
+        exec(QStringLiteral(
+                 "UPDATE V_TA_TREVALO SET Tabla = REPLACE(Tabla, %1, %2), odbc = REPLACE(odbc, %1, %2)")
                  .arg(sqlText(from), sqlText(to)));
     }
 }

@@ -2,9 +2,9 @@
 // The seam between Connection/Recordset and a database library (libsqlite3, unixODBC).
 // Tests may put a stand-in backend under a Connection (Connection::setBackendForTests).
 
-#include "DataType.h"
-#include "Error.h"
-#include "Value.h"
+#include "platform/ado/DataType.h"
+#include "platform/ado/Error.h"
+#include "platform/ado/Value.h"
 
 #include <QString>
 #include <memory>
@@ -15,19 +15,19 @@ namespace ado {
 
 // How the program's SQL Server text reaches the backend.
 enum class Dialect {
-    SqlServer,          // a real SQL Server (FreeTDS): text goes as written
-    SqlServerOnSqlite,  // the embedded SQLite family database: text is translated first
-    Native,             // any other source (ODBC data source, source files): text goes as written
+    SqlServer,         // a real SQL Server (FreeTDS): text goes as written
+    SqlServerOnSqlite, // the embedded SQLite family database: text is translated first
+    Native,            // any other source (ODBC data source, source files): text goes as written
 };
 
 struct ColumnInfo {
     QString name;
     DataType type = adVarChar;
-    long definedSize = 0;  // characters for text, bytes for numbers (ADO's DefinedSize)
+    long definedSize = 0; // characters for text, bytes for numbers (ADO's DefinedSize)
     int precision = 0;
     int numericScale = 0;
     bool nullable = true;
-    QString baseTable;     // empty when the column is an expression
+    QString baseTable; // empty when the column is an expression
     QString baseColumn;
     bool isKey = false;
     bool isIdentity = false;
@@ -49,7 +49,7 @@ struct BatchResult {
 
 struct TableInfo {
     QString name;
-    QString type;  // "TABLE", "VIEW", "SYSTEM TABLE"
+    QString type; // "TABLE", "VIEW", "SYSTEM TABLE"
     QString schema;
 };
 
@@ -67,8 +67,8 @@ public:
     // Runs a batch of one or more statements; goes on after a failing statement, as SQL Server
     // does, and collects each failure into `errors`. `params` bind to "?" in order.
     // Text reaching here is already in the backend's own dialect.
-    virtual BatchResult execute(const QString& sql, const std::vector<Value>& params, int commandTimeoutSeconds,
-                                ErrorList& errors) = 0;
+    virtual BatchResult execute(const QString& sql, const std::vector<Value>& params,
+                                int commandTimeoutSeconds, ErrorList& errors) = 0;
     virtual std::vector<TableInfo> tables(ErrorList& errors) = 0;
     virtual std::vector<ColumnInfo> columns(const QString& table, ErrorList& errors) = 0;
     virtual std::vector<QString> primaryKey(const QString& table, ErrorList& errors) = 0;
@@ -79,7 +79,12 @@ public:
     virtual bool rollback(ErrorList& errors) = 0;
     virtual QString defaultDatabase() const = 0;
     // For the translator: is this column of a text type? std::nullopt when unknown.
-    virtual std::optional<bool> isTextColumn(const QString& table, const QString& column) { (void)table; (void)column; return std::nullopt; }
+    virtual std::optional<bool> isTextColumn(const QString& table, const QString& column)
+    {
+        (void)table;
+        (void)column;
+        return std::nullopt;
+    }
 };
 
 // The two real backends.

@@ -1,20 +1,30 @@
 #pragma once
 // A statement with "?" parameters, as ADO's Command.
 
-#include "Connection.h"
+#include "platform/ado/Connection.h"
 
 namespace ado {
 
 class Command {
 public:
-    explicit Command(Connection& connection, const QString& text = QString()) : m_connection(connection), m_text(text) {}
+    explicit Command(Connection& connection, const QString& text = QString())
+        : m_connection(connection), m_text(text)
+    {
+    }
     void setText(const QString& text) { m_text = text; }
     QString text() const { return m_text; }
-    Command& addParameter(const Value& v) { m_params.push_back(v); return *this; }
+    Command& addParameter(const Value& v)
+    {
+        m_params.push_back(v);
+        return *this;
+    }
     void clearParameters() { m_params.clear(); }
     const std::vector<Value>& parameters() const { return m_params; }
     // As Connection::execute with the parameters bound.
-    std::shared_ptr<Recordset> execute(long* rowsAffected = nullptr) { return m_connection.execute(m_text, rowsAffected, m_params); }
+    std::shared_ptr<Recordset> execute(long* rowsAffected = nullptr)
+    {
+        return m_connection.execute(m_text, rowsAffected, m_params);
+    }
 
 private:
     Connection& m_connection;

@@ -1,8 +1,8 @@
-#include "Connection.h"
+#include "platform/ado/Connection.h"
 
-#include "ErrorNumbers.h"
-#include "SqlText.h"
-#include "SqlTranslator.h"
+#include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/SqlText.h"
+#include "platform/ado/SqlTranslator.h"
 
 namespace ado {
 
@@ -10,7 +10,8 @@ namespace {
 
 Error noTransactionError()
 {
-    return layerError(-2147168242, QStringLiteral("25000"), QStringLiteral("No hay ninguna transacción activa."));
+    return layerError(-2147168242, QStringLiteral("25000"),
+                      QStringLiteral("No hay ninguna transacción activa."));
 }
 
 std::vector<Value> takeParams(const std::vector<Value>& params, std::size_t& next, std::size_t count)
@@ -61,7 +62,8 @@ Connection::~Connection()
 bool Connection::open(const QString& connectionString)
 {
     if (isOpen()) {
-        m_errors.add(layerError(3705, QString(), QStringLiteral("La operación no está permitida si el objeto está abierto.")));
+        m_errors.add(layerError(3705, QString(),
+                                QStringLiteral("La operación no está permitida si el objeto está abierto.")));
         return false;
     }
     m_connectionString = connectionString;
@@ -71,7 +73,8 @@ bool Connection::open(const QString& connectionString)
     if (!m_backendInjected)
         m_backend = destination->kind == BackendKind::Sqlite ? makeSqliteBackend() : makeOdbcBackend();
     if (!m_backend) {
-        m_errors.add(layerError(3706, QStringLiteral("IM002"), QStringLiteral("El proveedor no está disponible en este sistema.")));
+        m_errors.add(layerError(3706, QStringLiteral("IM002"),
+                                QStringLiteral("El proveedor no está disponible en este sistema.")));
         return false;
     }
     m_transactionLevel = 0;
@@ -123,11 +126,12 @@ void Connection::runSteps(const std::vector<SqliteStep>& steps, const std::vecto
 {
     for (const SqliteStep& step : steps) {
         if (lostSince(m_errors, firstNewError))
-            return;  // nothing more can run on a connection that is gone
+            return; // nothing more can run on a connection that is gone
         if (step.isIf()) {
             const std::vector<Value> conditionParams =
                 takeParams(params, nextParam, sqlPlaceholderCount(step.condition));
-            const BatchResult test = m_backend->execute(step.condition, conditionParams, m_commandTimeout, m_errors);
+            const BatchResult test =
+                m_backend->execute(step.condition, conditionParams, m_commandTimeout, m_errors);
             if (test.failedStatements > 0) {
                 // The IF statement failed as a whole: neither branch runs, and the branches'
                 // parameters are passed over.
@@ -186,7 +190,8 @@ BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value
     return result;
 }
 
-std::shared_ptr<Recordset> Connection::execute(const QString& sql, long* rowsAffected, const std::vector<Value>& params)
+std::shared_ptr<Recordset> Connection::execute(const QString& sql, long* rowsAffected,
+                                               const std::vector<Value>& params)
 {
     BatchResult result = executeBatch(sql, params);
     if (rowsAffected)

@@ -3,12 +3,12 @@
 // Execute with rows affected and an optional returned recordset, an errors list the caller
 // clears, transactions, schema reads.
 
-#include "Backend.h"
-#include "ConnectionString.h"
-#include "Error.h"
-#include "Recordset.h"
-#include "SqlTranslator.h"
-#include "Value.h"
+#include "platform/ado/Backend.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/Error.h"
+#include "platform/ado/Recordset.h"
+#include "platform/ado/SqlTranslator.h"
+#include "platform/ado/Value.h"
 
 #include <QString>
 #include <memory>
@@ -36,7 +36,7 @@ public:
 
     int connectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
-    int commandTimeout() const { return m_commandTimeout; }  // 0 = no limit
+    int commandTimeout() const { return m_commandTimeout; } // 0 = no limit
     void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
 
     // Runs a batch. Always returns a recordset: open when the batch returned rows, else closed.
@@ -68,8 +68,8 @@ public:
 
 private:
     bool usable();
-    void runSteps(const std::vector<SqliteStep>& steps, const std::vector<Value>& params, std::size_t& nextParam,
-                  BatchResult& result, int firstNewError);
+    void runSteps(const std::vector<SqliteStep>& steps, const std::vector<Value>& params,
+                  std::size_t& nextParam, BatchResult& result, int firstNewError);
 
     std::unique_ptr<Backend> m_backend;
     bool m_backendInjected = false;

@@ -1,6 +1,6 @@
-#include "ConnectionString.h"
+#include "platform/ado/ConnectionString.h"
 
-#include "ErrorNumbers.h"
+#include "platform/ado/ErrorNumbers.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,9 +11,9 @@ namespace ado {
 namespace {
 
 struct Attribute {
-    QString key;    // upper-cased, trimmed
-    QString value;  // unquoted
-    QString raw;    // the segment as written, without its ";"
+    QString key;   // upper-cased, trimmed
+    QString value; // unquoted
+    QString raw;   // the segment as written, without its ";"
 };
 
 // Splits "k=v;k2=v2" honouring values quoted with "...", '...' or {...} ("}}" inside braces is one "}").
@@ -33,7 +33,8 @@ std::vector<Attribute> splitAttributes(const QString& text)
             ++i;
             while (i < n && text[i] == QLatin1Char(' '))
                 ++i;
-            if (i < n && (text[i] == QLatin1Char('{') || text[i] == QLatin1Char('"') || text[i] == QLatin1Char('\''))) {
+            if (i < n && (text[i] == QLatin1Char('{') || text[i] == QLatin1Char('"') ||
+                          text[i] == QLatin1Char('\''))) {
                 const QChar open = text[i];
                 const QChar close = open == QLatin1Char('{') ? QLatin1Char('}') : open;
                 ++i;
@@ -98,9 +99,9 @@ void refuse(ErrorList& errors, const QString& description, long number = 3706)
 bool isTrue(const QString& value)
 {
     const QString v = value.trimmed();
-    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1")
-        || v == QLatin1String("-1") || v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
-        || v.compare(QLatin1String("si"), Qt::CaseInsensitive) == 0;
+    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1") ||
+           v == QLatin1String("-1") || v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ||
+           v.compare(QLatin1String("si"), Qt::CaseInsensitive) == 0;
 }
 
 // "host", "host\instance", "host,port", "host:port".
@@ -157,18 +158,22 @@ std::optional<ConnectionSpec> parseConnectionString(const QString& text, ErrorLi
         destination.kind = BackendKind::Sqlite;
         destination.sqlitePath = find(attributes, {"DATA SOURCE", "DATABASE"});
         if (destination.sqlitePath.isEmpty()) {
-            refuse(errors, QStringLiteral("La cadena de conexión no indica el archivo de la base de datos (Data Source)."),
+            refuse(errors,
+                   QStringLiteral(
+                       "La cadena de conexión no indica el archivo de la base de datos (Data Source)."),
                    3001);
             return std::nullopt;
         }
         const QString mode = find(attributes, {"MODE"}).toUpper();
-        destination.sqliteReadOnly = isTrue(find(attributes, {"READ ONLY", "READONLY"}))
-            || (mode.contains(QLatin1String("READ")) && !mode.contains(QLatin1String("WRITE")));
+        destination.sqliteReadOnly =
+            isTrue(find(attributes, {"READ ONLY", "READONLY"})) ||
+            (mode.contains(QLatin1String("READ")) && !mode.contains(QLatin1String("WRITE")));
         return destination;
     }
 
-    if (providerUpper.startsWith(QLatin1String("SQLOLEDB")) || providerUpper.startsWith(QLatin1String("SQLNCLI"))
-        || providerUpper.startsWith(QLatin1String("MSOLEDBSQL"))) {
+    if (providerUpper.startsWith(QLatin1String("SQLOLEDB")) ||
+        providerUpper.startsWith(QLatin1String("SQLNCLI")) ||
+        providerUpper.startsWith(QLatin1String("MSOLEDBSQL"))) {
         QString host, port;
         const QString server = find(attributes, {"SERVER", "DATA SOURCE", "ADDRESS", "ADDR"});
         if (!splitServer(server, host, port)) {
@@ -203,13 +208,15 @@ std::optional<ConnectionSpec> parseConnectionString(const QString& text, ErrorLi
         }
         destination.odbcString = parts.join(QLatin1Char(';'));
         const QString driver = find(attributes, {"DRIVER"}).toUpper();
-        destination.sqlServer = driver.contains(QLatin1String("FREETDS")) || driver.contains(QLatin1String("SQL SERVER"));
+        destination.sqlServer =
+            driver.contains(QLatin1String("FREETDS")) || driver.contains(QLatin1String("SQL SERVER"));
         destination.database = find(attributes, {"DATABASE", "INITIAL CATALOG"});
         return destination;
     }
 
     if (provider.isEmpty()) {
-        refuse(errors, QStringLiteral("La cadena de conexión no indica el proveedor ni el origen de datos."), 3001);
+        refuse(errors, QStringLiteral("La cadena de conexión no indica el proveedor ni el origen de datos."),
+               3001);
         return std::nullopt;
     }
     refuse(errors, QStringLiteral("El proveedor %1 no está disponible en este sistema.").arg(provider));

@@ -8,7 +8,7 @@
 //                                                 refused with a Spanish error: not available here
 // Keys are found without regard to case; a value may be quoted with "..." or {...}.
 
-#include "Error.h"
+#include "platform/ado/Error.h"
 
 #include <QString>
 #include <map>
@@ -20,12 +20,12 @@ enum class BackendKind { Sqlite, Odbc };
 
 struct ConnectionSpec {
     BackendKind kind = BackendKind::Sqlite;
-    QString sqlitePath;       // Sqlite: the file (":memory:" allowed)
+    QString sqlitePath; // Sqlite: the file (":memory:" allowed)
     bool sqliteReadOnly = false;
-    QString odbcString;       // Odbc: the string handed to SQLDriverConnect
-    bool sqlServer = false;   // Odbc: the peer is SQL Server
-    QString database;         // the default database, when named
-    QString original;         // as given
+    QString odbcString;     // Odbc: the string handed to SQLDriverConnect
+    bool sqlServer = false; // Odbc: the peer is SQL Server
+    QString database;       // the default database, when named
+    QString original;       // as given
 };
 
 // Splits "k=v;k2=v2" into keys (upper-cased) and values, honouring quotes.

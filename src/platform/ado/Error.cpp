@@ -1,4 +1,4 @@
-#include "Error.h"
+#include "platform/ado/Error.h"
 
 #include <QStringList>
 

@@ -8,12 +8,12 @@
 namespace ado {
 
 struct Error {
-    long number = 0;       // ADO-style number (e.g. -2147217900, or -2147467259 = &H80004005)
-    QString sqlState;      // five characters; class "08" means the connection is gone
-    long nativeError = 0;  // SQL Server's number: 2627 duplicate key, 547 foreign key, 8152 truncation,
-                           // 208 unknown object, 207 unknown column, ...
+    long number = 0;      // ADO-style number (e.g. -2147217900, or -2147467259 = &H80004005)
+    QString sqlState;     // five characters; class "08" means the connection is gone
+    long nativeError = 0; // SQL Server's number: 2627 duplicate key, 547 foreign key, 8152 truncation,
+                          // 208 unknown object, 207 unknown column, ...
     QString description;
-    QString source;        // provider / backend name
+    QString source; // provider / backend name
 };
 
 class ErrorList {

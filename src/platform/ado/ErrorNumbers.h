@@ -2,7 +2,7 @@
 // The ADO error numbers (HRESULTs as VB shows them) the backends report, chosen by SQL state,
 // and how an entry of the errors list is made. For the data layer's own sources only.
 
-#include "Error.h"
+#include "platform/ado/Error.h"
 
 namespace ado {
 

@@ -1,9 +1,9 @@
-#include "OdbcBackend.h"
+#include "platform/ado/OdbcBackend.h"
 
-#include "ConnectionString.h"
-#include "ErrorNumbers.h"
-#include "SqliteBackend.h"
-#include "SqlText.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/SqlText.h"
+#include "platform/ado/SqliteBackend.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -78,8 +78,7 @@ QString fromWide(const SQLWCHAR* text, qsizetype length)
 }
 
 // Length of a terminated buffer, never past `capacity` units.
-template <typename Char>
-qsizetype terminatedLength(const Char* buffer, qsizetype capacity)
+template <typename Char> qsizetype terminatedLength(const Char* buffer, qsizetype capacity)
 {
     qsizetype n = 0;
     while (n < capacity && buffer[n] != 0)
@@ -101,7 +100,7 @@ QString withoutVendorTags(const QString& message)
 struct DiagRecord {
     QString state;
     long native = 0;
-    QString message;  // as the driver wrote it
+    QString message; // as the driver wrote it
 };
 
 std::vector<DiagRecord> readDiagnostics(SQLSMALLINT type, SQLHANDLE handle, TextMode mode)
@@ -117,8 +116,8 @@ std::vector<DiagRecord> readDiagnostics(SQLSMALLINT type, SQLHANDLE handle, Text
         if (mode == TextMode::Wide) {
             SQLWCHAR state[6] = {};
             std::vector<SQLWCHAR> text(1024);
-            rc = SQLGetDiagRecW(type, handle, i, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()),
-                                &length);
+            rc = SQLGetDiagRecW(type, handle, i, state, &native, text.data(),
+                                static_cast<SQLSMALLINT>(text.size()), &length);
             if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
                 text.resize(static_cast<std::size_t>(length) + 1);
                 rc = SQLGetDiagRecW(type, handle, i, state, &native, text.data(),
@@ -127,16 +126,17 @@ std::vector<DiagRecord> readDiagnostics(SQLSMALLINT type, SQLHANDLE handle, Text
             if (!SQL_SUCCEEDED(rc))
                 break;
             r.state = fromWide(state, terminatedLength(state, 5));
-            r.message = fromWide(text.data(), terminatedLength(text.data(), static_cast<qsizetype>(text.size())));
+            r.message =
+                fromWide(text.data(), terminatedLength(text.data(), static_cast<qsizetype>(text.size())));
         } else {
             SQLCHAR state[6] = {};
             std::vector<SQLCHAR> text(2048);
-            rc = SQLGetDiagRec(type, handle, i, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()),
-                               &length);
+            rc = SQLGetDiagRec(type, handle, i, state, &native, text.data(),
+                               static_cast<SQLSMALLINT>(text.size()), &length);
             if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
                 text.resize(static_cast<std::size_t>(length) + 1);
-                rc = SQLGetDiagRec(type, handle, i, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()),
-                                   &length);
+                rc = SQLGetDiagRec(type, handle, i, state, &native, text.data(),
+                                   static_cast<SQLSMALLINT>(text.size()), &length);
             }
             if (!SQL_SUCCEEDED(rc))
                 break;
@@ -179,8 +179,8 @@ std::optional<Error> sqliteDriverError(const DiagRecord& r)
     text.remove(codeSuffix);
     int code = static_cast<int>(r.native);
     if (code == SQLITE_CONSTRAINT) {
-        if (text.startsWith(QLatin1String("UNIQUE")) || text.contains(QLatin1String("PRIMARY KEY"))
-            || text.contains(QLatin1String("not unique")))
+        if (text.startsWith(QLatin1String("UNIQUE")) || text.contains(QLatin1String("PRIMARY KEY")) ||
+            text.contains(QLatin1String("not unique")))
             code = SQLITE_CONSTRAINT_UNIQUE;
         else if (text.startsWith(QLatin1String("NOT NULL")))
             code = SQLITE_CONSTRAINT_NOTNULL;
@@ -210,12 +210,14 @@ Error openFailure(const std::vector<DiagRecord>& records, const QString& source)
     QString state = first.state;
     QString text;
     if (state == QLatin1String("IM002")) {
-        text = QStringLiteral("No se encontró el origen de datos ODBC ni un controlador predeterminado: revise el "
-                              "nombre del origen de datos (DSN) o del controlador en la cadena de conexión.");
+        text = QStringLiteral(
+            "No se encontró el origen de datos ODBC ni un controlador predeterminado: revise el "
+            "nombre del origen de datos (DSN) o del controlador en la cadena de conexión.");
     } else if (state == QLatin1String("IM003") || first.message.contains(QLatin1String("Can't open lib"))) {
         state = QStringLiteral("IM003");
-        text = QStringLiteral("No se pudo cargar el controlador ODBC indicado en la cadena de conexión: no está "
-                              "instalado o no se encuentra.");
+        text =
+            QStringLiteral("No se pudo cargar el controlador ODBC indicado en la cadena de conexión: no está "
+                           "instalado o no se encuentra.");
     } else if (state == QLatin1String("28000")) {
         text = QStringLiteral("El servidor de base de datos rechazó el usuario o la contraseña.");
     } else if (state.startsWith(QLatin1String("HYT"))) {
@@ -228,14 +230,15 @@ Error openFailure(const std::vector<DiagRecord>& records, const QString& source)
     const QString detail = withoutVendorTags(first.message);
     if (!detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(detail);
-    return makeError(state.startsWith(QLatin1String("HYT")) ? kAdoTimeout : kAdoFail, state, first.native, text, source);
+    return makeError(state.startsWith(QLatin1String("HYT")) ? kAdoTimeout : kAdoFail, state, first.native,
+                     text, source);
 }
 
 bool changesRows(const QString& statement)
 {
     const QString k = sqlFirstKeyword(statement);
-    return k == QLatin1String("INSERT") || k == QLatin1String("UPDATE") || k == QLatin1String("DELETE")
-        || k == QLatin1String("REPLACE") || k == QLatin1String("WITH") || k == QLatin1String("MERGE");
+    return k == QLatin1String("INSERT") || k == QLatin1String("UPDATE") || k == QLatin1String("DELETE") ||
+           k == QLatin1String("REPLACE") || k == QLatin1String("WITH") || k == QLatin1String("MERGE");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,21 +286,31 @@ enum class Fetch { Text, Integer, Double, Bool, Numeric, Currency, DateTime, Tim
 Fetch fetchFor(const ColumnInfo& c)
 {
     switch (c.type) {
-    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt: case adBigInt:
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adBigInt:
         return Fetch::Integer;
-    case adSingle: case adDouble:
+    case adSingle:
+    case adDouble:
         return Fetch::Double;
     case adBoolean:
         return Fetch::Bool;
-    case adNumeric: case adDecimal:
+    case adNumeric:
+    case adDecimal:
         return Fetch::Numeric;
     case adCurrency:
         return Fetch::Currency;
-    case adDBTimeStamp: case adDate: case adDBDate:
+    case adDBTimeStamp:
+    case adDate:
+    case adDBDate:
         return Fetch::DateTime;
     case adDBTime:
         return Fetch::Time;
-    case adBinary: case adVarBinary: case adLongVarBinary:
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
         return Fetch::Binary;
     default:
         return Fetch::Text;
@@ -354,13 +367,14 @@ struct BoundParameter {
     SQLLEN indicator = 0;
 };
 
-SQLRETURN bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const Value& value, BoundParameter& p, TextMode mode)
+SQLRETURN bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const Value& value, BoundParameter& p,
+                        TextMode mode)
 {
     const Value::Storage& s = value.storage();
     auto bind = [&](SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, SQLPOINTER data,
                     SQLLEN bufferLength) {
-        return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, bufferLength,
-                                &p.indicator);
+        return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType, size, digits, data,
+                                bufferLength, &p.indicator);
     };
     auto bindNull = [&]() {
         p.indicator = SQL_NULL_DATA;
@@ -391,14 +405,15 @@ SQLRETURN bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const Value& value, 
             p.wide = toWide(*t);
             const SQLULEN chars = static_cast<SQLULEN>(t->size());
             p.indicator = static_cast<SQLLEN>(chars * sizeof(SQLWCHAR));
-            return bind(SQL_C_WCHAR, chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, std::max<SQLULEN>(1, chars), 0,
-                        p.wide.data(), static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR)));
+            return bind(SQL_C_WCHAR, chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
+                        std::max<SQLULEN>(1, chars), 0, p.wide.data(),
+                        static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR)));
         }
         p.bytes = t->toUtf8();
         const SQLULEN length = static_cast<SQLULEN>(p.bytes.size());
         p.indicator = static_cast<SQLLEN>(length);
-        return bind(SQL_C_CHAR, length > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR, std::max<SQLULEN>(1, length), 0,
-                    p.bytes.data(), p.bytes.size() + 1);
+        return bind(SQL_C_CHAR, length > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR, std::max<SQLULEN>(1, length),
+                    0, p.bytes.data(), p.bytes.size() + 1);
     }
     if (const auto* dt = std::get_if<QDateTime>(&s)) {
         if (!dt->isValid())
@@ -423,8 +438,8 @@ SQLRETURN bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const Value& value, 
         p.bytes = *bytes;
         const SQLULEN length = static_cast<SQLULEN>(p.bytes.size());
         p.indicator = static_cast<SQLLEN>(length);
-        return bind(SQL_C_BINARY, length > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY, std::max<SQLULEN>(1, length), 0,
-                    p.bytes.data(), p.bytes.size());
+        return bind(SQL_C_BINARY, length > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY,
+                    std::max<SQLULEN>(1, length), 0, p.bytes.data(), p.bytes.size());
     }
     return bindNull();
 }
@@ -467,7 +482,8 @@ public:
     // Whole seconds left, at least one (for SQL_ATTR_QUERY_TIMEOUT).
     SQLULEN secondsLeft() const
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_deadline - std::chrono::steady_clock::now());
         return static_cast<SQLULEN>(std::max<long long>(1, (left.count() + 999) / 1000));
     }
 
@@ -514,8 +530,8 @@ ColumnInfo columnInfoFromOdbcType(int sqlType, const QString& typeName, long col
         set(adCurrency, 8, 19, 4);
         return c;
     }
-    const bool textType = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_LONGVARCHAR
-        || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR || sqlType == SQL_WLONGVARCHAR;
+    const bool textType = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_LONGVARCHAR ||
+                          sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR || sqlType == SQL_WLONGVARCHAR;
     if (textType) {
         // The SQLite driver describes every declared text column as varchar; the name tells.
         if (name == QLatin1String("decimal") || name == QLatin1String("numeric")) {
@@ -658,7 +674,8 @@ struct OdbcBackend::Impl {
     {
         if (collect(type, handle, errors) == 0)
             errors.add(makeError(kAdoFail, QStringLiteral("HY000"), 0,
-                                 QStringLiteral("El controlador ODBC informó un error sin descripción."), source()));
+                                 QStringLiteral("El controlador ODBC informó un error sin descripción."),
+                                 source()));
     }
 
     bool allocateStatement(Handle& stmt, ErrorList& errors) const
@@ -675,7 +692,8 @@ struct OdbcBackend::Impl {
         if (mode == TextMode::Wide) {
             SQLWCHAR buffer[512] = {};
             SQLSMALLINT length = 0;
-            if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, column, field, buffer, sizeof buffer - sizeof(SQLWCHAR), &length, nullptr)))
+            if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, column, field, buffer, sizeof buffer - sizeof(SQLWCHAR),
+                                                &length, nullptr)))
                 return {};
             return fromWide(buffer, terminatedLength(buffer, 511));
         }
@@ -709,17 +727,18 @@ struct OdbcBackend::Impl {
             name = QString::fromUtf8(reinterpret_cast<const char*>(buffer), terminatedLength(buffer, 1023));
         }
         const QString typeName = textAttribute(stmt, column, SQL_DESC_TYPE_NAME);
-        ColumnInfo c = columnInfoFromOdbcType(sqlType, typeName, static_cast<long>(std::min<SQLULEN>(size, LONG_MAX)),
-                                              digits);
+        ColumnInfo c = columnInfoFromOdbcType(sqlType, typeName,
+                                              static_cast<long>(std::min<SQLULEN>(size, LONG_MAX)), digits);
         c.name = name;
         c.nullable = nullable != SQL_NO_NULLS;
         c.baseTable = textAttribute(stmt, column, SQL_DESC_BASE_TABLE_NAME);
-        c.baseColumn = c.baseTable.isEmpty() ? QString() : textAttribute(stmt, column, SQL_DESC_BASE_COLUMN_NAME);
+        c.baseColumn =
+            c.baseTable.isEmpty() ? QString() : textAttribute(stmt, column, SQL_DESC_BASE_COLUMN_NAME);
         if (c.baseColumn.isEmpty())
             c.baseTable.clear();
         c.isIdentity = numericAttribute(stmt, column, SQL_DESC_AUTO_UNIQUE_VALUE) == SQL_TRUE;
-        if (!c.isIdentity && kind == DriverKind::Sqlite && !c.baseTable.isEmpty()
-            && typeName.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0) {
+        if (!c.isIdentity && kind == DriverKind::Sqlite && !c.baseTable.isEmpty() &&
+            typeName.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0) {
             // The driver flags only AUTOINCREMENT keys; a lone INTEGER PRIMARY KEY is the rowid,
             // numbered by the database all the same.
             ErrorList scratch;
@@ -773,8 +792,8 @@ struct OdbcBackend::Impl {
                 return true;
             }
             text = mode == TextMode::Wide
-                ? fromWide(reinterpret_cast<const SQLWCHAR*>(raw.constData()), raw.size() / 2)
-                : QString::fromUtf8(raw);
+                       ? fromWide(reinterpret_cast<const SQLWCHAR*>(raw.constData()), raw.size() / 2)
+                       : QString::fromUtf8(raw);
         }
         switch (fetch) {
         case Fetch::Bool:
@@ -867,7 +886,8 @@ struct OdbcBackend::Impl {
         }
         SQLHSTMT h = stmt.get();
         if (watchdog.active())
-            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(watchdog.secondsLeft()), 0);
+            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(watchdog.secondsLeft()),
+                           0);
 
         std::deque<BoundParameter> bound;
         for (std::size_t i = 0; i < params.size(); ++i) {
@@ -947,7 +967,8 @@ struct OdbcBackend::Impl {
                     }
                 } else {
                     SQLLEN count = -1;
-                    if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count >= 0 && (!countByKeyword || changesRows(text))) {
+                    if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count >= 0 &&
+                        (!countByKeyword || changesRows(text))) {
                         changed += static_cast<long>(count);
                         anyChange = true;
                     }
@@ -967,8 +988,7 @@ struct OdbcBackend::Impl {
     }
 
     // Runs a catalog call on a fresh statement and reads its rows.
-    template <typename Call>
-    std::optional<ResultSet> catalog(ErrorList& errors, Call call) const
+    template <typename Call> std::optional<ResultSet> catalog(ErrorList& errors, Call call) const
     {
         Handle stmt(SQL_HANDLE_STMT);
         if (!allocateStatement(stmt, errors))
@@ -1039,7 +1059,8 @@ struct OdbcBackend::Impl {
         std::vector<std::pair<std::int64_t, QString>> keyed;
         for (const auto& row : rows->rows)
             keyed.emplace_back(row[4].toInt64(), row[3].toString());
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& k : keyed)
             out.push_back(k.second);
         return out;
@@ -1047,9 +1068,10 @@ struct OdbcBackend::Impl {
 
     bool setAutocommit(bool on, ErrorList& errors) const
     {
-        const SQLRETURN rc = SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT,
-                                               reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
-                                               SQL_IS_UINTEGER);
+        const SQLRETURN rc = SQLSetConnectAttr(
+            dbc.get(), SQL_ATTR_AUTOCOMMIT,
+            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+            SQL_IS_UINTEGER);
         if (!SQL_SUCCEEDED(rc)) {
             collectFailure(SQL_HANDLE_DBC, dbc.get(), errors);
             return false;
@@ -1117,7 +1139,8 @@ bool OdbcBackend::open(const ConnectionSpec& destination, int connectionTimeoutS
 
     if (!d->env.allocate(SQL_NULL_HANDLE)) {
         errors.add(makeError(kAdoFail, QStringLiteral("HY001"), 0,
-                             QStringLiteral("No se pudo iniciar el administrador de controladores ODBC."), source));
+                             QStringLiteral("No se pudo iniciar el administrador de controladores ODBC."),
+                             source));
         return false;
     }
     SQLSetEnvAttr(d->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -1128,17 +1151,19 @@ bool OdbcBackend::open(const ConnectionSpec& destination, int connectionTimeoutS
     }
     if (connectionTimeoutSeconds > 0) {
         SQLSetConnectAttr(d->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectionTimeoutSeconds)), SQL_IS_UINTEGER);
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectionTimeoutSeconds)),
+                          SQL_IS_UINTEGER);
     }
 
     SQLRETURN rc;
     if (d->mode == TextMode::Wide) {
         std::vector<SQLWCHAR> text = toWide(destination.odbcString);
-        rc = SQLDriverConnectW(d->dbc.get(), nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        rc = SQLDriverConnectW(d->dbc.get(), nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
+                               SQL_DRIVER_NOPROMPT);
     } else {
         QByteArray text = destination.odbcString.toUtf8();
-        rc = SQLDriverConnect(d->dbc.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0,
-                              nullptr, SQL_DRIVER_NOPROMPT);
+        rc = SQLDriverConnect(d->dbc.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
+                              nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     }
     if (!SQL_SUCCEEDED(rc)) {
         // A summary the user can read first, then every record as the driver gave it (the
@@ -1156,20 +1181,24 @@ bool OdbcBackend::open(const ConnectionSpec& destination, int connectionTimeoutS
     SQLCHAR buffer[256] = {};
     SQLSMALLINT length = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(d->dbc.get(), SQL_DRIVER_NAME, buffer, sizeof buffer - 1, &length)))
-        d->driverName = QString::fromUtf8(reinterpret_cast<const char*>(buffer), terminatedLength(buffer, 255));
+        d->driverName =
+            QString::fromUtf8(reinterpret_cast<const char*>(buffer), terminatedLength(buffer, 255));
     SQLCHAR dbms[256] = {};
     QString dbmsName;
     if (SQL_SUCCEEDED(SQLGetInfo(d->dbc.get(), SQL_DBMS_NAME, dbms, sizeof dbms - 1, &length)))
         dbmsName = QString::fromUtf8(reinterpret_cast<const char*>(dbms), terminatedLength(dbms, 255));
     SQLCHAR escape[8] = {};
-    if (SQL_SUCCEEDED(SQLGetInfo(d->dbc.get(), SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape - 1, &length)))
-        d->patternEscape = QString::fromUtf8(reinterpret_cast<const char*>(escape), terminatedLength(escape, 7));
+    if (SQL_SUCCEEDED(
+            SQLGetInfo(d->dbc.get(), SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape - 1, &length)))
+        d->patternEscape =
+            QString::fromUtf8(reinterpret_cast<const char*>(escape), terminatedLength(escape, 7));
 
     const QString driver = d->driverName.toLower();
     if (driver.contains(QLatin1String("sqlite")))
         d->kind = DriverKind::Sqlite;
-    else if (destination.sqlServer || driver.contains(QLatin1String("tdsodbc")) || driver.contains(QLatin1String("msodbcsql"))
-             || dbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+    else if (destination.sqlServer || driver.contains(QLatin1String("tdsodbc")) ||
+             driver.contains(QLatin1String("msodbcsql")) ||
+             dbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
         d->kind = DriverKind::SqlServer;
     else
         d->kind = DriverKind::Generic;
@@ -1197,8 +1226,8 @@ void OdbcBackend::close()
     d->sqlServerSpec = false;
 }
 
-BatchResult OdbcBackend::execute(const QString& sql, const std::vector<Value>& params, int commandTimeoutSeconds,
-                                 ErrorList& errors)
+BatchResult OdbcBackend::execute(const QString& sql, const std::vector<Value>& params,
+                                 int commandTimeoutSeconds, ErrorList& errors)
 {
     BatchResult result;
     if (!d->usable(errors)) {
@@ -1271,8 +1300,9 @@ std::vector<ColumnInfo> OdbcBackend::columns(const QString& table, ErrorList& er
         if (row[2].toString().compare(name, Qt::CaseInsensitive) != 0)
             continue;
         const QString typeName = row[5].toString();
-        ColumnInfo c = columnInfoFromOdbcType(static_cast<int>(row[4].toInt64()), typeName,
-                                              static_cast<long>(row[6].toInt64()), static_cast<int>(row[8].toInt64()));
+        ColumnInfo c =
+            columnInfoFromOdbcType(static_cast<int>(row[4].toInt64()), typeName,
+                                   static_cast<long>(row[6].toInt64()), static_cast<int>(row[8].toInt64()));
         c.name = row[3].toString();
         c.nullable = row[10].toInt64() != SQL_NO_NULLS;
         c.baseTable = row[2].toString();
@@ -1280,9 +1310,9 @@ std::vector<ColumnInfo> OdbcBackend::columns(const QString& table, ErrorList& er
         c.isKey = std::any_of(key.begin(), key.end(),
                               [&](const QString& k) { return k.compare(c.name, Qt::CaseInsensitive) == 0; });
         // SQL Server names identity columns "int identity"; SQLite numbers a lone INTEGER key.
-        c.isIdentity = typeName.contains(QLatin1String("identity"), Qt::CaseInsensitive)
-            || (d->kind == DriverKind::Sqlite && c.isKey && key.size() == 1
-                && typeName.trimmed().compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0);
+        c.isIdentity = typeName.contains(QLatin1String("identity"), Qt::CaseInsensitive) ||
+                       (d->kind == DriverKind::Sqlite && c.isKey && key.size() == 1 &&
+                        typeName.trimmed().compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0);
         out.push_back(c);
     }
     return out;
@@ -1347,8 +1377,10 @@ QString OdbcBackend::defaultDatabase() const
     if (d->connected) {
         SQLCHAR buffer[512] = {};
         SQLINTEGER length = 0;
-        if (SQL_SUCCEEDED(SQLGetConnectAttr(d->dbc.get(), SQL_ATTR_CURRENT_CATALOG, buffer, sizeof buffer - 1, &length))) {
-            const QString catalog = QString::fromUtf8(reinterpret_cast<const char*>(buffer), terminatedLength(buffer, 511));
+        if (SQL_SUCCEEDED(SQLGetConnectAttr(d->dbc.get(), SQL_ATTR_CURRENT_CATALOG, buffer, sizeof buffer - 1,
+                                            &length))) {
+            const QString catalog =
+                QString::fromUtf8(reinterpret_cast<const char*>(buffer), terminatedLength(buffer, 511));
             if (!catalog.isEmpty())
                 return catalog;
         }

@@ -6,8 +6,8 @@
 // Drivers that run only the first statement of a batch (the SQLite ODBC driver) get the batch
 // split on top-level ";" and run statement by statement; SQL Server always gets the batch whole.
 
-#include "Backend.h"
-#include "SqlText.h"  // splitSqliteBatch, which splits batches for the SQLite driver
+#include "platform/ado/Backend.h"
+#include "platform/ado/SqlText.h" // splitSqliteBatch, which splits batches for the SQLite driver
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "Recordset.h"
+#include "platform/ado/Recordset.h"
 
-#include "Connection.h"
-#include "ErrorNumbers.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/ErrorNumbers.h"
 
 #include <QStringList>
 #include <stdexcept>
@@ -10,10 +10,10 @@ namespace ado {
 
 namespace {
 
-constexpr long kNoCurrentRow = 3021;         // ADO: either BOF or EOF is True, or the row was deleted
-constexpr long kNotUpdatable = 3251;         // ADO: the recordset does not support updating
-constexpr long kRowNotFound = -2147217864;   // &H80040E38: row cannot be located for updating
-constexpr long kTypeMismatch = -2147217887;  // &H80040E21: multiple-step operation generated errors
+constexpr long kNoCurrentRow = 3021;        // ADO: either BOF or EOF is True, or the row was deleted
+constexpr long kNotUpdatable = 3251;        // ADO: the recordset does not support updating
+constexpr long kRowNotFound = -2147217864;  // &H80040E38: row cannot be located for updating
+constexpr long kTypeMismatch = -2147217887; // &H80040E21: multiple-step operation generated errors
 
 // Adds one of the recordset's own errors to the connection's list; false, for the caller to return.
 bool report(Connection* connection, long number, const QString& text)
@@ -33,8 +33,14 @@ void dropErrorsSince(ErrorList& errors, int count)
 bool isTextType(DataType t)
 {
     switch (t) {
-    case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
-    case adBSTR: case adGUID:
+    case adChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adWChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adBSTR:
+    case adGUID:
         return true;
     default:
         return false;
@@ -82,7 +88,11 @@ std::optional<Value> coerce(const Value& v, const ColumnInfo& column)
             return Value(false);
         return std::nullopt;
     }
-    case adTinyInt: case adUnsignedTinyInt: case adSmallInt: case adInteger: case adBigInt: {
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adSmallInt:
+    case adInteger:
+    case adBigInt: {
         double number = 0;
         if (v.isText() && !parseNumber(v.toString(), number))
             return std::nullopt;
@@ -90,7 +100,10 @@ std::optional<Value> coerce(const Value& v, const ColumnInfo& column)
             return std::nullopt;
         return Value(v.toInt64());
     }
-    case adSingle: case adDouble: case adNumeric: case adDecimal: {
+    case adSingle:
+    case adDouble:
+    case adNumeric:
+    case adDecimal: {
         double number = 0;
         if (v.isText() && !parseNumber(v.toString(), number))
             return std::nullopt;
@@ -104,13 +117,17 @@ std::optional<Value> coerce(const Value& v, const ColumnInfo& column)
             return std::nullopt;
         return Value(v.toCurrency());
     }
-    case adDate: case adDBDate: case adDBTimeStamp: {
+    case adDate:
+    case adDBDate:
+    case adDBTimeStamp: {
         const QDateTime d = v.toDateTime();
         if (!d.isValid())
             return std::nullopt;
         return Value(d);
     }
-    case adBinary: case adVarBinary: case adLongVarBinary:
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
         return Value(v.toBytes());
     default:
         return v;
@@ -123,7 +140,7 @@ struct Recordset::Impl {
     bool open = false;
     std::vector<ColumnInfo> columns;
     std::vector<std::vector<Value>> rows;
-    long pos = 0;  // -1 = BOF, rows.size() = EOF
+    long pos = 0; // -1 = BOF, rows.size() = EOF
     EditMode mode = adEditNone;
     std::vector<Value> edit;
     std::vector<bool> changed;
@@ -158,7 +175,8 @@ struct Recordset::Impl {
     int columnOf(const QString& baseColumn) const
     {
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (!columns[i].baseTable.isEmpty() && columns[i].baseColumn.compare(baseColumn, Qt::CaseInsensitive) == 0)
+            if (!columns[i].baseTable.isEmpty() &&
+                columns[i].baseColumn.compare(baseColumn, Qt::CaseInsensitive) == 0)
                 return static_cast<int>(i);
         }
         return -1;
@@ -174,7 +192,8 @@ struct Recordset::Impl {
         if (!primaryKey) {
             const int before = connection.errors().count();
             primaryKey = connection.primaryKey(table);
-            // A catalog that cannot tell the key is no error for the caller: the other ways still find the row.
+            // A catalog that cannot tell the key is no error for the caller: the other ways still find the
+            // row.
             dropErrorsSince(connection.errors(), before);
         }
         QStringList parts;
@@ -225,9 +244,11 @@ struct Recordset::Impl {
                                 const QString& notUniqueText)
     {
         bool needsCheck = false;
-        const QString where = keyCondition(connection, table, rows[static_cast<std::size_t>(pos)], params, needsCheck, false);
+        const QString where =
+            keyCondition(connection, table, rows[static_cast<std::size_t>(pos)], params, needsCheck, false);
         if (where.isEmpty()) {
-            report(&connection, kNotUpdatable, QStringLiteral("No se puede identificar la fila de la tabla %1.").arg(table));
+            report(&connection, kNotUpdatable,
+                   QStringLiteral("No se puede identificar la fila de la tabla %1.").arg(table));
             return {};
         }
         if (needsCheck) {
@@ -345,7 +366,8 @@ long Recordset::absolutePosition() const
 void Recordset::setAbsolutePosition(long position)
 {
     if (position < 1 || position > d->size()) {
-        report(m_connection, kNoCurrentRow, QStringLiteral("La posición %1 está fuera del conjunto de registros.").arg(position));
+        report(m_connection, kNoCurrentRow,
+               QStringLiteral("La posición %1 está fuera del conjunto de registros.").arg(position));
         return;
     }
     if (d->mode != adEditNone && !update())
@@ -419,7 +441,8 @@ void Recordset::setValue(const QString& name, const Value& v)
 {
     const int index = fieldIndex(name);
     if (index < 0) {
-        report(m_connection, kNoCurrentRow, QStringLiteral("El campo \"%1\" no existe en el conjunto de registros.").arg(name));
+        report(m_connection, kNoCurrentRow,
+               QStringLiteral("El campo \"%1\" no existe en el conjunto de registros.").arg(name));
         return;
     }
     setValue(index, v);
@@ -432,7 +455,8 @@ void Recordset::setValue(int index, const Value& v)
     if (d->mode == adEditNone) {
         if (!d->onRow()) {
             report(m_connection, kNoCurrentRow,
-                   QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final."));
+                   QStringLiteral(
+                       "No hay una fila actual: el conjunto de registros está al principio o al final."));
             return;
         }
         d->edit = d->rows[static_cast<std::size_t>(d->pos)];
@@ -442,7 +466,9 @@ void Recordset::setValue(int index, const Value& v)
     const ColumnInfo& c = d->columns[static_cast<std::size_t>(index)];
     const std::optional<Value> converted = coerce(v, c);
     if (!converted) {
-        report(m_connection, kTypeMismatch, QStringLiteral("El valor \"%1\" no es válido para el campo \"%2\".").arg(v.toString(), c.name));
+        report(
+            m_connection, kTypeMismatch,
+            QStringLiteral("El valor \"%1\" no es válido para el campo \"%2\".").arg(v.toString(), c.name));
         return;
     }
     d->edit[static_cast<std::size_t>(index)] = *converted;
@@ -467,8 +493,9 @@ bool Recordset::update()
     Connection& connection = *m_connection;
     const QString table = d->baseTable();
     if (table.isEmpty())
-        return report(&connection, kNotUpdatable, QStringLiteral("El conjunto de registros no se puede actualizar: sus campos no "
-                                                    "vienen de una sola tabla."));
+        return report(&connection, kNotUpdatable,
+                      QStringLiteral("El conjunto de registros no se puede actualizar: sus campos no "
+                                     "vienen de una sola tabla."));
     QStringList names;
     std::vector<Value> values;
     for (std::size_t i = 0; i < d->columns.size(); ++i) {
@@ -508,9 +535,10 @@ bool Recordset::update()
                 selected << (c.baseTable.isEmpty() ? QStringLiteral("NULL") : quoteName(c.baseColumn));
             ErrorList& errors = connection.errors();
             const int before = errors.count();
-            const BatchResult again = connection.executeNative(
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selected.join(QLatin1Char(',')), quoteName(table), where),
-                keyParams);
+            const BatchResult again =
+                connection.executeNative(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                             .arg(selected.join(QLatin1Char(',')), quoteName(table), where),
+                                         keyParams);
             if (again.rows && again.rows->rows.size() == 1) {
                 const std::vector<Value>& fresh = again.rows->rows.front();
                 for (std::size_t i = 0; i < d->columns.size() && i < fresh.size(); ++i) {
@@ -535,7 +563,8 @@ bool Recordset::update()
     std::vector<Value> keyParams;
     const QString where = d->currentRowCondition(
         connection, table, keyParams,
-        QStringLiteral("No se puede ubicar una única fila para actualizar en la tabla %1: otro usuario pudo cambiarla.")
+        QStringLiteral(
+            "No se puede ubicar una única fila para actualizar en la tabla %1: otro usuario pudo cambiarla.")
             .arg(table));
     if (where.isEmpty())
         return false;
@@ -544,14 +573,17 @@ bool Recordset::update()
         assignments << n + QStringLiteral(" = ?");
     std::vector<Value> params = values;
     params.insert(params.end(), keyParams.begin(), keyParams.end());
-    const BatchResult r = connection.executeNative(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteName(table), assignments.join(QLatin1String(", ")), where),
-        params);
+    const BatchResult r =
+        connection.executeNative(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                     .arg(quoteName(table), assignments.join(QLatin1String(", ")), where),
+                                 params);
     if (r.failedStatements > 0)
         return false;
     if (r.rowsAffected == 0)
-        return report(&connection, kRowNotFound, QStringLiteral("No se encontró la fila para actualizar en la tabla %1: otro usuario "
-                                                   "pudo cambiarla o borrarla.").arg(table));
+        return report(&connection, kRowNotFound,
+                      QStringLiteral("No se encontró la fila para actualizar en la tabla %1: otro usuario "
+                                     "pudo cambiarla o borrarla.")
+                          .arg(table));
     d->rows[static_cast<std::size_t>(d->pos)] = d->edit;
     cancelUpdate();
     return true;
@@ -568,23 +600,29 @@ bool Recordset::deleteCurrent()
         return false;
     Connection& connection = *m_connection;
     if (!d->onRow())
-        return report(&connection, kNoCurrentRow, QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final."));
+        return report(
+            &connection, kNoCurrentRow,
+            QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final."));
     const QString table = d->baseTable();
     if (table.isEmpty())
-        return report(&connection, kNotUpdatable, QStringLiteral("El conjunto de registros no se puede actualizar: sus campos no "
-                                                    "vienen de una sola tabla."));
+        return report(&connection, kNotUpdatable,
+                      QStringLiteral("El conjunto de registros no se puede actualizar: sus campos no "
+                                     "vienen de una sola tabla."));
     std::vector<Value> keyParams;
     const QString where = d->currentRowCondition(
-        connection, table, keyParams, QStringLiteral("No se puede ubicar una única fila para borrar en la tabla %1.").arg(table));
+        connection, table, keyParams,
+        QStringLiteral("No se puede ubicar una única fila para borrar en la tabla %1.").arg(table));
     if (where.isEmpty())
         return false;
-    const BatchResult r =
-        connection.executeNative(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table), where), keyParams);
+    const BatchResult r = connection.executeNative(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table), where), keyParams);
     if (r.failedStatements > 0)
         return false;
     if (r.rowsAffected == 0)
-        return report(&connection, kRowNotFound, QStringLiteral("No se encontró la fila para borrar en la tabla %1: otro usuario "
-                                                   "pudo borrarla.").arg(table));
+        return report(&connection, kRowNotFound,
+                      QStringLiteral("No se encontró la fila para borrar en la tabla %1: otro usuario "
+                                     "pudo borrarla.")
+                          .arg(table));
     d->rows.erase(d->rows.begin() + d->pos);
     return true;
 }

@@ -3,10 +3,10 @@
 // A recordset over one table can be edited (AddNew/Update/Delete/CancelUpdate); the changes
 // are written at once as statements on the table's key through the connection.
 
-#include "Backend.h"
-#include "DataType.h"
-#include "Error.h"
-#include "Value.h"
+#include "platform/ado/Backend.h"
+#include "platform/ado/DataType.h"
+#include "platform/ado/Error.h"
+#include "platform/ado/Value.h"
 
 #include <QString>
 #include <memory>
@@ -68,8 +68,8 @@ public:
     bool addNew();
     void setValue(const QString& name, const Value& v);
     void setValue(int index, const Value& v);
-    bool update();         // false on failure, errors in the connection's list, row keeps the edit
-    bool deleteCurrent();  // deletes the current row in the table and from the recordset
+    bool update();        // false on failure, errors in the connection's list, row keeps the edit
+    bool deleteCurrent(); // deletes the current row in the table and from the recordset
     void cancelUpdate();
     EditMode editMode() const;
 

@@ -1,6 +1,6 @@
-#include "SqlLexer.h"
+#include "platform/ado/SqlLexer.h"
 
-#include "SqlText.h"
+#include "platform/ado/SqlText.h"
 
 #include <cctype>
 
@@ -8,8 +8,14 @@ namespace ado::sql {
 
 namespace {
 
-bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
 
 // True when the line starting at `pos` holds only "GO" (any case) and blanks.
 bool isGoLine(const QString& text, qsizetype pos, qsizetype* lineEnd)
@@ -137,9 +143,9 @@ LexResult tokenize(const QString& text)
                     while (j < n && text.at(j).isDigit())
                         ++j;
                 }
-                if (j + 1 < n && (text.at(j) == u'e' || text.at(j) == u'E')
-                    && (text.at(j + 1).isDigit()
-                        || ((text.at(j + 1) == u'+' || text.at(j + 1) == u'-') && j + 2 < n && text.at(j + 2).isDigit()))) {
+                if (j + 1 < n && (text.at(j) == u'e' || text.at(j) == u'E') &&
+                    (text.at(j + 1).isDigit() || ((text.at(j + 1) == u'+' || text.at(j + 1) == u'-') &&
+                                                  j + 2 < n && text.at(j + 2).isDigit()))) {
                     j += 2;
                     while (j < n && text.at(j).isDigit())
                         ++j;

@@ -1,4 +1,4 @@
-#include "SqlText.h"
+#include "platform/ado/SqlText.h"
 
 #include <sqlite3.h>
 

@@ -2,10 +2,10 @@
 // BEGIN...END become IF steps; each statement goes through named rules (listed in
 // SqlTranslatorRules.h). Anything no rule knows stops the whole batch with a Spanish message.
 
-#include "SqlTranslator.h"
+#include "platform/ado/SqlTranslator.h"
 
-#include "SqlLexer.h"
-#include "SqlTranslatorRules.h"
+#include "platform/ado/SqlLexer.h"
+#include "platform/ado/SqlTranslatorRules.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -21,7 +21,10 @@ struct Refused {
     QString message;
 };
 
-[[noreturn]] void refuse(const QString& detail) { throw Refused{detail}; }
+[[noreturn]] void refuse(const QString& detail)
+{
+    throw Refused{detail};
+}
 
 using Tokens = std::vector<Token>;
 
@@ -34,21 +37,30 @@ Token gen(TokenKind kind, const QString& text, bool spaceBefore = false)
     t.generated = true;
     return t;
 }
-Token genWord(const QString& text, bool space = false) { return gen(TokenKind::Word, text, space); }
-Token genPunct(char c, bool space = false) { return gen(TokenKind::Punct, QString(QLatin1Char(c)), space); }
+Token genWord(const QString& text, bool space = false)
+{
+    return gen(TokenKind::Word, text, space);
+}
+Token genPunct(char c, bool space = false)
+{
+    return gen(TokenKind::Punct, QString(QLatin1Char(c)), space);
+}
 
-QString upper(const Token& t) { return t.text.toUpper(); }
+QString upper(const Token& t)
+{
+    return t.text.toUpper();
+}
 
 bool isStatementKeyword(const Token& t)
 {
     static const QSet<QString> words = {
-        u"SELECT"_qs,   u"INSERT"_qs,  u"UPDATE"_qs,     u"DELETE"_qs,     u"CREATE"_qs,  u"DROP"_qs,
-        u"ALTER"_qs,    u"IF"_qs,      u"ELSE"_qs,       u"BEGIN"_qs,      u"END"_qs,     u"COMMIT"_qs,
-        u"ROLLBACK"_qs, u"SET"_qs,     u"WITH"_qs,       u"DECLARE"_qs,    u"EXEC"_qs,    u"EXECUTE"_qs,
-        u"MERGE"_qs,    u"WHILE"_qs,   u"TRUNCATE"_qs,   u"PRINT"_qs,      u"RETURN"_qs,  u"GOTO"_qs,
-        u"RAISERROR"_qs, u"THROW"_qs,  u"OPEN"_qs,       u"CLOSE"_qs,      u"FETCH"_qs,   u"DEALLOCATE"_qs,
-        u"USE"_qs,      u"GRANT"_qs,   u"REVOKE"_qs,     u"DENY"_qs,       u"SAVE"_qs,    u"BREAK"_qs,
-        u"CONTINUE"_qs, u"WAITFOR"_qs, u"BACKUP"_qs,     u"RESTORE"_qs,    u"DBCC"_qs,    u"BULK"_qs,
+        u"SELECT"_qs,    u"INSERT"_qs,  u"UPDATE"_qs,   u"DELETE"_qs,  u"CREATE"_qs, u"DROP"_qs,
+        u"ALTER"_qs,     u"IF"_qs,      u"ELSE"_qs,     u"BEGIN"_qs,   u"END"_qs,    u"COMMIT"_qs,
+        u"ROLLBACK"_qs,  u"SET"_qs,     u"WITH"_qs,     u"DECLARE"_qs, u"EXEC"_qs,   u"EXECUTE"_qs,
+        u"MERGE"_qs,     u"WHILE"_qs,   u"TRUNCATE"_qs, u"PRINT"_qs,   u"RETURN"_qs, u"GOTO"_qs,
+        u"RAISERROR"_qs, u"THROW"_qs,   u"OPEN"_qs,     u"CLOSE"_qs,   u"FETCH"_qs,  u"DEALLOCATE"_qs,
+        u"USE"_qs,       u"GRANT"_qs,   u"REVOKE"_qs,   u"DENY"_qs,    u"SAVE"_qs,   u"BREAK"_qs,
+        u"CONTINUE"_qs,  u"WAITFOR"_qs, u"BACKUP"_qs,   u"RESTORE"_qs, u"DBCC"_qs,   u"BULK"_qs,
     };
     return t.kind == TokenKind::Word && words.contains(upper(t));
 }
@@ -57,15 +69,57 @@ bool isStatementKeyword(const Token& t)
 bool isRefusedKeyword(const Token& t)
 {
     static const QSet<QString> words = {
-        u"DECLARE"_qs,    u"CURSOR"_qs,     u"FETCH"_qs,     u"OPEN"_qs,        u"CLOSE"_qs,     u"DEALLOCATE"_qs,
-        u"MERGE"_qs,      u"WHILE"_qs,      u"EXEC"_qs,      u"EXECUTE"_qs,     u"PRINT"_qs,     u"RAISERROR"_qs,
-        u"THROW"_qs,      u"GOTO"_qs,       u"RETURN"_qs,    u"WAITFOR"_qs,     u"OUTPUT"_qs,    u"APPLY"_qs,
-        u"PIVOT"_qs,      u"UNPIVOT"_qs,    u"TRUNCATE"_qs,  u"GRANT"_qs,       u"REVOKE"_qs,    u"DENY"_qs,
-        u"USE"_qs,        u"BACKUP"_qs,     u"RESTORE"_qs,   u"DBCC"_qs,        u"BULK"_qs,      u"OPENROWSET"_qs,
-        u"OPENQUERY"_qs,  u"OPENDATASOURCE"_qs, u"CONTAINS"_qs, u"FREETEXT"_qs, u"TABLESAMPLE"_qs, u"SAVE"_qs,
-        u"BREAK"_qs,      u"CONTINUE"_qs,   u"KILL"_qs,      u"SHUTDOWN"_qs,    u"RECONFIGURE"_qs, u"CHECKPOINT"_qs,
-        u"READTEXT"_qs,   u"WRITETEXT"_qs,  u"UPDATETEXT"_qs, u"SETUSER"_qs,    u"SYSOBJECTS"_qs, u"SYSCOLUMNS"_qs,
-        u"INFORMATION_SCHEMA"_qs, u"FOR"_qs, u"OFFSET"_qs,
+        u"DECLARE"_qs,
+        u"CURSOR"_qs,
+        u"FETCH"_qs,
+        u"OPEN"_qs,
+        u"CLOSE"_qs,
+        u"DEALLOCATE"_qs,
+        u"MERGE"_qs,
+        u"WHILE"_qs,
+        u"EXEC"_qs,
+        u"EXECUTE"_qs,
+        u"PRINT"_qs,
+        u"RAISERROR"_qs,
+        u"THROW"_qs,
+        u"GOTO"_qs,
+        u"RETURN"_qs,
+        u"WAITFOR"_qs,
+        u"OUTPUT"_qs,
+        u"APPLY"_qs,
+        u"PIVOT"_qs,
+        u"UNPIVOT"_qs,
+        u"TRUNCATE"_qs,
+        u"GRANT"_qs,
+        u"REVOKE"_qs,
+        u"DENY"_qs,
+        u"USE"_qs,
+        u"BACKUP"_qs,
+        u"RESTORE"_qs,
+        u"DBCC"_qs,
+        u"BULK"_qs,
+        u"OPENROWSET"_qs,
+        u"OPENQUERY"_qs,
+        u"OPENDATASOURCE"_qs,
+        u"CONTAINS"_qs,
+        u"FREETEXT"_qs,
+        u"TABLESAMPLE"_qs,
+        u"SAVE"_qs,
+        u"BREAK"_qs,
+        u"CONTINUE"_qs,
+        u"KILL"_qs,
+        u"SHUTDOWN"_qs,
+        u"RECONFIGURE"_qs,
+        u"CHECKPOINT"_qs,
+        u"READTEXT"_qs,
+        u"WRITETEXT"_qs,
+        u"UPDATETEXT"_qs,
+        u"SETUSER"_qs,
+        u"SYSOBJECTS"_qs,
+        u"SYSCOLUMNS"_qs,
+        u"INFORMATION_SCHEMA"_qs,
+        u"FOR"_qs,
+        u"OFFSET"_qs,
     };
     return t.kind == TokenKind::Word && words.contains(upper(t));
 }
@@ -74,15 +128,17 @@ bool isRefusedKeyword(const Token& t)
 bool isKeywordBeforeParen(const QString& u)
 {
     static const QSet<QString> words = {
-        u"IN"_qs,     u"EXISTS"_qs, u"VALUES"_qs,   u"AS"_qs,     u"ON"_qs,        u"AND"_qs,    u"OR"_qs,
-        u"NOT"_qs,    u"WHEN"_qs,   u"THEN"_qs,     u"ELSE"_qs,   u"FROM"_qs,      u"JOIN"_qs,   u"WHERE"_qs,
-        u"OVER"_qs,   u"USING"_qs,  u"SELECT"_qs,   u"ALL"_qs,    u"ANY"_qs,       u"SOME"_qs,   u"UNION"_qs,
-        u"EXCEPT"_qs, u"INTERSECT"_qs, u"BY"_qs,    u"HAVING"_qs, u"SET"_qs,       u"LIKE"_qs,   u"ESCAPE"_qs,
-        u"BETWEEN"_qs, u"IS"_qs,    u"CASE"_qs,     u"END"_qs,    u"DISTINCT"_qs,  u"KEY"_qs,    u"UNIQUE"_qs,
-        u"CHECK"_qs,  u"REFERENCES"_qs, u"DEFAULT"_qs, u"TABLE"_qs, u"INTO"_qs,    u"WITH"_qs,   u"LIMIT"_qs,
-        u"ASC"_qs,    u"DESC"_qs,   u"PARTITION"_qs, u"ORDER"_qs, u"GROUP"_qs,     u"TOP"_qs,    u"VIEW"_qs,
-        u"INDEX"_qs,  u"INCLUDE"_qs, u"NULL"_qs,    u"INNER"_qs,  u"OUTER"_qs,     u"CROSS"_qs,  u"FULL"_qs,
-        u"UPDATE"_qs, u"DELETE"_qs, u"INSERT"_qs,   u"PRIMARY"_qs, u"FOREIGN"_qs,  u"CONSTRAINT"_qs,
+        u"IN"_qs,         u"EXISTS"_qs,     u"VALUES"_qs,    u"AS"_qs,     u"ON"_qs,        u"AND"_qs,
+        u"OR"_qs,         u"NOT"_qs,        u"WHEN"_qs,      u"THEN"_qs,   u"ELSE"_qs,      u"FROM"_qs,
+        u"JOIN"_qs,       u"WHERE"_qs,      u"OVER"_qs,      u"USING"_qs,  u"SELECT"_qs,    u"ALL"_qs,
+        u"ANY"_qs,        u"SOME"_qs,       u"UNION"_qs,     u"EXCEPT"_qs, u"INTERSECT"_qs, u"BY"_qs,
+        u"HAVING"_qs,     u"SET"_qs,        u"LIKE"_qs,      u"ESCAPE"_qs, u"BETWEEN"_qs,   u"IS"_qs,
+        u"CASE"_qs,       u"END"_qs,        u"DISTINCT"_qs,  u"KEY"_qs,    u"UNIQUE"_qs,    u"CHECK"_qs,
+        u"REFERENCES"_qs, u"DEFAULT"_qs,    u"TABLE"_qs,     u"INTO"_qs,   u"WITH"_qs,      u"LIMIT"_qs,
+        u"ASC"_qs,        u"DESC"_qs,       u"PARTITION"_qs, u"ORDER"_qs,  u"GROUP"_qs,     u"TOP"_qs,
+        u"VIEW"_qs,       u"INDEX"_qs,      u"INCLUDE"_qs,   u"NULL"_qs,   u"INNER"_qs,     u"OUTER"_qs,
+        u"CROSS"_qs,      u"FULL"_qs,       u"UPDATE"_qs,    u"DELETE"_qs, u"INSERT"_qs,    u"PRIMARY"_qs,
+        u"FOREIGN"_qs,    u"CONSTRAINT"_qs,
     };
     return words.contains(u);
 }
@@ -90,10 +146,20 @@ bool isKeywordBeforeParen(const QString& u)
 bool isSessionOption(const Token& t)
 {
     static const QSet<QString> words = {
-        u"NOCOUNT"_qs,         u"QUOTED_IDENTIFIER"_qs, u"ANSI_NULLS"_qs,      u"ANSI_PADDING"_qs,
-        u"ANSI_WARNINGS"_qs,   u"ARITHABORT"_qs,        u"CONCAT_NULL_YIELDS_NULL"_qs,
-        u"NUMERIC_ROUNDABORT"_qs, u"XACT_ABORT"_qs,     u"ANSI_NULL_DFLT_ON"_qs, u"IMPLICIT_TRANSACTIONS"_qs,
-        u"DEADLOCK_PRIORITY"_qs, u"TRANSACTION"_qs,     u"LOCK_TIMEOUT"_qs,
+        u"NOCOUNT"_qs,
+        u"QUOTED_IDENTIFIER"_qs,
+        u"ANSI_NULLS"_qs,
+        u"ANSI_PADDING"_qs,
+        u"ANSI_WARNINGS"_qs,
+        u"ARITHABORT"_qs,
+        u"CONCAT_NULL_YIELDS_NULL"_qs,
+        u"NUMERIC_ROUNDABORT"_qs,
+        u"XACT_ABORT"_qs,
+        u"ANSI_NULL_DFLT_ON"_qs,
+        u"IMPLICIT_TRANSACTIONS"_qs,
+        u"DEADLOCK_PRIORITY"_qs,
+        u"TRANSACTION"_qs,
+        u"LOCK_TIMEOUT"_qs,
     };
     return t.kind == TokenKind::Word && words.contains(upper(t));
 }
@@ -101,10 +167,11 @@ bool isSessionOption(const Token& t)
 bool isTableHint(const QString& u)
 {
     static const QSet<QString> words = {
-        u"NOLOCK"_qs,   u"NOEXPAND"_qs,  u"READUNCOMMITTED"_qs, u"ROWLOCK"_qs,  u"UPDLOCK"_qs,
-        u"HOLDLOCK"_qs, u"PAGLOCK"_qs,   u"TABLOCK"_qs,         u"TABLOCKX"_qs, u"READCOMMITTED"_qs,
-        u"REPEATABLEREAD"_qs, u"SERIALIZABLE"_qs, u"NOWAIT"_qs, u"READPAST"_qs, u"XLOCK"_qs,
-        u"READCOMMITTEDLOCK"_qs, u"FORCESEEK"_qs,
+        u"NOLOCK"_qs,    u"NOEXPAND"_qs,      u"READUNCOMMITTED"_qs, u"ROWLOCK"_qs,
+        u"UPDLOCK"_qs,   u"HOLDLOCK"_qs,      u"PAGLOCK"_qs,         u"TABLOCK"_qs,
+        u"TABLOCKX"_qs,  u"READCOMMITTED"_qs, u"REPEATABLEREAD"_qs,  u"SERIALIZABLE"_qs,
+        u"NOWAIT"_qs,    u"READPAST"_qs,      u"XLOCK"_qs,           u"READCOMMITTEDLOCK"_qs,
+        u"FORCESEEK"_qs,
     };
     return words.contains(u);
 }
@@ -133,7 +200,8 @@ QString render(const Tokens& t)
     for (std::size_t i = 0; i < t.size(); ++i) {
         // A generated word can land right before a word the source wrote without a blank
         // ("'ana'WHERE" gets "COLLATE SQLSERVER_CI" after the literal): keep the two apart.
-        const bool glued = !s.isEmpty() && !t[i].text.isEmpty() && isWordChar(s.back()) && isWordChar(t[i].text.front());
+        const bool glued =
+            !s.isEmpty() && !t[i].text.isEmpty() && isWordChar(s.back()) && isWordChar(t[i].text.front());
         if (i > 0 && (t[i].spaceBefore || glued))
             s += u' ';
         s += t[i].text;
@@ -143,7 +211,8 @@ QString render(const Tokens& t)
 
 QString renderRange(const Tokens& t, std::size_t b, std::size_t e)
 {
-    return render(Tokens(t.begin() + static_cast<std::ptrdiff_t>(b), t.begin() + static_cast<std::ptrdiff_t>(e)));
+    return render(
+        Tokens(t.begin() + static_cast<std::ptrdiff_t>(b), t.begin() + static_cast<std::ptrdiff_t>(e)));
 }
 
 // Top-level comma positions in (b, e).
@@ -159,7 +228,7 @@ std::vector<std::size_t> splitArguments(const Tokens& t, std::size_t b, std::siz
         else if (depth == 0 && t[i].isPunct(','))
             starts.push_back(i + 1);
     }
-    return starts;  // argument k spans [starts[k], next comma or e)
+    return starts; // argument k spans [starts[k], next comma or e)
 }
 
 struct Range {
@@ -198,11 +267,13 @@ std::optional<QString> canonicalDateLiteral(const QString& inner)
 {
     static const QRegularExpression iso(
         QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d{1,3})?$)"));
-    static const QRegularExpression compact(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2}) (\d{2}):(\d{2})(?::(\d{2}))?$)"));
+    static const QRegularExpression compact(
+        QStringLiteral(R"(^(\d{4})(\d{2})(\d{2}) (\d{2}):(\d{2})(?::(\d{2}))?$)"));
     auto build = [](const QRegularExpressionMatch& m, const QString& fraction) -> std::optional<QString> {
         const int month = m.captured(2).toInt();
         const int day = m.captured(3).toInt();
-        if (month < 1 || month > 12 || day < 1 || day > 31 || m.captured(4).toInt() > 23 || m.captured(5).toInt() > 59)
+        if (month < 1 || month > 12 || day < 1 || day > 31 || m.captured(4).toInt() > 23 ||
+            m.captured(5).toInt() > 59)
             return std::nullopt;
         const QString seconds = m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6);
         QString frac = fraction;
@@ -243,32 +314,35 @@ public:
     bool range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, bool statementLevel = false,
                bool listItems = false);
 
-    bool selectInto = false;  // set by the caller for SELECT statements: INTO there is refused
+    bool selectInto = false; // set by the caller for SELECT statements: INTO there is refused
 
 private:
     struct Level;
     bool function(const Tokens& in, std::size_t& i, Tokens& out);
-    bool convert(const Tokens& in, std::size_t nameIndex, std::size_t open, std::size_t close, bool isCast, Tokens& out);
+    bool convert(const Tokens& in, std::size_t nameIndex, std::size_t open, std::size_t close, bool isCast,
+                 Tokens& out);
     bool columnIsText(const Tokens& in, std::size_t b, std::size_t e) const;
     bool nameBeforeParenIsTable(const Tokens& in, std::size_t i) const;
 
     const TranslatorContext& m_context;
     bool m_ddl;
-    QHash<QString, QString> m_aliases;  // lower alias or table -> table
+    QHash<QString, QString> m_aliases; // lower alias or table -> table
     QStringList m_tables;
 };
 
 bool isPlainKeyword(const QString& u)
 {
     static const QSet<QString> words = {
-        u"SELECT"_qs, u"FROM"_qs,  u"WHERE"_qs, u"AND"_qs,   u"OR"_qs,     u"NOT"_qs,    u"IN"_qs,
-        u"IS"_qs,     u"NULL"_qs,  u"LIKE"_qs,  u"BETWEEN"_qs, u"EXISTS"_qs, u"CASE"_qs, u"WHEN"_qs,
-        u"THEN"_qs,   u"ELSE"_qs,  u"END"_qs,   u"AS"_qs,    u"ON"_qs,     u"JOIN"_qs,   u"INNER"_qs,
-        u"LEFT"_qs,   u"RIGHT"_qs, u"FULL"_qs,  u"OUTER"_qs, u"CROSS"_qs,  u"GROUP"_qs,  u"BY"_qs,
-        u"ORDER"_qs,  u"HAVING"_qs, u"UNION"_qs, u"ALL"_qs,  u"DISTINCT"_qs, u"TOP"_qs,  u"PERCENT"_qs,
-        u"INSERT"_qs, u"INTO"_qs,  u"VALUES"_qs, u"UPDATE"_qs, u"SET"_qs,  u"DELETE"_qs, u"ASC"_qs,
-        u"DESC"_qs,   u"WITH"_qs,  u"OVER"_qs,  u"PARTITION"_qs, u"ESCAPE"_qs, u"COLLATE"_qs, u"DEFAULT"_qs,
-        u"EXCEPT"_qs, u"INTERSECT"_qs, u"ANY"_qs, u"SOME"_qs, u"LIMIT"_qs, u"TIES"_qs,
+        u"SELECT"_qs,  u"FROM"_qs,   u"WHERE"_qs,     u"AND"_qs,       u"OR"_qs,      u"NOT"_qs,
+        u"IN"_qs,      u"IS"_qs,     u"NULL"_qs,      u"LIKE"_qs,      u"BETWEEN"_qs, u"EXISTS"_qs,
+        u"CASE"_qs,    u"WHEN"_qs,   u"THEN"_qs,      u"ELSE"_qs,      u"END"_qs,     u"AS"_qs,
+        u"ON"_qs,      u"JOIN"_qs,   u"INNER"_qs,     u"LEFT"_qs,      u"RIGHT"_qs,   u"FULL"_qs,
+        u"OUTER"_qs,   u"CROSS"_qs,  u"GROUP"_qs,     u"BY"_qs,        u"ORDER"_qs,   u"HAVING"_qs,
+        u"UNION"_qs,   u"ALL"_qs,    u"DISTINCT"_qs,  u"TOP"_qs,       u"PERCENT"_qs, u"INSERT"_qs,
+        u"INTO"_qs,    u"VALUES"_qs, u"UPDATE"_qs,    u"SET"_qs,       u"DELETE"_qs,  u"ASC"_qs,
+        u"DESC"_qs,    u"WITH"_qs,   u"OVER"_qs,      u"PARTITION"_qs, u"ESCAPE"_qs,  u"COLLATE"_qs,
+        u"DEFAULT"_qs, u"EXCEPT"_qs, u"INTERSECT"_qs, u"ANY"_qs,       u"SOME"_qs,    u"LIMIT"_qs,
+        u"TIES"_qs,
     };
     return words.contains(u);
 }
@@ -295,8 +369,8 @@ void Walker::collectTables(const Tokens& t)
             j = last + 1;
             if (j < t.size() && t[j].isWord("AS"))
                 ++j;
-            if (j < t.size() && t[j].isName() && !(t[j].kind == TokenKind::Word && isPlainKeyword(upper(t[j])))
-                && !isStatementKeyword(t[j])) {
+            if (j < t.size() && t[j].isName() &&
+                !(t[j].kind == TokenKind::Word && isPlainKeyword(upper(t[j]))) && !isStatementKeyword(t[j])) {
                 m_aliases.insert(unquotedName(t[j]).toLower(), table);
                 ++j;
             }
@@ -336,12 +410,12 @@ bool Walker::nameBeforeParenIsTable(const Tokens& in, std::size_t i) const
         return false;
     const Token& before = in[k - 1];
     // INSERT INTO t (...), a CTE head "WITH name (columns) AS", DDL names.
-    return before.isWord("INTO") || before.isWord("TABLE") || before.isWord("VIEW") || before.isWord("REFERENCES")
-        || before.isWord("WITH");
+    return before.isWord("INTO") || before.isWord("TABLE") || before.isWord("VIEW") ||
+           before.isWord("REFERENCES") || before.isWord("WITH");
 }
 
 struct Chain {
-    std::vector<std::size_t> plus;  // indices in out of "+" between operands
+    std::vector<std::size_t> plus; // indices in out of "+" between operands
     bool text = false;
     void end(Tokens& out)
     {
@@ -353,7 +427,8 @@ struct Chain {
     }
 };
 
-bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, bool statementLevel, bool listItems)
+bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, bool statementLevel,
+                   bool listItems)
 {
     bool afterValues = false;
     bool anyText = false;
@@ -403,7 +478,8 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 lit.text = quoteLiteral(*date);
             out.push_back(lit);
             const bool explicitCollate = i + 1 < e && in[i + 1].isWord("COLLATE");
-            const bool wholeItem = listItems && (i == b || in[i - 1].isPunct(',')) && (i + 1 == e || in[i + 1].isPunct(','));
+            const bool wholeItem =
+                listItems && (i == b || in[i - 1].isPunct(',')) && (i + 1 == e || in[i + 1].isPunct(','));
             if (!m_ddl && !tok.generated && !explicitCollate && !wholeItem) {
                 out.push_back(genWord(QStringLiteral("COLLATE"), true));
                 out.push_back(genWord(QString::fromLatin1(kSqlServerCollation), true));
@@ -458,8 +534,8 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             const bool isWord = tok.kind == TokenKind::Word;
             if (isWord && isRefusedKeyword(tok))
                 refuse(QStringLiteral("la instrucción %1 no está admitida").arg(u));
-            const bool callsFunction = i + 1 < e && in[i + 1].isPunct('(') && !(isWord && isKeywordBeforeParen(u))
-                && !nameBeforeParenIsTable(in, i);
+            const bool callsFunction = i + 1 < e && in[i + 1].isPunct('(') &&
+                                       !(isWord && isKeywordBeforeParen(u)) && !nameBeforeParenIsTable(in, i);
             if (callsFunction) {
                 if (!isWord || (i > 0 && in[i - 1].isPunct('.')))
                     refuse(QStringLiteral("la función %1 no está admitida").arg(unquotedName(tok)));
@@ -538,8 +614,8 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             if (isWord && isPlainKeyword(u) && !(u == u"NULL")) {
                 chain.end(out);
                 afterValues = u == u"VALUES";
-                if (inGroupBy && (u == u"HAVING" || u == u"ORDER" || u == u"UNION" || u == u"EXCEPT"
-                                  || u == u"INTERSECT" || u == u"LIMIT")) {
+                if (inGroupBy && (u == u"HAVING" || u == u"ORDER" || u == u"UNION" || u == u"EXCEPT" ||
+                                  u == u"INTERSECT" || u == u"LIMIT")) {
                     finishGroupItem();
                     inGroupBy = false;
                 } else if (inGroupBy && u != u"ASC" && u != u"DESC") {
@@ -560,7 +636,7 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             while (j + 1 < e && in[j].isPunct('.') && in[j + 1].isName())
                 j += 2;
             if (j < e && in[j].isPunct('.') && j + 1 < e && in[j + 1].isOperator("*"))
-                j += 2;  // t.*
+                j += 2; // t.*
             for (std::size_t k = i; k < j; ++k)
                 out.push_back(in[k]);
             operand(columnIsText(in, i, j));
@@ -588,8 +664,8 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
 
 // CONVERT(type, x[, style]) and CAST(x AS type).
 struct TypeSpec {
-    QString name;  // upper case
-    QString length;  // "" when none; "MAX"
+    QString name;   // upper case
+    QString length; // "" when none; "MAX"
     QString scale;
 };
 
@@ -616,39 +692,62 @@ TypeSpec parseType(const Tokens& in, std::size_t b, std::size_t e)
 
 bool isTextType(const QString& u)
 {
-    return u == u"CHAR" || u == u"VARCHAR" || u == u"NCHAR" || u == u"NVARCHAR" || u == u"TEXT" || u == u"NTEXT";
+    return u == u"CHAR" || u == u"VARCHAR" || u == u"NCHAR" || u == u"NVARCHAR" || u == u"TEXT" ||
+           u == u"NTEXT";
 }
 
 QString dateStyleFormat(int style)
 {
     switch (style) {
-    case 1: return QStringLiteral("%m/%d/%y");
-    case 3: return QStringLiteral("%d/%m/%y");
-    case 8: case 108: return QStringLiteral("%H:%M:%S");
-    case 11: return QStringLiteral("%y/%m/%d");
-    case 12: return QStringLiteral("%y%m%d");
-    case 20: case 120: return QStringLiteral("%Y-%m-%d %H:%M:%S");
-    case 21: case 121: return QStringLiteral("%Y-%m-%d %H:%M:%f");
-    case 23: return QStringLiteral("%Y-%m-%d");
-    case 101: return QStringLiteral("%m/%d/%Y");
-    case 102: return QStringLiteral("%Y.%m.%d");
-    case 103: return QStringLiteral("%d/%m/%Y");
-    case 104: return QStringLiteral("%d.%m.%Y");
-    case 105: return QStringLiteral("%d-%m-%Y");
-    case 110: return QStringLiteral("%m-%d-%Y");
-    case 111: return QStringLiteral("%Y/%m/%d");
-    case 112: return QStringLiteral("%Y%m%d");
-    case 126: return QStringLiteral("%Y-%m-%dT%H:%M:%S");
-    default: return QString();
+    case 1:
+        return QStringLiteral("%m/%d/%y");
+    case 3:
+        return QStringLiteral("%d/%m/%y");
+    case 8:
+    case 108:
+        return QStringLiteral("%H:%M:%S");
+    case 11:
+        return QStringLiteral("%y/%m/%d");
+    case 12:
+        return QStringLiteral("%y%m%d");
+    case 20:
+    case 120:
+        return QStringLiteral("%Y-%m-%d %H:%M:%S");
+    case 21:
+    case 121:
+        return QStringLiteral("%Y-%m-%d %H:%M:%f");
+    case 23:
+        return QStringLiteral("%Y-%m-%d");
+    case 101:
+        return QStringLiteral("%m/%d/%Y");
+    case 102:
+        return QStringLiteral("%Y.%m.%d");
+    case 103:
+        return QStringLiteral("%d/%m/%Y");
+    case 104:
+        return QStringLiteral("%d.%m.%Y");
+    case 105:
+        return QStringLiteral("%d-%m-%Y");
+    case 110:
+        return QStringLiteral("%m-%d-%Y");
+    case 111:
+        return QStringLiteral("%Y/%m/%d");
+    case 112:
+        return QStringLiteral("%Y%m%d");
+    case 126:
+        return QStringLiteral("%Y-%m-%dT%H:%M:%S");
+    default:
+        return QString();
     }
 }
 
 // A date literal read with a style into the stored form; nullopt when it does not parse.
 std::optional<QString> dateLiteralWithStyle(const QString& text, int style, bool dateOnly)
 {
-    static const QRegularExpression dmy(QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?: (\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
-    static const QRegularExpression ymd(QStringLiteral(
-        R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(\.\d{1,3})?)?)?$)"));
+    static const QRegularExpression dmy(
+        QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?: (\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
+    static const QRegularExpression ymd(
+        QStringLiteral(R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(\.\d{1,3})?)?)?$)"));
     int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
     QString frac;
     const QString s = text.trimmed();
@@ -660,9 +759,9 @@ std::optional<QString> dateLiteralWithStyle(const QString& text, int style, bool
         hh = r.captured(4).toInt();
         mi = r.captured(5).toInt();
         ss = r.captured(6).toInt();
-    } else if ((style == 0 || style == 120 || style == 121 || style == 126 || style == 23 || style == 112 || style == 20
-                || style == 21)
-               && ymd.match(s).hasMatch()) {
+    } else if ((style == 0 || style == 120 || style == 121 || style == 126 || style == 23 || style == 112 ||
+                style == 20 || style == 21) &&
+               ymd.match(s).hasMatch()) {
         const auto r = ymd.match(s);
         y = r.captured(1).toInt();
         m = r.captured(2).toInt();
@@ -678,16 +777,22 @@ std::optional<QString> dateLiteralWithStyle(const QString& text, int style, bool
         return std::nullopt;
     if (QString(frac).remove(u'.').remove(u'0').isEmpty())
         frac.clear();
-    const QString date = QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'));
+    const QString date = QStringLiteral("%1-%2-%3")
+                             .arg(y, 4, 10, QLatin1Char('0'))
+                             .arg(m, 2, 10, QLatin1Char('0'))
+                             .arg(d, 2, 10, QLatin1Char('0'));
     if (dateOnly)
         return date;
-    return date
-        + QStringLiteral(" %1:%2:%3").arg(hh, 2, 10, QLatin1Char('0')).arg(mi, 2, 10, QLatin1Char('0')).arg(ss, 2, 10, QLatin1Char('0'))
-        + frac;
+    return date +
+           QStringLiteral(" %1:%2:%3")
+               .arg(hh, 2, 10, QLatin1Char('0'))
+               .arg(mi, 2, 10, QLatin1Char('0'))
+               .arg(ss, 2, 10, QLatin1Char('0')) +
+           frac;
 }
 
-bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, std::size_t close, bool isCast,
-                     Tokens& out)
+bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, std::size_t close,
+                     bool isCast, Tokens& out)
 {
     Range value{0, 0};
     TypeSpec type;
@@ -782,7 +887,7 @@ bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, 
     } else if (t == u"DECIMAL" || t == u"NUMERIC" || t == u"MONEY" || t == u"SMALLMONEY") {
         // SQLite's CAST does not round: round to the type's scale as the server does.
         const QString scale = (t == u"MONEY" || t == u"SMALLMONEY") ? QStringLiteral("4")
-                            : type.scale.isEmpty()                  ? QStringLiteral("0")
+                              : type.scale.isEmpty()                ? QStringLiteral("0")
                                                                     : type.scale.trimmed();
         if (scale == u"0") {
             word(QStringLiteral("CAST"), space);
@@ -808,11 +913,14 @@ bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, 
             // A literal is written in the stored form, so that it equals stored dates as text.
             const auto literal = dateLiteralWithStyle(literalInner(in[value.b]), style.value_or(0), dateOnly);
             if (!literal)
-                refuse(QStringLiteral("la fecha %1 con el estilo %2").arg(in[value.b].text).arg(style.value_or(0)));
+                refuse(QStringLiteral("la fecha %1 con el estilo %2")
+                           .arg(in[value.b].text)
+                           .arg(style.value_or(0)));
             out.push_back(gen(TokenKind::String, quoteLiteral(*literal), space));
             return false;
         }
-        if (style && *style != 120 && *style != 121 && *style != 126 && *style != 23 && *style != 20 && *style != 21)
+        if (style && *style != 120 && *style != 121 && *style != 126 && *style != 23 && *style != 20 &&
+            *style != 21)
             refuse(QStringLiteral("el estilo %1 de %2 a %3").arg(*style).arg(fname, t));
         word(dateOnly ? QStringLiteral("date") : QStringLiteral("datetime"), space);
         punct('(');
@@ -848,7 +956,7 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
         bool text = false;
         for (std::size_t k = firstArg; k < argc; ++k) {
             if (k > firstArg)
-                out.push_back(in[args[k].b - 1]);  // the comma
+                out.push_back(in[args[k].b - 1]); // the comma
             text = range(in, args[k].b, args[k].e, out, false, true) || text;
         }
         out.push_back(in[close]);
@@ -856,13 +964,14 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
     };
 
     static const QSet<QString> textFunctions = {u"LTRIM"_qs, u"RTRIM"_qs, u"REPLACE"_qs, u"SUBSTRING"_qs,
-                                                 u"UPPER"_qs, u"LOWER"_qs, u"CHAR"_qs, u"NCHAR"_qs};
+                                                u"UPPER"_qs, u"LOWER"_qs, u"CHAR"_qs,    u"NCHAR"_qs};
     static const QSet<QString> nativeFunctions = {
-        u"LTRIM"_qs,     u"RTRIM"_qs, u"REPLACE"_qs, u"NULLIF"_qs,   u"COALESCE"_qs, u"ABS"_qs,      u"MAX"_qs,
-        u"MIN"_qs,       u"COUNT"_qs, u"SUM"_qs,     u"AVG"_qs,      u"SUBSTRING"_qs, u"UPPER"_qs,   u"LOWER"_qs,
-        u"ROW_NUMBER"_qs, u"RANK"_qs, u"DENSE_RANK"_qs, u"NTILE"_qs, u"LAG"_qs,      u"LEAD"_qs,     u"FIRST_VALUE"_qs,
-        u"LAST_VALUE"_qs, u"IIF"_qs,  u"FLOOR"_qs,   u"CEILING"_qs,  u"SQRT"_qs,     u"SIGN"_qs,     u"POWER"_qs,
-        u"CHAR"_qs,      u"EXP"_qs,   u"LOG10"_qs,   u"PI"_qs,
+        u"LTRIM"_qs,   u"RTRIM"_qs, u"REPLACE"_qs,     u"NULLIF"_qs,     u"COALESCE"_qs,   u"ABS"_qs,
+        u"MAX"_qs,     u"MIN"_qs,   u"COUNT"_qs,       u"SUM"_qs,        u"AVG"_qs,        u"SUBSTRING"_qs,
+        u"UPPER"_qs,   u"LOWER"_qs, u"ROW_NUMBER"_qs,  u"RANK"_qs,       u"DENSE_RANK"_qs, u"NTILE"_qs,
+        u"LAG"_qs,     u"LEAD"_qs,  u"FIRST_VALUE"_qs, u"LAST_VALUE"_qs, u"IIF"_qs,        u"FLOOR"_qs,
+        u"CEILING"_qs, u"SQRT"_qs,  u"SIGN"_qs,        u"POWER"_qs,      u"CHAR"_qs,       u"EXP"_qs,
+        u"LOG10"_qs,   u"PI"_qs,
     };
 
     if (u == u"CONVERT" || u == u"CAST")
@@ -954,13 +1063,13 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
         if (args[0].e - args[0].b != 1 || in[args[0].b].kind != TokenKind::Word)
             refuse(QStringLiteral("parte de fecha no válida en %1").arg(u));
         static const QHash<QString, QString> parts = {
-            {u"YEAR"_qs, u"year"_qs},     {u"YY"_qs, u"year"_qs},     {u"YYYY"_qs, u"year"_qs},
+            {u"YEAR"_qs, u"year"_qs},       {u"YY"_qs, u"year"_qs},    {u"YYYY"_qs, u"year"_qs},
             {u"QUARTER"_qs, u"quarter"_qs}, {u"QQ"_qs, u"quarter"_qs}, {u"Q"_qs, u"quarter"_qs},
-            {u"MONTH"_qs, u"month"_qs},   {u"MM"_qs, u"month"_qs},    {u"M"_qs, u"month"_qs},
-            {u"DAY"_qs, u"day"_qs},       {u"DD"_qs, u"day"_qs},      {u"D"_qs, u"day"_qs},
-            {u"HOUR"_qs, u"hour"_qs},     {u"HH"_qs, u"hour"_qs},     {u"MINUTE"_qs, u"minute"_qs},
-            {u"MI"_qs, u"minute"_qs},     {u"N"_qs, u"minute"_qs},    {u"SECOND"_qs, u"second"_qs},
-            {u"SS"_qs, u"second"_qs},     {u"S"_qs, u"second"_qs},
+            {u"MONTH"_qs, u"month"_qs},     {u"MM"_qs, u"month"_qs},   {u"M"_qs, u"month"_qs},
+            {u"DAY"_qs, u"day"_qs},         {u"DD"_qs, u"day"_qs},     {u"D"_qs, u"day"_qs},
+            {u"HOUR"_qs, u"hour"_qs},       {u"HH"_qs, u"hour"_qs},    {u"MINUTE"_qs, u"minute"_qs},
+            {u"MI"_qs, u"minute"_qs},       {u"N"_qs, u"minute"_qs},   {u"SECOND"_qs, u"second"_qs},
+            {u"SS"_qs, u"second"_qs},       {u"S"_qs, u"second"_qs},
         };
         const QString part = parts.value(upper(in[args[0].b]));
         if (part.isEmpty())
@@ -1013,12 +1122,13 @@ Tokens StatementTranslator::normalizeNames(const Tokens& in)
         if (t.isName() && !prevDot && i + 2 < in.size() && in[i + 1].isPunct('.')) {
             std::size_t j = i + 2;
             if (in[j].isPunct('.')) {
-                ++j;  // "X..T"
-            } else if (in[j].isName() && unquotedName(in[j]).compare(u"dbo", Qt::CaseInsensitive) == 0 && j + 1 < in.size()
-                       && in[j + 1].isPunct('.') && unquotedName(t).compare(u"dbo", Qt::CaseInsensitive) != 0) {
-                j += 2;  // "X.dbo.T"
+                ++j; // "X..T"
+            } else if (in[j].isName() && unquotedName(in[j]).compare(u"dbo", Qt::CaseInsensitive) == 0 &&
+                       j + 1 < in.size() && in[j + 1].isPunct('.') &&
+                       unquotedName(t).compare(u"dbo", Qt::CaseInsensitive) != 0) {
+                j += 2; // "X.dbo.T"
             } else if (unquotedName(t).compare(u"dbo", Qt::CaseInsensitive) == 0) {
-                j = i + 2;  // "dbo.T"
+                j = i + 2; // "dbo.T"
             } else {
                 j = 0;
             }
@@ -1041,10 +1151,10 @@ Tokens StatementTranslator::normalizeNames(const Tokens& in)
             continue;
         }
         // WITH (NOLOCK) and the older "(NOLOCK)" after a table name.
-        const bool withHint = t.isWord("WITH") && i + 2 < in.size() && in[i + 1].isPunct('(') && in[i + 2].kind == TokenKind::Word
-            && isTableHint(upper(in[i + 2]));
-        const bool bareHint = t.isPunct('(') && i + 2 < in.size() && in[i + 1].isWord("NOLOCK") && in[i + 2].isPunct(')')
-            && !out.empty() && out.back().isName();
+        const bool withHint = t.isWord("WITH") && i + 2 < in.size() && in[i + 1].isPunct('(') &&
+                              in[i + 2].kind == TokenKind::Word && isTableHint(upper(in[i + 2]));
+        const bool bareHint = t.isPunct('(') && i + 2 < in.size() && in[i + 1].isWord("NOLOCK") &&
+                              in[i + 2].isPunct(')') && !out.empty() && out.back().isName();
         if (withHint || bareHint) {
             const std::size_t open = withHint ? i + 1 : i;
             const std::size_t close = matching(in, open);
@@ -1055,9 +1165,10 @@ Tokens StatementTranslator::normalizeNames(const Tokens& in)
             i = close;
             continue;
         }
-        if (t.isName() && unquotedName(t).compare(u"sys", Qt::CaseInsensitive) == 0 && i + 1 < in.size()
-            && in[i + 1].isPunct('.'))
-            refuse(QStringLiteral("el catálogo sys.%1 no está admitido").arg(i + 2 < in.size() ? in[i + 2].text : QString()));
+        if (t.isName() && unquotedName(t).compare(u"sys", Qt::CaseInsensitive) == 0 && i + 1 < in.size() &&
+            in[i + 1].isPunct('.'))
+            refuse(QStringLiteral("el catálogo sys.%1 no está admitido")
+                       .arg(i + 2 < in.size() ? in[i + 2].text : QString()));
         out.push_back(t);
     }
     return out;
@@ -1078,12 +1189,13 @@ QString StatementTranslator::condition(Tokens tokens, bool* negate)
     tokens = normalizeNames(tokens);
     *negate = false;
     std::size_t i = 0;
-    if (i < tokens.size() && tokens[i].isWord("NOT") && i + 1 < tokens.size() && tokens[i + 1].isWord("EXISTS")) {
+    if (i < tokens.size() && tokens[i].isWord("NOT") && i + 1 < tokens.size() &&
+        tokens[i + 1].isWord("EXISTS")) {
         *negate = true;
         ++i;
     }
-    if (i < tokens.size() && tokens[i].isWord("EXISTS") && i + 1 < tokens.size() && tokens[i + 1].isPunct('(')
-        && matching(tokens, i + 1) == tokens.size() - 1) {
+    if (i < tokens.size() && tokens[i].isWord("EXISTS") && i + 1 < tokens.size() &&
+        tokens[i + 1].isPunct('(') && matching(tokens, i + 1) == tokens.size() - 1) {
         Tokens inner(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 2, tokens.end() - 1);
         if (!inner.empty())
             inner.front().spaceBefore = false;
@@ -1099,7 +1211,10 @@ QString StatementTranslator::condition(Tokens tokens, bool* negate)
     return QStringLiteral("SELECT 1 WHERE ") + render(out);
 }
 
-std::vector<SqliteStep> single(const QString& sql) { return {SqliteStep{sql, {}, false, {}, {}}}; }
+std::vector<SqliteStep> single(const QString& sql)
+{
+    return {SqliteStep{sql, {}, false, {}, {}}};
+}
 
 std::vector<SqliteStep> StatementTranslator::translate(Tokens tokens)
 {
@@ -1117,7 +1232,7 @@ std::vector<SqliteStep> StatementTranslator::translate(Tokens tokens)
 
     if (verb == u"SET") {
         if (tokens.size() >= 2 && isSessionOption(tokens[1]))
-            return {};  // session options have no SQLite counterpart and change nothing we rely on
+            return {}; // session options have no SQLite counterpart and change nothing we rely on
         refuse(QStringLiteral("SET %1").arg(tokens.size() >= 2 ? tokens[1].text : QString()));
     }
     tokens = normalizeNames(tokens);
@@ -1208,9 +1323,11 @@ std::vector<SqliteStep> StatementTranslator::update(Tokens t)
             break;
         if (atItemStart && i + 2 < t.size() && t[i].isName() && t[i + 1].isPunct('.') && t[i + 2].isName()) {
             if (unquotedName(t[i]).compare(target, Qt::CaseInsensitive) != 0)
-                refuse(QStringLiteral("UPDATE con la columna calificada %1.%2").arg(t[i].text, t[i + 2].text));
+                refuse(
+                    QStringLiteral("UPDATE con la columna calificada %1.%2").arg(t[i].text, t[i + 2].text));
             t[i + 2].spaceBefore = t[i].spaceBefore;
-            t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            t.erase(t.begin() + static_cast<std::ptrdiff_t>(i),
+                    t.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         }
         atItemStart = t[i].isPunct(',');
     }
@@ -1239,19 +1356,19 @@ std::vector<SqliteStep> StatementTranslator::remove(Tokens t)
 // ---- DDL -----------------------------------------------------------------------------------
 
 struct ColumnOut {
-    QString name;      // as written (brackets kept)
+    QString name; // as written (brackets kept)
     QString bareName;
     QString declaredType;
     bool identity = false;
-    QStringList parts;  // constraints, in order
-    std::optional<std::size_t> primaryKeyPart;  // index in parts of the inline PRIMARY KEY
+    QStringList parts;                         // constraints, in order
+    std::optional<std::size_t> primaryKeyPart; // index in parts of the inline PRIMARY KEY
 };
 
 bool isConstraintStart(const Token& t)
 {
-    return t.isWord("CONSTRAINT") || t.isWord("NOT") || t.isWord("NULL") || t.isWord("PRIMARY") || t.isWord("UNIQUE")
-        || t.isWord("CHECK") || t.isWord("REFERENCES") || t.isWord("COLLATE") || t.isWord("IDENTITY")
-        || t.isWord("DEFAULT") || t.isWord("FOREIGN");
+    return t.isWord("CONSTRAINT") || t.isWord("NOT") || t.isWord("NULL") || t.isWord("PRIMARY") ||
+           t.isWord("UNIQUE") || t.isWord("CHECK") || t.isWord("REFERENCES") || t.isWord("COLLATE") ||
+           t.isWord("IDENTITY") || t.isWord("DEFAULT") || t.isWord("FOREIGN");
 }
 
 QString quoteName(const QString& s)
@@ -1293,10 +1410,15 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
         i = close + 1;
     }
     static const QSet<QString> known = {
-        u"bigint"_qs, u"int"_qs, u"integer"_qs, u"smallint"_qs, u"tinyint"_qs, u"bit"_qs, u"decimal"_qs,
-        u"numeric"_qs, u"money"_qs, u"smallmoney"_qs, u"float"_qs, u"real"_qs, u"datetime"_qs, u"datetime2"_qs,
-        u"smalldatetime"_qs, u"date"_qs, u"time"_qs, u"char"_qs, u"varchar"_qs, u"nchar"_qs, u"nvarchar"_qs,
-        u"text"_qs, u"ntext"_qs, u"binary"_qs, u"varbinary"_qs, u"image"_qs, u"uniqueidentifier"_qs,
+        u"bigint"_qs,     u"int"_qs,       u"integer"_qs,
+        u"smallint"_qs,   u"tinyint"_qs,   u"bit"_qs,
+        u"decimal"_qs,    u"numeric"_qs,   u"money"_qs,
+        u"smallmoney"_qs, u"float"_qs,     u"real"_qs,
+        u"datetime"_qs,   u"datetime2"_qs, u"smalldatetime"_qs,
+        u"date"_qs,       u"time"_qs,      u"char"_qs,
+        u"varchar"_qs,    u"nchar"_qs,     u"nvarchar"_qs,
+        u"text"_qs,       u"ntext"_qs,     u"binary"_qs,
+        u"varbinary"_qs,  u"image"_qs,     u"uniqueidentifier"_qs,
     };
     if (!known.contains(type))
         refuse(QStringLiteral("el tipo de dato %1").arg(type));
@@ -1304,9 +1426,9 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
     int length = -1;
     if (!typeArgs.isEmpty() && typeArgs.first().compare(u"max", Qt::CaseInsensitive) == 0) {
         // SQLite's type names take numbers only: the (max) types are declared as their long forms.
-        c.declaredType = type == u"nvarchar" ? QStringLiteral("ntext")
-                       : type == u"varbinary" ? QStringLiteral("image")
-                                              : QStringLiteral("text");
+        c.declaredType = type == u"nvarchar"    ? QStringLiteral("ntext")
+                         : type == u"varbinary" ? QStringLiteral("image")
+                                                : QStringLiteral("text");
     } else {
         c.declaredType = typeArgs.isEmpty() ? type : type + u'(' + typeArgs.join(u',') + u')';
         if (isText && !typeArgs.isEmpty())
@@ -1347,7 +1469,8 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
             if (forAlter)
                 refuse(QStringLiteral("ALTER TABLE ... ADD con PRIMARY KEY"));
             i += 2;
-            while (i < e && (t[i].isWord("CLUSTERED") || t[i].isWord("NONCLUSTERED") || t[i].isWord("ASC") || t[i].isWord("DESC")))
+            while (i < e && (t[i].isWord("CLUSTERED") || t[i].isWord("NONCLUSTERED") || t[i].isWord("ASC") ||
+                             t[i].isWord("DESC")))
                 ++i;
             c.primaryKeyPart = static_cast<std::size_t>(c.parts.size());
             take(QStringLiteral("PRIMARY KEY"));
@@ -1373,7 +1496,8 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
                 refuse(QStringLiteral("DEFAULT sin valor en la columna %1").arg(c.bareName));
             QString expr = ddlExpression(context, t, start, i);
             const bool parenthesized = t[start].isPunct('(') && matching(t, start) == i - 1;
-            const bool simple = i - start == 1 || (i - start == 2 && (t[start].isOperator("-") || t[start].isOperator("+")));
+            const bool simple =
+                i - start == 1 || (i - start == 2 && (t[start].isOperator("-") || t[start].isOperator("+")));
             if (!parenthesized && !simple)
                 expr = u'(' + expr + u')';
             take(QStringLiteral("DEFAULT ") + expr);
@@ -1408,7 +1532,8 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
     if (isText && length > 0) {
         // SQL Server drops blanks past the declared length silently; anything else is an error.
         c.parts << QStringLiteral("CONSTRAINT %1 CHECK (length(rtrim(%2)) <= %3)")
-                       .arg(quoteName(QString::fromLatin1(kLengthCheckPrefix) + table + u'_' + c.bareName), c.name)
+                       .arg(quoteName(QString::fromLatin1(kLengthCheckPrefix) + table + u'_' + c.bareName),
+                            c.name)
                        .arg(length);
     }
     return c;
@@ -1462,7 +1587,7 @@ std::vector<SqliteStep> StatementTranslator::createTable(const Tokens& t, std::s
     struct KeyConstraint {
         QString name;
         bool primary;
-        QStringList columns;  // bare names
+        QStringList columns; // bare names
         QString columnsText;
     };
     std::vector<KeyConstraint> keys;
@@ -1491,17 +1616,17 @@ std::vector<SqliteStep> StatementTranslator::createTable(const Tokens& t, std::s
             }
             k.columnsText = renderRange(t, i + 1, kc).trimmed();
             keys.push_back(k);
-            continue;  // storage options after the key (WITH ..., ON ...) are dropped
+            continue; // storage options after the key (WITH ..., ON ...) are dropped
         }
         if (t[i].isWord("CHECK") && i + 1 < el.e && t[i + 1].isPunct('(')) {
             const std::size_t cc = matching(t, i + 1);
-            otherConstraints << (name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(name))
-                    + QStringLiteral("CHECK (%1)").arg(ddlExpression(m_context, t, i + 2, cc));
+            otherConstraints << (name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(name)) +
+                                    QStringLiteral("CHECK (%1)").arg(ddlExpression(m_context, t, i + 2, cc));
             continue;
         }
         if (t[i].isWord("FOREIGN")) {
-            otherConstraints << (name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(name))
-                    + renderRange(t, i, el.e).trimmed();
+            otherConstraints << (name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(name)) +
+                                    renderRange(t, i, el.e).trimmed();
             continue;
         }
         if (!name.isEmpty())
@@ -1511,16 +1636,19 @@ std::vector<SqliteStep> StatementTranslator::createTable(const Tokens& t, std::s
 
     // SQLite allows one primary key, and the identity column must be it: a declared key on
     // other columns keeps its uniqueness as UNIQUE.
-    const auto identity = std::find_if(columns.begin(), columns.end(), [](const ColumnOut& c) { return c.identity; });
+    const auto identity =
+        std::find_if(columns.begin(), columns.end(), [](const ColumnOut& c) { return c.identity; });
     if (identity != columns.end()) {
         for (auto& c : columns) {
             if (&c != &*identity && c.primaryKeyPart)
-                c.parts[static_cast<qsizetype>(*c.primaryKeyPart)].replace(QStringLiteral("PRIMARY KEY"), QStringLiteral("UNIQUE"));
+                c.parts[static_cast<qsizetype>(*c.primaryKeyPart)].replace(QStringLiteral("PRIMARY KEY"),
+                                                                           QStringLiteral("UNIQUE"));
         }
         for (auto it = keys.begin(); it != keys.end();) {
             if (it->primary && it->columns == QStringList{identity->bareName.toLower()}) {
                 if (!it->name.isEmpty())
-                    identity->parts[static_cast<qsizetype>(*identity->primaryKeyPart)].prepend(QStringLiteral("CONSTRAINT %1 ").arg(it->name));
+                    identity->parts[static_cast<qsizetype>(*identity->primaryKeyPart)].prepend(
+                        QStringLiteral("CONSTRAINT %1 ").arg(it->name));
                 it = keys.erase(it);
                 continue;
             }
@@ -1532,8 +1660,9 @@ std::vector<SqliteStep> StatementTranslator::createTable(const Tokens& t, std::s
     for (const auto& c : columns)
         defs << columnText(c);
     for (const auto& k : keys)
-        defs << (k.name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(k.name))
-                + (k.primary ? QStringLiteral("PRIMARY KEY (") : QStringLiteral("UNIQUE (")) + k.columnsText + u')';
+        defs << (k.name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(k.name)) +
+                    (k.primary ? QStringLiteral("PRIMARY KEY (") : QStringLiteral("UNIQUE (")) +
+                    k.columnsText + u')';
     defs << otherConstraints;
     return single(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.text, defs.join(QStringLiteral(", "))));
 }
@@ -1548,7 +1677,7 @@ std::vector<SqliteStep> StatementTranslator::createIndex(const Tokens& t, std::s
     }
     if (t[i].isWord("CLUSTERED") || t[i].isWord("NONCLUSTERED"))
         ++i;
-    ++i;  // INDEX
+    ++i; // INDEX
     if (i >= t.size() || !t[i].isName())
         refuse(QStringLiteral("CREATE INDEX sin nombre"));
     const QString indexName = t[i].text;
@@ -1605,7 +1734,8 @@ std::vector<SqliteStep> StatementTranslator::createView(const Tokens& t, std::si
     if (body.empty())
         refuse(QStringLiteral("CREATE VIEW sin consulta"));
     body.front().spaceBefore = false;
-    return single(QStringLiteral("CREATE VIEW %1%2 AS %3").arg(renderRange(t, nameAt, nameEnd).trimmed(), columns, dml(body, true)));
+    return single(QStringLiteral("CREATE VIEW %1%2 AS %3")
+                      .arg(renderRange(t, nameAt, nameEnd).trimmed(), columns, dml(body, true)));
 }
 
 std::vector<SqliteStep> StatementTranslator::drop(const Tokens& t)
@@ -1629,14 +1759,17 @@ std::vector<SqliteStep> StatementTranslator::drop(const Tokens& t)
             // "DROP INDEX ix ON t" or "DROP INDEX t.ix": SQLite names the index alone.
             if (end < t.size() && t[end].isWord("ON")) {
                 const std::size_t tableEnd = skipName(t, end + 1);
-                steps.push_back(SqliteStep{QStringLiteral("DROP INDEX %1%2").arg(ifExists, name), {}, false, {}, {}});
+                steps.push_back(
+                    SqliteStep{QStringLiteral("DROP INDEX %1%2").arg(ifExists, name), {}, false, {}, {}});
                 i = tableEnd;
             } else {
-                steps.push_back(SqliteStep{QStringLiteral("DROP INDEX %1%2").arg(ifExists, t[end - 1].text), {}, false, {}, {}});
+                steps.push_back(SqliteStep{
+                    QStringLiteral("DROP INDEX %1%2").arg(ifExists, t[end - 1].text), {}, false, {}, {}});
                 i = end;
             }
         } else {
-            steps.push_back(SqliteStep{QStringLiteral("DROP %1 %2%3").arg(what, ifExists, name), {}, false, {}, {}});
+            steps.push_back(
+                SqliteStep{QStringLiteral("DROP %1 %2%3").arg(what, ifExists, name), {}, false, {}, {}});
             i = end;
         }
         if (i < t.size()) {
@@ -1658,7 +1791,8 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
         refuse(QStringLiteral("ALTER TABLE %1 incompleto").arg(table.bare));
     const Token& action = t[nameEnd];
     // Triggers do not exist on the SQLite side: enabling or disabling them changes nothing.
-    if ((action.isWord("ENABLE") || action.isWord("DISABLE")) && nameEnd + 1 < t.size() && t[nameEnd + 1].isWord("TRIGGER"))
+    if ((action.isWord("ENABLE") || action.isWord("DISABLE")) && nameEnd + 1 < t.size() &&
+        t[nameEnd + 1].isWord("TRIGGER"))
         return {};
     if (action.isWord("ADD")) {
         std::vector<SqliteStep> steps;
@@ -1671,7 +1805,12 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
             if (isConstraintStart(t[def.b]) || t[def.b].isWord("FOREIGN"))
                 refuse(QStringLiteral("ALTER TABLE ... ADD CONSTRAINT"));
             const ColumnOut c = columnDefinition(m_context, t, def.b, def.e, table.bare, true);
-            steps.push_back(SqliteStep{QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.text, columnText(c)), {}, false, {}, {}});
+            steps.push_back(
+                SqliteStep{QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.text, columnText(c)),
+                           {},
+                           false,
+                           {},
+                           {}});
         }
         return steps;
     }
@@ -1680,7 +1819,12 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
         for (const auto& def : argumentRanges(t, nameEnd + 2, t.size())) {
             if (def.e - def.b != 1 || !t[def.b].isName())
                 refuse(QStringLiteral("ALTER TABLE ... DROP COLUMN"));
-            steps.push_back(SqliteStep{QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.text, t[def.b].text), {}, false, {}, {}});
+            steps.push_back(
+                SqliteStep{QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.text, t[def.b].text),
+                           {},
+                           false,
+                           {},
+                           {}});
         }
         return steps;
     }
@@ -1691,7 +1835,9 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
 
 class BatchParser {
 public:
-    BatchParser(const Tokens& tokens, const TranslatorContext& context) : m_t(tokens), m_statements(context) {}
+    BatchParser(const Tokens& tokens, const TranslatorContext& context) : m_t(tokens), m_statements(context)
+    {
+    }
 
     std::vector<SqliteStep> parseAll()
     {
@@ -1826,7 +1972,8 @@ private:
                 const QString u = upper(t);
                 bool split = true;
                 if (u == u"SELECT") {
-                    if (prev.isWord("UNION") || prev.isWord("ALL") || prev.isWord("EXCEPT") || prev.isWord("INTERSECT"))
+                    if (prev.isWord("UNION") || prev.isWord("ALL") || prev.isWord("EXCEPT") ||
+                        prev.isWord("INTERSECT"))
                         split = false;
                     else if (verb == u"INSERT" && !insertHasSource)
                         split = false;
@@ -1859,7 +2006,8 @@ private:
                 insertHasSource = true;
             ++m_pos;
         }
-        return Tokens(m_t.begin() + static_cast<std::ptrdiff_t>(start), m_t.begin() + static_cast<std::ptrdiff_t>(m_pos));
+        return Tokens(m_t.begin() + static_cast<std::ptrdiff_t>(start),
+                      m_t.begin() + static_cast<std::ptrdiff_t>(m_pos));
     }
 
     const Tokens& m_t;

@@ -21,9 +21,9 @@ inline constexpr const char* kLengthCheckPrefix = "CK_LEN_";
 // One step of a translated batch: a plain statement, or an IF [NOT] EXISTS block whose
 // condition is evaluated once before its branches run.
 struct SqliteStep {
-    QString sql;           // a single SQLite statement, no trailing ";" (empty for an IF step)
-    QString condition;     // IF step: a SELECT that is true when it returns at least one row
-    bool negate = false;   // IF NOT EXISTS
+    QString sql;         // a single SQLite statement, no trailing ";" (empty for an IF step)
+    QString condition;   // IF step: a SELECT that is true when it returns at least one row
+    bool negate = false; // IF NOT EXISTS
     std::vector<SqliteStep> thenSteps;
     std::vector<SqliteStep> elseSteps;
     bool isIf() const { return !condition.isEmpty(); }
@@ -31,7 +31,7 @@ struct SqliteStep {
 
 struct Translation {
     bool ok = false;
-    QString error;          // Spanish, names the construct, when !ok
+    QString error; // Spanish, names the construct, when !ok
     std::vector<SqliteStep> steps;
 };
 

@@ -32,7 +32,8 @@ inline constexpr std::array<TranslatorRule, 33> kTranslatorRules{{
     {"left", "LEFT(x, n) becomes substr(x, 1, n)"},
     {"right", "RIGHT(x, n) becomes sqlserver_right(x, n)"},
     {"charindex", "CHARINDEX is the registered charindex (compares as the collation)"},
-    {"convert-text", "CONVERT/CAST to text: strftime for date styles, else CAST AS TEXT cut to the length (30 by default)"},
+    {"convert-text",
+     "CONVERT/CAST to text: strftime for date styles, else CAST AS TEXT cut to the length (30 by default)"},
     {"convert-number", "CONVERT/CAST to decimal rounds to the scale; int types become INTEGER"},
     {"convert-date", "CONVERT(datetime, 'literal', style) becomes the stored date text"},
     {"date-function", "DATEADD, DATEDIFF, YEAR, MONTH, DAY, DATALENGTH are registered functions"},
@@ -42,8 +43,10 @@ inline constexpr std::array<TranslatorRule, 33> kTranslatorRules{{
     {"literal-collation", "string literals get COLLATE SQLSERVER_CI, N'..' loses its N"},
     {"date-literal", "'yyyy-mm-ddThh:mm:ss' and 'yyyymmdd hh:mm:ss' literals become the stored form"},
     {"group-by-collation", "GROUP BY expressions get COLLATE SQLSERVER_CI"},
-    {"create-table", "CREATE TABLE: declared types kept, IDENTITY, keys, defaults, collation and length checks"},
-    {"ddl-other", "CREATE [UNIQUE] INDEX, CREATE VIEW, DROP TABLE/VIEW/INDEX [IF EXISTS], ALTER TABLE ADD/DROP COLUMN"},
+    {"create-table",
+     "CREATE TABLE: declared types kept, IDENTITY, keys, defaults, collation and length checks"},
+    {"ddl-other",
+     "CREATE [UNIQUE] INDEX, CREATE VIEW, DROP TABLE/VIEW/INDEX [IF EXISTS], ALTER TABLE ADD/DROP COLUMN"},
     {"refuse", "anything no rule knows refuses the whole batch"},
 }};
 

@@ -1,10 +1,10 @@
-#include "SqliteBackend.h"
+#include "platform/ado/SqliteBackend.h"
 
-#include "ConnectionString.h"
-#include "ErrorNumbers.h"
-#include "SqlText.h"
-#include "SqlTranslator.h"
-#include "SqliteFunctions.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/SqlText.h"
+#include "platform/ado/SqlTranslator.h"
+#include "platform/ado/SqliteFunctions.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -66,16 +66,26 @@ enum class ValueKind { Natural, Text, Bool, Currency, DateTime, Blob };
 ValueKind kindOf(DataType type)
 {
     switch (type) {
-    case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
-    case adBSTR: case adGUID:
+    case adChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adWChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adBSTR:
+    case adGUID:
         return ValueKind::Text;
     case adBoolean:
         return ValueKind::Bool;
     case adCurrency:
         return ValueKind::Currency;
-    case adDBTimeStamp: case adDate: case adDBDate:
+    case adDBTimeStamp:
+    case adDate:
+    case adDBDate:
         return ValueKind::DateTime;
-    case adBinary: case adVarBinary: case adLongVarBinary:
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
         return ValueKind::Blob;
     default:
         return ValueKind::Natural;
@@ -176,8 +186,9 @@ bool changesRows(sqlite3_stmt* stmt)
     if (sqlite3_stmt_readonly(stmt))
         return false;
     const QString keyword = sqlFirstKeyword(fromUtf8(sqlite3_sql(stmt)));
-    return keyword == QLatin1String("INSERT") || keyword == QLatin1String("UPDATE") || keyword == QLatin1String("DELETE")
-        || keyword == QLatin1String("REPLACE") || keyword == QLatin1String("WITH");
+    return keyword == QLatin1String("INSERT") || keyword == QLatin1String("UPDATE") ||
+           keyword == QLatin1String("DELETE") || keyword == QLatin1String("REPLACE") ||
+           keyword == QLatin1String("WITH");
 }
 
 // Types an expression column by the values it returned.
@@ -282,28 +293,30 @@ ColumnInfo columnInfoFromDeclaredType(const QString& declaredType)
     };
     if (base == QLatin1String("varchar") || base == QLatin1String("character varying")) {
         isMax ? set(adLongVarChar, 2147483647) : set(adVarChar, arg(0, 8000));
-    } else if (base == QLatin1String("nvarchar") || base == QLatin1String("national varchar")
-               || base == QLatin1String("national character varying")) {
+    } else if (base == QLatin1String("nvarchar") || base == QLatin1String("national varchar") ||
+               base == QLatin1String("national character varying")) {
         isMax ? set(adLongVarWChar, 1073741823) : set(adVarWChar, arg(0, 4000));
     } else if (base == QLatin1String("char") || base == QLatin1String("character")) {
         set(adChar, arg(0, 1));
     } else if (base == QLatin1String("nchar") || base == QLatin1String("national character")) {
         set(adWChar, arg(0, 1));
-    } else if (base == QLatin1String("text") || base == QLatin1String("clob") || base == QLatin1String("longtext")
-               || base == QLatin1String("mediumtext")) {
+    } else if (base == QLatin1String("text") || base == QLatin1String("clob") ||
+               base == QLatin1String("longtext") || base == QLatin1String("mediumtext")) {
         set(adLongVarChar, 2147483647);
     } else if (base == QLatin1String("ntext")) {
         set(adLongVarWChar, 1073741823);
-    } else if (base == QLatin1String("int") || base == QLatin1String("integer") || base == QLatin1String("mediumint")) {
+    } else if (base == QLatin1String("int") || base == QLatin1String("integer") ||
+               base == QLatin1String("mediumint")) {
         set(adInteger, 4, 10);
     } else if (base == QLatin1String("smallint")) {
         set(adSmallInt, 2, 5);
     } else if (base == QLatin1String("tinyint")) {
         set(adUnsignedTinyInt, 1, 3);
-    } else if (base == QLatin1String("bigint") || base == QLatin1String("int8")
-               || base == QLatin1String("unsigned big int")) {
+    } else if (base == QLatin1String("bigint") || base == QLatin1String("int8") ||
+               base == QLatin1String("unsigned big int")) {
         set(adBigInt, 8, 19);
-    } else if (base == QLatin1String("bit") || base == QLatin1String("boolean") || base == QLatin1String("bool")) {
+    } else if (base == QLatin1String("bit") || base == QLatin1String("boolean") ||
+               base == QLatin1String("bool")) {
         set(adBoolean, 2);
     } else if (base == QLatin1String("money")) {
         set(adCurrency, 8, 19, 4);
@@ -311,12 +324,12 @@ ColumnInfo columnInfoFromDeclaredType(const QString& declaredType)
         set(adCurrency, 8, 10, 4);
     } else if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
         set(adNumeric, 19, static_cast<int>(arg(0, 18)), static_cast<int>(arg(1, 0)));
-    } else if (base == QLatin1String("float") || base == QLatin1String("real") || base == QLatin1String("double")
-               || base == QLatin1String("double precision")) {
+    } else if (base == QLatin1String("float") || base == QLatin1String("real") ||
+               base == QLatin1String("double") || base == QLatin1String("double precision")) {
         set(adDouble, 8, 15);
-    } else if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime")
-               || base == QLatin1String("date") || base == QLatin1String("datetime2")
-               || base == QLatin1String("timestamp")) {
+    } else if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") ||
+               base == QLatin1String("date") || base == QLatin1String("datetime2") ||
+               base == QLatin1String("timestamp")) {
         set(adDBTimeStamp, 16, 23, 3);
     } else if (base == QLatin1String("time")) {
         set(adDBTime, 16);
@@ -331,11 +344,11 @@ ColumnInfo columnInfoFromDeclaredType(const QString& declaredType)
     } else if (base.contains(QLatin1String("int"))) {
         // SQLite's own affinity rules for other names.
         set(adInteger, 4, 10);
-    } else if (base.contains(QLatin1String("char")) || base.contains(QLatin1String("clob"))
-               || base.contains(QLatin1String("text"))) {
+    } else if (base.contains(QLatin1String("char")) || base.contains(QLatin1String("clob")) ||
+               base.contains(QLatin1String("text"))) {
         set(adVarChar, 8000);
-    } else if (base.contains(QLatin1String("real")) || base.contains(QLatin1String("floa"))
-               || base.contains(QLatin1String("doub"))) {
+    } else if (base.contains(QLatin1String("real")) || base.contains(QLatin1String("floa")) ||
+               base.contains(QLatin1String("doub"))) {
         set(adDouble, 8, 15);
     } else {
         set(adNumeric, 19, 18, 0);
@@ -355,9 +368,11 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
         switch (extendedCode) {
         case SQLITE_CONSTRAINT_UNIQUE:
         case SQLITE_CONSTRAINT_PRIMARYKEY:
-            return makeError(kAdoIntegrity, QStringLiteral("23000"), 2627,
-                             QStringLiteral("Violation of PRIMARY KEY or UNIQUE constraint. Cannot insert duplicate key (%1).")
-                                 .arg(message));
+            return makeError(
+                kAdoIntegrity, QStringLiteral("23000"), 2627,
+                QStringLiteral(
+                    "Violation of PRIMARY KEY or UNIQUE constraint. Cannot insert duplicate key (%1).")
+                    .arg(message));
         case SQLITE_CONSTRAINT_NOTNULL:
             return makeError(kAdoIntegrity, QStringLiteral("23000"), 515,
                              QStringLiteral("Cannot insert the value NULL into column (%1).").arg(message));
@@ -373,21 +388,26 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
         }
     case SQLITE_ERROR:
         if (message.startsWith(QLatin1String("no such table")))
-            return makeError(kAdoUnknownObject, QStringLiteral("42S02"), 208, QStringLiteral("Invalid object name (%1).").arg(message));
+            return makeError(kAdoUnknownObject, QStringLiteral("42S02"), 208,
+                             QStringLiteral("Invalid object name (%1).").arg(message));
         if (message.startsWith(QLatin1String("no such column")))
-            return makeError(kAdoSyntax, QStringLiteral("42S22"), 207, QStringLiteral("Invalid column name (%1).").arg(message));
+            return makeError(kAdoSyntax, QStringLiteral("42S22"), 207,
+                             QStringLiteral("Invalid column name (%1).").arg(message));
         if (message.startsWith(QLatin1String("no such function")))
             return makeError(kAdoSyntax, QStringLiteral("42000"), 195, message);
         if (message.contains(QLatin1String("already exists")))
             return makeError(kAdoSyntax, QStringLiteral("42S01"), 2714, message);
-        if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input"))
-            || message.contains(QLatin1String("unrecognized token")))
-            return makeError(kAdoSyntax, QStringLiteral("42000"), 102, QStringLiteral("Incorrect syntax (%1).").arg(message));
+        if (message.contains(QLatin1String("syntax error")) ||
+            message.contains(QLatin1String("incomplete input")) ||
+            message.contains(QLatin1String("unrecognized token")))
+            return makeError(kAdoSyntax, QStringLiteral("42000"), 102,
+                             QStringLiteral("Incorrect syntax (%1).").arg(message));
         return makeError(kAdoSyntax, QStringLiteral("42000"), 0, message);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return makeError(kAdoTimeout, QStringLiteral("HYT00"), 1205,
-                         QStringLiteral("La base de datos está bloqueada por otra conexión (%1).").arg(message));
+        return makeError(
+            kAdoTimeout, QStringLiteral("HYT00"), 1205,
+            QStringLiteral("La base de datos está bloqueada por otra conexión (%1).").arg(message));
     case SQLITE_INTERRUPT:
         return timeoutError();
     case SQLITE_CORRUPT:
@@ -427,7 +447,8 @@ struct SqliteBackend::Impl {
     Error currentError(int rc) const
     {
         const int extended = db ? sqlite3_extended_errcode(db.get()) : rc;
-        return errorFromSqlite(extended == SQLITE_OK ? rc : extended, fromUtf8(db ? sqlite3_errmsg(db.get()) : nullptr));
+        return errorFromSqlite(extended == SQLITE_OK ? rc : extended,
+                               fromUtf8(db ? sqlite3_errmsg(db.get()) : nullptr));
     }
 
     // Runs one statement with no parameters and no rows wanted.
@@ -451,19 +472,20 @@ struct SqliteBackend::Impl {
         const char* collation = nullptr;
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
         if (sqlite3_table_column_metadata(db.get(), database, table, column, &declared, &collation, &notNull,
-                                          &primaryKey, &autoIncrement)
-            != SQLITE_OK)
+                                          &primaryKey, &autoIncrement) != SQLITE_OK)
             return;
         c.nullable = notNull == 0;
         c.isKey = primaryKey != 0;
-        c.isIdentity = autoIncrement != 0 || (primaryKey != 0 && declared && qstricmp(declared, "integer") == 0
-                                              && keyColumnCount(database, table) == 1);
+        c.isIdentity =
+            autoIncrement != 0 || (primaryKey != 0 && declared && qstricmp(declared, "integer") == 0 &&
+                                   keyColumnCount(database, table) == 1);
     }
 
     int keyColumnCount(const char* database, const char* table)
     {
         sqlite3_stmt* raw = nullptr;
-        const QByteArray sql = QByteArrayLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0");
+        const QByteArray sql =
+            QByteArrayLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0");
         if (sqlite3_prepare_v2(db.get(), sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
             return 0;
         StmtHandle stmt(raw);
@@ -490,13 +512,15 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
 {
     close();
     const QByteArray path = destination.sqlitePath.toUtf8();
-    const int flags = destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int flags =
+        destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
     DbHandle db(raw);
     auto fail = [&](int code) {
         const QString detail = db ? fromUtf8(sqlite3_errmsg(db.get())) : fromUtf8(sqlite3_errstr(code));
-        errors.add(errorFromSqlite(code, QStringLiteral("\"%1\": %2").arg(destination.sqlitePath, detail), true));
+        errors.add(
+            errorFromSqlite(code, QStringLiteral("\"%1\": %2").arg(destination.sqlitePath, detail), true));
         return false;
     };
     if (rc != SQLITE_OK)
@@ -522,8 +546,8 @@ void SqliteBackend::close()
     m_open = false;
 }
 
-BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>& params, int commandTimeoutSeconds,
-                                   ErrorList& errors)
+BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>& params,
+                                   int commandTimeoutSeconds, ErrorList& errors)
 {
     BatchResult result;
     if (!m_open) {
@@ -570,7 +594,7 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         }
         p = tail;
         if (!raw)
-            continue;  // blanks or comments only
+            continue; // blanks or comments only
         StmtHandle stmt(raw);
 
         const int parameterCount = sqlite3_bind_parameter_count(raw);
@@ -639,17 +663,19 @@ std::vector<TableInfo> SqliteBackend::tables(ErrorList& errors)
 {
     std::vector<TableInfo> out;
     const BatchResult r = execute(
-        QStringLiteral("SELECT name, type, 'main' FROM main.sqlite_master WHERE type IN ('table','view') "
-                       "UNION ALL SELECT name, type, 'temp' FROM temp.sqlite_master WHERE type IN ('table','view') "
-                       "ORDER BY 1"),
+        QStringLiteral(
+            "SELECT name, type, 'main' FROM main.sqlite_master WHERE type IN ('table','view') "
+            "UNION ALL SELECT name, type, 'temp' FROM temp.sqlite_master WHERE type IN ('table','view') "
+            "ORDER BY 1"),
         {}, 0, errors);
     if (!r.rows)
         return out;
     for (const auto& row : r.rows->rows) {
         TableInfo t;
         t.name = row[0].toString();
-        t.type = t.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ? QStringLiteral("SYSTEM TABLE")
-                                                                                    : row[1].toString().toUpper();
+        t.type = t.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+                     ? QStringLiteral("SYSTEM TABLE")
+                     : row[1].toString().toUpper();
         t.schema = row[2].toString();
         out.push_back(t);
     }
@@ -660,8 +686,9 @@ std::vector<ColumnInfo> SqliteBackend::columns(const QString& table, ErrorList& 
 {
     std::vector<ColumnInfo> out;
     const BatchResult r = execute(
-        QStringLiteral("SELECT name, type, \"notnull\", pk, (SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0) "
-                       "FROM pragma_table_info(?) ORDER BY cid"),
+        QStringLiteral(
+            "SELECT name, type, \"notnull\", pk, (SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0) "
+            "FROM pragma_table_info(?) ORDER BY cid"),
         {Value(table), Value(table)}, 0, errors);
     if (!r.rows)
         return out;
@@ -673,8 +700,9 @@ std::vector<ColumnInfo> SqliteBackend::columns(const QString& table, ErrorList& 
         c.nullable = row[2].toInt64() == 0;
         c.isKey = row[3].toInt64() > 0;
         // A single INTEGER PRIMARY KEY is the rowid: the database numbers it, as an identity.
-        c.isIdentity = c.isKey && row[4].toInt64() == 1
-            && row[1].toString().trimmed().compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
+        c.isIdentity =
+            c.isKey && row[4].toInt64() == 1 &&
+            row[1].toString().trimmed().compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
         c.baseTable = table;
         c.baseColumn = c.name;
         out.push_back(c);
@@ -686,8 +714,8 @@ std::vector<QString> SqliteBackend::primaryKey(const QString& table, ErrorList& 
 {
     std::vector<QString> out;
     const BatchResult r =
-        execute(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {Value(table)}, 0,
-                errors);
+        execute(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"),
+                {Value(table)}, 0, errors);
     if (r.rows) {
         for (const auto& row : r.rows->rows)
             out.push_back(row[0].toString());
@@ -727,9 +755,8 @@ std::optional<bool> SqliteBackend::isTextColumn(const QString& table, const QStr
     const char* declared = nullptr;
     const QByteArray t = table.toUtf8();
     const QByteArray c = column.toUtf8();
-    if (sqlite3_table_column_metadata(d->db.get(), nullptr, t.constData(), c.constData(), &declared, nullptr, nullptr,
-                                      nullptr, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_table_column_metadata(d->db.get(), nullptr, t.constData(), c.constData(), &declared, nullptr,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK)
         return std::nullopt;
     if (!declared)
         return std::nullopt;

@@ -3,7 +3,7 @@
 // Batches run statement by statement and go on after a failure; SQLite's errors are reported
 // with the SQL Server numbers the program tests (2627, 547, 8152, 515, 208, 207, 102, ...).
 
-#include "Backend.h"
+#include "platform/ado/Backend.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "SqliteFunctions.h"
+#include "platform/ado/SqliteFunctions.h"
 
-#include "SqlTranslator.h"
+#include "platform/ado/SqlTranslator.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -51,8 +51,14 @@ const FoldTables& foldTables()
     return tables;
 }
 
-inline char16_t folded(QChar c) { return foldTables().folded[c.unicode()]; }
-inline char16_t primary(QChar c) { return foldTables().primary[c.unicode()]; }
+inline char16_t folded(QChar c)
+{
+    return foldTables().folded[c.unicode()];
+}
+inline char16_t primary(QChar c)
+{
+    return foldTables().primary[c.unicode()];
+}
 
 QStringView withoutTrailingBlanks(QStringView s)
 {
@@ -66,10 +72,10 @@ QStringView withoutTrailingBlanks(QStringView s)
 
 struct LikeElement {
     enum Kind { AnyRun, AnyOne, Literal, Set, Never } kind = Literal;
-    char16_t ch = 0;  // Literal: folded character
+    char16_t ch = 0; // Literal: folded character
     bool negate = false;
-    std::vector<std::pair<char16_t, char16_t>> ranges;  // Set: primary-key ranges
-    std::vector<char16_t> members;                      // Set: folded single characters
+    std::vector<std::pair<char16_t, char16_t>> ranges; // Set: primary-key ranges
+    std::vector<char16_t> members;                     // Set: folded single characters
 };
 
 std::vector<LikeElement> parseLikePattern(QStringView pattern, QChar escape)
@@ -362,8 +368,7 @@ std::optional<QDateTime> dateArgument(sqlite3_context* ctx, sqlite3_value* v)
     return dt;
 }
 
-template <int Part>
-void datePartFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+template <int Part> void datePartFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
@@ -478,16 +483,19 @@ void objectIdFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         else
             return sqlite3_result_null(ctx);
     }
-    const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE type IN (%2) AND name = ?1 COLLATE NOCASE")
-                            .arg(temp ? QStringLiteral("sqlite_temp_master") : QStringLiteral("sqlite_master"), types);
+    const QString sql =
+        QStringLiteral("SELECT rowid FROM %1 WHERE type IN (%2) AND name = ?1 COLLATE NOCASE")
+            .arg(temp ? QStringLiteral("sqlite_temp_master") : QStringLiteral("sqlite_master"), types);
     sqlite3_stmt* raw = nullptr;
     const QByteArray sqlUtf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), sqlUtf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), sqlUtf8.constData(), -1, &raw, nullptr) !=
+        SQLITE_OK) {
         return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(sqlite3_context_db_handle(ctx))));
     }
     std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(raw);
     const QByteArray nameUtf8 = name.toUtf8();
-    sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), static_cast<int>(nameUtf8.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), static_cast<int>(nameUtf8.size()),
+                      SQLITE_TRANSIENT);
     if (sqlite3_step(stmt.get()) == SQLITE_ROW) {
         const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
         sqlite3_result_int64(ctx, temp ? -id : id);
@@ -542,8 +550,8 @@ bool sqlServerLike(QStringView pattern, QStringView text, QChar escape)
 void registerSqlServerFunctions(sqlite3* db)
 {
     foldTables();
-    sqlite3_create_collation_v2(db, kSqlServerCollation, SQLITE_UTF16_ALIGNED, nullptr, collateAccentSensitive,
-                                nullptr);
+    sqlite3_create_collation_v2(db, kSqlServerCollation, SQLITE_UTF16_ALIGNED, nullptr,
+                                collateAccentSensitive, nullptr);
     sqlite3_create_collation_v2(db, "Latin1_General_CI_AI", SQLITE_UTF16_ALIGNED, nullptr,
                                 collateAccentInsensitive, nullptr);
     addFunction(db, "like", 2, true, likeFunction);

@@ -1,4 +1,4 @@
-#include "Value.h"
+#include "platform/ado/Value.h"
 
 #include <QLocale>
 #include <cmath>
@@ -8,12 +8,10 @@ namespace ado {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
+template <class... Ts> struct Overloaded : Ts... {
     using Ts::operator()...;
 };
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Rounds to the nearest whole number, halves to the even neighbour (as VB's CLng/CCur).
 std::int64_t roundHalfEven(double v)
@@ -88,7 +86,8 @@ bool decimalTextToRaw(const QString& text, std::int64_t& raw)
 QString currencyText(std::int64_t raw)
 {
     const bool negative = raw < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
     QString text = QString::number(magnitude / 10000);
     const std::uint64_t fraction = magnitude % 10000;
     if (fraction != 0) {
@@ -122,8 +121,8 @@ double textToDouble(const QString& text, bool* ok = nullptr)
 
 bool Value::isNumber() const
 {
-    return std::holds_alternative<std::int64_t>(m_v) || std::holds_alternative<double>(m_v)
-        || std::holds_alternative<CurrencyRaw>(m_v);
+    return std::holds_alternative<std::int64_t>(m_v) || std::holds_alternative<double>(m_v) ||
+           std::holds_alternative<CurrencyRaw>(m_v);
 }
 
 QString Value::toString() const
@@ -135,7 +134,8 @@ QString Value::toString() const
                           [](CurrencyRaw v) { return currencyText(v.raw); },
                           [](const QString& v) { return v; },
                           [](const QDateTime& v) {
-                              return v.isValid() ? v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+                              return v.isValid() ? v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                 : QString();
                           },
                           [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); },
                           [](const QByteArray& v) { return QString::fromUtf8(v); },
@@ -224,8 +224,8 @@ bool Value::toBool() const
                               const double number = t.toDouble(&ok);
                               if (ok)
                                   return number != 0.0;
-                              return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                                  || t.compare(QLatin1String("verdadero"), Qt::CaseInsensitive) == 0;
+                              return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                                     t.compare(QLatin1String("verdadero"), Qt::CaseInsensitive) == 0;
                           },
                           [](const QDateTime&) { return false; },
                           [](bool v) { return v; },

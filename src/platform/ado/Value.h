@@ -22,7 +22,8 @@ struct CurrencyRaw {
 
 class Value {
 public:
-    using Storage = std::variant<Null, std::int64_t, double, CurrencyRaw, QString, QDateTime, bool, QByteArray>;
+    using Storage =
+        std::variant<Null, std::int64_t, double, CurrencyRaw, QString, QDateTime, bool, QByteArray>;
 
     Value() = default;
     Value(Null) {}
@@ -38,13 +39,13 @@ public:
 
     bool isNull() const { return std::holds_alternative<Null>(m_v); }
     bool isText() const { return std::holds_alternative<QString>(m_v); }
-    bool isNumber() const;  // whole number, double or currency
+    bool isNumber() const; // whole number, double or currency
     const Storage& storage() const { return m_v; }
 
     // Conversions as VB did them for the types the program reads; Null gives the empty
     // value of the target type. Numbers from text read "." as the decimal point.
-    QString toString() const;       // numbers in invariant form ("12.5"), dates ISO "yyyy-MM-dd HH:mm:ss"
-    std::int64_t toInt64() const;   // rounds halves to even; text read as a number, else 0
+    QString toString() const;     // numbers in invariant form ("12.5"), dates ISO "yyyy-MM-dd HH:mm:ss"
+    std::int64_t toInt64() const; // rounds halves to even; text read as a number, else 0
     double toDouble() const;
     CurrencyRaw toCurrency() const; // rounds halves to even at four decimals
     bool toBool() const;            // non-zero numbers, "true"/"-1"/"1" texts

@@ -4,7 +4,7 @@
 // function in counter mode for the key stream, and a separate HMAC-SHA-256 over the version,
 // nonce and cipher text (encrypt-then-MAC), so a changed or foreign value is refused.
 
-#include "KoraUtil.h"
+#include "platform/koranet/KoraUtil.h"
 
 #include "platform/system/AppInfo.h"
 
@@ -104,7 +104,10 @@ QByteArray keyStreamXor(const QByteArray& encKey, const QByteArray& nonce, const
     quint32 counter = 0;
     for (int offset = 0; offset < data.size(); offset += 32, ++counter) {
         QByteArray block = nonce;
-        block.append(char(counter >> 24)).append(char(counter >> 16)).append(char(counter >> 8)).append(char(counter));
+        block.append(char(counter >> 24))
+            .append(char(counter >> 16))
+            .append(char(counter >> 8))
+            .append(char(counter));
         const QByteArray stream = hmac(encKey, block);
         for (int k = 0; k < 32 && offset + k < data.size(); ++k)
             out[offset + k] = char(out[offset + k] ^ stream[k]);
@@ -126,7 +129,10 @@ constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailin
 
 } // namespace
 
-void FijarArchivoClaveParaPruebas(const QString& path) { keyFileOverride() = path; }
+void FijarArchivoClaveParaPruebas(const QString& path)
+{
+    keyFileOverride() = path;
+}
 
 QString EncriptarClave(const QString& text)
 {
@@ -153,7 +159,8 @@ QString DesencriptarClave(const QString& stored)
     const QByteArray text = stored.trimmed().toLatin1();
     if (!text.startsWith(kPrefix))
         return refuse(QStringLiteral("El valor guardado no tiene el formato cifrado del programa"));
-    const auto decoded = QByteArray::fromBase64Encoding(text.mid(kPrefix.size()), kBase64 | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(text.mid(kPrefix.size()),
+                                                        kBase64 | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < kNonceSize + kTagSize)
         return refuse(QStringLiteral("El valor guardado no tiene el formato cifrado del programa"));
     QString error;

@@ -1,4 +1,4 @@
-#include "DecimalText.h"
+#include "platform/koranet/DecimalText.h"
 
 #include <cmath>
 #include <limits>
@@ -7,8 +7,14 @@ namespace corvina::detail {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 // Builds the decimal from the integer and fraction digit strings and the exponent.
 Decimal makeDecimal(bool negative, const QByteArray& intDigits, const QByteArray& fracDigits, long exponent)
@@ -200,7 +206,8 @@ double toDouble(const Decimal& d)
 {
     if (d.digits.isEmpty())
         return 0.0;
-    QByteArray text = (d.negative ? QByteArray("-") : QByteArray()) + d.digits + 'e' + QByteArray::number(d.exponent);
+    QByteArray text =
+        (d.negative ? QByteArray("-") : QByteArray()) + d.digits + 'e' + QByteArray::number(d.exponent);
     bool ok = false;
     double value = text.toDouble(&ok);
     if (!ok && !std::isinf(value)) {

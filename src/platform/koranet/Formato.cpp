@@ -1,8 +1,8 @@
-#include "Formato.h"
+#include "platform/koranet/Formato.h"
 
-#include "KoraUtil.h"
-#include "NumberedError.h"
-#include "Regional.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
+#include "platform/koranet/Regional.h"
 
 namespace corvina {
 
@@ -10,15 +10,24 @@ bool TextoABooleano(const QString& texto, bool porDefectoVerdadero)
 {
     const QString t = texto.isEmpty() ? QStringLiteral("0") : texto;
     if (porDefectoVerdadero)
-        return !EnLista(t, {QStringLiteral("FALSE"), QStringLiteral("FALSO"), QStringLiteral("0"), QStringLiteral("NO"),
-                            QStringLiteral("N")});
-    return EnLista(t, {QStringLiteral("TRUE"), QStringLiteral("VERDADERO"), QStringLiteral("-1"), QStringLiteral("1"),
-                       QStringLiteral("SI"), QStringLiteral("S")});
+        return !EnLista(t, {QStringLiteral("FALSE"), QStringLiteral("FALSO"), QStringLiteral("0"),
+                            QStringLiteral("NO"), QStringLiteral("N")});
+    return EnLista(t, {QStringLiteral("TRUE"), QStringLiteral("VERDADERO"), QStringLiteral("-1"),
+                       QStringLiteral("1"), QStringLiteral("SI"), QStringLiteral("S")});
 }
 
-QString FormatoFechaHora() { return QStringLiteral("dd/mm/yy hh:mm"); }
-QString FormatoFecha() { return QStringLiteral("dd/mm/yy"); }
-QString FormatoHora() { return QStringLiteral("hh:mm"); }
+QString FormatoFechaHora()
+{
+    return QStringLiteral("dd/mm/yy hh:mm");
+}
+QString FormatoFecha()
+{
+    return QStringLiteral("dd/mm/yy");
+}
+QString FormatoHora()
+{
+    return QStringLiteral("hh:mm");
+}
 
 QString FormatearFecha(const QDateTime& fecha, const QString& mascara)
 {
@@ -46,7 +55,8 @@ QString FormatearFecha(const QDateTime& fecha, const QString& mascara)
             out += run >= 2 ? two(t.minute()) : QString::number(t.minute());
             afterHour = false;
         } else if (lower == QLatin1Char('y')) {
-            out += run >= 3 ? QString::number(d.year()).rightJustified(4, QLatin1Char('0')) : two(d.year() % 100);
+            out += run >= 3 ? QString::number(d.year()).rightJustified(4, QLatin1Char('0'))
+                            : two(d.year() % 100);
         } else if (lower == QLatin1Char('h')) {
             out += run >= 2 ? two(t.hour()) : QString::number(t.hour());
             afterHour = true;
@@ -94,8 +104,14 @@ QString layOut(const Money& amount, int decimals, bool groups)
 
 } // namespace
 
-void FijarCantidadDecimales(const QString& valor) { configuredDecimals() = valor; }
-QString CantidadDecimales() { return configuredDecimals(); }
+void FijarCantidadDecimales(const QString& valor)
+{
+    configuredDecimals() = valor;
+}
+QString CantidadDecimales()
+{
+    return configuredDecimals();
+}
 
 QString FmtMoneda(const QString& importe, int modoDecimales, bool miles, int ancho, int* anchoUsado)
 {

@@ -2,7 +2,7 @@
 // Value formatting shared by the whole program: yes/no texts, date masks, amounts for display
 // and times of day as minutes.
 
-#include "Money.h"
+#include "platform/koranet/Money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,10 +27,10 @@ QString FormatearFecha(const QDateTime& fecha, const QString& mascara);
 
 // Decimals modes of FmtMoneda.
 namespace ModoDecimales {
-constexpr int SinFormato = -3;        // the text comes back unchanged
-constexpr int SinDecimales = -2;      // no decimals
-constexpr int Configurado = -1;       // the start-up setting (FijarCantidadDecimales)
-constexpr int Regional = 0;           // the regional count (Regional::fractionalDigits)
+constexpr int SinFormato = -3;   // the text comes back unchanged
+constexpr int SinDecimales = -2; // no decimals
+constexpr int Configurado = -1;  // the start-up setting (FijarCantidadDecimales)
+constexpr int Regional = 0;      // the regional count (Regional::fractionalDigits)
 } // namespace ModoDecimales
 
 // The start-up setting "CantidadDecimales" that mode -1 reads (the configuration loader sets

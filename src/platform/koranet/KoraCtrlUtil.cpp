@@ -1,6 +1,6 @@
-#include "KoraCtrlUtil.h"
+#include "platform/koranet/KoraCtrlUtil.h"
 
-#include "KoraUtil.h"
+#include "platform/koranet/KoraUtil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,7 +70,8 @@ int IndiceCampo(const QString& nombre, const QList<QWidget*>& controles, int* in
     int found = -1;
     const QString wanted = nombre.trimmed();
     for (int i = 0; i < controles.size(); ++i) {
-        if (controles[i] && dataFieldOf(controles[i]).compare(wanted, Qt::CaseInsensitive) == 0 && !wanted.isEmpty()) {
+        if (controles[i] && dataFieldOf(controles[i]).compare(wanted, Qt::CaseInsensitive) == 0 &&
+            !wanted.isEmpty()) {
             found = i;
             break;
         }
@@ -114,7 +115,8 @@ void LimpiarControles(QWidget* ventana)
 
 bool EsTeclaAvance(int codigoTecla)
 {
-    return codigoTecla == CodigoTecla::Enter || codigoTecla == CodigoTecla::Arriba || codigoTecla == CodigoTecla::Abajo;
+    return codigoTecla == CodigoTecla::Enter || codigoTecla == CodigoTecla::Arriba ||
+           codigoTecla == CodigoTecla::Abajo;
 }
 
 void PasarSiguiente(int& codigoTecla, QWidget* desde)
@@ -123,9 +125,9 @@ void PasarSiguiente(int& codigoTecla, QWidget* desde)
     if (from) {
         QWidget* next = from->nextInFocusChain();
         // Skip widgets that cannot take the focus now, without going round forever.
-        while (next && next != from
-               && (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisibleTo(from->window())
-                   || next->window() != from->window()))
+        while (next && next != from &&
+               (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() ||
+                !next->isVisibleTo(from->window()) || next->window() != from->window()))
             next = next->nextInFocusChain();
         if (next && next != from)
             next->setFocus(Qt::TabFocusReason);
@@ -202,6 +204,9 @@ void CursorEspera(bool on)
     }
 }
 
-bool TieneDataField(const QWidget* control) { return !dataFieldOf(control).isEmpty(); }
+bool TieneDataField(const QWidget* control)
+{
+    return !dataFieldOf(control).isEmpty();
+}
 
 } // namespace corvina

@@ -15,8 +15,8 @@ namespace corvina {
 // Dynamic property that declares which characters a box accepts (FiltrarTecla).
 inline constexpr char kPropiedadFiltro[] = "FiltroTecla";
 namespace FiltroTecla {
-inline const QString Digitos = QStringLiteral("digitos");     // 0-9
-inline const QString Importe = QStringLiteral("importe");     // digits, one decimal separator, leading "-"
+inline const QString Digitos = QStringLiteral("digitos");       // 0-9
+inline const QString Importe = QStringLiteral("importe");       // digits, one decimal separator, leading "-"
 inline const QString Mayusculas = QStringLiteral("mayusculas"); // letters made upper case
 } // namespace FiltroTecla
 
@@ -51,15 +51,17 @@ void FiltrarTecla(QWidget* caja, int& codigoCaracter);
 
 // Control arrays held as lists of a widget subclass.
 template <typename W>
-    requires std::is_base_of_v<QWidget, W> && (!std::is_same_v<W, QWidget>)
-int IndiceCampo(const QString& nombre, const QList<W*>& controles, int* indice = nullptr)
+requires std::is_base_of_v<QWidget, W> &&
+    (!std::is_same_v<W, QWidget>)int IndiceCampo(const QString& nombre, const QList<W*>& controles,
+                                                 int* indice = nullptr)
 {
     QList<QWidget*> todos(controles.begin(), controles.end());
     return IndiceCampo(nombre, todos, indice);
 }
 template <typename W>
-    requires std::is_base_of_v<QWidget, W> && (!std::is_same_v<W, QWidget>)
-void CargarControles(const QList<W*>& controles, const ado::Recordset& registros)
+requires std::is_base_of_v<QWidget, W> &&
+    (!std::is_same_v<W, QWidget>)void CargarControles(const QList<W*>& controles,
+                                                      const ado::Recordset& registros)
 {
     QList<QWidget*> todos(controles.begin(), controles.end());
     CargarControles(todos, registros);

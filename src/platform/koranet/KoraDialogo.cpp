@@ -1,6 +1,6 @@
-#include "KoraDialogo.h"
+#include "platform/koranet/KoraDialogo.h"
 
-#include "NumberedError.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/system/Dialogs.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "KoraIni.h"
+#include "platform/koranet/KoraIni.h"
 
 #include "platform/system/AppInfo.h"
 #include "platform/system/Files.h"
@@ -15,7 +15,8 @@ QString RutaArchivoIni(const QString& archivo)
     return Files::findCaseInsensitive(AppInfo::programFolder(), archivo);
 }
 
-QString LeerIni(const QString& archivo, const QString& seccion, const QString& clave, const QString& porDefecto)
+QString LeerIni(const QString& archivo, const QString& seccion, const QString& clave,
+                const QString& porDefecto)
 {
     try {
         const QString path = RutaArchivoIni(archivo);

@@ -1,7 +1,7 @@
-#include "KoraSistema.h"
+#include "platform/koranet/KoraSistema.h"
 
-#include "KoraUtil.h"
-#include "NumberedError.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Files.h"
 #include "platform/system/ProcessRunner.h"
@@ -43,8 +43,8 @@ namespace {
 bool looksLikeAddress(const QString& target)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    return scheme.match(target).hasMatch() || target.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
-           || target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+    return scheme.match(target).hasMatch() || target.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ||
+           target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -80,7 +80,8 @@ long EjecutarShell(long ventana, const QString& verbo, const QString& archivo, c
 
     if (!program.isEmpty()) {
         if (!startDetached(program, QProcess::splitCommand(parametros), carpeta))
-            raiseError(ErrorNumber::InvalidArgument, QStringLiteral("no se pudo ejecutar \"%1\"").arg(target));
+            raiseError(ErrorNumber::InvalidArgument,
+                       QStringLiteral("no se pudo ejecutar \"%1\"").arg(target));
         return 33;
     }
     if (!info.exists())
@@ -91,7 +92,10 @@ long EjecutarShell(long ventana, const QString& verbo, const QString& archivo, c
     return 33;
 }
 
-long RaizRegistro() { return 0; }
+long RaizRegistro()
+{
+    return 0;
+}
 
 long ClaveRegistro(long raiz, const QString& clave, QString& resultado)
 {

@@ -1,7 +1,7 @@
-#include "KoraUtil.h"
+#include "platform/koranet/KoraUtil.h"
 
-#include "DecimalText.h"
-#include "Regional.h"
+#include "platform/koranet/DecimalText.h"
+#include "platform/koranet/Regional.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -17,7 +17,8 @@ double Val(const QString& text)
     QString s;
     s.reserve(text.size());
     for (QChar c : text) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r'))
             s.append(c);
     }
     int i = 0;
@@ -40,8 +41,8 @@ double Val(const QString& text)
     if (!anyDigit)
         return 0.0;
     // An exponent counts only when digits follow it ("12e" reads as 12).
-    if (i + 1 < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E') || s[i] == QLatin1Char('d')
-                      || s[i] == QLatin1Char('D'))) {
+    if (i + 1 < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E') || s[i] == QLatin1Char('d') ||
+                      s[i] == QLatin1Char('D'))) {
         int j = i + 1;
         QString exponent = QStringLiteral("e");
         if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
@@ -87,7 +88,8 @@ std::int32_t TextoALong(const QString& text)
     if (!d)
         return 0;
     const auto value = detail::toScaled(*d, 0);
-    if (!value || *value > std::numeric_limits<std::int32_t>::max() || *value < std::numeric_limits<std::int32_t>::min())
+    if (!value || *value > std::numeric_limits<std::int32_t>::max() ||
+        *value < std::numeric_limits<std::int32_t>::min())
         raiseError(ErrorNumber::Overflow, text.trimmed());
     return static_cast<std::int32_t>(*value);
 }
@@ -154,8 +156,14 @@ QString TextoCampo(const ado::Value& value)
         value.storage());
 }
 
-QString TextoCampo(const ado::Field& field) { return TextoCampo(field.value); }
-QString TextoCampo(const Money& amount) { return amount.toString(); }
+QString TextoCampo(const ado::Field& field)
+{
+    return TextoCampo(field.value);
+}
+QString TextoCampo(const Money& amount)
+{
+    return amount.toString();
+}
 
 QString TextoCampo(const ado::Recordset& recordset, const QString& fieldName)
 {
@@ -191,8 +199,8 @@ bool onlyAsciiDigits(const QString& text)
 
 bool isIdentifierChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')
-           || c == QLatin1Char('$');
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
+           c == QLatin1Char('$');
 }
 
 } // namespace
@@ -257,8 +265,8 @@ QString ReemplazarTabla(const QString& statement, const QString& table, const QS
             ++i;
             continue;
         }
-        if (!inLiteral && (i == 0 || !isIdentifierChar(statement[i - 1]))
-            && QStringView(statement).mid(i, table.size()).compare(table, Qt::CaseInsensitive) == 0) {
+        if (!inLiteral && (i == 0 || !isIdentifierChar(statement[i - 1])) &&
+            QStringView(statement).mid(i, table.size()).compare(table, Qt::CaseInsensitive) == 0) {
             const int after = i + int(table.size());
             if (after >= n || !isIdentifierChar(statement[after])) {
                 result.append(other);
@@ -272,7 +280,10 @@ QString ReemplazarTabla(const QString& statement, const QString& table, const QS
     return result;
 }
 
-QString NormalizarLista(const QString& list) { return list.trimmed(); }
+QString NormalizarLista(const QString& list)
+{
+    return list.trimmed();
+}
 
 std::int32_t ContarPalabras(const QString& text)
 {
@@ -336,7 +347,10 @@ void SepararRuta(const QString& path, QString& folder, QString& name, QString& e
 
 // ---- Regional and SQL --------------------------------------------------------------------
 
-QString SeparadorDecimal() { return QString(Regional::decimalSeparator()); }
+QString SeparadorDecimal()
+{
+    return QString(Regional::decimalSeparator());
+}
 
 namespace {
 ado::Dialect& mainDialect()
@@ -346,10 +360,19 @@ ado::Dialect& mainDialect()
 }
 } // namespace
 
-ado::Dialect DialectoPrincipal() { return mainDialect(); }
-void FijarDialectoPrincipal(ado::Dialect dialect) { mainDialect() = dialect; }
+ado::Dialect DialectoPrincipal()
+{
+    return mainDialect();
+}
+void FijarDialectoPrincipal(ado::Dialect dialect)
+{
+    mainDialect() = dialect;
+}
 
-QString FechaSQL(const QString& dateText) { return FechaSQL(dateText, DialectoPrincipal()); }
+QString FechaSQL(const QString& dateText)
+{
+    return FechaSQL(dateText, DialectoPrincipal());
+}
 
 QString FechaSQL(const QString& dateText, ado::Dialect dialect)
 {

@@ -3,11 +3,11 @@
 // original). Free functions: no state except the error-log path. Unless a comment says
 // otherwise none of them raises, and none changes its arguments.
 
-#include "Money.h"
-#include "NumberedError.h"
 #include "platform/ado/Backend.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/Value.h"
+#include "platform/koranet/Money.h"
+#include "platform/koranet/NumberedError.h"
 
 #include <QDateTime>
 #include <QString>
@@ -135,7 +135,8 @@ QString PalabraRespuesta(int respuesta);
 // One line of the family's error logs ("BXERR.LOG"), without the line end:
 // "mm-dd-yyyy hh:mm:ss Rutina: <- routine> Mensaje <message> Respondio : <answer word>".
 // Line breaks inside the message become blanks: one entry is one line.
-QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje, int respuesta);
+QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje,
+                        int respuesta);
 // Appends LineaLogErrores(now, ...) + CR LF in Windows-1252 to the RutaLogErrores file
 // (nothing when none is set).
 void EscribirLogErrores(const QString& routine, const QString& message, int answer);

@@ -1,7 +1,7 @@
-#include "Money.h"
+#include "platform/koranet/Money.h"
 
-#include "DecimalText.h"
-#include "NumberedError.h"
+#include "platform/koranet/DecimalText.h"
+#include "platform/koranet/NumberedError.h"
 
 #include <cmath>
 #include <limits>
@@ -92,9 +92,18 @@ Money Money::rounded(int decimals) const
     return checked(divideHalfEven(m_raw, unit) * unit);
 }
 
-Money Money::operator+(Money other) const { return checked(I128(m_raw) + other.m_raw); }
-Money Money::operator-(Money other) const { return checked(I128(m_raw) - other.m_raw); }
-Money Money::operator-() const { return checked(-I128(m_raw)); }
+Money Money::operator+(Money other) const
+{
+    return checked(I128(m_raw) + other.m_raw);
+}
+Money Money::operator-(Money other) const
+{
+    return checked(I128(m_raw) - other.m_raw);
+}
+Money Money::operator-() const
+{
+    return checked(-I128(m_raw));
+}
 
 Money Money::operator*(Money other) const
 {

@@ -20,7 +20,12 @@ public:
     constexpr Money() = default;
     // Whole units: Money(12) is 12.0000.
     static Money fromInt(std::int64_t units);
-    static constexpr Money fromRaw(std::int64_t raw) { Money m; m.m_raw = raw; return m; }
+    static constexpr Money fromRaw(std::int64_t raw)
+    {
+        Money m;
+        m.m_raw = raw;
+        return m;
+    }
     // Rounded to four decimals, halves to even (error 6 out of range or not finite).
     static Money fromDouble(double value);
     // Strict invariant text: optional blanks, sign, digits, "." decimals, optional exponent.

@@ -1,4 +1,4 @@
-#include "KoraUtil.h"
+#include "platform/koranet/KoraUtil.h"
 
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
@@ -18,33 +18,50 @@ QString& logPath()
 
 } // namespace
 
-void RutaLogErrores(const QString& path) { logPath() = path; }
-QString RutaLogErrores() { return logPath(); }
+void RutaLogErrores(const QString& path)
+{
+    logPath() = path;
+}
+QString RutaLogErrores()
+{
+    return logPath();
+}
 
 QString PalabraRespuesta(int respuesta)
 {
     switch (respuesta) {
-    case AnswerCancel: return QStringLiteral("Cancelar");
-    case AnswerAbort: return QStringLiteral("Abortar");
-    case AnswerRetry: return QStringLiteral("Reintentar");
-    case AnswerIgnore: return QStringLiteral("Ignorar");
-    case AnswerYes: return QStringLiteral("Si");
-    case AnswerNo: return QStringLiteral("No");
-    default: return QString();
+    case AnswerCancel:
+        return QStringLiteral("Cancelar");
+    case AnswerAbort:
+        return QStringLiteral("Abortar");
+    case AnswerRetry:
+        return QStringLiteral("Reintentar");
+    case AnswerIgnore:
+        return QStringLiteral("Ignorar");
+    case AnswerYes:
+        return QStringLiteral("Si");
+    case AnswerNo:
+        return QStringLiteral("No");
+    default:
+        return QString();
     }
 }
 
-QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje, int respuesta)
+QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const QString& mensaje,
+                        int respuesta)
 {
     // The date is month first whatever the regional settings: the family's readers of this log
     // expect it so.
     // " - " + the routine, trimmed as a whole: a named routine reads "- Cfg", none reads "".
     const QString parteRutina = rutina.isEmpty() ? QString() : (QStringLiteral(" - ") + rutina).trimmed();
     QString texto = mensaje.trimmed();
-    texto.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return momento.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') + momento.toString(QStringLiteral("HH:mm:ss"))
-           + QStringLiteral(" Rutina: ") + parteRutina + QStringLiteral(" Mensaje ") + texto
-           + QStringLiteral(" Respondio : ") + PalabraRespuesta(respuesta);
+    texto.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return momento.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') +
+           momento.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Rutina: ") + parteRutina +
+           QStringLiteral(" Mensaje ") + texto + QStringLiteral(" Respondio : ") +
+           PalabraRespuesta(respuesta);
 }
 
 void EscribirLogErrores(const QString& routine, const QString& message, int answer)
@@ -56,16 +73,17 @@ void EscribirLogErrores(const QString& routine, const QString& message, int answ
     QFile file(logPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    file.write(Files::toWindows1252(LineaLogErrores(QDateTime::currentDateTime(), routine, message, answer)
-                                    + QStringLiteral("\r\n")));
+    file.write(Files::toWindows1252(LineaLogErrores(QDateTime::currentDateTime(), routine, message, answer) +
+                                    QStringLiteral("\r\n")));
 }
 
 int MostrarError(const ErrorInfo& error, int buttons, const QString& routine)
 {
     if (error.number == 0)
         return 0;
-    const QString message = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(error.number)
-                            + QStringLiteral(") ") + error.description.trimmed();
+    const QString message = QStringLiteral("Ha ocurrido el Siguiente Error (") +
+                            QString::number(error.number) + QStringLiteral(") ") +
+                            error.description.trimmed();
     QString title = error.source;
     if (!routine.isEmpty())
         title += QStringLiteral(" - ") + routine;

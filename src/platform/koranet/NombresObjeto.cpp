@@ -1,6 +1,6 @@
-#include "NombresObjeto.h"
+#include "platform/koranet/NombresObjeto.h"
 
-#include "NumberedError.h"
+#include "platform/koranet/NumberedError.h"
 
 namespace corvina {
 

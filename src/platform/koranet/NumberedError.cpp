@@ -1,4 +1,4 @@
-#include "NumberedError.h"
+#include "platform/koranet/NumberedError.h"
 
 namespace corvina {
 

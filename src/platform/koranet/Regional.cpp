@@ -1,4 +1,4 @@
-#include "Regional.h"
+#include "platform/koranet/Regional.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +17,10 @@ State& state()
     return s;
 }
 
-QChar firstChar(const QString& s, QChar fallback) { return s.isEmpty() ? fallback : s.at(0); }
+QChar firstChar(const QString& s, QChar fallback)
+{
+    return s.isEmpty() ? fallback : s.at(0);
+}
 
 int expandYear(int year, int digits)
 {
@@ -44,7 +47,8 @@ std::optional<QTime> parseTime(const QString& text)
 std::optional<QDate> parseDate(const QString& text)
 {
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
-    static const QRegularExpression regional(QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{2}|\\d{4})$"));
+    static const QRegularExpression regional(
+        QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{2}|\\d{4})$"));
     if (const auto m = iso.match(text); m.hasMatch()) {
         QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
         return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
@@ -63,16 +67,40 @@ std::optional<QDate> parseDate(const QString& text)
 
 } // namespace
 
-QLocale locale() { return state().locale; }
-void setLocale(const QLocale& locale) { state().locale = locale; }
+QLocale locale()
+{
+    return state().locale;
+}
+void setLocale(const QLocale& locale)
+{
+    state().locale = locale;
+}
 
-QChar decimalSeparator() { return firstChar(state().locale.decimalPoint(), QLatin1Char('.')); }
-QChar groupSeparator() { return firstChar(state().locale.groupSeparator(), QLatin1Char(',')); }
-QChar dateSeparator() { return QLatin1Char('/'); }
-QChar timeSeparator() { return QLatin1Char(':'); }
+QChar decimalSeparator()
+{
+    return firstChar(state().locale.decimalPoint(), QLatin1Char('.'));
+}
+QChar groupSeparator()
+{
+    return firstChar(state().locale.groupSeparator(), QLatin1Char(','));
+}
+QChar dateSeparator()
+{
+    return QLatin1Char('/');
+}
+QChar timeSeparator()
+{
+    return QLatin1Char(':');
+}
 
-int fractionalDigits() { return state().fractionalDigits; }
-void setFractionalDigits(int digits) { state().fractionalDigits = digits; }
+int fractionalDigits()
+{
+    return state().fractionalDigits;
+}
+void setFractionalDigits(int digits)
+{
+    state().fractionalDigits = digits;
+}
 
 bool monthFirst()
 {
@@ -92,8 +120,14 @@ QString shortDatePattern()
     return monthFirst() ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd/MM/yyyy");
 }
 
-QString formatDate(const QDate& date) { return date.toString(shortDatePattern()); }
-QString formatTime(const QTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
+QString formatDate(const QDate& date)
+{
+    return date.toString(shortDatePattern());
+}
+QString formatTime(const QTime& time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
 
 QString formatDateTime(const QDateTime& dateTime)
 {

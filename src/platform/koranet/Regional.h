@@ -17,10 +17,10 @@ QLocale locale();
 // Installs the locale (tests pin es-AR and en-US). Does not touch QLocale::setDefault.
 void setLocale(const QLocale& locale);
 
-QChar decimalSeparator();  // "," for es-AR, "." for en-US
-QChar groupSeparator();    // "." for es-AR, "," for en-US
-QChar dateSeparator();     // "/"
-QChar timeSeparator();     // ":"
+QChar decimalSeparator(); // "," for es-AR, "." for en-US
+QChar groupSeparator();   // "." for es-AR, "," for en-US
+QChar dateSeparator();    // "/"
+QChar timeSeparator();    // ":"
 // The regional count of fractional digits (the Windows "IDIGITS"); 2 unless set.
 int fractionalDigits();
 void setFractionalDigits(int digits);
@@ -30,8 +30,8 @@ QString shortDatePattern();
 // True when the short date reads month first (en-US).
 bool monthFirst();
 
-QString formatDate(const QDate& date);           // "31/01/2025"
-QString formatTime(const QTime& time);           // "14:05:09"
+QString formatDate(const QDate& date); // "31/01/2025"
+QString formatTime(const QTime& time); // "14:05:09"
 // Short date, plus " hh:mm:ss" when the time is not midnight.
 QString formatDateTime(const QDateTime& dateTime);
 // A number with the regional separators: `decimals` fixed places, group separators on request.

@@ -1,6 +1,6 @@
-#include "SqlLiteral.h"
+#include "platform/koranet/SqlLiteral.h"
 
-#include "KoraUtil.h"
+#include "platform/koranet/KoraUtil.h"
 
 namespace corvina {
 
@@ -55,12 +55,20 @@ QString SQLValue(const Money& valor, const QString& tipo)
     return SQLValue(ado::Value(valor.toCurrencyRaw()), tipo);
 }
 
-QString SQLValue2(const ado::Value& valor, const QString& tipo) { return SQLValue(valor, tipo); }
+QString SQLValue2(const ado::Value& valor, const QString& tipo)
+{
+    return SQLValue(valor, tipo);
+}
 
 bool adodate(int qtype)
 {
     switch (qtype) {
-    case 7: case 64: case 133: case 134: case 135: case 137:
+    case 7:
+    case 64:
+    case 133:
+    case 134:
+    case 135:
+    case 137:
         return true;
     default:
         return false;
@@ -70,7 +78,13 @@ bool adodate(int qtype)
 bool ADOText(int qtype)
 {
     switch (qtype) {
-    case 8: case 129: case 130: case 200: case 201: case 202: case 203:
+    case 8:
+    case 129:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
         return true;
     default:
         return false;
@@ -80,23 +94,49 @@ bool ADOText(int qtype)
 bool ADONumeric(int qtype)
 {
     switch (qtype) {
-    case 2: case 3: case 4: case 5: case 14: case 16: case 17: case 18: case 19: case 20: case 21: case 131:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 131:
         return true;
     default:
         return false;
     }
 }
 
-bool ADOCurrency(int qtype) { return qtype == 6; }
-bool ADOBoolean(int qtype) { return qtype == 11; }
+bool ADOCurrency(int qtype)
+{
+    return qtype == 6;
+}
+bool ADOBoolean(int qtype)
+{
+    return qtype == 11;
+}
 
 QString ADOComilla(int qtype)
 {
     return adodate(qtype) || ADOText(qtype) ? QStringLiteral("'") : QString();
 }
 
-QString pJETOLEDB40() { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
-QString pJETOLEDB35() { return QStringLiteral("Microsoft.Jet.OLEDB.3.51"); }
-QString pSQLOLEDB() { return QStringLiteral("SQLOLEDB"); }
+QString pJETOLEDB40()
+{
+    return QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+}
+QString pJETOLEDB35()
+{
+    return QStringLiteral("Microsoft.Jet.OLEDB.3.51");
+}
+QString pSQLOLEDB()
+{
+    return QStringLiteral("SQLOLEDB");
+}
 
 } // namespace corvina

@@ -2,8 +2,8 @@
 // Literals for SQL statements built as text, and the classes of ADO field types that decide
 // how a value is written.
 
-#include "Money.h"
 #include "platform/ado/Value.h"
+#include "platform/koranet/Money.h"
 
 #include <QString>
 

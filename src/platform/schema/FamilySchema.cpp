@@ -1,4 +1,4 @@
-#include "FamilySchema.h"
+#include "platform/schema/FamilySchema.h"
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/ConnectionString.h"
@@ -67,7 +67,8 @@ QString firstReasons(const ado::ErrorList& errors)
 
 void removeDatabaseFiles(const QString& path)
 {
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
 }
 
@@ -106,7 +107,8 @@ bool createFamilyDatabase(const QString& path, bool withDemoData, QString* error
         return false;
     }
     if (!QDir().mkpath(info.absolutePath())) {
-        setError(error, QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir::toNativeSeparators(info.absolutePath())));
+        setError(error, QStringLiteral("No se pudo crear la carpeta %1.")
+                            .arg(QDir::toNativeSeparators(info.absolutePath())));
         return false;
     }
 
@@ -154,7 +156,8 @@ bool installDemoFiles(const QString& targetFolder, QString* error)
     }
     const QDir folder(targetFolder);
     if (!QDir().mkpath(folder.absolutePath())) {
-        setError(error, QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir::toNativeSeparators(folder.absolutePath())));
+        setError(error, QStringLiteral("No se pudo crear la carpeta %1.")
+                            .arg(QDir::toNativeSeparators(folder.absolutePath())));
         return false;
     }
     for (const QString& name : demoFileNames()) {
@@ -162,11 +165,13 @@ bool installDemoFiles(const QString& targetFolder, QString* error)
         if (QFileInfo::exists(target))
             continue;
         if (!QFile::copy(kResourceFolder + QStringLiteral("demo/") + name, target)) {
-            setError(error, QStringLiteral("No se pudo copiar el archivo de ejemplo %1.").arg(QDir::toNativeSeparators(target)));
+            setError(error, QStringLiteral("No se pudo copiar el archivo de ejemplo %1.")
+                                .arg(QDir::toNativeSeparators(target)));
             return false;
         }
         // Copies out of the resources come read-only; the user may edit the demo list.
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(target,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "AppInfo.h"
+#include "platform/system/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

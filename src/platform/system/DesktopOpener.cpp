@@ -1,6 +1,6 @@
-#include "DesktopOpener.h"
+#include "platform/system/DesktopOpener.h"
 
-#include "ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "platform/system/Dialogs.h"
 
-#include "FileFilter.h"
+#include "platform/system/FileFilter.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -16,8 +16,15 @@
 namespace corvina {
 
 // Answers, with the codes the original message boxes returned (callers compare with 4, 5, ...).
-enum Answer : int { AnswerOK = 1, AnswerCancel = 2, AnswerAbort = 3, AnswerRetry = 4, AnswerIgnore = 5,
-                    AnswerYes = 6, AnswerNo = 7 };
+enum Answer : int {
+    AnswerOK = 1,
+    AnswerCancel = 2,
+    AnswerAbort = 3,
+    AnswerRetry = 4,
+    AnswerIgnore = 5,
+    AnswerYes = 6,
+    AnswerNo = 7
+};
 
 // Style bits of a message box, as the original's: buttons + icon + default button.
 namespace MsgStyle {
@@ -42,9 +49,9 @@ enum class PromptKind { Message, Input, OpenFile, SaveFile };
 
 struct Prompt {
     PromptKind kind = PromptKind::Message;
-    QString text;   // message or input prompt; file-dialog title
-    QString title;  // window title; file-dialog filter
-    int style = 0;  // message style bits
+    QString text;  // message or input prompt; file-dialog title
+    QString title; // window title; file-dialog filter
+    int style = 0; // message style bits
     QString defaultText;
 };
 
@@ -58,8 +65,10 @@ public:
                                          const QString& defaultText = QString()) = 0;
     // File dialogs; an empty text when cancelled. `filter` in the original's form
     // ("Bases Access |*.MDB" or "Texto (*.txt)").
-    virtual QString openFile(const QString& title, const QString& filter, const QString& folder = QString()) = 0;
-    virtual QString saveFile(const QString& title, const QString& filter, const QString& folder = QString()) = 0;
+    virtual QString openFile(const QString& title, const QString& filter,
+                             const QString& folder = QString()) = 0;
+    virtual QString saveFile(const QString& title, const QString& filter,
+                             const QString& folder = QString()) = 0;
     // True for the unattended service: callers that would show a window skip it.
     virtual bool unattended() const { return false; }
 };

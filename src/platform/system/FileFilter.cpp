@@ -1,4 +1,4 @@
-#include "FileFilter.h"
+#include "platform/system/FileFilter.h"
 
 #include <QStringList>
 

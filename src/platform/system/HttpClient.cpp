@@ -1,4 +1,4 @@
-#include "HttpClient.h"
+#include "platform/system/HttpClient.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "platform/system/IniFile.h"
 
-#include "Files.h"
+#include "platform/system/Files.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "ProcessControl.h"
+#include "platform/system/ProcessControl.h"
 
 #include <cstdio>
 #include <cstdlib>

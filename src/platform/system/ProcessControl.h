@@ -12,7 +12,9 @@ namespace corvina {
 class TerminateRequested : public std::runtime_error {
 public:
     explicit TerminateRequested(int code)
-        : std::runtime_error("terminate(" + std::to_string(code) + ")"), exitCode(code) {}
+        : std::runtime_error("terminate(" + std::to_string(code) + ")"), exitCode(code)
+    {
+    }
     int exitCode;
 };
 

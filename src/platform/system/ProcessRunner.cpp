@@ -1,4 +1,4 @@
-#include "ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

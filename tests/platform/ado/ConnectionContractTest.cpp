@@ -2,7 +2,7 @@
 // connection speaks SQL Server (a server, or the family SQLite database that translates it) and
 // SQLite text on a raw SQLite source reached through ODBC.
 
-#include "ContractFixture.h"
+#include "platform/ado/ContractFixture.h"
 
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
@@ -28,7 +28,8 @@ std::string describe(const ErrorList& errors)
     const QString columns = c.dialect() == Dialect::Native ? sqliteColumns : sqlServerColumns;
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns));
     if (!c.errors().empty())
-        return ::testing::AssertionFailure() << "CREATE TABLE " << name.toStdString() << ": " << describe(c.errors());
+        return ::testing::AssertionFailure()
+               << "CREATE TABLE " << name.toStdString() << ": " << describe(c.errors());
     return ::testing::AssertionSuccess();
 }
 
@@ -43,16 +44,17 @@ long scalar(Connection& c, const QString& sql)
 // CT_ITEMS: an int key and a text of at most 10 characters.
 ::testing::AssertionResult createItems(Connection& c)
 {
-    return createTable(c, QStringLiteral("CT_ITEMS"), QStringLiteral("ID int NOT NULL PRIMARY KEY, NOMBRE varchar(10) NULL"),
+    return createTable(c, QStringLiteral("CT_ITEMS"),
+                       QStringLiteral("ID int NOT NULL PRIMARY KEY, NOMBRE varchar(10) NULL"),
                        QStringLiteral("ID int NOT NULL PRIMARY KEY, NOMBRE varchar(10) NULL "
                                       "CONSTRAINT CK_LEN_CT_ITEMS_NOMBRE CHECK (length(NOMBRE) <= 10)"));
 }
 
 } // namespace
 
-#define OPEN_CONTRACT_CONNECTION(c)                                                                                \
-    if (connectionString().isEmpty())                                                                              \
-        GTEST_SKIP() << "no connection string for this backend";                                                  \
+#define OPEN_CONTRACT_CONNECTION(c)                                                                          \
+    if (connectionString().isEmpty())                                                                        \
+        GTEST_SKIP() << "no connection string for this backend";                                             \
     ASSERT_TRUE((c).open(connectionString())) << describe((c).errors())
 
 TEST_P(ConnectionContract, BatchGoesOnAfterAFailingStatementAndReportsItsNativeNumber)
@@ -112,7 +114,8 @@ TEST_P(ConnectionContract, ParametersBindInOrderAcrossTheStatementsOfABatch)
     EXPECT_EQ(affected, 2);
 
     Recordset rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("SELECT ID, NOMBRE FROM CT_ITEMS WHERE ID >= ? ORDER BY ID"), c, {Value(7)}));
+    ASSERT_TRUE(
+        rs.open(QStringLiteral("SELECT ID, NOMBRE FROM CT_ITEMS WHERE ID >= ? ORDER BY ID"), c, {Value(7)}));
     ASSERT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(rs.value("nombre"), Value(QStringLiteral("it's")));
     rs.moveNext();
@@ -167,8 +170,9 @@ TEST_P(ConnectionContract, RecordsetReportsAdoTypesAndDefinedSizes)
 {
     Connection c;
     OPEN_CONTRACT_CONNECTION(c);
-    const QString columns = QStringLiteral("C_VARCHAR varchar(50) NULL, C_CHAR char(4) NULL, C_INT int NULL, "
-                                           "C_SMALL smallint NULL, C_FLOAT float NULL, C_FECHA datetime NULL");
+    const QString columns =
+        QStringLiteral("C_VARCHAR varchar(50) NULL, C_CHAR char(4) NULL, C_INT int NULL, "
+                       "C_SMALL smallint NULL, C_FLOAT float NULL, C_FECHA datetime NULL");
     ASSERT_TRUE(createTable(c, QStringLiteral("CT_TYPES"), columns, columns));
     c.execute(QStringLiteral("INSERT INTO CT_TYPES (C_VARCHAR, C_CHAR, C_INT, C_SMALL, C_FLOAT, C_FECHA) "
                              "VALUES ('texto', 'AB', 42, 7, 2.5, '2024-03-05 10:20:30')"));
@@ -182,7 +186,7 @@ TEST_P(ConnectionContract, RecordsetReportsAdoTypesAndDefinedSizes)
         long definedSize;
     };
     const Expected expected[] = {
-        {"C_VARCHAR", adVarChar, 50}, {"C_CHAR", adChar, 4},   {"C_INT", adInteger, 4},
+        {"C_VARCHAR", adVarChar, 50}, {"C_CHAR", adChar, 4},    {"C_INT", adInteger, 4},
         {"C_SMALL", adSmallInt, 2},   {"C_FLOAT", adDouble, 8}, {"C_FECHA", adDBTimeStamp, 16},
     };
     ASSERT_EQ(rs.fieldCount(), 6);
@@ -204,11 +208,12 @@ TEST_P(ConnectionContract, UpdatableRecordsetWritesAddsAndDeletesRows)
 {
     Connection c;
     OPEN_CONTRACT_CONNECTION(c);
-    ASSERT_TRUE(createTable(c, QStringLiteral("CT_EDIT"),
-                            QStringLiteral("ID int IDENTITY(1,1) NOT NULL PRIMARY KEY, CLAVE varchar(20) NOT NULL, "
-                                           "VALOR varchar(50) NULL"),
-                            QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT, CLAVE varchar(20) NOT NULL, "
-                                           "VALOR varchar(50) NULL")));
+    ASSERT_TRUE(
+        createTable(c, QStringLiteral("CT_EDIT"),
+                    QStringLiteral("ID int IDENTITY(1,1) NOT NULL PRIMARY KEY, CLAVE varchar(20) NOT NULL, "
+                                   "VALOR varchar(50) NULL"),
+                    QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT, CLAVE varchar(20) NOT NULL, "
+                                   "VALOR varchar(50) NULL")));
     c.execute(QStringLiteral("INSERT INTO CT_EDIT (CLAVE, VALOR) VALUES ('OTRA', 'queda')"));
     ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
 
@@ -263,7 +268,7 @@ TEST_P(ConnectionContract, RollbackUndoesTheWholeNestAndCommitCountsLevels)
     c.execute(QStringLiteral("INSERT INTO CT_ITEMS (ID, NOMBRE) VALUES (2, 'b')"));
     ASSERT_TRUE(c.commitTrans());
     ASSERT_TRUE(c.commitTrans());
-    EXPECT_FALSE(c.commitTrans());  // nothing left to commit
+    EXPECT_FALSE(c.commitTrans()); // nothing left to commit
     ASSERT_EQ(c.errors().count(), 1);
     c.errors().clear();
     c.close();

@@ -1,5 +1,5 @@
-#include "platform/ado/Connection.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/Connection.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,14 @@ TEST(ConnectionString, AttributesIgnoreKeyCaseAndHonourQuotes)
 TEST(ConnectionString, SqliteFamilyDatabase)
 {
     ErrorList errors;
-    auto destination = parseConnectionString(QStringLiteral("Provider=SQLite;Data Source=/tmp/a b.db"), errors);
+    auto destination =
+        parseConnectionString(QStringLiteral("Provider=SQLite;Data Source=/tmp/a b.db"), errors);
     ASSERT_TRUE(destination);
     EXPECT_EQ(destination->kind, BackendKind::Sqlite);
     EXPECT_EQ(destination->sqlitePath, QStringLiteral("/tmp/a b.db"));
     EXPECT_FALSE(destination->sqliteReadOnly);
-    destination = parseConnectionString(QStringLiteral("Provider=SQLite;Data Source=:memory:;Mode=Read"), errors);
+    destination =
+        parseConnectionString(QStringLiteral("Provider=SQLite;Data Source=:memory:;Mode=Read"), errors);
     ASSERT_TRUE(destination);
     EXPECT_TRUE(destination->sqliteReadOnly);
     EXPECT_TRUE(errors.empty());
@@ -39,13 +41,17 @@ TEST(ConnectionString, SqlServerBecomesAFreeTdsStringWithEveryValueQuoted)
     };
     const Case cases[] = {
         {"PROVIDER=SQLOLEDB;Server=srv;Database =Familia;UId=sa;Pwd=x;Connect Timeout=5;",
-         "DRIVER={FreeTDS};SERVER={srv};DATABASE={Familia};UID={sa};PWD={x};TDS_Version=7.4;ClientCharset=UTF-8"},
+         "DRIVER={FreeTDS};SERVER={srv};DATABASE={Familia};UID={sa};PWD={x};TDS_Version=7.4;ClientCharset="
+         "UTF-8"},
         {"PROVIDER=SQLOLEDB;Server=srv\\KORANET;Database =F;UId=u;Pwd=;",
-         "DRIVER={FreeTDS};SERVER={srv\\KORANET};DATABASE={F};UID={u};PWD={};TDS_Version=7.4;ClientCharset=UTF-8"},
+         "DRIVER={FreeTDS};SERVER={srv\\KORANET};DATABASE={F};UID={u};PWD={};TDS_Version=7.4;ClientCharset="
+         "UTF-8"},
         {"PROVIDER=SQLOLEDB;Server=10.0.0.5,1433;Database =F;UId=u;Pwd=p",
-         "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT={1433};DATABASE={F};UID={u};PWD={p};TDS_Version=7.4;ClientCharset=UTF-8"},
+         "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT={1433};DATABASE={F};UID={u};PWD={p};TDS_Version=7.4;"
+         "ClientCharset=UTF-8"},
         {"PROVIDER=SQLOLEDB;Server=srv:2000;Database =F;UId=u;Pwd={a}};DRIVER=x}",
-         "DRIVER={FreeTDS};SERVER={srv};PORT={2000};DATABASE={F};UID={u};PWD={a}};DRIVER=x};TDS_Version=7.4;ClientCharset=UTF-8"},
+         "DRIVER={FreeTDS};SERVER={srv};PORT={2000};DATABASE={F};UID={u};PWD={a}};DRIVER=x};TDS_Version=7.4;"
+         "ClientCharset=UTF-8"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -57,7 +63,8 @@ TEST(ConnectionString, SqlServerBecomesAFreeTdsStringWithEveryValueQuoted)
         EXPECT_EQ(destination->odbcString, QString::fromLatin1(k.odbc));
     }
     ErrorList errors;
-    EXPECT_FALSE(parseConnectionString(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv,99999;Database =F"), errors));
+    EXPECT_FALSE(
+        parseConnectionString(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv,99999;Database =F"), errors));
     EXPECT_EQ(errors.count(), 1);
 }
 
@@ -92,7 +99,8 @@ TEST(ConnectionString, ProvidersMissingHereAreRefusedInSpanish)
     }
     Connection c;
     c.open(QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=ORCL"));
-    EXPECT_TRUE(c.errors().first().description.contains(QStringLiteral("no está disponible en este sistema")));
+    EXPECT_TRUE(
+        c.errors().first().description.contains(QStringLiteral("no está disponible en este sistema")));
 }
 
 TEST(ConnectionString, OpeningAnOpenConnectionIsRefusedWith3705)

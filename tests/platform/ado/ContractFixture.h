@@ -15,7 +15,10 @@ struct ContractBackend {
     bool hasFamilyCollation;
 };
 
-inline std::string PrintToString(const ContractBackend& b) { return b.name; }
+inline std::string PrintToString(const ContractBackend& b)
+{
+    return b.name;
+}
 
 class ConnectionContract : public ::testing::TestWithParam<ContractBackend> {
 protected:

@@ -2,8 +2,8 @@
 // with every driver record kept, login and query time-outs, text in both modes, the batch
 // splitter for the SQLite driver, and the mapping of driver types to ADO types.
 
-#include "platform/ado/Connection.h"
 #include "platform/ado/OdbcBackend.h"
+#include "platform/ado/Connection.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -19,7 +19,8 @@ std::string describe(const ErrorList& errors)
 {
     std::string text;
     for (const Error& e : errors)
-        text += "[" + e.sqlState.toStdString() + " " + std::to_string(e.nativeError) + "] " + e.description.toStdString() + "\n";
+        text += "[" + e.sqlState.toStdString() + " " + std::to_string(e.nativeError) + "] " +
+                e.description.toStdString() + "\n";
     return text;
 }
 
@@ -70,8 +71,10 @@ TEST(OdbcOpen, UnknownSourcesAreRefusedInSpanishWithTheDriverRecordsKept)
     };
     const Case cases[] = {
         {QStringLiteral("DSN=CorvinaNoExiste"), "IM002", "No se encontró el origen de datos ODBC"},
-        {QStringLiteral("Driver=ControladorQueNoExiste;Database=x"), "IM003", "No se pudo cargar el controlador ODBC"},
-        {sqliteOdbc(dir.filePath(QStringLiteral("no/existe/base.db"))), "08001", "No se pudo conectar con la base de datos"},
+        {QStringLiteral("Driver=ControladorQueNoExiste;Database=x"), "IM003",
+         "No se pudo cargar el controlador ODBC"},
+        {sqliteOdbc(dir.filePath(QStringLiteral("no/existe/base.db"))), "08001",
+         "No se pudo conectar con la base de datos"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.connection.toStdString());
@@ -80,7 +83,8 @@ TEST(OdbcOpen, UnknownSourcesAreRefusedInSpanishWithTheDriverRecordsKept)
         EXPECT_FALSE(c.isOpen());
         ASSERT_GE(c.errors().count(), 2) << describe(c.errors());
         EXPECT_EQ(c.errors().first().sqlState, QLatin1String(k.state));
-        EXPECT_TRUE(c.errors().first().description.startsWith(QString::fromUtf8(k.lead))) << describe(c.errors());
+        EXPECT_TRUE(c.errors().first().description.startsWith(QString::fromUtf8(k.lead)))
+            << describe(c.errors());
         EXPECT_NE(c.errors().first().number, 0);
         // The next entry is the driver's own record, as it gave it.
         EXPECT_FALSE(c.errors().item(1).description.isEmpty());
@@ -94,7 +98,9 @@ TEST(OdbcOpen, UnreachableServerGivesEveryRecordWithClass08AndNoPassword)
     // The driver's own string, and the program's SQLOLEDB form that the data layer maps to FreeTDS.
     const QString connections[] = {
         freeTds(port, QStringLiteral("ClaveSecreta1")),
-        QStringLiteral("PROVIDER=SQLOLEDB;Server=127.0.0.1:%1;Database =CORVINA;UId=corvina;Pwd=ClaveSecreta1").arg(port),
+        QStringLiteral(
+            "PROVIDER=SQLOLEDB;Server=127.0.0.1:%1;Database =CORVINA;UId=corvina;Pwd=ClaveSecreta1")
+            .arg(port),
     };
     for (const QString& connection : connections) {
         SCOPED_TRACE(connection.toStdString());
@@ -109,7 +115,7 @@ TEST(OdbcOpen, UnreachableServerGivesEveryRecordWithClass08AndNoPassword)
             EXPECT_EQ(e.sqlState.size(), 5);
             EXPECT_FALSE(e.description.isEmpty());
             EXPECT_FALSE(e.description.contains(QLatin1String("ClaveSecreta1")));
-            EXPECT_FALSE(e.description.startsWith(QLatin1Char('[')));  // vendor tags removed
+            EXPECT_FALSE(e.description.startsWith(QLatin1Char('['))); // vendor tags removed
         }
     }
 }
@@ -124,7 +130,8 @@ TEST(OdbcOpen, SilentServerEndsAtTheConnectionTimeOut)
     EXPECT_FALSE(c.open(freeTds(silent.serverPort(), QStringLiteral("x"))));
     ASSERT_FALSE(c.errors().empty());
     EXPECT_EQ(c.errors().first().sqlState, QStringLiteral("HYT00")) << describe(c.errors());
-    EXPECT_TRUE(c.errors().first().description.startsWith(QStringLiteral("Se agotó el tiempo de espera"))) << describe(c.errors());
+    EXPECT_TRUE(c.errors().first().description.startsWith(QStringLiteral("Se agotó el tiempo de espera")))
+        << describe(c.errors());
     EXPECT_TRUE(c.errors().connectionLost()) << describe(c.errors());
 }
 
@@ -159,7 +166,7 @@ TEST_F(OdbcSqlite, ValuesRoundTripInBothTextModes)
 {
     QString longText;
     for (int i = 0; i < 12000; ++i)
-        longText += QStringLiteral("ñ€😀");  // multi-byte and surrogate pairs across every chunk edge
+        longText += QStringLiteral("ñ€😀"); // multi-byte and surrogate pairs across every chunk edge
     longText += QStringLiteral("FIN");
     const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 125));
     const QByteArray bytes = QByteArray::fromHex("00ff10203040") + QByteArray(40000, '\x7f');
@@ -168,16 +175,18 @@ TEST_F(OdbcSqlite, ValuesRoundTripInBothTextModes)
         SCOPED_TRACE(mode == OdbcBackend::TextMode::Wide ? "wide" : "utf8");
         backend()->setTextModeForTests(mode);
         c.executeNative(QStringLiteral("DROP TABLE IF EXISTS T_VALORES"));
-        c.executeNative(QStringLiteral("CREATE TABLE T_VALORES (NOTA text, NOMBRE varchar(20), IMPORTE money, "
-                                       "FECHA datetime, ACTIVO bit, DATOS blob)"));
-        const BatchResult ins = c.executeNative(
-            QStringLiteral("INSERT INTO T_VALORES VALUES (?, ?, ?, ?, ?, ?)"),
-            {Value(longText), Value(QStringLiteral("Ñandú O'Brien")), Value(CurrencyRaw{-922337203685477}),
-             Value(when), Value(true), Value(bytes)});
+        c.executeNative(
+            QStringLiteral("CREATE TABLE T_VALORES (NOTA text, NOMBRE varchar(20), IMPORTE money, "
+                           "FECHA datetime, ACTIVO bit, DATOS blob)"));
+        const BatchResult ins =
+            c.executeNative(QStringLiteral("INSERT INTO T_VALORES VALUES (?, ?, ?, ?, ?, ?)"),
+                            {Value(longText), Value(QStringLiteral("Ñandú O'Brien")),
+                             Value(CurrencyRaw{-922337203685477}), Value(when), Value(true), Value(bytes)});
         ASSERT_EQ(ins.failedStatements, 0) << describe(c.errors());
         EXPECT_EQ(ins.rowsAffected, 1);
 
-        const BatchResult r = c.executeNative(QStringLiteral("SELECT NOTA, NOMBRE, IMPORTE, FECHA, ACTIVO, DATOS FROM T_VALORES"));
+        const BatchResult r = c.executeNative(
+            QStringLiteral("SELECT NOTA, NOMBRE, IMPORTE, FECHA, ACTIVO, DATOS FROM T_VALORES"));
         ASSERT_TRUE(r.rows) << describe(c.errors());
         ASSERT_EQ(r.rows->rows.size(), 1u);
         const std::vector<Value>& row = r.rows->rows[0];
@@ -197,14 +206,15 @@ TEST_F(OdbcSqlite, ValuesRoundTripInBothTextModes)
 TEST_F(OdbcSqlite, BatchWithATriggerBodyRunsStatementByStatement)
 {
     long affected = 0;
-    c.execute(QStringLiteral("CREATE TABLE T_A (ID int);\n"
-                             "CREATE TABLE T_LOG (TEXTO varchar(30));\n"
-                             "CREATE TRIGGER TR_A AFTER INSERT ON T_A BEGIN\n"
-                             "  INSERT INTO T_LOG VALUES ('alta; ' || NEW.ID);\n"
-                             "  INSERT INTO T_LOG VALUES ('fin');\n"
-                             "END;\n"
-                             "-- a comment; with a semicolon\n"
-                             "INSERT INTO T_A VALUES (?); INSERT INTO NO_EXISTE VALUES (1); INSERT INTO T_A VALUES (?)"),
+    c.execute(QStringLiteral(
+                  "CREATE TABLE T_A (ID int);\n"
+                  "CREATE TABLE T_LOG (TEXTO varchar(30));\n"
+                  "CREATE TRIGGER TR_A AFTER INSERT ON T_A BEGIN\n"
+                  "  INSERT INTO T_LOG VALUES ('alta; ' || NEW.ID);\n"
+                  "  INSERT INTO T_LOG VALUES ('fin');\n"
+                  "END;\n"
+                  "-- a comment; with a semicolon\n"
+                  "INSERT INTO T_A VALUES (?); INSERT INTO NO_EXISTE VALUES (1); INSERT INTO T_A VALUES (?)"),
               &affected, {Value(1), Value(2)});
     ASSERT_EQ(c.errors().count(), 1) << describe(c.errors());
     EXPECT_EQ(c.errors().first().nativeError, 208);
@@ -225,14 +235,16 @@ TEST(OdbcBatchSplit, EndsStatementsOnlyAtTopLevelSemicolons)
     };
     const Case cases[] = {
         {"SELECT 1; SELECT 2", {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")}},
-        {"SELECT 'a;b'; SELECT \"x;\" FROM [t;1]", {QStringLiteral("SELECT 'a;b'"), QStringLiteral("SELECT \"x;\" FROM [t;1]")}},
+        {"SELECT 'a;b'; SELECT \"x;\" FROM [t;1]",
+         {QStringLiteral("SELECT 'a;b'"), QStringLiteral("SELECT \"x;\" FROM [t;1]")}},
         {"SELECT 'it''s;'; SELECT 2;", {QStringLiteral("SELECT 'it''s;'"), QStringLiteral("SELECT 2")}},
         {"SELECT 1 -- no; split\n; /* nor; here */ SELECT 2",
          {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")}},
         {"SELECT '--;' /* x; */ || 'a' -- y;\n FROM t", {QStringLiteral("SELECT '--;'   || 'a'  \n FROM t")}},
         {" ; ;\n -- only a comment;\n", {}},
         {"CREATE TRIGGER t AFTER INSERT ON a BEGIN INSERT INTO b VALUES (1); END; SELECT 1",
-         {QStringLiteral("CREATE TRIGGER t AFTER INSERT ON a BEGIN INSERT INTO b VALUES (1); END"), QStringLiteral("SELECT 1")}},
+         {QStringLiteral("CREATE TRIGGER t AFTER INSERT ON a BEGIN INSERT INTO b VALUES (1); END"),
+          QStringLiteral("SELECT 1")}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.sql);
@@ -256,7 +268,7 @@ TEST(OdbcColumnTypes, DriverDescriptionsMapToAdoTypesAndSizes)
         {SQL_DECIMAL, "smallmoney", 10, 4, adCurrency, 8},
         {SQL_NUMERIC, "numeric", 15, 2, adNumeric, 19},
         {SQL_VARCHAR, "varchar", 50, 0, adVarChar, 50},
-        {SQL_VARCHAR, "varchar", 0, 0, adLongVarChar, 2147483647},  // varchar(max)
+        {SQL_VARCHAR, "varchar", 0, 0, adLongVarChar, 2147483647}, // varchar(max)
         {SQL_CHAR, "char", 4, 0, adChar, 4},
         {SQL_WVARCHAR, "nvarchar", 30, 0, adVarWChar, 30},
         {SQL_WCHAR, "nchar", 2, 0, adWChar, 2},
@@ -280,7 +292,8 @@ TEST(OdbcColumnTypes, DriverDescriptionsMapToAdoTypesAndSizes)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typeName);
-        const ColumnInfo info = columnInfoFromOdbcType(k.sqlType, QString::fromLatin1(k.typeName), k.size, k.digits);
+        const ColumnInfo info =
+            columnInfoFromOdbcType(k.sqlType, QString::fromLatin1(k.typeName), k.size, k.digits);
         EXPECT_EQ(info.type, k.type);
         EXPECT_EQ(info.definedSize, k.definedSize);
     }

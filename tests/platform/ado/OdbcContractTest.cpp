@@ -1,7 +1,7 @@
 // The connection contract on the ODBC backend, through the SQLite ODBC driver ("SQLite3" in the
 // driver manager's list). That driver opens its own SQLite, without the family collation.
 
-#include "ContractFixture.h"
+#include "platform/ado/ContractFixture.h"
 
 namespace {
 
@@ -14,4 +14,6 @@ QString sqliteOdbcConnectionString(const QString& path)
 
 INSTANTIATE_TEST_SUITE_P(Odbc, ConnectionContract,
                          ::testing::Values(ContractBackend{"OdbcSqlite", sqliteOdbcConnectionString, false}),
-                         [](const ::testing::TestParamInfo<ContractBackend>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ContractBackend>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -22,7 +22,8 @@ protected:
     Connection c;
     void SetUp() override
     {
-        ASSERT_TRUE(c.open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("rs.db"))))
+        ASSERT_TRUE(
+            c.open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("rs.db"))))
             << describe(c.errors());
     }
     // Table set-up in plain SQLite, so these tests do not lean on the translator.
@@ -55,8 +56,8 @@ TEST_F(RecordsetTest, MovesThroughRowsWithAdoBofEofAndPositions)
     rs.moveNext();
     EXPECT_TRUE(rs.eof());
     EXPECT_EQ(rs.absolutePosition(), -3);
-    EXPECT_TRUE(rs.field("nombre").isNull());  // no current row
-    rs.moveNext();  // stays at EOF
+    EXPECT_TRUE(rs.field("nombre").isNull()); // no current row
+    rs.moveNext();                            // stays at EOF
     EXPECT_TRUE(rs.eof());
     rs.moveFirst();
     rs.movePrevious();
@@ -119,8 +120,10 @@ TEST_F(RecordsetTest, FailedUpdateKeepsTheEditAndReportsTheError)
 
 TEST_F(RecordsetTest, EditOfATableWithoutKeyNeedsTheOriginalRowToBeUnique)
 {
-    native(QStringLiteral("CREATE TABLE t (grupo varchar(10), clave varchar(10), valor varchar(10), nota text)"));
-    native(QStringLiteral("INSERT INTO t VALUES ('G', 'A', 'uno', 'x'), ('G', 'B', 'dos', 'y'), ('G', 'B', 'dos', 'y')"));
+    native(QStringLiteral(
+        "CREATE TABLE t (grupo varchar(10), clave varchar(10), valor varchar(10), nota text)"));
+    native(QStringLiteral(
+        "INSERT INTO t VALUES ('G', 'A', 'uno', 'x'), ('G', 'B', 'dos', 'y'), ('G', 'B', 'dos', 'y')"));
 
     Recordset single;
     ASSERT_TRUE(single.open(QStringLiteral("SELECT * FROM t WHERE clave = 'A'"), c));
@@ -148,7 +151,7 @@ TEST_F(RecordsetTest, EditFindsTheRowByItsKeyEvenWhenOtherColumnsChangedMeanwhil
     ASSERT_TRUE(rs.open(QStringLiteral("SELECT * FROM t ORDER BY clave"), c));
     native(QStringLiteral("UPDATE t SET contador = 5 WHERE clave = 'A'"));
     rs.setValue(QStringLiteral("valor"), QStringLiteral("nuevo"));
-    rs.moveNext();  // a move writes the pending edit
+    rs.moveNext(); // a move writes the pending edit
     EXPECT_EQ(rs.editMode(), adEditNone);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'nuevo' AND contador = 5")), 1);
 
@@ -166,7 +169,8 @@ TEST_F(RecordsetTest, EditFindsTheRowByItsKeyEvenWhenOtherColumnsChangedMeanwhil
 
 TEST_F(RecordsetTest, AssignedValuesTakeTheFieldType)
 {
-    native(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, activo bit, importe money, cantidad int, alta datetime)"));
+    native(QStringLiteral(
+        "CREATE TABLE t (id int PRIMARY KEY, activo bit, importe money, cantidad int, alta datetime)"));
     native(QStringLiteral("INSERT INTO t VALUES (1, 1, 0, 0, NULL)"));
     Recordset rs;
     ASSERT_TRUE(rs.open(QStringLiteral("SELECT * FROM t"), c));
@@ -175,7 +179,7 @@ TEST_F(RecordsetTest, AssignedValuesTakeTheFieldType)
     rs.setValue(QStringLiteral("cantidad"), QStringLiteral("7"));
     rs.setValue(QStringLiteral("alta"), QStringLiteral("2024-02-29 08:00:00"));
     EXPECT_TRUE(c.errors().empty()) << describe(c.errors());
-    rs.setValue(QStringLiteral("cantidad"), QStringLiteral("siete"));  // refused, keeps 7
+    rs.setValue(QStringLiteral("cantidad"), QStringLiteral("siete")); // refused, keeps 7
     EXPECT_EQ(c.errors().count(), 1);
     c.errors().clear();
     ASSERT_TRUE(rs.update()) << describe(c.errors());
@@ -190,8 +194,9 @@ TEST_F(RecordsetTest, AssignedValuesTakeTheFieldType)
 
 TEST_F(RecordsetTest, RowsFromSeveralTablesCannotBeEdited)
 {
-    native(QStringLiteral("CREATE TABLE a (id int PRIMARY KEY, x int); CREATE TABLE b (id int PRIMARY KEY, y int);"
-                          "INSERT INTO a VALUES (1, 1); INSERT INTO b VALUES (1, 2)"));
+    native(QStringLiteral(
+        "CREATE TABLE a (id int PRIMARY KEY, x int); CREATE TABLE b (id int PRIMARY KEY, y int);"
+        "INSERT INTO a VALUES (1, 1); INSERT INTO b VALUES (1, 2)"));
     Recordset rs;
     ASSERT_TRUE(rs.open(QStringLiteral("SELECT a.x, b.y FROM a INNER JOIN b ON b.id = a.id"), c));
     rs.setValue(QStringLiteral("x"), Value(5));
@@ -204,12 +209,16 @@ TEST(RecordsetOnFamilySchema, SettingsRowAndFailedStatementRowAreWrittenThroughR
 {
     corvina::test::TestDatabase db;
     Connection& c = db.connection();
-    db.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, PoliticaNegocio) VALUES "
-                           "('DATOS', 'PIVA', '21', 0), ('OTRO', 'PIVA', '10.5', 0), ('OTRO', 'PIVA', '27', 0)"));
+    db.exec(
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, PoliticaNegocio) VALUES "
+                       "('DATOS', 'PIVA', '21', 0), ('OTRO', 'PIVA', '10.5', 0), ('OTRO', 'PIVA', '27', 0)"));
 
     // A settings write: the key in mixed case finds the row; the table has no key of its own.
     Recordset cfg;
-    ASSERT_TRUE(cfg.open(QStringLiteral("SELECT * FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'Piva' AND GRUPO = 'otro'"), c))
+    ASSERT_TRUE(
+        cfg.open(QStringLiteral(
+                     "SELECT * FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'Piva' AND GRUPO = 'otro'"),
+                 c))
         << describe(c.errors());
     ASSERT_EQ(cfg.recordCount(), 2);
     cfg.setValue(QStringLiteral("VALOR"), QStringLiteral("11"));
@@ -222,7 +231,8 @@ TEST(RecordsetOnFamilySchema, SettingsRowAndFailedStatementRowAreWrittenThroughR
 
     // A failed-statement row: the identity comes back after AddNew.
     Recordset aux;
-    ASSERT_TRUE(aux.open(QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) "), c)) << describe(c.errors());
+    ASSERT_TRUE(aux.open(QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) "), c))
+        << describe(c.errors());
     ASSERT_TRUE(aux.addNew());
     aux.setValue(QStringLiteral("Proceso"), QStringLiteral("corvina"));
     aux.setValue(QStringLiteral("Error"), Value(2627));

@@ -14,7 +14,10 @@
 #include <sqlite3.h>
 
 // Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -98,7 +101,8 @@ public:
             for (int c = 0; c < sqlite3_column_count(stmt); ++c)
                 cells << (sqlite3_column_type(stmt, c) == SQLITE_NULL
                               ? QStringLiteral("NULL")
-                              : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
+                              : QString::fromUtf8(
+                                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
             out << cells.join(u'|');
         });
         if (!error.isEmpty())
@@ -107,8 +111,7 @@ public:
     }
 
 private:
-    template <typename RowFn>
-    QString query(const QString& sql, RowFn onRow)
+    template <typename RowFn> QString query(const QString& sql, RowFn onRow)
     {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
@@ -152,166 +155,212 @@ struct Golden {
     bool familySchema = true;
 };
 
-const Golden kGoldens[] = {
-    {"top", "LookupByTrimmedCode",
-     "SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IdUnidad)) ='1'",
-     R"sql(SELECT * FROM V_TA_UNIDAD WHERE LTRIM(RTRIM(IdUnidad)) ='1' COLLATE SQLSERVER_CI LIMIT 1)sql"},
-    {"top", "FamilyListWithNestedTop",
-     "SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM v_ta_familias a   Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY IdFamilia",
-     R"sql(SELECT IdFamilia, Descripcion, (SELECT idfamilia FROM v_ta_familias a Where a.IdFamilia < b.IdFamilia And (sqlserver_len(LTrim(RTrim(a.IdFamilia))) < sqlserver_len(LTrim(RTrim(b.IdFamilia)))) ORDER BY idfamilia DESC LIMIT 1) AS [relative] FROM V_TA_FAMILIAS b Where IdFamilia<>'' COLLATE SQLSERVER_CI ORDER BY IdFamilia)sql"},
-    {"top", "PageOneSkipsNothing",
-     "SELECT * FROM (SELECT TOP 20 * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT TOP 0 IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO) ORDER BY IDARTICULO) AS Paginacion ORDER BY IDARTICULO",
-     R"sql(SELECT * FROM (SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO LIMIT 0) ORDER BY IDARTICULO LIMIT 20) AS Paginacion ORDER BY IDARTICULO)sql"},
-    {"top", "NextFreeCodeThroughCte",
-     "WITH N AS (SELECT DISTINCT CAST(CASE WHEN LEFT(IDARTICULO,1)=' ' AND LTRIM(RTRIM(IDARTICULO))<>'' AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' AND LEN(LTRIM(RTRIM(IDARTICULO)))<=18 THEN LTRIM(RTRIM(IDARTICULO)) END AS BIGINT) AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) SELECT TOP 1 a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n",
-     R"sql(WITH N AS (SELECT DISTINCT CAST(CASE WHEN substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO))<>'' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' COLLATE SQLSERVER_CI AND sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18 THEN LTRIM(RTRIM(IDARTICULO)) END AS INTEGER) AS n FROM V_MA_ARTICULOS) SELECT a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n LIMIT 1)sql"},
-    {"top", "TopAfterGroupBy",
-     "SELECT TOP 2 LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) ORDER BY COUNT(*) DESC",
-     R"sql(SELECT LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI ORDER BY COUNT(*) DESC LIMIT 2)sql"},
-    {"group-by-collation", "GroupByTrimmedExpression",
-     "SELECT COUNT(*) FROM V_MA_ARTICULOS WITH(NOLOCK) GROUP BY LTRIM(RTRIM(DESCRIPCION)), IDARTICULO",
-     R"sql(SELECT COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI, IDARTICULO)sql"},
-    {"table-hint", "HintSpellings",
-     "SELECT A.IDARTICULO FROM V_MA_ARTICULOS A WITH(NOLOCK) JOIN V_MA_PRECIOS P with (nolock) ON P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U WITH(NOEXPAND) ON U.IdUnidad = P.IDLISTA",
-     R"sql(SELECT A.IDARTICULO FROM V_MA_ARTICULOS A JOIN V_MA_PRECIOS P ON P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U ON U.IdUnidad = P.IDLISTA)sql"},
-    {"delete-from", "DeleteWithoutFrom",
-     "DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' AND USUARIO= 'ana' and Nombre = 'Grilla'",
-     R"sql(DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' COLLATE SQLSERVER_CI AND USUARIO= 'ana' COLLATE SQLSERVER_CI and Nombre = 'Grilla' COLLATE SQLSERVER_CI)sql"},
-    {"update-qualified-set", "QualifiedSetColumns",
-     "UPDATE v_ma_articulos SET v_ma_articulos.costo = 10.5 , v_ma_articulos.precio1= 12,DESDETRIGGER = 0, usuario = 'ana'WHERE idarticulo= '                       A1'",
-     R"sql(UPDATE v_ma_articulos SET costo = 10.5 , precio1= 12,DESDETRIGGER = 0, usuario = 'ana' COLLATE SQLSERVER_CI WHERE idarticulo= '                       A1' COLLATE SQLSERVER_CI)sql"},
-    {"insert-into", "InsertWithoutInto",
-     "INSERT TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', N'ñandú')",
-     R"sql(INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', 'ñandú'))sql"},
-    {"if-exists", "SeedSettingOnce",
-     "IF NOT EXISTS(SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE') INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'KORACORE_IDBASE', '1')",
-     R"sql(IF NOT SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE' COLLATE SQLSERVER_CI
+const Golden kGoldens[] =
+    {
+        {"top", "LookupByTrimmedCode",
+         "SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IdUnidad)) ='1'",
+         R"sql(SELECT * FROM V_TA_UNIDAD WHERE LTRIM(RTRIM(IdUnidad)) ='1' COLLATE SQLSERVER_CI LIMIT 1)sql"},
+        {"top", "FamilyListWithNestedTop",
+         "SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM v_ta_familias "
+         "a   Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < "
+         "Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b "
+         "Where IdFamilia<>'' ORDER BY IdFamilia",
+         R"sql(SELECT IdFamilia, Descripcion, (SELECT idfamilia FROM v_ta_familias a Where a.IdFamilia < b.IdFamilia And (sqlserver_len(LTrim(RTrim(a.IdFamilia))) < sqlserver_len(LTrim(RTrim(b.IdFamilia)))) ORDER BY idfamilia DESC LIMIT 1) AS [relative] FROM V_TA_FAMILIAS b Where IdFamilia<>'' COLLATE SQLSERVER_CI ORDER BY IdFamilia)sql"},
+        {"top", "PageOneSkipsNothing",
+         "SELECT * FROM (SELECT TOP 20 * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT TOP 0 "
+         "IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO) ORDER BY IDARTICULO) AS Paginacion ORDER BY "
+         "IDARTICULO",
+         R"sql(SELECT * FROM (SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO LIMIT 0) ORDER BY IDARTICULO LIMIT 20) AS Paginacion ORDER BY IDARTICULO)sql"},
+        {"top", "NextFreeCodeThroughCte",
+         "WITH N AS (SELECT DISTINCT CAST(CASE WHEN LEFT(IDARTICULO,1)=' ' AND LTRIM(RTRIM(IDARTICULO))<>'' "
+         "AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' AND LEN(LTRIM(RTRIM(IDARTICULO)))<=18 THEN "
+         "LTRIM(RTRIM(IDARTICULO)) END AS BIGINT) AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) SELECT TOP 1 a.n + "
+         "1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n "
+         "= a.n + 1) ORDER BY a.n",
+         R"sql(WITH N AS (SELECT DISTINCT CAST(CASE WHEN substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO))<>'' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' COLLATE SQLSERVER_CI AND sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18 THEN LTRIM(RTRIM(IDARTICULO)) END AS INTEGER) AS n FROM V_MA_ARTICULOS) SELECT a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n LIMIT 1)sql"},
+        {"top", "TopAfterGroupBy",
+         "SELECT TOP 2 LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY "
+         "LTRIM(RTRIM(DESCRIPCION)) ORDER BY COUNT(*) DESC",
+         R"sql(SELECT LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI ORDER BY COUNT(*) DESC LIMIT 2)sql"},
+        {"group-by-collation", "GroupByTrimmedExpression",
+         "SELECT COUNT(*) FROM V_MA_ARTICULOS WITH(NOLOCK) GROUP BY LTRIM(RTRIM(DESCRIPCION)), IDARTICULO",
+         R"sql(SELECT COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI, IDARTICULO)sql"},
+        {"table-hint", "HintSpellings",
+         "SELECT A.IDARTICULO FROM V_MA_ARTICULOS A WITH(NOLOCK) JOIN V_MA_PRECIOS P with (nolock) ON "
+         "P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U WITH(NOEXPAND) ON U.IdUnidad = P.IDLISTA",
+         R"sql(SELECT A.IDARTICULO FROM V_MA_ARTICULOS A JOIN V_MA_PRECIOS P ON P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U ON U.IdUnidad = P.IDLISTA)sql"},
+        {"delete-from", "DeleteWithoutFrom",
+         "DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' AND USUARIO= 'ana' and Nombre = 'Grilla'",
+         R"sql(DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' COLLATE SQLSERVER_CI AND USUARIO= 'ana' COLLATE SQLSERVER_CI and Nombre = 'Grilla' COLLATE SQLSERVER_CI)sql"},
+        {"update-qualified-set", "QualifiedSetColumns",
+         "UPDATE v_ma_articulos SET v_ma_articulos.costo = 10.5 , v_ma_articulos.precio1= 12,DESDETRIGGER = "
+         "0, usuario = 'ana'WHERE idarticulo= '                       A1'",
+         R"sql(UPDATE v_ma_articulos SET costo = 10.5 , precio1= 12,DESDETRIGGER = 0, usuario = 'ana' COLLATE SQLSERVER_CI WHERE idarticulo= '                       A1' COLLATE SQLSERVER_CI)sql"},
+        {"insert-into", "InsertWithoutInto", "INSERT TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', N'ñandú')",
+         R"sql(INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', 'ñandú'))sql"},
+        {"if-exists", "SeedSettingOnce",
+         "IF NOT EXISTS(SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE') INSERT INTO "
+         "TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'KORACORE_IDBASE', '1')",
+         R"sql(IF NOT SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE' COLLATE SQLSERVER_CI
   INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'KORACORE_IDBASE', '1')
 END IF)sql"},
-    {"if-exists", "UpdateElseInsertOnFourLines",
-     "IF EXISTS(SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1')\r\nUPDATE V_TA_UNIDAD SET Descripcion = 'x' WHERE IdUnidad = '1'\r\nELSE\r\nINSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('1', 'x')",
-     R"sql(IF SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1' COLLATE SQLSERVER_CI
+        {"if-exists", "UpdateElseInsertOnFourLines",
+         "IF EXISTS(SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1')\r\nUPDATE V_TA_UNIDAD SET Descripcion = "
+         "'x' WHERE IdUnidad = '1'\r\nELSE\r\nINSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('1', "
+         "'x')",
+         R"sql(IF SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1' COLLATE SQLSERVER_CI
   UPDATE V_TA_UNIDAD SET Descripcion = 'x' COLLATE SQLSERVER_CI WHERE IdUnidad = '1' COLLATE SQLSERVER_CI
 ELSE
   INSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('1', 'x')
 END IF)sql"},
-    {"if-block", "SnapshotTableCreatedOnce",
-     "IF OBJECT_ID('dbo.V_AV_AzeciosSnapshot','U') IS NULL\r\nBEGIN\r\nCREATE TABLE dbo.V_AV_AzeciosSnapshot (Id INT IDENTITY(1,1) NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY KEY, IdArticulo NVARCHAR(25) NOT NULL, Costo MONEY NULL, Tasa FLOAT NULL, Fecha DATETIME NOT NULL CONSTRAINT DF_V_AV_AzeciosSnapshot_Fecha DEFAULT (GETDATE()))\r\nCREATE INDEX IX_V_AV_AzeciosSnapshot_Art ON dbo.V_AV_AzeciosSnapshot (IdArticulo)\r\nEND",
-     R"sql(IF SELECT 1 WHERE object_id('dbo.V_AV_AzeciosSnapshot','U') IS NULL
+        {"if-block", "SnapshotTableCreatedOnce",
+         "IF OBJECT_ID('dbo.V_AV_AzeciosSnapshot','U') IS NULL\r\nBEGIN\r\nCREATE TABLE "
+         "dbo.V_AV_AzeciosSnapshot (Id INT IDENTITY(1,1) NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY "
+         "KEY, IdArticulo NVARCHAR(25) NOT NULL, Costo MONEY NULL, Tasa FLOAT NULL, Fecha DATETIME NOT NULL "
+         "CONSTRAINT DF_V_AV_AzeciosSnapshot_Fecha DEFAULT (GETDATE()))\r\nCREATE INDEX "
+         "IX_V_AV_AzeciosSnapshot_Art ON dbo.V_AV_AzeciosSnapshot (IdArticulo)\r\nEND",
+         R"sql(IF SELECT 1 WHERE object_id('dbo.V_AV_AzeciosSnapshot','U') IS NULL
   CREATE TABLE V_AV_AzeciosSnapshot (Id INTEGER NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY KEY AUTOINCREMENT, IdArticulo nvarchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_AV_AzeciosSnapshot_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Costo money NULL, Tasa float NULL, Fecha datetime NOT NULL CONSTRAINT DF_V_AV_AzeciosSnapshot_Fecha DEFAULT (datetime('now','localtime')))
   CREATE INDEX IX_V_AV_AzeciosSnapshot_Art ON V_AV_AzeciosSnapshot (IdArticulo)
 END IF)sql"},
-    {"if-expression", "DropTempTableIfPresent",
-     "IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd",
-     R"sql(IF SELECT 1 WHERE object_id('tempdb..#tTemp') IS NOT NULL
+        {"if-expression", "DropTempTableIfPresent",
+         "IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd",
+         R"sql(IF SELECT 1 WHERE object_id('tempdb..#tTemp') IS NOT NULL
   DROP TABLE temp."#tTemp"
 END IF)sql"},
-    {"temp-table", "PickListTempTable",
-     "CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI NOT NULL)\r\nINSERT INTO #TTEMP (DESCRIPCION) VALUES ('Codigo')\r\nselect * from #TTEMP where DESCRIPCION like '%cod%'",
-     R"sql(CREATE TABLE temp."#tTemp" ([Descripcion] nvarchar(100) NOT NULL COLLATE Latin1_General_CI_AI CONSTRAINT "CK_LEN_#tTemp_Descripcion" CHECK (length(rtrim([Descripcion])) <= 100))
+        {"temp-table", "PickListTempTable",
+         "CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI NOT "
+         "NULL)\r\nINSERT INTO #TTEMP (DESCRIPCION) VALUES ('Codigo')\r\nselect * from #TTEMP where "
+         "DESCRIPCION like '%cod%'",
+         R"sql(CREATE TABLE temp."#tTemp" ([Descripcion] nvarchar(100) NOT NULL COLLATE Latin1_General_CI_AI CONSTRAINT "CK_LEN_#tTemp_Descripcion" CHECK (length(rtrim([Descripcion])) <= 100))
 INSERT INTO temp."#TTEMP" (DESCRIPCION) VALUES ('Codigo')
 select * from temp."#TTEMP" where DESCRIPCION like '%cod%' COLLATE SQLSERVER_CI)sql"},
-    {"transaction", "ScriptHeadedByBeginTransaction",
-     "BEGIN TRANSACTION \r\rINSERT INTO TA_CONFIG_FORM (FORMULARIO) VALUES ('a')\rUPDATE TA_CONFIG_FORM SET VALOR = 'b' WHERE FORMULARIO = 'a'\r",
-     R"sql(BEGIN
+        {"transaction", "ScriptHeadedByBeginTransaction",
+         "BEGIN TRANSACTION \r\rINSERT INTO TA_CONFIG_FORM (FORMULARIO) VALUES ('a')\rUPDATE TA_CONFIG_FORM "
+         "SET VALOR = 'b' WHERE FORMULARIO = 'a'\r",
+         R"sql(BEGIN
 INSERT INTO TA_CONFIG_FORM (FORMULARIO) VALUES ('a')
 UPDATE TA_CONFIG_FORM SET VALOR = 'b' COLLATE SQLSERVER_CI WHERE FORMULARIO = 'a' COLLATE SQLSERVER_CI)sql"},
-    {"transaction", "CommitAndRollbackSpellings",
-     "BEGIN TRAN; COMMIT TRANSACTION; BEGIN TRANSACTION Guardar; ROLLBACK TRAN",
-     R"sql(BEGIN
+        {"transaction", "CommitAndRollbackSpellings",
+         "BEGIN TRAN; COMMIT TRANSACTION; BEGIN TRANSACTION Guardar; ROLLBACK TRAN",
+         R"sql(BEGIN
 COMMIT
 BEGIN
 ROLLBACK)sql"},
-    {"split", "UpdateWithLineBreaksIsOneStatement",
-     "UPDATE V_MA_ARTICULOS SET\r\nCOSTO = 1,\r\nPRECIO1 = 2\r\nWHERE IDARTICULO = 'A1'\r\nINSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1') SELECT COUNT(*) FROM V_MA_PRECIOS",
-     R"sql(UPDATE V_MA_ARTICULOS SET COSTO = 1, PRECIO1 = 2 WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI
+        {"split", "UpdateWithLineBreaksIsOneStatement",
+         "UPDATE V_MA_ARTICULOS SET\r\nCOSTO = 1,\r\nPRECIO1 = 2\r\nWHERE IDARTICULO = 'A1'\r\nINSERT INTO "
+         "V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1') SELECT COUNT(*) FROM V_MA_PRECIOS",
+         R"sql(UPDATE V_MA_ARTICULOS SET COSTO = 1, PRECIO1 = 2 WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI
 INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1')
 SELECT COUNT(*) FROM V_MA_PRECIOS)sql"},
-    {"split", "InsertSelectUnionAndCaseStayWhole",
-     "INSERT INTO TA_CONFIG_FORM (FORMULARIO, VALOR) SELECT 'a', CASE WHEN 1 = 1 THEN 'x' ELSE 'y' END UNION ALL SELECT 'b', 'z'",
-     R"sql(INSERT INTO TA_CONFIG_FORM (FORMULARIO, VALOR) SELECT 'a' COLLATE SQLSERVER_CI, CASE WHEN 1 = 1 THEN 'x' COLLATE SQLSERVER_CI ELSE 'y' COLLATE SQLSERVER_CI END UNION ALL SELECT 'b' COLLATE SQLSERVER_CI, 'z' COLLATE SQLSERVER_CI)sql"},
-    {"split", "CommentAndGoLines",
-     "/* cabecera */ SELECT 1 -- fin\r\nGO\r\n-- No existe registro en TA_CONFIG_FORM\r\ngo\r\nSELECT 2",
-     R"sql(SELECT 1
+        {"split", "InsertSelectUnionAndCaseStayWhole",
+         "INSERT INTO TA_CONFIG_FORM (FORMULARIO, VALOR) SELECT 'a', CASE WHEN 1 = 1 THEN 'x' ELSE 'y' END "
+         "UNION ALL SELECT 'b', 'z'",
+         R"sql(INSERT INTO TA_CONFIG_FORM (FORMULARIO, VALOR) SELECT 'a' COLLATE SQLSERVER_CI, CASE WHEN 1 = 1 THEN 'x' COLLATE SQLSERVER_CI ELSE 'y' COLLATE SQLSERVER_CI END UNION ALL SELECT 'b' COLLATE SQLSERVER_CI, 'z' COLLATE SQLSERVER_CI)sql"},
+        {"split", "CommentAndGoLines",
+         "/* cabecera */ SELECT 1 -- fin\r\nGO\r\n-- No existe registro en TA_CONFIG_FORM\r\ngo\r\nSELECT 2",
+         R"sql(SELECT 1
 SELECT 2)sql"},
-    {"session-option", "SessionOptionsRunNothing",
-     "SET QUOTED_IDENTIFIER ON; SET ANSI_NULLS ON; SET NUMERIC_ROUNDABORT OFF; SET NOCOUNT ON; SELECT COUNT(*) FROM V_TA_UNIDAD",
-     R"sql(SELECT COUNT(*) FROM V_TA_UNIDAD)sql"},
-    {"trigger-switch", "EnableTriggerRunsNothing",
-     "ALTER TABLE V_MA_ARTICULOS ENABLE TRIGGER ALL",
-     R"sql()sql"},
-    {"owner", "OwnerAndDatabasePrefixes",
-     "SELECT IdUnidad FROM [Empresa].DBO.V_TA_UNIDAD u JOIN [dbo].[V_TA_FAMILIAS] f ON f.IdFamilia = u.IdUnidad WHERE u.Descripcion = N'a''b'",
-     R"sql(SELECT IdUnidad FROM V_TA_UNIDAD u JOIN [V_TA_FAMILIAS] f ON f.IdFamilia = u.IdUnidad WHERE u.Descripcion = 'a''b' COLLATE SQLSERVER_CI)sql"},
-    {"isnull", "IsNullBecomesIfNull",
-     "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ISNULL(CUENTAPROVEEDOR,'')))<>''",
-     R"sql(SELECT *,IDUNIDAD AS UDBASE , ifnull(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ifnull(CUENTAPROVEEDOR,'')))<>'' COLLATE SQLSERVER_CI)sql"},
-    {"getdate", "ServerDate",
-     "select  getDate() as fecha",
-     R"sql(select datetime('now','localtime') as fecha)sql"},
-    {"len", "LenOfTrimmedCode",
-     "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LEN(LTRIM(RTRIM(IDARTICULO)))<=18",
-     R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18)sql"},
-    {"left", "LeftBecomesSubstr",
-     "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LEFT(DESCRIPCION,10) ='TALLE_ART_' OR LEFT(IDARTICULO,1)=' '",
-     R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE substr(DESCRIPCION, 1, 10) ='TALLE_ART_' COLLATE SQLSERVER_CI OR substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI)sql"},
-    {"right", "RightKeepsTrailingBlanks",
-     "SELECT RIGHT(IDARTICULO, 2) FROM V_MA_ARTICULOS",
-     R"sql(SELECT sqlserver_right(IDARTICULO, 2) FROM V_MA_ARTICULOS)sql"},
-    {"charindex", "PolicyFromClassText",
-     "        SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' THEN 0  ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ISNULL( SUBSTRING(FCLASE1 , CHARINDEX ('+',FCLASE1)+1,10),0)  AS CLASE1  from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = b.Codigo ) Z order by IdFamilia",
-     R"sql(SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' COLLATE SQLSERVER_CI THEN 0 ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ifnull( SUBSTRING(FCLASE1 , charindex ('+',FCLASE1)+1,10),0) AS CLASE1 from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on a.IdPolitica = b.Codigo ) Z order by IdFamilia)sql"},
-    {"convert-text", "GridDateAndFilterColumns",
-     "SELECT CONVERT(NVARCHAR,[FHALTA],103) AS [FHALTA], CONVERT(VARCHAR(10), FHALTA, 112) AS F FROM V_MA_ARTICULOS WHERE CONVERT(NVARCHAR,COSTO) LIKE '%5%'",
-     R"sql(SELECT substr(strftime('%d/%m/%Y', [FHALTA]), 1, 30) AS [FHALTA], substr(strftime('%Y%m%d', FHALTA), 1, 10) AS F FROM V_MA_ARTICULOS WHERE substr(CAST(COSTO AS TEXT), 1, 30) LIKE '%5%' COLLATE SQLSERVER_CI)sql"},
-    {"convert-number", "DecimalRoundsIntegerCasts",
-     "SELECT CONVERT(decimal(14,2),[COSTO]), CAST(PRECIO1 AS decimal(15,2)), CAST(CASE WHEN ID > 0 THEN '12' END AS BIGINT), CONVERT(INT, COSTO), CAST(COSTO AS MONEY) FROM V_MA_ARTICULOS",
-     R"sql(SELECT round(CAST([COSTO] AS REAL), 2), round(CAST(PRECIO1 AS REAL), 2), CAST(CASE WHEN ID > 0 THEN '12' COLLATE SQLSERVER_CI END AS INTEGER), CAST(COSTO AS INTEGER), round(CAST(COSTO AS REAL), 4) FROM V_MA_ARTICULOS)sql"},
-    {"convert-date", "Style126Literal",
-     "UPDATE V_MA_ARTICULOS SET FHALTA = CONVERT(datetime,'2024-03-05T10:20:30',126) WHERE IDARTICULO = 'A1'",
-     R"sql(UPDATE V_MA_ARTICULOS SET FHALTA = '2024-03-05 10:20:30' WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI)sql"},
-    {"date-literal", "UnambiguousDateLiterals",
-     "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '20240101 00:00:00' AND FHALTA < '2024-01-02T00:00:00'",
-     R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '2024-01-01 00:00:00' COLLATE SQLSERVER_CI AND FHALTA < '2024-01-02 00:00:00' COLLATE SQLSERVER_CI)sql"},
-    {"date-function", "DateFunctions",
-     "SELECT DATEADD(day, 1, FHALTA), DATEDIFF(dd, FHALTA, GETDATE()), MONTH(FHALTA), YEAR(FHALTA), DAY(FHALTA), DATALENGTH(DESCRIPCION) FROM V_MA_ARTICULOS",
-     R"sql(SELECT dateadd('day', 1, FHALTA), datediff('day', FHALTA, datetime('now','localtime')), month(FHALTA), year(FHALTA), day(FHALTA), datalength(DESCRIPCION) FROM V_MA_ARTICULOS)sql"},
-    {"identity", "IdentityReadBack",
-     "INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1'); SELECT SCOPE_IDENTITY() AS A, @@IDENTITY AS B",
-     R"sql(INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1')
+        {"session-option", "SessionOptionsRunNothing",
+         "SET QUOTED_IDENTIFIER ON; SET ANSI_NULLS ON; SET NUMERIC_ROUNDABORT OFF; SET NOCOUNT ON; SELECT "
+         "COUNT(*) FROM V_TA_UNIDAD",
+         R"sql(SELECT COUNT(*) FROM V_TA_UNIDAD)sql"},
+        {"trigger-switch", "EnableTriggerRunsNothing", "ALTER TABLE V_MA_ARTICULOS ENABLE TRIGGER ALL",
+         R"sql()sql"},
+        {"owner", "OwnerAndDatabasePrefixes",
+         "SELECT IdUnidad FROM [Empresa].DBO.V_TA_UNIDAD u JOIN [dbo].[V_TA_FAMILIAS] f ON f.IdFamilia = "
+         "u.IdUnidad WHERE u.Descripcion = N'a''b'",
+         R"sql(SELECT IdUnidad FROM V_TA_UNIDAD u JOIN [V_TA_FAMILIAS] f ON f.IdFamilia = u.IdUnidad WHERE u.Descripcion = 'a''b' COLLATE SQLSERVER_CI)sql"},
+        {"isnull", "IsNullBecomesIfNull",
+         "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+         "LTRIM(RTRIM(ISNULL(CUENTAPROVEEDOR,'')))<>''",
+         R"sql(SELECT *,IDUNIDAD AS UDBASE , ifnull(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ifnull(CUENTAPROVEEDOR,'')))<>'' COLLATE SQLSERVER_CI)sql"},
+        {"getdate", "ServerDate", "select  getDate() as fecha",
+         R"sql(select datetime('now','localtime') as fecha)sql"},
+        {"len", "LenOfTrimmedCode",
+         "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LEN(LTRIM(RTRIM(IDARTICULO)))<=18",
+         R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18)sql"},
+        {"left", "LeftBecomesSubstr",
+         "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LEFT(DESCRIPCION,10) ='TALLE_ART_' OR "
+         "LEFT(IDARTICULO,1)=' '",
+         R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE substr(DESCRIPCION, 1, 10) ='TALLE_ART_' COLLATE SQLSERVER_CI OR substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI)sql"},
+        {"right", "RightKeepsTrailingBlanks", "SELECT RIGHT(IDARTICULO, 2) FROM V_MA_ARTICULOS",
+         R"sql(SELECT sqlserver_right(IDARTICULO, 2) FROM V_MA_ARTICULOS)sql"},
+        {"charindex", "PolicyFromClassText", "        SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' THEN 0  ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ISNULL( SUBSTRING(FCLASE1 , CHARINDEX ('+',FCLASE1)+1,10),0)  AS CLASE1  from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = b.Codigo ) Z order by IdFamilia",
+         R"sql(SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' COLLATE SQLSERVER_CI THEN 0 ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ifnull( SUBSTRING(FCLASE1 , charindex ('+',FCLASE1)+1,10),0) AS CLASE1 from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on a.IdPolitica = b.Codigo ) Z order by IdFamilia)sql"},
+        {"convert-text", "GridDateAndFilterColumns",
+         "SELECT CONVERT(NVARCHAR,[FHALTA],103) AS [FHALTA], CONVERT(VARCHAR(10), FHALTA, 112) AS F FROM "
+         "V_MA_ARTICULOS WHERE CONVERT(NVARCHAR,COSTO) LIKE '%5%'",
+         R"sql(SELECT substr(strftime('%d/%m/%Y', [FHALTA]), 1, 30) AS [FHALTA], substr(strftime('%Y%m%d', FHALTA), 1, 10) AS F FROM V_MA_ARTICULOS WHERE substr(CAST(COSTO AS TEXT), 1, 30) LIKE '%5%' COLLATE SQLSERVER_CI)sql"},
+        {"convert-number", "DecimalRoundsIntegerCasts",
+         "SELECT CONVERT(decimal(14,2),[COSTO]), CAST(PRECIO1 AS decimal(15,2)), CAST(CASE WHEN ID > 0 THEN "
+         "'12' END AS BIGINT), CONVERT(INT, COSTO), CAST(COSTO AS MONEY) FROM V_MA_ARTICULOS",
+         R"sql(SELECT round(CAST([COSTO] AS REAL), 2), round(CAST(PRECIO1 AS REAL), 2), CAST(CASE WHEN ID > 0 THEN '12' COLLATE SQLSERVER_CI END AS INTEGER), CAST(COSTO AS INTEGER), round(CAST(COSTO AS REAL), 4) FROM V_MA_ARTICULOS)sql"},
+        {"convert-date", "Style126Literal",
+         "UPDATE V_MA_ARTICULOS SET FHALTA = CONVERT(datetime,'2024-03-05T10:20:30',126) WHERE IDARTICULO = "
+         "'A1'",
+         R"sql(UPDATE V_MA_ARTICULOS SET FHALTA = '2024-03-05 10:20:30' WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI)sql"},
+        {"date-literal", "UnambiguousDateLiterals",
+         "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '20240101 00:00:00' AND FHALTA < "
+         "'2024-01-02T00:00:00'",
+         R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '2024-01-01 00:00:00' COLLATE SQLSERVER_CI AND FHALTA < '2024-01-02 00:00:00' COLLATE SQLSERVER_CI)sql"},
+        {"date-function", "DateFunctions",
+         "SELECT DATEADD(day, 1, FHALTA), DATEDIFF(dd, FHALTA, GETDATE()), MONTH(FHALTA), YEAR(FHALTA), "
+         "DAY(FHALTA), DATALENGTH(DESCRIPCION) FROM V_MA_ARTICULOS",
+         R"sql(SELECT dateadd('day', 1, FHALTA), datediff('day', FHALTA, datetime('now','localtime')), month(FHALTA), year(FHALTA), day(FHALTA), datalength(DESCRIPCION) FROM V_MA_ARTICULOS)sql"},
+        {"identity", "IdentityReadBack",
+         "INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1'); SELECT SCOPE_IDENTITY() AS A, "
+         "@@IDENTITY AS B",
+         R"sql(INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1')
 SELECT last_insert_rowid() AS A, last_insert_rowid() AS B)sql"},
-    {"object-id", "ObjectIdInSelect",
-     "SELECT CASE WHEN OBJECT_ID('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND OBJECT_ID('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK",
-     R"sql(SELECT CASE WHEN object_id('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND object_id('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK)sql"},
-    {"text-plus", "PhoneWithName",
-     "SELECT CODIGO, (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%'",
-     R"sql(SELECT CODIGO, (TELEFONO || ifnull(' - ' COLLATE SQLSERVER_CI || NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%' COLLATE SQLSERVER_CI)sql"},
-    {"literal-collation", "LiteralsInComparisonsOnly",
-     "SELECT IDARTICULO, 'fijo' AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN ('ABC', 'DEF') AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> ''",
-     R"sql(SELECT IDARTICULO, 'fijo' COLLATE SQLSERVER_CI AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN ('ABC' COLLATE SQLSERVER_CI, 'DEF' COLLATE SQLSERVER_CI) AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> '' COLLATE SQLSERVER_CI)sql"},
-    {"create-table", "IdentityWithCompositeKey",
-     "CREATE TABLE dbo.IA_ProveedorArticuloUdsXBl (Id int IDENTITY(1,1) NOT NULL, CuentaProveedor varchar(15) NOT NULL, IdArticulo varchar(25) NOT NULL, Uds int NULL, Texto varchar(max) NULL, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT GETDATE(), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl PRIMARY KEY CLUSTERED (CuentaProveedor ASC, IdArticulo)) ON [PRIMARY]",
-     R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo)))sql", false},
-    {"create-table", "TypesDefaultsAndChecks",
-     "CREATE TABLE [dbo].[T_TIPOS] ([Codigo] [char](4) NOT NULL PRIMARY KEY, [Nombre] [nvarchar](50) NULL DEFAULT (N''), Monto decimal(18, 4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL)",
-     R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI))sql", false},
-    {"ddl-other", "UniqueIndexWithStorageOptions",
-     "CREATE UNIQUE NONCLUSTERED INDEX UX_PRECIOS ON dbo.V_MA_PRECIOS (IDLISTA ASC, IDARTICULO) WITH (PAD_INDEX = OFF) ON [PRIMARY]",
-     R"sql(CREATE UNIQUE INDEX UX_PRECIOS ON V_MA_PRECIOS (IDLISTA ASC, IDARTICULO))sql", false},
-    {"ddl-other", "ViewDropsTopPercent",
-     "CREATE VIEW SS_V_TA_FAMILIAS AS SELECT TOP 100 PERCENT * FROM dbo.V_TA_FAMILIAS WHERE IdFamilia <> 'X'",
-     R"sql(CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS WHERE IdFamilia <> 'X' COLLATE SQLSERVER_CI)sql", false},
-    {"ddl-other", "DropSeveralTables",
-     "DROP TABLE IF EXISTS dbo.T1, T2",
-     R"sql(DROP TABLE IF EXISTS T1
-DROP TABLE IF EXISTS T2)sql", false},
-    {"ddl-other", "AddColumnWithNamedDefault",
-     "ALTER TABLE dbo.V_AV_AzeciosProvHis ADD Transmision int Null  CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0)",
-     R"sql(ALTER TABLE V_AV_AzeciosProvHis ADD COLUMN Transmision int NULL CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0))sql", false},
-    {"ddl-other", "AddColumnsBitAndText",
-     "ALTER TABLE V_Ta_UNIDAD ADD PreProcesoGeneraArchivo BIT NULL DEFAULT 0, Nota nvarchar(20) NULL",
-     R"sql(ALTER TABLE V_Ta_UNIDAD ADD COLUMN PreProcesoGeneraArchivo bit NULL DEFAULT 0
-ALTER TABLE V_Ta_UNIDAD ADD COLUMN Nota nvarchar(20) NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_Ta_UNIDAD_Nota" CHECK (length(rtrim(Nota)) <= 20))sql", false},
+        {"object-id", "ObjectIdInSelect",
+         "SELECT CASE WHEN OBJECT_ID('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND "
+         "OBJECT_ID('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK",
+         R"sql(SELECT CASE WHEN object_id('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND object_id('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK)sql"},
+        {"text-plus", "PhoneWithName",
+         "SELECT CODIGO, (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO "
+         "FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%'",
+         R"sql(SELECT CODIGO, (TELEFONO || ifnull(' - ' COLLATE SQLSERVER_CI || NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%' COLLATE SQLSERVER_CI)sql"},
+        {"literal-collation", "LiteralsInComparisonsOnly",
+         "SELECT IDARTICULO, 'fijo' AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN "
+         "('ABC', 'DEF') AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> ''",
+         R"sql(SELECT IDARTICULO, 'fijo' COLLATE SQLSERVER_CI AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN ('ABC' COLLATE SQLSERVER_CI, 'DEF' COLLATE SQLSERVER_CI) AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> '' COLLATE SQLSERVER_CI)sql"},
+        {"create-table", "IdentityWithCompositeKey",
+         "CREATE TABLE dbo.IA_ProveedorArticuloUdsXBl (Id int IDENTITY(1,1) NOT NULL, CuentaProveedor "
+         "varchar(15) NOT NULL, IdArticulo varchar(25) NOT NULL, Uds int NULL, Texto varchar(max) NULL, Alta "
+         "datetime NULL CONSTRAINT DF_IA_Alta DEFAULT GETDATE(), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl "
+         "PRIMARY KEY CLUSTERED (CuentaProveedor ASC, IdArticulo)) ON [PRIMARY]",
+         R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo)))sql",
+         false},
+        {"create-table", "TypesDefaultsAndChecks",
+         "CREATE TABLE [dbo].[T_TIPOS] ([Codigo] [char](4) NOT NULL PRIMARY KEY, [Nombre] [nvarchar](50) "
+         "NULL DEFAULT (N''), Monto decimal(18, 4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel "
+         "smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL)",
+         R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI))sql",
+         false},
+        {"ddl-other", "UniqueIndexWithStorageOptions",
+         "CREATE UNIQUE NONCLUSTERED INDEX UX_PRECIOS ON dbo.V_MA_PRECIOS (IDLISTA ASC, IDARTICULO) WITH "
+         "(PAD_INDEX = OFF) ON [PRIMARY]",
+         R"sql(CREATE UNIQUE INDEX UX_PRECIOS ON V_MA_PRECIOS (IDLISTA ASC, IDARTICULO))sql", false},
+        {"ddl-other", "ViewDropsTopPercent",
+         "CREATE VIEW SS_V_TA_FAMILIAS AS SELECT TOP 100 PERCENT * FROM dbo.V_TA_FAMILIAS WHERE IdFamilia <> "
+         "'X'",
+         R"sql(CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS WHERE IdFamilia <> 'X' COLLATE SQLSERVER_CI)sql",
+         false},
+        {"ddl-other", "DropSeveralTables", "DROP TABLE IF EXISTS dbo.T1, T2",
+         R"sql(DROP TABLE IF EXISTS T1
+DROP TABLE IF EXISTS T2)sql",
+         false},
+        {"ddl-other", "AddColumnWithNamedDefault",
+         "ALTER TABLE dbo.V_AV_AzeciosProvHis ADD Transmision int Null  CONSTRAINT "
+         "DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0)",
+         R"sql(ALTER TABLE V_AV_AzeciosProvHis ADD COLUMN Transmision int NULL CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0))sql",
+         false},
+        {"ddl-other", "AddColumnsBitAndText",
+         "ALTER TABLE V_Ta_UNIDAD ADD PreProcesoGeneraArchivo BIT NULL DEFAULT 0, Nota nvarchar(20) NULL",
+         R"sql(ALTER TABLE V_Ta_UNIDAD ADD COLUMN PreProcesoGeneraArchivo bit NULL DEFAULT 0
+ALTER TABLE V_Ta_UNIDAD ADD COLUMN Nota nvarchar(20) NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_Ta_UNIDAD_Nota" CHECK (length(rtrim(Nota)) <= 20))sql",
+         false},
 };
 
 TEST(SqlTranslatorGolden, EachStatementTranslatesAsPinnedAndRunsOnSqlite)
@@ -322,7 +371,7 @@ TEST(SqlTranslatorGolden, EachStatementTranslatesAsPinnedAndRunsOnSqlite)
         ASSERT_TRUE(t.ok) << t.error.toStdString();
         EXPECT_EQ(describe(t.steps).toStdString(), std::string(g.sqlite));
         if (g.familySchema)
-            continue;  // run on the family schema below
+            continue; // run on the family schema below
         SqliteDatabase db;
         ASSERT_EQ(db.run(QString::fromUtf8(kFixtureSchema)), QStringList());
         EXPECT_EQ(db.run(QString::fromUtf8(g.sqlServer)), QStringList());
@@ -350,7 +399,7 @@ TEST(SqlTranslatorGolden, EveryRuleIsPinnedByAGoldenCase)
     QSet<QString> covered;
     for (const Golden& g : kGoldens)
         covered.insert(QString::fromLatin1(g.rule));
-    covered.insert(QStringLiteral("refuse"));  // SqlTranslatorRefusal
+    covered.insert(QStringLiteral("refuse")); // SqlTranslatorRefusal
     for (const auto& rule : ado::kTranslatorRules)
         EXPECT_TRUE(covered.contains(QString::fromLatin1(rule.name))) << rule.name;
 }
@@ -361,7 +410,9 @@ TEST(SqlTranslatorRefusal, UnknownConstructsRefuseTheWholeBatchNamingThem)
         const char* sql;
         const char* named;
     } cases[] = {
-        {"UPDATE TA_CONFIG_FORM SET VALOR = 'a'\r\nDELETE TA_CONFIG_FORM\r\nSELECT * FROM MV_ASIENTOS WHERE VAL(PERIODO) = 3", "VAL"},
+        {"UPDATE TA_CONFIG_FORM SET VALOR = 'a'\r\nDELETE TA_CONFIG_FORM\r\nSELECT * FROM MV_ASIENTOS WHERE "
+         "VAL(PERIODO) = 3",
+         "VAL"},
         {"DECLARE c CURSOR FOR SELECT 1", "DECLARE"},
         {"SELECT 1; DECLARE @x int", "@x"},
         {"MERGE INTO T USING S ON T.a = S.a WHEN MATCHED THEN DELETE", "MERGE"},
@@ -400,17 +451,21 @@ TEST(SqlTranslatorRefusal, UnknownConstructsRefuseTheWholeBatchNamingThem)
 
 TEST(SqlTranslatorRefusal, LiteralsBracketsAndCommentsAreNeverRewritten)
 {
-    const auto t = translateSqlServerToSqlite(QStringLiteral(
-        "SELECT [ISNULL(x)], 'TOP 1 with(nolock) dbo.T #t GETDATE()' AS [dbo.T] FROM T -- DECLARE @x\r\n/* EXEC x */"));
+    const auto t = translateSqlServerToSqlite(
+        QStringLiteral("SELECT [ISNULL(x)], 'TOP 1 with(nolock) dbo.T #t GETDATE()' AS [dbo.T] FROM T -- "
+                       "DECLARE @x\r\n/* EXEC x */"));
     ASSERT_TRUE(t.ok) << t.error.toStdString();
-    EXPECT_EQ(describe(t.steps),
-              QStringLiteral("SELECT [ISNULL(x)], 'TOP 1 with(nolock) dbo.T #t GETDATE()' COLLATE SQLSERVER_CI AS [dbo.T] FROM T"));
+    EXPECT_EQ(describe(t.steps), QStringLiteral("SELECT [ISNULL(x)], 'TOP 1 with(nolock) dbo.T #t GETDATE()' "
+                                                "COLLATE SQLSERVER_CI AS [dbo.T] FROM T"));
 }
 
 class SqlTranslatorBehaviour : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(db.run(QString::fromUtf8(kFixtureSchema)), QStringList()); }
-    void exec(const QString& sqlServer) { ASSERT_EQ(db.run(sqlServer), QStringList()) << sqlServer.toStdString(); }
+    void exec(const QString& sqlServer)
+    {
+        ASSERT_EQ(db.run(sqlServer), QStringList()) << sqlServer.toStdString();
+    }
     SqliteDatabase db;
 };
 
@@ -419,21 +474,26 @@ TEST_F(SqlTranslatorBehaviour, TrimmedCodeLookupMatchesAsTheServer)
     exec("INSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('   1', 'Unidad'), ('  AB', 'Caja')");
     EXPECT_EQ(db.rows("SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IdUnidad)) ='1'"),
               QStringList{"   1|Unidad"});
-    EXPECT_EQ(db.rows("SELECT TOP 1 Descripcion FROM V_TA_UNIDAD WHERE LTRIM(RTRIM(IdUnidad)) ='ab'"), QStringList{"Caja"});
+    EXPECT_EQ(db.rows("SELECT TOP 1 Descripcion FROM V_TA_UNIDAD WHERE LTRIM(RTRIM(IdUnidad)) ='ab'"),
+              QStringList{"Caja"});
     // Untrimmed: leading blanks count, trailing blanks and case do not.
     EXPECT_EQ(db.rows("SELECT Descripcion FROM V_TA_UNIDAD WHERE IdUnidad = '  ab   '"), QStringList{"Caja"});
     EXPECT_EQ(db.rows("SELECT Descripcion FROM V_TA_UNIDAD WHERE IdUnidad = 'ab'"), QStringList());
-    EXPECT_EQ(db.rows("SELECT Descripcion FROM V_TA_UNIDAD WHERE UPPER(LTRIM(RTRIM(Descripcion))) IN ('caja')"),
-              QStringList{"Caja"});
+    EXPECT_EQ(
+        db.rows("SELECT Descripcion FROM V_TA_UNIDAD WHERE UPPER(LTRIM(RTRIM(Descripcion))) IN ('caja')"),
+        QStringList{"Caja"});
 }
 
 TEST_F(SqlTranslatorBehaviour, FamilyListFindsEachParentAndSkipsBlankCodes)
 {
-    exec("INSERT INTO V_TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('', 'vacía'), ('01', 'A'), ('0101', 'B'), ('02', 'C')");
-    EXPECT_EQ(db.rows("SELECT     TOP 100 PERCENT IdFamilia, (SELECT     TOP 1 idfamilia FROM dbo.V_TA_FAMILIAS b "
-                      "WHERE b.IdFamilia < a.IdFamilia AND b.IdFamilia <> '' ORDER BY idfamilia DESC) AS [relative] "
-                      "FROM dbo.V_TA_FAMILIAS a Where IdFamilia<>'' ORDER BY IdFamilia"),
-              (QStringList{"01|NULL", "0101|01", "02|0101"}));
+    exec("INSERT INTO V_TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('', 'vacía'), ('01', 'A'), ('0101', "
+         "'B'), ('02', 'C')");
+    EXPECT_EQ(
+        db.rows(
+            "SELECT     TOP 100 PERCENT IdFamilia, (SELECT     TOP 1 idfamilia FROM dbo.V_TA_FAMILIAS b "
+            "WHERE b.IdFamilia < a.IdFamilia AND b.IdFamilia <> '' ORDER BY idfamilia DESC) AS [relative] "
+            "FROM dbo.V_TA_FAMILIAS a Where IdFamilia<>'' ORDER BY IdFamilia"),
+        (QStringList{"01|NULL", "0101|01", "02|0101"}));
 }
 
 TEST_F(SqlTranslatorBehaviour, OneTestGovernsTheWholeBlock)
@@ -442,12 +502,13 @@ TEST_F(SqlTranslatorBehaviour, OneTestGovernsTheWholeBlock)
     exec("CREATE TABLE SNAP (Tipo char(1), IdArticulo char(25), Precio money)");
     exec("INSERT INTO V_MA_ARTICULOS (IDARTICULO, COSTO) VALUES ('A1', 10)");
     exec("INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO, PRECIO) VALUES ('1', 'A1', 12), ('2', 'A1', 13)");
-    const QString copy = QStringLiteral(
-        "IF NOT EXISTS (SELECT 1 FROM SNAP WHERE IdArticulo = 'a1')\r\n"
-        "BEGIN\r\n"
-        "INSERT INTO SNAP (Tipo, IdArticulo, Precio) SELECT 'A', IDARTICULO, COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = 'A1'\r\n"
-        "INSERT INTO SNAP (Tipo, IdArticulo, Precio) SELECT 'P', IDARTICULO, PRECIO FROM V_MA_PRECIOS WHERE IDARTICULO = 'A1'\r\n"
-        "END");
+    const QString copy = QStringLiteral("IF NOT EXISTS (SELECT 1 FROM SNAP WHERE IdArticulo = 'a1')\r\n"
+                                        "BEGIN\r\n"
+                                        "INSERT INTO SNAP (Tipo, IdArticulo, Precio) SELECT 'A', IDARTICULO, "
+                                        "COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = 'A1'\r\n"
+                                        "INSERT INTO SNAP (Tipo, IdArticulo, Precio) SELECT 'P', IDARTICULO, "
+                                        "PRECIO FROM V_MA_PRECIOS WHERE IDARTICULO = 'A1'\r\n"
+                                        "END");
     exec(copy);
     EXPECT_EQ(db.rows("SELECT COUNT(*) FROM SNAP"), QStringList{"3"});
     exec(copy);
@@ -457,7 +518,8 @@ TEST_F(SqlTranslatorBehaviour, OneTestGovernsTheWholeBlock)
 TEST_F(SqlTranslatorBehaviour, IfExistsUpdatesElseInserts)
 {
     const QString save = QStringLiteral(
-        "IF EXISTS(SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'tarea') UPDATE TA_CONFIGURACION SET VALOR = 'segunda' "
+        "IF EXISTS(SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'tarea') UPDATE TA_CONFIGURACION SET VALOR = "
+        "'segunda' "
         "WHERE CLAVE = 'tarea' ELSE INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('TAREA', 'primera')");
     exec(save);
     EXPECT_EQ(db.rows("SELECT CLAVE, VALOR FROM TA_CONFIGURACION"), QStringList{"TAREA|primera"});
@@ -470,35 +532,41 @@ TEST_F(SqlTranslatorBehaviour, PhoneFilterCountsDigitsAsTheServer)
     exec("INSERT INTO V_MA_ARTICULOS (IDARTICULO, TELEFONO, DESCRIPCION) VALUES ('1', '12 34 5', 'Uno'), "
          "('2', '11-4444-555A', 'Dos'), ('3', NULL, 'Tres')");
     // LEN ignores the blanks that removing digits leaves at the end; letters exclude the row.
-    EXPECT_EQ(db.rows("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE (LEN(TELEFONO) - LEN(REPLACE(REPLACE(REPLACE(TELEFONO, "
+    EXPECT_EQ(db.rows("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE (LEN(TELEFONO) - "
+                      "LEN(REPLACE(REPLACE(REPLACE(TELEFONO, "
                       "'1', ''), '2', ''), '3', ''))) >= 3 AND TELEFONO NOT LIKE '%[a-zA-Z]%'"),
               QStringList{"1"});
-    EXPECT_EQ(db.rows("SELECT (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(DESCRIPCION)), ''), '')) AS X FROM "
-                      "V_MA_ARTICULOS ORDER BY IDARTICULO"),
-              (QStringList{"12 34 5 - Uno", "11-4444-555A - Dos", "NULL"}));
+    EXPECT_EQ(
+        db.rows("SELECT (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(DESCRIPCION)), ''), '')) AS X FROM "
+                "V_MA_ARTICULOS ORDER BY IDARTICULO"),
+        (QStringList{"12 34 5 - Uno", "11-4444-555A - Dos", "NULL"}));
 }
 
 TEST_F(SqlTranslatorBehaviour, PolicyPercentFromClassText)
 {
     exec("INSERT INTO V_MA_ARTICULOS (IDARTICULO, FCLASE1) VALUES ('1', '<COSTO>%+30'), ('2', NULL)");
-    EXPECT_EQ(db.rows("SELECT ISNULL( SUBSTRING(FCLASE1 , CHARINDEX ('+',FCLASE1)+1,10),0) FROM V_MA_ARTICULOS "
-                      "ORDER BY IDARTICULO"),
-              (QStringList{"30", "0"}));
+    EXPECT_EQ(
+        db.rows("SELECT ISNULL( SUBSTRING(FCLASE1 , CHARINDEX ('+',FCLASE1)+1,10),0) FROM V_MA_ARTICULOS "
+                "ORDER BY IDARTICULO"),
+        (QStringList{"30", "0"}));
 }
 
 TEST_F(SqlTranslatorBehaviour, DayRangeAndStoredDates)
 {
-    exec("INSERT INTO V_MA_ARTICULOS (IDARTICULO, FHALTA) VALUES ('1', CONVERT(datetime, '2024-03-05T23:59:59', 126)), "
+    exec("INSERT INTO V_MA_ARTICULOS (IDARTICULO, FHALTA) VALUES ('1', CONVERT(datetime, "
+         "'2024-03-05T23:59:59', 126)), "
          "('2', '2024-03-06T00:00:00'), ('3', '20240305 08:00:00')");
     EXPECT_EQ(db.rows("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '2024-03-05T00:00:00' AND "
                       "FHALTA <= '20240305 23:59:59' ORDER BY IDARTICULO"),
               (QStringList{"1", "3"}));
-    EXPECT_EQ(db.rows("SELECT CONVERT(NVARCHAR, FHALTA, 103), MONTH(FHALTA), DATEDIFF(day, FHALTA, '2024-03-07T00:00:00') "
+    EXPECT_EQ(db.rows("SELECT CONVERT(NVARCHAR, FHALTA, 103), MONTH(FHALTA), DATEDIFF(day, FHALTA, "
+                      "'2024-03-07T00:00:00') "
                       "FROM V_MA_ARTICULOS WHERE IDARTICULO = '2'"),
               QStringList{"06/03/2024|3|1"});
     // A row added without a date takes the server's date.
     exec("INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES ('4')");
-    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO = '4' AND LEN(FHALTA) = 19"), QStringList{"1"});
+    EXPECT_EQ(db.rows("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO = '4' AND LEN(FHALTA) = 19"),
+              QStringList{"1"});
 }
 
 TEST_F(SqlTranslatorBehaviour, DeclaredLengthsAreEnforcedExceptTrailingBlanks)
@@ -521,7 +589,8 @@ TEST_F(SqlTranslatorBehaviour, IdentityFillsAndTheDeclaredKeyStaysUnique)
 
 TEST_F(SqlTranslatorBehaviour, TempPickListCanBeResetAndFilled)
 {
-    const QString reset = QStringLiteral("IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd");
+    const QString reset =
+        QStringLiteral("IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd");
     const QString create = QStringLiteral(
         "CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI NOT NULL)");
     for (int round = 0; round < 2; ++round) {
@@ -531,15 +600,18 @@ TEST_F(SqlTranslatorBehaviour, TempPickListCanBeResetAndFilled)
         exec("INSERT INTO #TTEMP (DESCRIPCION) VALUES ('Descripción')");
     }
     // LIKE cannot see the column's accent-insensitive collation: the search keeps accents.
-    EXPECT_EQ(db.rows("select * from #TTEMP where DESCRIPCION like '%CÓD%'"), QStringList{QString::fromUtf8("Código")});
+    EXPECT_EQ(db.rows("select * from #TTEMP where DESCRIPCION like '%CÓD%'"),
+              QStringList{QString::fromUtf8("Código")});
     EXPECT_EQ(db.rows("select COUNT(*) from #TTEMP where DESCRIPCION like '%cod%'"), QStringList{"0"});
     EXPECT_EQ(db.rows("select COUNT(*) from #TTEMP where DESCRIPCION = 'descripción'"), QStringList{"1"});
 }
 
 TEST_F(SqlTranslatorBehaviour, GroupByExpressionGroupsWithoutCase)
 {
-    exec("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('1', 'Caja '), ('2', ' caja'), ('3', 'CAJA'), ('4', 'Bolsa')");
-    EXPECT_EQ(db.rows("SELECT TOP 1 COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) ORDER BY COUNT(*) DESC"),
+    exec("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('1', 'Caja '), ('2', ' caja'), ('3', "
+         "'CAJA'), ('4', 'Bolsa')");
+    EXPECT_EQ(db.rows("SELECT TOP 1 COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) ORDER BY "
+                      "COUNT(*) DESC"),
               QStringList{"3"});
 }
 
@@ -554,9 +626,11 @@ TEST(SqlTranslatorContext, PlusBetweenTextColumnsBecomesConcatenation)
     const auto t = translateSqlServerToSqlite(
         QStringLiteral("SELECT c.Cliente + c.Codigo + Sucursal AS Id, Saldo + 1 FROM CLIENTES c"), context);
     ASSERT_TRUE(t.ok) << t.error.toStdString();
-    EXPECT_EQ(describe(t.steps), QStringLiteral("SELECT c.Cliente || c.Codigo || Sucursal AS Id, Saldo + 1 FROM CLIENTES c"));
+    EXPECT_EQ(describe(t.steps),
+              QStringLiteral("SELECT c.Cliente || c.Codigo || Sucursal AS Id, Saldo + 1 FROM CLIENTES c"));
     // Without knowing the columns, "+" stays as written.
-    EXPECT_EQ(describe(translateSqlServerToSqlite(QStringLiteral("SELECT a + b FROM T")).steps), QStringLiteral("SELECT a + b FROM T"));
+    EXPECT_EQ(describe(translateSqlServerToSqlite(QStringLiteral("SELECT a + b FROM T")).steps),
+              QStringLiteral("SELECT a + b FROM T"));
 }
 
 TEST(SqlTranslatorFamilySchema, SchemaAndDemoDataBuildOnSqlite)

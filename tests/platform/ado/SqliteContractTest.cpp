@@ -1,7 +1,7 @@
 // The connection contract on the embedded SQLite backend, and what only that backend does:
 // the family collation, the length checks' message, translation, lost and unreadable files.
 
-#include "ContractFixture.h"
+#include "platform/ado/ContractFixture.h"
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/SqlTranslator.h"
@@ -48,13 +48,16 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ConnectionContract,
                          ::testing::Values(ContractBackend{"Sqlite", sqliteConnectionString, true}),
-                         [](const ::testing::TestParamInfo<ContractBackend>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ContractBackend>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SqliteConnection, TextKeyMatchesRegardlessOfCaseAndTrailingBlanksButNotLeadingBlanks)
 {
     // Declared as the family schema declares text columns; the backend registers the collation.
-    ASSERT_EQ(c.executeNative(QStringLiteral("CREATE TABLE TA_CODIGOS (CODIGO varchar(10) COLLATE SQLSERVER_CI NOT NULL "
-                                             "PRIMARY KEY, NOMBRE varchar(30) COLLATE SQLSERVER_CI NULL)"))
+    ASSERT_EQ(c.executeNative(
+                   QStringLiteral("CREATE TABLE TA_CODIGOS (CODIGO varchar(10) COLLATE SQLSERVER_CI NOT NULL "
+                                  "PRIMARY KEY, NOMBRE varchar(30) COLLATE SQLSERVER_CI NULL)"))
                   .failedStatements,
               0)
         << describe(c.errors());
@@ -80,10 +83,11 @@ TEST_F(SqliteConnection, TextKeyMatchesRegardlessOfCaseAndTrailingBlanksButNotLe
 
 TEST_F(SqliteConnection, LengthCheckFailureReadsAsSqlServerTruncation)
 {
-    ASSERT_EQ(c.executeNative(QStringLiteral("CREATE TABLE TA_CORTO (CODIGO char(4) NULL "
-                                             "CONSTRAINT CK_LEN_TA_CORTO_CODIGO CHECK (length(CODIGO) <= 4))"))
-                  .failedStatements,
-              0);
+    ASSERT_EQ(
+        c.executeNative(QStringLiteral("CREATE TABLE TA_CORTO (CODIGO char(4) NULL "
+                                       "CONSTRAINT CK_LEN_TA_CORTO_CODIGO CHECK (length(CODIGO) <= 4))"))
+            .failedStatements,
+        0);
     c.execute(QStringLiteral("INSERT INTO TA_CORTO (CODIGO) VALUES ('12345')"));
     ASSERT_EQ(c.errors().count(), 1);
     const Error& e = c.errors().first();
@@ -99,8 +103,9 @@ TEST_F(SqliteConnection, RefusedTranslationRunsNothingOfTheBatch)
     ASSERT_FALSE(t.ok) << "the translator is expected to refuse VAL()";
 
     long affected = 123;
-    auto rs = c.execute(QStringLiteral("INSERT INTO TA_X (ID) VALUES (1)\nINSERT INTO TA_X (ID) VALUES (2)\nSELECT VAL('1')"),
-                        &affected);
+    auto rs = c.execute(
+        QStringLiteral("INSERT INTO TA_X (ID) VALUES (1)\nINSERT INTO TA_X (ID) VALUES (2)\nSELECT VAL('1')"),
+        &affected);
     EXPECT_FALSE(rs->isOpen());
     ASSERT_EQ(c.errors().count(), 1);
     EXPECT_FALSE(c.errors().first().description.isEmpty());
@@ -110,7 +115,8 @@ TEST_F(SqliteConnection, RefusedTranslationRunsNothingOfTheBatch)
 
 TEST_F(SqliteConnection, IfStepEvaluatesItsConditionOnceAndTakesParametersInTextOrder)
 {
-    run(QStringLiteral("CREATE TABLE TA_CFG (CLAVE varchar(30) NOT NULL PRIMARY KEY, VALOR varchar(30) NULL)"));
+    run(QStringLiteral(
+        "CREATE TABLE TA_CFG (CLAVE varchar(30) NOT NULL PRIMARY KEY, VALOR varchar(30) NULL)"));
     const QString sql = QStringLiteral("IF NOT EXISTS(SELECT 1 FROM TA_CFG WHERE CLAVE = ?) "
                                        "INSERT INTO TA_CFG (CLAVE, VALOR) VALUES (?, ?) "
                                        "ELSE UPDATE TA_CFG SET VALOR = ? WHERE CLAVE = ?");
@@ -181,7 +187,8 @@ TEST_F(SqliteConnection, ReadOnlyModeReadsButRefusesWrites)
     c.close();
 
     Connection ro;
-    ASSERT_TRUE(ro.open(sqliteConnectionString(path()) + QStringLiteral(";Mode=Read"))) << describe(ro.errors());
+    ASSERT_TRUE(ro.open(sqliteConnectionString(path()) + QStringLiteral(";Mode=Read")))
+        << describe(ro.errors());
     EXPECT_EQ(scalar(ro, QStringLiteral("SELECT COUNT(*) FROM TA_X")), 1);
     ro.execute(QStringLiteral("INSERT INTO TA_X (ID) VALUES (2)"));
     ASSERT_EQ(ro.errors().count(), 1);
@@ -194,7 +201,7 @@ TEST_F(SqliteConnection, CommandTimeOutStopsARunawayStatement)
     const BatchResult r = c.executeNative(QStringLiteral(
         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n; SELECT 1"));
     EXPECT_EQ(r.failedStatements, 1);
-    EXPECT_FALSE(r.rows.has_value());  // the batch ends at the time-out
+    EXPECT_FALSE(r.rows.has_value()); // the batch ends at the time-out
     ASSERT_EQ(c.errors().count(), 1);
     EXPECT_EQ(c.errors().first().sqlState, QStringLiteral("HYT00"));
     EXPECT_FALSE(c.errors().connectionLost());
@@ -217,10 +224,10 @@ TEST_F(SqliteConnection, ValuesAreReadByDeclaredTypeAndExpressionsByValue)
 {
     run(QStringLiteral("CREATE TABLE TA_T (IMPORTE money NULL, ACTIVO bit NULL, TASA decimal(10,2) NULL, "
                        "NOTA text NULL, CHICO tinyint NULL, GRANDE bigint NULL, NOMBRE nvarchar(20) NULL)"));
-    const BatchResult ins = c.executeNative(
-        QStringLiteral("INSERT INTO TA_T VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {Value(CurrencyRaw{123456}), Value(true), Value(10.5), Value("largo"), Value(3), Value(std::int64_t{1} << 40),
-         Value("n")});
+    const BatchResult ins =
+        c.executeNative(QStringLiteral("INSERT INTO TA_T VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {Value(CurrencyRaw{123456}), Value(true), Value(10.5), Value("largo"), Value(3),
+                         Value(std::int64_t{1} << 40), Value("n")});
     ASSERT_EQ(ins.failedStatements, 0) << describe(c.errors());
 
     Recordset rs;
@@ -257,18 +264,30 @@ TEST(SqliteDeclaredTypes, MapToAdoTypesAndSizes)
         long size;
     };
     const Case cases[] = {
-        {"varchar(50)", adVarChar, 50},       {"VARCHAR (8)", adVarChar, 8},
-        {"varchar(max)", adLongVarChar, 2147483647}, {"char(4)", adChar, 4},
-        {"nvarchar(25)", adVarWChar, 25},     {"nchar(2)", adWChar, 2},
-        {"text", adLongVarChar, 2147483647},  {"int", adInteger, 4},
-        {"INTEGER", adInteger, 4},            {"smallint", adSmallInt, 2},
-        {"tinyint", adUnsignedTinyInt, 1},    {"bigint", adBigInt, 8},
-        {"bit", adBoolean, 2},                {"money", adCurrency, 8},
-        {"smallmoney", adCurrency, 8},        {"numeric(15,2)", adNumeric, 19},
-        {"float", adDouble, 8},               {"real", adDouble, 8},
-        {"datetime", adDBTimeStamp, 16},      {"smalldatetime", adDBTimeStamp, 16},
-        {"date", adDBTimeStamp, 16},          {"[nvarchar](100)", adVarWChar, 100},
-        {"uniqueidentifier", adGUID, 16},     {"varbinary(max)", adLongVarBinary, 2147483647},
+        {"varchar(50)", adVarChar, 50},
+        {"VARCHAR (8)", adVarChar, 8},
+        {"varchar(max)", adLongVarChar, 2147483647},
+        {"char(4)", adChar, 4},
+        {"nvarchar(25)", adVarWChar, 25},
+        {"nchar(2)", adWChar, 2},
+        {"text", adLongVarChar, 2147483647},
+        {"int", adInteger, 4},
+        {"INTEGER", adInteger, 4},
+        {"smallint", adSmallInt, 2},
+        {"tinyint", adUnsignedTinyInt, 1},
+        {"bigint", adBigInt, 8},
+        {"bit", adBoolean, 2},
+        {"money", adCurrency, 8},
+        {"smallmoney", adCurrency, 8},
+        {"numeric(15,2)", adNumeric, 19},
+        {"float", adDouble, 8},
+        {"real", adDouble, 8},
+        {"datetime", adDBTimeStamp, 16},
+        {"smalldatetime", adDBTimeStamp, 16},
+        {"date", adDBTimeStamp, 16},
+        {"[nvarchar](100)", adVarWChar, 100},
+        {"uniqueidentifier", adGUID, 16},
+        {"varbinary(max)", adLongVarBinary, 2147483647},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.declared);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -36,8 +39,8 @@ protected:
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW)
             r = sqlite3_column_type(stmt, 0) == SQLITE_NULL
-                ? QStringLiteral("NULL")
-                : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                    ? QStringLiteral("NULL")
+                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         else if (rc != SQLITE_DONE)
             r = QStringLiteral("ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(stmt);
@@ -54,11 +57,12 @@ TEST_F(SqliteFunctions, CollationIgnoresCaseAndTrailingBlanksButNotLeadingBlanks
         const char* b;
         bool equal;
     } cases[] = {
-        {"abc", "ABC", true},     {"Ñandú", "ñANDÚ", true}, {"abc  ", "ABC", true}, {"   1", "1", false},
-        {"   1", "   1  ", true}, {"canción", "cancion", false}, {"", "  ", true},  {"a", "b", false},
+        {"abc", "ABC", true},     {"Ñandú", "ñANDÚ", true},      {"abc  ", "ABC", true}, {"   1", "1", false},
+        {"   1", "   1  ", true}, {"canción", "cancion", false}, {"", "  ", true},       {"a", "b", false},
     };
     for (const auto& c : cases) {
-        const QString sql = QStringLiteral("SELECT '%1' = '%2' COLLATE SQLSERVER_CI").arg(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        const QString sql = QStringLiteral("SELECT '%1' = '%2' COLLATE SQLSERVER_CI")
+                                .arg(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
         EXPECT_EQ(scalar(sql), c.equal ? "1" : "0") << c.a << " vs " << c.b;
     }
     // The accent-insensitive collation (temporary pick-list table) treats them alike.
@@ -69,7 +73,8 @@ TEST_F(SqliteFunctions, CollationOrdersBlankThenDigitsThenLettersWithAccentsBesi
 {
     exec("CREATE TABLE t (c varchar(10) COLLATE SQLSERVER_CI)");
     exec("INSERT INTO t VALUES ('b'), ('   2'), ('A'), ('12'), ('á'), ('  10'), ('B ')");
-    EXPECT_EQ(scalar("SELECT group_concat(c, '|') FROM (SELECT c FROM t ORDER BY c)"), QString::fromUtf8("   2|  10|12|A|á|b|B "));
+    EXPECT_EQ(scalar("SELECT group_concat(c, '|') FROM (SELECT c FROM t ORDER BY c)"),
+              QString::fromUtf8("   2|  10|12|A|á|b|B "));
     EXPECT_EQ(scalar("SELECT MAX(c) FROM t WHERE c < 'A'"), "12");
     // A key differing only in case or trailing blanks is a duplicate, as on the server.
     exec("CREATE TABLE k (c varchar(10) COLLATE SQLSERVER_CI PRIMARY KEY)");
@@ -85,7 +90,7 @@ TEST_F(SqliteFunctions, LikeFollowsSqlServer)
         bool match;
     } cases[] = {
         {"Ñandú grande", "%ÑANDÚ%", true},
-        {"Nandu", "%ñandú%", false},  // accents count
+        {"Nandu", "%ñandú%", false}, // accents count
         {"TALLE_ART_1", "TALLE_ART_%", true},
         {"TALLEXART_1", "TALLE[_]ART%", false},
         {"12 34 5", "%[^0-9 ]%", false},
@@ -94,15 +99,16 @@ TEST_F(SqliteFunctions, LikeFollowsSqlServer)
         {"abc", "[a-c]bc", true},
         {"Bbc", "[a-c]bc", true},
         {"dbc", "[a-c]bc", false},
-        {"abc   ", "abc", true},   // trailing blanks of the text are ignored
-        {"abc", "abc ", false},    // those of the pattern are not
+        {"abc   ", "abc", true}, // trailing blanks of the text are ignored
+        {"abc", "abc ", false},  // those of the pattern are not
         {"]x", "[]]x", true},
-        {"a[b", "a[b", false},     // an unclosed class matches nothing
+        {"a[b", "a[b", false}, // an unclosed class matches nothing
         {"", "%", true},
         {"x", "", false},
     };
     for (const auto& c : cases) {
-        const QString sql = QStringLiteral("SELECT '%1' LIKE '%2'").arg(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern));
+        const QString sql = QStringLiteral("SELECT '%1' LIKE '%2'")
+                                .arg(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern));
         EXPECT_EQ(scalar(sql), c.match ? "1" : "0") << c.text << " LIKE " << c.pattern;
     }
     EXPECT_EQ(scalar("SELECT '50%' LIKE '50!%' ESCAPE '!'"), "1");

@@ -7,11 +7,19 @@ using namespace ado;
 TEST(Value, WholeNumbersRoundHalvesToEven)
 {
     const std::pair<Value, std::int64_t> cases[] = {
-        {Value(2.5), 2},           {Value(3.5), 4},          {Value(-2.5), -2},
-        {Value(2.51), 3},          {Value("12.5"), 12},      {Value("13.5"), 14},
-        {Value(" 42 "), 42},       {Value("9007199254740993"), 9007199254740993LL},
-        {Value(CurrencyRaw{25000}), 2}, {Value(CurrencyRaw{35000}), 4}, {Value(true), -1},
-        {Value("abc"), 0},         {Value(), 0},
+        {Value(2.5), 2},
+        {Value(3.5), 4},
+        {Value(-2.5), -2},
+        {Value(2.51), 3},
+        {Value("12.5"), 12},
+        {Value("13.5"), 14},
+        {Value(" 42 "), 42},
+        {Value("9007199254740993"), 9007199254740993LL},
+        {Value(CurrencyRaw{25000}), 2},
+        {Value(CurrencyRaw{35000}), 4},
+        {Value(true), -1},
+        {Value("abc"), 0},
+        {Value(), 0},
     };
     for (const auto& [v, expected] : cases) {
         SCOPED_TRACE(v.toString().toStdString());
@@ -22,10 +30,17 @@ TEST(Value, WholeNumbersRoundHalvesToEven)
 TEST(Value, CurrencyRoundsHalvesToEvenAtFourDecimals)
 {
     const std::pair<Value, std::int64_t> cases[] = {
-        {Value("1.23455"), 12346},  {Value("1.23465"), 12346}, {Value("1.234651"), 12347},
-        {Value("-0.00005"), 0},     {Value("-1.5"), -15000},   {Value(2.00005), 20000},
-        {Value(2.00015), 20002},    {Value(12.34), 123400},    {Value(std::int64_t{3}), 30000},
-        {Value("1,5"), 0},          {Value(), 0},
+        {Value("1.23455"), 12346},
+        {Value("1.23465"), 12346},
+        {Value("1.234651"), 12347},
+        {Value("-0.00005"), 0},
+        {Value("-1.5"), -15000},
+        {Value(2.00005), 20000},
+        {Value(2.00015), 20002},
+        {Value(12.34), 123400},
+        {Value(std::int64_t{3}), 30000},
+        {Value("1,5"), 0},
+        {Value(), 0},
     };
     for (const auto& [v, expected] : cases) {
         SCOPED_TRACE(v.toString().toStdString());
@@ -40,7 +55,8 @@ TEST(Value, TextFormsAreInvariant)
     EXPECT_EQ(Value(CurrencyRaw{123400}).toString(), QStringLiteral("12.34"));
     EXPECT_EQ(Value(CurrencyRaw{-5}).toString(), QStringLiteral("-0.0005"));
     EXPECT_EQ(Value(CurrencyRaw{70000}).toString(), QStringLiteral("7"));
-    EXPECT_EQ(Value(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))).toString(), QStringLiteral("2024-03-05 07:08:09"));
+    EXPECT_EQ(Value(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))).toString(),
+              QStringLiteral("2024-03-05 07:08:09"));
     EXPECT_EQ(Value().toString(), QString());
     EXPECT_DOUBLE_EQ(Value("1.5").toDouble(), 1.5);
     EXPECT_DOUBLE_EQ(Value("1,5").toDouble(), 0.0);
@@ -49,9 +65,9 @@ TEST(Value, TextFormsAreInvariant)
 TEST(Value, BooleansFromNumbersAndTexts)
 {
     const std::pair<Value, bool> cases[] = {
-        {Value("true"), true}, {Value("True"), true}, {Value("-1"), true}, {Value("1"), true},
+        {Value("true"), true}, {Value("True"), true},   {Value("-1"), true},  {Value("1"), true},
         {Value("0"), false},   {Value("False"), false}, {Value("no"), false}, {Value(""), false},
-        {Value(5), true},      {Value(0.0), false},   {Value(), false},
+        {Value(5), true},      {Value(0.0), false},     {Value(), false},
     };
     for (const auto& [v, expected] : cases) {
         SCOPED_TRACE(v.toString().toStdString());

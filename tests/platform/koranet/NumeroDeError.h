@@ -1,7 +1,7 @@
 #pragma once
 // The number of the NumberedError a call raises; 0 when it raises none.
 
-#include "NumberedError.h"
+#include "platform/koranet/NumberedError.h"
 
 #include <functional>
 

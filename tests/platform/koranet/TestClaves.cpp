@@ -1,4 +1,4 @@
-#include "KoraUtil.h"
+#include "platform/koranet/KoraUtil.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -37,8 +37,9 @@ protected:
 TEST_F(Claves, RoundTripUsesOnlyTheStorableAlphabet)
 {
     const QRegularExpression alphabet(QStringLiteral("^[A-Za-z0-9_.:-]+$"));
-    for (const QString& secret : {QStringLiteral("clave"), QStringLiteral("con,coma y blanco"), QStringLiteral("ñandú"),
-                                  QString(300, QLatin1Char('x')), QStringLiteral("\"=;|'")}) {
+    for (const QString& secret :
+         {QStringLiteral("clave"), QStringLiteral("con,coma y blanco"), QStringLiteral("ñandú"),
+          QString(300, QLatin1Char('x')), QStringLiteral("\"=;|'")}) {
         const QString stored = EncriptarClave(secret);
         EXPECT_TRUE(alphabet.match(stored).hasMatch()) << stored.toStdString();
         EXPECT_FALSE(stored.contains(secret));

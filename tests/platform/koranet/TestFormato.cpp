@@ -1,6 +1,6 @@
-#include "Formato.h"
-#include "KoraUtil.h"
-#include "Regional.h"
+#include "platform/koranet/Formato.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,16 @@ const QLocale enUS(QLocale::English, QLocale::UnitedStates);
 
 TEST(TextoABooleano, BothModesCompareWholeTextIgnoringCase)
 {
-    struct Case { const char* text; bool normal; bool defaultTrue; };
+    struct Case {
+        const char* text;
+        bool normal;
+        bool defaultTrue;
+    };
     const Case cases[] = {
-        {"si", true, true},   {" SI", false, true}, {"", false, false},   {"S", true, true},
-        {"verdadero", true, true}, {"-1", true, true}, {"1", true, true},  {"TRUE", true, true},
-        {"no", false, false}, {"N", false, false},  {"falso", false, false}, {"0", false, false},
-        {"x", false, true},   {"SI ", false, true},
+        {"si", true, true},        {" SI", false, true}, {"", false, false},      {"S", true, true},
+        {"verdadero", true, true}, {"-1", true, true},   {"1", true, true},       {"TRUE", true, true},
+        {"no", false, false},      {"N", false, false},  {"falso", false, false}, {"0", false, false},
+        {"x", false, true},        {"SI ", false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextoABooleano(QString::fromLatin1(c.text)), c.normal) << '"' << c.text << '"';
@@ -80,7 +84,8 @@ TEST(FormatearFecha, MasksUseRegionalSeparatorsAndMinutesAfterHours)
     EXPECT_EQ(FormatearFecha(when, FormatoFecha()), QStringLiteral("31/01/25"));
     EXPECT_EQ(FormatearFecha(when, FormatoHora()), QStringLiteral("14:05"));
     EXPECT_EQ(FormatearFecha(when, QStringLiteral("yyyymmdd")), QStringLiteral("20250131"));
-    EXPECT_EQ(FormatearFecha(when, QStringLiteral("dd/mm/yyyy hh:nn:ss")), QStringLiteral("31/01/2025 14:05:09"));
+    EXPECT_EQ(FormatearFecha(when, QStringLiteral("dd/mm/yyyy hh:nn:ss")),
+              QStringLiteral("31/01/2025 14:05:09"));
 }
 
 TEST(TextoCampo, NumbersWithAPointDatesRegional)
@@ -95,13 +100,16 @@ TEST(TextoCampo, NumbersWithAPointDatesRegional)
     EXPECT_EQ(TextoCampo(ado::Value(1e20)), QStringLiteral("100000000000000000000"));
     EXPECT_EQ(TextoCampo(ado::Value(1.5e-7)), QStringLiteral("0.00000015"));
     EXPECT_EQ(TextoCampo(ado::Value(true)), QStringLiteral("True"));
-    EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(0, 0)))), QStringLiteral("31/01/2025"));
+    EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(0, 0)))),
+              QStringLiteral("31/01/2025"));
     EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(14, 5, 9)))),
               QStringLiteral("31/01/2025 14:05:09"));
-    EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(1899, 12, 30), QTime(8, 0)))), QStringLiteral("08:00:00"));
+    EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(1899, 12, 30), QTime(8, 0)))),
+              QStringLiteral("08:00:00"));
     EXPECT_EQ(TextoCampo(Money::fromRaw(-30000)), QStringLiteral("-3"));
     {
         Regional::ScopedLocale us(enUS);
-        EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(0, 0)))), QStringLiteral("01/31/2025"));
+        EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(0, 0)))),
+                  QStringLiteral("01/31/2025"));
     }
 }

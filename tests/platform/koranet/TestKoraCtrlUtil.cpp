@@ -1,6 +1,6 @@
-#include "KoraCtrlUtil.h"
-#include "KoraUtil.h"
-#include "Regional.h"
+#include "platform/koranet/KoraCtrlUtil.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "Money.h"
-#include "NumeroDeError.h"
+#include "platform/koranet/Money.h"
+#include "platform/koranet/NumeroDeError.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -9,17 +9,32 @@ using corvina::Money;
 
 namespace {
 
-Money m(const char* text) { return *Money::parse(QString::fromLatin1(text)); }
+Money m(const char* text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
 
 } // namespace
 
 TEST(Money, ParsesExactlyAndRoundsHalvesToEven)
 {
-    struct Case { const char* text; std::int64_t raw; };
+    struct Case {
+        const char* text;
+        std::int64_t raw;
+    };
     const Case cases[] = {
-        {"12.3456", 123456},   {"0.00005", 0},        {"0.00015", 2},       {"0.00025", 2},
-        {"-0.00015", -2},      {"0.000051", 1},       {"2.5E3", 25000000},  {"1e-5", 0},
-        {" 7 ", 70000},        {".5", 5000},          {"-3", -30000},       {"922337203685477.5807", INT64_MAX},
+        {"12.3456", 123456},
+        {"0.00005", 0},
+        {"0.00015", 2},
+        {"0.00025", 2},
+        {"-0.00015", -2},
+        {"0.000051", 1},
+        {"2.5E3", 25000000},
+        {"1e-5", 0},
+        {" 7 ", 70000},
+        {".5", 5000},
+        {"-3", -30000},
+        {"922337203685477.5807", INT64_MAX},
         {"-922337203685477.5808", INT64_MIN},
     };
     for (const auto& c : cases)
@@ -42,8 +57,8 @@ TEST(Money, TextHasPointAndNoTrailingZeros)
 TEST(Money, ProductsAndQuotientsRoundOnceHalvesToEven)
 {
     // Amount x amount is exact before the one rounding.
-    EXPECT_EQ((m("0.0001") * m("0.5")).raw(), 0);     // 0.00005 -> 0
-    EXPECT_EQ((m("0.0003") * m("0.5")).raw(), 2);     // 0.00015 -> 0.0002
+    EXPECT_EQ((m("0.0001") * m("0.5")).raw(), 0); // 0.00005 -> 0
+    EXPECT_EQ((m("0.0003") * m("0.5")).raw(), 2); // 0.00015 -> 0.0002
     EXPECT_EQ((m("-0.0003") * m("0.5")).raw(), -2);
     // Amount / amount is worked in double and rounded once, as the original's quotient.
     EXPECT_EQ((m("100") / m("1.21")).toString(), QStringLiteral("82.6446"));

@@ -1,5 +1,5 @@
-#include "KoraDialogo.h"
-#include "KoraUtil.h"
+#include "platform/koranet/KoraDialogo.h"
+#include "platform/koranet/KoraUtil.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 
@@ -15,7 +15,8 @@ TEST(MostrarError, ShowsTheFamilysTextAndLogsTheAnswer)
     const QString logPath = dir.filePath(QStringLiteral("BXERR.LOG"));
     RutaLogErrores(logPath);
     ScopedScriptedDialogs script;
-    script->expectMessage(AnswerRetry, QStringLiteral("Ha ocurrido el Siguiente Error (3704) La operación falló"));
+    script->expectMessage(AnswerRetry,
+                          QStringLiteral("Ha ocurrido el Siguiente Error (3704) La operación falló"));
     const ErrorInfo error{3704, QStringLiteral("  La operación falló  "), QStringLiteral("DB_Dll")};
     EXPECT_EQ(MostrarError(error, 18, QStringLiteral("AbrirRecordset")), AnswerRetry);
     ASSERT_EQ(script->prompts().size(), 1u);
@@ -33,14 +34,18 @@ TEST(MostrarError, ShowsTheFamilysTextAndLogsTheAnswer)
     EXPECT_TRUE(bytes.endsWith("Respondio : Reintentar\r\n"));
     EXPECT_TRUE(bytes.contains("operaci\xF3n fall\xF3")) << bytes.constData();
     const QString line = Files::fromWindows1252(bytes);
-    EXPECT_TRUE(line.contains(QStringLiteral(" Rutina: - AbrirRecordset Mensaje Ha ocurrido el Siguiente Error (3704)")));
+    EXPECT_TRUE(line.contains(
+        QStringLiteral(" Rutina: - AbrirRecordset Mensaje Ha ocurrido el Siguiente Error (3704)")));
     RutaLogErrores(QString());
 }
 
 TEST(LineaLogErrores, RoutinePartIsTrimmedAsAWhole)
 {
     const QDateTime when(QDate(2025, 1, 31), QTime(14, 5, 9));
-    struct Case { const char* routine; const char* start; };
+    struct Case {
+        const char* routine;
+        const char* start;
+    };
     const Case cases[] = {
         {"Cfg", "01-31-2025 14:05:09 Rutina: - Cfg Mensaje "},
         {" Cfg ", "01-31-2025 14:05:09 Rutina: -  Cfg Mensaje "},
@@ -48,8 +53,10 @@ TEST(LineaLogErrores, RoutinePartIsTrimmedAsAWhole)
         {"  ", "01-31-2025 14:05:09 Rutina: - Mensaje "},
     };
     for (const auto& c : cases) {
-        const QString line = LineaLogErrores(when, QString::fromLatin1(c.routine), QStringLiteral(" texto\nde dos "), AnswerIgnore);
-        EXPECT_EQ(line, QString::fromLatin1(c.start) + QStringLiteral("texto de dos Respondio : Ignorar")) << '"' << c.routine << '"';
+        const QString line = LineaLogErrores(when, QString::fromLatin1(c.routine),
+                                             QStringLiteral(" texto\nde dos "), AnswerIgnore);
+        EXPECT_EQ(line, QString::fromLatin1(c.start) + QStringLiteral("texto de dos Respondio : Ignorar"))
+            << '"' << c.routine << '"';
     }
 }
 

@@ -1,5 +1,5 @@
-#include "NombresObjeto.h"
-#include "NumberedError.h"
+#include "platform/koranet/NombresObjeto.h"
+#include "platform/koranet/NumberedError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Reading numbers from text: the program's whole-text reading (TextoAMoneda and its twins) and
 // the leading-number reading of settings (Val).
-#include "KoraUtil.h"
-#include "NumeroDeError.h"
-#include "Regional.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumeroDeError.h"
+#include "platform/koranet/Regional.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,42 @@ using namespace corvina;
 
 TEST(TextoAMoneda, ReadsBothSeparatorsUnderBothLocalesAndRoundsHalvesToEven)
 {
-    struct Case { const char* text; const char* amount; };
-    const Case cases[] = {
-        {"", "0"}, {"   ", "0"}, {"   1", "1"}, {"1,5", "1.5"}, {"1.5", "1.5"},
-        {"1.234,50", "1234.5"}, {"1,234.50", "1234.5"}, {"1.234.567", "1234567"}, {"1.235", "1.235"},
-        {"0.00015", "0.0002"}, {"0.00005", "0"}, {"0,00025", "0.0002"}, {"-0.00015", "-0.0002"},
-        {"2.5E3", "2500"}, {"1E-05", "0"}, {"-12,5", "-12.5"}, {"+3", "3"},
-        {"12A", "0"}, {"10%", "0"}, {"$5", "0"}, {"Null", "0"}, {"31/01/2025", "0"}, {"14:05:09", "0"},
-        {"1 000", "0"}, {"1.2,3.4", "0"}, {"1,234.5,6", "0"}, {"-", "0"}, {".", "0"},
+    struct Case {
+        const char* text;
+        const char* amount;
     };
-    for (const QLocale& locale : {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    const Case cases[] = {
+        {"", "0"},
+        {"   ", "0"},
+        {"   1", "1"},
+        {"1,5", "1.5"},
+        {"1.5", "1.5"},
+        {"1.234,50", "1234.5"},
+        {"1,234.50", "1234.5"},
+        {"1.234.567", "1234567"},
+        {"1.235", "1.235"},
+        {"0.00015", "0.0002"},
+        {"0.00005", "0"},
+        {"0,00025", "0.0002"},
+        {"-0.00015", "-0.0002"},
+        {"2.5E3", "2500"},
+        {"1E-05", "0"},
+        {"-12,5", "-12.5"},
+        {"+3", "3"},
+        {"12A", "0"},
+        {"10%", "0"},
+        {"$5", "0"},
+        {"Null", "0"},
+        {"31/01/2025", "0"},
+        {"14:05:09", "0"},
+        {"1 000", "0"},
+        {"1.2,3.4", "0"},
+        {"1,234.5,6", "0"},
+        {"-", "0"},
+        {".", "0"},
+    };
+    for (const QLocale& locale :
+         {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         Regional::ScopedLocale scoped(locale);
         for (const auto& c : cases)
             EXPECT_EQ(TextoAMoneda(QString::fromUtf8(c.text)).toString(), QString::fromLatin1(c.amount))
@@ -46,10 +72,14 @@ TEST(TextoADoubleYLong, ShareTheSyntaxLongRoundsHalvesToEven)
 
 TEST(Val, ReadsTheLeadingNumberWithAPoint)
 {
-    struct Case { const char* text; double value; };
+    struct Case {
+        const char* text;
+        double value;
+    };
     const Case cases[] = {
-        {"12abc", 12}, {"  42", 42}, {"1 2 3", 123}, {"1,5", 1}, {"1.5", 1.5}, {"-2.25x", -2.25},
-        {"abc", 0}, {"", 0}, {"1e3", 1000}, {"12e", 12}, {".5", 0.5}, {"--1", 0}, {"3:30", 3},
+        {"12abc", 12},     {"  42", 42}, {"1 2 3", 123}, {"1,5", 1},    {"1.5", 1.5},
+        {"-2.25x", -2.25}, {"abc", 0},   {"", 0},        {"1e3", 1000}, {"12e", 12},
+        {".5", 0.5},       {"--1", 0},   {"3:30", 3},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(Val(QString::fromLatin1(c.text)), c.value) << c.text;

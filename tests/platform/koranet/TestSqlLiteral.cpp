@@ -1,6 +1,6 @@
-#include "KoraUtil.h"
-#include "Regional.h"
-#include "SqlLiteral.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
+#include "platform/koranet/SqlLiteral.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,11 @@ struct DialectGuard {
 
 TEST(SQLValue, KindsNullsAndApostrophes)
 {
-    struct Case { ado::Value value; const char* kind; QString literal; };
+    struct Case {
+        ado::Value value;
+        const char* kind;
+        QString literal;
+    };
     const Case cases[] = {
         {ado::Value(), "'", "NULL"},
         {ado::Value(), "@", "0"},
@@ -36,11 +40,13 @@ TEST(SQLValue, KindsNullsAndApostrophes)
         {ado::Value(std::int64_t(-7)), "@", "-7"},
         {ado::Value(2.00015), "@", "2.0002"},
     };
-    for (const QLocale& locale : {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         Regional::ScopedLocale scoped(locale);
         for (const auto& c : cases) {
             EXPECT_EQ(SQLValue(c.value, QString::fromLatin1(c.kind)), c.literal)
-                << TextoCampo(c.value).toStdString() << " kind " << c.kind << " " << locale.name().toStdString();
+                << TextoCampo(c.value).toStdString() << " kind " << c.kind << " "
+                << locale.name().toStdString();
             EXPECT_EQ(SQLValue2(c.value, QString::fromLatin1(c.kind)), c.literal);
         }
     }
@@ -62,7 +68,11 @@ TEST(SQLValue, DatesBecomeUnambiguousLiteralsOfTheMainDialect)
 TEST(FechaSQL, DayFirstTextPerDialectAndInvalidRaisesTypeMismatch)
 {
     Regional::ScopedLocale scoped(QLocale(QLocale::Spanish, QLocale::Argentina));
-    struct Case { const char* text; const char* sqlServer; const char* sqlite; };
+    struct Case {
+        const char* text;
+        const char* sqlServer;
+        const char* sqlite;
+    };
     const Case cases[] = {
         {"01/01/1990", "'19900101'", "'1990-01-01'"},
         {"31/1/25", "'20250131'", "'2025-01-31'"},
@@ -71,8 +81,12 @@ TEST(FechaSQL, DayFirstTextPerDialectAndInvalidRaisesTypeMismatch)
         {" 31/12/2024 23:59:59 ", "'20241231'", "'2024-12-31'"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FechaSQL(QString::fromLatin1(c.text), ado::Dialect::SqlServer), QString::fromLatin1(c.sqlServer)) << c.text;
-        EXPECT_EQ(FechaSQL(QString::fromLatin1(c.text), ado::Dialect::SqlServerOnSqlite), QString::fromLatin1(c.sqlite)) << c.text;
+        EXPECT_EQ(FechaSQL(QString::fromLatin1(c.text), ado::Dialect::SqlServer),
+                  QString::fromLatin1(c.sqlServer))
+            << c.text;
+        EXPECT_EQ(FechaSQL(QString::fromLatin1(c.text), ado::Dialect::SqlServerOnSqlite),
+                  QString::fromLatin1(c.sqlite))
+            << c.text;
     }
     for (const char* bad : {"31/02/2024", "", "   ", "hoy", "10:30", "1/2", "2024-13-01", "1'; drop--"}) {
         try {
@@ -98,14 +112,16 @@ TEST(TiposADO, ClassesDoNotOverlap)
     EXPECT_TRUE(ADOBoolean(11));
     EXPECT_TRUE(ADONumeric(131));
     for (int raw : {205, 72, 12, 128}) {
-        EXPECT_FALSE(adodate(raw) || ADOText(raw) || ADONumeric(raw) || ADOCurrency(raw) || ADOBoolean(raw)) << raw;
+        EXPECT_FALSE(adodate(raw) || ADOText(raw) || ADONumeric(raw) || ADOCurrency(raw) || ADOBoolean(raw))
+            << raw;
         EXPECT_EQ(ADOComilla(raw), QString());
     }
     EXPECT_EQ(ADOComilla(135), QStringLiteral("'"));
     EXPECT_EQ(ADOComilla(202), QStringLiteral("'"));
     EXPECT_EQ(ADOComilla(3), QString());
     for (int code = 0; code < 300; ++code) {
-        const int classes = adodate(code) + ADOText(code) + ADONumeric(code) + ADOCurrency(code) + ADOBoolean(code);
+        const int classes =
+            adodate(code) + ADOText(code) + ADONumeric(code) + ADOCurrency(code) + ADOBoolean(code);
         EXPECT_LE(classes, 1) << code;
     }
     EXPECT_EQ(pSQLOLEDB(), QStringLiteral("SQLOLEDB"));

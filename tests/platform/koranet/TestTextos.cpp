@@ -1,5 +1,5 @@
-#include "KoraUtil.h"
-#include "Regional.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,11 @@ using namespace corvina;
 
 TEST(FmtCodigo, DigitsRightAlignedOthersTrimmedNothingCut)
 {
-    struct Case { QString code; int width; QString result; };
+    struct Case {
+        QString code;
+        int width;
+        QString result;
+    };
     const Case cases[] = {
         {"1", 4, "   1"},
         {"   1", 4, "   1"},
@@ -39,7 +43,8 @@ TEST(TextosCortes, CortarTextoAtMostNAjustarAnchoPadsLeftNeverCuts)
     EXPECT_EQ(CortarTexto(QStringLiteral("AB"), 5), QStringLiteral("AB"));
     EXPECT_EQ(CortarTexto(QStringLiteral("AB"), 0), QString());
     EXPECT_THROW(CortarTexto(QStringLiteral("AB"), -1), NumberedError);
-    EXPECT_EQ(AjustarAncho(QStringLiteral("1.234,50"), 15), QString(7, QLatin1Char(' ')) + QStringLiteral("1.234,50"));
+    EXPECT_EQ(AjustarAncho(QStringLiteral("1.234,50"), 15),
+              QString(7, QLatin1Char(' ')) + QStringLiteral("1.234,50"));
     EXPECT_EQ(AjustarAncho(QStringLiteral("A"), 1), QStringLiteral("A"));
     EXPECT_EQ(AjustarAncho(QString(), 1), QStringLiteral(" "));
     EXPECT_EQ(AjustarAncho(QStringLiteral("AB"), 1), QStringLiteral("AB"));
@@ -48,14 +53,21 @@ TEST(TextosCortes, CortarTextoAtMostNAjustarAnchoPadsLeftNeverCuts)
 
 TEST(TextosReemplazos, RemoveAndReplaceEveryOccurrence)
 {
-    EXPECT_EQ(QuitarCaracteres(QStringLiteral("'Lista 1$'"), QStringLiteral("'"), QStringLiteral("$")), QStringLiteral("Lista 1"));
-    EXPECT_EQ(QuitarCaracteres(QStringLiteral("20-12.345/6"), QStringLiteral("-"), QStringLiteral("/"), QStringLiteral(".")),
+    EXPECT_EQ(QuitarCaracteres(QStringLiteral("'Lista 1$'"), QStringLiteral("'"), QStringLiteral("$")),
+              QStringLiteral("Lista 1"));
+    EXPECT_EQ(QuitarCaracteres(QStringLiteral("20-12.345/6"), QStringLiteral("-"), QStringLiteral("/"),
+                               QStringLiteral(".")),
               QStringLiteral("20123456"));
-    EXPECT_EQ(QuitarCaracteres(QStringLiteral("a\u00A0b\u00FFc"), QStringLiteral("\u00A0"), QStringLiteral("\u00FF")), QStringLiteral("abc"));
+    EXPECT_EQ(QuitarCaracteres(QStringLiteral("a\u00A0b\u00FFc"), QStringLiteral("\u00A0"),
+                               QStringLiteral("\u00FF")),
+              QStringLiteral("abc"));
     EXPECT_EQ(QuitarCaracteres(QStringLiteral("aAa"), QStringLiteral("a")), QStringLiteral("A"));
-    EXPECT_EQ(Reemplazar(QStringLiteral("a|b|"), QStringLiteral("|"), QStringLiteral(",X.")), QStringLiteral("a,X.b,X."));
-    EXPECT_EQ(Reemplazar(QStringLiteral("12,5"), QStringLiteral(","), QStringLiteral(".")), QStringLiteral("12.5"));
-    EXPECT_EQ(Reemplazar(QStringLiteral("aa"), QStringLiteral("a"), QStringLiteral("aa")), QStringLiteral("aaaa"));
+    EXPECT_EQ(Reemplazar(QStringLiteral("a|b|"), QStringLiteral("|"), QStringLiteral(",X.")),
+              QStringLiteral("a,X.b,X."));
+    EXPECT_EQ(Reemplazar(QStringLiteral("12,5"), QStringLiteral(","), QStringLiteral(".")),
+              QStringLiteral("12.5"));
+    EXPECT_EQ(Reemplazar(QStringLiteral("aa"), QStringLiteral("a"), QStringLiteral("aa")),
+              QStringLiteral("aaaa"));
     EXPECT_EQ(Reemplazar(QStringLiteral("abc"), QString(), QStringLiteral("x")), QStringLiteral("abc"));
 }
 
@@ -63,10 +75,14 @@ TEST(ReemplazarTabla, WholeIdentifiersIgnoringCase)
 {
     const QString t = QStringLiteral("V_MA_ARTICULOS");
     const QString o = QStringLiteral("VT_MA_ARTICULOS");
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"from v_ma_articulos a", "from VT_MA_ARTICULOS a"},
-        {"select V_MA_ARTICULOS.X from dbo.V_MA_ARTICULOS", "select VT_MA_ARTICULOS.X from dbo.VT_MA_ARTICULOS"},
+        {"select V_MA_ARTICULOS.X from dbo.V_MA_ARTICULOS",
+         "select VT_MA_ARTICULOS.X from dbo.VT_MA_ARTICULOS"},
         {"from [V_MA_ARTICULOS]", "from [VT_MA_ARTICULOS]"},
         {"from V_MA_ARTICULOS_X, XV_MA_ARTICULOS", "from V_MA_ARTICULOS_X, XV_MA_ARTICULOS"},
         {"where d = 'V_MA_ARTICULOS'", "where d = 'V_MA_ARTICULOS'"},
@@ -96,7 +112,13 @@ TEST(Rutas, TrailingSeparatorAndSplittingBothKinds)
     EXPECT_EQ(RutaConBarra(QStringLiteral("C:\\datos\\")), QStringLiteral("C:\\datos\\"));
     EXPECT_EQ(RutaConBarra(QString()), QString());
 
-    struct Case { const char* path; const char* folder; const char* name; const char* ext; const char* other; };
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* ext;
+        const char* other;
+    };
     const Case cases[] = {
         {"C:\\listas\\precios.XLSX", "C:\\listas", "precios.XLSX", "XLSX", "C:"},
         {"/home/u/a.b/lista", "/home/u/a.b", "lista", "", ""},

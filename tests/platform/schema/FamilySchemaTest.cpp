@@ -18,7 +18,7 @@ using corvina::test::TestDatabase;
 namespace {
 
 struct ScriptObjects {
-    std::map<QString, QStringList> tables;  // table -> its columns, as the script declares them
+    std::map<QString, QStringList> tables; // table -> its columns, as the script declares them
     QStringList views;
 };
 
@@ -84,7 +84,7 @@ TEST(FamilySchema, BuildsEveryTableWithItsColumnsAndEveryView)
 
     TestDatabase db;
     ado::Connection& c = db.connection();
-    std::map<QString, QString> typeOf;  // upper-case name -> "TABLE"/"VIEW"
+    std::map<QString, QString> typeOf; // upper-case name -> "TABLE"/"VIEW"
     for (const auto& t : c.schemaTables())
         typeOf[t.name.toUpper()] = t.type;
 
@@ -112,7 +112,7 @@ TEST(FamilySchema, ColumnsReportTheDeclaredAdoTypesAndSizes)
         const char* table;
         const char* column;
         ado::DataType type;
-        long size;  // -1: not checked
+        long size; // -1: not checked
     };
     const Case cases[] = {
         {"V_MA_ARTICULOS", "IDARTICULO", ado::adChar, 25},
@@ -146,13 +146,15 @@ TEST(FamilySchema, IdentityColumnsFillAndPricingColumnsHaveDefaults)
     db.exec(QStringLiteral("INSERT INTO AUX_ERR (Proceso, Descripcion) VALUES ('prueba', 'uno')"));
     db.exec(QStringLiteral("INSERT INTO AUX_ERR (Proceso, Descripcion) VALUES ('prueba', 'dos')"));
     EXPECT_EQ(db.count(QStringLiteral("AUX_ERR"), QStringLiteral("ID IS NULL")), 0);
-    EXPECT_EQ(singleText(db.connection(), QStringLiteral("SELECT MAX(ID) - MIN(ID) FROM AUX_ERR")), QStringLiteral("1"));
+    EXPECT_EQ(singleText(db.connection(), QStringLiteral("SELECT MAX(ID) - MIN(ID) FROM AUX_ERR")),
+              QStringLiteral("1"));
 
     // An article inserted with its code only: pricing reads these columns and fails on Null.
     db.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES ('                        7')"));
     EXPECT_EQ(db.count(QStringLiteral("V_MA_ARTICULOS"),
-                       QStringLiteral("TasaIVA = 0 AND Impuestos = 0 AND Exento = 0 AND COSTO = 0 "
-                                      "AND PRECIO8 = 0 AND DESDETRIGGER = 0 AND Moneda = '   1' AND ID IS NOT NULL")),
+                       QStringLiteral(
+                           "TasaIVA = 0 AND Impuestos = 0 AND Exento = 0 AND COSTO = 0 "
+                           "AND PRECIO8 = 0 AND DESDETRIGGER = 0 AND Moneda = '   1' AND ID IS NOT NULL")),
               1);
 }
 
@@ -161,13 +163,15 @@ TEST(FamilySchema, OverLongTextGivesTruncationError)
     TestDatabase db;
     ado::Connection& c = db.connection();
     c.errors().clear();
-    c.execute(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor) VALUES ('%1')").arg(QString(51, QLatin1Char('x'))));
+    c.execute(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor) VALUES ('%1')")
+                  .arg(QString(51, QLatin1Char('x'))));
     ASSERT_FALSE(c.errors().empty());
     EXPECT_EQ(c.errors().first().nativeError, 8152);
     c.errors().clear();
 
     // Exactly the declared length is accepted; so are trailing blanks past it, as on the server.
-    db.exec(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor) VALUES ('%1')").arg(QString(50, QLatin1Char('y'))));
+    db.exec(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor) VALUES ('%1')")
+                .arg(QString(50, QLatin1Char('y'))));
     db.exec(QStringLiteral("INSERT INTO v_ta_Unidad (IdUnidad, DESCRIPCION) VALUES ('  99  ', 'X')"));
     EXPECT_EQ(db.count(QStringLiteral("V_TA_TREVALO")), 1);
 }
@@ -176,7 +180,9 @@ TEST(FamilySchema, TextColumnsCompareWithoutCaseAndTrailingBlanks)
 {
     TestDatabase db(true);
     EXPECT_EQ(db.count(QStringLiteral("ta_configuracion"), QStringLiteral("CLAVE = 'top_default  '")), 1);
-    EXPECT_EQ(db.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'martillo carpintero 500 g'")), 1);
+    EXPECT_EQ(db.count(QStringLiteral("V_MA_ARTICULOS"),
+                       QStringLiteral("DESCRIPCION = 'martillo carpintero 500 g'")),
+              1);
     // Leading blanks count: right-aligned codes are distinct from their trimmed text.
     EXPECT_EQ(db.count(QStringLiteral("v_ta_Unidad"), QStringLiteral("IdUnidad = '1'")), 0);
     EXPECT_EQ(db.count(QStringLiteral("v_ta_Unidad"), QStringLiteral("IdUnidad = '   1'")), 1);
@@ -190,16 +196,22 @@ TEST(FamilySchema, RestrictedViewsHideReservedRows)
         const char* insertReserved;
     };
     const Case cases[] = {
-        {"SS_MA_CUENTAS", "MA_CUENTAS", "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('9', '*Reservada')"},
-        {"SS_V_TA_DEPOSITO", "V_TA_DEPOSITO", "INSERT INTO V_TA_DEPOSITO (IdDeposito, Descripcion) VALUES ('   9', '*R')"},
+        {"SS_MA_CUENTAS", "MA_CUENTAS",
+         "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('9', '*Reservada')"},
+        {"SS_V_TA_DEPOSITO", "V_TA_DEPOSITO",
+         "INSERT INTO V_TA_DEPOSITO (IdDeposito, Descripcion) VALUES ('   9', '*R')"},
         {"SS_MV_ASIENTOS", "MV_ASIENTOS",
          "INSERT INTO MV_ASIENTOS (PERIODO, [NUMERO ASIENTO], SECUENCIA, Detalle) VALUES (1, 1, 1, '*R')"},
-        {"SS_V_TA_FAMILIAS", "V_TA_FAMILIAS", "INSERT INTO V_TA_FAMILIAS (idfamilia, descripcion) VALUES ('99', '*R')"},
-        {"SS_V_TA_CAJAS", "V_TA_CAJAS", "INSERT INTO V_TA_CAJAS (IdCajas, Descripcion) VALUES ('   9', '*R')"},
+        {"SS_V_TA_FAMILIAS", "V_TA_FAMILIAS",
+         "INSERT INTO V_TA_FAMILIAS (idfamilia, descripcion) VALUES ('99', '*R')"},
+        {"SS_V_TA_CAJAS", "V_TA_CAJAS",
+         "INSERT INTO V_TA_CAJAS (IdCajas, Descripcion) VALUES ('   9', '*R')"},
         {"SS_AC_CUENTASDIARIO", "AC_CUENTASDIARIO",
-         "INSERT INTO AC_CUENTASDIARIO (CUENTA, FECHA, DESCRIPCION) VALUES ('1', '2024-01-01T00:00:00', '*R')"},
+         "INSERT INTO AC_CUENTASDIARIO (CUENTA, FECHA, DESCRIPCION) VALUES ('1', '2024-01-01T00:00:00', "
+         "'*R')"},
         {"SS_AC_CUENTAS_DIARIO_CCOSTO", "AC_CUENTASDIARIO_CCOSTO",
-         "INSERT INTO AC_CUENTASDIARIO_CCOSTO (CUENTA, CCOSTO, FECHA, DESCRIPCION) VALUES ('1', '   1', '2024-01-01T00:00:00', '*R')"},
+         "INSERT INTO AC_CUENTASDIARIO_CCOSTO (CUENTA, CCOSTO, FECHA, DESCRIPCION) VALUES ('1', '   1', "
+         "'2024-01-01T00:00:00', '*R')"},
     };
     TestDatabase db(true);
     for (const Case& k : cases) {
@@ -218,20 +230,26 @@ TEST(FamilySchema, DemoDatabaseHasItsRowsAndItsListReadsTheDemoFile)
     EXPECT_EQ(db.count(QStringLiteral("VT_PROVEEDORES")), 2);
     EXPECT_EQ(db.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("TIPOLISTA = 'C'")), 5);
     EXPECT_EQ(db.count(QStringLiteral("v_ta_Unidad"), QStringLiteral("IdUnidad = '   1'")), 1);
-    EXPECT_EQ(db.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'Top_Default' AND VALOR = '1000'")), 1);
-    EXPECT_EQ(db.count(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS"), QStringLiteral("INTERFACE = '@Proveedor Demo'")), 7);
+    EXPECT_EQ(db.count(QStringLiteral("TA_CONFIGURACION"),
+                       QStringLiteral("CLAVE = 'Top_Default' AND VALOR = '1000'")),
+              1);
+    EXPECT_EQ(db.count(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS"),
+                       QStringLiteral("INTERFACE = '@Proveedor Demo'")),
+              7);
 
     // The demo user carries no usable password.
     ado::Connection& c = db.connection();
     EXPECT_EQ(singleText(c, QStringLiteral("SELECT Password FROM TA_USUARIOS")), QStringLiteral("!"));
 
-    const QString source = singleText(c, QStringLiteral("SELECT Tabla FROM V_TA_TREVALO WHERE Proveedor = 'Proveedor Demo'"));
+    const QString source =
+        singleText(c, QStringLiteral("SELECT Tabla FROM V_TA_TREVALO WHERE Proveedor = 'Proveedor Demo'"));
     EXPECT_EQ(QFileInfo(source).absolutePath(), QFileInfo(db.folder()).absoluteFilePath());
     QFile csv(source);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readLine().trimmed(), QByteArray("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD"));
     const QString odbc = singleText(c, QStringLiteral("SELECT odbc FROM V_TA_TREVALO"));
-    EXPECT_TRUE(odbc.contains(QStringLiteral("Data Source=\"") + db.folder() + QLatin1Char('"'))) << odbc.toStdString();
+    EXPECT_TRUE(odbc.contains(QStringLiteral("Data Source=\"") + db.folder() + QLatin1Char('"')))
+        << odbc.toStdString();
 }
 
 TEST(FamilySchema, CreateFamilyDatabaseQuotesTheFolderAndRefusesExistingFiles)
@@ -250,7 +268,8 @@ TEST(FamilySchema, CreateFamilyDatabaseQuotesTheFolderAndRefusesExistingFiles)
         ado::Connection c;
         ASSERT_TRUE(c.open(QStringLiteral("Provider=SQLite;Data Source=") + ado::quoteOdbcValue(path)))
             << c.errors().descriptions().toStdString();
-        EXPECT_EQ(singleText(c, QStringLiteral("SELECT Tabla FROM V_TA_TREVALO")), folder + QStringLiteral("/lista_demo.csv"));
+        EXPECT_EQ(singleText(c, QStringLiteral("SELECT Tabla FROM V_TA_TREVALO")),
+                  folder + QStringLiteral("/lista_demo.csv"));
         c.close();
     }
 
@@ -264,7 +283,8 @@ TEST(FamilySchema, CreateFamilyDatabaseQuotesTheFolderAndRefusesExistingFiles)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     error.clear();
-    EXPECT_FALSE(corvina::createFamilyDatabase(tmp.filePath(QStringLiteral("archivo/familia.db")), false, &error));
+    EXPECT_FALSE(
+        corvina::createFamilyDatabase(tmp.filePath(QStringLiteral("archivo/familia.db")), false, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

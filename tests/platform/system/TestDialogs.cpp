@@ -1,5 +1,5 @@
-#include "Dialogs.h"
-#include "FileFilter.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/FileFilter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

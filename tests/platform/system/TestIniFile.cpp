@@ -1,5 +1,5 @@
-#include "Files.h"
-#include "IniFile.h"
+#include "platform/system/Files.h"
+#include "platform/system/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

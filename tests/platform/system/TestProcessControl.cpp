@@ -1,5 +1,5 @@
-#include "AppInfo.h"
-#include "ProcessControl.h"
+#include "platform/system/AppInfo.h"
+#include "platform/system/ProcessControl.h"
 
 #include <QDir>
 #include <QFileInfo>
