@@ -19,10 +19,11 @@ function(corvina_add_library name)
   endif()
 endfunction()
 
-# corvina_add_test(<name> SOURCES ... [DEPS ...])
-# Tests run under Qt's offscreen platform, with their own data folder and locale.
+# corvina_add_test(<name> [GUI] SOURCES ... [DEPS ...])
+# Model tests start a QCoreApplication; GUI tests (windows) a QApplication under Qt's offscreen
+# platform. Both with a pinned locale and time zone.
 function(corvina_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS" ${ARGN})
   set(cpp ${ARG_SOURCES})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(NOT cpp)
@@ -30,7 +31,12 @@ function(corvina_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(ARG_GUI)
+    set(test_main corvina_test_main_gui)
+  else()
+    set(test_main corvina_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${test_main} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC"

@@ -1,7 +1,7 @@
 #include "common/AvisoError.h"
 
 #include "platform/koranet/KoraUtil.h"
-#include "platform/system/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "platform/system/Files.h"
 
 #include <QDir>

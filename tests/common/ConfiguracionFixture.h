@@ -10,7 +10,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
-#include "platform/system/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include "data/Sesion.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
-#include "platform/system/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
 #include <QCheckBox>

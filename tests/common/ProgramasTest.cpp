@@ -3,7 +3,7 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
-#include "platform/system/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "data/BaseTemporal.h"
 
-#include "platform/system/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QFile>
 

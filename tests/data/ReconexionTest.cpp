@@ -3,7 +3,7 @@
 #include "data/frmReconectar.h"
 
 #include "platform/ado/SqliteBackend.h"
-#include "platform/system/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/koranet/KoraUtil.h"
-#include "platform/system/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "platform/system/Files.h"
 
 #include <QFile>

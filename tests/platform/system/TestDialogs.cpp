@@ -1,4 +1,4 @@
-#include "platform/system/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "platform/system/FileFilter.h"
 
 #include <QAbstractButton>
