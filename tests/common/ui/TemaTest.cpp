@@ -1,7 +1,7 @@
-#include "common/Tema.h"
-#include "common/TemaCaptura.h"
+#include "common/ui/Tema.h"
 #include "common/TemaColores.h"
-#include "common/TemaControles.h"
+#include "common/ui/TemaCaptura.h"
+#include "common/ui/TemaControles.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraSistema.h"
