@@ -1,7 +1,7 @@
 #include "data/DB_Dll.h"
-#include "data/Reconexion.h"
 
 #include "data/DialectoOracle.h"
+#include "data/Reconexion.h"
 #include "data/Sinonimos.h"
 
 #include "platform/ado/ConnectionString.h"
@@ -9,6 +9,7 @@
 #include "platform/koranet/NombresObjeto.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/AppInfo.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 #include "platform/system/ProcessControl.h"
@@ -785,7 +786,7 @@ int DB_Dll::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Boton
     // log is ignored, the answer still goes back.
     const QString ruta =
         gLogErr.isEmpty() ? RutaConBarra(AppInfo::dataFolder()) + QStringLiteral("BXERR.LOG") : gLogErr;
-    const QString linea = LineaLogErrores(QDateTime::currentDateTime(), Rutina, mensaje, respuesta) + CRLF;
+    const QString linea = LineaLogErrores(currentDateTime(), Rutina, mensaje, respuesta) + CRLF;
     QFile archivo(ruta);
     if (archivo.open(QIODevice::Append)) {
         archivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

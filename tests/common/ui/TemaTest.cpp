@@ -161,13 +161,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_carpeta.isValid());
-        AppInfo::setProgramFolderForTests(m_carpeta.path());
+        AppInfo::setProgramFolder(m_carpeta.path());
         m_baseAnterior = gDB().gDBName;
         gDB().gDBName = QStringLiteral("Empresa");
     }
     void TearDown() override
     {
-        AppInfo::setProgramFolderForTests(QString());
+        AppInfo::setProgramFolder(QString());
         gDB().gDBName = m_baseAnterior;
     }
     void EscribirIni(const QString& estilos, const QString& fuente = QString(),
