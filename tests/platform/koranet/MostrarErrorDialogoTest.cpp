@@ -1,8 +1,8 @@
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/system/Files.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedDialogs.h"
-#include "platform/system/Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,10 +34,10 @@ TEST(MostrarError, ShowsTheFamilysTextAndLogsTheAnswer)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray bytes = log.readAll();
     EXPECT_TRUE(bytes.endsWith("Respondio : Reintentar\r\n"));
-    EXPECT_TRUE(bytes.startsWith(LineaLogErrores(QDateTime(QDate(2025, 1, 31), QTime(14, 5, 9)), QString(),
-                                                 QString(), 0)
-                                     .left(19)
-                                     .toLatin1()))
+    EXPECT_TRUE(bytes.startsWith(
+        LineaLogErrores(QDateTime(QDate(2025, 1, 31), QTime(14, 5, 9)), QString(), QString(), 0)
+            .left(19)
+            .toLatin1()))
         << bytes.constData();
     EXPECT_TRUE(bytes.contains("operaci\xF3n fall\xF3")) << bytes.constData();
     const QString line = Files::fromWindows1252(bytes);

@@ -1,6 +1,6 @@
+#include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
-#include "platform/koranet/SqlLiteral.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/system/Files.h"
 #include "platform/system/IniFile.h"
+#include "platform/system/Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "platform/system/AppInfo.h"
 #include "platform/system/ProcessControl.h"
+#include "platform/system/AppInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
