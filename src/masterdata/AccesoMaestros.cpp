@@ -55,6 +55,21 @@ QString textoParaLike(const QString& texto)
     return salida;
 }
 
+bool pasoProtegido(const std::function<void()>& paso, const std::function<int(const ErrorInfo&)>& aviso)
+{
+    for (;;) {
+        try {
+            paso();
+            return true;
+        } catch (const NumberedError& e) {
+            const int respuesta = aviso(e.info());
+            if (respuesta == AnswerRetry)
+                continue;
+            return respuesta == AnswerIgnore;
+        }
+    }
+}
+
 QString campo(const ado::Recordset& rs, const QString& nombre)
 {
     return TextoCampo(rs, nombre);

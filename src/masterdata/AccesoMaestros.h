@@ -6,7 +6,10 @@
 #include "platform/ado/Recordset.h"
 #include "platform/ado/Value.h"
 
+#include "platform/koranet/NumberedError.h"
+
 #include <QString>
+#include <functional>
 
 namespace corvina::maestros {
 
@@ -28,6 +31,11 @@ QString literal(const QString& texto);
 // A text to be matched literally inside a LIKE pattern: "%", "_" and "[" become bracket
 // classes, which SQL Server and our SQLite backend both read as the character itself.
 QString textoParaLike(const QString& texto);
+
+// Runs one step of a routine that handles its own errors: an error raised by the step is
+// handed to `aviso` (an operator dialog), whose answer 4 (Retry) runs the step again and 5
+// (Ignore) goes on. True when the routine goes on with its next step, false when it must end.
+bool pasoProtegido(const std::function<void()>& paso, const std::function<int(const ErrorInfo&)>& aviso);
 
 // The value of the column as text ("" for Null or a missing column).
 QString campo(const ado::Recordset& rs, const QString& nombre);

@@ -46,22 +46,12 @@ Sonda sondear(const QString& articulo, const QString& primera, const QString& se
     return {true, rs.value(QStringLiteral("Coeficiente")).toDouble()};
 }
 
-// Runs one step of the equivalence search under its error protocol: true goes on with the next
-// step (done, or ignored), false ends the search.
+// Errors of the equivalence search go to the data-access class's operator dialog.
 bool pasoProtegido(const std::function<void()>& paso)
 {
-    for (;;) {
-        try {
-            paso();
-            return true;
-        } catch (const NumberedError& e) {
-            const int respuesta = gDB().TratamientoErrores(e.info(), std::nullopt,
-                                                           QStringLiteral("IdArticuloTieneEquivalencias"));
-            if (respuesta == 4)
-                continue;
-            return respuesta == 5;
-        }
-    }
+    return maestros::pasoProtegido(paso, [](const ErrorInfo& e) {
+        return gDB().TratamientoErrores(e, std::nullopt, QStringLiteral("IdArticuloTieneEquivalencias"));
+    });
 }
 
 } // namespace
