@@ -7,6 +7,8 @@
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
 
+#include <QRegularExpression>
+
 namespace corvina::maestros {
 
 namespace {
@@ -68,6 +70,13 @@ bool pasoProtegido(const std::function<void()>& paso, const std::function<int(co
             return respuesta == AnswerIgnore;
         }
     }
+}
+
+bool esNumero(const QString& texto)
+{
+    static const QRegularExpression numero(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    return numero.match(texto).hasMatch();
 }
 
 QString campo(const ado::Recordset& rs, const QString& nombre)

@@ -37,6 +37,9 @@ QString textoParaLike(const QString& texto);
 // (Ignore) goes on. True when the routine goes on with its next step, false when it must end.
 bool pasoProtegido(const std::function<void()>& paso, const std::function<int(const ErrorInfo&)>& aviso);
 
+// The whole text, blanks at either end allowed, is a number with an optional sign.
+bool esNumero(const QString& texto);
+
 // The value of the column as text ("" for Null or a missing column).
 QString campo(const ado::Recordset& rs, const QString& nombre);
 
