@@ -276,7 +276,7 @@ QString codigoSexo(const QString& valor)
 {
     struct Sexo {
         const char* codigo;
-        std::initializer_list<QString> textos;
+        QStringList textos;
     };
     static const std::array<Sexo, 4> kSexos{{
         {"M",

@@ -249,6 +249,13 @@ TEST_F(RT_ARTICULOSTest, BlankCodeReadsNothingAndShortCodesSkipTheDirectProbe)
     QString simple = QStringLiteral("17790002");
     EXPECT_TRUE(ExisteArticulo(simple));
     EXPECT_EQ(simple, c25(QStringLiteral("200")));
+
+    // An article without description is found all the same.
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET DESCRIPCION = NULL"));
+    codigo = QStringLiteral("300");
+    datos.DescArticulo = QStringLiteral("previa");
+    EXPECT_TRUE(ExisteArticulo(codigo, rs, datos));
+    EXPECT_EQ(datos.DescArticulo, QString());
 }
 
 TEST_F(RT_ARTICULOSTest, LotPrefixSplitsTheLotFromTheCode)
