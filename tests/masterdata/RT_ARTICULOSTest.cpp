@@ -25,6 +25,8 @@ protected:
                  c25(QStringLiteral("17790002")), QStringLiteral("UD_TTE"), QStringLiteral("CJ"));
         articulo(QStringLiteral("300"), QStringLiteral("KG"), QStringLiteral("CODIGOBARRA2"),
                  c25(QStringLiteral("7790003")));
+        articulo(QStringLiteral("350"), QStringLiteral("UN"), QStringLiteral("CODIGOBARRA2"),
+                 c25(QStringLiteral("7790035")), QStringLiteral("UMCB2"), QStringLiteral("CJ"));
         articulo(QStringLiteral("400"), QStringLiteral("UN"), QStringLiteral("CODIGOBARRA4"),
                  c25(QStringLiteral("7790004")), QStringLiteral("UMCB4"), QStringLiteral("PK"));
         articulo(QStringLiteral("500"), QStringLiteral("UN"), QStringLiteral("CODIGOARTPROVEEDOR"),
@@ -119,6 +121,15 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          c25(QStringLiteral("300")),
          QStringLiteral("KG"),
          QStringLiteral("KG"),
+         0},
+        {"second barcode with its unit",
+         QStringLiteral("7790035"),
+         {},
+         {},
+         true,
+         c25(QStringLiteral("350")),
+         QStringLiteral("UN"),
+         QStringLiteral("CJ"),
          0},
         {"fourth barcode with its unit",
          QStringLiteral("7790004"),
@@ -222,7 +233,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
             EXPECT_EQ(TextoCampo(rs->value(rs->fieldCount() - 1)).trimmed(), c.unidadCodigo);
         }
     }
-    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 7) << "a lookup changes no row";
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 8) << "a lookup changes no row";
 }
 
 TEST_F(RT_ARTICULOSTest, BlankCodeReadsNothingAndShortCodesSkipTheDirectProbe)
