@@ -9,16 +9,16 @@
 
 using namespace corvina;
 
-TEST(ProcessControl, TestModeThrowsWithTheCode)
+TEST(ProcessControl, AHandlerThatThrowsLeavesWithTheCode)
 {
-    ProcessControl::setThrowForTests(true);
+    ProcessControl::setTerminateHandler([](int code) { throw TerminateRequested(code); });
     try {
         ProcessControl::terminate(7);
         ADD_FAILURE() << "terminate returned";
     } catch (const TerminateRequested& e) {
         EXPECT_EQ(e.exitCode, 7);
     }
-    ProcessControl::setThrowForTests(false);
+    ProcessControl::setTerminateHandler(nullptr);
 }
 
 TEST(ProcessControlDeathTest, RunsShutdownHooksThenExitsWithTheCode)
@@ -53,9 +53,9 @@ TEST(AppInfo, CommandLineJoinsArgumentsAfterTheProgram)
     char* argv[] = {a0, a1, a2};
     AppInfo::initialize(3, argv);
     EXPECT_EQ(AppInfo::commandLine(), QStringLiteral("@ParametroAdicional=Lista 1; x"));
-    AppInfo::setCommandLineForTests(QStringLiteral("@Caja=2;"));
+    AppInfo::setCommandLine(QStringLiteral("@Caja=2;"));
     EXPECT_EQ(AppInfo::commandLine(), QStringLiteral("@Caja=2;"));
-    AppInfo::setCommandLineForTests(QString());
+    AppInfo::setCommandLine(QString());
     EXPECT_FALSE(AppInfo::exeName().isEmpty());
     EXPECT_FALSE(AppInfo::version().isEmpty());
 }

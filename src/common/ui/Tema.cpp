@@ -1,6 +1,6 @@
-#include "common/Tema.h"
+#include "common/ui/Tema.h"
 
-#include "common/TemaControles.h"
+#include "common/ui/TemaControles.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraIni.h"
@@ -341,6 +341,17 @@ void MostrarEstadoInicio(const QString& texto, bool procesarMensajes)
     }
     if (procesarMensajes)
         QCoreApplication::processEvents();
+}
+
+QColor AQColor(ColorVB color)
+{
+    return QColor(CanalRojo(color), CanalVerde(color), CanalAzul(color));
+}
+
+ColorVB DesdeQColor(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    return ColorRGB(rgb.red(), rgb.green(), rgb.blue());
 }
 
 } // namespace corvina

@@ -1,4 +1,4 @@
-#include "data/frmReconectar.h"
+#include "data/ui/frmReconectar.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -17,20 +17,15 @@ std::function<void(QWidget*)>& aplicarEstilo()
     static std::function<void(QWidget*)> f;
     return f;
 }
-std::function<void(frmReconectar*)>& alMostrar()
-{
-    static std::function<void(frmReconectar*)> f;
-    return f;
-}
 } // namespace
 
 void frmReconectar::setAplicarEstilo(std::function<void(QWidget*)> aplicar)
 {
     aplicarEstilo() = std::move(aplicar);
 }
-void frmReconectar::setAlMostrarForTests(std::function<void(frmReconectar*)> hook)
+void instalarVistaReconexionQt()
 {
-    alMostrar() = std::move(hook);
+    setFabricaVistaReconexion([] { return std::make_unique<frmReconectar>(); });
 }
 
 frmReconectar::frmReconectar(QWidget* parent) : QDialog(parent)
@@ -103,11 +98,6 @@ void frmReconectar::showEvent(QShowEvent* event)
     if (QScreen* pantalla = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect r = pantalla->availableGeometry();
         move(r.left() + (r.width() - width()) / 2, r.top() + (r.height() - height()) / 2);
-    }
-    if (!m_mostrada) {
-        m_mostrada = true;
-        if (alMostrar())
-            alMostrar()(this);
     }
 }
 

@@ -35,7 +35,6 @@ public:
     // The program's theme, applied when the window loads (installed by the layer that owns it).
     static void setAplicarEstilo(std::function<void(QWidget*)> aplicar);
     // Tests: called with each window right after it is shown.
-    static void setAlMostrarForTests(std::function<void(frmReconectar*)> hook);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,7 +43,9 @@ protected:
 
 private:
     bool m_cerrando = false;
-    bool m_mostrada = false;
 };
+
+// Makes the data-access class show this window while it reconnects (interactive program).
+void instalarVistaReconexionQt();
 
 } // namespace corvina

@@ -40,7 +40,7 @@ TEST(LeerIni, FindsTheFileInTheProgramFolderIgnoringCase)
     writeFile(dir.filePath(QStringLiteral("HX417pl.INI")),
               "; comentario\r\n[PC1|ANA]\r\nFlatToolbars=0\r\n Key = \"x y\" "
               "\r\nVacia=\r\n[pc1|ana]\r\nOtra=1\r\n");
-    AppInfo::setProgramFolderForTests(dir.path());
+    AppInfo::setProgramFolder(dir.path());
     EXPECT_EQ(LeerIni(QStringLiteral("hx417pl.ini"), QStringLiteral("PC1|ANA"),
                       QStringLiteral("FlatToolbars"), QStringLiteral("1")),
               QStringLiteral("0"));
@@ -60,7 +60,7 @@ TEST(LeerIni, FindsTheFileInTheProgramFolderIgnoringCase)
     QString out;
     LeerIni(QStringLiteral("falta.ini"), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("1"), out);
     EXPECT_EQ(out, QStringLiteral("1"));
-    AppInfo::setProgramFolderForTests(QString());
+    AppInfo::setProgramFolder(QString());
 }
 
 TEST(KoraSistema, NamesAndTempFolder)

@@ -1,4 +1,4 @@
-#include "common/TemaControles.h"
+#include "common/ui/TemaControles.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

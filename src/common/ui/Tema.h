@@ -6,6 +6,8 @@
 
 #include "common/TemaColores.h"
 
+#include <QColor>
+
 #include <QString>
 
 class QAbstractButton;
@@ -52,5 +54,10 @@ void AsignarIcono(QWidget& form);
 // ("frmmdi") when one is open; an empty text shows "...". Processes pending events once when
 // asked.
 void MostrarEstadoInicio(const QString& texto, bool procesarMensajes);
+
+// The colour as Qt sees it. A system colour reference has no fixed value: callers resolve it
+// themselves (see ColorCaraBotonSistema).
+QColor AQColor(ColorVB color);
+ColorVB DesdeQColor(const QColor& color);
 
 } // namespace corvina

@@ -1,4 +1,4 @@
-#include "platform/koranet/KoraCtrlUtil.h"
+#include "platform/koranet/ui/KoraCtrlUtil.h"
 
 #include "platform/koranet/KoraUtil.h"
 
@@ -192,16 +192,18 @@ void PrepararFormulario(QWidget* window, bool flag)
         window->setWindowIcon(QApplication::windowIcon());
 }
 
-void CursorEspera(bool on)
+void instalarCursorEsperaQt()
 {
-    static bool waiting = false;
-    if (on && !waiting) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        waiting = true;
-    } else if (!on && waiting) {
-        QApplication::restoreOverrideCursor();
-        waiting = false;
-    }
+    setCursorEsperaHandler([](bool on) {
+        static bool waiting = false;
+        if (on && !waiting) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            waiting = true;
+        } else if (!on && waiting) {
+            QApplication::restoreOverrideCursor();
+            waiting = false;
+        }
+    });
 }
 
 bool TieneDataField(const QWidget* control)

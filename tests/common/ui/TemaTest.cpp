@@ -1,7 +1,7 @@
-#include "common/Tema.h"
-#include "common/TemaCaptura.h"
+#include "common/ui/Tema.h"
 #include "common/TemaColores.h"
-#include "common/TemaControles.h"
+#include "common/ui/TemaCaptura.h"
+#include "common/ui/TemaControles.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraSistema.h"
@@ -161,13 +161,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_carpeta.isValid());
-        AppInfo::setProgramFolderForTests(m_carpeta.path());
+        AppInfo::setProgramFolder(m_carpeta.path());
         m_baseAnterior = gDB().gDBName;
         gDB().gDBName = QStringLiteral("Empresa");
     }
     void TearDown() override
     {
-        AppInfo::setProgramFolderForTests(QString());
+        AppInfo::setProgramFolder(QString());
         gDB().gDBName = m_baseAnterior;
     }
     void EscribirIni(const QString& estilos, const QString& fuente = QString(),

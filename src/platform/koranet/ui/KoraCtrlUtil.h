@@ -67,4 +67,11 @@ requires std::is_base_of_v<QWidget, W> &&
     CargarControles(todos, registros);
 }
 
+// Standard set-up of a window at load: sets the program's icon; nothing else.
+void PrepararFormulario(QWidget* window, bool flag = false);
+// True when the widget carries a non-empty dynamic property "DataField".
+bool TieneDataField(const QWidget* control);
+// Makes CursorEspera show Qt's wait cursor (the interactive program installs it at start).
+void instalarCursorEsperaQt();
+
 } // namespace corvina

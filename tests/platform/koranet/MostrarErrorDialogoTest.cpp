@@ -1,5 +1,6 @@
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/koranet/KoraUtil.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedDialogs.h"
 #include "platform/system/Files.h"
 
@@ -14,6 +15,7 @@ TEST(MostrarError, ShowsTheFamilysTextAndLogsTheAnswer)
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("BXERR.LOG"));
     RutaLogErrores(logPath);
+    test::ScopedFixedClock reloj(QDateTime(QDate(2025, 1, 31), QTime(14, 5, 9)));
     ScopedScriptedDialogs script;
     script->expectMessage(AnswerRetry,
                           QStringLiteral("Ha ocurrido el Siguiente Error (3704) La operación falló"));
@@ -32,6 +34,11 @@ TEST(MostrarError, ShowsTheFamilysTextAndLogsTheAnswer)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray bytes = log.readAll();
     EXPECT_TRUE(bytes.endsWith("Respondio : Reintentar\r\n"));
+    EXPECT_TRUE(bytes.startsWith(LineaLogErrores(QDateTime(QDate(2025, 1, 31), QTime(14, 5, 9)), QString(),
+                                                 QString(), 0)
+                                     .left(19)
+                                     .toLatin1()))
+        << bytes.constData();
     EXPECT_TRUE(bytes.contains("operaci\xF3n fall\xF3")) << bytes.constData();
     const QString line = Files::fromWindows1252(bytes);
     EXPECT_TRUE(line.contains(

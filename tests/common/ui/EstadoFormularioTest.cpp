@@ -1,6 +1,6 @@
-#include "common/EstadoFormulario.h"
 #include "common/AvisoError.h"
-#include "common/TemaControles.h"
+#include "common/ui/EstadoFormularioVentana.h"
+#include "common/ui/TemaControles.h"
 
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"

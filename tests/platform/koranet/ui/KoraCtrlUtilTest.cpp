@@ -1,4 +1,4 @@
-#include "platform/koranet/KoraCtrlUtil.h"
+#include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 
@@ -135,6 +135,7 @@ TEST(KoraCtrlUtil, FiltrarTeclaByDeclaredKind)
 
 TEST(KoraCtrlUtil, CursorEsperaIsNotStacked)
 {
+    instalarCursorEsperaQt();
     CursorEspera(true);
     CursorEspera(true);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
