@@ -5,6 +5,7 @@
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
+#include "platform/system/Clock.h"
 
 #include <QDate>
 
@@ -26,7 +27,7 @@ Money CotizacionMoneda(QString& Moneda, QString& Fecha)
     if (Moneda.isEmpty())
         return Money::fromInt(1);
     if (Fecha.trimmed().isEmpty())
-        Fecha = Regional::formatDate(QDate::currentDate());
+        Fecha = Regional::formatDate(currentDateTime().date());
 
     // The date goes into the statements as a date literal, never as the caller's text; a rate
     // stored with a time of day still belongs to its day.

@@ -3,6 +3,7 @@
 #include "masterdata/Cotizacion.h"
 
 #include "platform/koranet/Regional.h"
+#include "support/FixedClock.h"
 
 #include <QDate>
 
@@ -60,10 +61,16 @@ TEST_F(CotizacionTest, BlankCurrencyIsOneAndBlankDateIsToday)
     EXPECT_EQ(CotizacionMoneda(moneda, fecha), Money::fromInt(1));
     EXPECT_EQ(moneda, QString());
 
+    ScopedFixedClock reloj(QDateTime(QDate(2025, 1, 10), QTime(18, 0)));
     moneda = QStringLiteral("4");
     fecha = QStringLiteral("  ");
+    EXPECT_EQ(CotizacionMoneda(moneda, fecha), Money::fromInt(40));
+    EXPECT_EQ(fecha, QStringLiteral("10/01/2025"));
+
+    reloj->set(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+    fecha.clear();
     EXPECT_EQ(CotizacionMoneda(moneda, fecha), Money::fromInt(44));
-    EXPECT_EQ(fecha, Regional::formatDate(QDate::currentDate()));
+    EXPECT_EQ(fecha, QStringLiteral("01/03/2025"));
 }
 
 } // namespace
