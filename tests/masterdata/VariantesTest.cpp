@@ -148,6 +148,29 @@ TEST_F(VariantesTest, NothingIsWrittenUnlessTheListIsBeingEdited)
               QStringLiteral("D").repeated(99));
 }
 
+TEST_F(VariantesTest, AVariantTheDatabaseRefusesIsReportedAndTheOthersAreWritten)
+{
+    padre(QStringLiteral("123"), QStringLiteral("REMERA"));
+    variante(QStringLiteral("123|F|7|3"));
+    variante(QStringLiteral("123|M|7|3"));
+    variante(QStringLiteral("123|U|7|3"));
+    base.connection().executeNative(QStringLiteral(
+        "CREATE TRIGGER rechazo BEFORE UPDATE ON V_MA_ARTICULOS WHEN NEW.IDARTICULO = '123|M|7|3' "
+        "BEGIN SELECT RAISE(ABORT, 'variante rechazada'); END"));
+    ASSERT_TRUE(base.connection().errors().empty())
+        << base.connection().errors().descriptions().toStdString();
+
+    dialogos->expectMessage(AnswerOK, QStringLiteral("variante rechazada"));
+    QString codigo = QStringLiteral("123");
+    bool editando = true;
+    ActualizaTalleColor(codigo, true, editando);
+    EXPECT_EQ(col(QStringLiteral("123|F|7|3"), QStringLiteral("DESCRIPCION")),
+              QStringLiteral("REMERA F L ROJO"));
+    EXPECT_EQ(col(QStringLiteral("123|M|7|3"), QStringLiteral("DESCRIPCION")), QStringLiteral("VIEJA"));
+    EXPECT_EQ(col(QStringLiteral("123|U|7|3"), QStringLiteral("DESCRIPCION")),
+              QStringLiteral("REMERA U L ROJO"));
+}
+
 TEST_F(VariantesTest, InputsOfCompositesThatFollowTheirCost)
 {
     base.exec(
