@@ -2,6 +2,8 @@
 // The lookup engine: turns a SELECT statement or a table name into a modal pick list and hands the
 // chosen row back through its public variables. One program-wide instance, gConsulta().
 
+#include "masterdata/MascaraConsulta.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -61,6 +63,15 @@ public:
     // Does nothing; kept for callers.
     void GrabaConsultaDefault() {}
 
+    // Option lists shown in the list dialog. CheckOpciones: each option's first character is
+    // its initial mark ("1" marked), the rest its text; the options marked when the operator
+    // accepts go to Valores; the result is always "". MenuOpciones: the chosen option, "" when
+    // none. ConsultaDesdeArchivo: the chosen line of a text file, "" when none or when the file
+    // does not exist (said in a message).
+    QString CheckOpciones(const QString& Titulo, const QStringList& Opc);
+    QString MenuOpciones(const QString& Titulo, const QStringList& Opc);
+    QString ConsultaDesdeArchivo(const QString& Titulo, const QString& QueArchivo);
+
     // The statement a lookup of `sql` would show, built as ConsultaSearch builds it (empty when
     // the lookup would end before showing a dialog). Rewrites `CampoBusqueda` and `Where`.
     QString ArmarSentencia(const QString& sql, QString& CampoBusqueda, QString& Where,
@@ -68,9 +79,17 @@ public:
 
 private:
     bool m_usaConsultaLike = false;
+    // The query-mask record most recently read by a lookup.
+    MascaraConsulta m_mascara;
 };
 
 // The program-wide engine, created on first use.
 Lib_ClsCons3& gConsulta();
+
+// What start-up does for the lookups: the engine gets the main connection string, the query
+// masks are switched on, their file is the data folder's "consultas.brx" (found without regard to
+// case), and the file is created with its default records when missing. Raises NumberedError
+// when the file cannot be created.
+void PrepararConsultas(const QString& connString);
 
 } // namespace corvina
