@@ -1,10 +1,10 @@
 #include "masterdata/ConsultaArbol.h"
 
 #include "common/AvisoError.h"
-#include "platform/koranet/SqlLiteral.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
 
 #include <QHash>
 
@@ -22,8 +22,9 @@ QString ConsultaArbol::SentenciaFamilias()
            QStringLiteral("(SELECT     TOP 1 idfamilia FROM @Admin_v_ta_familias a  ") +
            QStringLiteral(" Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < "
                           "Len(LTrim(RTrim(b.IdFamilia)))) ") +
-           QStringLiteral(" ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' "
-                          "ORDER BY IdFamilia");
+           QStringLiteral(
+               " ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' "
+               "ORDER BY IdFamilia");
 }
 
 void ConsultaArbol::iniciarArbol()
@@ -38,9 +39,11 @@ int ConsultaArbol::agregar(const QString& codigo, const QString& descripcion, in
     const QString clave = QLatin1Char('A') + codigo;
     for (const Nodo& n : m_nodos)
         if (n.clave == clave) {
-            AvisoError(ErrorInfo{35602, QStringLiteral("La clave ") + clave + QStringLiteral(" ya existe en el árbol."),
-                                 QStringLiteral("Corvina")},
-                       18, QStringLiteral("ArmarTreeVAutomatico"));
+            AvisoError(
+                ErrorInfo{35602,
+                          QStringLiteral("La clave ") + clave + QStringLiteral(" ya existe en el árbol."),
+                          QStringLiteral("Corvina")},
+                18, QStringLiteral("ArmarTreeVAutomatico"));
             return -1;
         }
     m_nodos.push_back({clave, codigo + QStringLiteral(" - ") + descripcion, padre, false});
@@ -156,7 +159,8 @@ void ConsultaArbol::setTextoBusqueda(const QString& texto)
         const qsizetype guion = t.indexOf(QLatin1Char('-'));
         const QString codigo = guion < 0 ? QString() : t.left(guion).trimmed();
         const QString descripcion = guion < 0 ? t : t.mid(guion + 1).trimmed();
-        if (codigo.startsWith(texto, Qt::CaseInsensitive) || descripcion.startsWith(texto, Qt::CaseInsensitive)) {
+        if (codigo.startsWith(texto, Qt::CaseInsensitive) ||
+            descripcion.startsWith(texto, Qt::CaseInsensitive)) {
             setSeleccionado(static_cast<int>(i));
             return;
         }
@@ -170,13 +174,16 @@ void ConsultaArbol::BuscarF5()
     const QString cola = p < 0 ? QString() : sql.mid(p);
     QString patron;
     for (QChar c : m_textoBusqueda)
-        patron += (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('[')) ? QLatin1Char('[') + QString(c) + QLatin1Char(']')
-                                                                                              : QString(c);
-    const QString condicion = QStringLiteral("Descripcion like ") +
-                              SQLValue(ado::Value(QLatin1Char('%') + patron + QLatin1Char('%')), QStringLiteral("'")) +
-                              QLatin1Char(' ');
-    const QString union_ =
-        sql.contains(QStringLiteral("where"), Qt::CaseInsensitive) ? QStringLiteral(" and ") : QStringLiteral(" where ");
+        patron += (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
+                      ? QLatin1Char('[') + QString(c) + QLatin1Char(']')
+                      : QString(c);
+    const QString condicion =
+        QStringLiteral("Descripcion like ") +
+        SQLValue(ado::Value(QLatin1Char('%') + patron + QLatin1Char('%')), QStringLiteral("'")) +
+        QLatin1Char(' ');
+    const QString union_ = sql.contains(QStringLiteral("where"), Qt::CaseInsensitive)
+                               ? QStringLiteral(" and ")
+                               : QStringLiteral(" where ");
     sql = cabeza + union_ + condicion + cola;
     m_textoBusqueda.clear();
     Cargar();
@@ -218,7 +225,8 @@ bool ConsultaArbol::Aceptar()
     const bool conocido = campo == QStringLiteral("IDFAMILIA") || campo == QStringLiteral("IDPOSICION") ||
                           campo == QStringLiteral("CODIGO");
     if (!CheckBoxes) {
-        const QString codigo = m_seleccionado >= 0 ? m_nodos[static_cast<size_t>(m_seleccionado)].codigo() : QString();
+        const QString codigo =
+            m_seleccionado >= 0 ? m_nodos[static_cast<size_t>(m_seleccionado)].codigo() : QString();
         if (conocido)
             ValorDevuelto = buscarValor(codigo);
     } else {
@@ -231,8 +239,8 @@ bool ConsultaArbol::Aceptar()
                 Valores->append(n.codigo().trimmed());
             } else if (campo == QStringLiteral("IDPOSICION")) {
                 ado::Recordset rs;
-                if (gDB().ExisteEnTabla(QStringLiteral("MA_POSICIONES"), n.codigo(), QStringLiteral("IDPOSICION"), &rs,
-                                        8, QString(), true))
+                if (gDB().ExisteEnTabla(QStringLiteral("MA_POSICIONES"), n.codigo(),
+                                        QStringLiteral("IDPOSICION"), &rs, 8, QString(), true))
                     Valores->append(TextoCampo(rs, QStringLiteral("IDPOSICION")));
             }
         }

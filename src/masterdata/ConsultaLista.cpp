@@ -122,7 +122,8 @@ void ConsultaLista::Cargar()
 
     // Columns: one per field; the search boxes are reused from an earlier load.
     m_columnas.clear();
-    const bool articulos = contiene(sql, QStringLiteral("V_MA_ARTICULOS")) || contiene(sql, QStringLiteral("STK_MA_ARTICULOS"));
+    const bool articulos =
+        contiene(sql, QStringLiteral("V_MA_ARTICULOS")) || contiene(sql, QStringLiteral("STK_MA_ARTICULOS"));
     if (rs.isOpen()) {
         for (const ado::ColumnInfo& c : rs.columns()) {
             Columna col;
@@ -139,7 +140,8 @@ void ConsultaLista::Cargar()
             const auto m = precio.match(c.name);
             if (articulos) {
                 if (m.hasMatch())
-                    col.titulo = Cfg(QStringLiteral("NOM_PCLASE") + m.captured(1), nullptr, QStringLiteral("DATOS"));
+                    col.titulo =
+                        Cfg(QStringLiteral("NOM_PCLASE") + m.captured(1), nullptr, QStringLiteral("DATOS"));
             } else if (ValoresDefault.compare(QStringLiteral("@10"), Qt::CaseInsensitive) == 0) {
                 x += 10;
             }
@@ -160,8 +162,8 @@ void ConsultaLista::Cargar()
                 fila.marcada = enValoresDefault(TextoCampo(rs.field(campoMarca)), ValoresDefault);
             for (int i = 1; i < rs.fieldCount(); ++i)
                 fila.celdas << FmtCodigo(TextoCampo(rs.field(i)));
-            if (!(MuestraStock.compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0 && mConsultaArticulos &&
-                  fila.color.isValid() && !fila.color.toString().trimmed().isEmpty()))
+            if (!(MuestraStock.compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0 &&
+                  mConsultaArticulos && fila.color.isValid() && !fila.color.toString().trimmed().isEmpty()))
                 fila.color = QVariant();
             m_filas.push_back(std::move(fila));
         }
@@ -176,7 +178,8 @@ void ConsultaLista::Cargar()
     LeeAnchosColumnas();
 }
 
-void ConsultaLista::CargarTextos(const QString& titulo, const QStringList& textos, const std::vector<bool>& marcas)
+void ConsultaLista::CargarTextos(const QString& titulo, const QStringList& textos,
+                                 const std::vector<bool>& marcas)
 {
     beginResetModel();
     Titulo = titulo;
@@ -309,7 +312,8 @@ void ConsultaLista::BuscarF5(int k)
         prefijo = QStringLiteral("stk_ma_articulos.");
     if (contiene(mSqlBase, QStringLiteral("v_ma_articulos.")))
         prefijo = QStringLiteral("v_ma_articulos.");
-    const QString union_ = contiene(sql, QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ");
+    const QString union_ =
+        contiene(sql, QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ");
     const QString texto = textoBusqueda(k);
     QString patron;
     if (CfgUsaConsultaLIKE) {
@@ -319,10 +323,12 @@ void ConsultaLista::BuscarF5(int k)
     } else {
         // "*" is the operator's wildcard; the box shows it as "%".
         m_textosBusqueda[k] = Reemplazar(texto, QStringLiteral("*"), QStringLiteral("%"));
-        patron = Reemplazar(escaparComodines(texto), QStringLiteral("*"), QStringLiteral("%")) + QLatin1Char('%');
+        patron =
+            Reemplazar(escaparComodines(texto), QStringLiteral("*"), QStringLiteral("%")) + QLatin1Char('%');
     }
-    const QString nueva = mSqlBase + union_ + prefijo + m_columnas[static_cast<size_t>(k)].campo + QStringLiteral(" like ") +
-                          SQLValue(ado::Value(patron), QStringLiteral("'")) + QLatin1Char(' ') + mSqlOrden;
+    const QString nueva = mSqlBase + union_ + prefijo + m_columnas[static_cast<size_t>(k)].campo +
+                          QStringLiteral(" like ") + SQLValue(ado::Value(patron), QStringLiteral("'")) +
+                          QLatin1Char(' ') + mSqlOrden;
     setTextoBusqueda(k, QString());
     sql = nueva;
     mSqlBase = nueva;
@@ -492,9 +498,10 @@ bool ConsultaLista::InformarFaltante()
     const int cd = IndiceColumna(QStringLiteral("Descripcion"));
     const QString codigo = ci > 0 ? celda(m_filaActual, ci - 1).trimmed() : QString();
     const QString descripcion = cd > 0 ? celda(m_filaActual, cd - 1).trimmed() : QString();
-    const int r = dialogs().message(QStringLiteral("Desea informar el articulo ") + codigo + QLatin1Char(' ') + descripcion +
-                                        QStringLiteral("\r\ncomo un faltante de stock?"),
-                                    MsgStyle::YesNo | MsgStyle::Question, QStringLiteral("Atencion!"));
+    const int r =
+        dialogs().message(QStringLiteral("Desea informar el articulo ") + codigo + QLatin1Char(' ') +
+                              descripcion + QStringLiteral("\r\ncomo un faltante de stock?"),
+                          MsgStyle::YesNo | MsgStyle::Question, QStringLiteral("Atencion!"));
     if (r != AnswerYes)
         return true;
     DB_Dll& db = gDB();
@@ -503,10 +510,11 @@ bool ConsultaLista::InformarFaltante()
     db.gCnn.execute(QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) "
                                    "values(?,?,?,?)"),
                     nullptr,
-                    {ado::Value(QDateTime::currentDateTime()), ado::Value(FmtCodigo(codigo, 25)), ado::Value(descripcion),
-                     ado::Value(usuario)});
+                    {ado::Value(QDateTime::currentDateTime()), ado::Value(FmtCodigo(codigo, 25)),
+                     ado::Value(descripcion), ado::Value(usuario)});
     if (db.gCnn.errors().count() > 0) {
-        dialogs().message(QStringLiteral("No se pudo informar el faltante de stock: ") + db.gCnn.errors().descriptions(),
+        dialogs().message(QStringLiteral("No se pudo informar el faltante de stock: ") +
+                              db.gCnn.errors().descriptions(),
                           MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Aviso al Operador"));
         db.gCnn.errors().clear();
     }

@@ -25,11 +25,11 @@ public:
     static QString TituloCantidad() { return QStringLiteral("**Cantidad**"); }
 
     struct Columna {
-        QString titulo;          // caption shown
-        QString campo;           // field name of the statement
-        int letras = 0;          // width in letters "X" of the dialog's font
-        double anchoTwips = -1;  // width read from the column-width file (-1: none)
-        bool numerico = false;   // amounts and numbers
+        QString titulo;         // caption shown
+        QString campo;          // field name of the statement
+        int letras = 0;         // width in letters "X" of the dialog's font
+        double anchoTwips = -1; // width read from the column-width file (-1: none)
+        bool numerico = false;  // amounts and numbers
     };
     struct Fila {
         QStringList celdas;

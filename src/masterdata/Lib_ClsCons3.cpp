@@ -96,8 +96,10 @@ QString Lib_ClsCons3::ArmarSentencia(const QString& sql, QString& CampoBusqueda,
     // Statement road.
     if (contiene(sql, QStringLiteral("select"))) {
         QString sentencia = sql;
-        if (contiene(sql, QStringLiteral("V_MA_ARTICULOS")) && !contiene(sql, QStringLiteral("Stk_Stock_UDKG")))
-            sentencia = ReemplazarTabla(sql, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("VT_MA_ARTICULOS"));
+        if (contiene(sql, QStringLiteral("V_MA_ARTICULOS")) &&
+            !contiene(sql, QStringLiteral("Stk_Stock_UDKG")))
+            sentencia =
+                ReemplazarTabla(sql, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("VT_MA_ARTICULOS"));
         if (!Where.trimmed().isEmpty()) {
             if (!contiene(Where, QStringLiteral("WHERE")))
                 Where = QStringLiteral(" WHERE ") + Where;
@@ -131,7 +133,8 @@ QString Lib_ClsCons3::ArmarSentencia(const QString& sql, QString& CampoBusqueda,
             if (CampoBusqueda.isEmpty()) {
                 if (!campos.contains(QLatin1Char(','))) {
                     dialogs().message(QStringLiteral("Debe configurar la consulta para esta tabla"),
-                                      MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
+                                      MsgStyle::OKOnly | MsgStyle::Information,
+                                      QStringLiteral("Aviso al operador"));
                     if (mostrarDialogo)
                         *mostrarDialogo = false;
                     return QString();
@@ -141,7 +144,8 @@ QString Lib_ClsCons3::ArmarSentencia(const QString& sql, QString& CampoBusqueda,
             QString condicion = LimpiarCampoMascara(mascara->Where);
             if (condicion.isEmpty() && !Where.trimmed().isEmpty())
                 condicion = Where;
-            if (igual(tabla, QStringLiteral("VT_PROVEEDORES")) || igual(tabla, QStringLiteral("VT_CLIENTES"))) {
+            if (igual(tabla, QStringLiteral("VT_PROVEEDORES")) ||
+                igual(tabla, QStringLiteral("VT_CLIENTES"))) {
                 if (condicion.isEmpty())
                     condicion = QStringLiteral("Dada_De_Baja = 0");
             } else if (igual(tabla, QStringLiteral("V_MA_ARTICULOS"))) {
@@ -151,10 +155,11 @@ QString Lib_ClsCons3::ArmarSentencia(const QString& sql, QString& CampoBusqueda,
             }
             const QString w = condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ");
             if (CampoBusqueda.isEmpty())
-                return QStringLiteral("SELECT TOP ") + n + QLatin1Char(' ') + campos + QStringLiteral(" FROM ") + tabla +
-                       QStringLiteral(" with(nolock) ") + w + condicion;
-            return QStringLiteral("SELECT TOP ") + n + QLatin1Char(' ') + campos + QStringLiteral(" FROM ") + tabla +
-                   QStringLiteral("  with(nolock) ") + w + condicion + QStringLiteral(" ORDER BY ") + CampoBusqueda;
+                return QStringLiteral("SELECT TOP ") + n + QLatin1Char(' ') + campos +
+                       QStringLiteral(" FROM ") + tabla + QStringLiteral(" with(nolock) ") + w + condicion;
+            return QStringLiteral("SELECT TOP ") + n + QLatin1Char(' ') + campos + QStringLiteral(" FROM ") +
+                   tabla + QStringLiteral("  with(nolock) ") + w + condicion + QStringLiteral(" ORDER BY ") +
+                   CampoBusqueda;
         }
         // No record for the table (or a file that cannot be read): the table road.
     }
@@ -185,14 +190,17 @@ QString Lib_ClsCons3::ArmarSentencia(const QString& sql, QString& CampoBusqueda,
         ado::Recordset rs;
         gDB().AbrirRecordset(QStringLiteral("select top 1 * from ") + sql, rs, nullptr, 0, 1, -1, true);
         if (rs.isOpen()) {
-            const bool delanteSiempre = igual(sql, QStringLiteral("v_mv_mutuales")) || igual(sql, QStringLiteral("V_MV_TROPA_STOCK"));
+            const bool delanteSiempre =
+                igual(sql, QStringLiteral("v_mv_mutuales")) || igual(sql, QStringLiteral("V_MV_TROPA_STOCK"));
             for (const ado::ColumnInfo& c : rs.columns()) {
                 const QString nombre = c.name;
-                const bool tecnica = igual(nombre, QStringLiteral("ID")) || igual(nombre, QStringLiteral("FECHAHORA_MODIFICACION")) ||
+                const bool tecnica = igual(nombre, QStringLiteral("ID")) ||
+                                     igual(nombre, QStringLiteral("FECHAHORA_MODIFICACION")) ||
                                      igual(nombre, QStringLiteral("FECHAHORA_GRABACION"));
                 if (tecnica && !delanteSiempre)
                     continue;
-                const bool descriptiva = igual(nombre, QStringLiteral("DESCRIPCION")) || igual(nombre, QStringLiteral("NOMBRE")) ||
+                const bool descriptiva = igual(nombre, QStringLiteral("DESCRIPCION")) ||
+                                         igual(nombre, QStringLiteral("NOMBRE")) ||
                                          igual(nombre, QStringLiteral("DETALLE"));
                 const bool vacia = lista.trimmed().isEmpty();
                 lista = nombre + QLatin1Char(',') + lista;
@@ -208,15 +216,17 @@ QString Lib_ClsCons3::ArmarSentencia(const QString& sql, QString& CampoBusqueda,
         lista.chop(1);
     const QString condicion = QLatin1Char(' ') + Where;
     const QString w = condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ");
-    QString sentencia = QStringLiteral("SELECT TOP ") + n + QLatin1Char(' ') + lista + QStringLiteral(" FROM ") + sql + w + condicion;
+    QString sentencia = QStringLiteral("SELECT TOP ") + n + QLatin1Char(' ') + lista +
+                        QStringLiteral(" FROM ") + sql + w + condicion;
     // Without a search field the statement is left unordered rather than ending in "ORDER BY".
     if (!CampoBusqueda.trimmed().isEmpty())
         sentencia += QStringLiteral(" ORDER BY ") + CampoBusqueda;
     return sentencia;
 }
 
-void Lib_ClsCons3::ConsultaSearch(const QString& sql, QStringList& cmpsDevueltos, QString& Clave, QString& CampoBusqueda,
-                                  QString& Where, QString& SentenciaOpcional, bool& TreeView, QString& ValoresDefault)
+void Lib_ClsCons3::ConsultaSearch(const QString& sql, QStringList& cmpsDevueltos, QString& Clave,
+                                  QString& CampoBusqueda, QString& Where, QString& SentenciaOpcional,
+                                  bool& TreeView, QString& ValoresDefault)
 {
     bool mostrar = true;
     const QString sentencia = ArmarSentencia(sql, CampoBusqueda, Where, SentenciaOpcional, &mostrar);
@@ -342,7 +352,8 @@ QString Lib_ClsCons3::MenuOpciones(const QString& Titulo, const QStringList& Opc
 QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString& QueArchivo)
 {
     if (!ExisteArchivo(QueArchivo)) {
-        dialogs().message(QStringLiteral("No existe el archivo ") + QueArchivo + QStringLiteral(" que desea consultar consulta "),
+        dialogs().message(QStringLiteral("No existe el archivo ") + QueArchivo +
+                              QStringLiteral(" que desea consultar consulta "),
                           MsgStyle::OKOnly, QStringLiteral("Corvina"));
         return QString();
     }

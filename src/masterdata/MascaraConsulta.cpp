@@ -245,18 +245,21 @@ void CrearMascarasTropa(const QString& Tabla)
     MascaraConsulta m;
     QString anchos;
     if (igual(Tabla, QStringLiteral("v_mv_tropa"))) {
-        m = {QStringLiteral("TROPA"), Tabla, QStringLiteral("|FechaDte|Dte|IdTropa|Patente|Chofer|NroGuia|CuitVendedor|"),
-             QString()};
+        m = {QStringLiteral("TROPA"), Tabla,
+             QStringLiteral("|FechaDte|Dte|IdTropa|Patente|Chofer|NroGuia|CuitVendedor|"), QString()};
         anchos = QStringLiteral("1529.188|1575.081|1139.384|1304.258|3058.377|2908.234|1933.724|");
     } else if (igual(Tabla, QStringLiteral("V_MV_TROPA_STOCK"))) {
         m = {QStringLiteral("TROPA_STOCK"), Tabla,
-             QStringLiteral("|idTropa|categoria|secuencia|lado|kg|comprador|fecha|idPlanilla|id|"), QString()};
-        anchos = QStringLiteral("1354.115|1079.327|1004.539|659.4944|1603.976|1575.081|1679.898|419.8328|419.8328|");
+             QStringLiteral("|idTropa|categoria|secuencia|lado|kg|comprador|fecha|idPlanilla|id|"),
+             QString()};
+        anchos = QStringLiteral(
+            "1354.115|1079.327|1004.539|659.4944|1603.976|1575.081|1679.898|419.8328|419.8328|");
     } else {
         return;
     }
-    const QString ruta = gConsulta().gRutaMascaraConsultas.isEmpty() ? RutaArchivoDatos(QStringLiteral("consultas.brx"))
-                                                                     : gConsulta().gRutaMascaraConsultas;
+    const QString ruta = gConsulta().gRutaMascaraConsultas.isEmpty()
+                             ? RutaArchivoDatos(QStringLiteral("consultas.brx"))
+                             : gConsulta().gRutaMascaraConsultas;
     if (!AgregarMascara(ruta, m))
         return;
     GrabaAnchosConsulta(Tabla, anchos);
@@ -318,8 +321,9 @@ void GrabaAnchosConsulta(const QString& Tabla, const QString& Anchos)
             continue;
         contenido += Files::toWindows1252(linea) + "\r\n";
     }
-    contenido += Files::toWindows1252(QLatin1Char('"') + Tabla + QStringLiteral("\",\"") + Anchos + QLatin1Char('"')) +
-                 "\r\n";
+    contenido +=
+        Files::toWindows1252(QLatin1Char('"') + Tabla + QStringLiteral("\",\"") + Anchos + QLatin1Char('"')) +
+        "\r\n";
     // The work file takes the old file's place in one rename.
     const QString aux = QFileInfo(ruta).dir().filePath(QStringLiteral("CONSULTASLEN.AUX"));
     QFile trabajo(aux);

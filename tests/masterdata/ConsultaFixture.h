@@ -60,16 +60,17 @@ protected:
         Lib_ClsCons3& c = gConsulta();
         c = Lib_ClsCons3();
         PrepararConsultas(base.connectionString());
-        base.exec(QStringLiteral(
-            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, PRECIO1, PUNTOPEDIDO, Suspendido, fhalta) VALUES "
-            "('A001', 'Tornillo D''Angelo 8mm', 10.5, 0, 0, '2024-03-01'),"
-            "('A002', 'Arandela plana', 2.25, 10, 0, '2023-01-15'),"
-            "('A003', 'Caja grande de carton', 150, 0, 0, '2025-06-30'),"
-            "('A004', 'Perno 50% acero', 7, 0, 0, '2022-11-02'),"
-            "('A005', 'Bulon suspendido', 1, 0, 1, '2024-01-01')"));
-        base.exec(QStringLiteral("INSERT INTO v_ta_familias (idfamilia, descripcion) VALUES "
-                                 "('01', 'Ferreteria'), ('0101', 'Tornillos'), ('010101', 'Tornillos de madera'),"
-                                 "('0102', 'Arandelas'), ('02', 'Pintureria')"));
+        base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, PRECIO1, PUNTOPEDIDO, "
+                                 "Suspendido, fhalta) VALUES "
+                                 "('A001', 'Tornillo D''Angelo 8mm', 10.5, 0, 0, '2024-03-01'),"
+                                 "('A002', 'Arandela plana', 2.25, 10, 0, '2023-01-15'),"
+                                 "('A003', 'Caja grande de carton', 150, 0, 0, '2025-06-30'),"
+                                 "('A004', 'Perno 50% acero', 7, 0, 0, '2022-11-02'),"
+                                 "('A005', 'Bulon suspendido', 1, 0, 1, '2024-01-01')"));
+        base.exec(
+            QStringLiteral("INSERT INTO v_ta_familias (idfamilia, descripcion) VALUES "
+                           "('01', 'Ferreteria'), ('0101', 'Tornillos'), ('010101', 'Tornillos de madera'),"
+                           "('0102', 'Arandelas'), ('02', 'Pintureria')"));
         previo = setPresentadorConsulta(presentador);
     }
 
@@ -87,8 +88,9 @@ protected:
 
     void ajuste(const QString& clave, const QString& valor)
     {
-        base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', '%1', '%2')")
-                      .arg(clave, valor));
+        base.exec(
+            QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', '%1', '%2')")
+                .arg(clave, valor));
     }
 
     TestDatabase base;

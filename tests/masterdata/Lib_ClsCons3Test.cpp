@@ -9,7 +9,8 @@ using MotorConsultaTest = ConsultaTest;
 
 TEST_F(MotorConsultaTest, BuildsTheStatementOfEachRoad)
 {
-    base.exec(QStringLiteral("CREATE TABLE T_PROBE (ID int, CODIGO varchar(10), DESCRIPCION varchar(40), PRECIO money)"));
+    base.exec(QStringLiteral(
+        "CREATE TABLE T_PROBE (ID int, CODIGO varchar(10), DESCRIPCION varchar(40), PRECIO money)"));
     struct Caso {
         const char* sql;
         const char* where;
@@ -20,21 +21,25 @@ TEST_F(MotorConsultaTest, BuildsTheStatementOfEachRoad)
     };
     const Caso casos[] = {
         {"V_MA_ARTICULOS", "", true,
-         "SELECT TOP 1000 DESCRIPCION,IDARTICULO FROM VT_MA_ARTICULOS  with(nolock)  WHERE SUSPENDIDO = 0 ORDER BY "
+         "SELECT TOP 1000 DESCRIPCION,IDARTICULO FROM VT_MA_ARTICULOS  with(nolock)  WHERE SUSPENDIDO = 0 "
+         "ORDER BY "
          "DESCRIPCION",
          "DESCRIPCION", ""},
         {"VT_CLIENTES", "Dada_De_Baja = 0", true,
-         "SELECT TOP 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES  with(nolock)  WHERE  (Dada_De_Baja = 0)  ORDER "
+         "SELECT TOP 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES  with(nolock)  WHERE  (Dada_De_Baja "
+         "= 0)  ORDER "
          "BY RAZON_SOCIAL",
          "RAZON_SOCIAL", " (Dada_De_Baja = 0) "},
         {"VT_PROVEEDORES", "", true,
-         "SELECT TOP 1000 RAZON_SOCIAL,CODIGO FROM VT_PROVEEDORES  with(nolock)  WHERE Dada_De_Baja = 0 ORDER BY "
+         "SELECT TOP 1000 RAZON_SOCIAL,CODIGO FROM VT_PROVEEDORES  with(nolock)  WHERE Dada_De_Baja = 0 "
+         "ORDER BY "
          "RAZON_SOCIAL",
          "RAZON_SOCIAL", ""},
-        {"V_TA_Unidad", "", false, "SELECT TOP 1000 Descripcion,IdUnidad FROM V_TA_Unidad  ORDER BY IdUnidad", "IdUnidad", ""},
+        {"V_TA_Unidad", "", false, "SELECT TOP 1000 Descripcion,IdUnidad FROM V_TA_Unidad  ORDER BY IdUnidad",
+         "IdUnidad", ""},
         // No mask record: the table road, probing the columns.
-        {"T_PROBE", "", true, "SELECT TOP 1000 PRECIO,DESCRIPCION,CODIGO FROM T_PROBE  ORDER BY DESCRIPCION", "DESCRIPCION",
-         ""},
+        {"T_PROBE", "", true, "SELECT TOP 1000 PRECIO,DESCRIPCION,CODIGO FROM T_PROBE  ORDER BY DESCRIPCION",
+         "DESCRIPCION", ""},
         {"select CODIGO from V_MA_ARTICULOS", "SUSPENDIDO = 0", true,
          "select CODIGO from VT_MA_ARTICULOS WHERE  (SUSPENDIDO = 0) ", "", " WHERE  (SUSPENDIDO = 0) "},
         {"select * from v_ma_articulos a join Stk_Stock_UDKG s on 1=1", "", true,
@@ -47,7 +52,8 @@ TEST_F(MotorConsultaTest, BuildsTheStatementOfEachRoad)
         Lib_ClsCons3& motor = gConsulta();
         motor.gUsarMascarasConsultas = c.mascaras;
         QString busqueda, where = QString::fromLatin1(c.where);
-        EXPECT_EQ(motor.ArmarSentencia(QString::fromLatin1(c.sql), busqueda, where, QString()), QString::fromLatin1(c.sentencia))
+        EXPECT_EQ(motor.ArmarSentencia(QString::fromLatin1(c.sql), busqueda, where, QString()),
+                  QString::fromLatin1(c.sentencia))
             << c.sql;
         EXPECT_EQ(busqueda, QString::fromLatin1(c.busqueda)) << c.sql;
         EXPECT_EQ(where, QString::fromLatin1(c.whereFinal)) << c.sql;
@@ -58,11 +64,13 @@ TEST_F(MotorConsultaTest, RowLimitComesFromTheSettingAtEveryLookup)
 {
     QString busqueda, where;
     ajuste(QStringLiteral("TopConsArt"), QStringLiteral("abc"));
-    EXPECT_TRUE(gConsulta().ArmarSentencia(QStringLiteral("V_MA_ARTICULOS"), busqueda, where, QString())
+    EXPECT_TRUE(gConsulta()
+                    .ArmarSentencia(QStringLiteral("V_MA_ARTICULOS"), busqueda, where, QString())
                     .startsWith(QStringLiteral("SELECT TOP 1000 ")));
     base.exec(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '250' WHERE CLAVE = 'TopConsArt'"));
     busqueda.clear();
-    EXPECT_TRUE(gConsulta().ArmarSentencia(QStringLiteral("V_MA_ARTICULOS"), busqueda, where, QString())
+    EXPECT_TRUE(gConsulta()
+                    .ArmarSentencia(QStringLiteral("V_MA_ARTICULOS"), busqueda, where, QString())
                     .startsWith(QStringLiteral("SELECT TOP 250 ")));
 }
 
@@ -70,14 +78,17 @@ TEST_F(MotorConsultaTest, FirstMaskRecordWinsAndItsConditionOverridesTheCallers)
 {
     const QString ruta = gConsulta().gRutaMascaraConsultas;
     QFile::remove(ruta);
-    ASSERT_TRUE(AgregarMascara(ruta, {QStringLiteral("A"), QStringLiteral("vt_clientes"), QStringLiteral("|CODIGO|RAZON_SOCIAL|"),
-                                      QStringLiteral("CODIGO <> ''")}));
-    ASSERT_TRUE(AgregarMascara(ruta, {QStringLiteral("B"), QStringLiteral("VT_CLIENTES"), QStringLiteral("|CONTACTO|CODIGO|"),
-                                      QString()}));
+    ASSERT_TRUE(
+        AgregarMascara(ruta, {QStringLiteral("A"), QStringLiteral("vt_clientes"),
+                              QStringLiteral("|CODIGO|RAZON_SOCIAL|"), QStringLiteral("CODIGO <> ''")}));
+    ASSERT_TRUE(AgregarMascara(ruta, {QStringLiteral("B"), QStringLiteral("VT_CLIENTES"),
+                                      QStringLiteral("|CONTACTO|CODIGO|"), QString()}));
     QString busqueda, where = QStringLiteral("Dada_De_Baja = 1");
-    EXPECT_EQ(gConsulta().ArmarSentencia(QStringLiteral("VT_CLIENTES"), busqueda, where, QString()),
-              QStringLiteral("SELECT TOP 1000 CODIGO,RAZON_SOCIAL FROM vt_clientes  with(nolock)  WHERE CODIGO <> '' ORDER "
-                             "BY CODIGO"));
+    EXPECT_EQ(
+        gConsulta().ArmarSentencia(QStringLiteral("VT_CLIENTES"), busqueda, where, QString()),
+        QStringLiteral(
+            "SELECT TOP 1000 CODIGO,RAZON_SOCIAL FROM vt_clientes  with(nolock)  WHERE CODIGO <> '' ORDER "
+            "BY CODIGO"));
 }
 
 TEST_F(MotorConsultaTest, AcceptedRowComesBackAndTheCallersVariablesAreReset)
@@ -95,7 +106,8 @@ TEST_F(MotorConsultaTest, AcceptedRowComesBackAndTheCallersVariablesAreReset)
         EXPECT_FALSE(l.OrdenarPorLwv);
         l.Aceptar();
     };
-    motor.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"), cmps, clave, busqueda, where, opcional, arbol, defecto);
+    motor.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"), cmps, clave, busqueda, where, opcional, arbol,
+                         defecto);
     EXPECT_EQ(presentador->mostradas, 1);
     EXPECT_EQ(motor.ValorDevuelto.toString(), QStringLiteral("A002"));
     EXPECT_EQ(motor.Valores, (QVariantList{QStringLiteral("Arandela plana"), QStringLiteral("Arandela plana"),
@@ -138,16 +150,18 @@ TEST_F(MotorConsultaTest, CheckListStartsUnmarkedAndReturnsTheMarkedRows)
         l.setMarcada(2, true);
         l.Aceptar();
     };
-    motor.ConsultaSearch(QStringLiteral("select IDARTICULO, DESCRIPCION from V_MA_ARTICULOS order by IDARTICULO"), cmps,
-                         clave, busqueda, where, opcional, arbol, defecto);
+    motor.ConsultaSearch(
+        QStringLiteral("select IDARTICULO, DESCRIPCION from V_MA_ARTICULOS order by IDARTICULO"), cmps, clave,
+        busqueda, where, opcional, arbol, defecto);
     EXPECT_EQ(motor.Valores, (QVariantList{QStringLiteral("A001"), QStringLiteral("A003")}));
     EXPECT_FALSE(motor.Checks);
 }
 
 TEST_F(MotorConsultaTest, SingleFieldMaskAsksForConfigurationAndShowsNothing)
 {
-    ASSERT_TRUE(AgregarMascara(gConsulta().gRutaMascaraConsultas,
-                               {QStringLiteral("UNO"), QStringLiteral("T_UNO"), QStringLiteral("|CODIGO|"), QString()}));
+    ASSERT_TRUE(
+        AgregarMascara(gConsulta().gRutaMascaraConsultas, {QStringLiteral("UNO"), QStringLiteral("T_UNO"),
+                                                           QStringLiteral("|CODIGO|"), QString()}));
     Lib_ClsCons3& motor = gConsulta();
     motor.ValorDevuelto = QStringLiteral("anterior");
     motor.CampoDevuelto = QStringLiteral("CODIGO");
@@ -179,8 +193,8 @@ TEST_F(MotorConsultaTest, TreeViewReturnsTheFamilyOfTheChosenNode)
         a.setTextoBusqueda(QStringLiteral("arand"));
         a.Aceptar();
     };
-    motor.ConsultaSearch(QStringLiteral("select idfamilia, descripcion from v_ta_familias"), cmps, clave, busqueda, where,
-                         opcional, arbol, defecto);
+    motor.ConsultaSearch(QStringLiteral("select idfamilia, descripcion from v_ta_familias"), cmps, clave,
+                         busqueda, where, opcional, arbol, defecto);
     EXPECT_EQ(motor.ValorDevuelto.toString(), QStringLiteral("0102"));
 }
 
@@ -196,7 +210,8 @@ TEST_F(MotorConsultaTest, OptionListsReturnTheChosenTexts)
         l.MarcarTodos();
         l.Aceptar();
     };
-    EXPECT_EQ(motor.CheckOpciones(QStringLiteral("Opciones"), {QStringLiteral("1Uno"), QStringLiteral("0Dos"), QStringLiteral("1Tres")}),
+    EXPECT_EQ(motor.CheckOpciones(QStringLiteral("Opciones"),
+                                  {QStringLiteral("1Uno"), QStringLiteral("0Dos"), QStringLiteral("1Tres")}),
               QString());
     EXPECT_EQ(motor.Valores, QVariantList{QStringLiteral("Dos")});
 
@@ -205,7 +220,8 @@ TEST_F(MotorConsultaTest, OptionListsReturnTheChosenTexts)
         l.setFilaActual(1);
         l.Aceptar();
     };
-    EXPECT_EQ(motor.MenuOpciones(QStringLiteral("Menu"), {QStringLiteral("Primera"), QStringLiteral("Segunda opcion larga!")}),
+    EXPECT_EQ(motor.MenuOpciones(QStringLiteral("Menu"),
+                                 {QStringLiteral("Primera"), QStringLiteral("Segunda opcion larga!")}),
               QStringLiteral("Segunda opcion larga!"));
 
     const QString archivo = QDir(carpetaDatos.path()).filePath(QStringLiteral("lineas.txt"));
@@ -221,7 +237,8 @@ TEST_F(MotorConsultaTest, OptionListsReturnTheChosenTexts)
     };
     EXPECT_EQ(motor.ConsultaDesdeArchivo(QStringLiteral("Archivo"), archivo), QStringLiteral("tres;c"));
     dialogos->expectMessage(AnswerOK, QStringLiteral("No existe el archivo /no/existe.txt"));
-    EXPECT_EQ(motor.ConsultaDesdeArchivo(QStringLiteral("Archivo"), QStringLiteral("/no/existe.txt")), QString());
+    EXPECT_EQ(motor.ConsultaDesdeArchivo(QStringLiteral("Archivo"), QStringLiteral("/no/existe.txt")),
+              QString());
 }
 
 } // namespace

@@ -40,7 +40,8 @@ TEST_F(MascaraConsultaTest, StartUpCreatesTheDefaultFileWithElevenFixedRecords)
     EXPECT_EQ(bytes.mid(700, 500), QByteArray(500, ' '));
     const auto mascaras = LeerMascaras(ruta);
     ASSERT_EQ(mascaras.size(), 11u);
-    EXPECT_EQ(mascaras[3].Campos.trimmed(), QStringLiteral("|Nombre_y_Apellido|Domicilio|Localidad|Telefono|"));
+    EXPECT_EQ(mascaras[3].Campos.trimmed(),
+              QStringLiteral("|Nombre_y_Apellido|Domicilio|Localidad|Telefono|"));
     EXPECT_EQ(mascaras[10].Nombre.trimmed(), QStringLiteral("DEPOSITO"));
     EXPECT_EQ(mascaras[10].Tabla.trimmed(), QStringLiteral("V_TA_DEPOSITO"));
 
@@ -48,7 +49,8 @@ TEST_F(MascaraConsultaTest, StartUpCreatesTheDefaultFileWithElevenFixedRecords)
     QFile::rename(ruta, QDir(carpetaDatos.path()).filePath(QStringLiteral("CONSULTAS.BRX")));
     PrepararConsultas(base.connectionString());
     EXPECT_TRUE(gConsulta().gRutaMascaraConsultas.endsWith(QStringLiteral("CONSULTAS.BRX")));
-    EXPECT_EQ(QDir(carpetaDatos.path()).entryList({QStringLiteral("*.brx"), QStringLiteral("*.BRX")}).size(), 1);
+    EXPECT_EQ(QDir(carpetaDatos.path()).entryList({QStringLiteral("*.brx"), QStringLiteral("*.BRX")}).size(),
+              1);
 }
 
 TEST_F(MascaraConsultaTest, AppendingOverAnIncompleteTailStartsAfterTheLastCompleteRecord)
@@ -72,8 +74,9 @@ TEST_F(MascaraConsultaTest, AppendingOverAnIncompleteTailStartsAfterTheLastCompl
 TEST_F(MascaraConsultaTest, ReadsASelectListAndSearchFieldPerTable)
 {
     // A record with a single field, and a record with a blank-only list.
-    ASSERT_TRUE(AgregarMascara(gConsulta().gRutaMascaraConsultas,
-                               {QStringLiteral("UNO"), QStringLiteral("T_UNO"), QStringLiteral("|CODIGO|"), QString()}));
+    ASSERT_TRUE(
+        AgregarMascara(gConsulta().gRutaMascaraConsultas, {QStringLiteral("UNO"), QStringLiteral("T_UNO"),
+                                                           QStringLiteral("|CODIGO|"), QString()}));
     struct Caso {
         const char* tabla;
         bool stock;
@@ -85,9 +88,11 @@ TEST_F(MascaraConsultaTest, ReadsASelectListAndSearchFieldPerTable)
         {"vt_proveedores", false, "RAZON_SOCIAL,CODIGO", "RAZON_SOCIAL"},
         {"STK_MA_ARTICULOS", false, "STK_MA_ARTICULOS.DESCRIPCION,STK_MA_ARTICULOS.IDARTICULO,Deposito",
          "STK_MA_ARTICULOS.DESCRIPCION"},
-        {"STK_MA_ARTICULOS", true, "STK_MA_ARTICULOS.DESCRIPCION,STK_MA_ARTICULOS.IDARTICULO,Deposito,Stock,PuntoPedido",
+        {"STK_MA_ARTICULOS", true,
+         "STK_MA_ARTICULOS.DESCRIPCION,STK_MA_ARTICULOS.IDARTICULO,Deposito,Stock,PuntoPedido",
          "STK_MA_ARTICULOS.DESCRIPCION"},
-        {"V_MA_ARTICULOS", false, "V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO", "V_MA_ARTICULOS.DESCRIPCION"},
+        {"V_MA_ARTICULOS", false, "V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO",
+         "V_MA_ARTICULOS.DESCRIPCION"},
         {"T_UNO", false, "CODIGO", "CODIGO"},
         {"SIN_MASCARA", false, "*", ""},
     };
@@ -109,7 +114,8 @@ TEST_F(MascaraConsultaTest, StoringWidthsReplacesOnlyThatTablesLine)
     GrabaAnchosConsulta(QStringLiteral("T2"), QStringLiteral("200|"));
     GrabaAnchosConsulta(QStringLiteral("T3"), QStringLiteral("300|"));
     GrabaAnchosConsulta(QStringLiteral("t2"), QStringLiteral("1529,188|50|"));
-    EXPECT_EQ(leerBytes(ruta), QByteArray("\"T1\",\"100|\"\r\n\"T3\",\"300|\"\r\n\"t2\",\"1529,188|50|\"\r\n"));
+    EXPECT_EQ(leerBytes(ruta),
+              QByteArray("\"T1\",\"100|\"\r\n\"T3\",\"300|\"\r\n\"t2\",\"1529,188|50|\"\r\n"));
     EXPECT_FALSE(QFile::exists(QDir(carpetaDatos.path()).filePath(QStringLiteral("CONSULTASLEN.AUX"))));
     // Single-precision widths in their shortest form, with the regional decimal mark.
     EXPECT_EQ(TextoAncho(1529.188), QStringLiteral("1529,188"));
