@@ -172,6 +172,9 @@ void ConsultaLista::Cargar()
     m_ordenActivo = OrdenarPorLwv;
     if (m_ordenActivo)
         ordenar();
+    // As the report list does, the first row starts selected.
+    if (!m_filas.empty())
+        m_filaActual = 0;
     endResetModel();
     if (!FiltroInicial.trimmed().isEmpty())
         setTextoBusqueda(0, FiltroInicial);
