@@ -1,6 +1,7 @@
 #include "masterdata/ConsultaFixture.h"
 
 #include "common/CfgMasUsadas.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/system/Files.h"
 
 #include <QDir>
@@ -51,6 +52,12 @@ TEST_F(MascaraConsultaTest, StartUpCreatesTheDefaultFileWithElevenFixedRecords)
     EXPECT_TRUE(gConsulta().gRutaMascaraConsultas.endsWith(QStringLiteral("CONSULTAS.BRX")));
     EXPECT_EQ(QDir(carpetaDatos.path()).entryList({QStringLiteral("*.brx"), QStringLiteral("*.BRX")}).size(),
               1);
+}
+
+TEST_F(MascaraConsultaTest, DefaultFileThatCannotBeWrittenReachesTheCaller)
+{
+    gConsulta().gRutaMascaraConsultas = QDir(carpetaDatos.path()).filePath(QStringLiteral("no/existe/consultas.brx"));
+    EXPECT_THROW(CrearMascarasDefault(), NumberedError);
 }
 
 TEST_F(MascaraConsultaTest, AppendingOverAnIncompleteTailStartsAfterTheLastCompleteRecord)

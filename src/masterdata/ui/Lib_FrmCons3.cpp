@@ -188,8 +188,11 @@ void Lib_FrmCons3::recargado()
     const int anchoX = medida.horizontalAdvance(QLatin1Char('X'));
     for (size_t c = 0; c < columnas.size(); ++c) {
         const auto& col = columnas[c];
+        // A computed width never hides the caption (nor the check box of the first column).
+        const int minimo = m_lista->header()->fontMetrics().horizontalAdvance(col.titulo) + 16 +
+                           (c == 0 && m_consulta.CheckBoxes ? 24 : 0);
         const int ancho = col.anchoTwips >= 0 ? static_cast<int>(col.anchoTwips / kTwipsPorPixel + 0.5)
-                                              : std::max(col.letras * anchoX, anchoX * 4);
+                                              : std::max({col.letras * anchoX, anchoX * 4, minimo});
         m_lista->header()->resizeSection(static_cast<int>(c), ancho);
     }
     m_lista->header()->setSortIndicator(m_consulta.ordenActivo() ? m_consulta.columnaOrden() : -1,

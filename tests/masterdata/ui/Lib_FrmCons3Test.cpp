@@ -158,6 +158,32 @@ TEST_F(VentanaConsultaTest, HeaderClicksSortTheListAndDateHeadersAskTheDatabase)
         QStringLiteral("select IDARTICULO, fhalta as FechaAlta, PRECIO1 from V_MA_ARTICULOS"));
 }
 
+TEST_F(VentanaConsultaTest, QuantityMarkAndOutOfStockKeysWorkInTheList)
+{
+    Lib_ClsCons3& motor = gConsulta();
+    motor.CampoDevuelto = QStringLiteral("**Cantidad**");
+    motor.UsaCantidades = true;
+    motor.Checks = true;
+    dialogos->expectInput(QStringLiteral("3"), QStringLiteral("Ingrese la Cantidad del Articulo..."));
+    dialogos->expectMessage(AnswerNo, QStringLiteral("como un faltante de stock?"));
+    cuandoAparezca<Lib_FrmCons3>([](Lib_FrmCons3& d) {
+        QTreeView* lista = d.ListView1();
+        tecla(lista, Qt::Key_Insert, QString(), Qt::ShiftModifier); // row 1: 3,00 and marked
+        tecla(lista, Qt::Key_Down);
+        tecla(lista, Qt::Key_Insert); // row 2: 1,0 and marked
+        tecla(lista, Qt::Key_Down);
+        tecla(lista, Qt::Key_Space); // row 3 marked by hand
+        tecla(lista, Qt::Key_F12);   // answered No: nothing written
+        d.grab().save(QStringLiteral("/tmp/lookup_cantidades.png"));
+        tecla(lista, Qt::Key_Return);
+    });
+    motor.ConsultaSearch(
+        QStringLiteral("select IDARTICULO as idarticulo, DESCRIPCION as Descripcion, '' as [**Cantidad**] "
+                       "from V_MA_ARTICULOS where SUSPENDIDO = 0 order by IDARTICULO"));
+    EXPECT_EQ(motor.Valores, (QVariantList{QStringLiteral("3,00"), QStringLiteral("1,0"), QString()}));
+    EXPECT_EQ(base.count(QStringLiteral("V_MV_FALTANTES")), 0);
+}
+
 TEST_F(VentanaConsultaTest, TreeDialogTicksAFamilyAndItsSubfamilies)
 {
     Lib_ClsCons3& motor = gConsulta();
