@@ -3,6 +3,8 @@
 #include "masterdata/ConsultaLista.h"
 #include "masterdata/ui/VistaFilasConsulta.h"
 
+#include "platform/koranet/KoraUtil.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -138,6 +140,7 @@ Lib_FrmCons3::Lib_FrmCons3(ConsultaLista& consulta, QWidget* parent) : QDialog(p
     recargado();
     ajustarTamano();
     m_lista->setFocus();
+    PrepararFormulario(this, false);
 }
 
 Lib_FrmCons3::~Lib_FrmCons3()

@@ -2,6 +2,8 @@
 
 #include "masterdata/ConsultaArbol.h"
 
+#include "platform/koranet/KoraUtil.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -101,6 +103,7 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(ConsultaArbol& consulta, QWidget* parent)
 
     reconstruir();
     resize(460, 520);
+    PrepararFormulario(this, false);
     m_busqueda->setFocus();
 }
 
