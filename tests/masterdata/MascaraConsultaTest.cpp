@@ -56,7 +56,8 @@ TEST_F(MascaraConsultaTest, StartUpCreatesTheDefaultFileWithElevenFixedRecords)
 
 TEST_F(MascaraConsultaTest, DefaultFileThatCannotBeWrittenReachesTheCaller)
 {
-    gConsulta().gRutaMascaraConsultas = QDir(carpetaDatos.path()).filePath(QStringLiteral("no/existe/consultas.brx"));
+    gConsulta().gRutaMascaraConsultas =
+        QDir(carpetaDatos.path()).filePath(QStringLiteral("no/existe/consultas.brx"));
     EXPECT_THROW(CrearMascarasDefault(), NumberedError);
 }
 
