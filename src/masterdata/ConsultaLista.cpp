@@ -172,12 +172,16 @@ void ConsultaLista::Cargar()
     m_ordenActivo = OrdenarPorLwv;
     if (m_ordenActivo)
         ordenar();
-    // As the report list does, the first row starts selected.
+    // As the report list does, the first row starts selected; the initial filter goes into the
+    // first search box and selects the first row that starts with it.
     if (!m_filas.empty())
         m_filaActual = 0;
+    if (!FiltroInicial.trimmed().isEmpty() && !m_textosBusqueda.isEmpty()) {
+        m_textosBusqueda[0] = FiltroInicial;
+        if (const int r = Busqueda(0, FiltroInicial))
+            m_filaActual = r - 1;
+    }
     endResetModel();
-    if (!FiltroInicial.trimmed().isEmpty())
-        setTextoBusqueda(0, FiltroInicial);
     LeeAnchosColumnas();
 }
 

@@ -97,7 +97,9 @@ Lib_FrmCons3::Lib_FrmCons3(ConsultaLista& consulta, QWidget* parent) : QDialog(p
     abajo->addWidget(m_aceptar);
     abajo->addStretch(1);
     abajo->addWidget(m_cancelar);
-    abajo->addStretch(1);
+    // Without "&Nueva Busqueda" the cancel button takes its place at the right.
+    if (consulta.MostrarNuevaBusqueda)
+        abajo->addStretch(1);
     abajo->addWidget(m_nueva);
     auto* marco = new QFrame(this);
     marco->setObjectName(QStringLiteral("Frame1"));

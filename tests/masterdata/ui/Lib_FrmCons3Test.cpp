@@ -184,6 +184,38 @@ TEST_F(VentanaConsultaTest, QuantityMarkAndOutOfStockKeysWorkInTheList)
     EXPECT_EQ(base.count(QStringLiteral("V_MV_FALTANTES")), 0);
 }
 
+TEST_F(VentanaConsultaTest, InitialFilterShowsInTheFirstSearchBox)
+{
+    Lib_ClsCons3& motor = gConsulta();
+    motor.CampoDevuelto = QStringLiteral("IDARTICULO");
+    QStringList cmps;
+    QString clave = QStringLiteral("torn"), busqueda, where, opcional, defecto;
+    bool arbol = false;
+    cuandoAparezca<Lib_FrmCons3>([](Lib_FrmCons3& d) {
+        EXPECT_EQ(d.CmbSearch(0)->currentText(), QStringLiteral("torn"));
+        tecla(d.CmbSearch(0)->lineEdit(), Qt::Key_Return);
+    });
+    motor.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"), cmps, clave, busqueda, where, opcional, arbol,
+                         defecto);
+    EXPECT_EQ(motor.ValorDevuelto.toString(), QStringLiteral("A001"));
+}
+
+TEST_F(VentanaConsultaTest, OptionListIsTitledAndSizedByItsTexts)
+{
+    cuandoAparezca<Lib_FrmCons3>([](Lib_FrmCons3& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Elija el formato de exportación"));
+        EXPECT_FALSE(d.CmdNueva()->isVisible());
+        tecla(d.ListView1(), Qt::Key_Down);
+        d.grab().save(QStringLiteral("/tmp/lookup_opciones.png"));
+        tecla(d.ListView1(), Qt::Key_Return);
+    });
+    EXPECT_EQ(gConsulta().MenuOpciones(QStringLiteral("Elija el formato de exportación"),
+                                       {QStringLiteral("Planilla de cálculo"),
+                                        QStringLiteral("Texto separado por comas"),
+                                        QStringLiteral("Documento PDF")}),
+              QStringLiteral("Texto separado por comas"));
+}
+
 TEST_F(VentanaConsultaTest, TreeDialogTicksAFamilyAndItsSubfamilies)
 {
     Lib_ClsCons3& motor = gConsulta();
