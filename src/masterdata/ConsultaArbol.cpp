@@ -30,24 +30,26 @@ QString ConsultaArbol::SentenciaFamilias()
 void ConsultaArbol::iniciarArbol()
 {
     m_nodos.clear();
+    m_porClave.clear();
     m_seleccionado = -1;
     m_nodos.push_back({QStringLiteral("A"), QStringLiteral("Consulta..."), -1, false});
+    m_porClave.insert(QStringLiteral("a"), 0);
 }
 
 int ConsultaArbol::agregar(const QString& codigo, const QString& descripcion, int padre)
 {
     const QString clave = QLatin1Char('A') + codigo;
-    for (const Nodo& n : m_nodos)
-        if (n.clave == clave) {
-            AvisoError(
-                ErrorInfo{35602,
-                          QStringLiteral("La clave ") + clave + QStringLiteral(" ya existe en el árbol."),
-                          QStringLiteral("Corvina")},
-                18, QStringLiteral("ArmarTreeVAutomatico"));
-            return -1;
-        }
+    if (m_porClave.contains(clave.toLower())) {
+        AvisoError(ErrorInfo{35602,
+                             QStringLiteral("La clave ") + clave + QStringLiteral(" ya existe en el árbol."),
+                             QStringLiteral("Corvina")},
+                   18, QStringLiteral("ArmarTreeVAutomatico"));
+        return -1;
+    }
     m_nodos.push_back({clave, codigo + QStringLiteral(" - ") + descripcion, padre, false});
-    return static_cast<int>(m_nodos.size()) - 1;
+    const int nuevo = static_cast<int>(m_nodos.size()) - 1;
+    m_porClave.insert(clave.toLower(), nuevo);
+    return nuevo;
 }
 
 void ConsultaArbol::Cargar()
@@ -65,15 +67,12 @@ void ConsultaArbol::ArmarTreeVFamilias()
     sql = SentenciaFamilias();
     ado::Recordset rs;
     gDB().AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
-    QHash<QString, int> porClave;
-    porClave.insert(QStringLiteral("A"), 0);
     for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
         const QString codigo = TextoCampo(rs.value(0));
         const ado::Value relativo = rs.value(2);
-        const int padre = relativo.isNull() ? 0 : porClave.value(QLatin1Char('A') + TextoCampo(relativo), 0);
-        const int n = agregar(codigo, TextoCampo(rs.value(1)), padre);
-        if (n >= 0)
-            porClave.insert(m_nodos[static_cast<size_t>(n)].clave, n);
+        const int padre =
+            relativo.isNull() ? 0 : m_porClave.value((QLatin1Char('A') + TextoCampo(relativo)).toLower(), 0);
+        agregar(codigo, TextoCampo(rs.value(1)), padre);
     }
     gDB().CierraRecordset(rs);
     emit recargado();
@@ -94,17 +93,15 @@ void ConsultaArbol::ArmarTreeVAutomatico()
     }
     for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
         const QString codigo = TextoCampo(rs.value(0));
-        const QString clave = QLatin1Char('A') + codigo;
-        // The parent is the node with the longest key that begins the new key.
+        const QString clave = (QLatin1Char('A') + codigo).toLower();
+        // The parent is the node with the longest key that begins the new key ("A", the root,
+        // begins them all).
         int padre = 0;
-        qsizetype largo = 0;
-        for (size_t i = 0; i < m_nodos.size(); ++i) {
-            const QString& k = m_nodos[i].clave;
-            if (k.size() > largo && clave.startsWith(k, Qt::CaseInsensitive)) {
-                padre = static_cast<int>(i);
-                largo = k.size();
+        for (qsizetype largo = clave.size() - 1; largo >= 1; --largo)
+            if (const auto it = m_porClave.constFind(clave.left(largo)); it != m_porClave.constEnd()) {
+                padre = it.value();
+                break;
             }
-        }
         agregar(codigo, TextoCampo(rs.value(1)), padre);
     }
     gDB().CierraRecordset(rs);
@@ -138,11 +135,15 @@ void ConsultaArbol::MarcarNodo(int nodo, bool marca)
     if (nodo < 0 || nodo >= static_cast<int>(m_nodos.size()))
         return;
     m_nodos[static_cast<size_t>(nodo)].marcado = marca;
+    std::vector<std::vector<int>> hijosDe(m_nodos.size());
+    for (size_t i = 0; i < m_nodos.size(); ++i)
+        if (m_nodos[i].padre >= 0)
+            hijosDe[static_cast<size_t>(m_nodos[i].padre)].push_back(static_cast<int>(i));
     std::vector<int> nivel{nodo};
     for (int n = 0; n < kNivelesMarca && !nivel.empty(); ++n) {
         std::vector<int> siguiente;
         for (int p : nivel)
-            for (int h : hijos(p)) {
+            for (int h : hijosDe[static_cast<size_t>(p)]) {
                 m_nodos[static_cast<size_t>(h)].marcado = marca;
                 siguiente.push_back(h);
             }

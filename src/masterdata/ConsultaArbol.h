@@ -4,6 +4,7 @@
 // links from the database, any other statement from the codes (a code that starts with another
 // code hangs under it). Nodes can be found by typing, ticked (down six levels) and chosen.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,8 @@ signals:
 
 private:
     std::vector<Nodo> m_nodos;
+    // Node index by key in lower case: parents and duplicates are found without walking the tree.
+    QHash<QString, int> m_porClave;
     int m_seleccionado = -1;
     QString m_textoBusqueda;
 
