@@ -12,8 +12,11 @@ namespace sql = asiento::sentencias;
 
 namespace {
 
+// The flag holds 1 (a bit column reads as a Boolean).
 bool esUno(const ado::Value& v)
 {
+    if (std::holds_alternative<bool>(v.storage()))
+        return std::get<bool>(v.storage());
     return !v.isNull() && v.toDouble() == 1;
 }
 

@@ -81,6 +81,7 @@ protected:
                const QString& importe = QStringLiteral("10"), const QString& tc = QStringLiteral("FC"),
                int sucursal = 1, int nro = 100, const QString& letra = QStringLiteral("A"), int esResumen = 0)
     {
+        const int orden = ++secuencia;
         base.exec(QStringLiteral(
                       "INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, "
                       "TIPO_REG, TC, SUCURSAL, NUMERO, LETRA, CUENTA, CABCUENTA, Detalle, FECHA, "
@@ -89,11 +90,11 @@ protected:
                       .arg(periodo)
                       .arg(mes)
                       .arg(numero)
-                      .arg(++secuencia)
+                      .arg(orden)
                       .arg(q(tipoReg), q(tc))
                       .arg(sucursal)
                       .arg(nro)
-                      .arg(q(letra), q(cuenta), q(QStringLiteral("linea %1").arg(secuencia)),
+                      .arg(q(letra), q(cuenta), q(QStringLiteral("linea %1").arg(orden)),
                            q(fecha + QStringLiteral("T00:00:00")), q(dh), importe)
                       .arg(esResumen));
     }
