@@ -290,8 +290,9 @@ TEST_F(AsientoTest, AccountAndFixedAssetChecks)
             continue; // only the chargeable check drops the character of code 0
         ado::Value nombre(QStringLiteral("sin leer"));
         EXPECT_EQ(a.ExisteCuentas(c.cuenta, nullptr, &nombre), c.existe);
-        if (!c.existe)
+        if (!c.existe) {
             EXPECT_EQ(nombre, ado::Value(QStringLiteral("sin leer")));
+        }
     }
     ado::Value tipo, nombre, bienes(QStringLiteral("x")), ajuste;
     EXPECT_TRUE(a.ExisteCuentas(QStringLiteral("1101"), &tipo, &nombre, nullptr, &ajuste));
