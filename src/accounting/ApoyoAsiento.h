@@ -3,7 +3,6 @@
 // date texts, the number a text begins with, and recordset reads that raise numbered errors
 // the members' error dialog can show.
 
-#include "platform/ado/Backend.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/Value.h"
 

@@ -57,10 +57,6 @@ std::int64_t enteroDeTexto(const QString& texto, const QString& que)
     return enteroSQL(textoNumero(numeroInicial(texto)), que);
 }
 
-struct Lado {
-    std::vector<std::vector<ado::Value>> filas; // Cuenta, descripción, Importe, and the voucher columns
-};
-
 } // namespace
 
 void Lbc_Asiento::GeneraAuxiliarSubdiarios(QString& Fecha_Desde, const QString& Fecha_Hasta,
