@@ -1,0 +1,89 @@
+#include "startup/ui/BarraEstadoVista.h"
+
+#include "startup/BarraEstado.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+
+namespace corvina {
+
+namespace {
+
+const char* const kClaves[7] = {"VERSION", "SERVER", "BASEDEDATOS", "USUARIO", "CAJA", "", "MENSAJE"};
+
+QLabel* panel(QStatusBar& barra, const char* clave)
+{
+    return barra.findChild<QLabel*>(QLatin1String("panel_") + QLatin1String(clave));
+}
+
+QString textoFecha()
+{
+    return QLocale().toString(QDate::currentDate(), QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace
+
+QStatusBar* CrearBarraEstado(QWidget* parent)
+{
+    auto* barra = new QStatusBar(parent);
+    barra->setObjectName(QStringLiteral("sbStatusBar"));
+    barra->setSizeGripEnabled(false);
+    for (int i = 0; i < 7; ++i) {
+        auto* l = new QLabel(barra);
+        l->setObjectName(QLatin1String("panel_") + QLatin1String(i == 5 ? "FECHA" : kClaves[i]));
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setContentsMargins(4, 0, 4, 0);
+        l->setTextFormat(Qt::PlainText);
+        barra->addWidget(l, 0);
+    }
+    QLabel* fecha = barra->findChild<QLabel*>(QStringLiteral("panel_FECHA"));
+    fecha->setText(textoFecha());
+    fecha->setAlignment(Qt::AlignCenter);
+    fecha->setToolTip(QStringLiteral("Fecha"));
+    // The date panel keeps itself current, as the original's date panel did.
+    auto* reloj = new QTimer(fecha);
+    QObject::connect(reloj, &QTimer::timeout, fecha, [fecha] { fecha->setText(textoFecha()); });
+    reloj->start(60 * 1000);
+    return barra;
+}
+
+void MostrarBarraEstado(QStatusBar& barra, const QString& mensaje)
+{
+    if (QLabel* m = panel(barra, "MENSAJE"))
+        m->setText(mensaje);
+    QLabel* servidor = panel(barra, "SERVER");
+    if (!servidor || !servidor->text().isEmpty())
+        return;
+    // The shares are of the room the panels have (the bar keeps a margin and a gap per panel).
+    const int ancho = std::max(0, barra.width() - 7 * barra.layout()->spacing() - 8);
+    for (int i = 0; i < 7; ++i) {
+        QLabel* p =
+            i == 5 ? barra.findChild<QLabel*>(QStringLiteral("panel_FECHA")) : panel(barra, kClaves[i]);
+        if (p)
+            p->setFixedWidth(static_cast<int>(ancho * kAnchosBarraEstado[i]));
+    }
+    const TextosBarraEstado t = DatosBarraEstado();
+    servidor->setText(t.servidor);
+    if (QLabel* u = panel(barra, "USUARIO"))
+        u->setText(t.usuario);
+    if (QLabel* b = panel(barra, "BASEDEDATOS")) {
+        b->setText(t.baseDatos);
+        b->setToolTip(t.baseDatos);
+    }
+    if (QLabel* c = panel(barra, "CAJA"))
+        c->setText(t.caja);
+    if (QLabel* v = panel(barra, "VERSION"))
+        v->setText(t.version);
+    for (const char* clave : {"SERVER", "USUARIO", "CAJA"}) {
+        if (QLabel* p = panel(barra, clave))
+            p->setToolTip(p->text());
+    }
+}
+
+} // namespace corvina
