@@ -4,7 +4,11 @@
 #include "startup/ServiciosInicio.h"
 #include "support/ScriptedDialogs.h"
 
+#include "platform/koranet/KoraSistema.h"
+#include "platform/system/AppInfo.h"
+
 #include <QFile>
+#include <QTemporaryDir>
 #include <deque>
 
 using namespace corvina;
@@ -181,4 +185,25 @@ TEST(ClaveUsuario, OnlyTheExactPasswordMatchesItsSaltedHash)
         EXPECT_FALSE(VerificarClaveUsuario(QStringLiteral("Secreta ñ 1"), guardada))
             << guardada.toStdString();
     FijarIteracionesParaPruebas(0);
+}
+
+TEST_F(InicioSesion, UnattendedStartTakesConnectionDataAndUserFromTheSharedIniFile)
+{
+    QTemporaryDir programa;
+    AppInfo::setProgramFolderForTests(programa.path());
+    QFile ini(programa.filePath(QStringLiteral("hx417pl.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[" + (NombrePC().toUpper() + QStringLiteral("|") + UsuarioWindows().toUpper()).toUtf8() +
+              "BaseDeDatos]\nServidor=" + servidor().toUtf8() +
+              "\nDbName=demo\nUsuario=" + EncriptarClave(QStringLiteral("SUPERVISOR")).toUtf8() +
+              "\nUserPassWord=" + EncriptarClave(kClaveDemo).toUtf8() + "\n");
+    ini.close();
+    ScopedScriptedDialogs mensajes;
+    const int codigo = iniciar(QStringLiteral("@ParametroAdicional=Proveedor Demo;"));
+    AppInfo::setProgramFolderForTests(QString());
+    EXPECT_EQ(codigo, -1);
+    EXPECT_EQ(gParametroAdicional, QStringLiteral("Proveedor Demo"));
+    EXPECT_EQ(gUsuarioSistema, QStringLiteral("SUPERVISOR"));
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 1);
+    EXPECT_EQ(m_formulario->veces, 0);
 }

@@ -21,6 +21,16 @@ QLabel* panel(QStatusBar& barra, const char* clave)
     return barra.findChild<QLabel*>(QLatin1String("panel_") + QLatin1String(clave));
 }
 
+// A panel shows what fits of its text, with "..." where it is cut; the whole text stays in the
+// property "texto" (and in the tooltip where the panel has one).
+void fijarTexto(QLabel& panel, const QString& texto)
+{
+    panel.setProperty("texto", texto);
+    const QMargins m = panel.contentsMargins();
+    const int disponible = panel.width() - m.left() - m.right() - 2;
+    panel.setText(disponible > 0 ? panel.fontMetrics().elidedText(texto, Qt::ElideRight, disponible) : texto);
+}
+
 QString textoFecha()
 {
     return QLocale().toString(QDate::currentDate(), QStringLiteral("dd/MM/yyyy"));
@@ -36,9 +46,8 @@ QStatusBar* CrearBarraEstado(QWidget* parent)
     for (int i = 0; i < 7; ++i) {
         auto* l = new QLabel(barra);
         l->setObjectName(QLatin1String("panel_") + QLatin1String(i == 5 ? "FECHA" : kClaves[i]));
-        l->setFrameShape(QFrame::StyledPanel);
-        l->setFrameShadow(QFrame::Sunken);
-        l->setContentsMargins(4, 0, 4, 0);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setContentsMargins(4, 1, 4, 1);
         l->setTextFormat(Qt::PlainText);
         barra->addWidget(l, 0);
     }
@@ -56,9 +65,9 @@ QStatusBar* CrearBarraEstado(QWidget* parent)
 void MostrarBarraEstado(QStatusBar& barra, const QString& mensaje)
 {
     if (QLabel* m = panel(barra, "MENSAJE"))
-        m->setText(mensaje);
+        fijarTexto(*m, mensaje);
     QLabel* servidor = panel(barra, "SERVER");
-    if (!servidor || !servidor->text().isEmpty())
+    if (!servidor || !servidor->property("texto").toString().isEmpty())
         return;
     // The shares are of the room the panels have (the bar keeps a margin and a gap per panel).
     const int ancho = std::max(0, barra.width() - 7 * barra.layout()->spacing() - 8);
@@ -69,21 +78,23 @@ void MostrarBarraEstado(QStatusBar& barra, const QString& mensaje)
             p->setFixedWidth(static_cast<int>(ancho * kAnchosBarraEstado[i]));
     }
     const TextosBarraEstado t = DatosBarraEstado();
-    servidor->setText(t.servidor);
+    fijarTexto(*servidor, t.servidor);
     if (QLabel* u = panel(barra, "USUARIO"))
-        u->setText(t.usuario);
+        fijarTexto(*u, t.usuario);
     if (QLabel* b = panel(barra, "BASEDEDATOS")) {
-        b->setText(t.baseDatos);
+        fijarTexto(*b, t.baseDatos);
         b->setToolTip(t.baseDatos);
     }
     if (QLabel* c = panel(barra, "CAJA"))
-        c->setText(t.caja);
+        fijarTexto(*c, t.caja);
     if (QLabel* v = panel(barra, "VERSION"))
-        v->setText(t.version);
+        fijarTexto(*v, t.version);
     for (const char* clave : {"SERVER", "USUARIO", "CAJA"}) {
         if (QLabel* p = panel(barra, clave))
-            p->setToolTip(p->text());
+            p->setToolTip(p->property("texto").toString());
     }
+    if (QLabel* m = panel(barra, "MENSAJE"))
+        fijarTexto(*m, mensaje);
 }
 
 } // namespace corvina

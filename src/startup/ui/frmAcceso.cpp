@@ -10,8 +10,8 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace corvina {
 
@@ -59,8 +60,9 @@ frmAcceso::frmAcceso(QWidget* parent) : QDialog(parent)
     autenticacion->setFont(fAut);
     autenticacion->setForegroundRole(QPalette::PlaceholderText);
 
-    framAcceso = new QGroupBox(this);
+    framAcceso = new QFrame(this);
     framAcceso->setObjectName(QStringLiteral("framAcceso"));
+    framAcceso->setFrameShape(QFrame::StyledPanel);
     TxtUserId = new QLineEdit(framAcceso);
     TxtUserId->setObjectName(QStringLiteral("TxtUserId"));
     TxtUserId->setToolTip(QStringLiteral("Ingrese el nombre de usuario"));
@@ -83,10 +85,11 @@ frmAcceso::frmAcceso(QWidget* parent) : QDialog(parent)
     TxtPuerto = new QLineEdit(QStringLiteral("1433"), framAcceso);
     TxtPuerto->setObjectName(QStringLiteral("TxtPuerto"));
     TxtPuerto->setToolTip(QStringLiteral("Ingrese el Puerto "));
-    TxtPuerto->setMaximumWidth(70);
+    TxtPuerto->setFixedWidth(TxtPuerto->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     TxtPuerto->setAlignment(Qt::AlignRight);
 
     auto* grilla = new QGridLayout(framAcceso);
+    grilla->setContentsMargins(14, 14, 14, 14);
     grilla->setHorizontalSpacing(12);
     grilla->setVerticalSpacing(8);
     grilla->addWidget(etiqueta(QStringLiteral("Usuario"), framAcceso), 0, 0);
@@ -120,7 +123,7 @@ frmAcceso::frmAcceso(QWidget* parent) : QDialog(parent)
     bcCancelar->setObjectName(QStringLiteral("bcCancelar"));
     for (QPushButton* b : {CmdRegistrar, CmdLineaComando, bcAceptar, bcCancelar}) {
         b->setAutoDefault(false);
-        b->setMinimumWidth(100);
+        b->setMinimumWidth(std::max(100, b->sizeHint().width()));
     }
 
     const QString sitio = LeerConfiguracionLocal(QStringLiteral("Fabricante"), QStringLiteral("SitioWeb"));
@@ -200,6 +203,8 @@ void frmAcceso::Form_Load()
 void frmAcceso::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The theme may have changed the fonts since the layout was first measured.
+    adjustSize();
     if (const QScreen* pantalla = screen()) {
         const QRect area = pantalla->availableGeometry();
         move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);

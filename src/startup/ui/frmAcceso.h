@@ -10,7 +10,7 @@
 #include <memory>
 
 class QComboBox;
-class QGroupBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -38,7 +38,7 @@ public:
     QPushButton* CmdRegistrar = nullptr;
     QPushButton* CmdLineaComando = nullptr;
     QLabel* Label8 = nullptr;
-    QGroupBox* framAcceso = nullptr;
+    QFrame* framAcceso = nullptr;
 
     // Fills the list with the keys of "BASES.TXT" and shows the first entry.
     void llenarlist();
