@@ -4,6 +4,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/Tema.h"
 #include "data/DB_Dll.h"
+#include "platform/koranet/KoraIni.h"
 #include "platform/koranet/KoraUtil.h"
 #include "startup/ControlAcceso.h"
 #include "startup/ServiciosInicio.h"
@@ -45,6 +46,8 @@ void FrmSincronizar::Form_Load()
     long cursor = 3;
     VerificaConexion(false, QString(), cadena, cursor);
 
+    gFlatToolbars = static_cast<int>(Val(LeerIni(QStringLiteral("HX417pl.INI"), gSeccionIni,
+                                                 QStringLiteral("FlatToolbars"), QStringLiteral("1"))));
     DB_Dll& db = gDB();
     db.EjecutaConsultaSQL(QStringLiteral("ALTER TABLE V_MA_ARTICULOS ENABLE TRIGGER ALL"));
     db.VerCampoDB(QStringLiteral("V_AV_AzeciosProvHis"), QStringLiteral("Transmision"), true,

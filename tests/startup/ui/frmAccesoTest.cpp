@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -98,4 +100,32 @@ TEST_F(FormularioAcceso, Screenshot)
     form.TxtUserId->setText(QStringLiteral("SUPERVISOR"));
     form.TxtUserPassword->setText(QStringLiteral("secreta"));
     EXPECT_TRUE(form.grab().save(QStringLiteral("/tmp/corvina-frmAcceso.png")));
+}
+
+TEST_F(FormularioAcceso, DesktopShortcutStartsTheProgramWithTheEnteredConnectionAndNoPassword)
+{
+    QTemporaryDir escritorio;
+    ModeloAcceso modelo;
+    CamposAcceso campos;
+    campos.servidor = QStringLiteral("srv\\inst");
+    campos.baseDatos = QStringLiteral("EMPRESA");
+    campos.usuario = QStringLiteral("ANA \"$(x)\"");
+    campos.password = QStringLiteral("secreta");
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerOK,
+                            QStringLiteral("Acceso directo creado correctamente en el escritorio."));
+    mensajes->expectMessage(AnswerOK, QStringLiteral("El acceso directo ya existe."));
+    modelo.CrearAccesoDirecto(campos, escritorio.path());
+    modelo.CrearAccesoDirecto(campos, escritorio.path());
+    EXPECT_EQ(mensajes->pending(), 0u);
+    const QStringList archivos = QDir(escritorio.path()).entryList(QDir::Files);
+    ASSERT_EQ(archivos.size(), 1);
+    QFile f(escritorio.filePath(archivos.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(texto.contains(
+        QStringLiteral("\" ; @server=srv\\\\inst; @dbname=EMPRESA; @usuario=ANA \\\"\\$(x)\\\"; "
+                       "@Password=; @ParametroAdicional=; kora@ ; @UsuarioLogeado = ; @Caja=;\"")))
+        << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("secreta")));
 }
