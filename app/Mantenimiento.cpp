@@ -79,11 +79,29 @@ int asignarClave(const QStringList& argumentos, QTextStream& salida, QTextStream
     return 0;
 }
 
+int cifrarClave(QTextStream& salida, QTextStream& errores)
+{
+    std::string linea;
+    std::getline(std::cin, linea);
+    QString clave = QString::fromStdString(linea);
+    if (clave.endsWith(QLatin1Char('\r')))
+        clave.chop(1);
+    const QString cifrada = EncriptarClave(clave);
+    if (!clave.isEmpty() && cifrada.isEmpty()) {
+        errores << "No se pudo cifrar la clave.\n";
+        return 1;
+    }
+    salida << cifrada << "\n";
+    return 0;
+}
+
 } // namespace
 
 std::optional<int> EjecutarMantenimiento(const QStringList& argumentos, QTextStream& salida,
                                          QTextStream& errores)
 {
+    if (argumentos.value(0) == QLatin1String("--cifrar-clave"))
+        return cifrarClave(salida, errores);
     if (argumentos.value(0) == QLatin1String("--crear-demo"))
         return crearDemo(salida, errores);
     if (argumentos.value(0) == QLatin1String("--asignar-clave"))

@@ -6,6 +6,9 @@
 //   corvina --asignar-clave USUARIO "<start-up parameter string naming the database>"
 //       reads the user's new password from standard input (one line) and stores its salted
 //       hash in TA_USUARIOS. The password never appears on a command line.
+//   corvina --cifrar-clave
+//       reads a secret from standard input and prints its stored form (EncriptarClave, with this
+//       computer's key file) for "corvina.ini" and the shared INI file.
 
 #include <QStringList>
 #include <QTextStream>
