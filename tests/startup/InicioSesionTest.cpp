@@ -207,3 +207,39 @@ TEST_F(InicioSesion, UnattendedStartTakesConnectionDataAndUserFromTheSharedIniFi
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 1);
     EXPECT_EQ(m_formulario->veces, 0);
 }
+
+TEST_F(InicioSesion, RetryFormNamingAnotherDatabaseConnectsThereAndSignsIn)
+{
+    TestDatabase otra(true);
+    gDB().gServidor = QStringLiteral("sqlite:") + otra.path();
+    gDB().gDBName = QStringLiteral("otra");
+    gDB().OpenServerADODB(false, 3, QString(), false, false);
+    ASSERT_TRUE(gDB().gOpenFlag);
+    ASSERT_EQ(AsignarClaveUsuario(QStringLiteral("SUPERVISOR"), kClaveDemo), 1);
+    cerrarBase();
+
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerOK,
+                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
+    // The operator types the other database's server and name in the retry form.
+    class FormularioOtraBase : public LoginPrompt {
+    public:
+        QString servidor;
+        std::optional<DatosAcceso> pedirDatos(DB_Dll&, const DatosAcceso&) override
+        {
+            DatosAcceso d = conClave(kClaveDemo);
+            d.servidor = servidor;
+            d.baseDatos = QStringLiteral("otra");
+            return d;
+        }
+    };
+    auto formulario = std::make_shared<FormularioOtraBase>();
+    formulario->servidor = QStringLiteral("sqlite:") + otra.path();
+    setLoginPrompt(formulario);
+
+    EXPECT_EQ(iniciar(parametros(QStringLiteral(" @Password=equivocada;"))), -1);
+    EXPECT_EQ(gDB().gDBName, QStringLiteral("otra"));
+    EXPECT_EQ(otra.count(QStringLiteral("Control_Acceso")), 1);
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 0);
+    EXPECT_EQ(mensajes->pending(), 0u);
+}
