@@ -217,22 +217,24 @@ void VerificaConexion(bool UltimoValor, const QString& parametrosArgumento, QStr
             else if (delEntorno)
                 gPasswordSistema = *delEntorno;
             gCaja = inicio.parametros.caja;
+        }
 
-            for (;;) {
+        // An already open connection skips the connection step, never the user check.
+        bool conectar = !db.gOpenFlag;
+        for (;;) {
+            if (conectar)
                 inicio.conectar(connString, cursor);
-                inicio.prepararConfiguracion();
-                const float paso = SegundosDesdeMedianoche();
-                if (UsuarioValido(gUsuarioSistema, gPasswordSistema) || !inicio.reintentarUsuario()) {
-                    RegistrarPerf(QStringLiteral("VerificaConexion UsuarioValido ok"), paso,
-                                  QStringLiteral("Usuario=") + gUsuarioSistema);
-                    break;
-                }
-                // The login form changed server or database: connect there.
-                db.gCnn.close();
-                db.gOpenFlag = false;
-            }
-        } else {
             inicio.prepararConfiguracion();
+            const float paso = SegundosDesdeMedianoche();
+            if (UsuarioValido(gUsuarioSistema, gPasswordSistema) || !inicio.reintentarUsuario()) {
+                RegistrarPerf(QStringLiteral("VerificaConexion UsuarioValido ok"), paso,
+                              QStringLiteral("Usuario=") + gUsuarioSistema);
+                break;
+            }
+            // The login form changed server or database: connect there.
+            db.gCnn.close();
+            db.gOpenFlag = false;
+            conectar = true;
         }
 
         const float paso = SegundosDesdeMedianoche();
