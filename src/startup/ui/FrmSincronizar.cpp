@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -54,6 +55,12 @@ void FrmSincronizar::Form_Load()
                   QStringLiteral("int"));
     db.gCnn.errors().clear();
     AplicarEstilo(*this, true, -1);
+    // The window is not on screen yet: the bar gets the width it will have, from which the
+    // panels' widths are taken once.
+    if (layout())
+        layout()->activate();
+    if (sbStatusBar->width() < width())
+        sbStatusBar->resize(width(), sbStatusBar->sizeHint().height());
     MostrarBarraEstado(*sbStatusBar, QString());
     CargarListas();
 }

@@ -1,7 +1,9 @@
 #include "startup/EntornoInicio.h"
 
+#include "platform/system/AppInfo.h"
 #include "startup/ui/BarraEstadoVista.h"
 #include "startup/ui/FrmSincronizar.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -74,4 +76,21 @@ TEST_F(BarraEstado, Screenshot)
     MostrarBarraEstado(*ventana.sbStatusBar, QStringLiteral("Listo"));
     ventana.lstListas->addItems({QStringLiteral("Pinturas del Centro"), QStringLiteral("Proveedor Demo")});
     EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar.png")));
+}
+
+TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
+{
+    cerrarBase();
+    ScopedScriptedDialogs mensajes;
+    FrmSincronizar ventana;
+    ventana.resize(1000, 500);
+    qputenv("CORVINA_CLAVE_SISTEMA", kClaveDemo.toUtf8());
+    AppInfo::setCommandLineForTests(parametros());
+    ventana.Form_Load();
+    AppInfo::setCommandLineForTests(QString());
+    const QLabel* mensaje = ventana.sbStatusBar->findChild<QLabel*>(QStringLiteral("panel_MENSAJE"));
+    ASSERT_NE(mensaje, nullptr);
+    EXPECT_GT(mensaje->width(), 250) << "30% of a 1000-pixel bar";
+    EXPECT_EQ(texto(*ventana.sbStatusBar, "USUARIO"), QStringLiteral("Uid: SUPERVISOR"));
+    EXPECT_EQ(ventana.lstListas->count(), m_base->count(QStringLiteral("V_TA_TREVALO")));
 }
