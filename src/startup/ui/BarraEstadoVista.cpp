@@ -71,13 +71,32 @@ void MostrarBarraEstado(QStatusBar& barra, const QString& mensaje)
         return;
     // The shares are of the room the panels have (the bar keeps a margin and a gap per panel).
     const int ancho = std::max(0, barra.width() - 7 * barra.layout()->spacing() - 8);
-    for (int i = 0; i < 7; ++i) {
-        QLabel* p =
-            i == 5 ? barra.findChild<QLabel*>(QStringLiteral("panel_FECHA")) : panel(barra, kClaves[i]);
-        if (p)
-            p->setFixedWidth(static_cast<int>(ancho * kAnchosBarraEstado[i]));
-    }
     const TextosBarraEstado t = DatosBarraEstado();
+    QLabel* paneles[7];
+    int anchos[7];
+    for (int i = 0; i < 7; ++i) {
+        paneles[i] =
+            i == 5 ? barra.findChild<QLabel*>(QStringLiteral("panel_FECHA")) : panel(barra, kClaves[i]);
+        anchos[i] = static_cast<int>(ancho * kAnchosBarraEstado[i]);
+    }
+    // The version and the date are short and always whole: on a narrow bar they take the room
+    // they need from the message panel.
+    const auto completo = [&](int i, const QString& texto) {
+        if (!paneles[i])
+            return;
+        const QMargins m = paneles[i]->contentsMargins();
+        const int necesario = paneles[i]->fontMetrics().horizontalAdvance(texto) + m.left() + m.right() + 6;
+        if (anchos[i] < necesario) {
+            anchos[6] = std::max(0, anchos[6] - (necesario - anchos[i]));
+            anchos[i] = necesario;
+        }
+    };
+    completo(0, t.version);
+    completo(5, textoFecha());
+    for (int i = 0; i < 7; ++i) {
+        if (paneles[i])
+            paneles[i]->setFixedWidth(anchos[i]);
+    }
     fijarTexto(*servidor, t.servidor);
     if (QLabel* u = panel(barra, "USUARIO"))
         fijarTexto(*u, t.usuario);

@@ -93,4 +93,7 @@ TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
     EXPECT_GT(mensaje->width(), 250) << "30% of a 1000-pixel bar";
     EXPECT_EQ(texto(*ventana.sbStatusBar, "USUARIO"), QStringLiteral("Uid: SUPERVISOR"));
     EXPECT_EQ(ventana.lstListas->count(), m_base->count(QStringLiteral("V_TA_TREVALO")));
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar-cargada.png")));
 }
