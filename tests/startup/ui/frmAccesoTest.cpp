@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace corvina;
@@ -51,6 +52,9 @@ TEST_F(FormularioAcceso, EnterWalksTheBoxesToConectarAndEscCancels)
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Control de Acceso"));
+    const QRect pantalla = form.screen()->availableGeometry();
+    EXPECT_NEAR(form.geometry().center().x(), pantalla.center().x(), 2) << "centred on the screen";
+    EXPECT_NEAR(form.geometry().center().y(), pantalla.center().y(), 2);
     EXPECT_EQ(form.TxtUserPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form.CboPlataformaDB->itemText(1), QStringLiteral("ORACLE"));
     form.TxtUserId->setFocus();
