@@ -19,7 +19,7 @@ namespace {
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 const QString kHint = QStringLiteral("Ingrese el texto a buscar...");
 const QString kAvisoUsuario = QStringLiteral("Aviso al Usuario");
-constexpr quint32 kColorBusqueda = 0xC0E8E8;   // RGB 192, 232, 232
+constexpr quint32 kColorBusqueda = 0xC0E8E8;    // RGB 192, 232, 232
 constexpr quint32 kColorIntercalado = 0xF0F0F0; // button face
 constexpr quint32 kColorTotales = 0xFFFF00;     // yellow
 constexpr quint32 kColorOrdenAsc = 0xD9F6D2;    // RGB 217, 246, 210
@@ -228,10 +228,10 @@ bool BxDbGridModelo::abrir(const QString& cuerpo, const QString& colaSqlite, con
     // The paging clause is SQLite's own: the body is translated, the clause appended after it.
     const auto traduccion = ado::translateSqlServerToSqlite(texto);
     if (!traduccion.ok || traduccion.steps.size() != 1 || traduccion.steps.front().isIf()) {
-        db.gCnn.errors().add(ado::Error{-2147217900, QStringLiteral("42000"), 0,
-                                        traduccion.ok ? QStringLiteral("Sentencia de página no admitida")
-                                                      : traduccion.error,
-                                        QStringLiteral("SQLite")});
+        db.gCnn.errors().add(
+            ado::Error{-2147217900, QStringLiteral("42000"), 0,
+                       traduccion.ok ? QStringLiteral("Sentencia de página no admitida") : traduccion.error,
+                       QStringLiteral("SQLite")});
         return false;
     }
     auto resultado = db.gCnn.executeNative(traduccion.steps.front().sql + colaSqlite, parametros);
@@ -249,7 +249,8 @@ QString BxDbGridModelo::columnaExpresion(const QString& nombre) const
 QStringList BxDbGridModelo::desempate() const
 {
     QStringList columnas;
-    columnas << QLatin1Char('[') + (PrimaryKey.isEmpty() ? QStringLiteral("ID") : PrimaryKey) + QLatin1Char(']');
+    columnas << QLatin1Char('[') + (PrimaryKey.isEmpty() ? QStringLiteral("ID") : PrimaryKey) +
+                    QLatin1Char(']');
     for (const auto& n : m_nombresCampos)
         columnas << QLatin1Char('[') + n + QLatin1Char(']');
     return columnas;
@@ -308,13 +309,15 @@ void BxDbGridModelo::CargarPaginas()
             rs.close();
             if (ok)
                 break;
-            const int r = AvisoError(errorDe(gDB().gCnn.errors(), QStringLiteral("No se pudieron contar los registros.")),
-                                     18, QStringLiteral("CargarPaginas"));
+            const int r = AvisoError(
+                errorDe(gDB().gCnn.errors(), QStringLiteral("No se pudieron contar los registros.")), 18,
+                QStringLiteral("CargarPaginas"));
             if (r != 4)
                 return;
         }
         if (m_totalRegistros == 0 && !m_filtro.vacio())
-            m_aviso = QStringLiteral("Ningún registro cumple la búsqueda. Use \"Actualizar\" para quitar el filtro.");
+            m_aviso = QStringLiteral(
+                "Ningún registro cumple la búsqueda. Use \"Actualizar\" para quitar el filtro.");
         else
             m_aviso.clear();
     }
@@ -449,7 +452,9 @@ void BxDbGridModelo::RestaurarEstado()
 
 QString BxDbGridModelo::textoPaginas() const
 {
-    return QStringLiteral(" Página %1 de %2").arg(std::max<qint64>(1, PaginaActual)).arg(std::max<qint64>(1, UltimaPagina));
+    return QStringLiteral(" Página %1 de %2")
+        .arg(std::max<qint64>(1, PaginaActual))
+        .arg(std::max<qint64>(1, UltimaPagina));
 }
 
 QString BxDbGridModelo::textoTotal() const
@@ -463,12 +468,14 @@ void BxDbGridModelo::fijarTamPaginaTexto(const QString& texto)
 {
     const double v = Val(texto);
     if (v < 1) {
-        dialogs().message(QStringLiteral("El tamaño de la página en registos no puede ser menor a 1 por página."),
-                          MsgStyle::Information, kAvisoUsuario);
+        dialogs().message(
+            QStringLiteral("El tamaño de la página en registos no puede ser menor a 1 por página."),
+            MsgStyle::Information, kAvisoUsuario);
         PageSize = 1;
     } else if (v > 2000) {
-        dialogs().message(QStringLiteral("El tamaño de la página en registros no puede superar los 2000 por página."),
-                          MsgStyle::Information, kAvisoUsuario);
+        dialogs().message(
+            QStringLiteral("El tamaño de la página en registros no puede superar los 2000 por página."),
+            MsgStyle::Information, kAvisoUsuario);
         PageSize = 2000;
     } else {
         PageSize = static_cast<qint64>(std::nearbyint(v));
@@ -498,10 +505,10 @@ bool BxDbGridModelo::AplicarBusqueda(const QString& textoCaja, int indiceCampo)
     const int indice = indiceCampo >= 0 && indiceCampo < m_camposFiltro.size() ? indiceCampo : 0;
     QString texto = textoCaja.trimmed();
     if (texto.isEmpty() || texto == kHint) {
-        const auto respuesta =
-            dialogs().input(QStringLiteral("Campo seleccionado: ") + m_camposFiltro.value(indice) +
-                                QStringLiteral("\nIngrese el texto que desea buscar para el campo seleccionado: "),
-                            QString());
+        const auto respuesta = dialogs().input(
+            QStringLiteral("Campo seleccionado: ") + m_camposFiltro.value(indice) +
+                QStringLiteral("\nIngrese el texto que desea buscar para el campo seleccionado: "),
+            QString());
         texto = respuesta.value_or(QString());
     }
     QSet<QString> fechas;
@@ -548,8 +555,8 @@ bool BxDbGridModelo::AplicarBusqueda(const QString& textoCaja, int indiceCampo)
             if (esColumnaFecha(campo)) {
                 const auto f = CondicionFecha(x, texto);
                 if (!f) {
-                    dialogs().message(QStringLiteral("Debe Ingresar un Formato de Fecha Válido."), MsgStyle::Information,
-                                      kAvisoUsuario);
+                    dialogs().message(QStringLiteral("Debe Ingresar un Formato de Fecha Válido."),
+                                      MsgStyle::Information, kAvisoUsuario);
                     return false;
                 }
                 c = *f;
@@ -599,17 +606,24 @@ QString BxDbGridModelo::camposOfrecidos() const
     QString g = m_listaCampos;
     g.replace(QStringLiteral(", "), QStringLiteral("|"));
     g.replace(QLatin1Char(','), QLatin1Char('|'));
+    // The chooser takes the last entry for the key: a source with a column "ID" gets no bare key
+    // from the probe, and its last real column would vanish from the offer.
+    const QString clave = PrimaryKey.isEmpty() ? QStringLiteral("ID") : PrimaryKey;
+    if (g.section(QLatin1Char('|'), -1).trimmed().compare(clave, CI) != 0)
+        g += QLatin1Char('|') + clave;
     return g + QLatin1Char('|');
 }
 
-void BxDbGridModelo::AplicarEleccion(const QString& camposElegidos, const QString& ordinal, const QString& orden)
+void BxDbGridModelo::AplicarEleccion(const QString& camposElegidos, const QString& ordinal,
+                                     const QString& orden)
 {
     CamposSel.clear();
     m_listaCamposSel.clear();
     const QString elegidos = camposElegidos.isEmpty() ? QStringLiteral("*") : camposElegidos;
     const QString expandidos = ArmarSelectCampos(elegidos, m_equivalencias);
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT TOP 1 ") + expandidos + QStringLiteral(" FROM ") + m_tablaFrom, rs);
+    gDB().AbrirRecordset(
+        QStringLiteral("SELECT TOP 1 ") + expandidos + QStringLiteral(" FROM ") + m_tablaFrom, rs);
     if (rs.isOpen()) {
         const auto& columnas = rs.columns();
         for (int i = 0; i + 1 < static_cast<int>(columnas.size()); ++i) {
@@ -639,8 +653,8 @@ void BxDbGridModelo::AplicarEleccion(const QString& camposElegidos, const QStrin
 
 QString BxDbGridModelo::claveFormulario() const
 {
-    return CortarTexto(AppInfo::exeName().section(QLatin1Char('.'), 0, 0) + lineaSinSecretos(AppInfo::commandLine()),
-                       100);
+    return CortarTexto(
+        AppInfo::exeName().section(QLatin1Char('.'), 0, 0) + lineaSinSecretos(AppInfo::commandLine()), 100);
 }
 
 QString BxDbGridModelo::claveUsuario() const
@@ -659,9 +673,10 @@ void BxDbGridModelo::LeerCampos()
     if (!db.AsegurarConexion())
         return;
     ado::Recordset rs;
-    const bool ok = rs.open(QStringLiteral("SELECT VALOR FROM TA_CONFIG_FORM WHERE FORMULARIO = ? AND USUARIO = ? "
-                                           "AND NOMBRE = ?"),
-                            db.gCnn, {claveFormulario(), claveUsuario(), claveNombre()});
+    const bool ok =
+        rs.open(QStringLiteral("SELECT VALOR FROM TA_CONFIG_FORM WHERE FORMULARIO = ? AND USUARIO = ? "
+                               "AND NOMBRE = ?"),
+                db.gCnn, {claveFormulario(), claveUsuario(), claveNombre()});
     if (!ok) {
         CamposSel.clear();
         return;
@@ -678,7 +693,8 @@ void BxDbGridModelo::LeerCampos()
     for (auto it = nombres.globalMatch(valor); it.hasNext();) {
         if (!existentes.contains(it.next().captured(1).toUpper())) {
             CamposSel.clear();
-            m_aviso = QStringLiteral("Las columnas guardadas ya no existen en la consulta: se muestran todas.");
+            m_aviso =
+                QStringLiteral("Las columnas guardadas ya no existen en la consulta: se muestran todas.");
             return;
         }
     }
@@ -699,8 +715,9 @@ bool BxDbGridModelo::GrabaCampos()
     db.gCnn.errors().clear();
     if (!db.gCnn.beginTrans())
         return false;
-    db.gCnn.execute(QStringLiteral("DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = ? AND USUARIO = ? AND NOMBRE = ?"),
-                    nullptr, clave);
+    db.gCnn.execute(
+        QStringLiteral("DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = ? AND USUARIO = ? AND NOMBRE = ?"),
+        nullptr, clave);
     std::vector<ado::Value> fila = {clave[0],
                                     clave[1],
                                     QStringLiteral("@BxDbGrid"),
@@ -709,9 +726,10 @@ bool BxDbGridModelo::GrabaCampos()
                                     QStringLiteral("@BxDbGrid"),
                                     valor};
     if (db.gCnn.errors().empty())
-        db.gCnn.execute(QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,"
-                                       "DATAFIELD,VALOR) VALUES (?,?,?,?,?,?,?)"),
-                        nullptr, fila);
+        db.gCnn.execute(
+            QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,"
+                           "DATAFIELD,VALOR) VALUES (?,?,?,?,?,?,?)"),
+            nullptr, fila);
     if (!db.gCnn.errors().empty()) {
         db.gCnn.rollbackTrans();
         return false;
@@ -805,7 +823,8 @@ void BxDbGridModelo::TotalizadorFinal()
         gLeyendaTot = QStringLiteral("Saldo");
     const int t = IndexColGrid(gColumnaTotalF);
     if (t >= m_pagina.columnas()) {
-        AvisoError(ErrorInfo{9, QStringLiteral("No hay una columna \"%1\" para el total.").arg(gColumnaTotalF),
+        AvisoError(ErrorInfo{9,
+                             QStringLiteral("No hay una columna \"%1\" para el total.").arg(gColumnaTotalF),
                              QStringLiteral("BxDbGrid")});
         return;
     }

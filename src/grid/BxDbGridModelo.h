@@ -31,9 +31,9 @@ struct CeldaGrilla {
 
 // The shown page: column 0 holds the row numbers; row 0 of the original grid is `encabezados`.
 struct PaginaGrilla {
-    QStringList encabezados;                    // encabezados[0] is the ordinal column ("")
+    QStringList encabezados;                     // encabezados[0] is the ordinal column ("")
     std::vector<std::vector<CeldaGrilla>> filas; // every row has encabezados.size() cells
-    std::map<int, quint32> fondoEncabezado;     // the sorted column's header colour
+    std::map<int, quint32> fondoEncabezado;      // the sorted column's header colour
     int columnas() const { return static_cast<int>(encabezados.size()); }
     int cantidadFilas() const { return static_cast<int>(filas.size()); }
 };
@@ -131,7 +131,7 @@ public:
     const PaginaGrilla& pagina() const { return m_pagina; }
     PaginaGrilla& pagina() { return m_pagina; }
     QStringList camposFiltro() const { return m_camposFiltro; } // "Todos" first
-    QString camposFecha() const { return m_camposFecha; }      // "|3||7|"
+    QString camposFecha() const { return m_camposFecha; }       // "|3||7|"
     QString listaCampos() const { return m_listaCampos; }
     QString tablaFrom() const { return m_tablaFrom; }
     const TablaEquivalencias& equivalencias() const { return m_equivalencias; }

@@ -25,8 +25,8 @@ std::shared_ptr<ProgresoExportacion>& progresoInstalado()
     return p;
 }
 
-constexpr lxw_color_t kAzul = 0x0000FF;   // Excel's colour index 5
-constexpr lxw_color_t kGris = 0xC0C0C0;   // Excel's colour index 15
+constexpr lxw_color_t kAzul = 0x0000FF; // Excel's colour index 5
+constexpr lxw_color_t kGris = 0xC0C0C0; // Excel's colour index 15
 constexpr lxw_color_t kRojo = 0xFF0000;
 constexpr lxw_color_t kBlanco = 0xFFFFFF;
 
@@ -71,11 +71,20 @@ public:
             format_set_bg_color(f, kGris);
         }
         switch (clase) {
-        case Clase::Importe: format_set_num_format(f, "#,##0.00"); break;
-        case Clase::Texto: format_set_num_format(f, "@"); break;
-        case Clase::Fecha: format_set_num_format(f, "dd/mm/yyyy"); break;
-        case Clase::FechaHora: format_set_num_format(f, "dd/mm/yyyy hh:mm:ss"); break;
-        case Clase::General: break;
+        case Clase::Importe:
+            format_set_num_format(f, "#,##0.00");
+            break;
+        case Clase::Texto:
+            format_set_num_format(f, "@");
+            break;
+        case Clase::Fecha:
+            format_set_num_format(f, "dd/mm/yyyy");
+            break;
+        case Clase::FechaHora:
+            format_set_num_format(f, "dd/mm/yyyy hh:mm:ss");
+            break;
+        case Clase::General:
+            break;
         }
         m_cache[clave] = f;
         return f;
@@ -88,7 +97,7 @@ private:
 
 lxw_datetime aExcel(const QDateTime& d)
 {
-    return lxw_datetime{d.date().year(), d.date().month(), d.date().day(),
+    return lxw_datetime{d.date().year(), d.date().month(),  d.date().day(),
                         d.time().hour(), d.time().minute(), d.time().second() + d.time().msec() / 1000.0};
 }
 
@@ -114,14 +123,15 @@ std::optional<QDateTime> fechaDe(const ado::Value& v, int tipo)
 }
 
 struct Opciones {
-    bool omitirId = false;        // fields named "ID" are left out (the grid's own export)
+    bool omitirId = false; // fields named "ID" are left out (the grid's own export)
     bool reemplazarSoloCompleto = false;
     std::function<bool(long fila, long total)> progreso; // true = cancelled
 };
 
-ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& ElTitulo, const QString& ElTitulo1,
-                              const QString& ElNombre, const QString& CamposTotaliza,
-                              const std::vector<ado::Value>& parametros, const Opciones& op)
+ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& ElTitulo,
+                              const QString& ElTitulo1, const QString& ElNombre,
+                              const QString& CamposTotaliza, const std::vector<ado::Value>& parametros,
+                              const Opciones& op)
 {
     ResultadoExportacion r;
     if (!op.reemplazarSoloCompleto && !ElNombre.isEmpty() && Files::exists(ElNombre))
@@ -136,7 +146,7 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
     }
     if (!rs.isOpen()) {
         r.error = db.gCnn.errors().empty() ? QStringLiteral("No se pudo leer la consulta.")
-                                            : db.gCnn.errors().first().description;
+                                           : db.gCnn.errors().first().description;
         return r;
     }
     if (rs.eof() && rs.bof())
@@ -218,8 +228,9 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
         if (op.progreso)
             cancelado = op.progreso(static_cast<long>(i - filaEncabezado) + 1, total);
         else if (progreso)
-            cancelado = progreso->mostrar(QStringLiteral("Exportando a Excel"), QStringLiteral("Espere Por Favor"),
-                                          QStringLiteral("%1 de %2").arg(i + 1).arg(total));
+            cancelado =
+                progreso->mostrar(QStringLiteral("Exportando a Excel"), QStringLiteral("Espere Por Favor"),
+                                  QStringLiteral("%1 de %2").arg(i + 1).arg(total));
         if (cancelado) {
             r.cancelado = true;
             break;
@@ -233,8 +244,8 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
             const auto col = static_cast<lxw_col_t>(j);
             if (v.isNull()) {
                 const Clase clase = (tipo == ado::adNumeric || tipo == ado::adCurrency) ? Clase::Importe
-                                    : tipo == ado::adInteger                           ? Clase::General
-                                                                                       : Clase::Texto;
+                                    : tipo == ado::adInteger                            ? Clase::General
+                                                                                        : Clase::Texto;
                 worksheet_write_blank(hoja, destinoFila, col, formatos.celda(banda, clase));
                 continue;
             }
@@ -247,9 +258,11 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
             }
             if (!importe.isZero() && !adodate(tipo)) {
                 if (tipo == ado::adInteger) {
-                    worksheet_write_number(hoja, destinoFila, col, v.toDouble(), formatos.celda(banda, Clase::General));
+                    worksheet_write_number(hoja, destinoFila, col, v.toDouble(),
+                                           formatos.celda(banda, Clase::General));
                 } else if (tipo == ado::adNumeric || tipo == ado::adCurrency) {
-                    worksheet_write_number(hoja, destinoFila, col, v.toDouble(), formatos.celda(banda, Clase::Importe));
+                    worksheet_write_number(hoja, destinoFila, col, v.toDouble(),
+                                           formatos.celda(banda, Clase::Importe));
                 } else {
                     // A code or any other value is kept as the text it is ("0012" keeps its zeros).
                     worksheet_write_string(hoja, destinoFila, col, texto.toUtf8().constData(),
@@ -258,7 +271,8 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
                 continue;
             }
             if (const auto fecha = fechaDe(v, tipo)) {
-                const bool soloFecha = columnas[k].name == QLatin1String("FhUltimoCosto") || fecha->time() == QTime(0, 0);
+                const bool soloFecha =
+                    columnas[k].name == QLatin1String("FhUltimoCosto") || fecha->time() == QTime(0, 0);
                 lxw_datetime dt = aExcel(soloFecha ? QDateTime(fecha->date(), QTime(0, 0)) : *fecha);
                 worksheet_write_datetime(hoja, destinoFila, col, &dt,
                                          formatos.celda(banda, soloFecha ? Clase::Fecha : Clase::FechaHora));
@@ -293,8 +307,10 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
                 QString letra = LetraColumna(j);
                 if (letra.isEmpty())
                     letra = LetrasColumnaHoja(j);
-                const QString formula = QStringLiteral("=SUM(%1%2:%1%3)").arg(letra).arg(filaEncabezado + 2).arg(i + 1);
-                worksheet_write_formula(hoja, i + 1, static_cast<lxw_col_t>(j), formula.toUtf8().constData(), negrita);
+                const QString formula =
+                    QStringLiteral("=SUM(%1%2:%1%3)").arg(letra).arg(filaEncabezado + 2).arg(i + 1);
+                worksheet_write_formula(hoja, i + 1, static_cast<lxw_col_t>(j), formula.toUtf8().constData(),
+                                        negrita);
             }
         }
     }
@@ -337,14 +353,15 @@ std::shared_ptr<ProgresoExportacion> setProgresoExportacion(std::shared_ptr<Prog
 
 ResultadoExportacion ExportarExcelPorRS(const QString& sql, bool Preview, const QString& ElTitulo,
                                         const QString& ElTitulo1, const QString& ElNombre, int /*cantHojas*/,
-                                        const QString& CamposTotaliza, const std::vector<ado::Value>& parametros)
+                                        const QString& CamposTotaliza,
+                                        const std::vector<ado::Value>& parametros)
 {
     return exportar(sql, Preview, ElTitulo, ElTitulo1, ElNombre, CamposTotaliza, parametros, Opciones{});
 }
 
 ResultadoExportacion ExportarExcelPorRsOSCX(const QString& sql, bool Preview, const QString& ElTitulo,
-                                            const QString& ElTitulo1, const QString& ElNombre, int /*cantHojas*/,
-                                            const QString& CamposTotaliza,
+                                            const QString& ElTitulo1, const QString& ElNombre,
+                                            int /*cantHojas*/, const QString& CamposTotaliza,
                                             const std::function<bool(int, const QString&)>& progreso)
 {
     Opciones op;
@@ -353,7 +370,8 @@ ResultadoExportacion ExportarExcelPorRsOSCX(const QString& sql, bool Preview, co
     if (progreso) {
         op.progreso = [&](long fila, long total) {
             const int porcentaje = total > 0 ? static_cast<int>(fila * 100 / total) : 100;
-            return progreso(porcentaje, ElTitulo + QStringLiteral(" Leidos: %1 DE %2 Avance: ").arg(fila).arg(total));
+            return progreso(porcentaje,
+                            ElTitulo + QStringLiteral(" Leidos: %1 DE %2 Avance: ").arg(fila).arg(total));
         };
     }
     return exportar(sql, Preview, ElTitulo, ElTitulo1, ElNombre, CamposTotaliza, {}, op);

@@ -29,11 +29,11 @@ public:
 std::shared_ptr<ProgresoExportacion> setProgresoExportacion(std::shared_ptr<ProgresoExportacion> progreso);
 
 struct ResultadoExportacion {
-    bool escrito = false;    // a workbook was written
-    bool cancelado = false;  // the user stopped it
-    QString archivo;         // the workbook written
-    long filas = 0;          // records written
-    QString error;           // why nothing was written ("" when it was, or the result was empty)
+    bool escrito = false;   // a workbook was written
+    bool cancelado = false; // the user stopped it
+    QString archivo;        // the workbook written
+    long filas = 0;         // records written
+    QString error;          // why nothing was written ("" when it was, or the result was empty)
 };
 
 // The grid's and the main window's export. `parametros` binds the "?" marks of `sql`.

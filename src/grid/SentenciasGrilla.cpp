@@ -26,14 +26,16 @@ QString sinBlancos(QString s)
 // Position of a keyword as a whole word (case ignored), from `desde`; -1 when absent.
 qsizetype palabra(const QString& texto, const QString& clave, qsizetype desde = 0)
 {
-    const QRegularExpression re(QStringLiteral("\\b%1\\b").arg(clave), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression re(QStringLiteral("\\b%1\\b").arg(clave),
+                                QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(texto, desde);
     return m.hasMatch() ? m.capturedStart() : -1;
 }
 
 qsizetype posicionOrderBy(const QString& sql)
 {
-    const QRegularExpression re(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression re(QStringLiteral("\\border\\s+by\\b"),
+                                QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(sql);
     return m.hasMatch() ? m.capturedStart() : -1;
 }
@@ -41,8 +43,8 @@ qsizetype posicionOrderBy(const QString& sql)
 // The bare column name of an ORDER BY item's expression, when it is one: "[A]", "A", "t.[A]".
 std::optional<QString> nombreSimple(const QString& expresion)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(?:(?:\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)\\.)?(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^(?:(?:\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)\\.)?(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)$"));
     const auto m = re.match(expresion.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -100,7 +102,8 @@ TablaEquivalencias Equias(const QString& sql)
             trabajo.replace(escrito, QStringLiteral(" "), CI);
         } else {
             const qsizetype inicioAlias = despuesCrudo.indexOf(aliasEscrito);
-            trabajo = trabajo.mid(idx + as.size() + std::max<qsizetype>(0, inicioAlias) + aliasEscrito.size());
+            trabajo =
+                trabajo.mid(idx + as.size() + std::max<qsizetype>(0, inicioAlias) + aliasEscrito.size());
         }
     }
     return tabla;
@@ -146,7 +149,8 @@ QString SentenciaSonda(const QString& sql)
     if (orden < 0 || sql.contains(QStringLiteral("SELECT TOP"), CI))
         return sql;
     QString sonda = sql.left(orden);
-    static const QRegularExpression select(QStringLiteral("\\bselect\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression select(QStringLiteral("\\bselect\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
     sonda.replace(select, QStringLiteral("SELECT TOP 1"));
     return sonda;
 }
@@ -277,7 +281,8 @@ QString ClausulaWhere(const QString& condicionHost, const FiltroGrilla& filtro)
 QString OrdenPaginacion(const QString& orderBy, const QStringList& desempate)
 {
     QString lista = orderBy.trimmed();
-    static const QRegularExpression cabeza(QStringLiteral("^order\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cabeza(QStringLiteral("^order\\s+by\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
     lista.remove(cabeza);
 
     QStringList items;
@@ -292,10 +297,12 @@ QString OrdenPaginacion(const QString& orderBy, const QStringList& desempate)
         if (item.isEmpty())
             return;
         QString direccion;
-        static const QRegularExpression dir(QStringLiteral("\\s+(asc|desc)$"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression dir(QStringLiteral("\\s+(asc|desc)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
         const auto m = dir.match(item);
         if (m.hasMatch()) {
-            direccion = m.captured(1).toUpper() == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+            direccion = m.captured(1).toUpper() == QLatin1String("ASC") ? QStringLiteral(" ASC")
+                                                                        : QStringLiteral(" DESC");
             item = item.left(m.capturedStart()).trimmed();
         }
         if (const auto n = nombreSimple(item)) {
@@ -362,7 +369,8 @@ qint64 CantidadPaginas(qint64 filas, qint64 tamPagina)
 
 // ---- Sort ------------------------------------------------------------------------------------
 
-QString ArmarOrderBy(int ordenSent, int order, const QString& orderByActual, const QString& sql, const QString& x)
+QString ArmarOrderBy(int ordenSent, int order, const QString& orderByActual, const QString& sql,
+                     const QString& x)
 {
     if (ordenSent == 3)
         return orderByActual;
@@ -375,15 +383,22 @@ QString ArmarOrderBy(int ordenSent, int order, const QString& orderByActual, con
         return QStringLiteral(" Order by ") + x + d;
     QString ob = orderByActual;
     const QStringList quitar = {
-        x + QStringLiteral(" Asc ,"),  QStringLiteral(", ") + x + QStringLiteral(" Asc "),
-        QStringLiteral(", ") + x + QStringLiteral(" Asc"), QStringLiteral(" ") + x + QStringLiteral(" Asc "),
-        QStringLiteral(" ") + x + QStringLiteral(" Asc"),  x + QStringLiteral(" Desc ,"),
-        QStringLiteral(", ") + x + QStringLiteral(" Desc "), QStringLiteral(", ") + x + QStringLiteral(" Desc"),
-        QStringLiteral(" ") + x + QStringLiteral(" Desc "), QStringLiteral(" ") + x + QStringLiteral(" Desc"),
+        x + QStringLiteral(" Asc ,"),
+        QStringLiteral(", ") + x + QStringLiteral(" Asc "),
+        QStringLiteral(", ") + x + QStringLiteral(" Asc"),
+        QStringLiteral(" ") + x + QStringLiteral(" Asc "),
+        QStringLiteral(" ") + x + QStringLiteral(" Asc"),
+        x + QStringLiteral(" Desc ,"),
+        QStringLiteral(", ") + x + QStringLiteral(" Desc "),
+        QStringLiteral(", ") + x + QStringLiteral(" Desc"),
+        QStringLiteral(" ") + x + QStringLiteral(" Desc "),
+        QStringLiteral(" ") + x + QStringLiteral(" Desc"),
     };
     for (const auto& q : quitar)
         ob.replace(q, QString(), CI);
-    ob += (ob.trimmed().compare(QLatin1String("Order by"), CI) == 0 ? QStringLiteral(" ") : QStringLiteral(", ")) + x + d;
+    ob += (ob.trimmed().compare(QLatin1String("Order by"), CI) == 0 ? QStringLiteral(" ")
+                                                                    : QStringLiteral(", ")) +
+          x + d;
     return ob;
 }
 

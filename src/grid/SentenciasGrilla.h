@@ -84,8 +84,8 @@ struct PedidoPagina {
     QString tabla;
     QString condicionHost;
     FiltroGrilla filtro;
-    QString orderBy;        // " Order by ..." or empty
-    QStringList desempate;  // bracketed columns that make the order total, key first
+    QString orderBy;       // " Order by ..." or empty
+    QStringList desempate; // bracketed columns that make the order total, key first
     qint64 tamPagina = 1;
     qint64 pagina = 1;
 };
@@ -110,7 +110,8 @@ qint64 CantidadPaginas(qint64 filas, qint64 tamPagina);
 // The sort text after a click on a sort image. ordenSent 0: the host's own order; 3: unchanged;
 // 1/2: ascending/descending on column expression x, replacing (order 1) or adding to (order 2)
 // the current text.
-QString ArmarOrderBy(int ordenSent, int order, const QString& orderByActual, const QString& sql, const QString& x);
+QString ArmarOrderBy(int ordenSent, int order, const QString& orderByActual, const QString& sql,
+                     const QString& x);
 
 // Sheet column letters for positions 0 to 51 ("A".."AZ"); "" beyond.
 QString LetraColumna(int indice);

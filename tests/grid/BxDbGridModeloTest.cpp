@@ -124,7 +124,7 @@ TEST_F(BxDbGridModeloTest, SearchTextWithQuotesAndWildcardsIsTakenLiterally)
     abrir(kRecepciones);
     const int descripcion = static_cast<int>(m_grilla.camposFiltro().indexOf(QStringLiteral("DESCRIPCION")));
     for (const QString& texto : {QStringLiteral("%"), QStringLiteral("_"), QStringLiteral("x' OR '1'='1"),
-                                QStringLiteral("[A-Z]rticulo")}) {
+                                 QStringLiteral("[A-Z]rticulo")}) {
         m_grilla.Actualizar();
         ASSERT_TRUE(m_grilla.AplicarBusqueda(texto, descripcion));
         EXPECT_EQ(m_grilla.totalRegistros(), 0) << texto.toStdString();
@@ -252,17 +252,22 @@ TEST_F(BxDbGridModeloTest, ASavedColumnChoiceIsRestoredAndKeyedWithoutSecrets)
 {
     AppInfo::setCommandLineForTests(QStringLiteral("@Server=srv;@DbName=base;@Password=secreto;@Menu=7"));
     abrir(kRecepciones, 700, true);
+    // The view has a column "ID": the key is still offered last, after every real column.
+    EXPECT_TRUE(m_grilla.camposOfrecidos().endsWith(QStringLiteral("[FhUltimoCosto]|IDArticulo|")))
+        << m_grilla.camposOfrecidos().toStdString();
     // The chooser's answer: Codigo and FechaHora ticked.
-    m_grilla.AplicarEleccion(QStringLiteral("[CODIGOARTPROVEEDOR], [FechaHora], [IDArticulo]"), QStringLiteral("1|2|"),
-                             QString());
-    EXPECT_EQ(m_grilla.CamposSel,
-              QStringLiteral("[CODIGOARTPROVEEDOR], CONVERT(NVARCHAR,[FechaHora],103) AS [FechaHora], IDArticulo"));
+    m_grilla.AplicarEleccion(QStringLiteral("[CODIGOARTPROVEEDOR], [FechaHora], [IDArticulo]"),
+                             QStringLiteral("1|2|"), QString());
+    EXPECT_EQ(
+        m_grilla.CamposSel,
+        QStringLiteral("[CODIGOARTPROVEEDOR], CONVERT(NVARCHAR,[FechaHora],103) AS [FechaHora], IDArticulo"));
     EXPECT_EQ(m_grilla.pagina().encabezados,
               QStringList({QString(), QStringLiteral("CODIGOARTPROVEEDOR"), QStringLiteral("FechaHora"),
                            QStringLiteral("IDArticulo")}));
     EXPECT_EQ(m_base.count(QStringLiteral("TA_CONFIG_FORM"),
-                           QStringLiteral("VALOR = '[CODIGOARTPROVEEDOR]|CONVERT(NVARCHAR|[FechaHora]|103)AS[FechaHora]|"
-                                          "IDArticulo' AND NOMBRE = '@BXDBGRID'")),
+                           QStringLiteral(
+                               "VALOR = '[CODIGOARTPROVEEDOR]|CONVERT(NVARCHAR|[FechaHora]|103)AS[FechaHora]|"
+                               "IDArticulo' AND NOMBRE = '@BXDBGRID'")),
               1);
     EXPECT_EQ(m_base.count(QStringLiteral("TA_CONFIG_FORM"), QStringLiteral("FORMULARIO LIKE '%secreto%' OR "
                                                                             "FORMULARIO LIKE '%base%'")),
@@ -284,10 +289,11 @@ TEST_F(BxDbGridModeloTest, ASavedColumnThatNoLongerExistsFallsBackToEveryColumn)
 {
     abrir(kRecepciones, 700, true);
     const int todas = m_grilla.pagina().columnas();
-    m_base.exec(QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,"
-                               "VALOR) VALUES ('%1','%2','@BxDbGrid','@BXDBGRID','CamposSel','@BxDbGrid',"
-                               "'[Desaparecida]|[FechaHora]|IDArticulo')")
-                    .arg(m_grilla.claveFormulario(), m_grilla.claveUsuario()));
+    m_base.exec(
+        QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,"
+                       "VALOR) VALUES ('%1','%2','@BxDbGrid','@BXDBGRID','CamposSel','@BxDbGrid',"
+                       "'[Desaparecida]|[FechaHora]|IDArticulo')")
+            .arg(m_grilla.claveFormulario(), m_grilla.claveUsuario()));
     BxDbGridModelo otra;
     otra.Columnas = true;
     otra.PrimaryKey = QStringLiteral("IDArticulo");
@@ -317,8 +323,12 @@ TEST_F(BxDbGridModeloTest, TotalsRowAddsTheShownAmounts)
 PaginaGrilla paginaDebeHaber()
 {
     PaginaGrilla p;
-    p.encabezados = {QString(), QStringLiteral("Cuenta"), QStringLiteral("Fecha"), QStringLiteral("Debe"),
-                     QStringLiteral("Haber"), QStringLiteral("Importe")};
+    p.encabezados = {QString(),
+                     QStringLiteral("Cuenta"),
+                     QStringLiteral("Fecha"),
+                     QStringLiteral("Debe"),
+                     QStringLiteral("Haber"),
+                     QStringLiteral("Importe")};
     std::vector<CeldaGrilla> fila(6);
     fila[3].texto = QStringLiteral("1500");
     fila[4].texto = QStringLiteral("400");

@@ -100,7 +100,7 @@ TEST(FrmCamposModeloTest, InputWithoutItsSeparatorsStillFinishesLoading)
         const char* ordinal;
     };
     const Caso casos[] = {
-        {"[A]|[B]|K", "", ""},            // no closing bar
+        {"[A]|[B]|K", "", ""},             // no closing bar
         {"[A]|[B]|K|", "[A], [B]", "1|2"}, // last position without its bar
         {"[A]|[B]|K|", "[A]", "1|2|3|"},   // fewer choices than positions
         {"[A]", "x", "|||"},

@@ -37,8 +37,9 @@ print(json.dumps(out))
 QJsonObject leer(const QString& archivo, const QStringList& celdas)
 {
     // Debian's interpreter, where python3-openpyxl is installed.
-    const QString python =
-        QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStringLiteral("python3");
     QProcess p;
     p.start(python, QStringList{QStringLiteral("-c"), QString::fromUtf8(kLector), archivo} + celdas);
     EXPECT_TRUE(p.waitForFinished(60000));
@@ -88,25 +89,29 @@ protected:
     std::shared_ptr<DesktopOpener> m_abridorPrevio;
 };
 
-const QString kTransmisionUno = QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision = 1 ORDER BY ID");
+const QString kTransmisionUno =
+    QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision = 1 ORDER BY ID");
 
 TEST_F(ModExportarExcelTest, WorkbookHoldsTitlesHeaderBandsTextCodesWholeDatesAndTotals)
 {
     const QString archivo = destino(QStringLiteral("cambios.xlsx"));
-    const auto r = ExportarExcelPorRS(kTransmisionUno, false, QStringLiteral("Cambios"), QStringLiteral("Proveedor"),
-                                      archivo, 0, QStringLiteral("PrecioProv,PrecioProvAnt, ID"));
+    const auto r =
+        ExportarExcelPorRS(kTransmisionUno, false, QStringLiteral("Cambios"), QStringLiteral("Proveedor"),
+                           archivo, 0, QStringLiteral("PrecioProv,PrecioProvAnt, ID"));
     ASSERT_TRUE(r.escrito) << r.error.toStdString();
     EXPECT_EQ(r.filas, 1000);
     EXPECT_TRUE(m_abridor->abiertos.isEmpty());
     // Title row 1 (date over the last column K), subtitle row 2, header row 3, data 4..1003.
-    const auto libro = leer(archivo, {QStringLiteral("B1"), QStringLiteral("K1"), QStringLiteral("A2"),
-                                      QStringLiteral("A3"), QStringLiteral("G3"), QStringLiteral("A4"),
-                                      QStringLiteral("C4"), QStringLiteral("G4"), QStringLiteral("A5"),
-                                      QStringLiteral("K5"), QStringLiteral("J4"), QStringLiteral("I1004"),
-                                      QStringLiteral("J1004"), QStringLiteral("A1004"), QStringLiteral("C6")});
+    const auto libro = leer(
+        archivo, {QStringLiteral("B1"), QStringLiteral("K1"), QStringLiteral("A2"), QStringLiteral("A3"),
+                  QStringLiteral("G3"), QStringLiteral("A4"), QStringLiteral("C4"), QStringLiteral("G4"),
+                  QStringLiteral("A5"), QStringLiteral("K5"), QStringLiteral("J4"), QStringLiteral("I1004"),
+                  QStringLiteral("J1004"), QStringLiteral("A1004"), QStringLiteral("C6")});
     EXPECT_EQ(libro[QStringLiteral("sheets")].toArray().size(), 2);
     EXPECT_EQ(libro[QStringLiteral("max_row")].toInt(), 1004);
-    const auto celda = [&](const char* ref) { return libro[QStringLiteral("cells")][QString::fromUtf8(ref)].toObject(); };
+    const auto celda = [&](const char* ref) {
+        return libro[QStringLiteral("cells")][QString::fromUtf8(ref)].toObject();
+    };
     const auto txt = [&](const char* ref, const char* clave) {
         return celda(ref)[QString::fromUtf8(clave)].toVariant().toString();
     };
@@ -162,7 +167,8 @@ TEST_F(ModExportarExcelTest, ACancelKeepsTheRowsWrittenWithoutTotals)
     EXPECT_EQ(r.filas, 5);
     const auto libro = leer(archivo, {QStringLiteral("A1"), QStringLiteral("A6"), QStringLiteral("J7")});
     EXPECT_EQ(libro[QStringLiteral("max_row")].toInt(), 6);
-    EXPECT_EQ(libro[QStringLiteral("cells")][QStringLiteral("A1")][QStringLiteral("v")].toString(), QStringLiteral("ID"));
+    EXPECT_EQ(libro[QStringLiteral("cells")][QStringLiteral("A1")][QStringLiteral("v")].toString(),
+              QStringLiteral("ID"));
     EXPECT_EQ(libro[QStringLiteral("cells")][QStringLiteral("A6")][QStringLiteral("v")].toInt(), 5);
 }
 
@@ -172,14 +178,16 @@ TEST_F(ModExportarExcelTest, PreviewOpensANewFileAndAnEmptyResultWritesNothing)
     QFile f(viejo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    const auto r = ExportarExcelPorRS(kTransmisionUno, true, QStringLiteral("Familias"), QString(), viejo, 0, QString());
+    const auto r =
+        ExportarExcelPorRS(kTransmisionUno, true, QStringLiteral("Familias"), QString(), viejo, 0, QString());
     ASSERT_TRUE(r.escrito);
     EXPECT_FALSE(QFile::exists(viejo));
     ASSERT_EQ(m_abridor->abiertos, QStringList{r.archivo});
     EXPECT_TRUE(r.archivo.endsWith(QStringLiteral(".xlsx")));
 
-    const auto vacio = ExportarExcelPorRS(QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision = 99"),
-                                          true, QString(), QString(), QString(), 0, QString());
+    const auto vacio =
+        ExportarExcelPorRS(QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision = 99"), true,
+                           QString(), QString(), QString(), 0, QString());
     EXPECT_FALSE(vacio.escrito);
     EXPECT_EQ(m_abridor->abiertos.size(), 1);
 }
@@ -192,15 +200,17 @@ TEST_F(ModExportarExcelTest, TheGridsOwnExportLeavesIdOutAndNeverReplacesAFileOn
     f.write("anterior");
     f.close();
     int llamadas = 0;
-    const auto cancelado = ExportarExcelPorRsOSCX(kTransmisionUno, false, QString(), QString(), archivo, 0, QString(),
-                                                  [&](int, const QString&) { return ++llamadas > 3; });
+    const auto cancelado =
+        ExportarExcelPorRsOSCX(kTransmisionUno, false, QString(), QString(), archivo, 0, QString(),
+                               [&](int, const QString&) { return ++llamadas > 3; });
     EXPECT_TRUE(cancelado.cancelado);
     QFile intacto(archivo);
     ASSERT_TRUE(intacto.open(QIODevice::ReadOnly));
     EXPECT_EQ(intacto.readAll(), QByteArray("anterior"));
     intacto.close();
 
-    const auto r = ExportarExcelPorRsOSCX(kTransmisionUno, false, QString(), QString(), archivo, 0, QString(), {});
+    const auto r =
+        ExportarExcelPorRsOSCX(kTransmisionUno, false, QString(), QString(), archivo, 0, QString(), {});
     ASSERT_TRUE(r.escrito) << r.error.toStdString();
     EXPECT_EQ(r.archivo, archivo);
     const auto libro = leer(archivo, {QStringLiteral("A1"), QStringLiteral("A2")});

@@ -16,13 +16,17 @@ TEST(EquiasTest, ReadsEveryAliasPairOfTheSelectList)
     };
     const Caso casos[] = {
         {QStringLiteral("SELECT Codigo as [Cod], t.Precio as Pre FROM Articulos t"),
-         {{QStringLiteral("[Codigo]"), QStringLiteral("[Cod]")}, {QStringLiteral("[t.Precio]"), QStringLiteral("[Pre]")}, {}}},
+         {{QStringLiteral("[Codigo]"), QStringLiteral("[Cod]")},
+          {QStringLiteral("[t.Precio]"), QStringLiteral("[Pre]")},
+          {}}},
         {QStringLiteral("SELECT CONVERT(varchar, Fecha, 103) as F FROM X"),
          {{QStringLiteral("[103]"), QStringLiteral("[F]")}, {}}},
         {QStringLiteral("SELECT Codigo FROM X"), {{}}},
         // Two blanks before "as": the pair is read and the scan ends.
         {QStringLiteral("SELECT Codigo  as C, Precio AS P FROM X"),
-         {{QStringLiteral("[Codigo]"), QStringLiteral("[C]")}, {QStringLiteral("[Precio]"), QStringLiteral("[P]")}, {}}},
+         {{QStringLiteral("[Codigo]"), QStringLiteral("[C]")},
+          {QStringLiteral("[Precio]"), QStringLiteral("[P]")},
+          {}}},
     };
     for (const auto& c : casos)
         EXPECT_EQ(Equias(c.sql), c.esperado) << c.sql.toStdString();
@@ -53,10 +57,10 @@ TEST(SentenciasHostTest, ProbeAndSourceFollowTheHostStatement)
         {QStringLiteral("select a FROM T where b IN (select c from U) order by a"),
          QStringLiteral("SELECT TOP 1 a FROM T where b IN (SELECT TOP 1 c from U) "), QStringLiteral("T")},
         // A column whose name holds SELECT is not touched.
-        {QStringLiteral("SELECT SELECTED FROM T ORDER BY SELECTED"), QStringLiteral("SELECT TOP 1 SELECTED FROM T "),
-         QStringLiteral("T")},
-        {QStringLiteral("SELECT TOP 100 a FROM T ORDER BY a"), QStringLiteral("SELECT TOP 100 a FROM T ORDER BY a"),
-         QStringLiteral("T")},
+        {QStringLiteral("SELECT SELECTED FROM T ORDER BY SELECTED"),
+         QStringLiteral("SELECT TOP 1 SELECTED FROM T "), QStringLiteral("T")},
+        {QStringLiteral("SELECT TOP 100 a FROM T ORDER BY a"),
+         QStringLiteral("SELECT TOP 100 a FROM T ORDER BY a"), QStringLiteral("T")},
         {QStringLiteral("SELECT  * from Vt_CambiosPreciosProv where (FechaHora >= '01/03/2026 00:00:00') "),
          QStringLiteral("SELECT  * from Vt_CambiosPreciosProv where (FechaHora >= '01/03/2026 00:00:00') "),
          QStringLiteral("Vt_CambiosPreciosProv")},
@@ -84,7 +88,8 @@ TEST(ArmarOrderByTest, OneColumnReplacesAndSeveralColumnsAccumulate)
     EXPECT_EQ(ob, QStringLiteral(" Order by [A] Asc , [B] Desc "));
     ob = ArmarOrderBy(2, 2, ob, sql, QStringLiteral("[A]"));
     EXPECT_EQ(ob, QStringLiteral(" Order by  [B] Desc , [A] Desc "));
-    EXPECT_EQ(ArmarOrderBy(0, 1, ob, sql, QStringLiteral("[A]")), QStringLiteral(" ORDER BY FechaHora DESC "));
+    EXPECT_EQ(ArmarOrderBy(0, 1, ob, sql, QStringLiteral("[A]")),
+              QStringLiteral(" ORDER BY FechaHora DESC "));
     EXPECT_EQ(ArmarOrderBy(0, 1, ob, QStringLiteral("SELECT * FROM T"), QStringLiteral("[A]")), QString());
     EXPECT_EQ(ArmarOrderBy(3, 1, ob, sql, QStringLiteral("[A]")), ob);
 }
@@ -133,13 +138,14 @@ PedidoPagina pedidoRecepcion()
 TEST(SentenciaPaginaTest, SqlServerPageStatementIsPinned)
 {
     const auto s = ArmarSentenciaPagina(pedidoRecepcion(), DialectoPagina::SqlServer);
-    EXPECT_EQ(s.texto(),
-              QStringLiteral(
-                  "SELECT [ID], CONVERT(NVARCHAR,[FechaHora],103) AS [FechaHora], [IDArticulo], "
-                  "CONVERT(Decimal(14,2),[PrecioProv]) AS [PrecioProv] FROM (SELECT * FROM Vt_CambiosPreciosProv "
-                  "WHERE (Transmision = 2) AND (CONVERT(NVARCHAR(4000),[DESCRIPCION]) LIKE ? ESCAPE '\\')) AS "
-                  "Paginacion ORDER BY Paginacion.[FechaHora] DESC, Paginacion.[IDArticulo], Paginacion.[ID] "
-                  "OFFSET 2000 ROWS FETCH NEXT 2000 ROWS ONLY"));
+    EXPECT_EQ(
+        s.texto(),
+        QStringLiteral(
+            "SELECT [ID], CONVERT(NVARCHAR,[FechaHora],103) AS [FechaHora], [IDArticulo], "
+            "CONVERT(Decimal(14,2),[PrecioProv]) AS [PrecioProv] FROM (SELECT * FROM Vt_CambiosPreciosProv "
+            "WHERE (Transmision = 2) AND (CONVERT(NVARCHAR(4000),[DESCRIPCION]) LIKE ? ESCAPE '\\')) AS "
+            "Paginacion ORDER BY Paginacion.[FechaHora] DESC, Paginacion.[IDArticulo], Paginacion.[ID] "
+            "OFFSET 2000 ROWS FETCH NEXT 2000 ROWS ONLY"));
     EXPECT_EQ(ArmarSentenciaPagina(pedidoRecepcion(), DialectoPagina::Sqlite).cola,
               QStringLiteral(" LIMIT 2000 OFFSET 2000"));
     EXPECT_EQ(SentenciaConteo(QStringLiteral("T"), QStringLiteral("a = 1 OR b = 2"), FiltroGrilla{}),
@@ -149,10 +155,12 @@ TEST(SentenciaPaginaTest, SqlServerPageStatementIsPinned)
 TEST(SentenciaPaginaTest, ThePinnedStatementRunsTranslatedOnSqlite)
 {
     TestDatabase base;
-    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('A1', 'Articulo 1')"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('A1', 'Articulo 1')"));
     for (int i = 0; i < 5; ++i) {
-        base.exec(QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
-                                 "PrecioProvAnt, Transmision) VALUES ('A', '2026-03-0%1 10:00:00', 'A1', 1.5, 1, 2)")
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                      "PrecioProvAnt, Transmision) VALUES ('A', '2026-03-0%1 10:00:00', 'A1', 1.5, 1, 2)")
                       .arg(i + 1));
     }
     PedidoPagina p = pedidoRecepcion();
@@ -178,7 +186,8 @@ TEST(PaginasTest, CountersHoldMoreThan32767Pages)
     PedidoPagina p = pedidoRecepcion();
     p.tamPagina = 1;
     p.pagina = 40000;
-    EXPECT_TRUE(ArmarSentenciaPagina(p, DialectoPagina::SqlServer).cola.startsWith(QStringLiteral(" OFFSET 39999 ROWS")));
+    EXPECT_TRUE(ArmarSentenciaPagina(p, DialectoPagina::SqlServer)
+                    .cola.startsWith(QStringLiteral(" OFFSET 39999 ROWS")));
 }
 
 TEST(LetraColumnaTest, LettersOfTheFirst52ColumnsAndBeyond)
