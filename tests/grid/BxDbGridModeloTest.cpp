@@ -1,4 +1,5 @@
 #include "grid/BxDbGridModelo.h"
+#include "grid/HistorialPrecios.h"
 
 #include "grid/GrillaFixture.h"
 #include "platform/system/AppInfo.h"
@@ -316,6 +317,28 @@ TEST_F(BxDbGridModeloTest, TotalsRowAddsTheShownAmounts)
     EXPECT_EQ(filas.back()[c].texto.trimmed(), QStringLiteral("1.045,00"));
     EXPECT_EQ(filas.back()[c].fondo, std::optional<quint32>(0xFFFF00));
     EXPECT_EQ(filas.front()[c].texto, QStringLiteral("         100,00"));
+}
+
+TEST_F(BxDbGridModeloTest, TheHistoryViewsOfADayAndOfASupplierShowOnlyTheirRows)
+{
+    EXPECT_FALSE(LeerFechaBuscada(QStringLiteral("02/03/2026' OR 1=1 --")));
+    EXPECT_FALSE(LeerFechaBuscada(QStringLiteral("mañana")));
+    const auto dia = LeerFechaBuscada(QStringLiteral("02/03/2026"));
+    ASSERT_TRUE(dia);
+    abrir(SentenciaCambiosDia(*dia));
+    const qint64 delDia = m_grilla.totalRegistros();
+    EXPECT_GT(delDia, 0);
+    for (const auto& f : valores(QStringLiteral("FechaHora")))
+        EXPECT_EQ(f, QStringLiteral("02/03/2026"));
+    abrir(SentenciaCambiosDiaProveedor(*dia, QStringLiteral(" P1 ")));
+    EXPECT_GT(m_grilla.totalRegistros(), 0);
+    EXPECT_LT(m_grilla.totalRegistros(), delDia);
+    for (const auto& c : valores(QStringLiteral("cuentaproveedor")))
+        EXPECT_EQ(c, QStringLiteral("P1"));
+    abrir(SentenciaCambiosDiaProveedor(*dia, QStringLiteral("P1') OR ('1'='1")));
+    EXPECT_EQ(m_grilla.totalRegistros(), 0);
+    abrir(SentenciaCambiosRecepcion(2));
+    EXPECT_EQ(m_grilla.totalRegistros(), 1000);
 }
 
 // ---- Final totals row ------------------------------------------------------------------------
