@@ -599,6 +599,87 @@ void BxDbGridModelo::Ordenar(int sentido, int columna)
     CargarGrid();
 }
 
+// ---- Cells and keys ----------------------------------------------------------------------------
+
+void BxDbGridModelo::teclaGrilla(int& KeyCode, int& Shift, int fila)
+{
+    emit GrillaKeyDown(KeyCode, Shift);
+    const int ultima = m_pagina.cantidadFilas();
+    switch (KeyCode) {
+    case 34:
+        cmdSiguiente();
+        break;
+    case 33:
+        cmdAnterior();
+        break;
+    case 40:
+        m_arribaEnPrimera = 0;
+        if (fila == ultima) {
+            if (m_abajoEnUltima == 1) {
+                m_abajoEnUltima = 0;
+                filaActual = 1;
+                cmdSiguiente();
+            } else {
+                ++m_abajoEnUltima;
+            }
+        }
+        break;
+    case 38:
+        m_abajoEnUltima = 0;
+        if (fila == 1) {
+            if (m_arribaEnPrimera == 1) {
+                m_arribaEnPrimera = 0;
+                cmdAnterior();
+            } else {
+                ++m_arribaEnPrimera;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void BxDbGridModelo::entrarCelda(int fila, int columna)
+{
+    if (!pPintaFilaSel || fila < 1 || fila > m_pagina.cantidadFilas() || columna < 0 ||
+        columna >= m_pagina.columnas())
+        return;
+    auto& c = m_pagina.filas[fila - 1][columna];
+    c.fondo = 0x00FFFF;
+    c.negrita = true;
+    emit celdasPintadas();
+}
+
+void BxDbGridModelo::salirCelda(int fila, int columna)
+{
+    if (!pPintaFilaSel || fila < 1 || fila > m_pagina.cantidadFilas() || columna < 0 ||
+        columna >= m_pagina.columnas())
+        return;
+    auto& c = m_pagina.filas[fila - 1][columna];
+    c.fondo = 0xFFFFFF;
+    c.negrita = false;
+    emit celdasPintadas();
+}
+
+void BxDbGridModelo::MarcarFila(int fila)
+{
+    if (fila < 1 || fila > m_pagina.cantidadFilas())
+        return;
+    for (int c = 1; c < m_pagina.columnas(); ++c)
+        m_pagina.filas[fila - 1][c].fondo = 0xC0C0C0;
+    emit celdasPintadas();
+}
+
+void BxDbGridModelo::DesmarcarFila(int fila)
+{
+    if (fila < 1 || fila > m_pagina.cantidadFilas())
+        return;
+    for (int c = 1; c < m_pagina.columnas(); ++c)
+        m_pagina.filas[fila - 1][c].fondo = 0xFFFFFF;
+    emit celdasPintadas();
+}
+
 // ---- Column choice ---------------------------------------------------------------------------
 
 QString BxDbGridModelo::camposOfrecidos() const

@@ -26,6 +26,7 @@ namespace corvina {
 struct CeldaGrilla {
     QString texto;
     std::optional<quint32> fondo; // 0xRRGGBB
+    bool negrita = false;
     bool operator==(const CeldaGrilla&) const = default;
 };
 
@@ -104,6 +105,19 @@ public:
     void Ordenar(int sentido, int columna);
     void cancelarCarga() { m_cancelarCarga = true; }
 
+    // ---- Cells and keys of the inner grid (rows and columns of the page, rows from 1) ---------
+    // A key going down in the inner grid, with the original's key codes (33 PageUp, 34 PageDown,
+    // 38 Up, 40 Down). Raises GrillaKeyDown first; a host that sets KeyCode to 0 stops the
+    // handling. A second Down on the last row shows the next page, a second Up on row 1 the
+    // previous one. `fila` is the current row.
+    void teclaGrilla(int& KeyCode, int& Shift, int fila);
+    // With pPintaFilaSel: the entered cell cyan and bold, the left cell white and regular.
+    void entrarCelda(int fila, int columna);
+    void salirCelda(int fila, int columna);
+    // Paints columns 1.. of a row grey (192, 192, 192) or back to white.
+    void MarcarFila(int fila);
+    void DesmarcarFila(int fila);
+
     // ---- Column choice ---------------------------------------------------------------------
     // The chooser's inputs for a new showing.
     QString camposOfrecidos() const; // gCampos
@@ -148,6 +162,8 @@ public:
 
 signals:
     void PaginaCargada(qint64 PageNumber);
+    void GrillaKeyDown(int& KeyCode, int& Shift);
+    void celdasPintadas();
     void paginasCambiadas(); // page list, labels
     void camposCambiados();  // field list of the filter bar
     void ajustarColumnas();  // fit the widths (AnchoColFijo false)
@@ -175,6 +191,8 @@ private:
     QStringList m_camposFiltro;
     QStringList m_nombresCampos; // probed names, in order, skipped types left out
     int m_colOrden = 0;
+    int m_abajoEnUltima = 0;
+    int m_arribaEnPrimera = 0;
     bool m_cancelarCarga = false;
     QString m_sqlExportar;
     std::vector<ado::Value> m_parametrosExportar;

@@ -12,7 +12,8 @@ QString ClaveHistorialPrecios()
 
 QString SentenciaCambiosRecepcion(qint64 transmision)
 {
-    return QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision = %1 ORDER BY FechaHora DESC")
+    return QStringLiteral(
+               "SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision = %1 ORDER BY FechaHora DESC")
         .arg(transmision);
 }
 
@@ -34,8 +35,9 @@ QString SentenciaCambiosDia(const QDate& dia)
 
 QString SentenciaCambiosDiaProveedor(const QDate& dia, const QString& cuentaProveedor)
 {
-    return SentenciaCambiosDia(dia) + QStringLiteral(" and (cuentaproveedor = %1)")
-                                          .arg(SQLValue(ado::Value(cuentaProveedor.trimmed()), QStringLiteral("'")));
+    return SentenciaCambiosDia(dia) +
+           QStringLiteral(" and (cuentaproveedor = %1)")
+               .arg(SQLValue(ado::Value(cuentaProveedor.trimmed()), QStringLiteral("'")));
 }
 
 } // namespace corvina

@@ -341,6 +341,58 @@ TEST_F(BxDbGridModeloTest, TheHistoryViewsOfADayAndOfASupplierShowOnlyTheirRows)
     EXPECT_EQ(m_grilla.totalRegistros(), 1000);
 }
 
+TEST_F(BxDbGridModeloTest, KeysAtThePageEdgesChangePagesAndAHostMayStopThem)
+{
+    abrir(kRecepciones);
+    int shift = 0;
+    int tecla = 40;
+    m_grilla.teclaGrilla(tecla, shift, 700); // first Down on the last row only counts
+    EXPECT_EQ(m_grilla.PaginaActual, 1);
+    tecla = 38;
+    m_grilla.teclaGrilla(tecla, shift, 700); // an Up in between restarts the count
+    tecla = 40;
+    m_grilla.teclaGrilla(tecla, shift, 700);
+    EXPECT_EQ(m_grilla.PaginaActual, 1);
+    tecla = 40;
+    m_grilla.teclaGrilla(tecla, shift, 700);
+    EXPECT_EQ(m_grilla.PaginaActual, 2);
+    for (int i = 0; i < 2; ++i) {
+        tecla = 38;
+        m_grilla.teclaGrilla(tecla, shift, 1);
+    }
+    EXPECT_EQ(m_grilla.PaginaActual, 1);
+
+    const auto conexion = QObject::connect(&m_grilla, &BxDbGridModelo::GrillaKeyDown, [](int& codigo, int&) {
+        if (codigo == 34)
+            codigo = 0;
+    });
+    tecla = 34;
+    m_grilla.teclaGrilla(tecla, shift, 5);
+    EXPECT_EQ(m_grilla.PaginaActual, 1);
+    QObject::disconnect(conexion);
+    tecla = 34;
+    m_grilla.teclaGrilla(tecla, shift, 5);
+    EXPECT_EQ(m_grilla.PaginaActual, 2);
+}
+
+TEST_F(BxDbGridModeloTest, EnteredCellsAndMarkedRowsArePainted)
+{
+    abrir(kRecepciones);
+    m_grilla.entrarCelda(1, 2); // pPintaFilaSel off: nothing
+    EXPECT_FALSE(m_grilla.pagina().filas[0][2].negrita);
+    m_grilla.pPintaFilaSel = true;
+    m_grilla.entrarCelda(1, 2);
+    EXPECT_TRUE(m_grilla.pagina().filas[0][2].negrita);
+    EXPECT_EQ(m_grilla.pagina().filas[0][2].fondo, std::optional<quint32>(0x00FFFF));
+    m_grilla.salirCelda(1, 2);
+    EXPECT_EQ(m_grilla.pagina().filas[0][2].fondo, std::optional<quint32>(0xFFFFFF));
+    m_grilla.MarcarFila(3);
+    EXPECT_FALSE(m_grilla.pagina().filas[2][0].fondo.has_value());
+    EXPECT_EQ(m_grilla.pagina().filas[2][1].fondo, std::optional<quint32>(0xC0C0C0));
+    m_grilla.DesmarcarFila(3);
+    EXPECT_EQ(m_grilla.pagina().filas[2][1].fondo, std::optional<quint32>(0xFFFFFF));
+}
+
 // ---- Final totals row ------------------------------------------------------------------------
 
 PaginaGrilla paginaDebeHaber()

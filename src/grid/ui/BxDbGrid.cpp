@@ -6,6 +6,7 @@
 #include "platform/system/Dialogs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -97,6 +98,13 @@ QVariant ModeloTablaGrilla::data(const QModelIndex& index, int role) const
         if (index.column() == 0)
             return QBrush(QColor(230, 230, 230));
         return {};
+    case Qt::FontRole:
+        if (celda.negrita) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
     case Qt::TextAlignmentRole:
         return index.column() == 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     default:
@@ -150,7 +158,7 @@ BxDbGrid::BxDbGrid(QWidget* parent) : QWidget(parent)
 
 void BxDbGrid::construir()
 {
-    auto* raiz = new QVBoxLayout(this);
+    auto* raiz = m_raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 0);
     raiz->setSpacing(4);
 
@@ -202,6 +210,11 @@ void BxDbGrid::construir()
     m_pbar = new QProgressBar(m_frmFiltros);
     m_pbar->setObjectName(QStringLiteral("Pbar"));
     m_pbar->hide();
+    m_picMsg = new QLabel(m_frmFiltros);
+    m_picMsg->setObjectName(QStringLiteral("PicMsg"));
+    m_picMsg->setMinimumWidth(220);
+    m_picMsg->setFixedHeight(20);
+    m_picMsg->hide();
     filtros->addWidget(label1);
     filtros->addWidget(m_cboRegistros);
     filtros->addSpacing(8);
@@ -213,6 +226,7 @@ void BxDbGrid::construir()
     filtros->addWidget(excel);
     filtros->addWidget(m_cmdCancel);
     filtros->addWidget(m_pbar);
+    filtros->addWidget(m_picMsg);
 
     // Inner table.
     m_tabla = new QTableView(this);
@@ -234,6 +248,12 @@ void BxDbGrid::construir()
                        " font-weight: bold; }"));
     m_tabla->horizontalHeader()->setHighlightSections(false);
     m_tabla->installEventFilter(this);
+    // The in-cell edit box: hidden and empty; a host shows and places it through txtEdit().
+    m_txtEdit = new QLineEdit(m_tabla->viewport());
+    m_txtEdit->setObjectName(QStringLiteral("txtEdit1"));
+    m_txtEdit->hide();
+    m_txtEdit->installEventFilter(this);
+    connect(m_txtEdit, &QLineEdit::textChanged, this, &BxDbGrid::txtEditChange);
 
     // Command bar.
     m_frmComandos = new QFrame(this);
@@ -348,7 +368,11 @@ void BxDbGrid::construir()
     connect(m_tabla, &QTableView::clicked, this, &BxDbGrid::MsFlexGridClick);
     connect(m_tabla, &QTableView::doubleClicked, this, &BxDbGrid::MsFlexGridDblClick);
     connect(m_tabla->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& actual) {
+            [this](const QModelIndex& actual, const QModelIndex& anterior) {
+                if (anterior.isValid())
+                    m_modelo.salirCelda(anterior.row() + 1, anterior.column());
+                if (actual.isValid())
+                    m_modelo.entrarCelda(actual.row() + 1, actual.column());
                 if (actual.isValid()) {
                     m_modelo.filaActual = actual.row() + 1;
                     m_modelo.columnaActual = actual.column();
@@ -358,6 +382,11 @@ void BxDbGrid::construir()
     connect(m_tabla->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (c >= 1)
             m_modelo.columnaActual = c;
+    });
+    connect(&m_modelo, &BxDbGridModelo::celdasPintadas, this, [this] {
+        emit m_modeloTabla->dataChanged(m_modeloTabla->index(0, 0),
+                                        m_modeloTabla->index(std::max(0, m_modeloTabla->rowCount() - 1),
+                                                             std::max(0, m_modeloTabla->columnCount() - 1)));
     });
     connect(&m_modelo, &BxDbGridModelo::ajustarColumnas, this, [this] {
         m_modeloTabla->recargar();
@@ -385,6 +414,23 @@ void BxDbGrid::LoadBxDBGrid()
         m_modelo.OcultarOrdenar = true;
     }
     setEnabled(true);
+    // Bars by their placement codes: the command bar at the top with 1, the filter bar under
+    // the grid with 2.
+    m_raiz->removeWidget(m_frmFiltros);
+    m_raiz->removeWidget(m_frmComandos);
+    m_raiz->removeWidget(m_tabla);
+    QList<QWidget*> orden;
+    if (m_modelo.AlignCommandBar == 1)
+        orden << m_frmComandos;
+    if (m_modelo.AlignFilterBar != 2)
+        orden << m_frmFiltros;
+    orden << m_tabla;
+    if (m_modelo.AlignFilterBar == 2)
+        orden << m_frmFiltros;
+    if (m_modelo.AlignCommandBar != 1)
+        orden << m_frmComandos;
+    for (int i = 0; i < orden.size(); ++i)
+        m_raiz->insertWidget(i, orden[i], orden[i] == m_tabla ? 1 : 0);
     m_cmdColumnas->setVisible(m_modelo.Columnas);
     for (QWidget* w : {static_cast<QWidget*>(m_imgOrdenN), static_cast<QWidget*>(m_imgOrdenAsc),
                        static_cast<QWidget*>(m_imgOrdenDesc), static_cast<QWidget*>(m_toolbar2)})
@@ -398,6 +444,8 @@ void BxDbGrid::LoadBxDBGrid()
 
 void BxDbGrid::Inicializa()
 {
+    m_txtEdit->clear();
+    m_txtEdit->hide();
     m_modelo.pagina() = PaginaGrilla{};
     m_modeloTabla->recargar();
     m_modelo.OrdenSent = 3;
@@ -504,42 +552,104 @@ void BxDbGrid::exportar()
         dialogs().message(r.error, MsgStyle::Exclamation, QStringLiteral("Exportar a Excel"));
 }
 
+ResultadoExportacion BxDbGrid::ExportarExcelPorRsOSCX(const QString& sql, bool Preview,
+                                                      const QString& ElTitulo, const QString& ElTitulo1,
+                                                      const QString& ElNombre, int cantHojas,
+                                                      const QString& CamposTotaliza)
+{
+    bool cancelado = false;
+    const auto conexion =
+        connect(m_cmdCancel, &QPushButton::clicked, this, [&cancelado] { cancelado = true; });
+    m_cmdCancel->show();
+    m_pbar->hide();
+    m_picMsg->show();
+    const auto r = corvina::ExportarExcelPorRsOSCX(
+        sql, Preview, ElTitulo, ElTitulo1, ElNombre, cantHojas, CamposTotaliza,
+        [this, &cancelado, &ElTitulo](int porcentaje, const QString& texto) {
+            QCoreApplication::processEvents();
+            if (cancelado) {
+                ProgressBar(*m_picMsg, porcentaje, 255, ElTitulo + QStringLiteral(" *** CANCELADO *** "));
+                return true;
+            }
+            ProgressBar(*m_picMsg, porcentaje, 255, texto);
+            return false;
+        });
+    disconnect(conexion);
+    m_cmdCancel->hide();
+    if (!r.cancelado)
+        m_picMsg->hide();
+    if (!r.escrito && !r.error.isEmpty())
+        dialogs().message(r.error, MsgStyle::Exclamation, QStringLiteral("Exportar a Excel"));
+    return r;
+}
+
+void BxDbGrid::ProgressBar(QLabel& picture, double Percent, std::int32_t Color, const QString& mensaje)
+{
+    DibujarProgreso(picture, Percent, Color, mensaje);
+}
+
 bool BxDbGrid::eventFilter(QObject* objeto, QEvent* evento)
 {
     if (objeto == m_tabla && evento->type() == QEvent::KeyPress) {
         const auto* tecla = static_cast<QKeyEvent*>(evento);
-        const int filas = m_modelo.pagina().cantidadFilas();
-        const int fila = m_tabla->currentIndex().row();
+        int codigo = 0;
         switch (tecla->key()) {
         case Qt::Key_PageDown:
-            m_modelo.cmdSiguiente();
-            return true;
+            codigo = 34;
+            break;
         case Qt::Key_PageUp:
-            m_modelo.cmdAnterior();
-            return true;
+            codigo = 33;
+            break;
         case Qt::Key_Down:
-            m_arribaEnPrimera = 0;
-            if (fila == filas - 1) {
-                if (++m_abajoEnUltima >= 2) {
-                    m_abajoEnUltima = 0;
-                    m_modelo.filaActual = 1;
-                    m_modelo.cmdSiguiente();
-                    return true;
-                }
-            }
+            codigo = 40;
             break;
         case Qt::Key_Up:
-            m_abajoEnUltima = 0;
-            if (fila == 0) {
-                if (++m_arribaEnPrimera >= 2) {
-                    m_arribaEnPrimera = 0;
-                    m_modelo.cmdAnterior();
-                    return true;
-                }
-            }
+            codigo = 38;
+            break;
+        case Qt::Key_Right:
+            codigo = 39;
+            break;
+        case Qt::Key_Left:
+            codigo = 37;
             break;
         default:
             break;
+        }
+        if (codigo == 0)
+            return QWidget::eventFilter(objeto, evento);
+        int shift = static_cast<int>(tecla->modifiers() >> 25);
+        const qint64 pagina = m_modelo.PaginaActual;
+        const QModelIndex actual = m_tabla->currentIndex();
+        m_modelo.teclaGrilla(codigo, shift, actual.row() + 1);
+        if (codigo == 34 || codigo == 33 || m_modelo.PaginaActual != pagina)
+            return true;
+        if ((codigo == 39 || codigo == 37) && actual.isValid()) {
+            // Hidden (very narrow) columns are stepped over.
+            const int paso = codigo == 39 ? 1 : -1;
+            for (int c = actual.column() + paso; c >= 0 && c < m_modeloTabla->columnCount(); c += paso) {
+                if (m_tabla->columnWidth(c) > 20 / kTwipsPorPixel && !m_tabla->isColumnHidden(c)) {
+                    m_tabla->setCurrentIndex(m_modeloTabla->index(actual.row(), c));
+                    return true;
+                }
+            }
+            return true;
+        }
+    }
+    if (objeto == m_txtEdit && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut)) {
+        const bool entra = evento->type() == QEvent::FocusIn;
+        QPalette p = m_txtEdit->palette();
+        p.setColor(QPalette::Base, entra ? QColor(0, 255, 255) : QColor(Qt::white));
+        m_txtEdit->setPalette(p);
+        QFont f = m_txtEdit->font();
+        f.setBold(entra);
+        m_txtEdit->setFont(f);
+        if (entra) {
+            const QModelIndex actual = m_tabla->currentIndex();
+            if (actual.isValid())
+                m_modelo.salirCelda(actual.row() + 1, actual.column());
+            emit txtEditGotFocus();
+        } else {
+            emit txtEditLostFocus();
         }
     }
     return QWidget::eventFilter(objeto, evento);

@@ -6,6 +6,7 @@
 // BxDbGridModelo; this widget shows it and passes the user's commands on.
 
 #include "grid/BxDbGridModelo.h"
+#include "grid/ModExportarExcel.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -18,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTableView;
+class QVBoxLayout;
 class QToolButton;
 class QFrame;
 
@@ -48,6 +50,8 @@ public:
     BxDbGridModelo& modelo() { return m_modelo; }
     // The inner table (the original's public MsFlexGrid).
     QTableView* MsFlexGrid() const { return m_tabla; }
+    // The in-cell edit box (the original's public txtEdit).
+    QLineEdit* txtEdit() const { return m_txtEdit; }
 
     // Set-up as the host calls it: properties first, then LoadBxDBGrid, then CargarPagina(1).
     void LoadBxDBGrid();
@@ -63,6 +67,14 @@ public:
     // Commands, also reached from the bars (tests drive them directly).
     void cmdColumnas_Click();
     void exportar();
+    // The grid's own export: progress drawn in the message strip beside "Cancelar carga...",
+    // which stops it.
+    ResultadoExportacion ExportarExcelPorRsOSCX(const QString& sql, bool Preview, const QString& ElTitulo,
+                                                const QString& ElTitulo1, const QString& ElNombre,
+                                                int cantHojas, const QString& CamposTotaliza);
+    void ProgressBar(QLabel& picture, double Percent, std::int32_t Color, const QString& mensaje);
+    QLabel* PicMsg() const { return m_picMsg; }
+    QPushButton* CmdCancel() const { return m_cmdCancel; }
     void AjustarColumnas();
 
     // Widgets, by their original names.
@@ -81,6 +93,9 @@ signals:
     void MSFlexGridRowColChange();
     void MsFlexGridClick();
     void MsFlexGridDblClick();
+    void txtEditChange();
+    void txtEditGotFocus();
+    void txtEditLostFocus();
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -107,6 +122,8 @@ private:
     QMenu* m_menuOrden = nullptr;
     QPushButton* m_cmdCancel = nullptr;
     QProgressBar* m_pbar = nullptr;
+    QLabel* m_picMsg = nullptr;
+    QVBoxLayout* m_raiz = nullptr;
     QLabel* m_lblPaginas = nullptr;
     QComboBox* m_cboPagSelect = nullptr;
     QToolButton* m_imgOrdenN = nullptr;
@@ -116,8 +133,7 @@ private:
     QPushButton* m_cmdColumnas = nullptr;
     QLabel* m_lblTotalReg = nullptr;
     QStatusBar* m_statusBar = nullptr;
-    int m_abajoEnUltima = 0;
-    int m_arribaEnPrimera = 0;
+    QLineEdit* m_txtEdit = nullptr;
 };
 
 } // namespace corvina

@@ -3,6 +3,9 @@
 #include "grid/GrillaFixture.h"
 #include "grid/ui/BxDbGrid.h"
 #include "grid/ui/FrmCampos.h"
+#include "platform/system/DesktopOpener.h"
+
+#include <QProcess>
 
 #include <QApplication>
 #include <QComboBox>
@@ -203,6 +206,58 @@ TEST_F(frmPlanillaDatosTest, TheChoosersAltAIsTheVisibleApplyButton)
     EXPECT_FALSE(f.modelo().Cancelar);
     EXPECT_EQ(f.modelo().gCamposSel, QStringLiteral("[B], [K]"));
     EXPECT_FALSE(f.isVisible());
+}
+
+class AbridorGrabado : public DesktopOpener {
+public:
+    bool open(const QString& f) override
+    {
+        abiertos << f;
+        return true;
+    }
+    QStringList abiertos;
+};
+
+int filasDelLibro(const QString& archivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys; from openpyxl import load_workbook; "
+                            "print(load_workbook(sys.argv[1]).worksheets[0].max_row)"),
+             archivo});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().trimmed().toInt();
+}
+
+TEST_F(frmPlanillaDatosTest, TheExcelButtonExportsTheFilteredRowsAndOpensThePreview)
+{
+    auto abridor = std::make_shared<AbridorGrabado>();
+    auto previo = setDesktopOpener(abridor);
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    g.CboFiltroCampo()->setCurrentIndex(g.CboFiltroCampo()->findText(QStringLiteral("DESCRIPCION")));
+    g.txtBuscar()->setText(QStringLiteral("Articulo 12"));
+    QTest::keyClick(g.txtBuscar(), Qt::Key_Return);
+    pulsar(g, QStringLiteral("Excel"));
+    ASSERT_EQ(abridor->abiertos.size(), 1);
+    EXPECT_EQ(filasDelLibro(abridor->abiertos.first()), 1 + kFilasHistoria / kArticulos);
+    setDesktopOpener(previo);
+}
+
+TEST_F(frmPlanillaDatosTest, TheGridsOwnExportStopsAtCancelAndSaysSo)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    QTimer::singleShot(0, g.CmdCancel(), &QPushButton::click);
+    const QString archivo = m_log.filePath(QStringLiteral("propio.xlsx"));
+    const auto r = g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv"), false,
+                                            QStringLiteral("Cambios"), QString(), archivo, 0, QString());
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_FALSE(QFile::exists(archivo));
+    EXPECT_FALSE(g.CmdCancel()->isVisible());
+    EXPECT_TRUE(g.PicMsg()->isVisible());
+    g.PicMsg()->grab().save(QStringLiteral("/tmp/grid_cancelado.png"));
 }
 
 } // namespace
