@@ -367,14 +367,14 @@ void BxDbGridModelo::cmdUltimo()
 
 void BxDbGridModelo::CargarGrid()
 {
+    // The sort column is the one the sort images were used on, not whatever cell is current when
+    // the user turns a page: every page of one walk follows the same order.
     const int columnas = m_pagina.columnas();
-    const QString x = columnaActual >= 1 && columnaActual < columnas
-                          ? columnaExpresion(m_pagina.encabezados.at(columnaActual))
+    const QString x = m_colOrden >= 1 && m_colOrden < columnas
+                          ? columnaExpresion(m_pagina.encabezados.at(m_colOrden))
                           : QString();
-    if (OrdenSent == 0 || OrdenSent == 3 || !x.isEmpty()) {
+    if (OrdenSent == 0 || OrdenSent == 3 || !x.isEmpty())
         OrderBy = ArmarOrderBy(OrdenSent, Order, OrderBy, m_sql, x);
-        m_colOrden = columnaActual;
-    }
 
     ado::Recordset rs;
     bool ok = false;
@@ -594,8 +594,10 @@ bool BxDbGridModelo::AplicarBusqueda(const QString& textoCaja, int indiceCampo)
 void BxDbGridModelo::Ordenar(int sentido, int columna)
 {
     OrdenSent = sentido;
-    if (columna >= 1)
+    if (columna >= 1) {
         columnaActual = columna;
+        m_colOrden = columna;
+    }
     CargarGrid();
 }
 

@@ -208,6 +208,8 @@ TEST_F(BxDbGridModeloTest, SortingByAHeaderOrdersEveryPageAndSeveralColumnsAccum
     m_grilla.Ordenar(1, articulo);
     EXPECT_EQ(m_grilla.OrderBy, QStringLiteral(" Order by [IDArticulo] Asc "));
     EXPECT_EQ(m_grilla.pagina().fondoEncabezado.at(articulo), 0xD9F6D2u);
+    // Another current cell does not change the order of the next pages.
+    m_grilla.columnaActual = columna(QStringLiteral("DESCRIPCION"));
     QStringList todos = todasLasPaginas(QStringLiteral("IDArticulo"));
     QStringList ordenados = todos;
     std::sort(ordenados.begin(), ordenados.end());
