@@ -88,6 +88,68 @@ QString lineaSinSecretos(const QString& linea)
 
 BxDbGridModelo::BxDbGridModelo(QObject* parent) : QObject(parent) {}
 
+// ---- Stored properties -------------------------------------------------------------------------
+
+void BxDbGridModelo::leerPropiedades(const QVariantMap& bolsa)
+{
+    auto texto = [&](const char* clave, const QString& porDefecto) {
+        return bolsa.value(QString::fromLatin1(clave), porDefecto).toString();
+    };
+    // A stored value that is no number leaves the member as it was.
+    auto numero = [&](const char* clave, qint64 porDefecto, qint64 actual) {
+        if (!bolsa.contains(QString::fromLatin1(clave)))
+            return porDefecto;
+        bool ok = false;
+        const qint64 v = bolsa.value(QString::fromLatin1(clave)).toLongLong(&ok);
+        return ok ? v : actual;
+    };
+    auto logico = [&](const char* clave, bool porDefecto) {
+        return bolsa.value(QString::fromLatin1(clave), porDefecto).toBool();
+    };
+    m_sql = texto("SQL", QString());
+    PrimaryKey = texto("PrimaryKey", QStringLiteral("ID"));
+    Find = static_cast<int>(numero("Find", 2, Find));
+    Order = static_cast<int>(numero("Order", 1, Order));
+    AlignCommandBar = static_cast<int>(numero("AlignCommandBar", 2, AlignCommandBar));
+    AlignFilterBar = static_cast<int>(numero("AlignFilterBar", 1, AlignFilterBar));
+    PageSize = numero("PageSize", 5, PageSize);
+    AnchoColFijo = logico("AnchoColFijo", true);
+    CamposSel = texto("CamposSel", QString());
+    Campos = texto("Campos", QString());
+    OrdinalSel = texto("OrdinalSel", QString());
+    Columnas = logico("Columnas", false);
+    OcultarOrdenar = logico("OcultarOrdenar", false);
+    OrderBy = texto("OrderBy", QString());
+    OrdenSent = static_cast<int>(numero("OrdenSent", 0, OrdenSent));
+    FormatDate = static_cast<int>(numero("FormatDate", 103, FormatDate));
+}
+
+QVariantMap BxDbGridModelo::propiedadesGuardadas() const
+{
+    QVariantMap b;
+    b.insert(QStringLiteral("SQL"), m_sql);
+    b.insert(QStringLiteral("PrimaryKey"), PrimaryKey);
+    if (Find != 2)
+        b.insert(QStringLiteral("Find"), Find);
+    if (Order != 1)
+        b.insert(QStringLiteral("Order"), Order);
+    if (AlignCommandBar != 2)
+        b.insert(QStringLiteral("AlignCommandBar"), AlignCommandBar);
+    if (AlignFilterBar != 1)
+        b.insert(QStringLiteral("AlignFilterBar"), AlignFilterBar);
+    b.insert(QStringLiteral("PageSize"), PageSize);
+    b.insert(QStringLiteral("AnchoColFijo"), AnchoColFijo);
+    b.insert(QStringLiteral("CamposSel"), CamposSel);
+    b.insert(QStringLiteral("Campos"), Campos);
+    b.insert(QStringLiteral("OrdinalSel"), OrdinalSel);
+    b.insert(QStringLiteral("Columnas"), Columnas);
+    b.insert(QStringLiteral("OcultarOrdenar"), OcultarOrdenar);
+    b.insert(QStringLiteral("OrderBy"), OrderBy);
+    b.insert(QStringLiteral("OrdenSent"), OrdenSent);
+    b.insert(QStringLiteral("FormatDate"), FormatDate);
+    return b;
+}
+
 // ---- Set-up ------------------------------------------------------------------------------------
 
 void BxDbGridModelo::LoadBxDBGrid()

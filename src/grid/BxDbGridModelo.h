@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <map>
 #include <optional>
@@ -64,6 +65,12 @@ public:
     int FormatDate = 103;
     qint64 PaginaActual = 1;
     qint64 UltimaPagina = 0;
+
+    // The stored properties of a control placed on a window: read back with their defaults
+    // ("PageSize" 5, "AnchoColFijo" True, a missing "Columnas" False, ...), written without the
+    // values equal to their write defaults.
+    void leerPropiedades(const QVariantMap& bolsa);
+    QVariantMap propiedadesGuardadas() const;
 
     // ---- Public fields ---------------------------------------------------------------------
     QString pConnString;

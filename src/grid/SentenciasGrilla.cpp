@@ -63,8 +63,11 @@ TablaEquivalencias Equias(const QString& sql)
     TablaEquivalencias tabla(1);
     QString trabajo = sql;
     const QString as = QStringLiteral(" as ");
-    // Every pass consumes at least one " as ", so the scan ends.
-    for (qsizetype idx = trabajo.indexOf(as, 0, CI); idx >= 0; idx = trabajo.indexOf(as, 0, CI)) {
+    // Every pass consumes at least one " as "; the bound only guards against text that a
+    // replacement could fold into a new " as ".
+    qsizetype vueltas = sql.size();
+    for (qsizetype idx = trabajo.indexOf(as, 0, CI); idx >= 0 && vueltas-- > 0;
+         idx = trabajo.indexOf(as, 0, CI)) {
         const QString despuesCrudo = trabajo.mid(idx + as.size());
         const QString despues = despuesCrudo.trimmed();
         QString alias;

@@ -395,6 +395,32 @@ TEST_F(BxDbGridModeloTest, EnteredCellsAndMarkedRowsArePainted)
     EXPECT_EQ(m_grilla.pagina().filas[2][1].fondo, std::optional<quint32>(0xFFFFFF));
 }
 
+TEST(PropiedadesGrillaTest, StoredPropertiesReadBackWithTheirDefaults)
+{
+    BxDbGridModelo g;
+    g.leerPropiedades({});
+    EXPECT_EQ(g.PageSize, 5);
+    EXPECT_FALSE(g.Columnas);
+    EXPECT_TRUE(g.AnchoColFijo);
+    EXPECT_EQ(g.PrimaryKey, QStringLiteral("ID"));
+    EXPECT_EQ(g.Find, 2);
+    EXPECT_EQ(g.FormatDate, 103);
+
+    BxDbGridModelo planilla;
+    planilla.PageSize = 4000;
+    planilla.Order = 2;
+    const QVariantMap bolsa = planilla.propiedadesGuardadas();
+    EXPECT_FALSE(bolsa.contains(QStringLiteral("Find")));
+    EXPECT_EQ(bolsa.value(QStringLiteral("Order")).toInt(), 2);
+    BxDbGridModelo leida;
+    leida.leerPropiedades(bolsa);
+    EXPECT_EQ(leida.PageSize, 4000);
+    EXPECT_EQ(leida.Order, 2);
+    EXPECT_FALSE(leida.AnchoColFijo);
+    leida.leerPropiedades({{QStringLiteral("PageSize"), QStringLiteral("no es número")}});
+    EXPECT_EQ(leida.PageSize, 4000);
+}
+
 // ---- Final totals row ------------------------------------------------------------------------
 
 PaginaGrilla paginaDebeHaber()

@@ -260,5 +260,22 @@ TEST_F(frmPlanillaDatosTest, TheGridsOwnExportStopsAtCancelAndSaysSo)
     g.PicMsg()->grab().save(QStringLiteral("/tmp/grid_cancelado.png"));
 }
 
+TEST_F(frmPlanillaDatosTest, ASecondDownOnTheLastRowAndPageKeysTurnPages)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    auto* t = g.MsFlexGrid();
+    t->setFocus();
+    t->setCurrentIndex(t->model()->index(t->model()->rowCount() - 1, 2));
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
+    QTest::keyClick(t, Qt::Key_PageUp);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
+    QTest::keyClick(t, Qt::Key_PageDown);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
+}
+
 } // namespace
 } // namespace corvina::test
