@@ -110,6 +110,7 @@ TEST_F(frmPlanillaDatosTest, TypedSearchFiltersRecountsAndRefreshRestores)
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 1"));
     for (const auto& d : columna(g, QStringLiteral("DESCRIPCION")))
         EXPECT_EQ(d, QStringLiteral("Articulo 12"));
+    v->grab().save(QStringLiteral("/tmp/grid_filtrada.png"));
     pulsar(g, QStringLiteral("ACTUALIZAR"));
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
 }
