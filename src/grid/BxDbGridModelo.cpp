@@ -305,6 +305,9 @@ bool BxDbGridModelo::abrir(const QString& cuerpo, const QString& colaSqlite, con
 
 QString BxDbGridModelo::columnaExpresion(const QString& nombre) const
 {
+    // A statement shown whole is filtered over its result, where columns go by their names.
+    if (!paginado())
+        return QLatin1Char('[') + nombre + QLatin1Char(']');
     return EquiCampo(m_equivalencias, QLatin1Char('[') + nombre + QLatin1Char(']'), false);
 }
 
@@ -346,7 +349,16 @@ void BxDbGridModelo::CargarPaginas()
         for (;;) {
             gDB().gCnn.errors().clear();
             bool ok = false;
-            if (!paginado()) {
+            const bool filtrado = Find != 1 && !m_filtro.vacio();
+            if (!paginado() && filtrado && !EsEjecucion(m_sql)) {
+                // A join or a grouping: the filter applies to the statement's result.
+                m_sqlExportar = SentenciaFiltradaEntera(m_sql, m_filtro);
+                m_parametrosExportar = m_filtro.parametros;
+                ok = abrir(QStringLiteral("SELECT COUNT(*) FROM (%1) AS Conteo").arg(m_sqlExportar),
+                           QString(), QString(), m_parametrosExportar, rs);
+                if (ok)
+                    m_totalRegistros = rs.eof() ? 0 : rs.value(0).toInt64();
+            } else if (!paginado()) {
                 m_sqlExportar = m_sql;
                 m_parametrosExportar.clear();
                 gDB().AbrirRecordset(m_sqlExportar, rs);
@@ -463,6 +475,10 @@ void BxDbGridModelo::CargarGrid()
             gDB().AbrirRecordset(m_sql, rs);
             ok = rs.isOpen();
         }
+    } else if (Find != 1 && !m_filtro.vacio() && !EsEjecucion(m_sql)) {
+        m_ultimaSentencia = SentenciaFiltradaEntera(m_sql, m_filtro);
+        gDB().gCnn.errors().clear();
+        ok = abrir(m_ultimaSentencia, QString(), QString(), m_filtro.parametros, rs);
     } else {
         m_ultimaSentencia = m_sql;
         gDB().AbrirRecordset(m_sql, rs);

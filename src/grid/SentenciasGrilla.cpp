@@ -205,6 +205,18 @@ QString CondicionHost(const QString& sql)
     return resto.trimmed();
 }
 
+QString SinOrden(const QString& sql)
+{
+    const qsizetype orden = posicionOrderBy(sql);
+    return (orden >= 0 ? sql.left(orden) : sql).trimmed();
+}
+
+QString SentenciaFiltradaEntera(const QString& sql, const FiltroGrilla& filtro)
+{
+    return QStringLiteral("SELECT * FROM (%1) AS Consulta%2")
+        .arg(SinOrden(sql), ClausulaWhere(QString(), filtro));
+}
+
 QString OrdenNatural(const QString& sql)
 {
     const qsizetype orden = posicionOrderBy(sql);

@@ -47,6 +47,12 @@ bool SinPaginado(const QString& sql); // " join " or " group by "
 bool EsEjecucion(const QString& sql); // "exec "
 // The host's condition: the text after its WHERE up to its ORDER BY, trimmed; "" without one.
 QString CondicionHost(const QString& sql);
+struct FiltroGrilla;
+// The host statement without its ORDER BY.
+QString SinOrden(const QString& sql);
+// A statement shown whole (a join or a grouping) with the filter over its result:
+// "SELECT * FROM (host without its order) AS Consulta WHERE ...".
+QString SentenciaFiltradaEntera(const QString& sql, const FiltroGrilla& filtro);
 // The host's own order: from its first " Order by" to its end; "" without one.
 QString OrdenNatural(const QString& sql);
 

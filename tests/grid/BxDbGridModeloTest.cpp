@@ -421,6 +421,24 @@ TEST(PropiedadesGrillaTest, StoredPropertiesReadBackWithTheirDefaults)
     EXPECT_EQ(leida.PageSize, 4000);
 }
 
+TEST_F(BxDbGridModeloTest, AJoinIsShownWholeAndItsFilterAppliesToItsResult)
+{
+    m_grilla.Columnas = true;
+    abrir(QStringLiteral("SELECT H.ID, A.DESCRIPCION AS Descr, H.FechaHora FROM V_AV_AzeciosProvHis H "
+                         "JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo ORDER BY H.ID"),
+          700, true);
+    EXPECT_FALSE(m_grilla.Columnas);
+    EXPECT_TRUE(m_grilla.OcultarOrdenar);
+    EXPECT_EQ(m_grilla.pagina().cantidadFilas(), kFilasHistoria);
+    const int descr = static_cast<int>(m_grilla.camposFiltro().indexOf(QStringLiteral("Descr")));
+    ASSERT_GT(descr, 0);
+    ASSERT_TRUE(m_grilla.AplicarBusqueda(QStringLiteral("Articulo 5"), descr));
+    EXPECT_EQ(m_grilla.totalRegistros(), kFilasHistoria / kArticulos);
+    EXPECT_EQ(m_grilla.pagina().cantidadFilas(), kFilasHistoria / kArticulos);
+    m_grilla.Actualizar();
+    EXPECT_EQ(m_grilla.pagina().cantidadFilas(), kFilasHistoria);
+}
+
 // ---- Final totals row ------------------------------------------------------------------------
 
 PaginaGrilla paginaDebeHaber()
