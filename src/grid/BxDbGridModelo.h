@@ -183,7 +183,6 @@ private:
     QString columnaExpresion(const QString& nombre) const;
     QStringList desempate() const;
     void llenarPagina(ado::Recordset& rs);
-    void paginaVacia(const QStringList& nombres);
     void RestaurarEstado();
     QString listaSelectPagina();
 

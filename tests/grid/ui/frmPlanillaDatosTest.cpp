@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
@@ -276,6 +277,24 @@ TEST_F(frmPlanillaDatosTest, ASecondDownOnTheLastRowAndPageKeysTurnPages)
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
     QTest::keyClick(t, Qt::Key_PageDown);
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
+}
+
+TEST_F(frmPlanillaDatosTest, ModeMenusMarkTheChosenEntry)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    auto* buscar = g.findChild<QToolButton*>(QStringLiteral("BUSCAR"));
+    ASSERT_NE(buscar, nullptr);
+    const auto entradas = buscar->menu()->actions();
+    ASSERT_EQ(entradas.size(), 2);
+    EXPECT_EQ(entradas[0]->text(), QStringLiteral("  Buscar en Página Actual"));
+    EXPECT_EQ(entradas[1]->text(), QStringLiteral("» Buscar en todas las Páginas"));
+    entradas[0]->trigger();
+    EXPECT_EQ(g.modelo().Find, 1);
+    EXPECT_EQ(entradas[0]->text(), QStringLiteral("» Buscar en Página Actual"));
+    EXPECT_EQ(entradas[1]->text(), QStringLiteral("  Buscar en todas las Páginas"));
+    entradas[0]->trigger(); // the marked entry: nothing changes
+    EXPECT_EQ(g.modelo().Find, 1);
 }
 
 } // namespace
