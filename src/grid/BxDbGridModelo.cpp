@@ -180,6 +180,7 @@ void BxDbGridModelo::CargarCampos()
     m_listaCampos.clear();
     m_camposFiltro = {QStringLiteral("Todos")};
     m_nombresCampos.clear();
+    m_nombresFecha.clear();
     const bool eleccion = !CamposSel.trimmed().isEmpty();
     Campos.clear();
     const QString sonda = SentenciaSonda(m_sql);
@@ -195,6 +196,8 @@ void BxDbGridModelo::CargarCampos()
             if (seOmite(tipo))
                 continue;
             m_nombresCampos << n;
+            if (esFecha(tipo))
+                m_nombresFecha << n.toUpper();
             const QString b = QLatin1Char('[') + n + QLatin1Char(']');
             if (!eleccion) {
                 m_camposFiltro << n;
@@ -589,14 +592,8 @@ bool BxDbGridModelo::AplicarBusqueda(const QString& textoCaja, int indiceCampo)
             QString());
         texto = respuesta.value_or(QString());
     }
-    QSet<QString> fechas;
-    for (const QString& p : m_camposFecha.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        const int pos = p.toInt();
-        // Positions of the probe; the filter list lists the same fields from entry 1 on.
-        if (pos + 1 < m_camposFiltro.size())
-            fechas << m_camposFiltro.at(pos + 1).toUpper();
-    }
-    auto esColumnaFecha = [&](const QString& nombre) { return fechas.contains(nombre.toUpper()); };
+    // By name: positions in the probe count columns that the grid leaves out.
+    auto esColumnaFecha = [&](const QString& nombre) { return m_nombresFecha.contains(nombre.toUpper()); };
 
     if (Find == 1) {
         if (texto.isEmpty())

@@ -196,6 +196,7 @@ private:
     QString m_listaCamposSel;
     QStringList m_camposFiltro;
     QStringList m_nombresCampos; // probed names, in order, skipped types left out
+    QStringList m_nombresFecha;  // the probed date-time columns, upper case
     int m_colOrden = 0;
     int m_abajoEnUltima = 0;
     int m_arribaEnPrimera = 0;
