@@ -150,6 +150,13 @@ QVariantMap BxDbGridModelo::propiedadesGuardadas() const
     return b;
 }
 
+void BxDbGridModelo::setConString(const QString& valor)
+{
+    auto& db = gDB();
+    if (!db.gCnn.isOpen())
+        db.OpenServerADODB(false, 3, valor, true, true);
+}
+
 // ---- Set-up ------------------------------------------------------------------------------------
 
 void BxDbGridModelo::LoadBxDBGrid()

@@ -72,6 +72,11 @@ public:
     void leerPropiedades(const QVariantMap& bolsa);
     QVariantMap propiedadesGuardadas() const;
 
+    // The connection string property: reading gives pConnString; writing opens the program's
+    // connection with it only when that connection is not open, and stores nothing.
+    QString ConString() const { return pConnString; }
+    void setConString(const QString& valor);
+
     // ---- Public fields ---------------------------------------------------------------------
     QString pConnString;
     bool pColorIntercalado = false;

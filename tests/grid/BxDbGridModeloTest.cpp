@@ -229,6 +229,15 @@ TEST_F(BxDbGridModeloTest, SortingByAHeaderOrdersEveryPageAndSeveralColumnsAccum
     EXPECT_EQ(m_grilla.OrderBy.trimmed(), QStringLiteral("ORDER BY FechaHora DESC"));
 }
 
+TEST_F(BxDbGridModeloTest, ConnectionStringPropertyLeavesTheOpenConnectionAlone)
+{
+    m_grilla.pConnString = QStringLiteral("Provider=SQLite;Data Source=otra.db");
+    m_grilla.setConString(QStringLiteral("Provider=SQLite;Data Source=/nonexistent/x.db"));
+    EXPECT_TRUE(gDB().gCnn.isOpen());
+    EXPECT_EQ(gDB().gCnn.connectionString(), m_base.connectionString());
+    EXPECT_EQ(m_grilla.ConString(), QStringLiteral("Provider=SQLite;Data Source=otra.db"));
+}
+
 TEST_F(BxDbGridModeloTest, PageSizeIsKeptWithinItsLimits)
 {
     abrir(kRecepciones);
