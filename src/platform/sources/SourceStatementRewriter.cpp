@@ -253,7 +253,8 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
             const QString upper = t.text.toUpper();
             if (inList(upper, kRefused, std::size(kRefused)))
                 return fail(QStringLiteral("contiene %1").arg(upper));
-            if (nextIsOpen && !inList(upper, kKeywords, std::size(kKeywords))) {
+            const bool leftOrRight = upper == QLatin1String("LEFT") || upper == QLatin1String("RIGHT");
+            if (nextIsOpen && (leftOrRight || !inList(upper, kKeywords, std::size(kKeywords)))) {
                 levels.push_back(Level{});
                 levels.back().isCall = true;
                 levels.back().function = upper;

@@ -12,6 +12,12 @@
 
 #include "platform/sources/SourceDatabase.h"
 
+// Readable QString in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace corvina::sources::test {
 
 inline const QString& fixtureFolder()
