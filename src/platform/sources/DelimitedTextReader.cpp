@@ -74,84 +74,89 @@ bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
 {
     QStringList fields;
     std::vector<bool> quoted;
-    QString field;
-    bool fieldQuoted = false;
-    bool inQuotes = false;
-    bool anything = false; // the current record has a character
     int line = 1;
     int recordLine = 1;
     const qsizetype n = text.size();
-    auto endField = [&]() -> bool {
-        if (field.size() > maxFieldChars) {
-            *error =
-                QStringLiteral("El campo %1 del registro de la linea %2 supera el tamano maximo de %3 MB.")
-                    .arg(fields.size() + 1)
-                    .arg(recordLine)
-                    .arg(maxFieldChars / (1024 * 1024));
-            return false;
-        }
-        fields.append(field);
-        quoted.push_back(fieldQuoted);
-        field.clear();
-        fieldQuoted = false;
-        return true;
+    const char16_t sep = separator.unicode();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.data());
+    auto tooLong = [&]() {
+        *error = QStringLiteral("El campo %1 del registro de la linea %2 supera el tamano maximo de %3 MB.")
+                     .arg(fields.size() + 1)
+                     .arg(recordLine)
+                     .arg(maxFieldChars / (1024 * 1024));
+        return false;
     };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (inQuotes) {
-            if (c == u'"') {
-                if (i + 1 < n && text[i + 1] == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    inQuotes = false;
+    qsizetype i = 0;
+    while (i < n) {
+        // One field: quoted (doubled quotes inside, separators and line breaks allowed) or plain.
+        bool fieldQuoted = false;
+        QString field;
+        if (data[i] == u'"') {
+            fieldQuoted = true;
+            ++i;
+            qsizetype start = i;
+            for (;;) {
+                if (i >= n) {
+                    *error = QStringLiteral("El registro de la linea %1 tiene comillas sin cerrar.")
+                                 .arg(recordLine);
+                    return false;
                 }
-            } else {
+                const char16_t c = data[i];
+                if (c == u'"') {
+                    field.append(text.mid(start, i - start));
+                    if (i + 1 < n && data[i + 1] == u'"') {
+                        field.append(u'"');
+                        i += 2;
+                        start = i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
                 if (c == u'\n')
                     ++line;
-                field += c;
-                if (field.size() > maxFieldChars)
-                    return endField();
-            }
-            continue;
-        }
-        if (c == u'"' && field.isEmpty() && !fieldQuoted) {
-            inQuotes = true;
-            fieldQuoted = true;
-            anything = true;
-        } else if (c == separator) {
-            anything = true;
-            if (!endField())
-                return false;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
-            if (anything) {
-                if (!endField())
-                    return false;
-                if (!record(fields, quoted, recordLine))
-                    return true;
+                if (i - start + field.size() > maxFieldChars)
+                    return tooLong();
             }
-            fields.clear();
-            quoted.clear();
-            anything = false;
-            ++line;
-            recordLine = line;
+            // Text after the closing quote, up to the separator, belongs to the field.
+            const qsizetype rest = i;
+            while (i < n && data[i] != sep && data[i] != u'\r' && data[i] != u'\n')
+                ++i;
+            field.append(text.mid(rest, i - rest));
         } else {
-            anything = true;
-            field += c;
-            if (field.size() > maxFieldChars)
-                return endField();
+            const qsizetype start = i;
+            while (i < n && data[i] != sep && data[i] != u'\r' && data[i] != u'\n')
+                ++i;
+            if (i - start > maxFieldChars)
+                return tooLong();
+            field = text.mid(start, i - start).toString();
         }
-    }
-    if (inQuotes) {
-        *error = QStringLiteral("El registro de la linea %1 tiene comillas sin cerrar.").arg(recordLine);
-        return false;
-    }
-    if (anything) {
-        if (!endField())
-            return false;
-        record(fields, quoted, recordLine);
+        if (field.size() > maxFieldChars)
+            return tooLong();
+        fields.append(field);
+        quoted.push_back(fieldQuoted);
+        if (i < n && data[i] == sep) {
+            ++i;
+            if (i == n) {
+                fields.append(QString());
+                quoted.push_back(false);
+            } else {
+                continue;
+            }
+        }
+        // End of the record (line break or end of text).
+        if (i < n && data[i] == u'\r')
+            ++i;
+        if (i < n && data[i] == u'\n')
+            ++i;
+        const bool blank = fields.size() == 1 && fields.first().isEmpty() && !quoted.front();
+        if (!blank && !record(fields, quoted, recordLine))
+            return true;
+        fields.clear();
+        quoted.clear();
+        ++line;
+        recordLine = line;
     }
     return true;
 }
@@ -249,6 +254,38 @@ bool DelimitedTextReader::open(QString* error)
     else
         m_decimalComma = m_separator != u',';
     return true;
+}
+
+std::vector<bool> DelimitedTextReader::numericColumns(bool header)
+{
+    std::vector<bool> numeric;
+    std::vector<bool> seen;
+    bool first = true;
+    QString ignored;
+    parseDelimited(
+        m_text, m_separator, m_limits.maxCellBytes,
+        [&](const QStringList& fields, const std::vector<bool>&, int) {
+            if (first && header) {
+                first = false;
+                return true;
+            }
+            first = false;
+            if (numeric.size() < size_t(fields.size())) {
+                numeric.resize(fields.size(), true);
+                seen.resize(fields.size(), false);
+            }
+            for (qsizetype k = 0; k < fields.size(); ++k) {
+                if (fields[k].isEmpty() || !numeric[k])
+                    continue;
+                seen[k] = true;
+                numeric[k] = parseTextNumber(fields[k], m_decimalComma).has_value();
+            }
+            return true;
+        },
+        &ignored);
+    for (size_t k = 0; k < numeric.size(); ++k)
+        numeric[k] = numeric[k] && seen[k];
+    return numeric;
 }
 
 std::vector<SheetInfo> DelimitedTextReader::sheets() const

@@ -30,6 +30,7 @@ public:
     bool cellsAreText() const override { return true; }
     bool decimalComma() const override { return m_decimalComma; }
     bool firstRowIsHeader() const override { return m_header; }
+    std::vector<bool> numericColumns(bool header) override;
 
     QChar separator() const { return m_separator; }
 

@@ -179,7 +179,8 @@ public:
             const QString col = quoteIdentifier(m_names[c - base]);
             const int kinds = c < static_cast<int>(m_kinds.size()) ? m_kinds[c] : 0;
             if (m_text) {
-                if (c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
+                const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
+                if (!known && c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
                     statements << QStringLiteral("UPDATE %1 SET %2 = corvina_source_number%3(%2)")
                                       .arg(quoteIdentifier(m_table), col,
                                            m_comma ? QStringLiteral("_comma") : QString());
@@ -289,10 +290,20 @@ private:
                 break;
             default: {
                 const QString s = v.toString();
-                bindText(c, s);
                 kind = 2;
-                if (m_text && m_allNumeric[c] && !parseTextNumber(s, m_comma))
-                    m_allNumeric[c] = false;
+                if (m_text && c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c]) {
+                    // The column is known to be all numbers: bind the number itself.
+                    const double n = parseTextNumber(s, m_comma).value_or(0);
+                    if (n == double(qint64(n)) && std::abs(n) < 9.0e15)
+                        sqlite3_bind_int64(m_insert, c + 1, qint64(n));
+                    else
+                        sqlite3_bind_double(m_insert, c + 1, n);
+                    kind = 1;
+                } else {
+                    bindText(c, s);
+                    if (m_text && m_allNumeric[c] && !parseTextNumber(s, m_comma))
+                        m_allNumeric[c] = false;
+                }
             }
             }
             m_kinds[c] |= kind;
@@ -306,8 +317,7 @@ private:
 
     void bindText(int c, const QString& s)
     {
-        const QByteArray utf8 = s.toUtf8();
-        sqlite3_bind_text(m_insert, c + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(m_insert, c + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
     }
 
     sqlite3* m_db;
@@ -326,6 +336,10 @@ private:
     std::vector<int> m_kinds;
     std::vector<bool> m_allNumeric;
     std::vector<QString> m_names;
+
+public:
+    // Columns (by position) that a text source found to hold only numbers.
+    std::vector<bool> m_numericColumns;
 };
 
 // key=value pairs of a connection string; values may be quoted with ' or ".
@@ -424,6 +438,9 @@ struct SourceDatabase::Impl {
             error = QStringLiteral("No se puede crear la base de datos en memoria para leer el origen.");
             return false;
         }
+        // A scratch database: no rollback journal, large pages.
+        sqlite3_exec(db, "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA temp_store=MEMORY", nullptr,
+                     nullptr, nullptr);
         ado::registerSqlServerFunctions(db);
         sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                 sourceNumber, nullptr, nullptr);
@@ -449,6 +466,8 @@ struct SourceDatabase::Impl {
         source.setLimits(limits);
         source.setProgress(progress);
         TableLoader loader(db, table, withHeader, range, source.cellsAreText(), source.decimalComma());
+        if (source.cellsAreText() && !range)
+            loader.m_numericColumns = source.numericColumns(withHeader);
         if (!loader.begin()) {
             error = QStringLiteral("No se puede preparar la tabla %1: %2").arg(table, loader.error);
             return false;

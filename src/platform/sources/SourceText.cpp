@@ -1,5 +1,6 @@
 #include "platform/sources/SourceText.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace corvina::sources {
@@ -67,33 +68,35 @@ std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
     text = text.trimmed();
     if (text.isEmpty() || text.size() > 64)
         return std::nullopt;
-    const QChar decimal = decimalComma ? u',' : u'.';
-    QString plain;
-    plain.reserve(text.size());
+    const char16_t decimal = decimalComma ? u',' : u'.';
+    char plain[80];
+    int length = 0;
     qsizetype i = 0;
     if (text[0] == u'-' || text[0] == u'+') {
         if (text[0] == u'-')
-            plain += u'-';
+            plain[length++] = '-';
         ++i;
     }
     int digits = 0;
     int groupDigits = -1; // digits since the last thousands dot, -1 when none seen
-    bool seenDecimal = false;
     int firstGroupDigits = 0;
+    bool seenDecimal = false;
     for (; i < text.size(); ++i) {
-        const QChar c = text[i];
+        const char16_t c = text[i].unicode();
         if (c >= u'0' && c <= u'9') {
-            plain += c;
+            plain[length++] = static_cast<char>(c);
             ++digits;
-            if (groupDigits >= 0 && !seenDecimal)
-                ++groupDigits;
-            else if (!seenDecimal)
-                ++firstGroupDigits;
+            if (!seenDecimal) {
+                if (groupDigits >= 0)
+                    ++groupDigits;
+                else
+                    ++firstGroupDigits;
+            }
         } else if (c == decimal && !seenDecimal) {
             if (groupDigits >= 0 && groupDigits != 3)
                 return std::nullopt;
             seenDecimal = true;
-            plain += u'.';
+            plain[length++] = '.';
         } else if (decimalComma && c == u'.' && !seenDecimal) {
             if (firstGroupDigits == 0 || firstGroupDigits > 3 || (groupDigits >= 0 && groupDigits != 3))
                 return std::nullopt;
@@ -104,9 +107,9 @@ std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
     }
     if (digits == 0 || (groupDigits >= 0 && !seenDecimal && groupDigits != 3))
         return std::nullopt;
-    bool ok = false;
-    const double v = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    double v = 0;
+    const auto [end, ec] = std::from_chars(plain, plain + length, v);
+    if (ec != std::errc() || end != plain + length || !std::isfinite(v))
         return std::nullopt;
     return v;
 }

@@ -45,6 +45,9 @@ public:
     // every value reads as a number the number type, as the text driver did.
     virtual bool cellsAreText() const { return false; }
     virtual bool decimalComma() const { return false; }
+    // For text sources: the columns whose every value (past the header row) reads as a number,
+    // found before loading so that numbers go in as numbers. Empty when not known.
+    virtual std::vector<bool> numericColumns(bool /*header*/) { return {}; }
     // Whether the first row holds the column names (a text file's own setting; workbooks take the
     // connection's HDR).
     virtual bool firstRowIsHeader() const { return true; }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <expat.h>
@@ -395,6 +396,33 @@ QVariant serialToDate(double serial, bool date1904)
     return QDateTime(date, QTime(0, 0).addMSecs(static_cast<int>(std::min<qint64>(ms, 86399000))), Qt::UTC);
 }
 
+// "B12" into column 1 and row 12, without building a string per cell.
+bool parseCellReferenceBytes(const char* ref, int* column, int* row)
+{
+    int col = 0;
+    int letters = 0;
+    const char* p = ref;
+    for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
+        if (++letters > 3)
+            return false;
+        col = col * 26 + ((*p & 0xDF) - 'A' + 1);
+    }
+    if (letters == 0)
+        return false;
+    int r = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > 7)
+            return false;
+        r = r * 10 + (*p - '0');
+    }
+    if (*p != 0 || digits == 0 || r < 1 || r > 1048576)
+        return false;
+    *column = col - 1;
+    *row = r;
+    return true;
+}
+
 void finishCell(SheetState* s)
 {
     if (s->column < 0)
@@ -425,8 +453,10 @@ void finishCell(SheetState* s)
         else if (!iso.isEmpty())
             v = iso;
     } else if (!s->value.isEmpty()) {
-        bool ok = false;
-        const double d = s->value.trimmed().toDouble(&ok);
+        double d = 0;
+        const QByteArray number = s->value.trimmed();
+        const auto [end, ec] = std::from_chars(number.constData(), number.constData() + number.size(), d);
+        const bool ok = ec == std::errc() && end == number.constData() + number.size();
         if (!ok)
             return s->fail(
                 QStringLiteral("El libro esta danado: la celda de la fila %1 tiene un numero invalido.")
@@ -456,7 +486,7 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
     if (std::strcmp(local, "c") == 0) {
         const char* r = attribute(atts, "r");
         int col = s->column + 1, row = s->rowNumber;
-        if (r && !parseCellReference(QString::fromLatin1(r), &col, &row))
+        if (r && !parseCellReferenceBytes(r, &col, &row))
             return s->fail(QStringLiteral("El libro esta danado: referencia de celda invalida \"%1\".")
                                .arg(QString::fromLatin1(r).left(20)));
         if (col > 16383)
@@ -466,7 +496,7 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
         s->type = t ? QByteArray(t) : QByteArray("n");
         const char* st = attribute(atts, "s");
         s->style = st ? std::atoi(st) : 0;
-        s->value.clear();
+        s->value.resize(0); // keeps its capacity
     } else if (std::strcmp(local, "v") == 0) {
         s->inValue = true;
     } else if (std::strcmp(local, "is") == 0) {
