@@ -253,6 +253,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
                       BadInput{"lista.pdf", "Archivo no reconocido"}));
 
+TEST(BadSourceFile, WorkbookThatCrashesTheXlsLibraryIsRefusedWithoutCrashing)
+{
+    // Found by the fuzz target: libfreexl reads out of bounds on this file.
+    SourceDatabase db;
+    EXPECT_FALSE(db.openFile(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/planilla_que_rompe_freexl.xls")));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("esta danado"))) << db.lastError().toStdString();
+}
+
 TEST(BadSourceFile, UnreadableFileIsReported)
 {
     if (geteuid() == 0)
