@@ -439,8 +439,7 @@ struct SourceDatabase::Impl {
             return false;
         }
         // A scratch database: no rollback journal, large pages.
-        sqlite3_exec(db, "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA temp_store=MEMORY", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         ado::registerSqlServerFunctions(db);
         sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                 sourceNumber, nullptr, nullptr);
