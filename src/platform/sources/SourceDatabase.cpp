@@ -496,7 +496,9 @@ struct SourceDatabase::Impl {
         QString name = written.trimmed();
         if (name.size() >= 2 && name.startsWith(u'\'') && name.endsWith(u'\''))
             name = name.mid(1, name.size() - 2);
-        const QString key = name.toLower();
+        // "lista#csv" and "lista.csv" are the same table of a text source.
+        const QString key =
+            kind == SourceKind::Text ? QString(name).replace(u'#', u'.').toLower() : name.toLower();
         if (auto it = loaded.find(key); it != loaded.end()) {
             *table = it->second;
             return true;
