@@ -130,6 +130,17 @@ TEST_F(SincronizacionDesatendidaTest, NameWithBlanksInAnotherLetterCaseStillRuns
     EXPECT_EQ(dato(QStringLiteral("UltimoHashProcesado"), QStringLiteral("Lista B")), QString());
 }
 
+TEST_F(SincronizacionDesatendidaTest, StoredHashInUpperCaseStillCountsAsUnchanged)
+{
+    const QString origen = escribir(enDatos(QStringLiteral("precios.csv")), "a;b\n");
+    lista(QStringLiteral("Lista A"), origen);
+    base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET UltimoHashProcesado = %1")
+                  .arg(texto(HashArchivo(origen).toUpper())));
+
+    EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista A")), SalidaDesatendida::Correcta);
+    EXPECT_TRUE(ejecutor->listas.isEmpty());
+}
+
 TEST_F(SincronizacionDesatendidaTest, UnknownListIsLoggedAndEndsWithANonZeroCode)
 {
     lista(QStringLiteral("Lista A"), enDatos(QStringLiteral("precios.csv")));
