@@ -53,9 +53,12 @@ QString RutaPython()
 {
     const QString configurada = IniFile::read(AppInfo::dataFolder() + QStringLiteral("/corvina.ini"),
                                               QStringLiteral("PreProceso"), QStringLiteral("Python"));
-    if (!configurada.isEmpty())
-        return configurada;
-    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (configurada.isEmpty())
+        return QStandardPaths::findExecutable(QStringLiteral("python3"));
+    // A bare program name is looked for on the PATH.
+    if (!configurada.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(configurada);
+    return configurada;
 }
 
 QString RutaOrigenDesdeProcesado(const QString& ruta)

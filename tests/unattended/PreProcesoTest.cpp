@@ -142,6 +142,24 @@ TEST_F(PreProcesoTest, NothingRunsWhenAPreconditionFails)
     }
 }
 
+TEST_F(PreProcesoTest, ConfiguredRuntimeIsUsedAndAMissingOneRunsNothing)
+{
+    const QString s =
+        script(QStringLiteral("uno.py"), "open(os.path.splitext(sys.argv[1])[0] + '_procesado.xls', 'w')\n");
+    const QString fuente = origen();
+    int codigo = 1;
+    escribir(enDatos(QStringLiteral("corvina.ini")), "[PreProceso]\nPython=python3\n");
+    EXPECT_EQ(EjecutarPreProceso(s, fuente, codigo, false, false),
+              enDatos(QStringLiteral("listas/precios_procesado.xls")));
+    EXPECT_EQ(codigo, 0);
+
+    escribir(enDatos(QStringLiteral("corvina.ini")), "[PreProceso]\nPython=/no/existe/python3\n");
+    EXPECT_EQ(EjecutarPreProceso(s, fuente, codigo, false, false), QString());
+    EXPECT_EQ(codigo, kSalidaPreProcesoNoIniciado);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("- No se encuentra /no/existe/python3"));
+    VerificarEntornoPreProceso();
+}
+
 TEST_F(PreProcesoTest, ScriptThatCreatesItsSourceRunsOnTheSourceAProducedFileStandsFor)
 {
     const QString s = script(QStringLiteral("descarga.py"), "open(sys.argv[1], 'w').write('descargado')\n");
