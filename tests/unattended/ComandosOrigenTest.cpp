@@ -3,6 +3,8 @@
 #include "unattended/ComandosOrigen.h"
 #include "unattended/PreProceso.h"
 
+#include "platform/system/DesktopOpener.h"
+
 namespace corvina::test {
 namespace {
 
@@ -111,6 +113,36 @@ TEST_F(ComandosOrigenTest, TryingAScriptOffersItsOutputOrReportsItsFailure)
     dialogos->expectMessage(AnswerYes, QStringLiteral("Usar este archivo como origen"));
     ProbarScript(campos);
     EXPECT_EQ(campos.Tabla, enDatos(QStringLiteral("listas/precios_procesado.csv")));
+}
+
+class AbridorDePrueba : public DesktopOpener {
+public:
+    bool open(const QString& fileOrUrl) override
+    {
+        abiertos << fileOrUrl;
+        return resultado;
+    }
+    QStringList abiertos;
+    bool resultado = true;
+};
+
+TEST_F(ComandosOrigenTest, EditingOpensAnExistingScriptWithTheDesktop)
+{
+    auto abridor = std::make_shared<AbridorDePrueba>();
+    const auto anterior = setDesktopOpener(abridor);
+    CamposListaEditor campos;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Primero seleccione un script (boton Buscar)."));
+    EditarScript(campos);
+    campos.PreProceso = enDatos(QStringLiteral("scripts_preproceso/falta.py"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se encuentra el archivo:\n") + campos.PreProceso);
+    EditarScript(campos);
+    campos.PreProceso = escribir(enDatos(QStringLiteral("scripts_preproceso/a.py")), "pass\n");
+    EditarScript(campos);
+    abridor->resultado = false;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo abrir el script"));
+    EditarScript(campos);
+    setDesktopOpener(anterior);
+    EXPECT_EQ(abridor->abiertos, (QStringList{campos.PreProceso, campos.PreProceso}));
 }
 
 } // namespace
