@@ -7,7 +7,6 @@
 
 #include "common/Archivos.h"
 #include "common/Auditoria.h"
-#include "common/Programas.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraUtil.h"
@@ -22,7 +21,8 @@ namespace {
 
 const QString kTC = QStringLiteral("PSYN");
 
-enum class Accion { Modificacion, Baja, Error };
+// Kinds of audit row: "M", "B" (neither new nor changed nor an error), "ER".
+enum class Accion { Modificacion, SinCambios, Error };
 
 void auditar(const QString& nombre, Accion accion, const QString& texto)
 {
@@ -103,7 +103,7 @@ int sincronizar(const QString& nombre)
         hash = HashArchivo(origen);
         const QString guardado = datoLista(nombre, QStringLiteral("UltimoHashProcesado"));
         if (!hash.isEmpty() && hash.compare(guardado, Qt::CaseInsensitive) == 0) {
-            auditar(nombre, Accion::Baja,
+            auditar(nombre, Accion::SinCambios,
                     QStringLiteral("Sin cambios respecto al ultimo procesado, se omite"));
             EscribirLogSync(QStringLiteral("Sin cambios en '") + nombre +
                             QStringLiteral("', se omite la sincronizacion."));
