@@ -11,7 +11,7 @@ namespace corvina {
 
 struct ServiciosInicio {
     // Runs the unattended synchronization of one list and returns the process exit code (0 when
-    // it went through). Default: a line in the day's synchronization log and a failure code.
+    // it went through). Default: SincronizarListaSilenciosa of the unattended road.
     std::function<int(const QString& nombreLista)> sincronizarListaSilenciosa;
     // The busy banner: open with a title and three lines, close. Default: nothing.
     std::function<void(const QString& titulo, const QStringList& lineas)> cartelAbrir;
@@ -31,9 +31,8 @@ constexpr int ErrorInicio = 4;       // any other error during start-up
 constexpr int SinSincronizacion = 5; // the unattended run is not available
 } // namespace CodigoSalida
 
-// Appends one line "yyyy-mm-dd hh:nn:ss - texto" to the day's synchronization log
-// "logs/sync_yyyymmdd.log" of the data folder.
-void EscribirLogSincronizacion(const QString& texto);
+// Today's synchronization log "logs/sync_yyyymmdd.log" of the data folder (lines are written by
+// EscribirLogSync of unattended/LogSincronizacion.h).
 QString RutaLogSincronizacion();
 
 } // namespace corvina

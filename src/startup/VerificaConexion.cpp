@@ -18,6 +18,7 @@
 #include "startup/ParametrosInicio.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/UsuarioValido.h"
+#include "unattended/LogSincronizacion.h"
 
 #include <QFileInfo>
 
@@ -43,7 +44,7 @@ std::optional<QString> tomarClaveDelEntorno()
 {
     serviciosInicio().cartelCerrar();
     if (desatendido && !motivo.isEmpty())
-        EscribirLogSincronizacion(motivo);
+        EscribirLogSync(motivo);
     ProcessControl::terminate(codigo);
 }
 

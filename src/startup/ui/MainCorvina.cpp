@@ -17,6 +17,7 @@
 #include "startup/VerificaConexion.h"
 #include "startup/ui/FrmSincronizar.h"
 #include "startup/ui/frmAcceso.h"
+#include "unattended/LogSincronizacion.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -80,7 +81,7 @@ int Main()
     const bool desatendido = EsInicioDesatendido(AppInfo::commandLine());
     if (desatendido) {
         // Nothing ever waits for a person: every message becomes a line of the day's log.
-        setDialogs(makeUnattendedDialogs([](const QString& linea) { EscribirLogSincronizacion(linea); }));
+        setDialogs(makeDialogosDesatendidos());
         setLoginPrompt(nullptr);
     } else {
         setDialogs(makeQtDialogs());
