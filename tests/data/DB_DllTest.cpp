@@ -2,7 +2,10 @@
 
 #include "support/ScriptedDialogs.h"
 
+#include "platform/ado/SqliteBackend.h"
+
 #include <QFile>
+#include <functional>
 
 using namespace corvina;
 using corvina::test::BaseTemporal;
@@ -181,6 +184,103 @@ TEST(DB_DllApertura, AdministratorOnlyFromTheUsersRow)
     }
     principal.gCnn.close();
     principal.gEsAdmin = false;
+}
+
+TEST(DB_DllApertura, SilentOpeningShowsNoDialogWhateverTheUsersTable)
+{
+    ScopedScriptedDialogs dialogos; // any dialog fails the test
+    BaseTemporal conUsuarios(
+        QStringLiteral("CREATE TABLE TA_USUARIOS (NOMBRE varchar(50), Administrador smallint);"
+                       "INSERT INTO TA_USUARIOS VALUES ('jefe', 1);"));
+    BaseTemporal sinUsuarios(QStringLiteral("CREATE TABLE ESTADISTICAS (a int);"));
+    struct Caso {
+        const char* que;
+        const BaseTemporal* principal; // where gDB is open; nullptr: closed
+        const BaseTemporal* propia;    // the database the instance opens
+        bool esperado;
+    };
+    const Caso casos[] = {
+        {"main closed, no users table", nullptr, &sinUsuarios, false},
+        {"main has users, this one has none", &conUsuarios, &sinUsuarios, false},
+        {"main closed, this one names the user", nullptr, &conUsuarios, true},
+        {"main without users, this one names the user", &sinUsuarios, &conUsuarios, true},
+    };
+    gUsuarioSistema = QStringLiteral("jefe");
+    DB_Dll& principal = gDB();
+    for (const Caso& c : casos) {
+        principal.gCnn.close();
+        if (c.principal) {
+            principal.gServidor = QStringLiteral("sqlite:") + c.principal->ruta();
+            principal.gDBName = QStringLiteral("familia");
+            principal.OpenServerADODB(false, 3, QString(), false, true);
+            ASSERT_TRUE(principal.gOpenFlag) << c.que;
+        }
+        DB_Dll db;
+        db.gServidor = QStringLiteral("sqlite:") + c.propia->ruta();
+        db.gDBName = QStringLiteral("estadisticas");
+        db.gCnn.errors().add(ado::Error{1, QString(), 0, QStringLiteral("anterior"), QString()});
+        db.OpenServerADODB(false, 3, QString(), true, false);
+        EXPECT_TRUE(db.gOpenFlag) << c.que;
+        EXPECT_EQ(db.gEsAdmin, c.esperado) << c.que;
+        ASSERT_EQ(db.gCnn.errors().count(), 1) << c.que << ": the caller's list is left as it was";
+        EXPECT_EQ(db.gCnn.errors().first().description, QStringLiteral("anterior"));
+        EXPECT_TRUE(dialogos->prompts().empty()) << c.que;
+    }
+    principal.gCnn.close();
+    principal.gEsAdmin = false;
+}
+
+namespace {
+// The embedded backend, recording the default database asked for; it can fail that step
+// without leaving an entry.
+class BackendConBase : public ado::SqliteBackend {
+public:
+    QStringList pedidas;
+    bool fallarSinError = false;
+    bool setDefaultDatabase(const QString& name, ado::ErrorList&) override
+    {
+        pedidas << name;
+        return !fallarSinError;
+    }
+};
+} // namespace
+
+TEST(DB_DllApertura, OpeningMakesTheNamedDatabaseTheDefaultOne)
+{
+    ScopedScriptedDialogs dialogos;
+    BaseTemporal base;
+    struct Caso {
+        const char* que;
+        const char* base;
+        bool validaAdmin;
+        bool muestraError;
+        bool fallar;
+        QStringList pedidas;
+        bool abierta;
+    };
+    const Caso casos[] = {
+        {"named database", " Central ", true, false, false, {"Central"}, true},
+        {"blank name: nothing to set", "  ", true, false, false, {}, true},
+        {"no administrator check: nothing to set", "Central", false, true, false, {}, true},
+        {"the server refuses it without an error entry", "Central", true, true, true, {"Central"}, false},
+        {"refused silently", "Central", true, false, true, {"Central"}, false},
+    };
+    for (const Caso& c : casos) {
+        DB_Dll db;
+        auto backend = std::make_unique<BackendConBase>();
+        BackendConBase* visto = backend.get();
+        visto->fallarSinError = c.fallar;
+        db.gCnn.setBackendForTests(std::move(backend));
+        db.gServidor = QStringLiteral("sqlite:") + base.ruta();
+        db.gDBName = QString::fromLatin1(c.base);
+        if (c.fallar && c.muestraError)
+            dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo usar la base de datos \"Central\""));
+        db.OpenServerADODB(false, 3, QString(), c.validaAdmin, c.muestraError);
+        EXPECT_EQ(visto->pedidas, c.pedidas) << c.que;
+        EXPECT_EQ(db.gOpenFlag, c.abierta) << c.que;
+        EXPECT_EQ(db.gCnn.isOpen(), c.abierta) << c.que;
+    }
+    EXPECT_EQ(dialogos->pending(), 0u);
 }
 
 // --- Statements ------------------------------------------------------------------------------
@@ -410,10 +510,96 @@ TEST_F(DB_DllTest, MaximumAndLastCodeReadTheLeadingNumber)
                   .toDouble(),
               5.0);
 
-    // No row: empty, which a caller adding 1 turns into 1.
+    // No row: empty for the maximum, which a caller adding 1 turns into 1; 0 for the minimum and
+    // the last code (the number of an empty text).
     EXPECT_TRUE(db.BuscaMaximo(QStringLiteral("VACIA"), QStringLiteral("c")).isNull());
-    EXPECT_TRUE(db.BuscaUltimoCodigo(QStringLiteral("VACIA"), QStringLiteral("c")).isNull());
+    const ado::Value ultimo = db.BuscaUltimoCodigo(QStringLiteral("VACIA"), QStringLiteral("c"));
+    const ado::Value minimo = db.BuscaMinimo(QStringLiteral("VACIA"), QStringLiteral("c"));
+    EXPECT_FALSE(ultimo.isNull());
+    EXPECT_EQ(ultimo.toDouble(), 0.0);
+    EXPECT_FALSE(minimo.isNull());
+    EXPECT_EQ(minimo.toDouble(), 0.0);
     EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
+}
+
+TEST_F(DB_DllTest, MaximumLookupsRaiseTheirErrorsToTheCaller)
+{
+    base.ejecutar(QStringLiteral("CREATE TABLE VACIA (c varchar(5));"));
+    struct Caso {
+        const char* que;
+        std::function<void()> buscar;
+        long nativo; // 0: a name refused before any statement
+    };
+    const Caso casos[] = {
+        {"maximum of a missing table",
+         [&] { db.BuscaMaximo(QStringLiteral("NOEXISTE"), QStringLiteral("idarticulo")); }, 208},
+        {"maximum with a given but empty condition",
+         [&] { db.BuscaMaximo(QStringLiteral("VACIA"), QStringLiteral("c"), ado::Value(), QString()); }, -1},
+        {"minimum of a missing column", [&] { db.BuscaMinimo(QStringLiteral("VACIA"), QStringLiteral("x")); },
+         207},
+        {"last code of a missing table",
+         [&] { db.BuscaUltimoCodigo(QStringLiteral("NOEXISTE"), QStringLiteral("c")); }, 208},
+        {"maximum of a name that is not plain",
+         [&] { db.BuscaMaximo(QStringLiteral("VACIA; DROP TABLE VACIA"), QStringLiteral("c")); }, 0},
+    };
+    for (const Caso& c : casos) {
+        db.gCnn.errors().clear();
+        try {
+            c.buscar();
+            ADD_FAILURE() << c.que << ": nothing raised";
+        } catch (const NumberedError& e) {
+            EXPECT_FALSE(e.description().isEmpty()) << c.que;
+            ASSERT_FALSE(db.gCnn.errors().empty()) << c.que << ": the error also stays in the list";
+            EXPECT_EQ(db.gCnn.errors().first().description, e.description()) << c.que;
+            if (c.nativo > 0)
+                EXPECT_EQ(db.gCnn.errors().first().nativeError, c.nativo) << c.que;
+        }
+    }
+    EXPECT_TRUE(dialogos->prompts().empty());
+    EXPECT_EQ(base.contar(QStringLiteral("VACIA")), 0);
+}
+
+TEST_F(DB_DllTest, LookupsWriteBackTheArgumentsTheyChange)
+{
+    base.ejecutar(QStringLiteral("CREATE TABLE V_MA_ARTICULOS (idarticulo varchar(25));"
+                                 "INSERT INTO V_MA_ARTICULOS VALUES ('   7');"
+                                 "INSERT INTO V_MA_ARTICULOS VALUES ('0000099');"));
+    // The article rule extends the caller's condition as the caller wrote it.
+    struct Caso {
+        const char* condicion;
+        const char* despues;
+    };
+    const Caso casos[] = {
+        {"idarticulo <> 'x'", "idarticulo <> 'x' and substring(ltrim(idarticulo),1,1)<>'0'"},
+        {" idarticulo <> 'x' ", " idarticulo <> 'x'  and substring(ltrim(idarticulo),1,1)<>'0'"},
+    };
+    for (const Caso& c : casos) {
+        QString condicion = QString::fromLatin1(c.condicion);
+        EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), ado::Value(),
+                                 condicion)
+                      .toDouble(),
+                  7.0);
+        EXPECT_EQ(condicion, QString::fromLatin1(c.despues));
+    }
+    // A highest code without a leading zero leaves the condition alone.
+    QString sinCambio = QStringLiteral("idarticulo <> '0000099'");
+    db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), ado::Value(), sinCambio);
+    EXPECT_EQ(sinCambio, QStringLiteral("idarticulo <> '0000099'"));
+
+    // DatosTabla reads "'" as text and leaves 8 in the caller's variable; other codes stay.
+    const ado::Value tipos[] = {ado::Value(QStringLiteral("'")), ado::Value(8)};
+    for (const ado::Value& t : tipos) {
+        ado::Value tipo = t;
+        EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre"),
+                                QStringLiteral("Codigo"), tipo),
+                  QStringLiteral("Tornillo"));
+        EXPECT_FALSE(tipo.isText());
+        EXPECT_EQ(tipo.toInt64(), 8);
+    }
+    ado::Value numero = 5;
+    db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12.5"), QStringLiteral("Nombre"),
+                  QStringLiteral("Precio"), numero);
+    EXPECT_EQ(numero.toInt64(), 5);
 }
 
 // --- Schema ------------------------------------------------------------------------------------

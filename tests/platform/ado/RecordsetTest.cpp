@@ -118,7 +118,7 @@ TEST_F(RecordsetTest, FailedUpdateKeepsTheEditAndReportsTheError)
     EXPECT_EQ(rs.value("valor").toString(), QStringLiteral("uno"));
 }
 
-TEST_F(RecordsetTest, EditOfATableWithoutKeyNeedsTheOriginalRowToBeUnique)
+TEST_F(RecordsetTest, EditOfATableWithoutKeyWritesOneRowEvenAmongIdenticalOnes)
 {
     native(QStringLiteral(
         "CREATE TABLE t (grupo varchar(10), clave varchar(10), valor varchar(10), nota text)"));
@@ -131,16 +131,16 @@ TEST_F(RecordsetTest, EditOfATableWithoutKeyNeedsTheOriginalRowToBeUnique)
     ASSERT_TRUE(single.update()) << describe(c.errors());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'UNO'")), 1);
 
-    // Two identical rows: writing one of them would change both, so nothing is written.
+    // Two identical rows: the one written is one of them, never both.
     Recordset twins;
     ASSERT_TRUE(twins.open(QStringLiteral("SELECT * FROM t WHERE clave = 'B'"), c));
     twins.setValue(QStringLiteral("valor"), QStringLiteral("tres"));
-    EXPECT_FALSE(twins.update());
-    EXPECT_EQ(c.errors().count(), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'dos'")), 2);
-    c.errors().clear();
-    EXPECT_FALSE(twins.deleteCurrent());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t")), 3);
+    ASSERT_TRUE(twins.update()) << describe(c.errors());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'dos'")), 1);
+    EXPECT_TRUE(twins.deleteCurrent()) << describe(c.errors());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'dos'")), 1);
+    EXPECT_TRUE(c.errors().empty());
 }
 
 TEST_F(RecordsetTest, EditFindsTheRowByItsKeyEvenWhenOtherColumnsChangedMeanwhile)
