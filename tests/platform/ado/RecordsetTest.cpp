@@ -242,3 +242,24 @@ TEST(RecordsetOnFamilySchema, SettingsRowAndFailedStatementRowAreWrittenThroughR
     EXPECT_EQ(db.count(QStringLiteral("AUX_ERR"), QStringLiteral("Error = 2627")), 1);
     EXPECT_TRUE(c.errors().empty()) << describe(c.errors());
 }
+
+TEST_F(RecordsetTest, NumericFieldsTakeOnlyTextsTheDecimalReaderReads)
+{
+    native(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, cantidad int, precio float)"));
+    native(QStringLiteral("INSERT INTO t VALUES (1, 0, 0)"));
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {{" 12 ", true}, {"1e2", true}, {"nan", false}, {"inf", false}, {"12,5", false}};
+    for (const Case& k : cases) {
+        for (const char* campo : {"cantidad", "precio"}) {
+            Recordset rs;
+            ASSERT_TRUE(rs.open(QStringLiteral("SELECT * FROM t"), c));
+            c.errors().clear();
+            rs.setValue(QString::fromLatin1(campo), QString::fromLatin1(k.text));
+            EXPECT_EQ(c.errors().empty(), k.taken) << campo << " " << k.text;
+            rs.cancelUpdate();
+        }
+    }
+}
