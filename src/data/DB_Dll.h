@@ -184,6 +184,8 @@ public:
                                  const QString& Condicion = QString());
 
     // --- SQL literals and ADO type classes (the one implementation lives in the primitives) --
+    // The literal of a value (the one implementation in platform/koranet/SqlLiteral.h): the one
+    // place that doubles apostrophes; callers never double them first.
     ado::Value SQLValue(const ado::Value& Valor, const QString& Tipo = QString()) const;
     ado::Value SQLValue2(const ado::Value& Valor, const QString& Tipo = QString()) const;
     bool adodate(const ado::Value& Qtype) const;
