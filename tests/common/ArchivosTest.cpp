@@ -3,8 +3,8 @@
 
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
-#include "support/ScriptedDialogs.h"
 #include "platform/system/Files.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
