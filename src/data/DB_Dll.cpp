@@ -799,26 +799,12 @@ bool DB_Dll::DialogoReconexion(int Intentos, const QString& Rutina)
 
 int DB_Dll::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Botones, const QString& Rutina)
 {
-    if (SinMensajes || CodErr.number == 0)
+    if (SinMensajes)
         return 0;
-    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") +
-                            QString::number(CodErr.number) + QStringLiteral(") ") +
-                            CodErr.description.trimmed();
-    const QString parteRutina = Rutina.isEmpty() ? QString() : QStringLiteral(" - ") + Rutina;
-    const QString titulo = CodErr.source + parteRutina + QStringLiteral(" Aviso al operador!!! - 5 ");
-    const int respuesta = dialogs().message(mensaje, Botones.value_or(18), titulo);
-
-    // The log lives in the data folder (the program folder is read-only); every failure of the
-    // log is ignored, the answer still goes back.
+    // The log lives in the data folder (the program folder is read-only).
     const QString ruta =
         gLogErr.isEmpty() ? RutaConBarra(AppInfo::dataFolder()) + QStringLiteral("BXERR.LOG") : gLogErr;
-    const QString linea = LineaLogErrores(QDateTime::currentDateTime(), Rutina, mensaje, respuesta) + CRLF;
-    QFile archivo(ruta);
-    if (archivo.open(QIODevice::Append)) {
-        archivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        archivo.write(Files::toWindows1252(linea));
-    }
-    return respuesta;
+    return showOperatorError(CodErr, Botones.value_or(18), Rutina, QStringLiteral("- 5 "), ruta);
 }
 
 // ---------------------------------------------------------------------------------------------
