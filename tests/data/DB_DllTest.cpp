@@ -554,8 +554,9 @@ TEST_F(DB_DllTest, MaximumLookupsRaiseTheirErrorsToTheCaller)
             EXPECT_FALSE(e.description().isEmpty()) << c.que;
             ASSERT_FALSE(db.gCnn.errors().empty()) << c.que << ": the error also stays in the list";
             EXPECT_EQ(db.gCnn.errors().first().description, e.description()) << c.que;
-            if (c.nativo > 0)
+            if (c.nativo > 0) {
                 EXPECT_EQ(db.gCnn.errors().first().nativeError, c.nativo) << c.que;
+            }
         }
     }
     EXPECT_TRUE(dialogos->prompts().empty());
