@@ -1,8 +1,8 @@
 #include "data/DB_Dll.h"
 
 #include "data/DialectoOracle.h"
+#include "data/Reconexion.h"
 #include "data/Sinonimos.h"
-#include "data/frmReconectar.h"
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/koranet/KoraUtil.h"
@@ -205,7 +205,7 @@ DB_Dll& gDB()
 DB_Dll::DB_Dll() = default;
 DB_Dll::~DB_Dll() = default;
 
-void DB_Dll::setPausaReconexionForTests(int milliseconds)
+void DB_Dll::setPausaReconexion(int milliseconds)
 {
     pausaReconexion() = milliseconds;
 }
@@ -792,9 +792,11 @@ int DB_Dll::ClasificaErrorConexion(bool perdida, int& Intentos, const QString& R
 
 bool DB_Dll::DialogoReconexion(int Intentos, const QString& Rutina)
 {
-    frmReconectar ventana;
+    const std::unique_ptr<VistaReconexion> ventana = crearVistaReconexion();
+    if (!ventana)
+        return false;
     return ReconectarEnSeries(
-        ventana, Intentos, Rutina, [this] { return ReintentaConectar(); }, pausaReconexion());
+        *ventana, Intentos, Rutina, [this] { return ReintentaConectar(); }, pausaReconexion());
 }
 
 int DB_Dll::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Botones, const QString& Rutina)

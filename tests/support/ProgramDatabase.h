@@ -31,8 +31,11 @@ inline void openAsProgram(DB_Dll& db, const TestDatabase& base)
 // Program end raises TerminateRequested while the object lives.
 class ThrowOnTerminate {
 public:
-    ThrowOnTerminate() { ProcessControl::setThrowForTests(true); }
-    ~ThrowOnTerminate() { ProcessControl::setThrowForTests(false); }
+    ThrowOnTerminate()
+    {
+        ProcessControl::setTerminateHandler([](int code) { throw TerminateRequested(code); });
+    }
+    ~ThrowOnTerminate() { ProcessControl::setTerminateHandler(nullptr); }
     ThrowOnTerminate(const ThrowOnTerminate&) = delete;
     ThrowOnTerminate& operator=(const ThrowOnTerminate&) = delete;
 };

@@ -1,5 +1,6 @@
 #include "platform/koranet/KoraUtil.h"
 
+#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 
@@ -83,7 +84,7 @@ void appendLogLine(const QString& path, const QString& routine, const QString& m
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(Files::toWindows1252(LineaLogErrores(QDateTime::currentDateTime(), routine, message, answer) +
+    file.write(Files::toWindows1252(LineaLogErrores(currentDateTime(), routine, message, answer) +
                                     QStringLiteral("\r\n")));
 }
 
