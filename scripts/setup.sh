@@ -11,7 +11,7 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc tdsodbc freetds-bin
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev libfreexl-dev libxlsxwriter-dev mdbtools
-  python3 fonts-dejavu-core clang-format
+  python3 python3-openpyxl fonts-dejavu-core clang-format
 )
 
 missing=()
