@@ -2,7 +2,6 @@
 
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
-#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 
@@ -45,29 +44,15 @@ void FijarRutaLogAvisoErrorParaPruebas(const QString& ruta)
 
 int AvisoError(const ErrorInfo& error, int botones, const QString& rutina)
 {
-    // The log is opened (and created) before the error number is looked at; a log that cannot
-    // be opened does not stop the dialog.
-    QFile log(RutaLogAvisoError());
-    const bool logAbierto = !log.fileName().isEmpty() && abrirParaAgregar(log);
-
-    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") +
-                            QString::number(error.number) + QStringLiteral(") ") +
-                            error.description.trimmed();
-    const QString parteRutina = rutina.isEmpty() ? QString() : QStringLiteral(" - ") + rutina;
-    const QString titulo = error.source + parteRutina + QStringLiteral(" Aviso al operador!!! - 2 ");
-
-    if (error.number == 0)
-        return 0;
-
-    const int respuesta = dialogs().message(mensaje, botones, titulo);
-
-    if (logAbierto) {
-        const QString linea = LineaLogErrores(currentDateTime(), rutina, mensaje, respuesta);
-        // The family's readers of this log expect the Windows code page and CR LF, as the
-        // shared library's and the data-access class's logs are written.
-        log.write(Files::toWindows1252(linea + QStringLiteral("\r\n")));
+    // The log is created before the error number is looked at; a log that cannot be opened does
+    // not stop the dialog.
+    const QString ruta = RutaLogAvisoError();
+    if (!ruta.isEmpty()) {
+        QFile log(ruta);
+        if (abrirParaAgregar(log))
+            log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    return static_cast<qint16>(respuesta);
+    return static_cast<qint16>(showOperatorError(error, botones, rutina, QStringLiteral("- 2 "), ruta));
 }
 
 int AvisoError(const NumberedError& error, int botones, const QString& rutina)

@@ -54,9 +54,9 @@ QString sentenciaLectura(const QString& tabla, const QString& clave, const QStri
 
 // What went wrong with an open that left the recordset closed: the last entry the connection
 // recorded, else ADO's "object closed".
-ErrorInfo errorDeApertura(const ado::ErrorList& errores, int desde)
+ErrorInfo errorDeApertura(const ado::ErrorList& errores, ado::ErrorMark desde)
 {
-    if (errores.count() > desde) {
+    if (errores.addedSince(desde)) {
         const ado::Error& e = errores.item(errores.count() - 1);
         return ErrorInfo{e.number != 0 ? e.number : 3704, e.description, e.source};
     }
@@ -74,7 +74,7 @@ QString leerFila(DB_Dll& db, const QString& sentencia, const QString& clave, QSt
     for (;;) {
         ado::ErrorList& errores = db.gCnn.errors();
         DescartarErroresNuevos descartar(errores);
-        const int antes = errores.count();
+        const ado::ErrorMark antes = errores.mark();
         db.AbrirRecordset(sentencia, rs, nullptr, 0, 1, -1, true);
         if (rs.isOpen())
             break;

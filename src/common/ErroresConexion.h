@@ -10,21 +10,26 @@
 
 namespace corvina {
 
-// Removes, when it goes out of scope, the entries added to the list since it was created.
+// Puts the list back as it was when it was created, when anything was added to it since.
 class DescartarErroresNuevos {
 public:
-    explicit DescartarErroresNuevos(ado::ErrorList& lista) : m_lista(lista), m_cantidad(lista.count()) {}
+    explicit DescartarErroresNuevos(ado::ErrorList& lista)
+        : m_lista(lista), m_antes(lista), m_marca(lista.mark())
+    {
+    }
     ~DescartarErroresNuevos()
     {
-        while (m_lista.count() > m_cantidad)
-            m_lista.remove(m_lista.count() - 1);
+        // A failing operation replaced the list: what it held before is put back.
+        if (m_lista.mark() != m_marca)
+            m_lista.restore(m_antes);
     }
     DescartarErroresNuevos(const DescartarErroresNuevos&) = delete;
     DescartarErroresNuevos& operator=(const DescartarErroresNuevos&) = delete;
 
 private:
     ado::ErrorList& m_lista;
-    int m_cantidad;
+    ado::ErrorList m_antes;
+    ado::ErrorMark m_marca;
 };
 
 // Silences the dialogs of a data-access instance for the lifetime of the object.

@@ -9,7 +9,6 @@
 #include "platform/koranet/NombresObjeto.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/AppInfo.h"
-#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 #include "platform/system/ProcessControl.h"
@@ -18,6 +17,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <utility>
 
 namespace corvina {
 
@@ -51,17 +51,16 @@ QString valorConexion(const QString& v)
 
 // Removes the entries added to a list since `desde` (a step that is repeated after a
 // reconnection must not leave the failed attempt's errors to the caller).
-void truncarErrores(ado::ErrorList& lista, int desde)
+void truncarErrores(ado::ErrorList& lista, ado::ErrorMark desde)
 {
-    while (lista.count() > desde)
-        lista.remove(lista.count() - 1);
+    lista.dropSince(desde);
 }
 
 // The server reported a connection exception (SQL state class 08) or a general network error
 // (native 11) among the entries added since `desde`.
-bool errorDeEnlace(const ado::ErrorList& lista, int desde)
+bool errorDeEnlace(const ado::ErrorList& lista, ado::ErrorMark desde)
 {
-    for (int i = desde; i < lista.count(); ++i) {
+    for (int i = lista.indexSince(desde); i < lista.count(); ++i) {
         const ado::Error& e = lista.item(i);
         if (e.sqlState.startsWith(QLatin1String("08")) || e.nativeError == 11)
             return true;
@@ -79,17 +78,18 @@ bool reconectable(const DB_Dll& db)
 // instance's own, there is something to reopen, and the connection is no longer open or the
 // server reported the link as broken. Reopening for any other failure would only close the
 // instance's connection (and any transaction open on it) for nothing.
-bool perdidaRecuperable(const DB_Dll& db, const ado::Connection& cn, int desde)
+bool perdidaRecuperable(const DB_Dll& db, const ado::Connection& cn, ado::ErrorMark desde)
 {
     if (&cn != &db.gCnn || !reconectable(db))
         return false;
     return !cn.isOpen() || errorDeEnlace(cn.errors(), desde);
 }
 
-ErrorInfo errorDesde(const ado::ErrorList& lista, int desde, long numero, const QString& descripcion)
+ErrorInfo errorDesde(const ado::ErrorList& lista, ado::ErrorMark desde, long numero,
+                     const QString& descripcion)
 {
-    if (lista.count() > desde) {
-        const ado::Error& e = lista.item(desde);
+    if (lista.addedSince(desde)) {
+        const ado::Error& e = lista.firstSince(desde);
         return ErrorInfo{e.number, e.description, e.source.isEmpty() ? QStringLiteral("DB_Dll") : e.source};
     }
     return ErrorInfo{numero, descripcion, QStringLiteral("DB_Dll")};
@@ -162,11 +162,11 @@ public:
     bool deshacer() override { return m_cn.rollbackTrans(); }
     bool ejecutar(const QString& sentencia, long& filas) override
     {
-        const int antes = m_cn.errors().count();
+        const ado::ErrorMark antes = m_cn.errors().mark();
         long n = -1;
         m_cn.execute(sentencia, &n);
         filas = n < 0 ? 0 : n;
-        return m_cn.errors().count() == antes;
+        return !m_cn.errors().addedSince(antes);
     }
 
 private:
@@ -306,7 +306,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
 
     bool yaCerrada = false; // the "already open" case is handled once per call
     for (;;) {
-        const int desde = gCnn.errors().count();
+        const ado::ErrorMark desde = gCnn.errors().mark();
         gCnn.setConnectionTimeout(3);
         bool abierta = false;
         if (gCnn.isOpen() && !yaCerrada) {
@@ -314,6 +314,17 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             gCnn.close();
         }
         abierta = gCnn.open(gConnString);
+        // The database the login named is where unqualified names go (a server login may have
+        // another default database).
+        ErrorInfo fallo{3706, QStringLiteral("No se pudo abrir la conexión con la base de datos."),
+                        QStringLiteral("DB_Dll")};
+        if (abierta && ValidaAdmin && !gDBName.trimmed().isEmpty() &&
+            !gCnn.setDefaultDatabase(gDBName.trimmed())) {
+            abierta = false;
+            fallo.description = QStringLiteral("No se pudo usar la base de datos \"%1\" en la conexión.")
+                                    .arg(gDBName.trimmed());
+            gCnn.close();
+        }
         if (abierta)
             break;
 
@@ -321,8 +332,8 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             gOpenFlag = false;
             return;
         }
-        if (gCnn.errors().count() > desde) {
-            const ado::Error& e = gCnn.errors().item(desde);
+        if (gCnn.errors().addedSince(desde)) {
+            const ado::Error& e = gCnn.errors().firstSince(desde);
             const QString cr = QStringLiteral("\r");
             const QString texto =
                 QStringLiteral(" Estado de Sql: ") + e.sqlState + cr + QStringLiteral("Numero de Error: ") +
@@ -349,9 +360,8 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             gConnString = ArmarCadenaConexion();
             continue;
         }
-        // A failure that left no entry: its message, and the opening reports no connection.
-        dialogs().message(QStringLiteral("No se pudo abrir la conexión con la base de datos."),
-                          MsgStyle::OKOnly, QCoreApplication::applicationName());
+        // A failure that left no entry: its own message, and the opening reports no connection.
+        dialogs().message(fallo.description, MsgStyle::OKOnly, QCoreApplication::applicationName());
         gOpenFlag = false;
         return;
     }
@@ -365,7 +375,25 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
         gEsAdmin = true;
         return;
     }
-    if (!gDBName.trimmed().isEmpty() && gDB().ExisteTablaDB(QStringLiteral("TA_USUARIOS"))) {
+    if (gDBName.trimmed().isEmpty())
+        return;
+    if (!MuestraError) {
+        // Silently (the statistics database, links): this connection's own catalog, a lookup that
+        // ignores its errors, and the errors list left as it was.
+        const ado::ErrorList antes = gCnn.errors();
+        bool hayUsuarios = false;
+        for (const ado::TableInfo& t : gCnn.schemaTables())
+            hayUsuarios = hayUsuarios || t.name.trimmed().compare(QLatin1String("TA_USUARIOS"), CI) == 0;
+        if (hayUsuarios) {
+            const QString valor =
+                DatosTabla(QStringLiteral("ta_usuarios"), gUsuarioSistema, QStringLiteral("Administrador"),
+                           QStringLiteral("nombre"), 8, QString(), true, true);
+            gEsAdmin = Val(valor) == 1.0;
+        }
+        gCnn.errors().restore(antes);
+        return;
+    }
+    if (gDB().ExisteTablaDB(QStringLiteral("TA_USUARIOS"))) {
         const QString valor =
             DatosTabla(QStringLiteral("ta_usuarios"), gUsuarioSistema, QStringLiteral("Administrador"),
                        QStringLiteral("nombre"), 8, QString(), true, false);
@@ -394,13 +422,13 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
                                    gExtended
                              : ConnString;
         cadena += clave;
-        const int desde = gCnn.errors().count();
+        const ado::ErrorMark desde = gCnn.errors().mark();
         if (gCnn.open(cadena)) {
             gConnString = cadena;
             return;
         }
-        if (gCnn.errors().count() > desde && vueltas < 3) {
-            const QString estado = gCnn.errors().item(desde).sqlState;
+        if (gCnn.errors().addedSince(desde) && vueltas < 3) {
+            const QString estado = gCnn.errors().firstSince(desde).sqlState;
             if (estado == QLatin1String("3024") || estado == QLatin1String("3051") ||
                 estado == QLatin1String("3044")) {
                 gDBName.clear();
@@ -499,7 +527,7 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected,
     }
 
     ado::ErrorList& errores = gCnn.errors();
-    const int desde = errores.count();
+    const ado::ErrorMark desde = errores.mark();
     int contador = 0;
     for (;;) {
         bool ok;
@@ -512,7 +540,7 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected,
                 *RecordsAffected = filas;
             if (LRCS)
                 *LRCS = rs;
-            ok = errores.count() == desde && gCnn.isOpen();
+            ok = !errores.addedSince(desde) && gCnn.isOpen();
         }
         // A truncation (native 8152) stays in the list: the server did not write the row, and the
         // caller must see that.
@@ -520,8 +548,8 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected,
             return;
 
         if (remota) {
-            if (errores.count() > desde) {
-                const ado::Error& e = errores.item(desde);
+            if (errores.addedSince(desde)) {
+                const ado::Error& e = errores.firstSince(desde);
                 const auto n = static_cast<std::int32_t>(e.number);
                 const bool conocido = n == static_cast<std::int32_t>(0x80004005u) ||
                                       n == static_cast<std::int32_t>(0x80040E2Fu) ||
@@ -607,7 +635,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
     int repeticiones = 0; // repeats after reconnections within this call
     for (;;) {
         ado::Connection& cn = Conexionactiva ? *Conexionactiva : gCnn;
-        const int desde = cn.errors().count();
+        const ado::ErrorMark desde = cn.errors().mark();
         ErrorInfo error;
         bool perdida = false;
         bool fallo = false;
@@ -675,14 +703,14 @@ bool DB_Dll::AsegurarConexion()
     for (;;) {
         if (gCnn.state() == ado::adStateOpen)
             break;
-        const int desde = gCnn.errors().count();
+        const ado::ErrorMark desde = gCnn.errors().mark();
         if (gCnn.open(gConnString))
             break;
         const ErrorInfo error =
             errorDesde(gCnn.errors(), desde, 3709, QStringLiteral("No hay conexion con la base de datos."));
         // An unreachable server is a lost connection; a refused connection string is not.
         const bool perdida =
-            reconectable(*this) && (gCnn.errors().count() == desde || errorDeEnlace(gCnn.errors(), desde));
+            reconectable(*this) && (!gCnn.errors().addedSince(desde) || errorDeEnlace(gCnn.errors(), desde));
         const int r = ClasificaErrorConexion(perdida && repeticiones < 3, mIntentosAsegurar,
                                              QStringLiteral("AsegurarConexion"));
         if (r == 1) {
@@ -724,11 +752,11 @@ bool DB_Dll::ReintentaConectar()
     const int tiempoComandos = gCnn.commandTimeout();
     gCnn.setConnectionTimeout(5);
     gCnn.setCommandTimeout(10);
-    const int desde = gCnn.errors().count();
+    const ado::ErrorList antes = gCnn.errors();
     const bool ok = gCnn.open(cadena);
     gCnn.setCommandTimeout(tiempoComandos);
-    // A failed attempt is handled here: its entries are not left for the caller of a statement.
-    truncarErrores(gCnn.errors(), desde);
+    // A failed attempt is handled here: its entries do not replace what the caller's list held.
+    gCnn.errors().restore(antes);
     gOpenFlag = ok && gCnn.state() == ado::adStateOpen;
     return gOpenFlag;
 }
@@ -773,26 +801,12 @@ bool DB_Dll::DialogoReconexion(int Intentos, const QString& Rutina)
 
 int DB_Dll::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Botones, const QString& Rutina)
 {
-    if (SinMensajes || CodErr.number == 0)
+    if (SinMensajes)
         return 0;
-    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") +
-                            QString::number(CodErr.number) + QStringLiteral(") ") +
-                            CodErr.description.trimmed();
-    const QString parteRutina = Rutina.isEmpty() ? QString() : QStringLiteral(" - ") + Rutina;
-    const QString titulo = CodErr.source + parteRutina + QStringLiteral(" Aviso al operador!!! - 5 ");
-    const int respuesta = dialogs().message(mensaje, Botones.value_or(18), titulo);
-
-    // The log lives in the data folder (the program folder is read-only); every failure of the
-    // log is ignored, the answer still goes back.
+    // The log lives in the data folder (the program folder is read-only).
     const QString ruta =
         gLogErr.isEmpty() ? RutaConBarra(AppInfo::dataFolder()) + QStringLiteral("BXERR.LOG") : gLogErr;
-    const QString linea = LineaLogErrores(currentDateTime(), Rutina, mensaje, respuesta) + CRLF;
-    QFile archivo(ruta);
-    if (archivo.open(QIODevice::Append)) {
-        archivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        archivo.write(Files::toWindows1252(linea));
-    }
-    return respuesta;
+    return showOperatorError(CodErr, Botones.value_or(18), Rutina, QStringLiteral("- 5 "), ruta);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -921,7 +935,7 @@ bool DB_Dll::ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QStrin
     int contador = 0;
     bool resultado = false;
     for (;;) {
-        const int desde = cn.errors().count();
+        const ado::ErrorMark desde = cn.errors().mark();
         ErrorInfo error;
         bool perdida = false;
         try {
@@ -979,7 +993,7 @@ QString DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, co
     int contador = 0;
     QString resultado;
     for (;;) {
-        const int desde = gCnn.errors().count();
+        const ado::ErrorMark desde = gCnn.errors().mark();
         ErrorInfo error;
         bool perdida = false;
         try {
@@ -1049,23 +1063,28 @@ QString DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, co
     }
 }
 
-ado::Value DB_Dll::BuscaExtremo(const QString& sql, const QString& campo, bool comoTexto)
+QString DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
+                           const QString& Campo, ado::Value& Tipodato, const QString& Condicion, bool UsaTrim,
+                           bool IgnoraError)
 {
-    ado::Recordset rs;
-    if (!rs.open(sql, gCnn) || rs.bof())
-        return ado::Value();
-    rs.moveFirst();
-    const ado::Value v = rs.value(campo);
-    rs.close();
-    if (v.isNull())
-        return ado::Value();
-    const QString texto = TextoCampo(v);
-    return comoTexto ? ado::Value(texto) : ado::Value(Val(texto));
+    if (Tipodato.isText() && Tipodato.toString().trimmed() == QLatin1String("'"))
+        Tipodato = ado::Value(8);
+    return DatosTabla(Tabla, ValorBuscado, CampoDevuelto, Campo, std::as_const(Tipodato), Condicion, UsaTrim,
+                      IgnoraError);
 }
 
 namespace {
-// The lookups that pass errors to their caller put an invalid name into the errors list.
-bool nombresValidos(ado::Connection& cn, std::initializer_list<QString> nombres)
+
+// The lookups that pass their errors to the caller raise the first entry of the failure, which
+// stays in the connection's errors list as well.
+[[noreturn]] void lanzarError(const ado::ErrorList& lista, ado::ErrorMark desde)
+{
+    const ErrorInfo e = errorDesde(lista, desde, 3709, QStringLiteral("No se pudo abrir la consulta."));
+    throw NumberedError(e.number, e.description, e.source);
+}
+
+// An invalid table or column name is such an error too: it goes into the list and is raised.
+void exigirNombres(ado::Connection& cn, std::initializer_list<QString> nombres)
 {
     for (const QString& n : nombres) {
         if (!nombrePlano(n)) {
@@ -1073,20 +1092,54 @@ bool nombresValidos(ado::Connection& cn, std::initializer_list<QString> nombres)
             e.number = ErrorNumber::InvalidArgument;
             e.description = QStringLiteral("El nombre de tabla o campo \"%1\" no es válido.").arg(n);
             e.source = QStringLiteral("DB_Dll");
-            cn.errors().add(e);
-            return false;
+            const ado::ErrorMark desde = cn.errors().mark();
+            {
+                ado::ErrorList::Operation operacion(cn.errors());
+                cn.errors().add(e);
+            }
+            lanzarError(cn.errors(), desde);
         }
     }
-    return true;
 }
+
 } // namespace
+
+ado::Value DB_Dll::BuscaExtremo(const QString& sql, const QString& campo, bool comoTexto)
+{
+    ado::Recordset rs;
+    const ado::ErrorMark desde = gCnn.errors().mark();
+    if (!rs.open(sql, gCnn))
+        lanzarError(gCnn.errors(), desde);
+    if (rs.bof())
+        return ado::Value();
+    rs.moveFirst();
+    const ado::Value v = rs.value(campo);
+    rs.close();
+    // A Null maximum (no row matched) reads as the number of an empty text: 0.
+    const QString texto = TextoCampo(v);
+    return comoTexto ? ado::Value(texto) : ado::Value(Val(texto));
+}
 
 ado::Value DB_Dll::BuscaMaximo(const QString& QueTabla, const QString& QueCampo, const ado::Value& Tipo,
                                const std::optional<QString>& Condicion)
 {
-    if (!nombresValidos(gCnn, {QueTabla, QueCampo}))
-        return ado::Value();
     std::optional<QString> condicion = Condicion;
+    return BuscaMaximoComun(QueTabla, QueCampo, Tipo, condicion);
+}
+
+ado::Value DB_Dll::BuscaMaximo(const QString& QueTabla, const QString& QueCampo, const ado::Value& Tipo,
+                               QString& Condicion)
+{
+    std::optional<QString> condicion = Condicion;
+    const ado::Value resultado = BuscaMaximoComun(QueTabla, QueCampo, Tipo, condicion);
+    Condicion = condicion.value_or(QString());
+    return resultado;
+}
+
+ado::Value DB_Dll::BuscaMaximoComun(const QString& QueTabla, const QString& QueCampo, const ado::Value& Tipo,
+                                    std::optional<QString>& condicion)
+{
+    exigirNombres(gCnn, {QueTabla, QueCampo});
     const bool comoTexto = !Tipo.isNull() && codigoTipo(Tipo) == 7;
     const QString reglaArticulo = QStringLiteral("substring(ltrim(idarticulo),1,1)<>'0'");
     for (int vuelta = 0;; ++vuelta) {
@@ -1094,7 +1147,10 @@ ado::Value DB_Dll::BuscaMaximo(const QString& QueTabla, const QString& QueCampo,
                             QueTabla +
                             (condicion ? QStringLiteral(" WHERE ") + condicion->trimmed() : QString());
         ado::Recordset rs;
-        if (!rs.open(sql, gCnn) || rs.bof())
+        const ado::ErrorMark desde = gCnn.errors().mark();
+        if (!rs.open(sql, gCnn))
+            lanzarError(gCnn.errors(), desde);
+        if (rs.bof())
             return ado::Value();
         rs.moveFirst();
         const QString texto = TextoCampo(rs, QStringLiteral("MAYOR"));
@@ -1119,8 +1175,7 @@ ado::Value DB_Dll::BuscaMinimo(const QString& QueTabla, const QString& QueCampo,
                                const std::optional<QString>& Condicion)
 {
     (void)Tipo;
-    if (!nombresValidos(gCnn, {QueTabla, QueCampo}))
-        return ado::Value();
+    exigirNombres(gCnn, {QueTabla, QueCampo});
     const QString sql = Condicion
                             ? QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") +
                                   QueTabla + QStringLiteral("  with(nolock)  WHERE ") + Condicion->trimmed()
@@ -1133,8 +1188,7 @@ ado::Value DB_Dll::BuscaUltimoCodigo(const QString& QueTabla, const QString& Que
                                      const QString& Condicion)
 {
     (void)Tipo;
-    if (!nombresValidos(gCnn, {QueTabla, QueCampo}))
-        return ado::Value();
+    exigirNombres(gCnn, {QueTabla, QueCampo});
     const QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") +
                         QueTabla +
                         (Condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + Condicion);
@@ -1151,9 +1205,9 @@ namespace {
 bool nombreEnCatalogo(ado::Connection& cn, const QString& nombre, const std::function<QStringList()>& leer)
 {
     for (;;) {
-        const int desde = cn.errors().count();
+        const ado::ErrorMark desde = cn.errors().mark();
         const QStringList nombres = leer();
-        if (cn.errors().count() == desde) {
+        if (!cn.errors().addedSince(desde)) {
             for (const QString& n : nombres) {
                 if (n.trimmed().compare(nombre.trimmed(), CI) == 0)
                     return true;

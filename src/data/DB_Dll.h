@@ -5,10 +5,11 @@
 // gDB() is the program-wide instance that serves the main database.
 //
 // Errors: EjecutaConsultaSQL raises nothing; a statement the server rejects leaves its entries
-// in gCnn.errors() for the caller to read (the caller clears the list before the statement when
-// it wants to read only that statement's errors). The lookups ExisteEnTabla, ExisteEnTablaST and
-// DatosTabla, CierraRecordset and AbrirRecordset report errors in the class's own dialogs;
-// SinMensajes silences every dialog of the instance.
+// in gCnn.errors() for the caller to read. As ADO's Errors collection, a failing statement
+// replaces the list and a successful one leaves it: the caller clears the list before the
+// statement when it wants to know whether that statement failed. The lookups ExisteEnTabla, ExisteEnTablaST
+// and DatosTabla, CierraRecordset and AbrirRecordset report errors in the class's own dialogs; SinMensajes
+// silences every dialog of the instance.
 
 #include "data/Sesion.h"
 
@@ -83,7 +84,10 @@ public:
     bool CredencialesPorNombreBase = false;
 
     // --- Connection opening -----------------------------------------------------------------
-    // Opens gCnn for SQL Server, SQLite or Oracle; callers read gOpenFlag afterwards.
+    // Opens gCnn for SQL Server, SQLite or Oracle; callers read gOpenFlag afterwards. With
+    // ValidaAdmin, gDBName becomes the connection's default database and the user's row decides
+    // gEsAdmin. With MuestraError False nothing is shown: a failure leaves gOpenFlag False, and
+    // the user's row is read silently (a database without TA_USUARIOS keeps gEsAdmin).
     void OpenServerADODB(bool PideParametrosSQL = false, long lCursor = 3,
                          const QString& ConnString = QString(), bool ValidaAdmin = true,
                          bool MuestraError = true);
@@ -96,6 +100,9 @@ public:
     // Runs a statement (on Oracle a whole script). The caller's text is rewritten in place
     // ("@Admin_" removed; synonyms for scripts that drop and create). Raises nothing: errors stay
     // in gCnn.errors(). LRCS, when given, receives the returned recordset.
+    // A value too long for its column (native error 8152, "String or binary data would be
+    // truncated") stays reported like any other error, never cleared as a warning: the server
+    // wrote nothing, and callers count such a row as failed.
     void EjecutaConsultaSQL(QString& SentenciaSQL, long* RecordsAffected = nullptr,
                             std::shared_ptr<ado::Recordset>* LRCS = nullptr);
     void EjecutaConsultaSQL(const QString& SentenciaSQL, long* RecordsAffected = nullptr,
@@ -150,16 +157,26 @@ public:
                          const QString& Campo = QStringLiteral("Codigo"), ado::Recordset* LRCS = nullptr,
                          const ado::Value& Tipodato = 8, const QString& Condicion = QString(),
                          bool SoloLectura = false);
-    // The text of CampoDevuelto of the first row found; "" when none.
+    // The text of CampoDevuelto of the first row found; "" when none. Given a variable as
+    // Tipodato, a "'" in it becomes 8, as the lookup reads it.
     QString DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
                        const QString& Campo = QStringLiteral("Codigo"), const ado::Value& Tipodato = 8,
                        const QString& Condicion = QString(), bool UsaTrim = true, bool IgnoraError = false);
-    // Highest / lowest value: a double (text with Tipo 7 for BuscaMaximo); Null when no row.
-    // These pass errors to the caller: on a failing statement they return Null and the error
-    // stays in gCnn.errors().
+    QString DatosTabla(const QString& Tabla, const QString& ValorBuscado, const QString& CampoDevuelto,
+                       const QString& Campo, ado::Value& Tipodato, const QString& Condicion = QString(),
+                       bool UsaTrim = true, bool IgnoraError = false);
+    // Highest / lowest value: a double read from the start of the value's text (the text itself
+    // with Tipo 7 for BuscaMaximo). BuscaMaximo gives Null when no row matches; BuscaMinimo and
+    // BuscaUltimoCodigo give 0 (the number of an empty text).
+    // These pass errors to the caller: a failing statement or an invalid name raises
+    // NumberedError with the failure's first entry, which also stays in gCnn.errors().
+    // Given a variable as Condicion, BuscaMaximo writes back the condition it extended (the
+    // article-code rule on "V_MA_ARTICULOS").
     ado::Value BuscaMaximo(const QString& QueTabla, const QString& QueCampo,
                            const ado::Value& Tipo = ado::Value(),
                            const std::optional<QString>& Condicion = std::nullopt);
+    ado::Value BuscaMaximo(const QString& QueTabla, const QString& QueCampo, const ado::Value& Tipo,
+                           QString& Condicion);
     ado::Value BuscaMinimo(const QString& QueTabla, const QString& QueCampo,
                            const ado::Value& Tipo = ado::Value(),
                            const std::optional<QString>& Condicion = std::nullopt);
@@ -167,6 +184,8 @@ public:
                                  const QString& Condicion = QString());
 
     // --- SQL literals and ADO type classes (the one implementation lives in the primitives) --
+    // The literal of a value (the one implementation in platform/koranet/SqlLiteral.h): the one
+    // place that doubles apostrophes; callers never double them first.
     ado::Value SQLValue(const ado::Value& Valor, const QString& Tipo = QString()) const;
     ado::Value SQLValue2(const ado::Value& Valor, const QString& Tipo = QString()) const;
     bool adodate(const ado::Value& Qtype) const;
@@ -233,6 +252,8 @@ private:
                             const QString& Campo, ado::Recordset* LRCS, const ado::Value& Tipodato,
                             const QString& Condicion, bool SoloLectura);
     ado::Value BuscaExtremo(const QString& sql, const QString& campo, bool comoTexto);
+    ado::Value BuscaMaximoComun(const QString& QueTabla, const QString& QueCampo, const ado::Value& Tipo,
+                                std::optional<QString>& condicion);
 };
 
 // The program-wide instance that serves the main database (created on first use).

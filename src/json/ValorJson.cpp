@@ -1,6 +1,6 @@
 #include "json/ValorJson.h"
 
-#include "platform/koranet/DecimalText.h"
+#include "platform/ado/DecimalText.h"
 #include "json/ErroresJson.h"
 
 namespace corvina::json {
@@ -51,7 +51,7 @@ U128 aEntero(const QByteArray& digitos)
 
 DecimalJson DecimalJson::desdeTexto(const QString& text)
 {
-    const std::optional<detail::Decimal> leido = detail::parseInvariant(text);
+    const std::optional<ado::decimal::Decimal> leido = ado::decimal::parseInvariant(text);
     if (!leido)
         lanzarError(Error::TypeMismatch);
     DecimalJson d;

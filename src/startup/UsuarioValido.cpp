@@ -17,11 +17,13 @@ QString condicionUsuario(const QString& usuario)
            QStringLiteral(" AND (SISTEMA = 'hx417pl' OR SISTEMA = 'KORA')");
 }
 
-void lanzarSiHuboError(std::size_t desde, const QString& rutina)
+// Raises the first entry the errors list got since `desde` (a failing statement replaces the
+// list, so a mark, not a count, finds it).
+void lanzarSiHuboError(ado::ErrorMark desde, const QString& rutina)
 {
     ado::ErrorList& errores = gDB().gCnn.errors();
-    if (static_cast<std::size_t>(errores.count()) > desde) {
-        const ado::Error& e = errores.item(static_cast<int>(desde));
+    if (errores.addedSince(desde)) {
+        const ado::Error& e = errores.firstSince(desde);
         throw NumberedError(e.number, e.description, rutina);
     }
 }
@@ -31,7 +33,7 @@ void lanzarSiHuboError(std::size_t desde, const QString& rutina)
 bool UsuarioValido(const QString& usuario, const QString& clave)
 {
     DB_Dll& db = gDB();
-    const auto desde = static_cast<std::size_t>(db.gCnn.errors().count());
+    const ado::ErrorMark desde = db.gCnn.errors().mark();
     ado::Recordset rs;
     db.AbrirRecordset(QStringLiteral("SELECT * FROM TA_USUARIOS") + condicionUsuario(usuario), rs);
     lanzarSiHuboError(desde, QStringLiteral("UsuarioValido"));
@@ -53,13 +55,13 @@ long AsignarClaveUsuario(const QString& usuario, const QString& clave)
     if (clave.isEmpty() || usuario.trimmed().isEmpty())
         return 0;
     DB_Dll& db = gDB();
-    db.gCnn.errors().clear();
+    const ado::ErrorMark desde = db.gCnn.errors().mark();
     long filas = 0;
     db.EjecutaConsultaSQL(QStringLiteral("UPDATE TA_USUARIOS SET Password = ") +
                               SQLValue(ado::Value(HashClaveUsuario(clave)), QStringLiteral("'")) +
                               condicionUsuario(usuario),
                           &filas);
-    lanzarSiHuboError(0, QStringLiteral("AsignarClaveUsuario"));
+    lanzarSiHuboError(desde, QStringLiteral("AsignarClaveUsuario"));
     return filas;
 }
 

@@ -1,6 +1,7 @@
 #include "common/ConfiguracionFixture.h"
 
 #include "common/ArmadoSQL.h"
+#include "platform/koranet/SqlLiteral.h"
 
 namespace corvina::test {
 namespace {
@@ -53,6 +54,50 @@ TEST_F(ArmadoSQLTest, BuildsInsertAndUpdateFromThePairs)
               QStringLiteral("INSERT INTO T (Nombre,Fecha,Importe) VALUES ('OBrien',Null,1234.5)"));
     ASSERT_EQ(gCamposSQL.size(), 1u) << "reset to one empty pair";
     EXPECT_TRUE(gCamposSQL[0].campo.isEmpty());
+}
+
+TEST_F(ArmadoSQLTest, NamesWithApostrophesRoundTripThroughTheStatementBuilders)
+{
+    // SQLValue is the one place that doubles apostrophes: a literal it writes stores the name as
+    // written and finds it again. The pair builder removes them (stored data relies on that),
+    // and never leaves one doubled.
+    struct Caso {
+        const char* nombre;
+        const char* porPares;
+    };
+    const Caso casos[] = {
+        {"O'Brien", "OBrien"}, {"D'Angelo's", "DAngelos"},         {"'", ""},
+        {"a''b", "ab"},        {"sin apóstrofo", "sin apóstrofo"},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        const QString nombre = QString::fromUtf8(c.nombre);
+        const QString literal = SQLValue(ado::Value(nombre), QStringLiteral("'"));
+        const QString codigo = QStringLiteral("AP%1").arg(++n);
+        gDB().EjecutaConsultaSQL(
+            QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES (%1, %2)")
+                .arg(SQLValue(ado::Value(codigo), QStringLiteral("'")), literal));
+        ASSERT_TRUE(gDB().gCnn.errors().empty())
+            << c.nombre << ": " << gDB().gCnn.errors().descriptions().toStdString();
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT DESCRIPCION FROM MA_CUENTAS WHERE DESCRIPCION = %1").arg(literal)),
+            nombre)
+            << c.nombre;
+
+        QString valorCodigo = QStringLiteral("PA%1").arg(n);
+        QString valor = nombre;
+        AgregarCampoSQL(QStringLiteral("CODIGO"), valorCodigo, QStringLiteral("'"), true);
+        AgregarCampoSQL(QStringLiteral("DESCRIPCION"), valor, QStringLiteral("'"), false);
+        QString condicion;
+        lote.clear();
+        ArmarSentencia(gCamposSQL, lote, QStringLiteral("MA_CUENTAS"), false, condicion);
+        correr();
+        EXPECT_FALSE(hayError) << c.nombre << ": " << textoError.toStdString();
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT DESCRIPCION FROM MA_CUENTAS WHERE CODIGO = '%1'").arg(valorCodigo)),
+            QString::fromUtf8(c.porPares))
+            << c.nombre;
+    }
 }
 
 TEST_F(ArmadoSQLTest, TypedPairsFollowTheColumnType)

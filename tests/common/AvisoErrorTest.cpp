@@ -1,5 +1,7 @@
 #include "common/AvisoError.h"
 
+#include "data/DB_Dll.h"
+
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/Files.h"
 #include "support/ScriptedDialogs.h"
@@ -9,7 +11,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace corvina {
 namespace {
@@ -83,6 +87,55 @@ TEST_F(AvisoErrorTest, ShowsTheErrorLogsTheAnswerAndReturnsIt)
     static const QRegularExpression linea(QStringLiteral(
         R"(^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d Rutina: - Cfg Mensaje Ha ocurrido el Siguiente Error \(3021\) No hay registro actual\. Respondio : Ignorar\r\n$)"));
     EXPECT_TRUE(linea.match(Files::fromWindows1252(contenido())).hasMatch()) << contenido().toStdString();
+}
+
+TEST_F(AvisoErrorTest, EveryOperatorErrorDialogShowsAndLogsTheSameWay)
+{
+    // MostrarError, AvisoError and the data-access class's dialog are one routine: the same
+    // text, their own title end, one line in their own log, in the Windows code page, readable
+    // by its owner only.
+    DB_Dll db;
+    db.setArchivoErrores(carpeta.filePath(QStringLiteral("clase.log")));
+    const QString logLibreria = carpeta.filePath(QStringLiteral("libreria.log"));
+    const QString anterior = RutaLogErrores();
+    RutaLogErrores(logLibreria);
+    struct Caso {
+        const char* quien;
+        std::function<int(const ErrorInfo&)> mostrar;
+        QString titulo;
+        QString log;
+    };
+    const std::vector<Caso> casos = {
+        {"MostrarError", [](const ErrorInfo& e) { return MostrarError(e, 18, QStringLiteral("Cfg")); },
+         QStringLiteral("Origen - Cfg Aviso al operador!!! "), logLibreria},
+        {"AvisoError", [](const ErrorInfo& e) { return AvisoError(e, 18, QStringLiteral("Cfg")); },
+         QStringLiteral("Origen - Cfg Aviso al operador!!! - 2 "), ruta},
+        {"TratamientoErrores",
+         [&db](const ErrorInfo& e) { return db.TratamientoErrores(e, std::nullopt, QStringLiteral("Cfg")); },
+         QStringLiteral("Origen - Cfg Aviso al operador!!! - 5 "), db.ArchivoErrores()},
+    };
+    const ErrorInfo error{-2147467259, QStringLiteral(" Año inválido "), QStringLiteral("Origen")};
+    static const QRegularExpression linea(QStringLiteral(
+        R"(^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d Rutina: - Cfg Mensaje Ha ocurrido el Siguiente Error \(-2147467259\) Año inválido Respondio : Reintentar\r\n$)"));
+    for (const Caso& c : casos) {
+        dialogos->expectMessage(AnswerRetry);
+        EXPECT_EQ(c.mostrar(error), AnswerRetry) << c.quien;
+        const Prompt& p = dialogos->prompts().back();
+        EXPECT_EQ(p.text, QStringLiteral("Ha ocurrido el Siguiente Error (-2147467259) Año inválido"))
+            << c.quien;
+        EXPECT_EQ(p.title, c.titulo) << c.quien;
+        EXPECT_EQ(p.style, 18) << c.quien;
+        QFile log(c.log);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.quien;
+        const QByteArray bytes = log.readAll();
+        EXPECT_TRUE(bytes.contains("A\xf1o")) << c.quien << ": Windows-1252";
+        EXPECT_TRUE(linea.match(Files::fromWindows1252(bytes)).hasMatch())
+            << c.quien << ": " << bytes.toStdString();
+        EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  QFileDevice::Permissions())
+            << c.quien;
+    }
+    RutaLogErrores(anterior);
 }
 
 TEST_F(AvisoErrorTest, LogIsWrittenInTheWindowsCodePage)

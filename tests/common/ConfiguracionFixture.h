@@ -1,7 +1,8 @@
 #pragma once
-// A fresh family database opened as the program's main connection (gDB), a scripted message
-// service (an unexpected prompt fails the test), the es-AR regional settings and an error log
-// of the test's own.
+// The common services' fixture: the shared fresh family database (support/TestDatabase.h)
+// opened as the program's main connection (gDB) the way the program opens it, a scripted
+// message service (an unexpected prompt fails the test), the es-AR regional settings and an
+// error log of the test's own.
 
 #include "common/AvisoError.h"
 #include "common/Configuracion.h"
@@ -10,6 +11,8 @@
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "support/ProgramDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -24,11 +27,8 @@ protected:
     {
         ASSERT_TRUE(carpetaLog.isValid());
         FijarRutaLogAvisoErrorParaPruebas(carpetaLog.filePath(QStringLiteral("BXERR.LOG")));
-        DB_Dll& principal = gDB();
-        principal.SinMensajes = false;
-        principal.gCnn.errors().clear();
-        principal.OpenServerADODB(false, 3, base.connectionString());
-        ASSERT_TRUE(principal.gOpenFlag) << principal.gCnn.errors().descriptions().toStdString();
+        openAsProgram(gDB(), base);
+        ASSERT_TRUE(gDB().gOpenFlag);
         gTablaConfiguracion = QStringLiteral("ta_configuracion");
     }
 
@@ -64,10 +64,7 @@ protected:
                            valorAux.isNull() ? QStringLiteral("NULL") : texto(valorAux)));
     }
 
-    static QString texto(QString t)
-    {
-        return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-    }
+    static QString texto(const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); }
 
     TestDatabase base;
     ScopedScriptedDialogs dialogos;

@@ -109,6 +109,33 @@ TEST_F(ConfiguracionTest, GrabaDfgDeletesOnlyTheFirstMatchingRow)
     EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'OTRA'")), 1);
 }
 
+TEST_F(ConfiguracionTest, GrabaDfgWritesOnlyTheFirstOfSeveralMatchingRows)
+{
+    struct Caso {
+        const char* que;
+        QStringList valores; // the rows of key DOBLE, in insertion order
+        QStringList despues; // their values afterwards, in the same order
+    };
+    const Caso casos[] = {
+        {"two different rows", {"1", "2"}, {"nuevo", "2"}},
+        {"two identical rows", {"1", "1"}, {"nuevo", "1"}},
+        {"three identical rows", {"1", "1", "1"}, {"nuevo", "1", "1"}},
+    };
+    for (const Caso& c : casos) {
+        base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        for (const QString& v : c.valores)
+            fila(QStringLiteral("DOBLE"), v);
+        EXPECT_TRUE(GrabaDfg(QStringLiteral("DOBLE"), QStringLiteral("nuevo"))) << c.que;
+        QStringList despues;
+        ado::Recordset rs;
+        ASSERT_TRUE(
+            rs.open(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION ORDER BY rowid"), base.connection()));
+        for (; !rs.eof(); rs.moveNext())
+            despues << TextoCampo(rs.value(0));
+        EXPECT_EQ(despues, c.despues) << c.que;
+    }
+}
+
 TEST_F(ConfiguracionTest, StatisticsDatabaseHasItsOwnRowsAndNoGroups)
 {
     TestDatabase estadisticas;

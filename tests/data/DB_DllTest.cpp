@@ -1,12 +1,16 @@
-#include "data/BaseTemporal.h"
+#include "support/ProgramDatabase.h"
 
 #include "support/ScriptedDialogs.h"
 
+#include "platform/ado/SqliteBackend.h"
+
 #include <QFile>
+#include <functional>
 
 using namespace corvina;
-using corvina::test::BaseTemporal;
-using corvina::test::TerminarLanza;
+using corvina::test::openAsProgram;
+using corvina::test::TestDatabase;
+using corvina::test::ThrowOnTerminate;
 
 namespace {
 
@@ -21,14 +25,14 @@ const QString kTablas = QStringLiteral(
 
 class DB_DllTest : public ::testing::Test {
 protected:
-    BaseTemporal base{kTablas};
+    TestDatabase base{TestDatabase::OwnTables{kTablas}};
     DB_Dll db;
     ScopedScriptedDialogs dialogos;
-    TerminarLanza terminar;
+    ThrowOnTerminate terminar;
 
     void SetUp() override
     {
-        base.abrir(db);
+        openAsProgram(db, base);
         gSSConfidencialidad = false;
     }
 };
@@ -76,10 +80,10 @@ TEST(DB_DllApertura, BuildsConnectionStringsWithoutLettingValuesAddAttributes)
     EXPECT_FALSE(db.gOpenFlag);
 
     // A server written "sqlite:<file>" names the embedded database.
-    BaseTemporal base;
-    db.gServidor = QStringLiteral("sqlite:") + base.ruta();
+    TestDatabase base{TestDatabase::OwnTables{}};
+    db.gServidor = QStringLiteral("sqlite:") + base.path();
     db.OpenServerADODB(false, 3, QString(), false, false);
-    EXPECT_EQ(db.gConnString, base.cadena());
+    EXPECT_EQ(db.gConnString, base.connectionString());
     EXPECT_TRUE(db.gOpenFlag);
     EXPECT_TRUE(db.gCnn.isOpen());
 }
@@ -88,17 +92,17 @@ TEST(DB_DllApertura, LoginFormAnswersAndCancel)
 {
     ScopedScriptedDialogs dialogos;
     PromptInstalado instalado;
-    BaseTemporal base;
+    TestDatabase base{TestDatabase::OwnTables{}};
     DB_Dll db;
     db.gServidor = QStringLiteral("servidor");
     db.gDBName = QStringLiteral("Base");
     gUsuarioSistema = QStringLiteral("ana");
 
     // Cancelled: nothing is opened and the string built before the form stays.
-    db.OpenServerADODB(true, 3, QStringLiteral("Provider=SQLite;Data Source=") + base.ruta());
+    db.OpenServerADODB(true, 3, QStringLiteral("Provider=SQLite;Data Source=") + base.path());
     EXPECT_FALSE(db.gOpenFlag);
     EXPECT_FALSE(db.gCnn.isOpen());
-    EXPECT_EQ(db.gConnString, QStringLiteral("Provider=SQLite;Data Source=") + base.ruta());
+    EXPECT_EQ(db.gConnString, QStringLiteral("Provider=SQLite;Data Source=") + base.path());
     ASSERT_TRUE(instalado.prompt->recibido);
     EXPECT_EQ(instalado.prompt->recibido->servidor, QStringLiteral("servidor"));
     EXPECT_EQ(instalado.prompt->recibido->usuarioSistema, QStringLiteral("ana"));
@@ -112,11 +116,11 @@ TEST(DB_DllApertura, LoginFormAnswersAndCancel)
     instalado.prompt->respuesta = datos;
     db.gUsuario = QStringLiteral("lector");
     db.gUserPassWord = QStringLiteral("secreto");
-    db.OpenServerADODB(true, 3, base.cadena(), true, false);
+    db.OpenServerADODB(true, 3, base.connectionString(), true, false);
     EXPECT_TRUE(db.gConnString.startsWith(
         QStringLiteral("PROVIDER=SQLOLEDB;Server=otro;Database =Central;UId=lector;Pwd=secreto;")));
     db.CredencialesPorNombreBase = true;
-    db.OpenServerADODB(true, 3, base.cadena(), true, false);
+    db.OpenServerADODB(true, 3, base.connectionString(), true, false);
     EXPECT_TRUE(db.gConnString.contains(QStringLiteral("UId=Central;Pwd=Central;")));
 
     // Oracle chosen in the form.
@@ -154,9 +158,10 @@ TEST(DB_DllApertura, FailedOpenAsksToRetryAndNoLeavesItClosed)
 TEST(DB_DllApertura, AdministratorOnlyFromTheUsersRow)
 {
     ScopedScriptedDialogs dialogos;
-    BaseTemporal base(QStringLiteral("CREATE TABLE TA_USUARIOS (NOMBRE varchar(50), Administrador smallint);"
-                                     "INSERT INTO TA_USUARIOS VALUES ('jefe', 1);"
-                                     "INSERT INTO TA_USUARIOS VALUES ('cajero', -1);"));
+    TestDatabase base{TestDatabase::OwnTables{
+        QStringLiteral("CREATE TABLE TA_USUARIOS (NOMBRE varchar(50), Administrador smallint);"
+                       "INSERT INTO TA_USUARIOS VALUES ('jefe', 1);"
+                       "INSERT INTO TA_USUARIOS VALUES ('cajero', -1);")}};
     struct Caso {
         const char* usuario;
         bool validaAdmin;
@@ -172,7 +177,7 @@ TEST(DB_DllApertura, AdministratorOnlyFromTheUsersRow)
     for (const Caso& c : casos) {
         principal.gCnn.close();
         principal.gEsAdmin = false;
-        principal.gServidor = QStringLiteral("sqlite:") + base.ruta();
+        principal.gServidor = QStringLiteral("sqlite:") + base.path();
         principal.gDBName = QStringLiteral("familia");
         gUsuarioSistema = QString::fromLatin1(c.usuario);
         principal.OpenServerADODB(false, 3, QString(), c.validaAdmin, c.muestraError);
@@ -181,6 +186,103 @@ TEST(DB_DllApertura, AdministratorOnlyFromTheUsersRow)
     }
     principal.gCnn.close();
     principal.gEsAdmin = false;
+}
+
+TEST(DB_DllApertura, SilentOpeningShowsNoDialogWhateverTheUsersTable)
+{
+    ScopedScriptedDialogs dialogos; // any dialog fails the test
+    TestDatabase conUsuarios{TestDatabase::OwnTables{
+        QStringLiteral("CREATE TABLE TA_USUARIOS (NOMBRE varchar(50), Administrador smallint);"
+                       "INSERT INTO TA_USUARIOS VALUES ('jefe', 1);")}};
+    TestDatabase sinUsuarios{TestDatabase::OwnTables{QStringLiteral("CREATE TABLE ESTADISTICAS (a int);")}};
+    struct Caso {
+        const char* que;
+        const TestDatabase* principal; // where gDB is open; nullptr: closed
+        const TestDatabase* propia;    // the database the instance opens
+        bool esperado;
+    };
+    const Caso casos[] = {
+        {"main closed, no users table", nullptr, &sinUsuarios, false},
+        {"main has users, this one has none", &conUsuarios, &sinUsuarios, false},
+        {"main closed, this one names the user", nullptr, &conUsuarios, true},
+        {"main without users, this one names the user", &sinUsuarios, &conUsuarios, true},
+    };
+    gUsuarioSistema = QStringLiteral("jefe");
+    DB_Dll& principal = gDB();
+    for (const Caso& c : casos) {
+        principal.gCnn.close();
+        if (c.principal) {
+            principal.gServidor = QStringLiteral("sqlite:") + c.principal->path();
+            principal.gDBName = QStringLiteral("familia");
+            principal.OpenServerADODB(false, 3, QString(), false, true);
+            ASSERT_TRUE(principal.gOpenFlag) << c.que;
+        }
+        DB_Dll db;
+        db.gServidor = QStringLiteral("sqlite:") + c.propia->path();
+        db.gDBName = QStringLiteral("estadisticas");
+        db.gCnn.errors().add(ado::Error{1, QString(), 0, QStringLiteral("anterior"), QString()});
+        db.OpenServerADODB(false, 3, QString(), true, false);
+        EXPECT_TRUE(db.gOpenFlag) << c.que;
+        EXPECT_EQ(db.gEsAdmin, c.esperado) << c.que;
+        ASSERT_EQ(db.gCnn.errors().count(), 1) << c.que << ": the caller's list is left as it was";
+        EXPECT_EQ(db.gCnn.errors().first().description, QStringLiteral("anterior"));
+        EXPECT_TRUE(dialogos->prompts().empty()) << c.que;
+    }
+    principal.gCnn.close();
+    principal.gEsAdmin = false;
+}
+
+namespace {
+// The embedded backend, recording the default database asked for; it can fail that step
+// without leaving an entry.
+class BackendConBase : public ado::SqliteBackend {
+public:
+    QStringList pedidas;
+    bool fallarSinError = false;
+    bool setDefaultDatabase(const QString& name, ado::ErrorList&) override
+    {
+        pedidas << name;
+        return !fallarSinError;
+    }
+};
+} // namespace
+
+TEST(DB_DllApertura, OpeningMakesTheNamedDatabaseTheDefaultOne)
+{
+    ScopedScriptedDialogs dialogos;
+    TestDatabase base{TestDatabase::OwnTables{}};
+    struct Caso {
+        const char* que;
+        const char* base;
+        bool validaAdmin;
+        bool muestraError;
+        bool fallar;
+        QStringList pedidas;
+        bool abierta;
+    };
+    const Caso casos[] = {
+        {"named database", " Central ", true, false, false, {"Central"}, true},
+        {"blank name: nothing to set", "  ", true, false, false, {}, true},
+        {"no administrator check: nothing to set", "Central", false, true, false, {}, true},
+        {"the server refuses it without an error entry", "Central", true, true, true, {"Central"}, false},
+        {"refused silently", "Central", true, false, true, {"Central"}, false},
+    };
+    for (const Caso& c : casos) {
+        DB_Dll db;
+        auto backend = std::make_unique<BackendConBase>();
+        BackendConBase* visto = backend.get();
+        visto->fallarSinError = c.fallar;
+        db.gCnn.setBackendForTests(std::move(backend));
+        db.gServidor = QStringLiteral("sqlite:") + base.path();
+        db.gDBName = QString::fromLatin1(c.base);
+        if (c.fallar && c.muestraError)
+            dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo usar la base de datos \"Central\""));
+        db.OpenServerADODB(false, 3, QString(), c.validaAdmin, c.muestraError);
+        EXPECT_EQ(visto->pedidas, c.pedidas) << c.que;
+        EXPECT_EQ(db.gOpenFlag, c.abierta) << c.que;
+        EXPECT_EQ(db.gCnn.isOpen(), c.abierta) << c.que;
+    }
+    EXPECT_EQ(dialogos->pending(), 0u);
 }
 
 // --- Statements ------------------------------------------------------------------------------
@@ -193,7 +295,7 @@ TEST_F(DB_DllTest, FailingStatementLeavesItsErrorsForTheCaller)
     EXPECT_EQ(sql, QStringLiteral("INSERT INTO ARTS (Codigo) VALUES ('1'); INSERT INTO NOEXISTE VALUES (1)"));
     ASSERT_EQ(db.gCnn.errors().count(), 1);
     EXPECT_EQ(db.gCnn.errors().first().nativeError, 208);
-    EXPECT_EQ(base.contar(QStringLiteral("ARTS")), 3);
+    EXPECT_EQ(base.countNative(QStringLiteral("ARTS")), 3);
 }
 
 TEST_F(DB_DllTest, TruncationStaysInTheListBecauseNothingWasWritten)
@@ -202,7 +304,7 @@ TEST_F(DB_DllTest, TruncationStaysInTheListBecauseNothingWasWritten)
     db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO CORTO (c) VALUES ('demasiado')"), &filas);
     ASSERT_EQ(db.gCnn.errors().count(), 1);
     EXPECT_EQ(db.gCnn.errors().first().nativeError, 8152);
-    EXPECT_EQ(base.contar(QStringLiteral("CORTO")), 0);
+    EXPECT_EQ(base.countNative(QStringLiteral("CORTO")), 0);
 }
 
 TEST_F(DB_DllTest, ScriptsThatDropAndCreateGetTheSynonyms)
@@ -211,8 +313,8 @@ TEST_F(DB_DllTest, ScriptsThatDropAndCreateGetTheSynonyms)
         QStringLiteral("DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * FROM V_TA_CAJAS ");
     db.EjecutaConsultaSQL(script);
     EXPECT_TRUE(script.contains(QStringLiteral("FROM SS_V_TA_CAJAS ")));
-    QString conDelete = QStringLiteral(
-        "DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * FROM V_TA_CAJAS ; DELETE FROM CORTO");
+    QString conDelete = QStringLiteral("DROP VIEW IF EXISTS VCAJA; CREATE VIEW VCAJA AS SELECT * "
+                                       "FROM V_TA_CAJAS ; DELETE FROM CORTO");
     db.EjecutaConsultaSQL(conDelete);
     EXPECT_TRUE(conDelete.contains(QStringLiteral("FROM V_TA_CAJAS ")));
     // An ordinary statement is never pointed to a synonym here.
@@ -261,9 +363,10 @@ TEST_F(DB_DllTest, AbrirRecordsetWithoutAUsableConnectionRetriesTheCheckItself)
 
 TEST_F(DB_DllTest, ARecordsetOnAnotherConnectionLeavesThisConnectionAlone)
 {
-    BaseTemporal otra(QStringLiteral("CREATE TABLE T (a int); INSERT INTO T VALUES (2);"));
+    TestDatabase otra{
+        TestDatabase::OwnTables{QStringLiteral("CREATE TABLE T (a int); INSERT INTO T VALUES (2);")}};
     DB_Dll enlace;
-    otra.abrir(enlace);
+    openAsProgram(enlace, otra);
     ado::Recordset rs;
     db.AbrirRecordset(QStringLiteral("SELECT a FROM T"), rs, &enlace.gCnn);
     ASSERT_TRUE(rs.isOpen());
@@ -279,13 +382,13 @@ TEST_F(DB_DllTest, ARecordsetOnAnotherConnectionLeavesThisConnectionAlone)
     EXPECT_FALSE(rs.isOpen());
     EXPECT_EQ(dialogos->pending(), 0u);
     ASSERT_TRUE(db.gCnn.commitTrans());
-    EXPECT_EQ(base.contar(QStringLiteral("CORTO")), 1);
+    EXPECT_EQ(base.countNative(QStringLiteral("CORTO")), 1);
 }
 
 TEST(DB_DllSinAbrir, AnInstanceNeverOpenedReportsTheErrorWithoutAskingAboutALostConnection)
 {
     ScopedScriptedDialogs dialogos;
-    TerminarLanza terminar;
+    ThrowOnTerminate terminar;
     DB_Dll db;
     dialogos->expectMessage(AnswerAbort, QStringLiteral("cerrada o no es v"));
     EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("T"), QStringLiteral("1")));
@@ -305,7 +408,7 @@ TEST_F(DB_DllTest, CierraRecordsetOnClosedAndEditedRecordsets)
     rs.setValue(QStringLiteral("c"), ado::Value(QStringLiteral("abc")));
     db.CierraRecordset(rs);
     EXPECT_FALSE(rs.isOpen());
-    EXPECT_EQ(base.contar(QStringLiteral("CORTO")), 0);
+    EXPECT_EQ(base.countNative(QStringLiteral("CORTO")), 0);
     EXPECT_TRUE(dialogos->prompts().empty());
 }
 
@@ -314,7 +417,7 @@ TEST_F(DB_DllTest, CierraRecordsetOnClosedAndEditedRecordsets)
 TEST_F(DB_DllTest, ExisteEnTablaTrimsWhereExisteEnTablaSTDoesNot)
 {
     gDB().gCnn.close();
-    base.abrir(gDB());
+    openAsProgram(gDB(), base);
     EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("ARTS"), QStringLiteral("12 ")));
     EXPECT_FALSE(db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("12")));
     EXPECT_TRUE(db.ExisteEnTablaST(QStringLiteral("ARTS"), QStringLiteral("   12")));
@@ -343,7 +446,7 @@ TEST_F(DB_DllTest, LookupsRefuseNamesThatAreNotPlainNames)
     dialogos->expectMessage(AnswerAbort, QStringLiteral("no es válido"));
     EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("ARTS; DROP TABLE ARTS"), QStringLiteral("12")));
     EXPECT_EQ(dialogos->prompts().back().title, QStringLiteral("Aviso al Operador"));
-    EXPECT_EQ(base.contar(QStringLiteral("ARTS")), 2);
+    EXPECT_EQ(base.countNative(QStringLiteral("ARTS")), 2);
     db.SinMensajes = true;
     EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre) --")),
               QString());
@@ -388,10 +491,10 @@ TEST_F(DB_DllTest, DatosTablaWritesTheValueByItsType)
 
 TEST_F(DB_DllTest, MaximumAndLastCodeReadTheLeadingNumber)
 {
-    base.ejecutar(QStringLiteral("CREATE TABLE V_MA_ARTICULOS (idarticulo varchar(25));"
-                                 "CREATE TABLE VACIA (c varchar(5));"));
+    base.execNative(QStringLiteral("CREATE TABLE V_MA_ARTICULOS (idarticulo varchar(25));"
+                                   "CREATE TABLE VACIA (c varchar(5));"));
     // "  12A" sorts above "    5": its number is read from the start of the text.
-    base.ejecutar(QStringLiteral(
+    base.execNative(QStringLiteral(
         "INSERT INTO V_MA_ARTICULOS VALUES ('    5'); INSERT INTO V_MA_ARTICULOS VALUES ('  12A');"));
     EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(),
               12.0);
@@ -402,7 +505,7 @@ TEST_F(DB_DllTest, MaximumAndLastCodeReadTheLeadingNumber)
     EXPECT_EQ(db.BuscaMinimo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(), 5.0);
 
     // A long code with leading zeros is skipped by the article rule.
-    base.ejecutar(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('000000000000099');"));
+    base.execNative(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('000000000000099');"));
     EXPECT_EQ(db.BuscaMaximo(QStringLiteral("v_ma_articulos"), QStringLiteral("idarticulo")).toDouble(),
               12.0);
     EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), ado::Value(),
@@ -410,10 +513,97 @@ TEST_F(DB_DllTest, MaximumAndLastCodeReadTheLeadingNumber)
                   .toDouble(),
               5.0);
 
-    // No row: empty, which a caller adding 1 turns into 1.
+    // No row: empty for the maximum, which a caller adding 1 turns into 1; 0 for the minimum and
+    // the last code (the number of an empty text).
     EXPECT_TRUE(db.BuscaMaximo(QStringLiteral("VACIA"), QStringLiteral("c")).isNull());
-    EXPECT_TRUE(db.BuscaUltimoCodigo(QStringLiteral("VACIA"), QStringLiteral("c")).isNull());
+    const ado::Value ultimo = db.BuscaUltimoCodigo(QStringLiteral("VACIA"), QStringLiteral("c"));
+    const ado::Value minimo = db.BuscaMinimo(QStringLiteral("VACIA"), QStringLiteral("c"));
+    EXPECT_FALSE(ultimo.isNull());
+    EXPECT_EQ(ultimo.toDouble(), 0.0);
+    EXPECT_FALSE(minimo.isNull());
+    EXPECT_EQ(minimo.toDouble(), 0.0);
     EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
+}
+
+TEST_F(DB_DllTest, MaximumLookupsRaiseTheirErrorsToTheCaller)
+{
+    base.execNative(QStringLiteral("CREATE TABLE VACIA (c varchar(5));"));
+    struct Caso {
+        const char* que;
+        std::function<void()> buscar;
+        long nativo; // 0: a name refused before any statement
+    };
+    const Caso casos[] = {
+        {"maximum of a missing table",
+         [&] { db.BuscaMaximo(QStringLiteral("NOEXISTE"), QStringLiteral("idarticulo")); }, 208},
+        {"maximum with a given but empty condition",
+         [&] { db.BuscaMaximo(QStringLiteral("VACIA"), QStringLiteral("c"), ado::Value(), QString()); }, -1},
+        {"minimum of a missing column", [&] { db.BuscaMinimo(QStringLiteral("VACIA"), QStringLiteral("x")); },
+         207},
+        {"last code of a missing table",
+         [&] { db.BuscaUltimoCodigo(QStringLiteral("NOEXISTE"), QStringLiteral("c")); }, 208},
+        {"maximum of a name that is not plain",
+         [&] { db.BuscaMaximo(QStringLiteral("VACIA; DROP TABLE VACIA"), QStringLiteral("c")); }, 0},
+    };
+    for (const Caso& c : casos) {
+        db.gCnn.errors().clear();
+        try {
+            c.buscar();
+            ADD_FAILURE() << c.que << ": nothing raised";
+        } catch (const NumberedError& e) {
+            EXPECT_FALSE(e.description().isEmpty()) << c.que;
+            ASSERT_FALSE(db.gCnn.errors().empty()) << c.que << ": the error also stays in the list";
+            EXPECT_EQ(db.gCnn.errors().first().description, e.description()) << c.que;
+            if (c.nativo > 0) {
+                EXPECT_EQ(db.gCnn.errors().first().nativeError, c.nativo) << c.que;
+            }
+        }
+    }
+    EXPECT_TRUE(dialogos->prompts().empty());
+    EXPECT_EQ(base.countNative(QStringLiteral("VACIA")), 0);
+}
+
+TEST_F(DB_DllTest, LookupsWriteBackTheArgumentsTheyChange)
+{
+    base.execNative(QStringLiteral("CREATE TABLE V_MA_ARTICULOS (idarticulo varchar(25));"
+                                   "INSERT INTO V_MA_ARTICULOS VALUES ('   7');"
+                                   "INSERT INTO V_MA_ARTICULOS VALUES ('0000099');"));
+    // The article rule extends the caller's condition as the caller wrote it.
+    struct Caso {
+        const char* condicion;
+        const char* despues;
+    };
+    const Caso casos[] = {
+        {"idarticulo <> 'x'", "idarticulo <> 'x' and substring(ltrim(idarticulo),1,1)<>'0'"},
+        {" idarticulo <> 'x' ", " idarticulo <> 'x'  and substring(ltrim(idarticulo),1,1)<>'0'"},
+    };
+    for (const Caso& c : casos) {
+        QString condicion = QString::fromLatin1(c.condicion);
+        EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), ado::Value(),
+                                 condicion)
+                      .toDouble(),
+                  7.0);
+        EXPECT_EQ(condicion, QString::fromLatin1(c.despues));
+    }
+    // A highest code without a leading zero leaves the condition alone.
+    QString sinCambio = QStringLiteral("idarticulo <> '0000099'");
+    db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), ado::Value(), sinCambio);
+    EXPECT_EQ(sinCambio, QStringLiteral("idarticulo <> '0000099'"));
+
+    // DatosTabla reads "'" as text and leaves 8 in the caller's variable; other codes stay.
+    const ado::Value tipos[] = {ado::Value(QStringLiteral("'")), ado::Value(8)};
+    for (const ado::Value& t : tipos) {
+        ado::Value tipo = t;
+        EXPECT_EQ(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre"),
+                                QStringLiteral("Codigo"), tipo),
+                  QStringLiteral("Tornillo"));
+        EXPECT_FALSE(tipo.isText());
+        EXPECT_EQ(tipo.toInt64(), 8);
+    }
+    ado::Value numero = 5;
+    db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12.5"), QStringLiteral("Nombre"),
+                  QStringLiteral("Precio"), numero);
+    EXPECT_EQ(numero.toInt64(), 5);
 }
 
 // --- Schema ------------------------------------------------------------------------------------
@@ -433,7 +623,7 @@ TEST_F(DB_DllTest, VerCampoDBAddsAMissingColumnOnce)
     EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("ARTS"), QStringLiteral(" TRANSMISION")));
     EXPECT_TRUE(db.VerCampoDB(QStringLiteral("ARTS"), QStringLiteral("Transmision"), true,
                               QStringLiteral("int"), true, ado::Value(0)));
-    EXPECT_EQ(base.contar(QStringLiteral("ARTS"), QStringLiteral("Transmision = 0")), 2);
+    EXPECT_EQ(base.countNative(QStringLiteral("ARTS"), QStringLiteral("Transmision = 0")), 2);
     // A missing table is not created and gives no message.
     EXPECT_TRUE(
         db.VerCampoDB(QStringLiteral("NOEXISTE"), QStringLiteral("x"), true, QStringLiteral("int"), true));
@@ -453,7 +643,7 @@ TEST_F(DB_DllTest, VerCampoDBAddsAMissingColumnOnce)
 
 TEST_F(DB_DllTest, TratamientoErroresLogsTheAnswer)
 {
-    db.setArchivoErrores(base.carpeta() + QStringLiteral("/BXERR.LOG"));
+    db.setArchivoErrores(base.folder() + QStringLiteral("/BXERR.LOG"));
     dialogos->expectMessage(AnswerIgnore,
                             QStringLiteral("Ha ocurrido el Siguiente Error (-2147467259) falla"));
     EXPECT_EQ(

@@ -1,6 +1,5 @@
 #include "data/DialectoOracle.h"
-
-#include "data/Impresion.h"
+#include "support/PrintTo.h"
 
 #include <gtest/gtest.h>
 

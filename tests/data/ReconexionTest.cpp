@@ -1,12 +1,13 @@
 #include "data/Reconexion.h"
-#include "data/BaseTemporal.h"
+#include "support/ProgramDatabase.h"
 
 #include "platform/ado/SqliteBackend.h"
 #include "support/ScriptedDialogs.h"
 
 using namespace corvina;
-using corvina::test::BaseTemporal;
-using corvina::test::TerminarLanza;
+using corvina::test::openAsProgram;
+using corvina::test::TestDatabase;
+using corvina::test::ThrowOnTerminate;
 
 namespace {
 
@@ -69,18 +70,19 @@ private:
 
 class ReconexionTest : public ::testing::Test {
 protected:
-    BaseTemporal base{QStringLiteral("CREATE TABLE T (a int); INSERT INTO T VALUES (1);")};
+    TestDatabase base{
+        TestDatabase::OwnTables{QStringLiteral("CREATE TABLE T (a int); INSERT INTO T VALUES (1);")}};
     DB_Dll db;
     BackendCaible* backend = nullptr;
     ScopedScriptedDialogs dialogos;
-    TerminarLanza terminar;
+    ThrowOnTerminate terminar;
 
     void SetUp() override
     {
         auto b = std::make_unique<BackendCaible>();
         backend = b.get();
         db.gCnn.setBackendForTests(std::move(b));
-        base.abrir(db);
+        openAsProgram(db, base);
         db.gServidor = QStringLiteral("srv-central");
         db.gCnn.setCommandTimeout(45);
         DB_Dll::setPausaReconexion(1);
@@ -98,7 +100,7 @@ TEST_F(ReconexionTest, ADroppedLinkIsRestoredSilentlyAndTheStatementRunsAgain)
     long filas = 0;
     db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T VALUES (2)"), &filas);
     EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
-    EXPECT_EQ(base.contar(QStringLiteral("T")), 2);
+    EXPECT_EQ(base.countNative(QStringLiteral("T")), 2);
     // The command time-out the connection had is kept after the reconnection.
     EXPECT_EQ(backend->comandos.back(), 45);
 

@@ -1,6 +1,5 @@
 #include "data/Sinonimos.h"
-
-#include "data/Impresion.h"
+#include "support/PrintTo.h"
 
 #include <gtest/gtest.h>
 

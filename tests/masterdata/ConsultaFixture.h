@@ -12,6 +12,7 @@
 #include "masterdata/Lib_ClsCons3.h"
 #include "masterdata/MascaraConsulta.h"
 #include "platform/koranet/Regional.h"
+#include "support/ProgramDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -51,11 +52,8 @@ protected:
         ASSERT_TRUE(carpetaDatos.isValid());
         qputenv("CORVINA_HOME", carpetaDatos.path().toLocal8Bit());
         FijarRutaLogAvisoErrorParaPruebas(carpetaDatos.filePath(QStringLiteral("BXERR.LOG")));
-        DB_Dll& principal = gDB();
-        principal.SinMensajes = false;
-        principal.gCnn.errors().clear();
-        principal.OpenServerADODB(false, 3, base.connectionString());
-        ASSERT_TRUE(principal.gOpenFlag) << principal.gCnn.errors().descriptions().toStdString();
+        openAsProgram(gDB(), base);
+        ASSERT_TRUE(gDB().gOpenFlag);
         gTablaConfiguracion = QStringLiteral("ta_configuracion");
         Lib_ClsCons3& c = gConsulta();
         c = Lib_ClsCons3();

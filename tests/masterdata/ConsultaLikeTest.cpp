@@ -171,9 +171,6 @@ TEST_F(ConsultaLikeTest, CattleLotsGetTheirDefaultMaskAndReturnTheLotId)
 
 TEST_F(ConsultaLikeTest, ConsigneeIdIsSplitIntoCustomerCodeAndBranch)
 {
-    base.exec(QStringLiteral(
-        "CREATE TABLE ma_destinatarios (Cliente char(4), Codigo char(16), Sucursal char(6), Nombre "
-        "varchar(50), Domicilio varchar(50))"));
     base.exec(QStringLiteral("INSERT INTO ma_destinatarios VALUES ('0001', 'D7              ', '000002', "
                              "'Deposito norte', 'Ruta 5')"));
     QString valor, sucursal, vacio = QStringLiteral("x"), cliente;

@@ -3,6 +3,7 @@
 // prompt throws UnexpectedPrompt, so a test sees every dialog the code under test raises.
 
 #include "platform/system/Dialogs.h"
+#include "support/PrintTo.h"
 
 #include <deque>
 #include <memory>

@@ -83,6 +83,24 @@ TestDatabase::TestDatabase(bool withDemoData)
     }
 }
 
+TestDatabase::TestDatabase(const OwnTables& tables)
+    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvina-test-XXXXXX")))
+{
+    if (!m_dir->isValid()) {
+        ADD_FAILURE() << "TestDatabase: cannot create a temporary folder";
+        return;
+    }
+    m_path = m_dir->filePath(QStringLiteral("datos.db"));
+    ado::Connection c;
+    if (!c.open(connectionString())) {
+        ADD_FAILURE() << "TestDatabase: cannot create " << m_path.toStdString() << ": "
+                      << c.errors().descriptions().toStdString();
+        return;
+    }
+    if (!tables.sqliteScript.isEmpty())
+        execNative(tables.sqliteScript);
+}
+
 TestDatabase::~TestDatabase()
 {
     if (m_connection)
@@ -143,6 +161,37 @@ long TestDatabase::count(const QString& table, const QString& where)
         return -1;
     }
     return static_cast<long>(rs->field(0).value.toInt64());
+}
+
+} // namespace corvina::test
+
+namespace corvina::test {
+
+void TestDatabase::execNative(const QString& sqliteText) const
+{
+    ado::Connection c;
+    if (!c.open(connectionString()) || c.executeNative(sqliteText).failedStatements > 0 ||
+        !c.errors().empty())
+        ADD_FAILURE() << "TestDatabase::execNative failed: " << c.errors().descriptions().toStdString()
+                      << "\nin: " << sqliteText.toStdString();
+}
+
+long TestDatabase::countNative(const QString& table, const QString& where) const
+{
+    ado::Connection c;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                        (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    if (!c.open(connectionString())) {
+        ADD_FAILURE() << "TestDatabase::countNative: " << c.errors().descriptions().toStdString();
+        return -1;
+    }
+    const ado::BatchResult r = c.executeNative(sql);
+    if (!r.rows || r.rows->rows.empty()) {
+        ADD_FAILURE() << "TestDatabase::countNative failed: " << c.errors().descriptions().toStdString()
+                      << "\nin: " << sql.toStdString();
+        return -1;
+    }
+    return static_cast<long>(r.rows->rows.front().front().toInt64());
 }
 
 } // namespace corvina::test

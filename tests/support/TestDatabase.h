@@ -1,9 +1,11 @@
 #pragma once
-// A fresh SQLite family database for one test: built from the family schema script
-// (optionally with the demo rows) in its own temporary folder, removed when the test ends.
-// The schema is built once per test process into a template file; each TestDatabase copies it.
+// A fresh SQLite database for one test, in its own temporary folder, removed when the test ends:
+// the family database built from the schema script (optionally with the demo rows), or a file
+// holding only tables of the test's own. The schema is built once per test process into a
+// template file; each family TestDatabase copies it.
 
 #include "platform/ado/Connection.h"
+#include "support/PrintTo.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -15,6 +17,11 @@ class TestDatabase {
 public:
     // Fresh SQLite file built from the family schema in its own temp folder.
     explicit TestDatabase(bool withDemoData = false);
+    // Fresh SQLite file holding only what `sqliteScript` (plain SQLite text) creates.
+    struct OwnTables {
+        QString sqliteScript;
+    };
+    explicit TestDatabase(const OwnTables& tables);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -31,6 +38,10 @@ public:
     // Rows of a table, optionally filtered by a SQL Server WHERE condition (without "WHERE").
     // Fails the test and returns -1 on error.
     long count(const QString& table, const QString& where = QString());
+    // The same in plain SQLite text, each on a connection of its own (so nothing the test left
+    // on connection() gets in the way). Fail the test on any error; countNative then gives -1.
+    void execNative(const QString& sqliteText) const;
+    long countNative(const QString& table, const QString& where = QString()) const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

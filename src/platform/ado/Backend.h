@@ -78,6 +78,18 @@ public:
     virtual bool commit(ErrorList& errors) = 0;
     virtual bool rollback(ErrorList& errors) = 0;
     virtual QString defaultDatabase() const = 0;
+    // Makes `name` the database that unqualified names refer to (a server's USE). Backends whose
+    // connection holds one database only have nothing to change and return true.
+    virtual bool setDefaultDatabase(const QString& name, ErrorList& errors)
+    {
+        (void)name;
+        (void)errors;
+        return true;
+    }
+    // The pseudo-column that tells apart every row of a table, also one without a key ("rowid"
+    // on SQLite); empty when the database has none. Recordsets over a keyless table update and
+    // delete the row they read through it.
+    virtual QString rowIdentityColumn() const { return {}; }
     // For the translator: is this column of a text type? std::nullopt when unknown.
     virtual std::optional<bool> isTextColumn(const QString& table, const QString& column)
     {

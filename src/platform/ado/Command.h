@@ -3,6 +3,8 @@
 
 #include "platform/ado/Connection.h"
 
+#include <utility>
+
 namespace ado {
 
 class Command {
@@ -13,9 +15,9 @@ public:
     }
     void setText(const QString& text) { m_text = text; }
     QString text() const { return m_text; }
-    Command& addParameter(const Value& v)
+    Command& addParameter(Value v)
     {
-        m_params.push_back(v);
+        m_params.push_back(std::move(v));
         return *this;
     }
     void clearParameters() { m_params.clear(); }

@@ -61,6 +61,7 @@ Connection::~Connection()
 
 bool Connection::open(const QString& connectionString)
 {
+    ErrorList::Operation operation(m_errors);
     if (isOpen()) {
         m_errors.add(layerError(3705, QString(),
                                 QStringLiteral("La operación no está permitida si el objeto está abierto.")));
@@ -109,6 +110,12 @@ Dialect Connection::dialect() const
 QString Connection::defaultDatabase() const
 {
     return m_backend && m_backend->isOpen() ? m_backend->defaultDatabase() : QString();
+}
+
+bool Connection::setDefaultDatabase(const QString& name)
+{
+    ErrorList::Operation operation(m_errors);
+    return usable() && m_backend->setDefaultDatabase(name, m_errors);
 }
 
 bool Connection::usable()
@@ -165,6 +172,7 @@ void Connection::runSteps(const std::vector<SqliteStep>& steps, const std::vecto
 
 BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value>& params)
 {
+    ErrorList::Operation operation(m_errors);
     BatchResult result;
     if (!usable()) {
         result.failedStatements = 1;
@@ -193,6 +201,7 @@ BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value
 std::shared_ptr<Recordset> Connection::execute(const QString& sql, long* rowsAffected,
                                                const std::vector<Value>& params)
 {
+    ErrorList::Operation operation(m_errors);
     BatchResult result = executeBatch(sql, params);
     if (rowsAffected)
         *rowsAffected = result.rowsAffected;
@@ -204,6 +213,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& sql, long* rowsAff
 
 BatchResult Connection::executeNative(const QString& sql, const std::vector<Value>& params)
 {
+    ErrorList::Operation operation(m_errors);
     if (!usable()) {
         BatchResult result;
         result.failedStatements = 1;
@@ -214,6 +224,7 @@ BatchResult Connection::executeNative(const QString& sql, const std::vector<Valu
 
 bool Connection::beginTrans()
 {
+    ErrorList::Operation operation(m_errors);
     if (!usable())
         return false;
     // Nested calls only count, as SQL Server's transaction count: the outermost pair decides.
@@ -225,6 +236,7 @@ bool Connection::beginTrans()
 
 bool Connection::commitTrans()
 {
+    ErrorList::Operation operation(m_errors);
     if (!usable())
         return false;
     if (m_transactionLevel == 0) {
@@ -243,6 +255,7 @@ bool Connection::commitTrans()
 
 bool Connection::rollbackTrans()
 {
+    ErrorList::Operation operation(m_errors);
     if (!usable())
         return false;
     if (m_transactionLevel == 0) {
@@ -256,16 +269,19 @@ bool Connection::rollbackTrans()
 
 std::vector<TableInfo> Connection::schemaTables()
 {
+    ErrorList::Operation operation(m_errors);
     return usable() ? m_backend->tables(m_errors) : std::vector<TableInfo>{};
 }
 
 std::vector<ColumnInfo> Connection::schemaColumns(const QString& table)
 {
+    ErrorList::Operation operation(m_errors);
     return usable() ? m_backend->columns(table, m_errors) : std::vector<ColumnInfo>{};
 }
 
 std::vector<QString> Connection::primaryKey(const QString& table)
 {
+    ErrorList::Operation operation(m_errors);
     return usable() ? m_backend->primaryKey(table, m_errors) : std::vector<QString>{};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One database connection, as ADO's Connection: open from a connection string, time-outs,
-// Execute with rows affected and an optional returned recordset, an errors list the caller
-// clears, transactions, schema reads.
+// Execute with rows affected and an optional returned recordset, an errors list, transactions,
+// schema reads. Each public call is one operation of the errors list: when it fails, its entries
+// replace the list; when it succeeds, the list stays as it was (the caller clears it).
 
 #include "platform/ado/Backend.h"
 #include "platform/ado/ConnectionString.h"
@@ -25,7 +26,6 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens; on failure returns false with the reasons in errors() and stays closed.
-    // Errors of earlier calls are not cleared (the caller clears them).
     bool open(const QString& connectionString);
     void close();
     ObjectState state() const;
@@ -33,6 +33,8 @@ public:
     QString connectionString() const { return m_connectionString; }
     Dialect dialect() const;
     QString defaultDatabase() const;
+    // ADO's DefaultDatabase property: on a server, the database unqualified names refer to.
+    bool setDefaultDatabase(const QString& name);
 
     int connectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
@@ -40,7 +42,7 @@ public:
     void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
 
     // Runs a batch. Always returns a recordset: open when the batch returned rows, else closed.
-    // Errors of failing statements are added to errors(); the rest of the batch still runs.
+    // Errors of failing statements make up errors(); the rest of the batch still runs.
     // A text the translator refuses runs nothing and adds one error.
     std::shared_ptr<Recordset> execute(const QString& sql, long* rowsAffected = nullptr,
                                        const std::vector<Value>& params = {});

@@ -1,8 +1,27 @@
 #include "platform/ado/Error.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace ado {
+
+void ErrorList::add(Error e)
+{
+    m_items.push_back(std::move(e));
+    m_sequence.push_back(m_nextSequence++);
+}
+
+void ErrorList::clear()
+{
+    m_items.clear();
+    m_sequence.clear();
+}
+
+void ErrorList::remove(int i)
+{
+    m_items.erase(m_items.begin() + i);
+    m_sequence.erase(m_sequence.begin() + i);
+}
 
 bool ErrorList::connectionLost() const
 {
@@ -19,6 +38,45 @@ QString ErrorList::descriptions() const
     for (const Error& e : m_items)
         parts << e.description;
     return parts.join(QLatin1Char('\n'));
+}
+
+int ErrorList::indexSince(ErrorMark mark) const
+{
+    // Sequences grow along the list: the first one at or after the mark starts the new entries.
+    const auto it = std::lower_bound(m_sequence.begin(), m_sequence.end(), mark);
+    return static_cast<int>(it - m_sequence.begin());
+}
+
+void ErrorList::dropSince(ErrorMark mark)
+{
+    const int from = indexSince(mark);
+    m_items.erase(m_items.begin() + from, m_items.end());
+    m_sequence.erase(m_sequence.begin() + from, m_sequence.end());
+}
+
+void ErrorList::restore(const ErrorList& earlier)
+{
+    m_items = earlier.m_items;
+    m_sequence = earlier.m_sequence;
+    m_nextSequence = std::max(m_nextSequence, earlier.m_nextSequence);
+}
+
+ErrorList::Operation::Operation(ErrorList& list)
+    : m_list(list), m_outermost(list.m_operationDepth == 0), m_start(list.mark())
+{
+    ++m_list.m_operationDepth;
+}
+
+ErrorList::Operation::~Operation()
+{
+    --m_list.m_operationDepth;
+    if (!m_outermost)
+        return;
+    const int first = m_list.indexSince(m_start);
+    if (first == m_list.count())
+        return; // it succeeded: the list stays as it was
+    m_list.m_items.erase(m_list.m_items.begin(), m_list.m_items.begin() + first);
+    m_list.m_sequence.erase(m_list.m_sequence.begin(), m_list.m_sequence.begin() + first);
 }
 
 } // namespace ado

@@ -1,6 +1,7 @@
 #include "platform/ado/OdbcBackend.h"
 
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/ado/ErrorNumbers.h"
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqliteBackend.h"
@@ -245,28 +246,16 @@ bool changesRows(const QString& statement)
 // Values
 
 // Decimal text ("-12.34565") as currency, rounding halves to even at four decimals; nullopt when
-// the text is not a plain decimal number.
+// the text is not a number or does not fit.
 std::optional<CurrencyRaw> currencyFromDecimalText(const QString& text)
 {
-    static const QRegularExpression plain(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
-    const QRegularExpressionMatch m = plain.match(text);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+    const std::optional<decimal::Decimal> d = decimal::parseInvariant(text.trimmed());
+    if (!d)
         return std::nullopt;
-    const QString whole = m.captured(2);
-    QString fraction = m.captured(3);
-    if (whole.size() > 15)
+    const std::optional<std::int64_t> raw = decimal::toScaled(*d, 4);
+    if (!raw)
         return std::nullopt;
-    std::int64_t raw = whole.isEmpty() ? 0 : whole.toLongLong();
-    const QString four = (fraction + QStringLiteral("0000")).left(4);
-    raw = raw * 10000 + four.toLongLong();
-    if (fraction.size() > 4) {
-        const QString rest = fraction.mid(4);
-        const int firstDropped = rest[0].digitValue();
-        const bool moreAfter = rest.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]")));
-        if (firstDropped > 5 || (firstDropped == 5 && (moreAfter || raw % 2 != 0)))
-            ++raw;
-    }
-    return CurrencyRaw{m.captured(1) == QLatin1String("-") ? -raw : raw};
+    return CurrencyRaw{*raw};
 }
 
 QString decimalTextFromCurrency(CurrencyRaw c)
@@ -805,16 +794,18 @@ struct OdbcBackend::Impl {
             return true;
         }
         case Fetch::Numeric: {
-            bool ok = false;
-            if (info.numericScale == 0) {
-                const qlonglong whole = text.trimmed().toLongLong(&ok);
-                if (ok) {
-                    out = Value(static_cast<std::int64_t>(whole));
+            const std::optional<decimal::Decimal> d = decimal::parseInvariant(text.trimmed());
+            if (!d) {
+                out = Value(text);
+                return true;
+            }
+            if (info.numericScale == 0 && d->exponent >= 0) {
+                if (const std::optional<std::int64_t> whole = decimal::toScaled(*d, 0)) {
+                    out = Value(*whole);
                     return true;
                 }
             }
-            const double d = text.trimmed().toDouble(&ok);
-            out = ok ? Value(d) : Value(text);
+            out = Value(decimal::toDouble(*d));
             return true;
         }
         case Fetch::DateTime: {
@@ -1386,6 +1377,37 @@ QString OdbcBackend::defaultDatabase() const
         }
     }
     return d->database;
+}
+
+bool OdbcBackend::setDefaultDatabase(const QString& name, ErrorList& errors)
+{
+    if (!d->usable(errors))
+        return false;
+    // Only a server keeps several databases behind one connection; the SQLite driver and other
+    // file sources have one, and nothing to switch.
+    if (d->kind != DriverKind::SqlServer)
+        return true;
+    QByteArray bytes = name.trimmed().toUtf8();
+    const SQLRETURN rc =
+        SQLSetConnectAttr(d->dbc.get(), SQL_ATTR_CURRENT_CATALOG, reinterpret_cast<SQLCHAR*>(bytes.data()),
+                          static_cast<SQLINTEGER>(bytes.size()));
+    if (!SQL_SUCCEEDED(rc)) {
+        d->collectFailure(SQL_HANDLE_DBC, d->dbc.get(), errors);
+        return false;
+    }
+    d->database = name.trimmed();
+    return true;
+}
+
+// The SQLite driver reaches SQLite's own rowid. SQL Server has no row identity a client may
+// rely on (its physical locator %%physloc%% is undocumented and changes when a row moves); the
+// equivalent there is "UPDATE TOP (1) ... WHERE <every value read>", which writes one of the rows
+// that hold exactly what was read. Until that is tried against a server, a recordset over a
+// keyless table on SQL Server finds the row by every value it read and refuses an update that
+// would reach more than one row.
+QString OdbcBackend::rowIdentityColumn() const
+{
+    return d->kind == DriverKind::Sqlite ? QStringLiteral("rowid") : QString();
 }
 
 std::unique_ptr<Backend> makeOdbcBackend()

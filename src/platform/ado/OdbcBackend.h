@@ -41,6 +41,8 @@ public:
     bool commit(ErrorList& errors) override;
     bool rollback(ErrorList& errors) override;
     QString defaultDatabase() const override;
+    bool setDefaultDatabase(const QString& name, ErrorList& errors) override;
+    QString rowIdentityColumn() const override;
 
     // The driver's file name as the driver manager reports it ("libtdsodbc.so", "sqlite3odbc.so").
     QString driverName() const;

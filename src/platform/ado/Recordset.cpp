@@ -1,6 +1,7 @@
 #include "platform/ado/Recordset.h"
 
 #include "platform/ado/Connection.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/ado/ErrorNumbers.h"
 
 #include <QStringList>
@@ -22,6 +23,19 @@ bool report(Connection* connection, long number, const QString& text)
         connection->errors().add(layerError(number, QString(), text));
     return false;
 }
+
+// One operation of the errors list (see Error.h), when the recordset has a connection.
+class RecordsetOperation {
+public:
+    explicit RecordsetOperation(Connection* connection)
+    {
+        if (connection)
+            m_operation.emplace(connection->errors());
+    }
+
+private:
+    std::optional<ErrorList::Operation> m_operation;
+};
 
 // Takes back the entries added to `errors` since it held `count` of them.
 void dropErrorsSince(ErrorList& errors, int count)
@@ -61,9 +75,11 @@ QString quoteName(const QString& name)
 
 bool parseNumber(const QString& text, double& out)
 {
-    bool ok = false;
-    out = text.trimmed().toDouble(&ok);
-    return ok;
+    const std::optional<decimal::Decimal> d = decimal::parseInvariant(text.trimmed());
+    if (!d)
+        return false;
+    out = decimal::toDouble(*d);
+    return true;
 }
 
 // Converts a value assigned to a field to the field's type, as ADO does on assignment.
@@ -146,6 +162,9 @@ struct Recordset::Impl {
     std::vector<bool> changed;
     long posBeforeAdd = 0;
     std::optional<std::vector<QString>> primaryKey;
+    // Parallel to rows: each row's identity in its table ("rowid"), found on its first change
+    // when the table has neither key nor identity; Null until then.
+    std::vector<Value> rowIds;
 
     long size() const { return static_cast<long>(rows.size()); }
     bool onRow() const { return pos >= 0 && pos < size(); }
@@ -182,10 +201,34 @@ struct Recordset::Impl {
         return -1;
     }
 
-    // The condition that finds `row` in its table: the primary key, else the identity, else every
-    // original value (then `needsCheck`: the caller makes sure it finds a single row).
+    // The condition on every value of `row` (its parameters in `params`).
+    QString valuesCondition(Connection& connection, const std::vector<Value>& row, std::vector<Value>& params)
+    {
+        // SQL Server cannot compare its old long types with "="; the other databases compare
+        // every column, so rows that differ only in a long text stay apart.
+        const bool skipLong = connection.dialect() == Dialect::SqlServer;
+        QStringList parts;
+        params.clear();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const ColumnInfo& c = columns[i];
+            if (c.baseTable.isEmpty() || (skipLong && isLongType(c.type)))
+                continue;
+            if (row[i].isNull()) {
+                parts << quoteName(c.baseColumn) + QStringLiteral(" IS NULL");
+            } else {
+                parts << quoteName(c.baseColumn) + QStringLiteral(" = ?");
+                params.push_back(row[i]);
+            }
+        }
+        return parts.join(QLatin1String(" AND "));
+    }
+
+    // The condition that finds `row` in its table: the primary key, else the identity, else the
+    // row identity the database keeps (`rowId`: known, or looked up as the first row holding
+    // every value read), else every original value (then `needsCheck`: the caller makes sure it
+    // finds a single row).
     QString keyCondition(Connection& connection, const QString& table, const std::vector<Value>& row,
-                         std::vector<Value>& params, bool& needsCheck, bool keyOnly)
+                         std::vector<Value>& params, bool& needsCheck, bool keyOnly, Value* rowId = nullptr)
     {
         params.clear();
         needsCheck = false;
@@ -217,24 +260,32 @@ struct Recordset::Impl {
                 return quoteName(columns[i].baseColumn) + QStringLiteral(" = ?");
             }
         }
+        const QString rowIdColumn =
+            connection.backend() ? connection.backend()->rowIdentityColumn() : QString();
+        if (!rowIdColumn.isEmpty() && rowId) {
+            if (rowId->isNull() && !keyOnly) {
+                // Rows that hold the same values are told apart by their identity: the first of
+                // them is the one written, and it stays the row's for later changes.
+                std::vector<Value> valueParams;
+                const QString where = valuesCondition(connection, row, valueParams);
+                const BatchResult found = connection.executeNative(
+                    QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 LIMIT 1")
+                        .arg(rowIdColumn, quoteName(table), where.isEmpty() ? QStringLiteral("1=1") : where),
+                    valueParams);
+                if (found.failedStatements > 0)
+                    return {};
+                if (found.rows && !found.rows->rows.empty())
+                    *rowId = found.rows->rows.front().front();
+            }
+            if (!rowId->isNull()) {
+                params.push_back(*rowId);
+                return rowIdColumn + QStringLiteral(" = ?");
+            }
+        }
         if (keyOnly)
             return {};
         needsCheck = true;
-        // SQL Server cannot compare its old long types with "="; the other databases compare
-        // every column, so rows that differ only in a long text stay apart.
-        const bool skipLong = connection.dialect() == Dialect::SqlServer;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const ColumnInfo& c = columns[i];
-            if (c.baseTable.isEmpty() || (skipLong && isLongType(c.type)))
-                continue;
-            if (row[i].isNull()) {
-                parts << quoteName(c.baseColumn) + QStringLiteral(" IS NULL");
-            } else {
-                parts << quoteName(c.baseColumn) + QStringLiteral(" = ?");
-                params.push_back(row[i]);
-            }
-        }
-        return parts.join(QLatin1String(" AND "));
+        return valuesCondition(connection, row, params);
     }
 
     // The condition that finds the current row for an UPDATE or DELETE (its parameters in
@@ -244,8 +295,11 @@ struct Recordset::Impl {
                                 const QString& notUniqueText)
     {
         bool needsCheck = false;
-        const QString where =
-            keyCondition(connection, table, rows[static_cast<std::size_t>(pos)], params, needsCheck, false);
+        const int before = connection.errors().count();
+        const QString where = keyCondition(connection, table, rows[static_cast<std::size_t>(pos)], params,
+                                           needsCheck, false, &rowIds[static_cast<std::size_t>(pos)]);
+        if (connection.errors().count() > before)
+            return {};
         if (where.isEmpty()) {
             report(&connection, kNotUpdatable,
                    QStringLiteral("No se puede identificar la fila de la tabla %1.").arg(table));
@@ -285,6 +339,7 @@ void Recordset::openFromResult(ResultSet result, Connection* connection)
     m_connection = connection;
     d->columns = std::move(result.columns);
     d->rows = std::move(result.rows);
+    d->rowIds.assign(d->rows.size(), Value());
     d->pos = 0;
     d->open = true;
 }
@@ -365,6 +420,7 @@ long Recordset::absolutePosition() const
 
 void Recordset::setAbsolutePosition(long position)
 {
+    RecordsetOperation operation(m_connection);
     if (position < 1 || position > d->size()) {
         report(m_connection, kNoCurrentRow,
                QStringLiteral("La posición %1 está fuera del conjunto de registros.").arg(position));
@@ -439,6 +495,7 @@ bool Recordset::addNew()
 
 void Recordset::setValue(const QString& name, const Value& v)
 {
+    RecordsetOperation operation(m_connection);
     const int index = fieldIndex(name);
     if (index < 0) {
         report(m_connection, kNoCurrentRow,
@@ -450,6 +507,7 @@ void Recordset::setValue(const QString& name, const Value& v)
 
 void Recordset::setValue(int index, const Value& v)
 {
+    RecordsetOperation operation(m_connection);
     if (index < 0 || index >= fieldCount())
         throw std::out_of_range("field index out of range");
     if (d->mode == adEditNone) {
@@ -486,6 +544,7 @@ void Recordset::cancelUpdate()
 
 bool Recordset::update()
 {
+    RecordsetOperation operation(m_connection);
     if (d->mode == adEditNone)
         return true;
     if (!d->open || !m_connection)
@@ -520,15 +579,20 @@ bool Recordset::update()
         if (r.failedStatements > 0)
             return false;
         // The database numbers the identity; read it back, then the whole row (defaults included).
+        Value newRowId;
         if (const std::optional<std::int64_t> id = connection.lastInsertId()) {
             for (std::size_t i = 0; i < d->columns.size(); ++i) {
                 if (d->columns[i].isIdentity && !d->changed[i])
                     d->edit[i] = Value(*id);
             }
+            // On SQLite the last inserted id is the new row's rowid as well.
+            if (connection.backend() && !connection.backend()->rowIdentityColumn().isEmpty())
+                newRowId = Value(*id);
         }
         std::vector<Value> keyParams;
         bool needsCheck = false;
-        const QString where = d->keyCondition(connection, table, d->edit, keyParams, needsCheck, true);
+        const QString where =
+            d->keyCondition(connection, table, d->edit, keyParams, needsCheck, true, &newRowId);
         if (!where.isEmpty()) {
             QStringList selected;
             for (const ColumnInfo& c : d->columns)
@@ -550,6 +614,7 @@ bool Recordset::update()
             dropErrorsSince(errors, before);
         }
         d->rows.push_back(d->edit);
+        d->rowIds.push_back(newRowId);
         d->pos = d->size() - 1;
         cancelUpdate();
         d->pos = d->size() - 1;
@@ -591,6 +656,7 @@ bool Recordset::update()
 
 bool Recordset::deleteCurrent()
 {
+    RecordsetOperation operation(m_connection);
     if (d->mode == adEditAdd) {
         cancelUpdate();
         return true;
@@ -624,6 +690,7 @@ bool Recordset::deleteCurrent()
                                      "pudo borrarla.")
                           .arg(table));
     d->rows.erase(d->rows.begin() + d->pos);
+    d->rowIds.erase(d->rowIds.begin() + d->pos);
     return true;
 }
 

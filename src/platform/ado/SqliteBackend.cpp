@@ -1,4 +1,5 @@
 #include "platform/ado/SqliteBackend.h"
+#include "platform/ado/DecimalText.h"
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/ErrorNumbers.h"
@@ -128,12 +129,8 @@ Value readValue(sqlite3_stmt* stmt, int i, ValueKind kind)
         return Value(naturalValue(stmt, i).toBool());
     case ValueKind::Currency: {
         const Value v = naturalValue(stmt, i);
-        if (v.isText()) {
-            bool ok = false;
-            v.toString().trimmed().toDouble(&ok);
-            if (!ok)
-                return v;
-        }
+        if (v.isText() && !decimal::parseInvariant(v.toString().trimmed()))
+            return v;
         return Value(v.toCurrency());
     }
     case ValueKind::DateTime: {

@@ -39,6 +39,7 @@ public:
     bool commit(ErrorList& errors) override;
     bool rollback(ErrorList& errors) override;
     QString defaultDatabase() const override { return QStringLiteral("main"); }
+    QString rowIdentityColumn() const override { return QStringLiteral("rowid"); }
     std::optional<bool> isTextColumn(const QString& table, const QString& column) override;
 
     // The library handle (nullptr when closed), for registering functions and for tests.

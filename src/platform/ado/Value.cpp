@@ -1,5 +1,7 @@
 #include "platform/ado/Value.h"
 
+#include "platform/ado/DecimalText.h"
+
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -34,52 +36,16 @@ QString shortestText(double v)
 }
 
 // Exact decimal text ("-12.34567", "1e3") to ten-thousandths, halves to even. False when the
-// text is not a number.
+// text is not a number or does not fit.
 bool decimalTextToRaw(const QString& text, std::int64_t& raw)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    const std::optional<decimal::Decimal> d = decimal::parseInvariant(text.trimmed());
+    if (!d)
         return false;
-    bool ok = false;
-    const double asDouble = t.toDouble(&ok);
-    if (!ok)
+    const std::optional<std::int64_t> scaled = decimal::toScaled(*d, 4);
+    if (!scaled)
         return false;
-    if (t.contains(QLatin1Char('e'), Qt::CaseInsensitive) || std::fabs(asDouble) >= 9.0e14) {
-        raw = roundHalfEven(asDouble * 10000.0);
-        return true;
-    }
-    int i = 0;
-    bool negative = false;
-    if (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')) {
-        negative = t[i] == QLatin1Char('-');
-        ++i;
-    }
-    std::int64_t whole = 0;
-    for (; i < t.size() && t[i].isDigit(); ++i)
-        whole = whole * 10 + t[i].digitValue();
-    std::int64_t fraction = 0;
-    int digits = 0;
-    int nextDigit = -1;
-    bool restNonZero = false;
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        for (++i; i < t.size() && t[i].isDigit(); ++i) {
-            const int d = t[i].digitValue();
-            if (digits < 4) {
-                fraction = fraction * 10 + d;
-                ++digits;
-            } else if (nextDigit < 0) {
-                nextDigit = d;
-            } else if (d != 0) {
-                restNonZero = true;
-            }
-        }
-    }
-    for (; digits < 4; ++digits)
-        fraction *= 10;
-    std::int64_t value = whole * 10000 + fraction;
-    if (nextDigit > 5 || (nextDigit == 5 && (restNonZero || (value % 2) != 0)))
-        ++value;
-    raw = negative ? -value : value;
+    raw = *scaled;
     return true;
 }
 
@@ -110,11 +76,10 @@ QDateTime fromOleDate(double days)
 
 double textToDouble(const QString& text, bool* ok = nullptr)
 {
-    bool good = false;
-    const double v = text.trimmed().toDouble(&good);
+    const std::optional<decimal::Decimal> d = decimal::parseInvariant(text.trimmed());
     if (ok)
-        *ok = good;
-    return good ? v : 0.0;
+        *ok = d.has_value();
+    return d ? decimal::toDouble(*d) : 0.0;
 }
 
 } // namespace
@@ -159,11 +124,12 @@ std::int64_t Value::toInt64() const
                               return whole;
                           },
                           [](const QString& v) -> std::int64_t {
-                              bool ok = false;
-                              const qlonglong exact = v.trimmed().toLongLong(&ok);
-                              if (ok)
-                                  return exact;
-                              return roundHalfEven(textToDouble(v));
+                              const std::optional<decimal::Decimal> d = decimal::parseInvariant(v.trimmed());
+                              if (!d)
+                                  return 0;
+                              if (const std::optional<std::int64_t> exact = decimal::toScaled(*d, 0))
+                                  return *exact;
+                              return roundHalfEven(decimal::toDouble(*d));
                           },
                           [](const QDateTime&) -> std::int64_t { return 0; },
                           [](bool v) -> std::int64_t { return v ? -1 : 0; },
@@ -221,7 +187,7 @@ bool Value::toBool() const
                           [](const QString& v) {
                               const QString t = v.trimmed();
                               bool ok = false;
-                              const double number = t.toDouble(&ok);
+                              const double number = textToDouble(t, &ok);
                               if (ok)
                                   return number != 0.0;
                               return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||

@@ -4,6 +4,8 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
 
+#include <utility>
+
 namespace corvina {
 
 bool TextoABooleano(const QString& texto, bool porDefectoVerdadero)
@@ -14,6 +16,13 @@ bool TextoABooleano(const QString& texto, bool porDefectoVerdadero)
                             QStringLiteral("NO"), QStringLiteral("N")});
     return EnLista(t, {QStringLiteral("TRUE"), QStringLiteral("VERDADERO"), QStringLiteral("-1"),
                        QStringLiteral("1"), QStringLiteral("SI"), QStringLiteral("S")});
+}
+
+bool TextoABooleano(QString& texto, bool porDefectoVerdadero)
+{
+    if (texto.isEmpty())
+        texto = QStringLiteral("0");
+    return TextoABooleano(std::as_const(texto), porDefectoVerdadero);
 }
 
 QString FormatoFechaHora()

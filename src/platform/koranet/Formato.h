@@ -12,8 +12,10 @@ namespace corvina {
 // Yes/no words, compared with the whole text without regard to case and without trimming.
 // Normal: true only for "TRUE", "VERDADERO", "-1", "1", "SI", "S". Default true
 // (`porDefectoVerdadero`): true for every text except "FALSE", "FALSO", "0", "NO", "N".
-// An empty text reads as "0" (false in both modes).
+// An empty text reads as "0" (false in both modes); given a variable, the "0" is written back
+// into it, as the family's programs expect of this routine.
 bool TextoABooleano(const QString& texto, bool porDefectoVerdadero = false);
+bool TextoABooleano(QString& texto, bool porDefectoVerdadero = false);
 
 // Date-format masks in the family's notation (dd, mm, yy, hh, mm after hh = minutes; "/" and
 // ":" stand for the regional separators).

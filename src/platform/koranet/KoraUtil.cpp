@@ -1,6 +1,6 @@
 #include "platform/koranet/KoraUtil.h"
 
-#include "platform/koranet/DecimalText.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/Regional.h"
 
 #include <QRegularExpression>
@@ -53,19 +53,19 @@ double Val(const QString& text)
         if (j > digitsStart)
             number += exponent;
     }
-    const auto d = detail::parseInvariant(number);
+    const auto d = ado::decimal::parseInvariant(number);
     if (!d)
         return 0.0;
-    const double value = detail::toDouble(*d);
+    const double value = ado::decimal::toDouble(*d);
     return std::isfinite(value) ? value : 0.0;
 }
 
 Money TextoAMoneda(const QString& text)
 {
-    const auto d = detail::parseFlexible(text);
+    const auto d = ado::decimal::parseFlexible(text);
     if (!d)
         return Money();
-    const auto raw = detail::toScaled(*d, 4);
+    const auto raw = ado::decimal::toScaled(*d, 4);
     if (!raw)
         raiseError(ErrorNumber::Overflow, text.trimmed());
     return Money::fromRaw(*raw);
@@ -73,10 +73,10 @@ Money TextoAMoneda(const QString& text)
 
 double TextoADouble(const QString& text)
 {
-    const auto d = detail::parseFlexible(text);
+    const auto d = ado::decimal::parseFlexible(text);
     if (!d)
         return 0.0;
-    const double value = detail::toDouble(*d);
+    const double value = ado::decimal::toDouble(*d);
     if (!std::isfinite(value))
         raiseError(ErrorNumber::Overflow, text.trimmed());
     return value;
@@ -84,10 +84,10 @@ double TextoADouble(const QString& text)
 
 std::int32_t TextoALong(const QString& text)
 {
-    const auto d = detail::parseFlexible(text);
+    const auto d = ado::decimal::parseFlexible(text);
     if (!d)
         return 0;
-    const auto value = detail::toScaled(*d, 0);
+    const auto value = ado::decimal::toScaled(*d, 0);
     if (!value || *value > std::numeric_limits<std::int32_t>::max() ||
         *value < std::numeric_limits<std::int32_t>::min())
         raiseError(ErrorNumber::Overflow, text.trimmed());

@@ -125,6 +125,15 @@ void FijarArchivoClaveParaPruebas(const QString& path);
 // when one is set. Never raises.
 int MostrarError(const ErrorInfo& error, int buttons = 18, const QString& routine = QString());
 int MostrarError(const NumberedError& error, int buttons = 18, const QString& routine = QString());
+// The one routine behind every operator error dialog (MostrarError, AvisoError and
+// DB_Dll::TratamientoErrores): shows "Ha ocurrido el Siguiente Error (" + number + ") " +
+// trimmed description titled source [+ " - " + routine] + " Aviso al operador!!! " + titleEnd,
+// then appends LineaLogErrores + CR LF in Windows-1252 to `logPath` (created readable by its
+// owner only; nothing when the path is empty or cannot be opened). Number 0 shows and writes
+// nothing and answers 0. A message service that fails answers Abort (3); a test's unexpected
+// prompt still raises.
+int showOperatorError(const ErrorInfo& error, int buttons, const QString& routine, const QString& titleEnd,
+                      const QString& logPath);
 // Sets the file where the library writes its own reports ("" for none).
 void RutaLogErrores(const QString& path);
 QString RutaLogErrores();

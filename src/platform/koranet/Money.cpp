@@ -1,6 +1,6 @@
 #include "platform/koranet/Money.h"
 
-#include "platform/koranet/DecimalText.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/NumberedError.h"
 
 #include <cmath>
@@ -50,10 +50,10 @@ Money Money::fromDouble(double value)
 
 std::optional<Money> Money::parse(const QString& text)
 {
-    const auto d = detail::parseInvariant(text);
+    const auto d = ado::decimal::parseInvariant(text);
     if (!d)
         return std::nullopt;
-    const auto raw = detail::toScaled(*d, 4);
+    const auto raw = ado::decimal::toScaled(*d, 4);
     if (!raw)
         raiseError(ErrorNumber::Overflow);
     return fromRaw(*raw);

@@ -65,30 +65,50 @@ QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const Q
            PalabraRespuesta(respuesta);
 }
 
-void EscribirLogErrores(const QString& routine, const QString& message, int answer)
+namespace {
+
+QString operatorErrorMessage(const ErrorInfo& error)
 {
-    if (logPath().isEmpty())
+    return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(error.number) +
+           QStringLiteral(") ") + error.description.trimmed();
+}
+
+void appendLogLine(const QString& path, const QString& routine, const QString& message, int answer)
+{
+    if (path.isEmpty())
         return;
-    // The start-up points this at the same "BXERR.LOG" the data-access class writes: the same
-    // ANSI text with CR LF endings, so the file never mixes two encodings.
-    QFile file(logPath());
+    // Every log of the family is the same ANSI text with CR LF endings, so a file shared by
+    // several writers never mixes two encodings; it holds error texts that may show table
+    // contents, so only its owner reads it.
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(Files::toWindows1252(LineaLogErrores(currentDateTime(), routine, message, answer) +
                                     QStringLiteral("\r\n")));
 }
 
-int MostrarError(const ErrorInfo& error, int buttons, const QString& routine)
+} // namespace
+
+void EscribirLogErrores(const QString& routine, const QString& message, int answer)
+{
+    try {
+        appendLogLine(logPath(), routine, message, answer);
+    } catch (const std::exception&) {
+        // The log is a courtesy: nothing stops for it.
+    }
+}
+
+int showOperatorError(const ErrorInfo& error, int buttons, const QString& routine, const QString& titleEnd,
+                      const QString& logPath)
 {
     if (error.number == 0)
         return 0;
-    const QString message = QStringLiteral("Ha ocurrido el Siguiente Error (") +
-                            QString::number(error.number) + QStringLiteral(") ") +
-                            error.description.trimmed();
+    const QString message = operatorErrorMessage(error);
     QString title = error.source;
     if (!routine.isEmpty())
         title += QStringLiteral(" - ") + routine;
-    title += QStringLiteral(" Aviso al operador!!! ");
+    title += QStringLiteral(" Aviso al operador!!! ") + titleEnd;
     int answer = AnswerAbort;
     try {
         answer = dialogs().message(message, buttons, title);
@@ -98,11 +118,16 @@ int MostrarError(const ErrorInfo& error, int buttons, const QString& routine)
         answer = AnswerAbort;
     }
     try {
-        EscribirLogErrores(routine, message, answer);
+        appendLogLine(logPath, routine, message, answer);
     } catch (const std::exception&) {
         // The log is a courtesy: the caller only needs the answer.
     }
     return answer;
+}
+
+int MostrarError(const ErrorInfo& error, int buttons, const QString& routine)
+{
+    return showOperatorError(error, buttons, routine, QString(), logPath());
 }
 
 int MostrarError(const NumberedError& error, int buttons, const QString& routine)

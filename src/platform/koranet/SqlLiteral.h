@@ -9,7 +9,10 @@
 
 namespace corvina {
 
-// The literal of a value. `tipo` (compared without regard to case):
+// The literal of a value. This is the one place where apostrophes inside a text are doubled:
+// callers pass the text as the user typed or stored it and never double apostrophes first
+// (text doubled twice would be stored with two apostrophes). `tipo` (compared without regard
+// to case):
 //  "@"  an amount: Null is 0; the value read as an amount (TextoAMoneda of its text), written
 //       with "." and no group separators, at most four decimals, never quoted ("1234.5").
 //       Error 6 for an amount out of range.

@@ -831,6 +831,196 @@ CREATE TABLE AC_CUENTASDIARIO_CCOSTO (
 GO
 
 -- ---------------------------------------------------------------------------------------
+-- Tables of the family's other programs that lookups, quick adds and document totalling
+-- read (and the quick add writes). Types as those programs use them; widths of free texts
+-- are chosen.
+-- ---------------------------------------------------------------------------------------
+
+-- Consignees. The lookup returns Cliente + Codigo + Sucursal as one id and cuts it back by
+-- position (1-4, 5-20, 21-26): the three parts are fixed-width.
+CREATE TABLE ma_destinatarios (
+    Cliente char(4) NOT NULL,
+    Codigo char(16) NOT NULL,
+    Sucursal char(6) NOT NULL,
+    Nombre varchar(50) NULL,
+    Domicilio varchar(100) NULL,
+    CONSTRAINT PK_ma_destinatarios PRIMARY KEY (Cliente, Codigo, Sucursal)
+)
+GO
+
+-- Vehicle models (looked up by NOMBRE, grouped).
+CREATE TABLE MA_MODELOS (
+    TIPO_REG varchar(3) NOT NULL,
+    NOMBRE varchar(50) NOT NULL,
+    SECUENCIA int NOT NULL,
+    CONSTRAINT PK_MA_MODELOS PRIMARY KEY (TIPO_REG, NOMBRE, SECUENCIA)
+)
+GO
+
+-- Vouchers (their phones are searched by account).
+CREATE TABLE V_MV_CPTE (
+    TC char(4) NOT NULL,
+    IDCOMPROBANTE varchar(50) NOT NULL,
+    IDCOMPLEMENTO int NOT NULL DEFAULT 0,
+    CUENTA varchar(15) NULL,
+    NOMBRE varchar(150) NULL,
+    TELEFONO varchar(50) NULL,
+    CONSTRAINT PK_V_MV_CPTE PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO)
+)
+GO
+
+-- Purchase and sale conditions.
+CREATE TABLE V_TA_Cpra_Vta (
+    IDCOND_CPRA_VTA char(4) NOT NULL CONSTRAINT PK_V_TA_Cpra_Vta PRIMARY KEY,
+    DESCRIPCION varchar(50) NULL,
+    CantidadDias int NULL,
+    HabilitadoPara varchar(2) NULL,
+    DtoMaximo float NULL,
+    FechaHora_Grabacion datetime NULL
+)
+GO
+
+-- Accounts of a sale reason per VAT condition ("   1" .. "   8"): account codes.
+CREATE TABLE V_TA_Input_Ventas (
+    IdMotivoVta char(4) NOT NULL,
+    CondIva char(4) NOT NULL,
+    Repuestos varchar(15) NULL,
+    Servicios varchar(15) NULL,
+    Otros varchar(15) NULL,
+    V_DFI_CTAVTA varchar(15) NULL,
+    V_DFI_IMPINT varchar(15) NULL,
+    V_DFI_PERCIB varchar(15) NULL,
+    V_DFI_PERCIVA varchar(15) NULL,
+    V_DFI_PERCGAN varchar(15) NULL,
+    V_DFI_DESCUENTO varchar(15) NULL,
+    C_CFI_CTACPRA varchar(15) NULL,
+    C_CFI_IMPINT varchar(15) NULL,
+    C_CFI_PERCIB varchar(15) NULL,
+    C_CFI_PERCIVA varchar(15) NULL,
+    C_CFI_PERCGAN varchar(15) NULL,
+    C_CFI_DESCUENTO varchar(15) NULL,
+    PG_DESCUENTO varchar(15) NULL,
+    PG_RETGAN varchar(15) NULL,
+    PG_RETIB varchar(15) NULL,
+    PG_RETIVA varchar(15) NULL,
+    PG_ANTICIPOS varchar(15) NULL,
+    CB_DESCUENTO varchar(15) NULL,
+    CB_RETGAN varchar(15) NULL,
+    CB_RETIB varchar(15) NULL,
+    CB_RETIVA varchar(15) NULL,
+    CB_ANTICIPOS varchar(15) NULL,
+    DFI_IVARI varchar(15) NULL,
+    DFI_IVARNI varchar(15) NULL,
+    COSTO_MERCADERIA varchar(15) NULL,
+    V_DFI_IMPITC varchar(15) NULL,
+    CONSTRAINT PK_V_TA_Input_Ventas PRIMARY KEY (IdMotivoVta, CondIva)
+)
+GO
+
+-- Accounts of a purchase reason per VAT condition: account codes.
+CREATE TABLE V_TA_Input_Compras (
+    IdMotivoCpra char(4) NOT NULL,
+    CondIva char(4) NOT NULL,
+    Repuestos varchar(15) NULL,
+    Servicios varchar(15) NULL,
+    Otros varchar(15) NULL,
+    V_DFI_CTAVTA varchar(15) NULL,
+    V_DFI_IMPINT varchar(15) NULL,
+    V_DFI_PERCIB varchar(15) NULL,
+    V_DFI_PERCIVA varchar(15) NULL,
+    V_DFI_PERCGAN varchar(15) NULL,
+    V_DFI_DESCUENTO varchar(15) NULL,
+    C_CFI_CTACPRA varchar(15) NULL,
+    C_CFI_IMPINT varchar(15) NULL,
+    C_CFI_PERCIB varchar(15) NULL,
+    C_CFI_PERCIVA varchar(15) NULL,
+    C_CFI_PERCGAN varchar(15) NULL,
+    C_CFI_DESCUENTO varchar(15) NULL,
+    PG_DESCUENTO varchar(15) NULL,
+    PG_RETGAN varchar(15) NULL,
+    PG_RETIB varchar(15) NULL,
+    PG_RETIVA varchar(15) NULL,
+    PG_ANTICIPOS varchar(15) NULL,
+    CB_DESCUENTO varchar(15) NULL,
+    CB_RETGAN varchar(15) NULL,
+    CB_RETIB varchar(15) NULL,
+    CB_RETIVA varchar(15) NULL,
+    CB_ANTICIPOS varchar(15) NULL,
+    CFI_IVARI varchar(15) NULL,
+    CFI_IVARNI varchar(15) NULL,
+    C_CFI_IMPITC varchar(15) NULL,
+    CFI_IVARI1 varchar(15) NULL,
+    CFI_IVARI2 varchar(15) NULL,
+    CONSTRAINT PK_V_TA_Input_Compras PRIMARY KEY (IdMotivoCpra, CondIva)
+)
+GO
+
+-- Maintenance services: codes of 25 characters, right-aligned like article codes.
+CREATE TABLE V_MA_MANTENIMIENTOS (
+    CODIGO char(25) NOT NULL CONSTRAINT PK_V_MA_MANTENIMIENTOS PRIMARY KEY,
+    DESCRIPCION varchar(50) NULL,
+    CUENTA varchar(15) NULL
+)
+GO
+
+-- Purchase VAT book: one row per purchase document. Rates are float (read as text).
+CREATE TABLE libroivacompras (
+    cuenta varchar(15) NOT NULL,
+    tc char(4) NOT NULL,
+    sucursal varchar(4) NOT NULL,
+    numero varchar(8) NOT NULL,
+    letra char(1) NOT NULL,
+    LIVA_TOTAL bit NULL DEFAULT 0,
+    liva_impnetograv money NULL DEFAULT 0,
+    LIVA_ImpNetoNGrav money NULL DEFAULT 0,
+    Liva_AlicIva float NULL,
+    Liva_AlicIva2 float NULL,
+    Liva_AlicIva3 float NULL,
+    Liva_AlicIvaRec float NULL,
+    Liva_ImpIva money NULL DEFAULT 0,
+    Liva_ImpIva2 money NULL DEFAULT 0,
+    Liva_ImpIva3 money NULL DEFAULT 0,
+    Liva_ImpIvaRec money NULL DEFAULT 0,
+    Liva_Exento money NULL DEFAULT 0,
+    Liva_Ret_IBtos money NULL DEFAULT 0,
+    Liva_Ret_Perc money NULL DEFAULT 0,
+    CONSTRAINT PK_libroivacompras PRIMARY KEY (cuenta, tc, sucursal, numero, letra)
+)
+GO
+
+-- Suppliers' purchase conditions: five discount percentages per supplier and condition.
+CREATE TABLE C_PROVEEDORES_CCOMPRA (
+    IDPROVEEDOR varchar(15) NOT NULL,
+    IDCOND_CPRA_VTA char(4) NOT NULL,
+    PorDto1 float NULL DEFAULT 0,
+    PorDto2 float NULL DEFAULT 0,
+    PorDto3 float NULL DEFAULT 0,
+    PorDto4 float NULL DEFAULT 0,
+    PorDto5 float NULL DEFAULT 0,
+    CONSTRAINT PK_C_PROVEEDORES_CCOMPRA PRIMARY KEY (IDPROVEEDOR, IDCOND_CPRA_VTA)
+)
+GO
+
+-- Card instalment plans: number of instalments and surcharge percentage per card account.
+CREATE TABLE TA_MONEDAS_BILLETE (
+    CUENTA varchar(15) NOT NULL,
+    DENOMINACION int NOT NULL,
+    Recargo float NULL DEFAULT 0,
+    CONSTRAINT PK_TA_MONEDAS_BILLETE PRIMARY KEY (CUENTA, DENOMINACION)
+)
+GO
+
+-- Perceptions: rate in percent; CIVA_Excluir3 "1" leaves the ordinary computation out.
+CREATE TABLE V_Ta_Percepcion (
+    IdPercepcion char(4) NOT NULL CONSTRAINT PK_V_Ta_Percepcion PRIMARY KEY,
+    DESCRIPCION varchar(50) NULL,
+    Percepcion float NULL DEFAULT 0,
+    CIVA_Excluir3 varchar(50) NULL,
+    MinimoNoImponible money NULL DEFAULT 0
+)
+GO
+
+-- ---------------------------------------------------------------------------------------
 -- Restricted views read by users who are not administrators.
 -- Each hides the rows reserved to administrators: those whose description (Detalle for
 -- entries) starts with "*". So a reader can tell the restricted view from its table.

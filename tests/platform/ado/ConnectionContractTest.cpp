@@ -6,8 +6,10 @@
 
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
 
 #include <QDateTime>
+#include <functional>
 #include <set>
 
 using namespace ado;
@@ -142,7 +144,7 @@ TEST_P(ConnectionContract, OverLongTextIsRefusedWithTruncationNumber8152)
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM CT_ITEMS WHERE NOMBRE = '0123456789'")), 1);
 }
 
-TEST_P(ConnectionContract, ErrorsListKeepsEveryFailureUntilTheCallerClearsIt)
+TEST_P(ConnectionContract, ErrorsListIsReplacedByTheNextFailureAndLeftBySuccess)
 {
     Connection c;
     OPEN_CONTRACT_CONNECTION(c);
@@ -159,11 +161,90 @@ TEST_P(ConnectionContract, ErrorsListKeepsEveryFailureUntilTheCallerClearsIt)
         EXPECT_FALSE(e.description.isEmpty());
     }
 
-    // A later statement that succeeds leaves the list as it was.
-    c.execute(QStringLiteral("SELECT COUNT(*) FROM CT_ITEMS"));
-    EXPECT_EQ(c.errors().count(), 2);
+    // Each step: what it does, and the native numbers the list holds afterwards.
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::vector<long> natives;
+    };
+    Recordset rs;
+    const std::vector<Step> steps = {
+        {"a statement that succeeds leaves the list",
+         [&] { c.execute(QStringLiteral("SELECT COUNT(*) FROM CT_ITEMS")); },
+         {2627, 515}},
+        {"a recordset opened without error leaves it",
+         [&] { rs.open(QStringLiteral("SELECT * FROM CT_ITEMS"), c); },
+         {2627, 515}},
+        {"a failing statement replaces it",
+         [&] { c.execute(QStringLiteral("INSERT INTO CT_ITEMS (ID, NOMBRE) VALUES (1, 'd')")); },
+         {2627}},
+        {"a failing recordset open replaces it",
+         [&] {
+             Recordset other;
+             other.open(QStringLiteral("SELECT * FROM CT_NO_EXISTE"), c);
+         },
+         {208}},
+        {"a failing commit replaces it", [&] { c.commitTrans(); }, {0}},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        std::vector<long> natives;
+        for (const Error& e : c.errors())
+            natives.push_back(e.nativeError);
+        EXPECT_EQ(natives, step.natives) << step.what << ": " << describe(c.errors());
+    }
     c.errors().clear();
     EXPECT_TRUE(c.errors().empty());
+}
+
+TEST_P(ConnectionContract, RecordsetOverAKeylessTableWritesTheRowItReadByItsIdentity)
+{
+    if (std::string(GetParam().name) == "SqlServer")
+        GTEST_SKIP() << "SQL Server keeps no row identity for clients";
+    Connection c;
+    OPEN_CONTRACT_CONNECTION(c);
+    ASSERT_TRUE(createTable(
+        c, QStringLiteral("CT_SUELTA"),
+        QStringLiteral("GRUPO varchar(10) NULL, CLAVE varchar(10) NULL, VALOR varchar(10) NULL"),
+        QStringLiteral("GRUPO varchar(10) NULL, CLAVE varchar(10) NULL, VALOR varchar(10) NULL")));
+    c.execute(QStringLiteral("INSERT INTO CT_SUELTA (GRUPO, CLAVE, VALOR) VALUES ('G', 'A', 'uno');\n"
+                             "INSERT INTO CT_SUELTA (GRUPO, CLAVE, VALOR) VALUES ('G', 'B', 'dos');\n"
+                             "INSERT INTO CT_SUELTA (GRUPO, CLAVE, VALOR) VALUES ('G', 'B', 'dos')"));
+    ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+    const auto valores = [&c] {
+        std::multiset<QString> out;
+        auto all = c.execute(QStringLiteral("SELECT VALOR FROM CT_SUELTA"));
+        for (; all->isOpen() && !all->eof(); all->moveNext())
+            out.insert(all->value(0).toString());
+        return out;
+    };
+
+    Recordset rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT GRUPO, CLAVE, VALOR FROM CT_SUELTA WHERE CLAVE = 'B'"), c));
+    ASSERT_EQ(rs.recordCount(), 2);
+    // The first of two identical rows: only that one changes, and it stays the row's own.
+    rs.setValue(QStringLiteral("VALOR"), QStringLiteral("tres"));
+    ASSERT_TRUE(rs.update()) << describe(c.errors());
+    EXPECT_EQ(valores(), (std::multiset<QString>{"uno", "dos", "tres"}));
+    rs.setValue(QStringLiteral("VALOR"), QStringLiteral("cuatro"));
+    ASSERT_TRUE(rs.update()) << describe(c.errors());
+    EXPECT_EQ(valores(), (std::multiset<QString>{"uno", "dos", "cuatro"}));
+    // The second: the row still holding what was read.
+    rs.moveNext();
+    rs.setValue(QStringLiteral("VALOR"), QStringLiteral("cinco"));
+    ASSERT_TRUE(rs.update()) << describe(c.errors());
+    EXPECT_EQ(valores(), (std::multiset<QString>{"uno", "cuatro", "cinco"}));
+    ASSERT_TRUE(rs.deleteCurrent()) << describe(c.errors());
+    EXPECT_EQ(valores(), (std::multiset<QString>{"uno", "cuatro"}));
+    // A row added through the recordset is its own as well.
+    ASSERT_TRUE(rs.addNew());
+    rs.setValue(QStringLiteral("CLAVE"), QStringLiteral("B"));
+    rs.setValue(QStringLiteral("VALOR"), QStringLiteral("cuatro"));
+    ASSERT_TRUE(rs.update()) << describe(c.errors());
+    rs.setValue(QStringLiteral("VALOR"), QStringLiteral("seis"));
+    ASSERT_TRUE(rs.update()) << describe(c.errors());
+    EXPECT_EQ(valores(), (std::multiset<QString>{"uno", "cuatro", "seis"}));
+    EXPECT_TRUE(c.errors().empty()) << describe(c.errors());
 }
 
 TEST_P(ConnectionContract, RecordsetReportsAdoTypesAndDefinedSizes)

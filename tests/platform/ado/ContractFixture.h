@@ -2,7 +2,9 @@
 // The connection contract runs on every backend: each backend's test file instantiates
 // ConnectionContract with the way to reach a fresh database file through it.
 
+#include "support/PrintTo.h"
 #include <QString>
+
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>

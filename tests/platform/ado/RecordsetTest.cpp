@@ -118,7 +118,7 @@ TEST_F(RecordsetTest, FailedUpdateKeepsTheEditAndReportsTheError)
     EXPECT_EQ(rs.value("valor").toString(), QStringLiteral("uno"));
 }
 
-TEST_F(RecordsetTest, EditOfATableWithoutKeyNeedsTheOriginalRowToBeUnique)
+TEST_F(RecordsetTest, EditOfATableWithoutKeyWritesOneRowEvenAmongIdenticalOnes)
 {
     native(QStringLiteral(
         "CREATE TABLE t (grupo varchar(10), clave varchar(10), valor varchar(10), nota text)"));
@@ -131,16 +131,16 @@ TEST_F(RecordsetTest, EditOfATableWithoutKeyNeedsTheOriginalRowToBeUnique)
     ASSERT_TRUE(single.update()) << describe(c.errors());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'UNO'")), 1);
 
-    // Two identical rows: writing one of them would change both, so nothing is written.
+    // Two identical rows: the one written is one of them, never both.
     Recordset twins;
     ASSERT_TRUE(twins.open(QStringLiteral("SELECT * FROM t WHERE clave = 'B'"), c));
     twins.setValue(QStringLiteral("valor"), QStringLiteral("tres"));
-    EXPECT_FALSE(twins.update());
-    EXPECT_EQ(c.errors().count(), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'dos'")), 2);
-    c.errors().clear();
-    EXPECT_FALSE(twins.deleteCurrent());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t")), 3);
+    ASSERT_TRUE(twins.update()) << describe(c.errors());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'dos'")), 1);
+    EXPECT_TRUE(twins.deleteCurrent()) << describe(c.errors());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t WHERE valor = 'dos'")), 1);
+    EXPECT_TRUE(c.errors().empty());
 }
 
 TEST_F(RecordsetTest, EditFindsTheRowByItsKeyEvenWhenOtherColumnsChangedMeanwhile)
@@ -241,4 +241,25 @@ TEST(RecordsetOnFamilySchema, SettingsRowAndFailedStatementRowAreWrittenThroughR
     EXPECT_GT(aux.value("ID").toInt64(), 0);
     EXPECT_EQ(db.count(QStringLiteral("AUX_ERR"), QStringLiteral("Error = 2627")), 1);
     EXPECT_TRUE(c.errors().empty()) << describe(c.errors());
+}
+
+TEST_F(RecordsetTest, NumericFieldsTakeOnlyTextsTheDecimalReaderReads)
+{
+    native(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, cantidad int, precio float)"));
+    native(QStringLiteral("INSERT INTO t VALUES (1, 0, 0)"));
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {{" 12 ", true}, {"1e2", true}, {"nan", false}, {"inf", false}, {"12,5", false}};
+    for (const Case& k : cases) {
+        for (const char* campo : {"cantidad", "precio"}) {
+            Recordset rs;
+            ASSERT_TRUE(rs.open(QStringLiteral("SELECT * FROM t"), c));
+            c.errors().clear();
+            rs.setValue(QString::fromLatin1(campo), QString::fromLatin1(k.text));
+            EXPECT_EQ(c.errors().empty(), k.taken) << campo << " " << k.text;
+            rs.cancelUpdate();
+        }
+    }
 }

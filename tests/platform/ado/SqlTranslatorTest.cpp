@@ -5,6 +5,7 @@
 #include "platform/ado/SqlTranslatorRules.h"
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/schema/FamilySchema.h"
+#include "support/PrintTo.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>
@@ -12,12 +13,6 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-
-// Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,15 +1,11 @@
 // The SQL Server behaviour registered on SQLite connections, checked through real SQL.
 
 #include "platform/ado/SqliteFunctions.h"
+#include "support/PrintTo.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -86,3 +86,30 @@ TEST(Value, DatesParseFromIsoTextOnly)
     EXPECT_FALSE(Value("2024-02-30").toDateTime().isValid());
     EXPECT_EQ(canonicalDateTimeText(expected.addMSecs(5)), QStringLiteral("2024-03-05 10:20:30.005"));
 }
+
+TEST(Value, TextsReadAsNumbersOnlyWhenTheDecimalReaderTakesThem)
+{
+    // The data layer reads numbers from text with the program's one decimal reader: the words
+    // a general-purpose parser would take ("nan", "inf") are no numbers, and values keep their
+    // exact decimal digits.
+    struct Case {
+        const char* text;
+        double number;
+        std::int64_t whole;
+        std::int64_t currencyRaw;
+        bool truth;
+    };
+    const Case cases[] = {
+        {" 12.5 ", 12.5, 12, 125000, true}, {"1e3", 1000.0, 1000, 10000000, true},
+        {"-0.00005", -0.00005, 0, 0, true}, {"0.00015", 0.00015, 0, 2, true},
+        {"nan", 0.0, 0, 0, false},          {"inf", 0.0, 0, 0, false},
+        {"-infinity", 0.0, 0, 0, false},    {"12,5", 0.0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const Value v{QString::fromLatin1(c.text)};
+        EXPECT_EQ(v.toDouble(), c.number) << c.text;
+        EXPECT_EQ(v.toInt64(), c.whole) << c.text;
+        EXPECT_EQ(v.toCurrency().raw, c.currencyRaw) << c.text;
+        EXPECT_EQ(v.toBool(), c.truth) << c.text;
+    }
+}

@@ -27,6 +27,12 @@ TEST(TextoABooleano, BothModesCompareWholeTextIgnoringCase)
     for (const auto& c : cases) {
         EXPECT_EQ(TextoABooleano(QString::fromLatin1(c.text)), c.normal) << '"' << c.text << '"';
         EXPECT_EQ(TextoABooleano(QString::fromLatin1(c.text), true), c.defaultTrue) << '"' << c.text << '"';
+        // Given a variable, an empty text is replaced by "0" there too; any other text stays.
+        for (const bool defaultTrue : {false, true}) {
+            QString variable = QString::fromLatin1(c.text);
+            TextoABooleano(variable, defaultTrue);
+            EXPECT_EQ(variable, c.text[0] ? QString::fromLatin1(c.text) : QStringLiteral("0"));
+        }
     }
 }
 

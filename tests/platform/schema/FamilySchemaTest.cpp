@@ -309,3 +309,55 @@ TEST(FamilySchema, InstallDemoFilesCopiesWritableFilesAndKeepsExistingOnes)
     EXPECT_TRUE(xlsx.readAll().startsWith("PK"));
     EXPECT_TRUE(QFileInfo(xlsx.fileName()).isWritable());
 }
+
+TEST(FamilySchema, TablesOfTheFamilysOtherProgramsTakeTheStatementsThatReachThem)
+{
+    // The statements lookups, quick adds and document totalling send, with every column they
+    // read named.
+    const char* const statements[] = {
+        "SELECT  Nombre, Domicilio, Cliente + Codigo + Sucursal AS Id From ma_destinatarios WHERE Nombre "
+        "LIKE '%a%'  ",
+        "INSERT INTO ma_destinatarios (Cliente, Codigo, Sucursal, Nombre) VALUES ('   1', 'D1', '1', 'Ana')",
+        "INSERT INTO MA_MODELOS (TIPO_REG, NOMBRE, SECUENCIA) VALUES ('M', 'Modelo', 1)",
+        "select top 100 NOMBRE from MA_MODELOS where NOMBRE like '%od%'  GROUP BY NOMBRE ",
+        "SELECT DISTINCT IDCOMPROBANTE AS CODIGO, (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(NOMBRE)), "
+        "''), "
+        "'')) AS TELEFONO FROM V_MV_CPTE WHERE CUENTA = 'C1' AND TC = 'FC'",
+        "INSERT INTO V_TA_Cpra_Vta(IDCOND_CPRA_VTA,DESCRIPCION,CantidadDias,HabilitadoPara,DtoMaximo) VALUES "
+        "('   9','Contado',1,'VC',100)",
+        "SELECT top 1 * FROM V_TA_Input_Ventas order by idMotivoVta asc",
+        "INSERT INTO [dbo].[V_TA_Input_Ventas] ([IdMotivoVta],[CondIva],[Repuestos],[DFI_IVARI],"
+        "[COSTO_MERCADERIA],[V_DFI_IMPITC]) VALUES ('   9','   1','1','2','3','4')",
+        "SELECT top 1 * FROM V_TA_Input_compras order by idMotivoCpra asc",
+        "INSERT INTO V_TA_Input_Compras ([IdMotivoCpra],[CondIva],[CFI_IVARI],[C_CFI_IMPITC],[CFI_IVARI1],"
+        "[CFI_IVARI2]) VALUES ('   9','   1','1','2','3','4')",
+        "INSERT INTO V_MA_MANTENIMIENTOS(CODIGO,DESCRIPCION, CUENTA) VALUES ('                        "
+        "1','Service',"
+        "'C1')",
+        "select top 1 cuenta, tc, sucursal, numero, letra, LIVA_TOTAL, liva_impnetograv, LIVA_ImpNetoNGrav, "
+        "Liva_AlicIva, Liva_AlicIva2, Liva_AlicIva3, Liva_ImpIva, Liva_ImpIva2, Liva_ImpIva3, "
+        "Liva_AlicIvaRec, "
+        "Liva_ImpIvaRec, Liva_Exento, Liva_Ret_IBtos, Liva_Ret_Perc from libroivacompras where cuenta = 'C1' "
+        "and "
+        "tc = 'FC' and sucursal = '1' and numero = '1' and letra = 'A'",
+        "SELECT IDPROVEEDOR, IDCOND_CPRA_VTA, PorDto1, PorDto2, PorDto3, PorDto4, PorDto5 FROM "
+        "C_PROVEEDORES_CCOMPRA  with(nolock)  WHERE IDPROVEEDOR = 'C1' AND IDCOND_CPRA_VTA = '   1'",
+        "SELECT CUENTA, Denominacion, Recargo FROM TA_MONEDAS_BILLETE WHERE CUENTA = 'C1' ORDER BY "
+        "DENOMINACION ",
+        "Select IdPercepcion, DESCRIPCION, Percepcion, CIVA_Excluir3, MinimoNoImponible from V_Ta_Percepcion "
+        " "
+        "with(nolock)  where IdPercepcion = '   1'",
+    };
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    for (const char* sql : statements) {
+        c.errors().clear();
+        c.execute(QString::fromLatin1(sql));
+        EXPECT_TRUE(c.errors().empty()) << sql << ": " << c.errors().descriptions().toStdString();
+    }
+    // Codes keep the widths the programs lay them out in.
+    c.errors().clear();
+    c.execute(QStringLiteral("INSERT INTO V_Ta_Percepcion (IdPercepcion) VALUES ('12345')"));
+    ASSERT_FALSE(c.errors().empty());
+    EXPECT_EQ(c.errors().first().nativeError, 8152);
+}

@@ -1,14 +1,15 @@
 #pragma once
-// The one reader of numbers written as text, shared by Money, TextoAMoneda, TextoADouble and
-// TextoALong: the text becomes an exact decimal (digits × 10^exponent) before any rounding, so
-// halves are recognised exactly.
+// The one reader of numbers written as text, shared by the data-access layer (values read from
+// and assigned to fields) and by Money, TextoAMoneda, TextoADouble and TextoALong: the text
+// becomes an exact decimal (digits × 10^exponent) before any rounding, so halves are recognised
+// exactly.
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
-namespace corvina::detail {
+namespace ado::decimal {
 
 struct Decimal {
     bool negative = false;
@@ -28,4 +29,4 @@ std::optional<std::int64_t> toScaled(const Decimal& d, int decimals);
 // Nearest double (may be infinite for huge values).
 double toDouble(const Decimal& d);
 
-} // namespace corvina::detail
+} // namespace ado::decimal

@@ -1,5 +1,6 @@
 #pragma once
-// Readable QString values in test failure messages.
+// Readable QString values in test failure messages. Included by the shared test headers, so
+// every test prints QString the same way.
 
 #include <QString>
 #include <ostream>

@@ -1,9 +1,9 @@
-#include "platform/koranet/DecimalText.h"
+#include "platform/ado/DecimalText.h"
 
 #include <cmath>
 #include <limits>
 
-namespace corvina::detail {
+namespace ado::decimal {
 
 namespace {
 
@@ -220,4 +220,4 @@ double toDouble(const Decimal& d)
     return value;
 }
 
-} // namespace corvina::detail
+} // namespace ado::decimal
