@@ -11,12 +11,7 @@
 #include <memory>
 
 #include "platform/sources/SourceDatabase.h"
-
-// Readable QString in test failures.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/PrintTo.h"
 
 namespace corvina::sources::test {
 
