@@ -1,10 +1,10 @@
 // Voucher rules (books, letters, duplicates) and subdiary checks of the journal-entry class.
 #include "accounting/ApoyoAsiento.h"
-#include "accounting/FormatoComprobante.h"
 #include "accounting/Lbc_Asiento.h"
 #include "accounting/SentenciasAsiento.h"
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
+#include "masterdata/NivelesCuentas.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/Dialogs.h"
 

@@ -44,19 +44,6 @@ QString literal(const QString& texto)
     return SQLValue(ado::Value(texto), QStringLiteral("'"));
 }
 
-QString textoParaLike(const QString& texto)
-{
-    QString salida;
-    salida.reserve(texto.size());
-    for (const QChar c : texto) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
-            salida += QLatin1Char('[') + c + QLatin1Char(']');
-        else
-            salida += c;
-    }
-    return salida;
-}
-
 bool pasoProtegido(const std::function<void()>& paso, const std::function<int(const ErrorInfo&)>& aviso)
 {
     for (;;) {

@@ -28,9 +28,6 @@ bool ejecutarConAviso(const QString& sql);
 
 // The quoted literal of a text (apostrophes doubled).
 QString literal(const QString& texto);
-// A text to be matched literally inside a LIKE pattern: "%", "_" and "[" become bracket
-// classes, which SQL Server and our SQLite backend both read as the character itself.
-QString textoParaLike(const QString& texto);
 
 // Runs one step of a routine that handles its own errors: an error raised by the step is
 // handed to `aviso` (an operator dialog), whose answer 4 (Retry) runs the step again and 5

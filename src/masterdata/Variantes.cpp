@@ -1,6 +1,7 @@
 #include "masterdata/Variantes.h"
 
 #include "masterdata/AccesoMaestros.h"
+#include "masterdata/ConsultaStock.h"
 #include "masterdata/ElCodigo.h"
 
 #include "common/AvisoError.h"
@@ -95,7 +96,7 @@ void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, 
     const QString t = p.trimmed();
     // The parent's code comes from a supplier's file: its "%", "_" and "[" are not wildcards.
     const QString variantesSql = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE  ") +
-                                 literal(maestros::textoParaLike(t) + QStringLiteral("|%")) +
+                                 literal(TextoLiteralLike(t) + QStringLiteral("|%")) +
                                  QStringLiteral(" AND NOT TALLEDEFAULT IS NULL");
 
     ado::Recordset variantes;

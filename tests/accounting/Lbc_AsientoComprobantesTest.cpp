@@ -1,6 +1,6 @@
 // Voucher books, letters and duplicates; subdiary checks.
 #include "accounting/AsientoFixture.h"
-#include "accounting/FormatoComprobante.h"
+#include "masterdata/NivelesCuentas.h"
 
 namespace corvina::test {
 namespace {
@@ -330,20 +330,6 @@ TEST(CalculoDV, WeightsRunFromTheLeftAndTheSumIsCutBelowOneHundred)
     EXPECT_EQ(Lbc_Asiento::CalculoDV(ado::Value(1101)), 19);
     EXPECT_THROW(Lbc_Asiento::CalculoDV(ado::Value(ado::Null{})), NumberedError);
     EXPECT_THROW(Lbc_Asiento::CalculoDV(ado::Value(QString(1000, QLatin1Char('9')))), NumberedError);
-}
-
-} // namespace
-} // namespace corvina::test
-
-namespace corvina::test {
-namespace {
-
-TEST(FormatoNroComprobante, BranchNumberAndLetterInFixedWidths)
-{
-    using asiento::FormatoNroComprobante;
-    EXPECT_EQ(FormatoNroComprobante("1", "124", "A"), QStringLiteral("0001-00000124A"));
-    EXPECT_EQ(FormatoNroComprobante("0003", "00001520", "B "), QStringLiteral("0003-00001520B"));
-    EXPECT_EQ(FormatoNroComprobante("x", "", ""), QStringLiteral("0000-00000000 "));
 }
 
 } // namespace
