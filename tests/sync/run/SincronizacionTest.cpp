@@ -1,0 +1,178 @@
+#include "sync/run/Sincronizacion.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "platform/system/DesktopOpener.h"
+#include "sync/run/PlanillaPrueba.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::sync;
+
+class AbridorRegistrado : public DesktopOpener {
+public:
+    bool open(const QString& ruta) override
+    {
+        abiertos << ruta;
+        return true;
+    }
+    QStringList abiertos;
+};
+
+class SincronizacionTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        anterior = setDesktopOpener(abridor);
+        articulo(QStringLiteral("1"), QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), 15);
+        articulo(QStringLiteral("2"), QStringLiteral("E-2"), QStringLiteral("Sin cambio"), 30);
+        articulo(QStringLiteral("3"), QStringLiteral("E-3"), QStringLiteral("Precio malo"), 40);
+    }
+    void TearDown() override
+    {
+        setDesktopOpener(anterior);
+        BaseFamiliaTest::TearDown();
+    }
+
+    void articulo(const QString& id, const QString& codProv, const QString& descripcion, int costo)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
+                           "IDUNIDAD) VALUES (%1, %2, %3, %4, '   1')")
+                .arg(texto(FmtCodigo(id, 25)), texto(descripcion), texto(FmtCodigo(codProv, 25)))
+                .arg(costo));
+    }
+
+    void lista(const QString& nombre, const QString& odbc, const QString& sentencia, const QString& tabla)
+    {
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                      "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                      "CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, NULL, '  10', %4, "
+                      "'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
+                      .arg(texto(nombre), texto(odbc), texto(sentencia), texto(tabla)));
+    }
+
+    ResultadoSincronizacion correr(const QString& nombre, bool silencioso = true)
+    {
+        RegistroLista registro;
+        registro.InicializarFormulario();
+        Sincronizacion run(registro);
+        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+        PedidoSincronizacion pedido;
+        pedido.listas = {nombre};
+        pedido.silencioso = silencioso;
+        return run.CmdIniciar_Click(pedido);
+    }
+
+    QString costo(const QString& codProv)
+    {
+        return leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                        .arg(texto(FmtCodigo(codProv, 25))));
+    }
+
+    static std::vector<QStringList> filasProveedor()
+    {
+        return {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
+                {QStringLiteral("N-1"), QStringLiteral("Articulo nuevo"), QStringLiteral("10.5")},
+                {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("20")},
+                {QStringLiteral("E-2"), QStringLiteral("Sin cambio"), QStringLiteral("30")},
+                {QStringLiteral("E-3"), QStringLiteral("Precio malo"), QStringLiteral("abc")},
+                {},
+                {QString(), QString(), QStringLiteral("99")}};
+    }
+
+    void comprobarPrimeraYSegundaCorrida(const QString& nombre, int errores)
+    {
+        const ResultadoSincronizacion r = correr(nombre);
+        ASSERT_TRUE(r.completa);
+        ASSERT_EQ(r.listas.size(), 1u);
+        const ContadoresLista& c = r.listas[0].contadores;
+        EXPECT_EQ(c.Altas, 1);
+        EXPECT_EQ(c.Actualizados, 1);
+        EXPECT_EQ(c.SinCambios, 1);
+        // The bad price, the row with only a price and, when the reader gives it (a gap in a
+        // sheet does, a blank line of a text file does not), the empty row.
+        EXPECT_EQ(c.Errores, errores);
+
+        EXPECT_EQ(costo(QStringLiteral("N-1")), QStringLiteral("10.5"));
+        EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("20"));
+        EXPECT_EQ(costo(QStringLiteral("E-3")), QStringLiteral("40")) << "a bad price is never taken as 0";
+        EXPECT_EQ(leer(QStringLiteral(
+                      "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Articulo nuevo'")),
+                  FmtCodigo(QStringLiteral("4"), 25));
+        EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 1);
+        const QString nro = QString::number(r.NroTransmision);
+        EXPECT_GE(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                             QStringLiteral("Transmision = %1 AND IdArticulo = '%2' AND COSTO = 15")
+                                 .arg(nro, FmtCodigo(QStringLiteral("1"), 25))),
+                  1);
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"),
+                             QStringLiteral("Tipo = 'M' AND PrecioProv = 20 AND PrecioProvAnt = 15")),
+                  1);
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"), QStringLiteral("Tipo = 'A'")), 1);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
+                             QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
+                  3);
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'")
+                           .arg(FmtCodigo(QStringLiteral("1"), 25))),
+                  QStringLiteral("20"));
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT Altas FROM V_TA_TREVALO WHERE Proveedor = %1").arg(texto(nombre))),
+            QStringLiteral("1"));
+
+        QFile reporte(r.listas[0].reporte);
+        ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
+        const QString lineas = QString::fromUtf8(reporte.readAll());
+        EXPECT_TRUE(lineas.contains(QStringLiteral("\tPrecio malo\tPrecio no numerico: abc\r\n")))
+            << lineas.toStdString();
+        EXPECT_TRUE(abridor->abiertos.isEmpty()) << "an unattended run opens nothing";
+
+        const ResultadoSincronizacion r2 = correr(nombre);
+        const ContadoresLista& c2 = r2.listas.at(0).contadores;
+        EXPECT_EQ(c2.Altas, 0);
+        EXPECT_EQ(c2.Actualizados, 0);
+        EXPECT_EQ(c2.SinCambios, 3);
+        EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("20"));
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 4);
+    }
+
+    std::shared_ptr<AbridorRegistrado> abridor = std::make_shared<AbridorRegistrado>();
+    std::shared_ptr<DesktopOpener> anterior;
+    QTemporaryDir carpeta;
+};
+
+TEST_F(SincronizacionTest, SupplierWorkbookCreatesUpdatesAndReportsThenASecondRunChangesNothing)
+{
+    const QString ruta = carpeta.filePath(QStringLiteral("proveedor.xlsx"));
+    escribirXlsx(ruta, filasProveedor());
+    lista(QStringLiteral("Planilla"),
+          QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=%1;Extended Properties='Excel 12.0 "
+                         "Xml;HDR=Yes'")
+              .arg(ruta),
+          QStringLiteral("SELECT [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                         "ART_PRECIOPROV FROM [Hoja1$]"),
+          ruta);
+    comprobarPrimeraYSegundaCorrida(QStringLiteral("Planilla"), 3);
+}
+
+TEST_F(SincronizacionTest, DelimitedTextListInTheStoredFormatRunsTheSame)
+{
+    const QString ruta = carpeta.filePath(QStringLiteral("lista.csv"));
+    escribirCsv(ruta, filasProveedor());
+    lista(QStringLiteral("Texto"),
+          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+              .arg(carpeta.path()),
+          QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, 'Texto' as "
+                         "ART_PRESENTACION, [PRECIO] as ART_PRECIOPROV from [lista.csv]"),
+          ruta);
+    comprobarPrimeraYSegundaCorrida(QStringLiteral("Texto"), 2);
+}
+
+} // namespace
+} // namespace corvina::test
