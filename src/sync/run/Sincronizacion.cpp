@@ -205,6 +205,9 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     bool invalida = false;
     bool cancelada = false;
     for (const QString& item : pedido.listas) {
+        // After a cancel the remaining lists are neither read nor stamped as synchronized.
+        if (cancelada)
+            break;
         ListaEnCurso = item;
         ResultadoLista rl;
         rl.lista = item;
@@ -217,15 +220,13 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         }
         m_ultimoReporte = m_reporte;
         rl.reporte = m_reporte;
-        const bool canceladaAntes = cancelada;
         ejecutarLista(rl, cancelada);
         if (m_lista.mConfigInvalida) {
             invalida = true;
             break;
         }
         rl.contadores = c;
-        // A list that a cancel kept from reading its rows is not stamped as synchronized.
-        if (!canceladaAntes) {
+        {
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(QStringLiteral("UPDATE v_ta_trevalo SET FHACTUALIZACION = ") +
                                   SQLValue(ado::Value(FechaServidor()), QStringLiteral("'")) +
