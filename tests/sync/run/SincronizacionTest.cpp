@@ -2,6 +2,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "common/Dll_Display.h"
+#include "platform/schema/FamilySchema.h"
 #include "platform/system/DesktopOpener.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -315,6 +316,43 @@ TEST_F(SincronizacionTest, ReportNameIsSafeInsideTheReportsFolder)
     // No folder separator survives, so the report stays in the reports folder.
     EXPECT_EQ(run.rutaReporte(QStringLiteral("../../etc/Lista: A*")),
               QStringLiteral("/datos/reportes/_._.._etc_Lista_ A_.TXT"));
+}
+
+} // namespace
+} // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+TEST(SincronizarDemo, SynchronizesTheDemoListIntoTheDemoDatabaseAndPrintsItsStatistics)
+{
+    QTemporaryDir carpeta;
+    // The report goes into the data folder: the test's own.
+    const QByteArray homeAnterior = qgetenv("CORVINA_HOME");
+    qputenv("CORVINA_HOME", carpeta.path().toUtf8());
+    const QString ruta = carpeta.filePath(QStringLiteral("corvina-demo.db"));
+    QString error;
+    ASSERT_TRUE(createFamilyDatabase(ruta, true, &error)) << error.toStdString();
+    installDemoFiles(carpeta.path(), &error);
+    ScopedScriptedDialogs dialogos;
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    db.OpenServerADODB(false, 3, QStringLiteral("Provider=SQLite;Data Source=") + ruta);
+    ASSERT_TRUE(db.gOpenFlag);
+    QString texto;
+    QTextStream salida(&texto);
+    const int codigo = SincronizarDemo(salida);
+    db.gCnn.close();
+    db.gOpenFlag = false;
+    if (homeAnterior.isNull())
+        qunsetenv("CORVINA_HOME");
+    else
+        qputenv("CORVINA_HOME", homeAnterior);
+    EXPECT_TRUE(texto.contains(carpeta.path() + QStringLiteral("/reportes/Proveedor Demo.TXT")))
+        << texto.toStdString();
+    EXPECT_EQ(codigo, 0) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Lista: Proveedor Demo"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Errores: 0"))) << texto.toStdString();
 }
 
 } // namespace
