@@ -590,7 +590,12 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     if (f.impuestos == kNoDado)
         f.impuestos = montoCampo(rs, QStringLiteral("Impuestos"));
     f.IDARTICULO = textoCampo(rs, QStringLiteral("IdArticulo"));
-    pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO);
+    // The reception was numbered by this run: only the articles it copied already have rows.
+    const QString clave = f.IDARTICULO.trimmed().toUpper();
+    if (!m_conSnapshot.contains(clave)) {
+        pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO, false);
+        m_conSnapshot.insert(clave);
+    }
 
     const QString guardada = textoCampo(rs, QStringLiteral("PoliticaPrecios"));
     QString politica = PoliticaLista;

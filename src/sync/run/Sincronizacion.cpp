@@ -191,6 +191,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     // Reception.
     HoraInicio = QDateTime::currentDateTime();
     m_desfaseServidorMs = HoraInicio.msecsTo(FechaServidor());
+    m_conSnapshot.clear();
     NroTransmision =
         pricing::ObtenerNroTransmision(QStringLiteral("P"), m_lista.txtFields[RegistroLista::Tabla],
                                        m_lista.txtFields[RegistroLista::Proveedor]);

@@ -115,6 +115,7 @@ private:
     long Leidos = 0;
     double m_actualizadosRun = 0;
     qint64 m_desfaseServidorMs = 0;
+    QSet<QString> m_conSnapshot; // articles copied into this run's snapshot
 
     // Per-list values.
     QString ListaEnCurso;
