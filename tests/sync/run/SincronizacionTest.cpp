@@ -120,6 +120,9 @@ protected:
         EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
                              QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
                   3);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOSCAB"),
+                             QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
+                  1);
         EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'")
                            .arg(FmtCodigo(QStringLiteral("1"), 25))),
                   QStringLiteral("20"));
