@@ -276,6 +276,40 @@ TEST_F(SincronizacionTest, ReceptionHoldsTheRunTotalsAndLeavesOtherTypesAlone)
               QStringLiteral("1"));
 }
 
+TEST_F(SincronizacionTest, SupplierClassAndMarginSetTheSalePrices)
+{
+    fila(QStringLiteral("ClasePrecioListaProv"), QStringLiteral("3"));
+    fila(QStringLiteral("ClasePrecioVenta"), QStringLiteral("1"));
+    fila(QStringLiteral("MaestroArticuloConIVA"), QStringLiteral("NO"));
+    escribirCsv(carpeta.filePath(QStringLiteral("margen.csv")),
+                {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO"),
+                  QStringLiteral("MARGEN")},
+                 {QStringLiteral("N-5"), QStringLiteral("Nuevo"), QStringLiteral("50"), QStringLiteral("10")},
+                 {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("100"),
+                  QStringLiteral("30")}});
+    lista(QStringLiteral("Margen"),
+          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+              .arg(carpeta.path()),
+          QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                         "ART_PRECIOPROV, [MARGEN] as ART_UTILIDAD from [margen.csv]"),
+          carpeta.filePath(QStringLiteral("margen.csv")));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Margen"));
+    EXPECT_EQ(r.listas.at(0).contadores.Altas, 1);
+    EXPECT_EQ(r.listas.at(0).contadores.Actualizados, 1);
+    const auto columna = [&](const char* col, const char* codProv) {
+        return leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %2")
+                        .arg(QString::fromLatin1(col), texto(FmtCodigo(QString::fromLatin1(codProv), 25))));
+    };
+    // The supplier's class and the cost both take the supplier price of a new article.
+    EXPECT_EQ(columna("PRECIO3", "N-5"), QStringLiteral("50"));
+    EXPECT_EQ(columna("COSTO", "N-5"), QStringLiteral("50"));
+    // An existing article: supplier class from the row, sale class from the margin (100 + 30 %).
+    EXPECT_EQ(columna("PRECIO3", "E-1"), QStringLiteral("100"));
+    EXPECT_EQ(columna("PRECIO1", "E-1"), QStringLiteral("130"));
+    EXPECT_EQ(columna("UTILIDAD", "E-1"), QStringLiteral("30"));
+}
+
 class VistaCancelada : public VistaCartel {
 public:
     void mostrar(const QString&, bool) override {}
