@@ -310,6 +310,34 @@ TEST_F(SincronizacionTest, SupplierClassAndMarginSetTheSalePrices)
     EXPECT_EQ(columna("UTILIDAD", "E-1"), QStringLiteral("30"));
 }
 
+TEST_F(SincronizacionTest, SelectedListGetsThePanelsFileAccountAndBlocksBeforeTheRun)
+{
+    escribirCsv(carpeta.filePath(QStringLiteral("uno.csv")), {kEncabezado});
+    escribirCsv(carpeta.filePath(QStringLiteral("otro.csv")), {kEncabezado});
+    LISTA_CSV("Uno", "uno.csv");
+    RegistroLista registro;
+    registro.InicializarFormulario();
+    Sincronizacion run(registro);
+    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+    PedidoSincronizacion pedido;
+    pedido.ListaSeleccionada = QStringLiteral("Uno");
+    pedido.lblDirectorio = carpeta.filePath(QStringLiteral("no-existe.csv"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El archivo seleccionado no existe!"));
+    EXPECT_FALSE(run.CmdIniciar_Click(pedido).iniciada);
+    EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), 0);
+
+    pedido.lblDirectorio = carpeta.filePath(QStringLiteral("otro.csv"));
+    pedido.cuentaPanel = QStringLiteral("211001");
+    pedido.chkAltas = 1;
+    EXPECT_TRUE(run.CmdIniciar_Click(pedido).iniciada);
+    EXPECT_EQ(leer(QStringLiteral("SELECT Tabla FROM V_TA_TREVALO WHERE Proveedor = 'Uno'")),
+              carpeta.filePath(QStringLiteral("otro.csv")));
+    EXPECT_EQ(leer(QStringLiteral("SELECT CuentaProveedor FROM V_TA_TREVALO WHERE Proveedor = 'Uno'")),
+              QStringLiteral("211001"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT SoloModificacion FROM V_TA_TREVALO WHERE Proveedor = 'Uno'")),
+              QStringLiteral("1"));
+}
+
 class VistaCancelada : public VistaCartel {
 public:
     void mostrar(const QString&, bool) override {}
