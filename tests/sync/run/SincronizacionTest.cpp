@@ -338,6 +338,37 @@ TEST_F(SincronizacionTest, SelectedListGetsThePanelsFileAccountAndBlocksBeforeTh
               QStringLiteral("1"));
 }
 
+TEST_F(SincronizacionTest, FullUpdateRewritesTheArticleAndCountsByTheSupplierPrice)
+{
+    escribirCsv(carpeta.filePath(QStringLiteral("todo.csv")),
+                {kEncabezado,
+                 {QStringLiteral("E-1"), QStringLiteral("Nueva descripcion"), QStringLiteral("20")},
+                 {QStringLiteral("E-2"), QString(), QStringLiteral("30")}});
+    LISTA_CSV("Todo", "todo.csv");
+    RegistroLista registro;
+    registro.InicializarFormulario();
+    registro.ChkTodo = true;
+    Sincronizacion run(registro);
+    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+    PedidoSincronizacion pedido;
+    pedido.listas = {QStringLiteral("Todo")};
+    pedido.silencioso = true;
+    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    const ContadoresLista& c = r.listas.at(0).contadores;
+    EXPECT_EQ(c.Errores, 0);
+    EXPECT_EQ(c.Actualizados, 1);
+    EXPECT_EQ(c.SinCambios, 1);
+    EXPECT_EQ(c.Regrabados, 2);
+    EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("20"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                       .arg(texto(FmtCodigo(QStringLiteral("E-1"), 25)))),
+              QStringLiteral("Nueva descripcion"));
+    // An empty cell keeps the stored value.
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                       .arg(texto(FmtCodigo(QStringLiteral("E-2"), 25)))),
+              QStringLiteral("Sin cambio"));
+}
+
 class VistaCancelada : public VistaCartel {
 public:
     void mostrar(const QString&, bool) override {}
