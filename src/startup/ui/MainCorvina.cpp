@@ -17,6 +17,7 @@
 #include "startup/VerificaConexion.h"
 #include "startup/ui/FrmSincronizar.h"
 #include "startup/ui/frmAcceso.h"
+#include "unattended/EjecutorCorrida.h"
 #include "unattended/LogSincronizacion.h"
 
 #include <QApplication>
@@ -79,6 +80,8 @@ void instalarCartel()
 int Main()
 {
     const bool desatendido = EsInicioDesatendido(AppInfo::commandLine());
+    // The unattended road runs a named list through the synchronization run.
+    setEjecutorSincronizacion(std::make_shared<EjecutorCorrida>());
     if (desatendido) {
         // Nothing ever waits for a person: every message becomes a line of the day's log.
         setDialogs(makeDialogosDesatendidos());
