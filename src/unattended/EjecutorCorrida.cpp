@@ -22,9 +22,10 @@ ResultadoSincronizacion EjecutorCorrida::sincronizar(const QString& nombreLista)
         resultado.errores = static_cast<long>(lista.contadores.Errores);
     }
     if (!resultado.correcto)
-        resultado.motivo = corrida.iniciada
-                               ? QStringLiteral("La lista no pudo leerse hasta el final (ver el reporte de la lista).")
-                               : QStringLiteral("La sincronizacion no pudo iniciarse.");
+        resultado.motivo =
+            corrida.iniciada
+                ? QStringLiteral("La lista no pudo leerse hasta el final (ver el reporte de la lista).")
+                : QStringLiteral("La sincronizacion no pudo iniciarse.");
     return resultado;
 }
 

@@ -120,6 +120,12 @@ int sincronizar(const QString& nombre)
 
     int salida = SalidaDesatendida::Correcta;
     if (resultado.correcto) {
+        EscribirLogSync(QStringLiteral("Lista '%1': altas %2, actualizados %3, sin cambios %4, errores %5")
+                            .arg(nombre)
+                            .arg(resultado.altas)
+                            .arg(resultado.actualizados)
+                            .arg(resultado.sinCambios)
+                            .arg(resultado.errores));
         // Stored only after a successful run: a failed run must not make the next one skip the
         // file.
         if (!hash.isEmpty() && !tieneScriptUsable(nombre)) {

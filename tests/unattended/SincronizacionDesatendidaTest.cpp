@@ -98,6 +98,8 @@ TEST_F(SincronizacionDesatendidaTest, FirstRunSynchronizesAndStoresTheHashSecond
                                         QStringLiteral("M|Lista A|Fin sincronizacion automatica")}));
     EXPECT_EQ(lineasLog(), (QStringList{QStringLiteral("Inicio sincronizacion automatica: Lista A"),
                                         QStringLiteral("Sincronizar: Desea continuar?"),
+                                        QStringLiteral("Lista 'Lista A': altas 0, actualizados 1, "
+                                                       "sin cambios 0, errores 0"),
                                         QStringLiteral("Fin sincronizacion automatica: Lista A")}));
     EXPECT_TRUE(QFileInfo(RutaLogSync()).fileName().startsWith(QStringLiteral("sync_")));
     EXPECT_EQ(QFileInfo(RutaLogSync()).absolutePath(), enDatos(QStringLiteral("logs")));
