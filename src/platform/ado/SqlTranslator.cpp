@@ -215,18 +215,62 @@ QString renderRange(const Tokens& t, std::size_t b, std::size_t e)
         Tokens(t.begin() + static_cast<std::ptrdiff_t>(b), t.begin() + static_cast<std::ptrdiff_t>(e)));
 }
 
-// Top-level comma positions in (b, e).
-std::vector<std::size_t> splitArguments(const Tokens& t, std::size_t b, std::size_t e)
+// For each "(" of a token list, the index of its ")" (npos when unclosed), found in one pass so
+// that nested calls never re-scan what they enclose.
+class ParenIndex {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    void build(const Tokens& t)
+    {
+        m_for = &t;
+        m_size = t.size();
+        m_close.assign(t.size(), npos);
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i].isPunct('(')) {
+                open.push_back(i);
+            } else if (t[i].isPunct(')') && !open.empty()) {
+                m_close[open.back()] = i;
+                open.pop_back();
+            }
+        }
+    }
+    // The ")" that closes the "(" at `open`; refuses when there is none.
+    std::size_t close(const Tokens& t, std::size_t open)
+    {
+        if (m_for != &t || m_size != t.size())
+            build(t);
+        const std::size_t c = open < m_close.size() ? m_close[open] : npos;
+        if (c == npos)
+            refuse(QStringLiteral("falta un paréntesis de cierre"));
+        return c;
+    }
+
+private:
+    const Tokens* m_for = nullptr;
+    std::size_t m_size = 0;
+    std::vector<std::size_t> m_close;
+};
+
+// Top-level comma positions in (b, e); nested parentheses are skipped through `parens` when
+// given.
+std::vector<std::size_t> splitArguments(const Tokens& t, std::size_t b, std::size_t e,
+                                        ParenIndex* parens = nullptr)
 {
     std::vector<std::size_t> starts{b};
     int depth = 0;
     for (std::size_t i = b; i < e; ++i) {
-        if (t[i].isPunct('('))
+        if (t[i].isPunct('(')) {
+            if (parens) {
+                i = parens->close(t, i);
+                continue;
+            }
             ++depth;
-        else if (t[i].isPunct(')'))
+        } else if (t[i].isPunct(')')) {
             --depth;
-        else if (depth == 0 && t[i].isPunct(','))
+        } else if (depth == 0 && t[i].isPunct(',')) {
             starts.push_back(i + 1);
+        }
     }
     return starts; // argument k spans [starts[k], next comma or e)
 }
@@ -235,12 +279,12 @@ struct Range {
     std::size_t b, e;
 };
 
-std::vector<Range> argumentRanges(const Tokens& t, std::size_t b, std::size_t e)
+std::vector<Range> argumentRanges(const Tokens& t, std::size_t b, std::size_t e, ParenIndex* parens = nullptr)
 {
     std::vector<Range> out;
     if (b == e)
         return out;
-    const auto starts = splitArguments(t, b, e);
+    const auto starts = splitArguments(t, b, e, parens);
     for (std::size_t k = 0; k < starts.size(); ++k)
         out.push_back({starts[k], k + 1 < starts.size() ? starts[k + 1] - 1 : e});
     return out;
@@ -324,10 +368,33 @@ private:
     bool columnIsText(const Tokens& in, std::size_t b, std::size_t e) const;
     bool nameBeforeParenIsTable(const Tokens& in, std::size_t i) const;
 
+    std::size_t matching(const Tokens& in, std::size_t open) { return m_parens.close(in, open); }
+
     const TranslatorContext& m_context;
     bool m_ddl;
     QHash<QString, QString> m_aliases; // lower alias or table -> table
     QStringList m_tables;
+    ParenIndex m_parens;
+    int m_depth = 0;
+};
+
+// Nesting beyond this many parentheses, function calls or IF/BEGIN blocks is refused: the server
+// itself refuses statements nested far less deeply, and the translator's recursion stays bounded.
+constexpr int kMaxNesting = 200;
+
+struct NestingGuard {
+    int& depth;
+    explicit NestingGuard(int& d) : depth(d)
+    {
+        if (++depth > kMaxNesting) {
+            --depth;
+            refuse(QStringLiteral("la sentencia anida más de %1 niveles de paréntesis, funciones o bloques")
+                       .arg(kMaxNesting));
+        }
+    }
+    ~NestingGuard() { --depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
 bool isPlainKeyword(const QString& u)
@@ -430,6 +497,7 @@ struct Chain {
 bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, bool statementLevel,
                    bool listItems)
 {
+    const NestingGuard nesting(m_depth);
     bool afterValues = false;
     bool anyText = false;
     Chain chain;
@@ -801,13 +869,10 @@ bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, 
     if (isCast) {
         // The last top-level AS separates the value from the type.
         std::optional<std::size_t> as;
-        int depth = 0;
         for (std::size_t k = open + 1; k < close; ++k) {
             if (in[k].isPunct('('))
-                ++depth;
-            else if (in[k].isPunct(')'))
-                --depth;
-            else if (depth == 0 && in[k].isWord("AS"))
+                k = matching(in, k);
+            else if (in[k].isWord("AS"))
                 as = k;
         }
         if (!as)
@@ -815,7 +880,7 @@ bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, 
         value = {open + 1, *as};
         type = parseType(in, *as + 1, close);
     } else {
-        const auto args = argumentRanges(in, open + 1, close);
+        const auto args = argumentRanges(in, open + 1, close, &m_parens);
         if (args.size() < 2 || args.size() > 3)
             refuse(QStringLiteral("CONVERT con %1 argumentos").arg(args.size()));
         type = parseType(in, args[0].b, args[0].e);
@@ -938,7 +1003,7 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
     const QString u = upper(name);
     const std::size_t open = i + 1;
     const std::size_t close = matching(in, open);
-    const auto args = argumentRanges(in, open + 1, close);
+    const auto args = argumentRanges(in, open + 1, close, &m_parens);
     const std::size_t argc = args.size();
     i = close + 1;
 
@@ -1112,9 +1177,11 @@ private:
 
 // dbo. and three-part names are dropped (the family database is SQLite's main database);
 // #temp tables become this connection's TEMP tables; table hints are dropped.
-Tokens StatementTranslator::normalizeNames(const Tokens& in)
+Tokens StatementTranslator::normalizeNames(const Tokens& input)
 {
+    Tokens in = input; // a dropped prefix hands its leading blank to the name that stays
     Tokens out;
+    out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         const Token& t = in[i];
         const bool prevDot = !out.empty() && out.back().isPunct('.');
@@ -1133,13 +1200,10 @@ Tokens StatementTranslator::normalizeNames(const Tokens& in)
                 j = 0;
             }
             if (j != 0 && j < in.size() && (in[j].isName() || in[j].kind == TokenKind::TempName)) {
-                Token next = in[j];
-                next.spaceBefore = t.spaceBefore;
-                Tokens rest(in.begin() + static_cast<std::ptrdiff_t>(j) + 1, in.end());
-                Tokens merged = out;
-                merged.push_back(next);
-                merged.insert(merged.end(), rest.begin(), rest.end());
-                return normalizeNames(merged);
+                // The name that stays is looked at again, as it may start a prefix of its own.
+                in[j].spaceBefore = t.spaceBefore;
+                i = j - 1;
+                continue;
             }
         }
         if (t.kind == TokenKind::TempName) {
@@ -1859,6 +1923,7 @@ private:
 
     void parseStatement(std::vector<SqliteStep>& out)
     {
+        const NestingGuard nesting(m_depth);
         const Token& t = cur();
         if (t.isWord("IF"))
             return parseIf(out);
@@ -2012,6 +2077,7 @@ private:
 
     const Tokens& m_t;
     std::size_t m_pos = 0;
+    int m_depth = 0;
     StatementTranslator m_statements;
 };
 

@@ -18,6 +18,10 @@ inline constexpr const char* kSqlServerCollation = "SQLSERVER_CI";
 // their failure to native error 8152 ("String or binary data would be truncated").
 inline constexpr const char* kLengthCheckPrefix = "CK_LEN_";
 
+// Prefix of the CHECK constraints that keep datetime columns in the stored form; their failure is
+// native error 241 (a text that is not a date).
+inline constexpr const char* kDateCheckPrefix = "CK_DATE_";
+
 // One step of a translated batch: a plain statement, or an IF [NOT] EXISTS block whose
 // condition is evaluated once before its branches run.
 struct SqliteStep {

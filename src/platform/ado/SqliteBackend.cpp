@@ -377,6 +377,9 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
             return makeError(kAdoIntegrity, QStringLiteral("23000"), 515,
                              QStringLiteral("Cannot insert the value NULL into column (%1).").arg(message));
         case SQLITE_CONSTRAINT_CHECK:
+            if (message.contains(QLatin1String(kDateCheckPrefix), Qt::CaseInsensitive))
+                return makeError(kAdoConversion, QStringLiteral("22007"), 241,
+                                 QString::fromLatin1(kDateConversionFailed));
             if (message.contains(QLatin1String(kLengthCheckPrefix), Qt::CaseInsensitive)) {
                 return makeError(kAdoTruncation, QStringLiteral("22001"), 8152,
                                  QStringLiteral("String or binary data would be truncated."));
@@ -387,6 +390,14 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
                              QStringLiteral("The statement conflicted with a constraint (%1).").arg(message));
         }
     case SQLITE_ERROR:
+        if (message.startsWith(QLatin1String(kArithmeticOverflowInt)))
+            return makeError(kAdoFail, QStringLiteral("22003"), 8115, message);
+        if (message.startsWith(QLatin1String(kDateTimeOverflow)))
+            return makeError(kAdoFail, QStringLiteral("22008"), 517, message);
+        if (message.startsWith(QLatin1String(kDateConversionFailed)))
+            return makeError(kAdoConversion, QStringLiteral("22007"), 241, message);
+        if (message.startsWith(QLatin1String(kNumberConversionFailedPrefix)))
+            return makeError(kAdoConversion, QStringLiteral("22018"), 245, message);
         if (message.startsWith(QLatin1String("no such table")))
             return makeError(kAdoUnknownObject, QStringLiteral("42S02"), 208,
                              QStringLiteral("Invalid object name (%1).").arg(message));
@@ -592,9 +603,14 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
             p += std::min(sqlStatementEnd(QByteArrayView(p, length)) + 1, length);
             continue;
         }
+        if (!raw) {
+            // Blanks or comments only; the library stops at a NUL character, and so does the text.
+            if (tail <= p)
+                break;
+            p = tail;
+            continue;
+        }
         p = tail;
-        if (!raw)
-            continue; // blanks or comments only
         StmtHandle stmt(raw);
 
         const int parameterCount = sqlite3_bind_parameter_count(raw);

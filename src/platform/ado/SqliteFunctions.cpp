@@ -281,8 +281,13 @@ void charindexFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString needle = valueText(argv[0]);
     const QString text = valueText(argv[1]);
     qsizetype start = 0;
-    if (argc == 3)
-        start = std::max<qsizetype>(0, sqlite3_value_int64(argv[2]) - 1);
+    if (argc == 3) {
+        // A start below 1 searches from the beginning, as on the server.
+        const sqlite3_int64 from = sqlite3_value_int64(argv[2]);
+        if (from > text.size())
+            return sqlite3_result_int(ctx, 0);
+        start = from < 1 ? 0 : static_cast<qsizetype>(from - 1);
+    }
     if (needle.isEmpty()) {
         sqlite3_result_int(ctx, 0);
         return;
@@ -379,24 +384,37 @@ template <int Part> void datePartFunction(sqlite3_context* ctx, int argc, sqlite
     sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
 }
 
-// DATEADD(part, n, date); the translator writes the part as 'year', 'month', 'day', 'hour',
-// 'minute' or 'second'.
+// The range of the server's datetime type.
+bool inDateTimeRange(const QDateTime& dt)
+{
+    return dt.isValid() && dt.date() >= QDate(1753, 1, 1) && dt.date() <= QDate(9999, 12, 31);
+}
+
+// DATEADD(part, n, date); the translator writes the part as 'year', 'quarter', 'month', 'week',
+// 'day', 'hour', 'minute' or 'second'. The count is an int on the server: beyond it, error 8115;
+// a result outside the datetime range, error 517.
 void dateaddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     const QString part = valueText(argv[0]);
-    const qint64 n = sqlite3_value_int64(argv[1]);
+    const double asDouble = sqlite3_value_double(argv[1]);
+    if (!(asDouble >= INT32_MIN && asDouble < 2147483648.0))
+        return resultError(ctx, QString::fromLatin1(kArithmeticOverflowInt));
+    const qint64 n = static_cast<qint64>(asDouble);
     const auto dt = dateArgument(ctx, argv[2]);
     if (!dt)
         return;
+    // Months and days stay far inside their types' ranges for any int count.
     QDateTime r;
     if (part == u"year")
-        r = dt->addYears(static_cast<int>(n));
+        r = std::abs(n) > 10000 ? QDateTime() : dt->addYears(static_cast<int>(n));
     else if (part == u"quarter")
-        r = dt->addMonths(static_cast<int>(n * 3));
+        r = std::abs(n) > 40000 ? QDateTime() : dt->addMonths(static_cast<int>(n * 3));
     else if (part == u"month")
-        r = dt->addMonths(static_cast<int>(n));
+        r = std::abs(n) > 120000 ? QDateTime() : dt->addMonths(static_cast<int>(n));
+    else if (part == u"week")
+        r = dt->addDays(n * 7);
     else if (part == u"day")
         r = dt->addDays(n);
     else if (part == u"hour")
@@ -407,6 +425,8 @@ void dateaddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         r = dt->addSecs(n);
     else
         return resultError(ctx, QStringLiteral("Parte de fecha no admitida en DATEADD: %1").arg(part));
+    if (!inDateTimeRange(r))
+        return resultError(ctx, QString::fromLatin1(kDateTimeOverflow));
     resultText(ctx, storedDateText(r));
 }
 

@@ -449,6 +449,51 @@ TEST(SqlTranslatorRefusal, UnknownConstructsRefuseTheWholeBatchNamingThem)
     }
 }
 
+TEST(SqlTranslatorLimits, DeepNestingIsRefusedAndLongStatementsTranslate)
+{
+    auto repeat = [](const char* piece, int times) {
+        QString s;
+        for (int i = 0; i < times; ++i)
+            s += QString::fromLatin1(piece);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        QString sql;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"18000 parentheses", "SELECT " + repeat("(", 18000) + "1" + repeat(")", 18000), false},
+        {"4000 nested ISNULL", "SELECT " + repeat("ISNULL(", 4000) + "1" + repeat(", 0)", 4000), false},
+        {"11000 nested BEGIN", repeat("BEGIN ", 11000) + "SELECT 1" + repeat(" END", 11000), false},
+        {"11000 nested IF", repeat("IF 1 = 1 ", 11000) + "SELECT 1", false},
+        {"5500 nested IF BEGIN", repeat("IF 1 = 1 BEGIN ", 5500) + "SELECT 1" + repeat(" END", 5500), false},
+        {"100 parentheses", "SELECT " + repeat("(", 100) + "1" + repeat(")", 100), true},
+        {"50 nested REPLACE",
+         "SELECT " + repeat("REPLACE(", 50) + "DESCRIPCION" + repeat(", 'a', 'b')", 50) + " FROM T", true},
+        {"20 nested IF BEGIN", repeat("IF 1 = 1 BEGIN ", 20) + "SELECT 1" + repeat(" END", 20), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t = translateSqlServerToSqlite(c.sql);
+        EXPECT_EQ(t.ok, c.ok) << t.error.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(t.error.contains(QStringLiteral("anida"))) << t.error.toStdString();
+        }
+    }
+
+    // 10,000 owner-qualified names in one statement: every prefix goes, nothing else changes.
+    QStringList items;
+    for (int i = 0; i < 10000; ++i)
+        items << QStringLiteral("dbo.T%1.C").arg(i);
+    const auto names = translateSqlServerToSqlite("SELECT " + items.join(", ") + " FROM dbo.T0");
+    ASSERT_TRUE(names.ok) << names.error.toStdString();
+    ASSERT_EQ(names.steps.size(), 1u);
+    EXPECT_FALSE(names.steps.front().sql.contains(QStringLiteral("dbo")));
+    EXPECT_TRUE(names.steps.front().sql.startsWith(QStringLiteral("SELECT T0.C, T1.C,")));
+    EXPECT_TRUE(names.steps.front().sql.endsWith(QStringLiteral("T9999.C FROM T0")));
+}
+
 TEST(SqlTranslatorRefusal, LiteralsBracketsAndCommentsAreNeverRewritten)
 {
     const auto t = translateSqlServerToSqlite(

@@ -165,6 +165,28 @@ TEST_F(SqliteFunctions, DateFunctionsReadTheStoredForm)
     EXPECT_TRUE(scalar("SELECT month('31/12/2024')").startsWith("ERROR"));
 }
 
+TEST_F(SqliteFunctions, OutOfRangeArgumentsGiveTheServersOverflowErrors)
+{
+    struct Case {
+        const char* sql;
+        const char* expected; // a result, or the start of the error
+    } cases[] = {
+        {"SELECT dateadd('hour', 9223372036854775807, '2024-01-01')", "ERROR: Arithmetic overflow"},
+        {"SELECT dateadd('minute', -9223372036854775807, '2024-01-01')", "ERROR: Arithmetic overflow"},
+        {"SELECT dateadd('quarter', 2147483647, '2024-01-01')", "ERROR: Adding a value"},
+        {"SELECT dateadd('year', 8000, '2024-01-01')", "ERROR: Adding a value"},
+        {"SELECT dateadd('day', -2000000000, '2024-01-01')", "ERROR: Adding a value"},
+        {"SELECT dateadd('hour', 1000000, '2024-01-01')", "2138-01-29 16:00:00"},
+        {"SELECT dateadd('week', 2, '2024-01-01')", "2024-01-15 00:00:00"},
+        {"SELECT charindex('a', 'xa', -9223372036854775808)", "2"},
+        {"SELECT charindex('a', 'xa', 9223372036854775807)", "0"},
+        {"SELECT charindex('a', 'xa', 0)", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(scalar(QString::fromUtf8(c.sql)).startsWith(QString::fromUtf8(c.expected)))
+            << c.sql << " -> " << scalar(QString::fromUtf8(c.sql)).toStdString();
+}
+
 TEST_F(SqliteFunctions, ObjectIdFindsTablesViewsAndTempTables)
 {
     exec("CREATE TABLE V_MA_ARTICULOS (a int)");
