@@ -1426,6 +1426,8 @@ struct ColumnOut {
     bool identity = false;
     QStringList parts;                         // constraints, in order
     std::optional<std::size_t> primaryKeyPart; // index in parts of the inline PRIMARY KEY
+    bool isDate = false;                       // datetime types: kept in the stored form
+    int fixedLength = 0;                       // char(n), nchar(n): kept padded to n
 };
 
 bool isConstraintStart(const Token& t)
@@ -1593,6 +1595,9 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
     }
     if (!collation.isEmpty())
         c.parts << QStringLiteral("COLLATE ") + collation;
+    c.isDate = type == u"datetime" || type == u"smalldatetime" || type == u"datetime2" || type == u"date";
+    if ((type == u"char" || type == u"nchar") && length <= 8000)
+        c.fixedLength = typeArgs.isEmpty() ? 1 : length;
     if (isText && length > 0) {
         // SQL Server drops blanks past the declared length silently; anything else is an error.
         c.parts << QStringLiteral("CONSTRAINT %1 CHECK (length(rtrim(%2)) <= %3)")
@@ -1601,6 +1606,46 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
                        .arg(length);
     }
     return c;
+}
+
+// Triggers that keep a column as the server keeps it: a datetime column in the stored form
+// (or the server's conversion error, whatever wrote the value), a char(n) column padded to n.
+// One pair per column (after INSERT, after UPDATE OF it), so that adding or dropping a column
+// touches only its own.
+QString fixTriggerName(const QString& table, const QString& column, bool onInsert)
+{
+    return quoteName(QStringLiteral("TR_FIX_%1_%2_%3")
+                         .arg(table, column, onInsert ? QStringLiteral("INS") : QStringLiteral("UPD")));
+}
+
+std::vector<SqliteStep> fixTriggers(const QString& tableText, const QString& bareTable, bool temp,
+                                    const ColumnOut& c)
+{
+    std::vector<SqliteStep> steps;
+    if (!c.isDate && c.fixedLength <= 0)
+        return steps;
+    // Inside a TEMP trigger the temp table is named without its schema.
+    const QString target = temp ? quoteName(bareTable) : tableText;
+    const QString value = QStringLiteral("NEW.") + c.name;
+    const QString fixed = c.isDate ? QStringLiteral("sqlserver_datetime(%1)").arg(value)
+                                   : QStringLiteral("sqlserver_char(%1, %2)").arg(value).arg(c.fixedLength);
+    const QString when = c.isDate ? QStringLiteral("%1 IS NOT %2").arg(value, fixed)
+                                  : QStringLiteral("length(%1) < %2").arg(value).arg(c.fixedLength);
+    for (const bool onInsert : {true, false}) {
+        steps.push_back(SqliteStep{
+            QStringLiteral(
+                "CREATE %1TRIGGER %2 AFTER %3 ON %4 FOR EACH ROW WHEN %5 BEGIN UPDATE %4 SET %6 = %7 "
+                "WHERE rowid = NEW.rowid; END")
+                .arg(temp ? QStringLiteral("TEMP ") : QString(),
+                     fixTriggerName(bareTable, c.bareName, onInsert),
+                     onInsert ? QStringLiteral("INSERT") : QStringLiteral("UPDATE OF ") + c.name, target,
+                     when, c.name, fixed),
+            {},
+            false,
+            {},
+            {}});
+    }
+    return steps;
 }
 
 QString columnText(const ColumnOut& c)
@@ -1728,7 +1773,13 @@ std::vector<SqliteStep> StatementTranslator::createTable(const Tokens& t, std::s
                     (k.primary ? QStringLiteral("PRIMARY KEY (") : QStringLiteral("UNIQUE (")) +
                     k.columnsText + u')';
     defs << otherConstraints;
-    return single(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.text, defs.join(QStringLiteral(", "))));
+    auto steps =
+        single(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.text, defs.join(QStringLiteral(", "))));
+    for (const auto& c : columns) {
+        const auto triggers = fixTriggers(table.text, table.bare, table.temp, c);
+        steps.insert(steps.end(), triggers.begin(), triggers.end());
+    }
+    return steps;
 }
 
 std::vector<SqliteStep> StatementTranslator::createIndex(const Tokens& t, std::size_t at)
@@ -1875,6 +1926,8 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
                            false,
                            {},
                            {}});
+            const auto triggers = fixTriggers(table.text, table.bare, table.temp, c);
+            steps.insert(steps.end(), triggers.begin(), triggers.end());
         }
         return steps;
     }
@@ -1883,6 +1936,16 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
         for (const auto& def : argumentRanges(t, nameEnd + 2, t.size())) {
             if (def.e - def.b != 1 || !t[def.b].isName())
                 refuse(QStringLiteral("ALTER TABLE ... DROP COLUMN"));
+            // The column's own triggers would keep SQLite from dropping it.
+            for (const bool onInsert : {true, false})
+                steps.push_back(
+                    SqliteStep{QStringLiteral("DROP TRIGGER IF EXISTS %1%2")
+                                   .arg(table.temp ? QStringLiteral("temp.") : QString(),
+                                        fixTriggerName(table.bare, unquotedName(t[def.b]), onInsert)),
+                               {},
+                               false,
+                               {},
+                               {}});
             steps.push_back(
                 SqliteStep{QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.text, t[def.b].text),
                            {},

@@ -39,9 +39,20 @@ struct Translation {
     std::vector<SqliteStep> steps;
 };
 
+// What the database declares for a column: its type as written ("char(4)", "money",
+// "datetime") and its collation ("SQLSERVER_CI", "Latin1_General_CI_AI", "BINARY").
+struct ColumnFacts {
+    QString declaredType;
+    QString collation;
+};
+
 struct TranslatorContext {
     // Tells whether table.column is a text column (for "+" between texts); nullopt = unknown.
     std::function<std::optional<bool>(const QString& table, const QString& column)> isTextColumn;
+    // The declared type and collation of table.column; nullopt = unknown. Dates compared with or
+    // stored into a datetime column, decimal division, AVG, conversions to text and the
+    // collation of literals compared with a column depend on it.
+    std::function<std::optional<ColumnFacts>(const QString& table, const QString& column)> columnFacts;
 };
 
 // Translates a batch (one or more statements separated by ";", new lines or "GO" lines).

@@ -392,6 +392,10 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
     case SQLITE_ERROR:
         if (message.startsWith(QLatin1String(kArithmeticOverflowInt)))
             return makeError(kAdoFail, QStringLiteral("22003"), 8115, message);
+        if (message.startsWith(QLatin1String(kDateTimeNumberOverflow)))
+            return makeError(kAdoFail, QStringLiteral("22003"), 8115, message);
+        if (message.startsWith(QLatin1String(kDateOutOfRange)))
+            return makeError(kAdoConversion, QStringLiteral("22007"), 242, message);
         if (message.startsWith(QLatin1String(kDateTimeOverflow)))
             return makeError(kAdoFail, QStringLiteral("22008"), 517, message);
         if (message.startsWith(QLatin1String(kDateConversionFailed)))
@@ -777,6 +781,23 @@ std::optional<bool> SqliteBackend::isTextColumn(const QString& table, const QStr
     if (!declared)
         return std::nullopt;
     return kindOf(columnInfoFromDeclaredType(fromUtf8(declared)).type) == ValueKind::Text;
+}
+
+bool SqliteBackend::columnDeclaration(const QString& table, const QString& column, QString* declaredType,
+                                      QString* collation)
+{
+    if (!d->db)
+        return false;
+    const char* declared = nullptr;
+    const char* collSeq = nullptr;
+    const QByteArray t = table.toUtf8();
+    const QByteArray c = column.toUtf8();
+    if (sqlite3_table_column_metadata(d->db.get(), nullptr, t.constData(), c.constData(), &declared, &collSeq,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    *declaredType = fromUtf8(declared);
+    *collation = fromUtf8(collSeq);
+    return true;
 }
 
 std::unique_ptr<Backend> makeSqliteBackend()

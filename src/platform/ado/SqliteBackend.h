@@ -40,6 +40,8 @@ public:
     bool rollback(ErrorList& errors) override;
     QString defaultDatabase() const override { return QStringLiteral("main"); }
     std::optional<bool> isTextColumn(const QString& table, const QString& column) override;
+    bool columnDeclaration(const QString& table, const QString& column, QString* declaredType,
+                           QString* collation) override;
 
     // The library handle (nullptr when closed), for registering functions and for tests.
     sqlite3* handle() const;

@@ -19,6 +19,10 @@ inline constexpr const char* kArithmeticOverflowInt =
 inline constexpr const char* kDateTimeOverflow = "Adding a value to a 'datetime' column caused an overflow.";
 inline constexpr const char* kDateConversionFailed =
     "Conversion failed when converting date and/or time from character string.";
+inline constexpr const char* kDateOutOfRange =
+    "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.";
+inline constexpr const char* kDateTimeNumberOverflow =
+    "Arithmetic overflow error converting expression to data type datetime.";
 inline constexpr const char* kNumberConversionFailedPrefix =
     "Conversion failed when converting the varchar value";
 

@@ -221,6 +221,8 @@ END IF)sql"},
          "IX_V_AV_AzeciosSnapshot_Art ON dbo.V_AV_AzeciosSnapshot (IdArticulo)\r\nEND",
          R"sql(IF SELECT 1 WHERE object_id('dbo.V_AV_AzeciosSnapshot','U') IS NULL
   CREATE TABLE V_AV_AzeciosSnapshot (Id INTEGER NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY KEY AUTOINCREMENT, IdArticulo nvarchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_AV_AzeciosSnapshot_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Costo money NULL, Tasa float NULL, Fecha datetime NOT NULL CONSTRAINT DF_V_AV_AzeciosSnapshot_Fecha DEFAULT (datetime('now','localtime')))
+  CREATE TRIGGER "TR_FIX_V_AV_AzeciosSnapshot_Fecha_INS" AFTER INSERT ON V_AV_AzeciosSnapshot FOR EACH ROW WHEN NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha) BEGIN UPDATE V_AV_AzeciosSnapshot SET Fecha = sqlserver_datetime(NEW.Fecha) WHERE rowid = NEW.rowid; END
+  CREATE TRIGGER "TR_FIX_V_AV_AzeciosSnapshot_Fecha_UPD" AFTER UPDATE OF Fecha ON V_AV_AzeciosSnapshot FOR EACH ROW WHEN NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha) BEGIN UPDATE V_AV_AzeciosSnapshot SET Fecha = sqlserver_datetime(NEW.Fecha) WHERE rowid = NEW.rowid; END
   CREATE INDEX IX_V_AV_AzeciosSnapshot_Art ON V_AV_AzeciosSnapshot (IdArticulo)
 END IF)sql"},
         {"if-expression", "DropTempTableIfPresent",
@@ -330,13 +332,17 @@ SELECT last_insert_rowid() AS A, last_insert_rowid() AS B)sql"},
          "varchar(15) NOT NULL, IdArticulo varchar(25) NOT NULL, Uds int NULL, Texto varchar(max) NULL, Alta "
          "datetime NULL CONSTRAINT DF_IA_Alta DEFAULT GETDATE(), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl "
          "PRIMARY KEY CLUSTERED (CuentaProveedor ASC, IdArticulo)) ON [PRIMARY]",
-         R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo)))sql",
+         R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo))
+CREATE TRIGGER "TR_FIX_IA_ProveedorArticuloUdsXBl_Alta_INS" AFTER INSERT ON IA_ProveedorArticuloUdsXBl FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE IA_ProveedorArticuloUdsXBl SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END
+CREATE TRIGGER "TR_FIX_IA_ProveedorArticuloUdsXBl_Alta_UPD" AFTER UPDATE OF Alta ON IA_ProveedorArticuloUdsXBl FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE IA_ProveedorArticuloUdsXBl SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END)sql",
          false},
         {"create-table", "TypesDefaultsAndChecks",
          "CREATE TABLE [dbo].[T_TIPOS] ([Codigo] [char](4) NOT NULL PRIMARY KEY, [Nombre] [nvarchar](50) "
          "NULL DEFAULT (N''), Monto decimal(18, 4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel "
          "smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL)",
-         R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI))sql",
+         R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI)
+CREATE TRIGGER "TR_FIX_T_TIPOS_Codigo_INS" AFTER INSERT ON [T_TIPOS] FOR EACH ROW WHEN length(NEW.[Codigo]) < 4 BEGIN UPDATE [T_TIPOS] SET [Codigo] = sqlserver_char(NEW.[Codigo], 4) WHERE rowid = NEW.rowid; END
+CREATE TRIGGER "TR_FIX_T_TIPOS_Codigo_UPD" AFTER UPDATE OF [Codigo] ON [T_TIPOS] FOR EACH ROW WHEN length(NEW.[Codigo]) < 4 BEGIN UPDATE [T_TIPOS] SET [Codigo] = sqlserver_char(NEW.[Codigo], 4) WHERE rowid = NEW.rowid; END)sql",
          false},
         {"ddl-other", "UniqueIndexWithStorageOptions",
          "CREATE UNIQUE NONCLUSTERED INDEX UX_PRECIOS ON dbo.V_MA_PRECIOS (IDLISTA ASC, IDARTICULO) WITH "
@@ -580,7 +586,7 @@ TEST_F(SqlTranslatorBehaviour, PhoneFilterCountsDigitsAsTheServer)
     EXPECT_EQ(db.rows("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE (LEN(TELEFONO) - "
                       "LEN(REPLACE(REPLACE(REPLACE(TELEFONO, "
                       "'1', ''), '2', ''), '3', ''))) >= 3 AND TELEFONO NOT LIKE '%[a-zA-Z]%'"),
-              QStringList{"1"});
+              QStringList{"1" + QString(24, u' ')});
     EXPECT_EQ(
         db.rows("SELECT (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(DESCRIPCION)), ''), '')) AS X FROM "
                 "V_MA_ARTICULOS ORDER BY IDARTICULO"),
@@ -603,7 +609,7 @@ TEST_F(SqlTranslatorBehaviour, DayRangeAndStoredDates)
          "('2', '2024-03-06T00:00:00'), ('3', '20240305 08:00:00')");
     EXPECT_EQ(db.rows("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '2024-03-05T00:00:00' AND "
                       "FHALTA <= '20240305 23:59:59' ORDER BY IDARTICULO"),
-              (QStringList{"1", "3"}));
+              (QStringList{"1" + QString(24, u' '), "3" + QString(24, u' ')}));
     EXPECT_EQ(db.rows("SELECT CONVERT(NVARCHAR, FHALTA, 103), MONTH(FHALTA), DATEDIFF(day, FHALTA, "
                       "'2024-03-07T00:00:00') "
                       "FROM V_MA_ARTICULOS WHERE IDARTICULO = '2'"),
