@@ -7,9 +7,12 @@
 #include "platform/ado/SqlLexer.h"
 #include "platform/ado/SqlTranslatorRules.h"
 
+#include <QDate>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <set>
 
 namespace ado {
 
@@ -358,7 +361,8 @@ public:
     bool range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, bool statementLevel = false,
                bool listItems = false);
 
-    bool selectInto = false; // set by the caller for SELECT statements: INTO there is refused
+    bool selectInto = false;           // set by the caller for SELECT statements: INTO there is refused
+    std::set<std::size_t> dateTargets; // literals stored into a datetime column (INSERT ... VALUES)
 
 private:
     struct Level;
@@ -366,6 +370,13 @@ private:
     bool convert(const Tokens& in, std::size_t nameIndex, std::size_t open, std::size_t close, bool isCast,
                  Tokens& out);
     bool columnIsText(const Tokens& in, std::size_t b, std::size_t e) const;
+    std::optional<ColumnFacts> factsOf(const Tokens& in, std::size_t b, std::size_t e) const;
+    std::optional<ColumnFacts> columnEndingAt(const Tokens& in, std::size_t last, std::size_t lo) const;
+    std::optional<ColumnFacts> columnStartingAt(const Tokens& in, std::size_t first, std::size_t hi) const;
+    std::optional<ColumnFacts> comparedColumn(const Tokens& in, std::size_t i, std::size_t b,
+                                              std::size_t e) const;
+    bool isColumnOfType(const Tokens& in, std::size_t b, std::size_t e, bool (*test)(const QString&)) const;
+    bool setWithTopArms(const Tokens& in, std::size_t b, std::size_t e, Tokens& out);
     bool nameBeforeParenIsTable(const Tokens& in, std::size_t i) const;
 
     std::size_t matching(const Tokens& in, std::size_t open) { return m_parens.close(in, open); }
@@ -481,18 +492,200 @@ bool Walker::nameBeforeParenIsTable(const Tokens& in, std::size_t i) const
            before.isWord("REFERENCES") || before.isWord("WITH");
 }
 
+std::optional<QString> dateLiteralWithStyle(const QString& text, int style, bool dateOnly);
+
+// ---- column facts --------------------------------------------------------------------------
+
+QString baseTypeOf(const QString& declared)
+{
+    const qsizetype open = declared.indexOf(u'(');
+    return (open < 0 ? declared : declared.left(open)).trimmed().toLower();
+}
+bool isDateType(const QString& declared)
+{
+    const QString t = baseTypeOf(declared);
+    return t == u"datetime" || t == u"smalldatetime" || t == u"datetime2" || t == u"date";
+}
+bool isIntegerType(const QString& declared)
+{
+    const QString t = baseTypeOf(declared);
+    return t == u"int" || t == u"integer" || t == u"bigint" || t == u"smallint" || t == u"tinyint";
+}
+bool isMoneyType(const QString& declared)
+{
+    const QString t = baseTypeOf(declared);
+    return t == u"money" || t == u"smallmoney";
+}
+bool isDecimalType(const QString& declared)
+{
+    const QString t = baseTypeOf(declared);
+    return t == u"decimal" || t == u"numeric";
+}
+bool isNumberType(const QString& declared)
+{
+    const QString t = baseTypeOf(declared);
+    return isIntegerType(declared) || isMoneyType(declared) || isDecimalType(declared) || t == u"float" ||
+           t == u"real" || t == u"bit";
+}
+// The scale of decimal(p, s), 0 when not given.
+int decimalScale(const QString& declared)
+{
+    static const QRegularExpression re(QStringLiteral(R"(\(\s*\d+\s*,\s*(\d+)\s*\))"));
+    const auto m = re.match(declared);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+bool isComparison(const Token& t)
+{
+    return t.kind == TokenKind::Operator &&
+           (t.text == u"=" || t.text == u"<" || t.text == u">" || t.text == u"<=" || t.text == u">=" ||
+            t.text == u"<>" || t.text == u"!=" || t.text == u"!<" || t.text == u"!>");
+}
+bool isArithmetic(const Token& t)
+{
+    return t.kind == TokenKind::Operator && !isComparison(t);
+}
+
+// The stored form of a date literal ('yyyymmdd', 'yyyy-mm-dd[ hh:mm[:ss[.fff]]]',
+// 'yyyy-mm-ddThh:mm:ss', blank for 1900-01-01); nullopt when it is not one.
+std::optional<QString> storedDateLiteral(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("1900-01-01 00:00:00");
+    const auto literal = dateLiteralWithStyle(text, 0, false);
+    if (!literal || !QDate::fromString(literal->left(10), QStringLiteral("yyyy-MM-dd")).isValid())
+        return std::nullopt;
+    return literal;
+}
+
+std::optional<ColumnFacts> Walker::factsOf(const Tokens& in, std::size_t b, std::size_t e) const
+{
+    if (!m_context.columnFacts || e <= b || !in[e - 1].isName())
+        return std::nullopt;
+    if (in[e - 1].kind == TokenKind::Word && isPlainKeyword(upper(in[e - 1])))
+        return std::nullopt;
+    const QString column = unquotedName(in[e - 1]);
+    if (e - b >= 3 && in[e - 2].isPunct('.')) {
+        const QString qualifier = unquotedName(in[e - 3]).toLower();
+        return m_context.columnFacts(m_aliases.value(qualifier, unquotedName(in[e - 3])), column);
+    }
+    for (const QString& table : m_tables) {
+        if (auto r = m_context.columnFacts(table, column))
+            return r;
+    }
+    return std::nullopt;
+}
+
+// A column reference [start, last] that stands alone as an operand: not part of a longer
+// expression on the side away from `last`.
+std::optional<ColumnFacts> Walker::columnEndingAt(const Tokens& in, std::size_t last, std::size_t lo) const
+{
+    if (last < lo || last >= in.size() || !in[last].isName())
+        return std::nullopt;
+    std::size_t start = last;
+    while (start >= lo + 2 && in[start - 1].isPunct('.') && in[start - 2].isName())
+        start -= 2;
+    if (start > lo && (isArithmetic(in[start - 1]) || in[start - 1].isPunct('.')))
+        return std::nullopt;
+    return factsOf(in, start, last + 1);
+}
+
+std::optional<ColumnFacts> Walker::columnStartingAt(const Tokens& in, std::size_t first, std::size_t hi) const
+{
+    if (first >= hi || !in[first].isName())
+        return std::nullopt;
+    std::size_t end = first + 1;
+    while (end + 1 < hi && in[end].isPunct('.') && in[end + 1].isName())
+        end += 2;
+    if (end < hi && (isArithmetic(in[end]) || in[end].isPunct('(') || in[end].isPunct('.')))
+        return std::nullopt;
+    return factsOf(in, first, end);
+}
+
+// The column a literal at i is compared with (=, <, ..., BETWEEN ... AND) or assigned to.
+std::optional<ColumnFacts> Walker::comparedColumn(const Tokens& in, std::size_t i, std::size_t b,
+                                                  std::size_t e) const
+{
+    const bool literalAlone = !(i + 1 < e && isArithmetic(in[i + 1])) && !(i > b && isArithmetic(in[i - 1]));
+    if (i > b + 1 && isComparison(in[i - 1]) && !(i + 1 < e && isArithmetic(in[i + 1])))
+        return columnEndingAt(in, i - 2, b);
+    if (i + 2 < e && isComparison(in[i + 1]) && !(i > b && isArithmetic(in[i - 1])))
+        return columnStartingAt(in, i + 2, e);
+    if (!literalAlone)
+        return std::nullopt;
+    std::size_t between = i - 1;
+    if (i > b + 2 && in[i - 1].isWord("AND") && in[i - 2].kind == TokenKind::String)
+        between = i - 3;
+    if (between >= b && between < i && in[between].isWord("BETWEEN")) {
+        std::size_t last = between - 1;
+        if (last > b && in[last].isWord("NOT"))
+            --last;
+        if (last >= b && last < between)
+            return columnEndingAt(in, last, b);
+    }
+    return std::nullopt;
+}
+
+bool Walker::isColumnOfType(const Tokens& in, std::size_t b, std::size_t e,
+                            bool (*test)(const QString&)) const
+{
+    const auto facts = factsOf(in, b, e);
+    return facts && test(facts->declaredType);
+}
+
+// ---- expression walker ---------------------------------------------------------------------
+
+enum class OperandKind { Other, Text, Number };
+
+// A run of operands joined by "+" (and "-"): "+" between texts becomes "||"; a text beside a
+// number is read as a number, as the server's type precedence does ('5' + 1 is 6).
 struct Chain {
+    struct Operand {
+        std::size_t b, e;
+        OperandKind kind;
+    };
     std::vector<std::size_t> plus; // indices in out of "+" between operands
-    bool text = false;
+    std::vector<Operand> operands;
     void end(Tokens& out)
     {
-        if (text)
+        bool text = false, number = false;
+        for (const auto& o : operands) {
+            text = text || o.kind == OperandKind::Text;
+            number = number || o.kind == OperandKind::Number;
+        }
+        if (text && number && !plus.empty()) {
+            for (auto it = operands.rbegin(); it != operands.rend(); ++it) {
+                if (it->kind != OperandKind::Text)
+                    continue;
+                const bool space = out[it->b].spaceBefore;
+                out[it->b].spaceBefore = false;
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(it->e), genPunct(')'));
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(it->b), genPunct('('));
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(it->b),
+                           genWord(QStringLiteral("sqlserver_number"), space));
+            }
+        } else if (text) {
             for (std::size_t p : plus)
                 out[p].text = QStringLiteral("||");
+        }
         plus.clear();
-        text = false;
+        operands.clear();
     }
 };
+
+void pushCollation(Tokens& out, std::size_t at)
+{
+    out.insert(
+        out.begin() + static_cast<std::ptrdiff_t>(at),
+        {genWord(QStringLiteral("COLLATE"), true), genWord(QString::fromLatin1(kSqlServerCollation), true)});
+}
+
+bool isOperandEnd(const Token& t)
+{
+    return t.isPunct(')') || t.kind == TokenKind::String || t.kind == TokenKind::Number ||
+           t.kind == TokenKind::QuotedName ||
+           (t.kind == TokenKind::Word && !isPlainKeyword(upper(t)) && !t.isWord("NULL"));
+}
 
 bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, bool statementLevel,
                    bool listItems)
@@ -503,29 +696,83 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
     Chain chain;
     std::optional<Tokens> pendingLimit;
     bool sawSetOperator = false;
-    // GROUP BY items that are expressions get the collation, so groups form as on the server.
-    bool inGroupBy = false;
-    std::size_t groupItemStart = 0;
-    bool groupItemBare = true;
-    auto finishGroupItem = [&]() {
-        if (!inGroupBy)
-            return;
-        if (out.size() > groupItemStart && !groupItemBare) {
-            out.push_back(genWord(QStringLiteral("COLLATE"), true));
-            out.push_back(genWord(QString::fromLatin1(kSqlServerCollation), true));
+    // Items whose expressions compare as the collation, as on the server: GROUP BY and ORDER BY
+    // items, and the select list of a DISTINCT or a UNION. A bare column keeps its own.
+    enum class Items { None, GroupBy, OrderBy, SelectList } items = Items::None;
+    std::size_t itemStart = 0;
+    bool itemBare = true;
+    // Does this level join SELECTs by UNION (not ALL), EXCEPT or INTERSECT?
+    bool deduplicatingSet = false;
+    bool anySetOperator = false;
+    for (std::size_t k = b; k < e; ++k) {
+        if (in[k].isPunct('(')) {
+            k = matching(in, k);
+        } else if (in[k].isWord("UNION") || in[k].isWord("EXCEPT") || in[k].isWord("INTERSECT")) {
+            anySetOperator = true;
+            if (!(k + 1 < e && in[k + 1].isWord("ALL")))
+                deduplicatingSet = true;
         }
-        groupItemStart = out.size();
-        groupItemBare = true;
+    }
+    // TOP inside an arm of a UNION: each arm with TOP becomes a subquery with its LIMIT.
+    if (anySetOperator && statementLevel) {
+        bool anyTop = false;
+        for (std::size_t k = b; k + 2 < e && !anyTop; ++k) {
+            if (in[k].isPunct('('))
+                k = matching(in, k);
+            else if (in[k].isWord("SELECT"))
+                anyTop =
+                    in[k + 1].isWord("TOP") ||
+                    ((in[k + 1].isWord("DISTINCT") || in[k + 1].isWord("ALL")) && in[k + 2].isWord("TOP"));
+        }
+        if (anyTop)
+            return setWithTopArms(in, b, e, out);
+    }
+    bool itemText = false; // the item holds a text operand
+    // `named`: the item has its own alias, written after `at`.
+    auto finishItem = [&](std::size_t at, bool named = false) {
+        const bool wanted = items == Items::GroupBy || itemText;
+        if (items != Items::None && at > itemStart && !itemBare && wanted) {
+            pushCollation(out, at);
+            if (items == Items::SelectList && !named) {
+                // Named as SQLite named it before the collation was added.
+                QString name = render(Tokens(out.begin() + static_cast<std::ptrdiff_t>(itemStart),
+                                             out.begin() + static_cast<std::ptrdiff_t>(at)))
+                                   .trimmed();
+                out.push_back(genWord(QStringLiteral("AS"), true));
+                out.push_back(gen(TokenKind::QuotedName,
+                                  u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"', true));
+            }
+        }
+        itemStart = out.size();
+        itemBare = true;
+        itemText = false;
     };
-    auto operand = [&](bool text) {
-        if (text) {
-            chain.text = true;
+    auto endItems = [&]() {
+        finishItem(out.size());
+        items = Items::None;
+    };
+    std::optional<Chain::Operand> lastOperand;
+    bool lastOperandDecimal = false;
+    std::size_t iterStart = out.size();
+    auto operand = [&](OperandKind kind, bool decimal = false) {
+        if (kind == OperandKind::Text) {
             anyText = true;
+            itemText = true;
         }
+        lastOperand = Chain::Operand{iterStart, out.size(), kind};
+        lastOperandDecimal = decimal;
+        chain.operands.push_back(*lastOperand);
+    };
+    auto columnKind = [&](std::size_t cb, std::size_t ce) {
+        if (columnIsText(in, cb, ce))
+            return OperandKind::Text;
+        const auto facts = factsOf(in, cb, ce);
+        return facts && isNumberType(facts->declaredType) ? OperandKind::Number : OperandKind::Other;
     };
 
     std::size_t i = b;
     while (i < e) {
+        iterStart = out.size();
         const Token& tok = in[i];
         if (tok.isPunct('(')) {
             const std::size_t close = matching(in, i);
@@ -534,32 +781,59 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             out.push_back(tok);
             const bool text = range(in, i + 1, close, out, false, afterValues);
             out.push_back(in[close]);
-            operand(text);
-            groupItemBare = false;
+            operand(text ? OperandKind::Text : OperandKind::Other);
+            itemBare = false;
             i = close + 1;
             continue;
         }
         if (tok.kind == TokenKind::String) {
+            const bool explicitCollate = i + 1 < e && in[i + 1].isWord("COLLATE");
+            const auto peer = explicitCollate ? std::nullopt : comparedColumn(in, i, b, e);
+            if (!explicitCollate && (dateTargets.count(i) || (peer && isDateType(peer->declaredType)))) {
+                // A date compared with or stored into a datetime column is that date.
+                if (const auto stored = storedDateLiteral(literalInner(tok))) {
+                    out.push_back(gen(TokenKind::String, quoteLiteral(*stored), tok.spaceBefore));
+                } else {
+                    out.push_back(genWord(QStringLiteral("sqlserver_datetime"), tok.spaceBefore));
+                    out.push_back(genPunct('('));
+                    Token lit = tok;
+                    lit.nationalPrefix = false;
+                    lit.spaceBefore = false;
+                    out.push_back(lit);
+                    out.push_back(genPunct(')'));
+                }
+                operand(OperandKind::Other);
+                itemBare = false;
+                ++i;
+                continue;
+            }
             Token lit = tok;
             lit.nationalPrefix = false;
             if (auto date = canonicalDateLiteral(literalInner(tok)))
                 lit.text = quoteLiteral(*date);
             out.push_back(lit);
-            const bool explicitCollate = i + 1 < e && in[i + 1].isWord("COLLATE");
             const bool wholeItem =
                 listItems && (i == b || in[i - 1].isPunct(',')) && (i + 1 == e || in[i + 1].isPunct(','));
-            if (!m_ddl && !tok.generated && !explicitCollate && !wholeItem) {
+            // A column declared with a collation of its own keeps it against a literal.
+            const bool ownCollation =
+                peer && !peer->collation.isEmpty() &&
+                peer->collation.compare(QLatin1String(kSqlServerCollation), Qt::CaseInsensitive) != 0 &&
+                peer->collation.compare(u"BINARY", Qt::CaseInsensitive) != 0;
+            if (!m_ddl && !tok.generated && !explicitCollate && !wholeItem && !ownCollation) {
                 out.push_back(genWord(QStringLiteral("COLLATE"), true));
                 out.push_back(genWord(QString::fromLatin1(kSqlServerCollation), true));
             }
-            operand(true);
-            groupItemBare = false;
+            operand(OperandKind::Text);
+            itemBare = false;
             ++i;
             continue;
         }
         if (tok.kind == TokenKind::Number || tok.kind == TokenKind::Parameter) {
             out.push_back(tok);
-            operand(false);
+            operand(tok.kind == TokenKind::Number ? OperandKind::Number : OperandKind::Other,
+                    tok.kind == TokenKind::Number && tok.text.contains(u'.'));
+            if (items != Items::OrderBy)
+                itemBare = false;
             ++i;
             continue;
         }
@@ -568,7 +842,7 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 out.push_back(genWord(QStringLiteral("last_insert_rowid"), tok.spaceBefore));
                 out.push_back(genPunct('('));
                 out.push_back(genPunct(')'));
-                groupItemBare = false;
+                itemBare = false;
                 ++i;
                 continue;
             }
@@ -577,21 +851,48 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
         if (tok.kind == TokenKind::TempName)
             refuse(QStringLiteral("la tabla temporal %1 no se puede usar aquí").arg(tok.text));
         if (tok.kind == TokenKind::Operator) {
+            if (items == Items::SelectList && tok.isOperator("*") && out.size() == itemStart) {
+                out.push_back(tok); // SELECT DISTINCT *
+                ++i;
+                continue;
+            }
             if (tok.isOperator("+")) {
                 chain.plus.push_back(out.size());
             } else if (!tok.isOperator("-")) {
+                const std::size_t before = out.size();
                 chain.end(out);
+                const std::size_t shift = out.size() - before;
+                // Money and decimal values divide as decimals, not as SQLite's integers.
+                if (tok.isOperator("/") && lastOperand && lastOperand->e + shift == out.size()) {
+                    std::size_t next = i + 1;
+                    std::size_t nextEnd = next;
+                    while (nextEnd < e && in[nextEnd].isName() &&
+                           (nextEnd == next || in[nextEnd - 1].isPunct('.')))
+                        nextEnd += (nextEnd + 1 < e && in[nextEnd + 1].isPunct('.')) ? 2 : 1;
+                    auto decimalOrMoney = [](const QString& t) { return isMoneyType(t) || isDecimalType(t); };
+                    const bool nextDecimal = nextEnd > next && !(nextEnd < e && in[nextEnd].isPunct('(')) &&
+                                             isColumnOfType(in, next, std::min(nextEnd, e), decimalOrMoney);
+                    if (lastOperandDecimal || nextDecimal) {
+                        const std::size_t at = lastOperand->b + shift;
+                        const bool space = out[at].spaceBefore;
+                        out[at].spaceBefore = true;
+                        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at),
+                                   {gen(TokenKind::Number, QStringLiteral("1.0"), space),
+                                    gen(TokenKind::Operator, QStringLiteral("*"), true)});
+                    }
+                }
+                lastOperand.reset();
             }
             out.push_back(tok);
-            groupItemBare = false;
+            itemBare = false;
             ++i;
             continue;
         }
         if (tok.isPunct(',')) {
             chain.end(out);
-            finishGroupItem();
+            finishItem(out.size());
             out.push_back(tok);
-            groupItemStart = out.size();
+            itemStart = out.size();
             ++i;
             continue;
         }
@@ -608,16 +909,20 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 if (!isWord || (i > 0 && in[i - 1].isPunct('.')))
                     refuse(QStringLiteral("la función %1 no está admitida").arg(unquotedName(tok)));
                 const bool text = function(in, i, out);
-                operand(text);
-                groupItemBare = false;
+                operand(text ? OperandKind::Text : OperandKind::Other);
+                itemBare = false;
                 continue;
             }
             if (isWord && u == u"SELECT") {
                 chain.end(out);
+                endItems();
                 out.push_back(tok);
                 ++i;
-                if (i < e && (in[i].isWord("DISTINCT") || in[i].isWord("ALL")))
+                bool distinct = false;
+                if (i < e && (in[i].isWord("DISTINCT") || in[i].isWord("ALL"))) {
+                    distinct = in[i].isWord("DISTINCT");
                     out.push_back(in[i++]);
+                }
                 if (i < e && in[i].isWord("TOP")) {
                     if (sawSetOperator || pendingLimit)
                         refuse(QStringLiteral("TOP en una consulta con UNION"));
@@ -649,6 +954,11 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                         pendingLimit = count;
                     }
                 }
+                if (distinct || deduplicatingSet) {
+                    items = Items::SelectList;
+                    itemStart = out.size();
+                    itemBare = true;
+                }
                 continue;
             }
             if (isWord && (u == u"UNION" || u == u"EXCEPT" || u == u"INTERSECT")) {
@@ -666,28 +976,49 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 name.text = mapCollation(unquotedName(name));
                 name.kind = TokenKind::Word;
                 out.push_back(name);
+                itemBare = true; // an explicit collation is the item's own
                 i += 2;
                 continue;
             }
-            if (isWord && u == u"GROUP" && i + 1 < e && in[i + 1].isWord("BY")) {
+            if (isWord && (u == u"GROUP" || u == u"ORDER") && i + 1 < e && in[i + 1].isWord("BY")) {
                 chain.end(out);
+                endItems();
                 out.push_back(tok);
                 out.push_back(in[i + 1]);
-                inGroupBy = true;
-                groupItemStart = out.size();
-                groupItemBare = true;
+                // A compound's ORDER BY names its result columns: they carry the arms' collation.
+                if (u == u"GROUP" || !anySetOperator) {
+                    items = u == u"GROUP" ? Items::GroupBy : Items::OrderBy;
+                    itemStart = out.size();
+                    itemBare = true;
+                }
                 i += 2;
                 continue;
+            }
+            if (isWord && u == u"IN") {
+                // The left side of IN compares as the collation when it is an expression.
+                std::size_t at = out.size();
+                if (at > 0 && out[at - 1].isWord("NOT"))
+                    --at;
+                if (at > 0 && out[at - 1].isPunct(')') && !m_ddl) {
+                    chain.end(out);
+                    at = out.size() - (out.back().isWord("NOT") ? 1 : 0);
+                    pushCollation(out, at);
+                }
             }
             if (isWord && isPlainKeyword(u) && !(u == u"NULL")) {
                 chain.end(out);
                 afterValues = u == u"VALUES";
-                if (inGroupBy && (u == u"HAVING" || u == u"ORDER" || u == u"UNION" || u == u"EXCEPT" ||
-                                  u == u"INTERSECT" || u == u"LIMIT")) {
-                    finishGroupItem();
-                    inGroupBy = false;
-                } else if (inGroupBy && u != u"ASC" && u != u"DESC") {
-                    groupItemBare = false;
+                if (items != Items::None &&
+                    (u == u"HAVING" || u == u"UNION" || u == u"EXCEPT" || u == u"INTERSECT" ||
+                     u == u"LIMIT" || u == u"FROM" || u == u"WHERE" || u == u"INTO")) {
+                    endItems();
+                } else if ((items == Items::OrderBy && (u == u"ASC" || u == u"DESC")) ||
+                           (items == Items::SelectList && u == u"AS")) {
+                    finishItem(out.size(), true);
+                } else if (items == Items::GroupBy && u != u"ASC" && u != u"DESC") {
+                    itemBare = false;
+                } else if (items != Items::None) {
+                    itemBare = false;
                 }
                 out.push_back(tok);
                 ++i;
@@ -695,7 +1026,8 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             }
             if (isWord && u == u"NULL") {
                 out.push_back(tok);
-                operand(false);
+                operand(OperandKind::Other);
+                itemBare = false;
                 ++i;
                 continue;
             }
@@ -705,9 +1037,15 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 j += 2;
             if (j < e && in[j].isPunct('.') && j + 1 < e && in[j + 1].isOperator("*"))
                 j += 2; // t.*
+            // In a select list, a name right after an operand is that item's alias.
+            if (items == Items::SelectList && out.size() > itemStart && isOperandEnd(out.back()) &&
+                !out.back().isPunct('.')) {
+                finishItem(out.size(), true);
+            }
             for (std::size_t k = i; k < j; ++k)
                 out.push_back(in[k]);
-            operand(columnIsText(in, i, j));
+            auto decimalOrMoney = [](const QString& t) { return isMoneyType(t) || isDecimalType(t); };
+            operand(columnKind(i, j), isColumnOfType(in, i, j, decimalOrMoney));
             i = j;
             continue;
         }
@@ -721,13 +1059,77 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
         refuse(QStringLiteral("\"%1\" inesperado").arg(tok.text));
     }
     chain.end(out);
-    finishGroupItem();
+    endItems();
     if (pendingLimit) {
         out.push_back(genWord(QStringLiteral("LIMIT"), true));
         for (const Token& t : *pendingLimit)
             out.push_back(t);
     }
     return anyText;
+}
+
+// A compound whose arms use TOP: "SELECT * FROM (arm LIMIT n)" for each such arm, the compound's
+// own ORDER BY (after the last arm) kept outside.
+bool Walker::setWithTopArms(const Tokens& in, std::size_t b, std::size_t e, Tokens& out)
+{
+    std::vector<Range> arms;
+    std::vector<Range> operators;
+    std::size_t armStart = b;
+    std::size_t orderBy = e;
+    for (std::size_t k = b; k < e; ++k) {
+        if (in[k].isPunct('(')) {
+            k = matching(in, k);
+        } else if (in[k].isWord("UNION") || in[k].isWord("EXCEPT") || in[k].isWord("INTERSECT")) {
+            arms.push_back({armStart, k});
+            const std::size_t opEnd = k + 1 < e && in[k + 1].isWord("ALL") ? k + 2 : k + 1;
+            operators.push_back({k, opEnd});
+            armStart = opEnd;
+            k = opEnd - 1;
+        } else if (in[k].isWord("ORDER") && k + 1 < e && in[k + 1].isWord("BY")) {
+            orderBy = k;
+            break;
+        }
+    }
+    arms.push_back({armStart, orderBy});
+    bool text = false;
+    for (std::size_t a = 0; a < arms.size(); ++a) {
+        if (a > 0)
+            for (std::size_t k = operators[a - 1].b; k < operators[a - 1].e; ++k)
+                out.push_back(in[k]);
+        const Range arm = arms[a];
+        std::size_t top = arm.b + 1;
+        if (top < arm.e && (in[top].isWord("DISTINCT") || in[top].isWord("ALL")))
+            ++top;
+        const bool hasTop =
+            arm.e - arm.b > 2 && in[arm.b].isWord("SELECT") && top < arm.e && in[top].isWord("TOP");
+        if (hasTop) {
+            out.push_back(genWord(QStringLiteral("SELECT"), a > 0));
+            out.push_back(gen(TokenKind::Operator, QStringLiteral("*"), true));
+            out.push_back(genWord(QStringLiteral("FROM"), true));
+            out.push_back(genPunct('(', true));
+            const std::size_t at = out.size();
+            text = range(in, arm.b, arm.e, out, false) || text;
+            if (at < out.size())
+                out[at].spaceBefore = false;
+            out.push_back(genPunct(')'));
+        } else {
+            text = range(in, arm.b, arm.e, out, false) || text;
+        }
+    }
+    if (orderBy < e) {
+        for (std::size_t k = orderBy; k < e; ++k) {
+            if (in[k].isPunct('(')) {
+                out.push_back(in[k]);
+                const std::size_t close = matching(in, k);
+                range(in, k + 1, close, out);
+                out.push_back(in[close]);
+                k = close;
+            } else {
+                out.push_back(in[k]);
+            }
+        }
+    }
+    return text;
 }
 
 // CONVERT(type, x[, style]) and CAST(x AS type).
@@ -921,7 +1323,28 @@ bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, 
             punct('(');
         }
         const bool innerSpace = cut ? false : space;
-        if (style) {
+        // The value's own type decides its text when no style is given: money with two decimals,
+        // decimal(p, s) with s, a datetime in the server's default form.
+        const bool singleColumn =
+            value.e - value.b == 1 || (value.e - value.b == 3 && in[value.b + 1].isPunct('.'));
+        const auto facts = singleColumn ? factsOf(in, value.b, value.e) : std::nullopt;
+        const bool isNow = value.e - value.b == 3 && in[value.b].isWord("GETDATE");
+        const bool dateValue = isNow || (facts && isDateType(facts->declaredType));
+        if ((!style || *style == 0 || *style == 100) && dateValue) {
+            word(QStringLiteral("sqlserver_datetime_text"), innerSpace);
+            punct('(');
+            emitValue(false);
+            punct(')');
+        } else if (!style && facts &&
+                   (isMoneyType(facts->declaredType) || isDecimalType(facts->declaredType))) {
+            const int scale = isMoneyType(facts->declaredType) ? 2 : decimalScale(facts->declaredType);
+            word(QStringLiteral("printf"), innerSpace);
+            punct('(');
+            out.push_back(gen(TokenKind::String, quoteLiteral(QStringLiteral("%.%1f").arg(scale))));
+            punct(',');
+            emitValue(true);
+            punct(')');
+        } else if (style) {
             const QString format = dateStyleFormat(*style);
             if (format.isEmpty())
                 refuse(QStringLiteral("el estilo %1 de %2").arg(*style).arg(fname));
@@ -1041,6 +1464,57 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
 
     if (u == u"CONVERT" || u == u"CAST")
         return convert(in, open - 1, open, close, u == u"CAST", out);
+    if (u == u"AVG" && argc == 1) {
+        // The average of an integer column is an integer, cut toward zero as on the server.
+        std::size_t vb = args[0].b;
+        if (vb < args[0].e && (in[vb].isWord("DISTINCT") || in[vb].isWord("ALL")))
+            ++vb;
+        if (isColumnOfType(in, vb, args[0].e, isIntegerType) &&
+            (args[0].e - vb == 1 || (args[0].e - vb == 3 && in[vb + 1].isPunct('.')))) {
+            out.push_back(genWord(QStringLiteral("CAST"), name.spaceBefore));
+            out.push_back(genPunct('('));
+            Token n = name;
+            n.spaceBefore = false;
+            out.push_back(n);
+            out.push_back(in[open]);
+            range(in, args[0].b, args[0].e, out, false, true);
+            out.push_back(in[close]);
+            out.push_back(genWord(QStringLiteral("AS"), true));
+            out.push_back(genWord(QStringLiteral("INTEGER"), true));
+            out.push_back(genPunct(')'));
+            return false;
+        }
+    }
+    if (u == u"COUNT" && argc == 1 && in[args[0].b].isWord("DISTINCT")) {
+        // COUNT(DISTINCT expression) tells values apart as the collation does.
+        emitCall(name.text);
+        const std::size_t vb = args[0].b + 1;
+        const std::size_t ve = args[0].e;
+        const bool bareColumn = ve - vb == 1 || (ve - vb == 3 && in[vb].isName() && in[vb + 1].isPunct('.') &&
+                                                 in[vb + 2].isName());
+        if (!bareColumn && !m_ddl)
+            pushCollation(out, out.size() - 1);
+        return false;
+    }
+    if (u == u"ISDATE") {
+        needArgs(1, 1);
+        emitCall(QStringLiteral("isdate"));
+        return false;
+    }
+    if (u == u"REPLICATE") {
+        needArgs(2, 2);
+        emitCall(QStringLiteral("replicate"));
+        return true;
+    }
+    if (u == u"SCHEMA_ID") {
+        // One schema, dbo, number 1.
+        needArgs(0, 1);
+        if (argc == 1 && !(args[0].e - args[0].b == 1 && in[args[0].b].kind == TokenKind::String &&
+                           literalInner(in[args[0].b]).compare(u"dbo", Qt::CaseInsensitive) == 0))
+            refuse(QStringLiteral("SCHEMA_ID de un esquema distinto de dbo"));
+        out.push_back(gen(TokenKind::Number, QStringLiteral("1"), name.spaceBefore));
+        return false;
+    }
     if (u == u"ROUND") {
         needArgs(2, 2);
         emitCall(name.text);
@@ -1134,7 +1608,8 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
             {u"DAY"_qs, u"day"_qs},         {u"DD"_qs, u"day"_qs},     {u"D"_qs, u"day"_qs},
             {u"HOUR"_qs, u"hour"_qs},       {u"HH"_qs, u"hour"_qs},    {u"MINUTE"_qs, u"minute"_qs},
             {u"MI"_qs, u"minute"_qs},       {u"N"_qs, u"minute"_qs},   {u"SECOND"_qs, u"second"_qs},
-            {u"SS"_qs, u"second"_qs},       {u"S"_qs, u"second"_qs},
+            {u"SS"_qs, u"second"_qs},       {u"S"_qs, u"second"_qs},   {u"WEEK"_qs, u"week"_qs},
+            {u"WK"_qs, u"week"_qs},         {u"WW"_qs, u"week"_qs},
         };
         const QString part = parts.value(upper(in[args[0].b]));
         if (part.isEmpty())
@@ -1162,7 +1637,7 @@ public:
 
 private:
     Tokens normalizeNames(const Tokens& in);
-    QString dml(const Tokens& t, bool isSelect = false);
+    QString dml(const Tokens& t, bool isSelect = false, std::set<std::size_t> dateTargets = {});
     std::vector<SqliteStep> createTable(const Tokens& t, std::size_t nameAt);
     std::vector<SqliteStep> createIndex(const Tokens& t, std::size_t at);
     std::vector<SqliteStep> createView(const Tokens& t, std::size_t nameAt);
@@ -1229,6 +1704,28 @@ Tokens StatementTranslator::normalizeNames(const Tokens& input)
             i = close;
             continue;
         }
+        if (t.isName() && unquotedName(t).compare(u"sys", Qt::CaseInsensitive) == 0 && i + 2 < in.size() &&
+            in[i + 1].isPunct('.') && unquotedName(in[i + 2]).compare(u"tables", Qt::CaseInsensitive) == 0) {
+            // The catalog of tables, as an existence probe reads it (name, schema_id, object_id).
+            const Tokens catalog = [&] {
+                const auto lexed = tokenize(QStringLiteral(
+                    "(SELECT name, 1 AS schema_id, rowid AS object_id, 'U' AS type FROM sqlite_master WHERE "
+                    "type = 'table' AND name NOT LIKE 'sqlite%')"));
+                return lexed.tokens;
+            }();
+            for (Token k : catalog) {
+                k.generated = true;
+                out.push_back(k);
+            }
+            out[out.size() - catalog.size()].spaceBefore = t.spaceBefore;
+            const bool aliased = i + 3 < in.size() && in[i + 3].isName() &&
+                                 !(in[i + 3].kind == TokenKind::Word && isPlainKeyword(upper(in[i + 3])) &&
+                                   !in[i + 3].isWord("AS"));
+            if (!aliased)
+                out.push_back(genWord(QStringLiteral("tables"), true));
+            i += 2;
+            continue;
+        }
         if (t.isName() && unquotedName(t).compare(u"sys", Qt::CaseInsensitive) == 0 && i + 1 < in.size() &&
             in[i + 1].isPunct('.'))
             refuse(QStringLiteral("el catálogo sys.%1 no está admitido")
@@ -1238,11 +1735,12 @@ Tokens StatementTranslator::normalizeNames(const Tokens& input)
     return out;
 }
 
-QString StatementTranslator::dml(const Tokens& t, bool isSelect)
+QString StatementTranslator::dml(const Tokens& t, bool isSelect, std::set<std::size_t> dateTargets)
 {
     Walker w(m_context, false);
     w.collectTables(t);
     w.selectInto = isSelect;
+    w.dateTargets = std::move(dateTargets);
     Tokens out;
     w.range(t, 0, t.size(), out, true);
     return render(out);
@@ -1342,15 +1840,6 @@ std::vector<SqliteStep> StatementTranslator::translate(Tokens tokens)
     refuse(QStringLiteral("la instrucción %1 no está admitida").arg(verb));
 }
 
-std::vector<SqliteStep> StatementTranslator::insert(Tokens t)
-{
-    if (t.size() < 2)
-        refuse(QStringLiteral("INSERT incompleto"));
-    if (!t[1].isWord("INTO"))
-        t.insert(t.begin() + 1, genWord(QStringLiteral("INTO"), true));
-    return single(dml(t));
-}
-
 // Index just past a (maybe qualified) name starting at i.
 std::size_t skipName(const Tokens& t, std::size_t i)
 {
@@ -1362,10 +1851,68 @@ std::size_t skipName(const Tokens& t, std::size_t i)
     return i;
 }
 
+std::vector<SqliteStep> StatementTranslator::insert(Tokens t)
+{
+    if (t.size() < 2)
+        refuse(QStringLiteral("INSERT incompleto"));
+    if (!t[1].isWord("INTO"))
+        t.insert(t.begin() + 1, genWord(QStringLiteral("INTO"), true));
+    // Literals of VALUES rows that go into datetime columns are dates.
+    std::set<std::size_t> dateTargets;
+    const std::size_t nameEnd = skipName(t, 2);
+    if (m_context.columnFacts && nameEnd < t.size() && t[nameEnd].isPunct('(')) {
+        const QString table = unquotedName(t[nameEnd - 1]);
+        const std::size_t listEnd = matching(t, nameEnd);
+        std::vector<bool> isDate;
+        for (const auto& c : argumentRanges(t, nameEnd + 1, listEnd)) {
+            const auto facts =
+                c.e - c.b == 1 ? m_context.columnFacts(table, unquotedName(t[c.b])) : std::nullopt;
+            isDate.push_back(facts && isDateType(facts->declaredType));
+        }
+        std::size_t k = listEnd + 1;
+        if (k < t.size() && t[k].isWord("VALUES")) {
+            ++k;
+            while (k < t.size() && t[k].isPunct('(')) {
+                const std::size_t close = matching(t, k);
+                const auto values = argumentRanges(t, k + 1, close);
+                for (std::size_t v = 0; v < values.size() && v < isDate.size(); ++v) {
+                    if (isDate[v] && values[v].e - values[v].b == 1 &&
+                        t[values[v].b].kind == TokenKind::String)
+                        dateTargets.insert(values[v].b);
+                }
+                k = close + 1;
+                if (k < t.size() && t[k].isPunct(','))
+                    ++k;
+            }
+        }
+    }
+    return single(dml(t, false, std::move(dateTargets)));
+}
+
 std::vector<SqliteStep> StatementTranslator::update(Tokens t)
 {
-    if (t.size() > 1 && t[1].isWord("TOP"))
-        refuse(QStringLiteral("UPDATE TOP"));
+    // UPDATE TOP (n): the rows to change are the first n the condition finds.
+    std::optional<Token> top;
+    if (t.size() > 1 && t[1].isWord("TOP")) {
+        std::size_t k = 2;
+        Tokens count;
+        if (k < t.size() && t[k].isPunct('(')) {
+            const std::size_t close = matching(t, k);
+            count.assign(t.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                         t.begin() + static_cast<std::ptrdiff_t>(close));
+            k = close + 1;
+        } else if (k < t.size()) {
+            count.push_back(t[k++]);
+        }
+        if (count.size() != 1 || count[0].kind != TokenKind::Number)
+            refuse(QStringLiteral("UPDATE TOP sin un número"));
+        if (k < t.size() && t[k].isWord("PERCENT"))
+            refuse(QStringLiteral("UPDATE TOP ... PERCENT"));
+        top = count[0];
+        top->spaceBefore = true;
+        t.erase(t.begin() + 1, t.begin() + static_cast<std::ptrdiff_t>(k));
+        t[1].spaceBefore = true;
+    }
     const std::size_t nameEnd = skipName(t, 1);
     const QString target = unquotedName(t[nameEnd - 1]);
     if (nameEnd >= t.size() || !t[nameEnd].isWord("SET"))
@@ -1394,6 +1941,34 @@ std::vector<SqliteStep> StatementTranslator::update(Tokens t)
                     t.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         }
         atItemStart = t[i].isPunct(',');
+    }
+    if (top) {
+        std::size_t where = t.size();
+        int level = 0;
+        for (std::size_t i = nameEnd; i < t.size(); ++i) {
+            if (t[i].isPunct('('))
+                ++level;
+            else if (t[i].isPunct(')'))
+                --level;
+            else if (level == 0 && t[i].isWord("WHERE")) {
+                where = i;
+                break;
+            }
+        }
+        Tokens limited(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(where));
+        for (const char* w : {"WHERE", "rowid", "IN"})
+            limited.push_back(genWord(QString::fromLatin1(w), true));
+        limited.push_back(genPunct('(', true));
+        limited.push_back(genWord(QStringLiteral("SELECT")));
+        limited.push_back(genWord(QStringLiteral("rowid"), true));
+        limited.push_back(genWord(QStringLiteral("FROM"), true));
+        for (std::size_t i = 1; i < nameEnd; ++i)
+            limited.push_back(t[i]);
+        limited.insert(limited.end(), t.begin() + static_cast<std::ptrdiff_t>(where), t.end());
+        limited.push_back(genWord(QStringLiteral("LIMIT"), true));
+        limited.push_back(*top);
+        limited.push_back(genPunct(')'));
+        return single(dml(limited));
     }
     return single(dml(t));
 }

@@ -155,218 +155,221 @@ struct Golden {
     bool familySchema = true;
 };
 
-const Golden kGoldens[] =
-    {
-        {"top", "LookupByTrimmedCode",
-         "SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IdUnidad)) ='1'",
-         R"sql(SELECT * FROM V_TA_UNIDAD WHERE LTRIM(RTRIM(IdUnidad)) ='1' COLLATE SQLSERVER_CI LIMIT 1)sql"},
-        {"top", "FamilyListWithNestedTop",
-         "SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM v_ta_familias "
-         "a   Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < "
-         "Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b "
-         "Where IdFamilia<>'' ORDER BY IdFamilia",
-         R"sql(SELECT IdFamilia, Descripcion, (SELECT idfamilia FROM v_ta_familias a Where a.IdFamilia < b.IdFamilia And (sqlserver_len(LTrim(RTrim(a.IdFamilia))) < sqlserver_len(LTrim(RTrim(b.IdFamilia)))) ORDER BY idfamilia DESC LIMIT 1) AS [relative] FROM V_TA_FAMILIAS b Where IdFamilia<>'' COLLATE SQLSERVER_CI ORDER BY IdFamilia)sql"},
-        {"top", "PageOneSkipsNothing",
-         "SELECT * FROM (SELECT TOP 20 * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT TOP 0 "
-         "IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO) ORDER BY IDARTICULO) AS Paginacion ORDER BY "
-         "IDARTICULO",
-         R"sql(SELECT * FROM (SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO LIMIT 0) ORDER BY IDARTICULO LIMIT 20) AS Paginacion ORDER BY IDARTICULO)sql"},
-        {"top", "NextFreeCodeThroughCte",
-         "WITH N AS (SELECT DISTINCT CAST(CASE WHEN LEFT(IDARTICULO,1)=' ' AND LTRIM(RTRIM(IDARTICULO))<>'' "
-         "AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' AND LEN(LTRIM(RTRIM(IDARTICULO)))<=18 THEN "
-         "LTRIM(RTRIM(IDARTICULO)) END AS BIGINT) AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) SELECT TOP 1 a.n + "
-         "1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n "
-         "= a.n + 1) ORDER BY a.n",
-         R"sql(WITH N AS (SELECT DISTINCT CAST(CASE WHEN substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO))<>'' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' COLLATE SQLSERVER_CI AND sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18 THEN LTRIM(RTRIM(IDARTICULO)) END AS INTEGER) AS n FROM V_MA_ARTICULOS) SELECT a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n LIMIT 1)sql"},
-        {"top", "TopAfterGroupBy",
-         "SELECT TOP 2 LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY "
-         "LTRIM(RTRIM(DESCRIPCION)) ORDER BY COUNT(*) DESC",
-         R"sql(SELECT LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI ORDER BY COUNT(*) DESC LIMIT 2)sql"},
-        {"group-by-collation", "GroupByTrimmedExpression",
-         "SELECT COUNT(*) FROM V_MA_ARTICULOS WITH(NOLOCK) GROUP BY LTRIM(RTRIM(DESCRIPCION)), IDARTICULO",
-         R"sql(SELECT COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI, IDARTICULO)sql"},
-        {"table-hint", "HintSpellings",
-         "SELECT A.IDARTICULO FROM V_MA_ARTICULOS A WITH(NOLOCK) JOIN V_MA_PRECIOS P with (nolock) ON "
-         "P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U WITH(NOEXPAND) ON U.IdUnidad = P.IDLISTA",
-         R"sql(SELECT A.IDARTICULO FROM V_MA_ARTICULOS A JOIN V_MA_PRECIOS P ON P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U ON U.IdUnidad = P.IDLISTA)sql"},
-        {"delete-from", "DeleteWithoutFrom",
-         "DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' AND USUARIO= 'ana' and Nombre = 'Grilla'",
-         R"sql(DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' COLLATE SQLSERVER_CI AND USUARIO= 'ana' COLLATE SQLSERVER_CI and Nombre = 'Grilla' COLLATE SQLSERVER_CI)sql"},
-        {"update-qualified-set", "QualifiedSetColumns",
-         "UPDATE v_ma_articulos SET v_ma_articulos.costo = 10.5 , v_ma_articulos.precio1= 12,DESDETRIGGER = "
-         "0, usuario = 'ana'WHERE idarticulo= '                       A1'",
-         R"sql(UPDATE v_ma_articulos SET costo = 10.5 , precio1= 12,DESDETRIGGER = 0, usuario = 'ana' COLLATE SQLSERVER_CI WHERE idarticulo= '                       A1' COLLATE SQLSERVER_CI)sql"},
-        {"insert-into", "InsertWithoutInto", "INSERT TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', N'ñandú')",
-         R"sql(INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', 'ñandú'))sql"},
-        {"if-exists", "SeedSettingOnce",
-         "IF NOT EXISTS(SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE') INSERT INTO "
-         "TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'KORACORE_IDBASE', '1')",
-         R"sql(IF NOT SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE' COLLATE SQLSERVER_CI
+const Golden kGoldens[] = {
+    {"top", "LookupByTrimmedCode",
+     "SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IdUnidad)) ='1'",
+     R"sql(SELECT * FROM V_TA_UNIDAD WHERE LTRIM(RTRIM(IdUnidad)) ='1' COLLATE SQLSERVER_CI LIMIT 1)sql"},
+    {"top", "FamilyListWithNestedTop",
+     "SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM v_ta_familias "
+     "a   Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < "
+     "Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b "
+     "Where IdFamilia<>'' ORDER BY IdFamilia",
+     R"sql(SELECT IdFamilia, Descripcion, (SELECT idfamilia FROM v_ta_familias a Where a.IdFamilia < b.IdFamilia And (sqlserver_len(LTrim(RTrim(a.IdFamilia))) < sqlserver_len(LTrim(RTrim(b.IdFamilia)))) ORDER BY idfamilia DESC LIMIT 1) AS [relative] FROM V_TA_FAMILIAS b Where IdFamilia<>'' COLLATE SQLSERVER_CI ORDER BY IdFamilia)sql"},
+    {"top", "PageOneSkipsNothing",
+     "SELECT * FROM (SELECT TOP 20 * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT TOP 0 "
+     "IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO) ORDER BY IDARTICULO) AS Paginacion ORDER BY "
+     "IDARTICULO",
+     R"sql(SELECT * FROM (SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO NOT IN (SELECT IDARTICULO FROM V_MA_ARTICULOS ORDER BY IDARTICULO LIMIT 0) ORDER BY IDARTICULO LIMIT 20) AS Paginacion ORDER BY IDARTICULO)sql"},
+    {"top", "NextFreeCodeThroughCte",
+     "WITH N AS (SELECT DISTINCT CAST(CASE WHEN LEFT(IDARTICULO,1)=' ' AND LTRIM(RTRIM(IDARTICULO))<>'' "
+     "AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' AND LEN(LTRIM(RTRIM(IDARTICULO)))<=18 THEN "
+     "LTRIM(RTRIM(IDARTICULO)) END AS BIGINT) AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) SELECT TOP 1 a.n + "
+     "1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n "
+     "= a.n + 1) ORDER BY a.n",
+     R"sql(WITH N AS (SELECT DISTINCT CAST(CASE WHEN substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO))<>'' COLLATE SQLSERVER_CI AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' COLLATE SQLSERVER_CI AND sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18 THEN LTRIM(RTRIM(IDARTICULO)) END AS INTEGER) AS n FROM V_MA_ARTICULOS) SELECT a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= 0 AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n LIMIT 1)sql"},
+    {"top", "TopAfterGroupBy",
+     "SELECT TOP 2 LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY "
+     "LTRIM(RTRIM(DESCRIPCION)) ORDER BY COUNT(*) DESC",
+     R"sql(SELECT LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI ORDER BY COUNT(*) DESC LIMIT 2)sql"},
+    {"group-by-collation", "GroupByTrimmedExpression",
+     "SELECT COUNT(*) FROM V_MA_ARTICULOS WITH(NOLOCK) GROUP BY LTRIM(RTRIM(DESCRIPCION)), IDARTICULO",
+     R"sql(SELECT COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI, IDARTICULO)sql"},
+    {"table-hint", "HintSpellings",
+     "SELECT A.IDARTICULO FROM V_MA_ARTICULOS A WITH(NOLOCK) JOIN V_MA_PRECIOS P with (nolock) ON "
+     "P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U WITH(NOEXPAND) ON U.IdUnidad = P.IDLISTA",
+     R"sql(SELECT A.IDARTICULO FROM V_MA_ARTICULOS A JOIN V_MA_PRECIOS P ON P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U ON U.IdUnidad = P.IDLISTA)sql"},
+    {"delete-from", "DeleteWithoutFrom",
+     "DELETE TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' AND USUARIO= 'ana' and Nombre = 'Grilla'",
+     R"sql(DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = 'frmLista' COLLATE SQLSERVER_CI AND USUARIO= 'ana' COLLATE SQLSERVER_CI and Nombre = 'Grilla' COLLATE SQLSERVER_CI)sql"},
+    {"update-qualified-set", "QualifiedSetColumns",
+     "UPDATE v_ma_articulos SET v_ma_articulos.costo = 10.5 , v_ma_articulos.precio1= 12,DESDETRIGGER = "
+     "0, usuario = 'ana'WHERE idarticulo= '                       A1'",
+     R"sql(UPDATE v_ma_articulos SET costo = 10.5 , precio1= 12,DESDETRIGGER = 0, usuario = 'ana' COLLATE SQLSERVER_CI WHERE idarticulo= '                       A1' COLLATE SQLSERVER_CI)sql"},
+    {"insert-into", "InsertWithoutInto", "INSERT TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', N'ñandú')",
+     R"sql(INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('K', 'ñandú'))sql"},
+    {"if-exists", "SeedSettingOnce",
+     "IF NOT EXISTS(SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE') INSERT INTO "
+     "TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'KORACORE_IDBASE', '1')",
+     R"sql(IF NOT SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'KORACORE_IDBASE' COLLATE SQLSERVER_CI
   INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'KORACORE_IDBASE', '1')
 END IF)sql"},
-        {"if-exists", "UpdateElseInsertOnFourLines",
-         "IF EXISTS(SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1')\r\nUPDATE V_TA_UNIDAD SET Descripcion = "
-         "'x' WHERE IdUnidad = '1'\r\nELSE\r\nINSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('1', "
-         "'x')",
-         R"sql(IF SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1' COLLATE SQLSERVER_CI
+    {"if-exists", "UpdateElseInsertOnFourLines",
+     "IF EXISTS(SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1')\r\nUPDATE V_TA_UNIDAD SET Descripcion = "
+     "'x' WHERE IdUnidad = '1'\r\nELSE\r\nINSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('1', "
+     "'x')",
+     R"sql(IF SELECT 1 FROM V_TA_UNIDAD WHERE IdUnidad = '1' COLLATE SQLSERVER_CI
   UPDATE V_TA_UNIDAD SET Descripcion = 'x' COLLATE SQLSERVER_CI WHERE IdUnidad = '1' COLLATE SQLSERVER_CI
 ELSE
   INSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('1', 'x')
 END IF)sql"},
-        {"if-block", "SnapshotTableCreatedOnce",
-         "IF OBJECT_ID('dbo.V_AV_AzeciosSnapshot','U') IS NULL\r\nBEGIN\r\nCREATE TABLE "
-         "dbo.V_AV_AzeciosSnapshot (Id INT IDENTITY(1,1) NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY "
-         "KEY, IdArticulo NVARCHAR(25) NOT NULL, Costo MONEY NULL, Tasa FLOAT NULL, Fecha DATETIME NOT NULL "
-         "CONSTRAINT DF_V_AV_AzeciosSnapshot_Fecha DEFAULT (GETDATE()))\r\nCREATE INDEX "
-         "IX_V_AV_AzeciosSnapshot_Art ON dbo.V_AV_AzeciosSnapshot (IdArticulo)\r\nEND",
-         R"sql(IF SELECT 1 WHERE object_id('dbo.V_AV_AzeciosSnapshot','U') IS NULL
+    {"if-block", "SnapshotTableCreatedOnce",
+     "IF OBJECT_ID('dbo.V_AV_AzeciosSnapshot','U') IS NULL\r\nBEGIN\r\nCREATE TABLE "
+     "dbo.V_AV_AzeciosSnapshot (Id INT IDENTITY(1,1) NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY "
+     "KEY, IdArticulo NVARCHAR(25) NOT NULL, Costo MONEY NULL, Tasa FLOAT NULL, Fecha DATETIME NOT NULL "
+     "CONSTRAINT DF_V_AV_AzeciosSnapshot_Fecha DEFAULT (GETDATE()))\r\nCREATE INDEX "
+     "IX_V_AV_AzeciosSnapshot_Art ON dbo.V_AV_AzeciosSnapshot (IdArticulo)\r\nEND",
+     R"sql(IF SELECT 1 WHERE object_id('dbo.V_AV_AzeciosSnapshot','U') IS NULL
   CREATE TABLE V_AV_AzeciosSnapshot (Id INTEGER NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY KEY AUTOINCREMENT, IdArticulo nvarchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_AV_AzeciosSnapshot_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Costo money NULL, Tasa float NULL, Fecha datetime NOT NULL CONSTRAINT DF_V_AV_AzeciosSnapshot_Fecha DEFAULT (datetime('now','localtime')))
   CREATE TRIGGER "TR_FIX_V_AV_AzeciosSnapshot_Fecha_INS" AFTER INSERT ON V_AV_AzeciosSnapshot FOR EACH ROW WHEN NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha) BEGIN UPDATE V_AV_AzeciosSnapshot SET Fecha = sqlserver_datetime(NEW.Fecha) WHERE rowid = NEW.rowid; END
   CREATE TRIGGER "TR_FIX_V_AV_AzeciosSnapshot_Fecha_UPD" AFTER UPDATE OF Fecha ON V_AV_AzeciosSnapshot FOR EACH ROW WHEN NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha) BEGIN UPDATE V_AV_AzeciosSnapshot SET Fecha = sqlserver_datetime(NEW.Fecha) WHERE rowid = NEW.rowid; END
   CREATE INDEX IX_V_AV_AzeciosSnapshot_Art ON V_AV_AzeciosSnapshot (IdArticulo)
 END IF)sql"},
-        {"if-expression", "DropTempTableIfPresent",
-         "IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd",
-         R"sql(IF SELECT 1 WHERE object_id('tempdb..#tTemp') IS NOT NULL
+    {"if-expression", "DropTempTableIfPresent",
+     "IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd",
+     R"sql(IF SELECT 1 WHERE object_id('tempdb..#tTemp') IS NOT NULL
   DROP TABLE temp."#tTemp"
 END IF)sql"},
-        {"temp-table", "PickListTempTable",
-         "CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI NOT "
-         "NULL)\r\nINSERT INTO #TTEMP (DESCRIPCION) VALUES ('Codigo')\r\nselect * from #TTEMP where "
-         "DESCRIPCION like '%cod%'",
-         R"sql(CREATE TABLE temp."#tTemp" ([Descripcion] nvarchar(100) NOT NULL COLLATE Latin1_General_CI_AI CONSTRAINT "CK_LEN_#tTemp_Descripcion" CHECK (length(rtrim([Descripcion])) <= 100))
+    {"temp-table", "PickListTempTable",
+     "CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI NOT "
+     "NULL)\r\nINSERT INTO #TTEMP (DESCRIPCION) VALUES ('Codigo')\r\nselect * from #TTEMP where "
+     "DESCRIPCION like '%cod%'",
+     R"sql(CREATE TABLE temp."#tTemp" ([Descripcion] nvarchar(100) NOT NULL COLLATE Latin1_General_CI_AI CONSTRAINT "CK_LEN_#tTemp_Descripcion" CHECK (length(rtrim([Descripcion])) <= 100))
 INSERT INTO temp."#TTEMP" (DESCRIPCION) VALUES ('Codigo')
 select * from temp."#TTEMP" where DESCRIPCION like '%cod%' COLLATE SQLSERVER_CI)sql"},
-        {"transaction", "ScriptHeadedByBeginTransaction",
-         "BEGIN TRANSACTION \r\rINSERT INTO TA_CONFIG_FORM (FORMULARIO) VALUES ('a')\rUPDATE TA_CONFIG_FORM "
-         "SET VALOR = 'b' WHERE FORMULARIO = 'a'\r",
-         R"sql(BEGIN
+    {"transaction", "ScriptHeadedByBeginTransaction",
+     "BEGIN TRANSACTION \r\rINSERT INTO TA_CONFIG_FORM (FORMULARIO) VALUES ('a')\rUPDATE TA_CONFIG_FORM "
+     "SET VALOR = 'b' WHERE FORMULARIO = 'a'\r",
+     R"sql(BEGIN
 INSERT INTO TA_CONFIG_FORM (FORMULARIO) VALUES ('a')
 UPDATE TA_CONFIG_FORM SET VALOR = 'b' COLLATE SQLSERVER_CI WHERE FORMULARIO = 'a' COLLATE SQLSERVER_CI)sql"},
-        {"transaction", "CommitAndRollbackSpellings",
-         "BEGIN TRAN; COMMIT TRANSACTION; BEGIN TRANSACTION Guardar; ROLLBACK TRAN",
-         R"sql(BEGIN
+    {"transaction", "CommitAndRollbackSpellings",
+     "BEGIN TRAN; COMMIT TRANSACTION; BEGIN TRANSACTION Guardar; ROLLBACK TRAN",
+     R"sql(BEGIN
 COMMIT
 BEGIN
 ROLLBACK)sql"},
-        {"split", "UpdateWithLineBreaksIsOneStatement",
-         "UPDATE V_MA_ARTICULOS SET\r\nCOSTO = 1,\r\nPRECIO1 = 2\r\nWHERE IDARTICULO = 'A1'\r\nINSERT INTO "
-         "V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1') SELECT COUNT(*) FROM V_MA_PRECIOS",
-         R"sql(UPDATE V_MA_ARTICULOS SET COSTO = 1, PRECIO1 = 2 WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI
+    {"split", "UpdateWithLineBreaksIsOneStatement",
+     "UPDATE V_MA_ARTICULOS SET\r\nCOSTO = 1,\r\nPRECIO1 = 2\r\nWHERE IDARTICULO = 'A1'\r\nINSERT INTO "
+     "V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1') SELECT COUNT(*) FROM V_MA_PRECIOS",
+     R"sql(UPDATE V_MA_ARTICULOS SET COSTO = 1, PRECIO1 = 2 WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI
 INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1')
 SELECT COUNT(*) FROM V_MA_PRECIOS)sql"},
-        {"split", "InsertSelectUnionAndCaseStayWhole",
-         "INSERT INTO TA_CONFIG_FORM (FORMULARIO, VALOR) SELECT 'a', CASE WHEN 1 = 1 THEN 'x' ELSE 'y' END "
-         "UNION ALL SELECT 'b', 'z'",
-         R"sql(INSERT INTO TA_CONFIG_FORM (FORMULARIO, VALOR) SELECT 'a' COLLATE SQLSERVER_CI, CASE WHEN 1 = 1 THEN 'x' COLLATE SQLSERVER_CI ELSE 'y' COLLATE SQLSERVER_CI END UNION ALL SELECT 'b' COLLATE SQLSERVER_CI, 'z' COLLATE SQLSERVER_CI)sql"},
-        {"split", "CommentAndGoLines",
-         "/* cabecera */ SELECT 1 -- fin\r\nGO\r\n-- No existe registro en TA_CONFIG_FORM\r\ngo\r\nSELECT 2",
-         R"sql(SELECT 1
+    {"split", "InsertSelectUnionAndCaseStayWhole",
+     "INSERT INTO TA_CONFIG_FORM (FORMULARIO, VALOR) SELECT 'a', CASE WHEN 1 = 1 THEN 'x' ELSE 'y' END "
+     "UNION ALL SELECT 'b', 'z'",
+     R"sql(INSERT INTO TA_CONFIG_FORM (FORMULARIO, VALOR) SELECT 'a' COLLATE SQLSERVER_CI, CASE WHEN 1 = 1 THEN 'x' COLLATE SQLSERVER_CI ELSE 'y' COLLATE SQLSERVER_CI END UNION ALL SELECT 'b' COLLATE SQLSERVER_CI, 'z' COLLATE SQLSERVER_CI)sql"},
+    {"split", "CommentAndGoLines",
+     "/* cabecera */ SELECT 1 -- fin\r\nGO\r\n-- No existe registro en TA_CONFIG_FORM\r\ngo\r\nSELECT 2",
+     R"sql(SELECT 1
 SELECT 2)sql"},
-        {"session-option", "SessionOptionsRunNothing",
-         "SET QUOTED_IDENTIFIER ON; SET ANSI_NULLS ON; SET NUMERIC_ROUNDABORT OFF; SET NOCOUNT ON; SELECT "
-         "COUNT(*) FROM V_TA_UNIDAD",
-         R"sql(SELECT COUNT(*) FROM V_TA_UNIDAD)sql"},
-        {"trigger-switch", "EnableTriggerRunsNothing", "ALTER TABLE V_MA_ARTICULOS ENABLE TRIGGER ALL",
-         R"sql()sql"},
-        {"owner", "OwnerAndDatabasePrefixes",
-         "SELECT IdUnidad FROM [Empresa].DBO.V_TA_UNIDAD u JOIN [dbo].[V_TA_FAMILIAS] f ON f.IdFamilia = "
-         "u.IdUnidad WHERE u.Descripcion = N'a''b'",
-         R"sql(SELECT IdUnidad FROM V_TA_UNIDAD u JOIN [V_TA_FAMILIAS] f ON f.IdFamilia = u.IdUnidad WHERE u.Descripcion = 'a''b' COLLATE SQLSERVER_CI)sql"},
-        {"isnull", "IsNullBecomesIfNull",
-         "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-         "LTRIM(RTRIM(ISNULL(CUENTAPROVEEDOR,'')))<>''",
-         R"sql(SELECT *,IDUNIDAD AS UDBASE , ifnull(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ifnull(CUENTAPROVEEDOR,'')))<>'' COLLATE SQLSERVER_CI)sql"},
-        {"getdate", "ServerDate", "select  getDate() as fecha",
-         R"sql(select datetime('now','localtime') as fecha)sql"},
-        {"len", "LenOfTrimmedCode",
-         "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LEN(LTRIM(RTRIM(IDARTICULO)))<=18",
-         R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18)sql"},
-        {"left", "LeftBecomesSubstr",
-         "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LEFT(DESCRIPCION,10) ='TALLE_ART_' OR "
-         "LEFT(IDARTICULO,1)=' '",
-         R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE substr(DESCRIPCION, 1, 10) ='TALLE_ART_' COLLATE SQLSERVER_CI OR substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI)sql"},
-        {"right", "RightKeepsTrailingBlanks", "SELECT RIGHT(IDARTICULO, 2) FROM V_MA_ARTICULOS",
-         R"sql(SELECT sqlserver_right(IDARTICULO, 2) FROM V_MA_ARTICULOS)sql"},
-        {"charindex", "PolicyFromClassText", "        SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' THEN 0  ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ISNULL( SUBSTRING(FCLASE1 , CHARINDEX ('+',FCLASE1)+1,10),0)  AS CLASE1  from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = b.Codigo ) Z order by IdFamilia",
-         R"sql(SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' COLLATE SQLSERVER_CI THEN 0 ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ifnull( SUBSTRING(FCLASE1 , charindex ('+',FCLASE1)+1,10),0) AS CLASE1 from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on a.IdPolitica = b.Codigo ) Z order by IdFamilia)sql"},
-        {"convert-text", "GridDateAndFilterColumns",
-         "SELECT CONVERT(NVARCHAR,[FHALTA],103) AS [FHALTA], CONVERT(VARCHAR(10), FHALTA, 112) AS F FROM "
-         "V_MA_ARTICULOS WHERE CONVERT(NVARCHAR,COSTO) LIKE '%5%'",
-         R"sql(SELECT substr(strftime('%d/%m/%Y', [FHALTA]), 1, 30) AS [FHALTA], substr(strftime('%Y%m%d', FHALTA), 1, 10) AS F FROM V_MA_ARTICULOS WHERE substr(CAST(COSTO AS TEXT), 1, 30) LIKE '%5%' COLLATE SQLSERVER_CI)sql"},
-        {"convert-number", "DecimalRoundsIntegerCasts",
-         "SELECT CONVERT(decimal(14,2),[COSTO]), CAST(PRECIO1 AS decimal(15,2)), CAST(CASE WHEN ID > 0 THEN "
-         "'12' END AS BIGINT), CONVERT(INT, COSTO), CAST(COSTO AS MONEY) FROM V_MA_ARTICULOS",
-         R"sql(SELECT round(CAST([COSTO] AS REAL), 2), round(CAST(PRECIO1 AS REAL), 2), CAST(CASE WHEN ID > 0 THEN '12' COLLATE SQLSERVER_CI END AS INTEGER), CAST(COSTO AS INTEGER), round(CAST(COSTO AS REAL), 4) FROM V_MA_ARTICULOS)sql"},
-        {"convert-date", "Style126Literal",
-         "UPDATE V_MA_ARTICULOS SET FHALTA = CONVERT(datetime,'2024-03-05T10:20:30',126) WHERE IDARTICULO = "
-         "'A1'",
-         R"sql(UPDATE V_MA_ARTICULOS SET FHALTA = '2024-03-05 10:20:30' WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI)sql"},
-        {"date-literal", "UnambiguousDateLiterals",
-         "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '20240101 00:00:00' AND FHALTA < "
-         "'2024-01-02T00:00:00'",
-         R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '2024-01-01 00:00:00' COLLATE SQLSERVER_CI AND FHALTA < '2024-01-02 00:00:00' COLLATE SQLSERVER_CI)sql"},
-        {"date-function", "DateFunctions",
-         "SELECT DATEADD(day, 1, FHALTA), DATEDIFF(dd, FHALTA, GETDATE()), MONTH(FHALTA), YEAR(FHALTA), "
-         "DAY(FHALTA), DATALENGTH(DESCRIPCION) FROM V_MA_ARTICULOS",
-         R"sql(SELECT dateadd('day', 1, FHALTA), datediff('day', FHALTA, datetime('now','localtime')), month(FHALTA), year(FHALTA), day(FHALTA), datalength(DESCRIPCION) FROM V_MA_ARTICULOS)sql"},
-        {"identity", "IdentityReadBack",
-         "INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1'); SELECT SCOPE_IDENTITY() AS A, "
-         "@@IDENTITY AS B",
-         R"sql(INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1')
+    {"session-option", "SessionOptionsRunNothing",
+     "SET QUOTED_IDENTIFIER ON; SET ANSI_NULLS ON; SET NUMERIC_ROUNDABORT OFF; SET NOCOUNT ON; SELECT "
+     "COUNT(*) FROM V_TA_UNIDAD",
+     R"sql(SELECT COUNT(*) FROM V_TA_UNIDAD)sql"},
+    {"trigger-switch", "EnableTriggerRunsNothing", "ALTER TABLE V_MA_ARTICULOS ENABLE TRIGGER ALL",
+     R"sql()sql"},
+    {"owner", "OwnerAndDatabasePrefixes",
+     "SELECT IdUnidad FROM [Empresa].DBO.V_TA_UNIDAD u JOIN [dbo].[V_TA_FAMILIAS] f ON f.IdFamilia = "
+     "u.IdUnidad WHERE u.Descripcion = N'a''b'",
+     R"sql(SELECT IdUnidad FROM V_TA_UNIDAD u JOIN [V_TA_FAMILIAS] f ON f.IdFamilia = u.IdUnidad WHERE u.Descripcion = 'a''b' COLLATE SQLSERVER_CI)sql"},
+    {"isnull", "IsNullBecomesIfNull",
+     "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+     "LTRIM(RTRIM(ISNULL(CUENTAPROVEEDOR,'')))<>''",
+     R"sql(SELECT *,IDUNIDAD AS UDBASE , ifnull(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(ifnull(CUENTAPROVEEDOR,'')))<>'' COLLATE SQLSERVER_CI)sql"},
+    {"getdate", "ServerDate", "select  getDate() as fecha",
+     R"sql(select datetime('now','localtime') as fecha)sql"},
+    {"len", "LenOfTrimmedCode",
+     "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LEN(LTRIM(RTRIM(IDARTICULO)))<=18",
+     R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE sqlserver_len(LTRIM(RTRIM(IDARTICULO)))<=18)sql"},
+    {"left", "LeftBecomesSubstr",
+     "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LEFT(DESCRIPCION,10) ='TALLE_ART_' OR "
+     "LEFT(IDARTICULO,1)=' '",
+     R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE substr(DESCRIPCION, 1, 10) ='TALLE_ART_' COLLATE SQLSERVER_CI OR substr(IDARTICULO, 1, 1)=' ' COLLATE SQLSERVER_CI)sql"},
+    {"right", "RightKeepsTrailingBlanks", "SELECT RIGHT(IDARTICULO, 2) FROM V_MA_ARTICULOS",
+     R"sql(SELECT sqlserver_right(IDARTICULO, 2) FROM V_MA_ARTICULOS)sql"},
+    {"charindex", "PolicyFromClassText",
+     "        SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' THEN 0  ELSE CLASE1 END AS CLASE1 "
+     "FROM ( Select a.idfamilia,a.descripcion, ISNULL( SUBSTRING(FCLASE1 , CHARINDEX ('+',FCLASE1)+1,10),0)  "
+     "AS CLASE1  from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = b.Codigo ) "
+     "Z order by IdFamilia",
+     R"sql(SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' COLLATE SQLSERVER_CI THEN 0 ELSE CLASE1 END AS CLASE1 FROM ( Select a.idfamilia,a.descripcion, ifnull( SUBSTRING(FCLASE1 , charindex ('+',FCLASE1)+1,10),0) AS CLASE1 from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on a.IdPolitica = b.Codigo ) Z order by IdFamilia)sql"},
+    {"convert-text", "GridDateAndFilterColumns",
+     "SELECT CONVERT(NVARCHAR,[FHALTA],103) AS [FHALTA], CONVERT(VARCHAR(10), FHALTA, 112) AS F FROM "
+     "V_MA_ARTICULOS WHERE CONVERT(NVARCHAR,COSTO) LIKE '%5%'",
+     R"sql(SELECT substr(strftime('%d/%m/%Y', [FHALTA]), 1, 30) AS [FHALTA], substr(strftime('%Y%m%d', FHALTA), 1, 10) AS F FROM V_MA_ARTICULOS WHERE substr(CAST(COSTO AS TEXT), 1, 30) LIKE '%5%' COLLATE SQLSERVER_CI)sql"},
+    {"convert-number", "DecimalRoundsIntegerCasts",
+     "SELECT CONVERT(decimal(14,2),[COSTO]), CAST(PRECIO1 AS decimal(15,2)), CAST(CASE WHEN ID > 0 THEN "
+     "'12' END AS BIGINT), CONVERT(INT, COSTO), CAST(COSTO AS MONEY) FROM V_MA_ARTICULOS",
+     R"sql(SELECT round(CAST([COSTO] AS REAL), 2), round(CAST(PRECIO1 AS REAL), 2), CAST(CASE WHEN ID > 0 THEN '12' COLLATE SQLSERVER_CI END AS INTEGER), CAST(COSTO AS INTEGER), round(CAST(COSTO AS REAL), 4) FROM V_MA_ARTICULOS)sql"},
+    {"convert-date", "Style126Literal",
+     "UPDATE V_MA_ARTICULOS SET FHALTA = CONVERT(datetime,'2024-03-05T10:20:30',126) WHERE IDARTICULO = "
+     "'A1'",
+     R"sql(UPDATE V_MA_ARTICULOS SET FHALTA = '2024-03-05 10:20:30' WHERE IDARTICULO = 'A1' COLLATE SQLSERVER_CI)sql"},
+    {"date-literal", "UnambiguousDateLiterals",
+     "SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '20240101 00:00:00' AND FHALTA < "
+     "'2024-01-02T00:00:00'",
+     R"sql(SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE FHALTA >= '2024-01-01 00:00:00' COLLATE SQLSERVER_CI AND FHALTA < '2024-01-02 00:00:00' COLLATE SQLSERVER_CI)sql"},
+    {"date-function", "DateFunctions",
+     "SELECT DATEADD(day, 1, FHALTA), DATEDIFF(dd, FHALTA, GETDATE()), MONTH(FHALTA), YEAR(FHALTA), "
+     "DAY(FHALTA), DATALENGTH(DESCRIPCION) FROM V_MA_ARTICULOS",
+     R"sql(SELECT dateadd('day', 1, FHALTA), datediff('day', FHALTA, datetime('now','localtime')), month(FHALTA), year(FHALTA), day(FHALTA), datalength(DESCRIPCION) FROM V_MA_ARTICULOS)sql"},
+    {"identity", "IdentityReadBack",
+     "INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1'); SELECT SCOPE_IDENTITY() AS A, "
+     "@@IDENTITY AS B",
+     R"sql(INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO) VALUES ('1', 'A1')
 SELECT last_insert_rowid() AS A, last_insert_rowid() AS B)sql"},
-        {"object-id", "ObjectIdInSelect",
-         "SELECT CASE WHEN OBJECT_ID('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND "
-         "OBJECT_ID('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK",
-         R"sql(SELECT CASE WHEN object_id('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND object_id('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK)sql"},
-        {"text-plus", "PhoneWithName",
-         "SELECT CODIGO, (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO "
-         "FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%'",
-         R"sql(SELECT CODIGO, (TELEFONO || ifnull(' - ' COLLATE SQLSERVER_CI || NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%' COLLATE SQLSERVER_CI)sql"},
-        {"literal-collation", "LiteralsInComparisonsOnly",
-         "SELECT IDARTICULO, 'fijo' AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN "
-         "('ABC', 'DEF') AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> ''",
-         R"sql(SELECT IDARTICULO, 'fijo' COLLATE SQLSERVER_CI AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN ('ABC' COLLATE SQLSERVER_CI, 'DEF' COLLATE SQLSERVER_CI) AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> '' COLLATE SQLSERVER_CI)sql"},
-        {"create-table", "IdentityWithCompositeKey",
-         "CREATE TABLE dbo.IA_ProveedorArticuloUdsXBl (Id int IDENTITY(1,1) NOT NULL, CuentaProveedor "
-         "varchar(15) NOT NULL, IdArticulo varchar(25) NOT NULL, Uds int NULL, Texto varchar(max) NULL, Alta "
-         "datetime NULL CONSTRAINT DF_IA_Alta DEFAULT GETDATE(), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl "
-         "PRIMARY KEY CLUSTERED (CuentaProveedor ASC, IdArticulo)) ON [PRIMARY]",
-         R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo))
+    {"object-id", "ObjectIdInSelect",
+     "SELECT CASE WHEN OBJECT_ID('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND "
+     "OBJECT_ID('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK",
+     R"sql(SELECT CASE WHEN object_id('dbo.V_MA_ARTICULOS','U') IS NOT NULL AND object_id('dbo.NO_EXISTE','U') IS NOT NULL THEN 1 ELSE 0 END AS OK)sql"},
+    {"text-plus", "PhoneWithName",
+     "SELECT CODIGO, (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO "
+     "FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%'",
+     R"sql(SELECT CODIGO, (TELEFONO || ifnull(' - ' COLLATE SQLSERVER_CI || NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO FROM VT_CLIENTES WHERE TELEFONO IS NOT NULL AND TELEFONO NOT LIKE '%[a-zA-Z]%' COLLATE SQLSERVER_CI)sql"},
+    {"literal-collation", "LiteralsInComparisonsOnly",
+     "SELECT IDARTICULO, 'fijo' AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) IN "
+     "('ABC', 'DEF') AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> ''",
+     R"sql(SELECT IDARTICULO, 'fijo' COLLATE SQLSERVER_CI AS F FROM V_MA_ARTICULOS WHERE UPPER(LTRIM(RTRIM(DESCRIPCION))) COLLATE SQLSERVER_CI IN ('ABC' COLLATE SQLSERVER_CI, 'DEF' COLLATE SQLSERVER_CI) AND REPLACE(CODIGOARTPROVEEDOR, '-', '') <> '' COLLATE SQLSERVER_CI)sql"},
+    {"create-table", "IdentityWithCompositeKey",
+     "CREATE TABLE dbo.IA_ProveedorArticuloUdsXBl (Id int IDENTITY(1,1) NOT NULL, CuentaProveedor "
+     "varchar(15) NOT NULL, IdArticulo varchar(25) NOT NULL, Uds int NULL, Texto varchar(max) NULL, Alta "
+     "datetime NULL CONSTRAINT DF_IA_Alta DEFAULT GETDATE(), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl "
+     "PRIMARY KEY CLUSTERED (CuentaProveedor ASC, IdArticulo)) ON [PRIMARY]",
+     R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo))
 CREATE TRIGGER "TR_FIX_IA_ProveedorArticuloUdsXBl_Alta_INS" AFTER INSERT ON IA_ProveedorArticuloUdsXBl FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE IA_ProveedorArticuloUdsXBl SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END
 CREATE TRIGGER "TR_FIX_IA_ProveedorArticuloUdsXBl_Alta_UPD" AFTER UPDATE OF Alta ON IA_ProveedorArticuloUdsXBl FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE IA_ProveedorArticuloUdsXBl SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END)sql",
-         false},
-        {"create-table", "TypesDefaultsAndChecks",
-         "CREATE TABLE [dbo].[T_TIPOS] ([Codigo] [char](4) NOT NULL PRIMARY KEY, [Nombre] [nvarchar](50) "
-         "NULL DEFAULT (N''), Monto decimal(18, 4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel "
-         "smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL)",
-         R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI)
+     false},
+    {"create-table", "TypesDefaultsAndChecks",
+     "CREATE TABLE [dbo].[T_TIPOS] ([Codigo] [char](4) NOT NULL PRIMARY KEY, [Nombre] [nvarchar](50) "
+     "NULL DEFAULT (N''), Monto decimal(18, 4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel "
+     "smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL)",
+     R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI)
 CREATE TRIGGER "TR_FIX_T_TIPOS_Codigo_INS" AFTER INSERT ON [T_TIPOS] FOR EACH ROW WHEN length(NEW.[Codigo]) < 4 BEGIN UPDATE [T_TIPOS] SET [Codigo] = sqlserver_char(NEW.[Codigo], 4) WHERE rowid = NEW.rowid; END
 CREATE TRIGGER "TR_FIX_T_TIPOS_Codigo_UPD" AFTER UPDATE OF [Codigo] ON [T_TIPOS] FOR EACH ROW WHEN length(NEW.[Codigo]) < 4 BEGIN UPDATE [T_TIPOS] SET [Codigo] = sqlserver_char(NEW.[Codigo], 4) WHERE rowid = NEW.rowid; END)sql",
-         false},
-        {"ddl-other", "UniqueIndexWithStorageOptions",
-         "CREATE UNIQUE NONCLUSTERED INDEX UX_PRECIOS ON dbo.V_MA_PRECIOS (IDLISTA ASC, IDARTICULO) WITH "
-         "(PAD_INDEX = OFF) ON [PRIMARY]",
-         R"sql(CREATE UNIQUE INDEX UX_PRECIOS ON V_MA_PRECIOS (IDLISTA ASC, IDARTICULO))sql", false},
-        {"ddl-other", "ViewDropsTopPercent",
-         "CREATE VIEW SS_V_TA_FAMILIAS AS SELECT TOP 100 PERCENT * FROM dbo.V_TA_FAMILIAS WHERE IdFamilia <> "
-         "'X'",
-         R"sql(CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS WHERE IdFamilia <> 'X' COLLATE SQLSERVER_CI)sql",
-         false},
-        {"ddl-other", "DropSeveralTables", "DROP TABLE IF EXISTS dbo.T1, T2",
-         R"sql(DROP TABLE IF EXISTS T1
+     false},
+    {"ddl-other", "UniqueIndexWithStorageOptions",
+     "CREATE UNIQUE NONCLUSTERED INDEX UX_PRECIOS ON dbo.V_MA_PRECIOS (IDLISTA ASC, IDARTICULO) WITH "
+     "(PAD_INDEX = OFF) ON [PRIMARY]",
+     R"sql(CREATE UNIQUE INDEX UX_PRECIOS ON V_MA_PRECIOS (IDLISTA ASC, IDARTICULO))sql", false},
+    {"ddl-other", "ViewDropsTopPercent",
+     "CREATE VIEW SS_V_TA_FAMILIAS AS SELECT TOP 100 PERCENT * FROM dbo.V_TA_FAMILIAS WHERE IdFamilia <> "
+     "'X'",
+     R"sql(CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS WHERE IdFamilia <> 'X' COLLATE SQLSERVER_CI)sql",
+     false},
+    {"ddl-other", "DropSeveralTables", "DROP TABLE IF EXISTS dbo.T1, T2",
+     R"sql(DROP TABLE IF EXISTS T1
 DROP TABLE IF EXISTS T2)sql",
-         false},
-        {"ddl-other", "AddColumnWithNamedDefault",
-         "ALTER TABLE dbo.V_AV_AzeciosProvHis ADD Transmision int Null  CONSTRAINT "
-         "DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0)",
-         R"sql(ALTER TABLE V_AV_AzeciosProvHis ADD COLUMN Transmision int NULL CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0))sql",
-         false},
-        {"ddl-other", "AddColumnsBitAndText",
-         "ALTER TABLE V_Ta_UNIDAD ADD PreProcesoGeneraArchivo BIT NULL DEFAULT 0, Nota nvarchar(20) NULL",
-         R"sql(ALTER TABLE V_Ta_UNIDAD ADD COLUMN PreProcesoGeneraArchivo bit NULL DEFAULT 0
+     false},
+    {"ddl-other", "AddColumnWithNamedDefault",
+     "ALTER TABLE dbo.V_AV_AzeciosProvHis ADD Transmision int Null  CONSTRAINT "
+     "DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0)",
+     R"sql(ALTER TABLE V_AV_AzeciosProvHis ADD COLUMN Transmision int NULL CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0))sql",
+     false},
+    {"ddl-other", "AddColumnsBitAndText",
+     "ALTER TABLE V_Ta_UNIDAD ADD PreProcesoGeneraArchivo BIT NULL DEFAULT 0, Nota nvarchar(20) NULL",
+     R"sql(ALTER TABLE V_Ta_UNIDAD ADD COLUMN PreProcesoGeneraArchivo bit NULL DEFAULT 0
 ALTER TABLE V_Ta_UNIDAD ADD COLUMN Nota nvarchar(20) NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_Ta_UNIDAD_Nota" CHECK (length(rtrim(Nota)) <= 20))sql",
-         false},
+     false},
 };
 
 TEST(SqlTranslatorGolden, EachStatementTranslatesAsPinnedAndRunsOnSqlite)
@@ -425,16 +428,16 @@ TEST(SqlTranslatorRefusal, UnknownConstructsRefuseTheWholeBatchNamingThem)
         {"WHILE 1 = 1 BREAK", "WHILE"},
         {"EXEC sp1_getCfg 'x'", "EXEC"},
         {"SELECT * FROM T WHERE ISNUMERIC(a) = 1", "ISNUMERIC"},
-        {"SELECT REPLICATE('0', 3)", "REPLICATE"},
+        {"SELECT REPLICATE('0')", "REPLICATE"},
         {"SELECT @@ROWCOUNT", "@@ROWCOUNT"},
-        {"SELECT TOP 1 a FROM T UNION SELECT b FROM U", "UNION"},
+        {"SELECT * FROM T WHERE a IN (SELECT TOP 1 a FROM T UNION SELECT b FROM U)", "UNION"},
         {"SELECT TOP 10 PERCENT a FROM T", "PERCENT"},
         {"SELECT TOP (?) a FROM T WHERE b = ?", "TOP"},
         {"UPDATE A SET COSTO = S.Costo FROM V_MA_ARTICULOS A JOIN G S ON S.Id = A.ID", "UPDATE ... FROM"},
         {"DELETE P FROM V_MA_PRECIOS P JOIN X A ON A.ID = P.ID", "DELETE ... FROM"},
         {";WITH X AS (SELECT 1 AS a) UPDATE T SET b = 1", "WITH ... UPDATE"},
         {"SELECT a INTO T2 FROM T", "INTO"},
-        {"SELECT 1 FROM sys.tables WHERE name = 'T'", "sys.tables"},
+        {"SELECT 1 FROM sys.objects WHERE name = 'T'", "sys.objects"},
         {"SELECT a FROM T WITH (FASTFIRSTROW)", "WITH"},
         {"SELECT CONVERT(NVARCHAR, x, 999) FROM T", "999"},
         {"CREATE TABLE T (a xml NULL)", "xml"},
