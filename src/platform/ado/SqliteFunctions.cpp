@@ -6,7 +6,14 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
+// Built into the program's data layer, and into the loadable extension, where every library
+// call goes through the routines the loading SQLite hands over.
+#ifdef CORVINA_SQLITE_EXTENSION
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
 
 #include <array>
 #include <cmath>
