@@ -16,7 +16,10 @@ QString shell(const QString& database, const QStringList& commands, int* exitCod
     p.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-batch"), database} + commands);
     p.waitForFinished(30000);
     *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    while (out.endsWith(u'\n'))
+        out.chop(1);
+    return out;
 }
 
 TEST(SqliteExtension, ShellOpensAFamilyDatabaseAndQueriesTextColumns)
