@@ -5,6 +5,7 @@
 #include "platform/ado/SqlTranslator.h"
 
 #include "platform/ado/SqlLexer.h"
+#include "platform/ado/SqlServerTypes.h"
 #include "platform/ado/SqlTranslatorRules.h"
 
 #include <QDate>
@@ -496,36 +497,32 @@ std::optional<QString> dateLiteralWithStyle(const QString& text, int style, bool
 
 // ---- column facts --------------------------------------------------------------------------
 
-QString baseTypeOf(const QString& declared)
+std::optional<TypeFamily> familyOf(const QString& declared)
 {
-    const qsizetype open = declared.indexOf(u'(');
-    return (open < 0 ? declared : declared.left(open)).trimmed().toLower();
+    const SqlServerType* t = findSqlServerType(declared);
+    return t ? std::optional<TypeFamily>(t->family) : std::nullopt;
 }
 bool isDateType(const QString& declared)
 {
-    const QString t = baseTypeOf(declared);
-    return t == u"datetime" || t == u"smalldatetime" || t == u"datetime2" || t == u"date";
+    return familyOf(declared) == TypeFamily::DateTime;
 }
 bool isIntegerType(const QString& declared)
 {
-    const QString t = baseTypeOf(declared);
-    return t == u"int" || t == u"integer" || t == u"bigint" || t == u"smallint" || t == u"tinyint";
+    return familyOf(declared) == TypeFamily::Integer;
 }
 bool isMoneyType(const QString& declared)
 {
-    const QString t = baseTypeOf(declared);
-    return t == u"money" || t == u"smallmoney";
+    return familyOf(declared) == TypeFamily::Money;
 }
 bool isDecimalType(const QString& declared)
 {
-    const QString t = baseTypeOf(declared);
-    return t == u"decimal" || t == u"numeric";
+    return familyOf(declared) == TypeFamily::Decimal;
 }
 bool isNumberType(const QString& declared)
 {
-    const QString t = baseTypeOf(declared);
-    return isIntegerType(declared) || isMoneyType(declared) || isDecimalType(declared) || t == u"float" ||
-           t == u"real" || t == u"bit";
+    const auto f = familyOf(declared);
+    return f == TypeFamily::Integer || f == TypeFamily::Money || f == TypeFamily::Decimal ||
+           f == TypeFamily::Float || f == TypeFamily::Bit;
 }
 // The scale of decimal(p, s), 0 when not given.
 int decimalScale(const QString& declared)
@@ -2050,18 +2047,7 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
             typeArgs << renderRange(t, a.b, a.e).trimmed();
         i = close + 1;
     }
-    static const QSet<QString> known = {
-        u"bigint"_qs,     u"int"_qs,       u"integer"_qs,
-        u"smallint"_qs,   u"tinyint"_qs,   u"bit"_qs,
-        u"decimal"_qs,    u"numeric"_qs,   u"money"_qs,
-        u"smallmoney"_qs, u"float"_qs,     u"real"_qs,
-        u"datetime"_qs,   u"datetime2"_qs, u"smalldatetime"_qs,
-        u"date"_qs,       u"time"_qs,      u"char"_qs,
-        u"varchar"_qs,    u"nchar"_qs,     u"nvarchar"_qs,
-        u"text"_qs,       u"ntext"_qs,     u"binary"_qs,
-        u"varbinary"_qs,  u"image"_qs,     u"uniqueidentifier"_qs,
-    };
-    if (!known.contains(type))
+    if (!findSqlServerType(type))
         refuse(QStringLiteral("el tipo de dato %1").arg(type));
     const bool isText = isTextType(type.toUpper());
     int length = -1;

@@ -2,6 +2,7 @@
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/SqlServerTypes.h"
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqlTranslator.h"
 #include "platform/ado/SqliteFunctions.h"
@@ -291,55 +292,44 @@ ColumnInfo columnInfoFromDeclaredType(const QString& declaredType)
         c.precision = precision;
         c.numericScale = scale;
     };
-    if (base == QLatin1String("varchar") || base == QLatin1String("character varying")) {
+    // The SQL Server types, from the table both backends share; SQLite's own names below.
+    if (const SqlServerType* known = findSqlServerType(base)) {
+        const bool sized = known->family == TypeFamily::Text || known->family == TypeFamily::FixedText ||
+                           known->family == TypeFamily::Binary;
+        if (isMax) {
+            known->adoType == adVarWChar    ? set(adLongVarWChar, 1073741823)
+            : known->adoType == adVarBinary ? set(adLongVarBinary, 2147483647)
+                                            : set(adLongVarChar, 2147483647);
+        } else if (known->family == TypeFamily::Decimal) {
+            set(known->adoType, known->definedSize, static_cast<int>(arg(0, known->precision)),
+                static_cast<int>(arg(1, known->scale)));
+        } else {
+            set(known->adoType, sized ? arg(0, known->definedSize) : known->definedSize, known->precision,
+                known->scale);
+        }
+    } else if (base == QLatin1String("character varying")) {
         isMax ? set(adLongVarChar, 2147483647) : set(adVarChar, arg(0, 8000));
-    } else if (base == QLatin1String("nvarchar") || base == QLatin1String("national varchar") ||
+    } else if (base == QLatin1String("national varchar") ||
                base == QLatin1String("national character varying")) {
         isMax ? set(adLongVarWChar, 1073741823) : set(adVarWChar, arg(0, 4000));
-    } else if (base == QLatin1String("char") || base == QLatin1String("character")) {
+    } else if (base == QLatin1String("character")) {
         set(adChar, arg(0, 1));
-    } else if (base == QLatin1String("nchar") || base == QLatin1String("national character")) {
+    } else if (base == QLatin1String("national character")) {
         set(adWChar, arg(0, 1));
-    } else if (base == QLatin1String("text") || base == QLatin1String("clob") ||
-               base == QLatin1String("longtext") || base == QLatin1String("mediumtext")) {
+    } else if (base == QLatin1String("clob") || base == QLatin1String("longtext") ||
+               base == QLatin1String("mediumtext")) {
         set(adLongVarChar, 2147483647);
-    } else if (base == QLatin1String("ntext")) {
-        set(adLongVarWChar, 1073741823);
-    } else if (base == QLatin1String("int") || base == QLatin1String("integer") ||
-               base == QLatin1String("mediumint")) {
+    } else if (base == QLatin1String("mediumint")) {
         set(adInteger, 4, 10);
-    } else if (base == QLatin1String("smallint")) {
-        set(adSmallInt, 2, 5);
-    } else if (base == QLatin1String("tinyint")) {
-        set(adUnsignedTinyInt, 1, 3);
-    } else if (base == QLatin1String("bigint") || base == QLatin1String("int8") ||
-               base == QLatin1String("unsigned big int")) {
+    } else if (base == QLatin1String("int8") || base == QLatin1String("unsigned big int")) {
         set(adBigInt, 8, 19);
-    } else if (base == QLatin1String("bit") || base == QLatin1String("boolean") ||
-               base == QLatin1String("bool")) {
+    } else if (base == QLatin1String("boolean") || base == QLatin1String("bool")) {
         set(adBoolean, 2);
-    } else if (base == QLatin1String("money")) {
-        set(adCurrency, 8, 19, 4);
-    } else if (base == QLatin1String("smallmoney")) {
-        set(adCurrency, 8, 10, 4);
-    } else if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
-        set(adNumeric, 19, static_cast<int>(arg(0, 18)), static_cast<int>(arg(1, 0)));
-    } else if (base == QLatin1String("float") || base == QLatin1String("real") ||
-               base == QLatin1String("double") || base == QLatin1String("double precision")) {
+    } else if (base == QLatin1String("double") || base == QLatin1String("double precision")) {
         set(adDouble, 8, 15);
-    } else if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") ||
-               base == QLatin1String("date") || base == QLatin1String("datetime2") ||
-               base == QLatin1String("timestamp")) {
+    } else if (base == QLatin1String("timestamp")) {
         set(adDBTimeStamp, 16, 23, 3);
-    } else if (base == QLatin1String("time")) {
-        set(adDBTime, 16);
-    } else if (base == QLatin1String("uniqueidentifier")) {
-        set(adGUID, 16);
-    } else if (base == QLatin1String("binary")) {
-        set(adBinary, arg(0, 1));
-    } else if (base == QLatin1String("varbinary")) {
-        isMax ? set(adLongVarBinary, 2147483647) : set(adVarBinary, arg(0, 8000));
-    } else if (base == QLatin1String("image") || base == QLatin1String("blob")) {
+    } else if (base == QLatin1String("blob")) {
         set(adLongVarBinary, 2147483647);
     } else if (base.contains(QLatin1String("int"))) {
         // SQLite's own affinity rules for other names.
