@@ -6,6 +6,7 @@
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqlTranslator.h"
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/ado/SqliteHandle.h"
 #include "platform/system/IniFile.h"
 
 #include <QCoreApplication>
@@ -47,10 +48,8 @@ void prepareAll(sqlite3* db, const QString& text)
     const char* p = utf8.constData();
     const char* end = p + utf8.size();
     while (p < end) {
-        sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &stmt, &tail);
-        sqlite3_finalize(stmt);
+        ado::prepareSqlite(db, QByteArray::fromRawData(p, static_cast<qsizetype>(end - p)), &tail);
         if (!tail || tail <= p)
             break;
         p = tail;
@@ -68,8 +67,8 @@ QString translated(const QString& text)
 
 void translatorCases()
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
+    const ado::SqliteDatabase owner = ado::openSqliteDatabase(":memory:");
+    sqlite3* db = owner.get();
     ado::registerSqlServerFunctions(db);
     sqlite3_exec(db, "CREATE TABLE T (C, D)", nullptr, nullptr, nullptr);
 
@@ -105,7 +104,6 @@ void translatorCases()
     const double ours = millis([&] { ado::splitSqliteBatch(trigger); });
     const double baseline = millis([&] { sqlite3_complete(triggerUtf8.constData()); });
     report("trigger body 100000 stmts", ours, baseline);
-    sqlite3_close(db);
 }
 
 void iniCases()

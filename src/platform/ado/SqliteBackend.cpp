@@ -6,6 +6,7 @@
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqlTranslator.h"
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/ado/SqliteHandle.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -17,14 +18,8 @@ namespace ado {
 
 namespace {
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using DbHandle = SqliteDatabase;
+using StmtHandle = SqliteStatement;
 
 QString fromUtf8(const char* text)
 {

@@ -14,6 +14,8 @@ SQLITE_EXTENSION_INIT3
 #else
 #include <sqlite3.h>
 #endif
+// After the library header: in the extension its calls go through the routines handed over.
+#include "platform/ado/SqliteHandle.h"
 
 #include <array>
 #include <cmath>
@@ -627,10 +629,6 @@ void datetimeTextFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                         .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM")));
 }
 
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-
 // OBJECT_ID(name[, type]): the catalog row of a table or view, NULL when there is none.
 // "dbo." and "[..]" are ignored; "tempdb..#x" and "#x" look among this connection's temp tables.
 void objectIdFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -665,13 +663,9 @@ void objectIdFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString sql =
         QStringLiteral("SELECT rowid FROM %1 WHERE type IN (%2) AND name = ?1 COLLATE NOCASE")
             .arg(temp ? QStringLiteral("sqlite_temp_master") : QStringLiteral("sqlite_master"), types);
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray sqlUtf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), sqlUtf8.constData(), -1, &raw, nullptr) !=
-        SQLITE_OK) {
+    const SqliteStatement stmt = prepareSqlite(sqlite3_context_db_handle(ctx), sql.toUtf8());
+    if (!stmt)
         return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(sqlite3_context_db_handle(ctx))));
-    }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(raw);
     const QByteArray nameUtf8 = name.toUtf8();
     sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), static_cast<int>(nameUtf8.size()),
                       SQLITE_TRANSIENT);

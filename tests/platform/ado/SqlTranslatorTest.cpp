@@ -4,6 +4,7 @@
 #include "platform/ado/SqlTranslator.h"
 #include "platform/ado/SqlTranslatorRules.h"
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/ado/SqliteHandle.h"
 #include "platform/schema/FamilySchema.h"
 #include "support/TestDatabase.h"
 
@@ -51,14 +52,10 @@ QString describe(const std::vector<SqliteStep>& steps, int indent = 0)
 // SQLite backend does: an IF step tests its condition once, then runs one branch.
 class SqliteDatabase {
 public:
-    SqliteDatabase()
+    SqliteDatabase() : m_db(ado::openSqliteDatabase(":memory:"))
     {
-        sqlite3_open(":memory:", &m_db);
-        ado::registerSqlServerFunctions(m_db);
+        ado::registerSqlServerFunctions(m_db.get());
     }
-    ~SqliteDatabase() { sqlite3_close(m_db); }
-    SqliteDatabase(const SqliteDatabase&) = delete;
-    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     // Translates and runs SQL Server text; returns the errors (translation or SQLite).
     QStringList run(const QString& sqlServer, const ado::TranslatorContext& context = {})
@@ -113,20 +110,16 @@ public:
 private:
     template <typename RowFn> QString query(const QString& sql, RowFn onRow)
     {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            return QString::fromUtf8(sqlite3_errmsg(m_db));
+        const ado::SqliteStatement stmt = ado::prepareSqlite(m_db.get(), sql.toUtf8());
+        if (!stmt)
+            return QString::fromUtf8(sqlite3_errmsg(m_db.get()));
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            onRow(stmt);
-        QString error;
-        if (rc != SQLITE_DONE)
-            error = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_finalize(stmt);
-        return error;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+            onRow(stmt.get());
+        return rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db.get()));
     }
 
-    sqlite3* m_db = nullptr;
+    ado::SqliteDatabase m_db;
 };
 
 // Synthetic tables for the goldens that pin a rule away from the family schema and for the

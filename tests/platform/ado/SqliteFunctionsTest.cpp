@@ -1,6 +1,7 @@
 // The SQL Server behaviour registered on SQLite connections, checked through real SQL.
 
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/ado/SqliteHandle.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -17,10 +18,11 @@ class SqliteFunctions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        owner = ado::openSqliteDatabase(":memory:");
+        db = owner.get();
+        ASSERT_EQ(sqlite3_errcode(db), SQLITE_OK);
         ado::registerSqlServerFunctions(db);
     }
-    void TearDown() override { sqlite3_close(db); }
 
     void exec(const QString& sql)
     {
@@ -32,21 +34,21 @@ protected:
     // The first column of the first row as text ("NULL" for a null), or "ERROR: ..." on failure.
     QString scalar(const QString& sql)
     {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        const ado::SqliteStatement stmt = ado::prepareSqlite(db, sql.toUtf8());
+        if (!stmt)
             return QStringLiteral("ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db));
         QString r;
-        const int rc = sqlite3_step(stmt);
+        const int rc = sqlite3_step(stmt.get());
         if (rc == SQLITE_ROW)
-            r = sqlite3_column_type(stmt, 0) == SQLITE_NULL
+            r = sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL
                     ? QStringLiteral("NULL")
-                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
         else if (rc != SQLITE_DONE)
             r = QStringLiteral("ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
         return r;
     }
 
+    ado::SqliteDatabase owner;
     sqlite3* db = nullptr;
 };
 
