@@ -365,38 +365,42 @@ ALTER TABLE V_Ta_UNIDAD ADD COLUMN Nota nvarchar(20) NULL COLLATE SQLSERVER_CI C
      false},
 };
 
-TEST(SqlTranslatorGolden, EachStatementTranslatesAsPinnedAndRunsOnSqlite)
+void PrintTo(const Golden& g, std::ostream* os)
 {
-    for (const Golden& g : kGoldens) {
-        SCOPED_TRACE(g.name);
-        const auto t = translateSqlServerToSqlite(QString::fromUtf8(g.sqlServer));
-        ASSERT_TRUE(t.ok) << t.error.toStdString();
-        EXPECT_EQ(describe(t.steps).toStdString(), std::string(g.sqlite));
-        if (g.familySchema)
-            continue; // run on the family schema below
+    *os << g.name;
+}
+
+// One test per golden case, named after it, so that one failure does not hide the others.
+class SqlTranslatorGolden : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(SqlTranslatorGolden, TranslatesAsPinnedAndRuns)
+{
+    const Golden& g = GetParam();
+    SCOPED_TRACE(g.rule);
+    const auto t = translateSqlServerToSqlite(QString::fromUtf8(g.sqlServer));
+    ASSERT_TRUE(t.ok) << t.error.toStdString();
+    EXPECT_EQ(describe(t.steps).toStdString(), std::string(g.sqlite));
+    if (g.familySchema) {
+        // Through the real connection and backend, on the family schema with its demo rows, so a
+        // golden cannot pass on a column the family tables lack or type differently.
+        corvina::test::TestDatabase db(true);
+        ado::Connection& c = db.connection();
+        c.errors().clear();
+        c.execute(QString::fromUtf8(g.sqlServer));
+        EXPECT_TRUE(c.errors().empty()) << c.errors().descriptions().toStdString();
+    } else {
         SqliteDatabase db;
         ASSERT_EQ(db.run(QString::fromUtf8(kFixtureSchema)), QStringList());
         EXPECT_EQ(db.run(QString::fromUtf8(g.sqlServer)), QStringList());
     }
 }
 
-TEST(SqlTranslatorGolden, FamilyStatementsRunOnTheFamilySchema)
-{
-    // Through the real connection and backend, on the family schema with its demo rows, so a
-    // golden cannot pass on a column the family tables lack or type differently.
-    for (const Golden& g : kGoldens) {
-        if (!g.familySchema)
-            continue;
-        SCOPED_TRACE(g.name);
-        corvina::test::TestDatabase db(true);
-        ado::Connection& c = db.connection();
-        c.errors().clear();
-        c.execute(QString::fromUtf8(g.sqlServer));
-        EXPECT_TRUE(c.errors().empty()) << c.errors().descriptions().toStdString();
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Rules, SqlTranslatorGolden, ::testing::ValuesIn(kGoldens),
+                         [](const ::testing::TestParamInfo<Golden>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST(SqlTranslatorGolden, EveryRuleIsPinnedByAGoldenCase)
+TEST(SqlTranslatorRules, EveryRuleIsPinnedByAGoldenCase)
 {
     QSet<QString> covered;
     for (const Golden& g : kGoldens)
