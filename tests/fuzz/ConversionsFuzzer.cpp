@@ -13,23 +13,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace corvina;
     const QString text = fuzz::text(data, size);
-    Val(text);
-    const Money amount = TextoAMoneda(text);
-    Money::parse(text);
-    detail::parseInvariant(text);
-    if (const auto d = detail::parseFlexible(text)) {
-        detail::toScaled(*d, 4);
-        detail::toDouble(*d);
-    }
-    FmtCodigo(text, 25);
-    SQLValue(amount, QStringLiteral("N"));
-    try {
-        FmtMoneda(text, 2, true, 20);
+    // Each conversion may refuse its input through the program's error protocol (an overflow is
+    // error 6, as the original's conversions raise it); anything else is a finding.
+    auto refused = [](auto&& convert) {
+        try {
+            convert();
+        } catch (const NumberedError&) {
+        }
+    };
+    refused([&] { Val(text); });
+    refused([&] { Money::parse(text); });
+    refused([&] { detail::parseInvariant(text); });
+    refused([&] {
+        if (const auto d = detail::parseFlexible(text)) {
+            detail::toScaled(*d, 4);
+            detail::toDouble(*d);
+        }
+    });
+    refused([&] { FmtCodigo(text, 25); });
+    refused([&] { FmtMoneda(text, 2, true, 20); });
+    refused([&] { SQLValue(TextoAMoneda(text), QStringLiteral("N")); });
+    refused([&] {
         FijarCantidadDecimales(text);
-        FmtMoneda(amount, ModoDecimales::Configurado, true);
-    } catch (const NumberedError&) {
-        // refused settings are reported, as the program does
-    }
+        FmtMoneda(Money::fromInt(1234), ModoDecimales::Configurado, true);
+    });
     FijarCantidadDecimales(QStringLiteral("2"));
     return 0;
 }

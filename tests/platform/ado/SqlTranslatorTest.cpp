@@ -149,6 +149,36 @@ struct Golden {
 };
 
 const Golden kGoldens[] = {
+    {"update-top", "FirstMatchingFormSetting",
+     "UPDATE TOP (1) TA_CONFIG_FORM SET VALOR = 'x' WHERE FORMULARIO LIKE 'frm%'",
+     R"sql(UPDATE TA_CONFIG_FORM SET VALOR = 'x' COLLATE SQLSERVER_CI WHERE rowid IN (SELECT rowid FROM TA_CONFIG_FORM WHERE FORMULARIO LIKE 'frm%' COLLATE SQLSERVER_CI LIMIT 1))sql"},
+    {"top-in-union", "OneRowFromEachArm",
+     "SELECT TOP 1 IdFamilia FROM V_TA_FAMILIAS WHERE IdFamilia > '01' UNION SELECT TOP 1 IdFamilia FROM "
+     "V_TA_FAMILIAS ORDER BY 1",
+     R"sql(SELECT * FROM (SELECT IdFamilia FROM V_TA_FAMILIAS WHERE IdFamilia > '01' COLLATE SQLSERVER_CI LIMIT 1) UNION SELECT * FROM (SELECT IdFamilia FROM V_TA_FAMILIAS LIMIT 1) ORDER BY 1)sql"},
+    {"sys-tables", "TableExistenceProbe",
+     "IF NOT EXISTS (SELECT * FROM sys.tables WHERE name = 'TA_CONFIG_FORM' AND SCHEMA_ID = "
+     "SCHEMA_ID('dbo')) "
+     "CREATE TABLE TA_CONFIG_FORM (FORMULARIO varchar(100) NOT NULL)",
+     R"sql(IF NOT SELECT * FROM (SELECT name, 1 AS schema_id, rowid AS object_id, 'U' AS type FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%') tables WHERE name = 'TA_CONFIG_FORM' COLLATE SQLSERVER_CI AND SCHEMA_ID = 1
+  CREATE TABLE TA_CONFIG_FORM (FORMULARIO varchar(100) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_TA_CONFIG_FORM_FORMULARIO" CHECK (length(rtrim(FORMULARIO)) <= 100))
+END IF)sql"},
+    {"item-collation", "DistinctInAndOrderByOverTrimmedText",
+     "SELECT DISTINCT LTRIM(RTRIM(Descripcion)) FROM V_TA_FAMILIAS WHERE UPPER(IdFamilia) IN ('01', '02') "
+     "ORDER BY LTRIM(RTRIM(Descripcion))",
+     R"sql(SELECT DISTINCT LTRIM(RTRIM(Descripcion)) COLLATE SQLSERVER_CI AS "LTRIM(RTRIM(Descripcion))" FROM V_TA_FAMILIAS WHERE UPPER(IdFamilia) COLLATE SQLSERVER_CI IN ('01' COLLATE SQLSERVER_CI, '02' COLLATE SQLSERVER_CI) ORDER BY LTRIM(RTRIM(Descripcion)) COLLATE SQLSERVER_CI)sql"},
+    {"server-functions", "ReplicateIsDateAndWeeks",
+     "SELECT COUNT(DISTINCT UPPER(Descripcion)), REPLICATE('0', 4 - LEN(IdFamilia)) + IdFamilia, "
+     "ISDATE('20240315'), DATEDIFF(week, GETDATE(), '20240315') FROM V_TA_FAMILIAS GROUP BY IdFamilia",
+     R"sql(SELECT COUNT(DISTINCT UPPER(Descripcion) COLLATE SQLSERVER_CI), replicate('0', 4 - sqlserver_len(IdFamilia)) || IdFamilia, isdate('20240315'), datediff('week', datetime('now','localtime'), '20240315') FROM V_TA_FAMILIAS GROUP BY IdFamilia)sql"},
+    {"fixed-columns", "PaddedCodeAndStoredDate",
+     "CREATE TABLE T_FIJOS (Codigo char(4) NOT NULL, Alta datetime NULL)",
+     R"sql(CREATE TABLE T_FIJOS (Codigo char(4) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_FIJOS_Codigo" CHECK (length(rtrim(Codigo)) <= 4), Alta datetime NULL)
+CREATE TRIGGER "TR_FIX_T_FIJOS_Codigo_INS" AFTER INSERT ON T_FIJOS FOR EACH ROW WHEN length(NEW.Codigo) < 4 BEGIN UPDATE T_FIJOS SET Codigo = sqlserver_char(NEW.Codigo, 4) WHERE rowid = NEW.rowid; END
+CREATE TRIGGER "TR_FIX_T_FIJOS_Codigo_UPD" AFTER UPDATE OF Codigo ON T_FIJOS FOR EACH ROW WHEN length(NEW.Codigo) < 4 BEGIN UPDATE T_FIJOS SET Codigo = sqlserver_char(NEW.Codigo, 4) WHERE rowid = NEW.rowid; END
+CREATE TRIGGER "TR_FIX_T_FIJOS_Alta_INS" AFTER INSERT ON T_FIJOS FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE T_FIJOS SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END
+CREATE TRIGGER "TR_FIX_T_FIJOS_Alta_UPD" AFTER UPDATE OF Alta ON T_FIJOS FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE T_FIJOS SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END)sql",
+     false},
     {"top", "LookupByTrimmedCode",
      "SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IdUnidad)) ='1'",
      R"sql(SELECT * FROM V_TA_UNIDAD WHERE LTRIM(RTRIM(IdUnidad)) ='1' COLLATE SQLSERVER_CI LIMIT 1)sql"},
@@ -175,8 +205,7 @@ const Golden kGoldens[] = {
      "LTRIM(RTRIM(DESCRIPCION)) ORDER BY COUNT(*) DESC",
      R"sql(SELECT LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI ORDER BY COUNT(*) DESC LIMIT 2)sql"},
     {"group-by-collation", "GroupByTrimmedExpression",
-     "SELECT COUNT(*) FROM V_MA_ARTICULOS WITH(NOLOCK) GROUP BY LTRIM(RTRIM(DESCRIPCION)), IDARTICULO",
-     R"sql(SELECT COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI, IDARTICULO)sql"},
+     "SELECT COUNT(*) FROM V_MA_ARTICULOS WITH(NOLOCK) GROUP BY LTRIM(RTRIM(DESCRIPCION)), IDARTICULO", R"sql(SELECT COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI, IDARTICULO)sql"},
     {"table-hint", "HintSpellings",
      "SELECT A.IDARTICULO FROM V_MA_ARTICULOS A WITH(NOLOCK) JOIN V_MA_PRECIOS P with (nolock) ON "
      "P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U WITH(NOEXPAND) ON U.IdUnidad = P.IDLISTA",
@@ -406,6 +435,10 @@ TEST(SqlTranslatorRules, EveryRuleIsPinnedByAGoldenCase)
     for (const Golden& g : kGoldens)
         covered.insert(QString::fromLatin1(g.rule));
     covered.insert(QStringLiteral("refuse")); // SqlTranslatorRefusal
+    // Rules that read the database's column types, pinned in SqlServerSemanticsTest.cpp.
+    for (const char* rule : {"column-date-literal", "own-collation", "text-number", "decimal-division",
+                             "avg-integer", "convert-by-type"})
+        covered.insert(QString::fromLatin1(rule));
     for (const auto& rule : ado::kTranslatorRules)
         EXPECT_TRUE(covered.contains(QString::fromLatin1(rule.name))) << rule.name;
 }
