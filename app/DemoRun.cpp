@@ -1,4 +1,4 @@
-#include "DemoRun.h"
+#include "app/DemoRun.h"
 
 #include "common/CfgMasUsadas.h"
 #include "common/Configuracion.h"

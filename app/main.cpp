@@ -1,5 +1,5 @@
 // Corvina: keeps the family database up to date from suppliers' price lists.
-#include "DemoRun.h"
+#include "app/DemoRun.h"
 #include "platform/system/AppInfo.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, sanitizers) in build-fuzz/ and runs one of them on a copy of its
-# seed corpus for a while.
+# Builds a fuzz target of tests/fuzz/platform (clang, sanitizers) in build-fuzz/ and runs it on a
+# copy of its seed corpus for a while.
 #   scripts/fuzz.sh <target> [seconds]     e.g. scripts/fuzz.sh fuzz_translator 120
 # Targets: fuzz_translator fuzz_translator_execution fuzz_connection_string fuzz_ini_file
 #          fuzz_conversions fuzz_stored_password
@@ -17,9 +17,9 @@ cmake --build build-fuzz -j3 --target "$target"
 corpus=build-fuzz/corpus/$target
 findings=build-fuzz/findings/$target
 mkdir -p "$corpus" "$findings"
-cp -n tests/fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
+cp -n tests/fuzz/platform/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
-exec build-fuzz/tests/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+exec build-fuzz/tests/fuzz/platform/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
   -artifact_prefix="$findings/" "$corpus"

@@ -11,7 +11,7 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc tdsodbc freetds-bin
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev libfreexl-dev libxlsxwriter-dev mdbtools
-  python3 fonts-dejavu-core
+  python3 fonts-dejavu-core clang-format
 )
 
 missing=()
@@ -30,5 +30,5 @@ fi
 
 BUILD_DIR="${CORVINA_BUILD_DIR:-build}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/corvina-ccache}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVINA_WERROR="${CORVINA_WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"

@@ -2,6 +2,7 @@
 
 #include "common/AvisoError.h"
 #include "common/Programas.h"
+#include "platform/system/Clock.h"
 
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
@@ -111,9 +112,9 @@ QString NombreHora()
 {
     // Each part from its own reading of the clock, as the family's files were named.
     return QStringLiteral("%1%2%3")
-        .arg(QTime::currentTime().hour(), 2, 10, QLatin1Char('0'))
-        .arg(QTime::currentTime().minute(), 2, 10, QLatin1Char('0'))
-        .arg(QTime::currentTime().second(), 2, 10, QLatin1Char('0'));
+        .arg(currentDateTime().time().hour(), 2, 10, QLatin1Char('0'))
+        .arg(currentDateTime().time().minute(), 2, 10, QLatin1Char('0'))
+        .arg(currentDateTime().time().second(), 2, 10, QLatin1Char('0'));
 }
 
 } // namespace

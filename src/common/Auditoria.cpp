@@ -4,6 +4,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/ErroresConexion.h"
 #include "common/FechaServidor.h"
+#include "platform/system/Clock.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/Formato.h"
@@ -96,7 +97,7 @@ void RegistrarErrorAux(const QString& sql, QString& proceso, long error, const Q
             AsignarCampo(rs, campo, valor);
         };
         asignar(QStringLiteral("Proceso"), proceso);
-        asignar(QStringLiteral("Fecha"), FormatearFecha(QDateTime::currentDateTime(), FormatoFechaHora()));
+        asignar(QStringLiteral("Fecha"), FormatearFecha(currentDateTime(), FormatoFechaHora()));
         asignar(QStringLiteral("Error"),
                 ado::Value(static_cast<std::int64_t>(static_cast<std::int32_t>(error))));
         asignar(QStringLiteral("Descripcion"), CortarTexto(descripcion, 250));

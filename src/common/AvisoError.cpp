@@ -2,6 +2,7 @@
 
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 
@@ -61,7 +62,7 @@ int AvisoError(const ErrorInfo& error, int botones, const QString& rutina)
     const int respuesta = dialogs().message(mensaje, botones, titulo);
 
     if (logAbierto) {
-        const QString linea = LineaLogErrores(QDateTime::currentDateTime(), rutina, mensaje, respuesta);
+        const QString linea = LineaLogErrores(currentDateTime(), rutina, mensaje, respuesta);
         // The family's readers of this log expect the Windows code page and CR LF, as the
         // shared library's and the data-access class's logs are written.
         log.write(Files::toWindows1252(linea + QStringLiteral("\r\n")));

@@ -5,47 +5,36 @@
 // pending events run and reports a cancel) and close it with CartelCerrar, also when they stop
 // early. gCartel() is the program-wide banner.
 //
-// Also DibujarProgreso: a percentage bar with a centred label, painted into a label widget.
+// The banner keeps the state; the window is a view that the windows' library installs. With no
+// view (an unattended run) the banner shows nothing and is never cancelled.
 
 #include "platform/ado/Value.h"
 
-#include <QPixmap>
 #include <QString>
-#include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QPushButton;
-class QTimer;
-
 namespace corvina {
 
-// The banner window itself; only Dll_Display creates it.
-class Lbf_CtrlDisplay : public QWidget {
-    Q_OBJECT
+// What the banner needs of its window.
+class VistaCartel {
 public:
-    explicit Lbf_CtrlDisplay(QWidget* parent = nullptr);
-
-    // The three progress lines, top to bottom.
-    std::array<QLabel*, 3> LblCtrol{};
-    QLabel* Image1 = nullptr;
-    QPushButton* CmdDisplayCancelar = nullptr;
-    QTimer* Timer1 = nullptr;
-
-    // Animation frame shown (1 to 12; 0 before the first tick).
-    int cuadroActual() const { return m_contador; }
-    // The animation frame n (1 to 12): a ring of twelve dots with the n-th one lit.
-    static QPixmap Cuadro(int n);
-
-    static constexpr const char* kCaptionCancelar = "&Cancelar";
-    static constexpr const char* kCaptionAbortado = "Abortado";
-
-private:
-    void Tick();
-    int m_contador = 0;
+    virtual ~VistaCartel() = default;
+    // Shows the window with this title; the cancel button only when the work can stop.
+    virtual void mostrar(const QString& titulo, bool permiteCancelar) = 0;
+    // Sets line i (0 to 2) to the text.
+    virtual void ponerLinea(int i, const QString& texto) = 0;
+    // True once the user pressed cancel.
+    virtual bool abortado() const = 0;
+    // Above every other window (true) or not, without moving or resizing it.
+    virtual void siempreVisible(bool activo) = 0;
+    virtual void cerrar() = 0;
 };
+
+using FabricaVistaCartel = std::function<std::unique_ptr<VistaCartel>()>;
+void setFabricaVistaCartel(FabricaVistaCartel fabrica);
 
 class Dll_Display {
 public:
@@ -68,23 +57,19 @@ public:
     // resizing it.
     void Siempre_Visible(bool vNewValue);
 
-    // The window while it exists (tests and screenshots); nullptr after CartelCerrar.
-    Lbf_CtrlDisplay* ventana() const { return m_ventana.get(); }
+    // The window while it exists (tests and screenshots); nullptr after CartelCerrar or when no
+    // view is installed.
+    VistaCartel* vista() const { return m_vista.get(); }
 
 private:
-    Lbf_CtrlDisplay& Ventana();
-    std::unique_ptr<Lbf_CtrlDisplay> m_ventana;
+    VistaCartel* Vista();
+    std::unique_ptr<VistaCartel> m_vista;
 };
 
 // The program-wide banner, created on first use.
 Dll_Display& gCartel();
 
-// The label of a progress bar: text + " " + the percentage rounded to a whole number (no digit
-// at all for 0) + "%".
+// The label of a progress bar: the text, a blank, the rounded percentage (nothing for 0) and "%".
 QString TextoProgreso(const QString& texto, double porcentaje);
-
-// Paints into `caja` a bar from 0 to `porcentaje` of its width in `color` (red in the lowest
-// byte), drawn so that it inverts the centred label where they overlap.
-void DibujarProgreso(QLabel& caja, double porcentaje, std::int32_t color, const QString& texto);
 
 } // namespace corvina

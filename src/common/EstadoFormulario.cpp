@@ -1,175 +1,13 @@
 #include "common/EstadoFormulario.h"
 
-#include "common/TemaControles.h"
-
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 
-#include <QAbstractItemView>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QTableView>
-#include <QTextEdit>
-#include <QTreeView>
-#include <QVariant>
-#include <QWidget>
-#include <optional>
-
 namespace corvina {
 
 namespace {
-
-constexpr int kLargoFormulario = 100;
-constexpr int kLargoColumna = 50;
-
-QString Verdad(bool valor)
-{
-    return valor ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-QString Twips(int pixeles)
-{
-    return QString::number(static_cast<long long>(pixeles) * kTwipsPorPixel);
-}
-
-bool Es(const QString& tipo, const char* nombre)
-{
-    return tipo.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0;
-}
-
-class Recolector {
-public:
-    Recolector(const QString& formulario, const QString& usuario, const QString& filtro)
-        : m_formulario(CortarTexto(formulario, kLargoFormulario)),
-          m_usuario(CortarTexto(usuario, kLargoColumna)), m_filtro(filtro)
-    {
-    }
-
-    void agregar(const QString& tipo, const QString& nombre, const QString& propiedad,
-                 const QString& dataField, const QString& valor)
-    {
-        FilaConfigForm f{m_formulario,
-                         m_usuario,
-                         CortarTexto(tipo, kLargoColumna),
-                         CortarTexto(nombre, kLargoColumna),
-                         CortarTexto(propiedad, kLargoColumna),
-                         CortarTexto(dataField, kLargoColumna),
-                         valor};
-        if (!m_filtro.isEmpty() && f.TIPOOBJETO.compare(m_filtro, Qt::CaseInsensitive) != 0 &&
-            f.NOMBRE.compare(m_filtro, Qt::CaseInsensitive) != 0)
-            return;
-        m_filas.push_back(std::move(f));
-    }
-
-    std::vector<FilaConfigForm> tomar() { return std::move(m_filas); }
-
-private:
-    QString m_formulario, m_usuario, m_filtro;
-    std::vector<FilaConfigForm> m_filas;
-};
-
-std::optional<QString> TextoDeCaja(const QWidget* control)
-{
-    if (auto* linea = qobject_cast<const QLineEdit*>(control))
-        return linea->text();
-    if (auto* plano = qobject_cast<const QPlainTextEdit*>(control))
-        return plano->toPlainText();
-    if (auto* rico = qobject_cast<const QTextEdit*>(control))
-        return rico->toPlainText();
-    const QVariant texto = control->property("text");
-    if (texto.isValid())
-        return texto.toString();
-    return std::nullopt;
-}
-
-// The first element of the code array "Txtfields" holds the record's key, which is never a
-// user's choice to remember.
-bool EsClaveDeTxtfields(const QString& nombre, const QVariant& indice, const QString& dataField)
-{
-    if (nombre.compare(QLatin1String("Txtfields"), Qt::CaseInsensitive) != 0 || !indice.isValid() ||
-        indice.toInt() != 0)
-        return false;
-    return EnLista(dataField, {QStringLiteral("Codigo"), QStringLiteral("Cuenta")}) ||
-           EnLista(dataField.left(2), {QStringLiteral("ID")});
-}
-
-void FilasDeControl(const QWidget* control, bool listas, Recolector& r)
-{
-    const QString tipo = NombreTipoControl(control);
-    const QString nombre = control->objectName();
-    const QString dataField = control->property("DataField").toString();
-    const QVariant indice = control->property(kPropiedadIndex);
-    // A bound check or option box in a control array is told apart by its index.
-    const auto campoOIndice = [&](const QString& sinIndice) {
-        return (TieneDataField(control) && indice.isValid()) ? indice.toString() : sinIndice;
-    };
-
-    if (Es(tipo, "TextBox")) {
-        if (EsClaveDeTxtfields(nombre, indice, dataField))
-            return;
-        if (const auto texto = TextoDeCaja(control))
-            r.agregar(tipo, nombre, QStringLiteral("Text"), dataField, *texto);
-    } else if (Es(tipo, "CheckBox")) {
-        if (auto* casilla = qobject_cast<const QCheckBox*>(control)) {
-            const int valor = casilla->checkState() == Qt::Checked            ? 1
-                              : casilla->checkState() == Qt::PartiallyChecked ? 2
-                                                                              : 0;
-            r.agregar(tipo, nombre, QStringLiteral("Value"), campoOIndice(dataField), QString::number(valor));
-        }
-    } else if (Es(tipo, "OptionButton")) {
-        if (auto* opcion = qobject_cast<const QRadioButton*>(control))
-            r.agregar(tipo, nombre, QStringLiteral("Value"), campoOIndice(nombre),
-                      Verdad(opcion->isChecked()));
-    } else if (Es(tipo, "ComboBox")) {
-        if (auto* combo = qobject_cast<const QComboBox*>(control))
-            r.agregar(tipo, nombre, QStringLiteral("ListIndex"), dataField,
-                      QString::number(combo->currentIndex()));
-    } else if (Es(tipo, "ListBox")) {
-        auto* lista = qobject_cast<const QAbstractItemView*>(control);
-        if (!listas || !lista || !lista->model())
-            return;
-        const QAbstractItemModel* modelo = lista->model();
-        for (int fila = 0; fila < modelo->rowCount(lista->rootIndex()); ++fila) {
-            const QModelIndex i = modelo->index(fila, 0, lista->rootIndex());
-            const bool elegida = lista->selectionModel() && lista->selectionModel()->isSelected(i);
-            r.agregar(tipo, nombre, QStringLiteral("List"), dataField, modelo->data(i).toString());
-            r.agregar(tipo, nombre, QStringLiteral("Selected"), dataField, Verdad(elegida));
-        }
-    } else if (Es(tipo, "ListView")) {
-        auto* vista = qobject_cast<const QTreeView*>(control);
-        if (!vista || !vista->model())
-            return;
-        const QHeaderView* cabecera = vista->header();
-        const QAbstractItemModel* modelo = vista->model();
-        const int columnas = cabecera->count();
-        const auto titulo = [&](int c) { return modelo->headerData(c, Qt::Horizontal).toString(); };
-        for (int c = 0; c < columnas; ++c)
-            r.agregar(tipo, nombre, QStringLiteral("ColWidth"), titulo(c), Twips(cabecera->sectionSize(c)));
-        for (int c = 0; c < columnas; ++c)
-            r.agregar(tipo, nombre, QStringLiteral("ColPosition"), titulo(c),
-                      QString::number(cabecera->visualIndex(c) + 1));
-    } else if (Es(tipo, "BxDbGrid")) {
-        const QVariant pagina = control->property("PageSize");
-        if (pagina.isValid())
-            r.agregar(tipo, nombre, QStringLiteral("PageSize"), QString(), pagina.toString());
-        const QVariant campos = control->property("CamposSel");
-        if (campos.isValid())
-            r.agregar(tipo, nombre, QStringLiteral("CamposSel"), QString(), campos.toString());
-        if (auto* grilla =
-                qobject_cast<const QTableView*>(BuscarControl(*control, QStringLiteral("MsFlexGrid"))))
-            if (grilla->model())
-                for (int c = 0; c < grilla->model()->columnCount(); ++c)
-                    r.agregar(tipo, nombre, QStringLiteral("ColWidth"), QString(),
-                              Twips(grilla->columnWidth(c)));
-    }
-}
 
 QString Literal(const QString& texto)
 {
@@ -177,23 +15,6 @@ QString Literal(const QString& texto)
 }
 
 } // namespace
-
-std::vector<FilaConfigForm> FilasConfigFormulario(const QWidget& ventana, const QString& sufijo,
-                                                  const QString& filtro, bool listas, const QString& usuario)
-{
-    const QString nombreVentana = ventana.objectName();
-    Recolector r(nombreVentana + sufijo, sufijo.contains(QLatin1Char('@')) ? QString() : usuario, filtro);
-    for (const QWidget* control : ControlesDeFormulario(ventana))
-        FilasDeControl(control, listas, r);
-    if (sufijo.isEmpty()) {
-        const QRect marco = ventana.frameGeometry();
-        r.agregar(nombreVentana, nombreVentana, QStringLiteral("Top"), QString(), Twips(marco.y()));
-        r.agregar(nombreVentana, nombreVentana, QStringLiteral("Left"), QString(), Twips(marco.x()));
-        r.agregar(nombreVentana, nombreVentana, QStringLiteral("Width"), QString(), Twips(marco.width()));
-        r.agregar(nombreVentana, nombreVentana, QStringLiteral("Height"), QString(), Twips(marco.height()));
-    }
-    return r.tomar();
-}
 
 QStringList SentenciasConfigFormulario(const QString& claveVentana, const QString& usuario,
                                        const QString& filtro, const std::vector<FilaConfigForm>& filas)
@@ -228,13 +49,16 @@ QStringList SentenciasConfigFormulario(const QString& claveVentana, const QStrin
     return sentencias;
 }
 
-bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo, const QString& filtro,
-                             bool listas)
+QString UsuarioConfigFormulario(const QString& sufijo)
 {
-    const QString usuario = sufijo.contains(QLatin1Char('@')) ? QString() : gUsuarioSistema;
-    const std::vector<FilaConfigForm> filas = FilasConfigFormulario(ventana, sufijo, filtro, listas, usuario);
+    return sufijo.contains(QLatin1Char('@')) ? QString() : gUsuarioSistema;
+}
+
+bool GrabarFilasConfigFormulario(const QString& nombreVentana, const QString& sufijo, const QString& usuario,
+                                 const QString& filtro, const std::vector<FilaConfigForm>& filas)
+{
     const QStringList sentencias =
-        SentenciasConfigFormulario(CortarTexto(ventana.objectName() + sufijo, kLargoFormulario),
+        SentenciasConfigFormulario(CortarTexto(nombreVentana + sufijo, kLargoFormulario),
                                    CortarTexto(usuario, kLargoColumna), filtro, filas);
 
     DB_Dll& db = gDB();

@@ -3,6 +3,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/Configuracion.h"
 #include "common/ErroresConexion.h"
+#include "platform/system/Clock.h"
 
 #include "data/DB_Dll.h"
 #include "platform/koranet/Regional.h"
@@ -35,7 +36,7 @@ QDateTime FechaServidor()
         if (operativa && operativa->isValid())
             return *operativa;
     }
-    return QDateTime::currentDateTime();
+    return currentDateTime();
 }
 
 } // namespace corvina

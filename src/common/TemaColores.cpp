@@ -24,17 +24,6 @@ int CanalAzul(ColorVB color)
     return (color / 65536) & 0xFF;
 }
 
-QColor AQColor(ColorVB color)
-{
-    return QColor(CanalRojo(color), CanalVerde(color), CanalAzul(color));
-}
-
-ColorVB DesdeQColor(const QColor& color)
-{
-    const QColor rgb = color.toRgb();
-    return ColorRGB(rgb.red(), rgb.green(), rgb.blue());
-}
-
 Paleta PaletaSegunTema(int tema)
 {
     switch (tema) {

@@ -4,7 +4,6 @@
 // role of a command button, the command-bar style and the label rule. AplicarEstilo (Tema.h)
 // applies them to Qt widgets.
 
-#include <QColor>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -36,11 +35,6 @@ constexpr ColorVB kFondoMarcoOscuro = ColorRGB(38, 40, 42);
 int CanalRojo(ColorVB color);
 int CanalVerde(ColorVB color);
 int CanalAzul(ColorVB color);
-
-// The colour as Qt sees it. A system colour reference has no fixed value: callers resolve it
-// themselves (see Tema.h).
-QColor AQColor(ColorVB color);
-ColorVB DesdeQColor(const QColor& color);
 
 struct Paleta {
     ColorVB ColorFondo;      // form background

@@ -1,14 +1,15 @@
 #include "data/DB_Dll.h"
 
 #include "data/DialectoOracle.h"
+#include "data/Reconexion.h"
 #include "data/Sinonimos.h"
-#include "data/frmReconectar.h"
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NombresObjeto.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/AppInfo.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 #include "platform/system/ProcessControl.h"
@@ -204,7 +205,7 @@ DB_Dll& gDB()
 DB_Dll::DB_Dll() = default;
 DB_Dll::~DB_Dll() = default;
 
-void DB_Dll::setPausaReconexionForTests(int milliseconds)
+void DB_Dll::setPausaReconexion(int milliseconds)
 {
     pausaReconexion() = milliseconds;
 }
@@ -763,9 +764,11 @@ int DB_Dll::ClasificaErrorConexion(bool perdida, int& Intentos, const QString& R
 
 bool DB_Dll::DialogoReconexion(int Intentos, const QString& Rutina)
 {
-    frmReconectar ventana;
+    const std::unique_ptr<VistaReconexion> ventana = crearVistaReconexion();
+    if (!ventana)
+        return false;
     return ReconectarEnSeries(
-        ventana, Intentos, Rutina, [this] { return ReintentaConectar(); }, pausaReconexion());
+        *ventana, Intentos, Rutina, [this] { return ReintentaConectar(); }, pausaReconexion());
 }
 
 int DB_Dll::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Botones, const QString& Rutina)
@@ -783,7 +786,7 @@ int DB_Dll::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Boton
     // log is ignored, the answer still goes back.
     const QString ruta =
         gLogErr.isEmpty() ? RutaConBarra(AppInfo::dataFolder()) + QStringLiteral("BXERR.LOG") : gLogErr;
-    const QString linea = LineaLogErrores(QDateTime::currentDateTime(), Rutina, mensaje, respuesta) + CRLF;
+    const QString linea = LineaLogErrores(currentDateTime(), Rutina, mensaje, respuesta) + CRLF;
     QFile archivo(ruta);
     if (archivo.open(QIODevice::Append)) {
         archivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -203,7 +203,7 @@ public:
 
     // --- Tests ------------------------------------------------------------------------------
     // The pause between reconnection attempts of the reconnection window (500 ms).
-    static void setPausaReconexionForTests(int milliseconds);
+    static void setPausaReconexion(int milliseconds);
 
 private:
     // Kept between calls: silent reconnections already tried, and the question on screen.

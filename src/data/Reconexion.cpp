@@ -52,4 +52,22 @@ bool ReconectarEnSeries(VistaReconexion& vista, int intentos, const QString& rut
     }
 }
 
+namespace {
+FabricaVistaReconexion& fabricaVista()
+{
+    static FabricaVistaReconexion fabrica;
+    return fabrica;
+}
+} // namespace
+
+void setFabricaVistaReconexion(FabricaVistaReconexion fabrica)
+{
+    fabricaVista() = std::move(fabrica);
+}
+
+std::unique_ptr<VistaReconexion> crearVistaReconexion()
+{
+    return fabricaVista() ? fabricaVista()() : nullptr;
+}
+
 } // namespace corvina

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace corvina {
 
@@ -19,6 +20,12 @@ public:
     virtual bool reintentar() const = 0; // "Reintentar" was pressed
     virtual void cerrar() = 0;
 };
+
+// The window of the series comes from a factory that the windows' library installs; with none
+// (an unattended run) there is no window and no series.
+using FabricaVistaReconexion = std::function<std::unique_ptr<VistaReconexion>()>;
+void setFabricaVistaReconexion(FabricaVistaReconexion fabrica);
+std::unique_ptr<VistaReconexion> crearVistaReconexion();
 
 // Tries `reconectar` in series of `intentos` attempts (then 10 per series), `pausaMs` apart,
 // processing pending window events between attempts, until it succeeds (true) or the operator

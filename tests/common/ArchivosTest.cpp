@@ -3,8 +3,8 @@
 
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
-#include "support/ScriptedDialogs.h"
 #include "platform/system/Files.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,10 +254,10 @@ TEST(Archivos, RutaAplicacionEndsInExactlyOneSeparator)
     const std::pair<const char*, const char*> casos[] = {
         {"/opt/corvina", "/opt/corvina/"}, {"/opt/corvina/", "/opt/corvina/"}, {"/", "/"}};
     for (const auto& [carpeta, esperado] : casos) {
-        AppInfo::setProgramFolderForTests(QString::fromLatin1(carpeta));
+        AppInfo::setProgramFolder(QString::fromLatin1(carpeta));
         EXPECT_EQ(RutaAplicacion(), QString::fromLatin1(esperado)) << carpeta;
     }
-    AppInfo::setProgramFolderForTests(QString());
+    AppInfo::setProgramFolder(QString());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "common/AvisoError.h"
 
 #include "platform/koranet/KoraUtil.h"
-#include "support/ScriptedDialogs.h"
 #include "platform/system/Files.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>

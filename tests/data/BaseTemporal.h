@@ -72,8 +72,11 @@ private:
 // Program end raises TerminateRequested while a test runs.
 class TerminarLanza {
 public:
-    TerminarLanza() { ProcessControl::setThrowForTests(true); }
-    ~TerminarLanza() { ProcessControl::setThrowForTests(false); }
+    TerminarLanza()
+    {
+        ProcessControl::setTerminateHandler([](int code) { throw TerminateRequested(code); });
+    }
+    ~TerminarLanza() { ProcessControl::setTerminateHandler(nullptr); }
 };
 
 } // namespace corvina::test

@@ -1,14 +1,8 @@
 #include "data/Reconexion.h"
 #include "data/BaseTemporal.h"
-#include "data/frmReconectar.h"
 
 #include "platform/ado/SqliteBackend.h"
 #include "support/ScriptedDialogs.h"
-
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
 
 using namespace corvina;
 using corvina::test::BaseTemporal;
@@ -89,12 +83,12 @@ protected:
         base.abrir(db);
         db.gServidor = QStringLiteral("srv-central");
         db.gCnn.setCommandTimeout(45);
-        DB_Dll::setPausaReconexionForTests(1);
+        DB_Dll::setPausaReconexion(1);
     }
     void TearDown() override
     {
-        DB_Dll::setPausaReconexionForTests(500);
-        frmReconectar::setAlMostrarForTests(nullptr);
+        DB_Dll::setPausaReconexion(500);
+        setFabricaVistaReconexion(nullptr);
     }
 };
 
@@ -153,12 +147,30 @@ TEST_F(ReconexionTest, StatementRunnerAsksItsOwnQuestionAfterThreeFailedAttempts
     EXPECT_TRUE(db.gCnn.errors().connectionLost());
 }
 
+// The reconnection window as the data-access class sees it: it records the message and presses
+// "Cerrar Sistema" when asked to.
+class VistaDePrueba : public VistaReconexion {
+public:
+    explicit VistaDePrueba(QString* mensaje, bool cerrarSistema) : m_mensaje(mensaje), m_cerrar(cerrarSistema)
+    {
+    }
+    void iniciarSerie(const QString& mensaje) override { *m_mensaje = mensaje; }
+    void mostrarIntento(int, bool) override {}
+    bool cancelar() const override { return m_cerrar; }
+    bool reintentar() const override { return false; }
+    void cerrar() override {}
+
+private:
+    QString* m_mensaje;
+    bool m_cerrar;
+};
+
 TEST_F(ReconexionTest, YesOpensTheWindowWhichReconnectsInSeries)
 {
     backend->cortar();
     backend->aperturasFallidas = 3; // the silent attempt and two in the window fail
     QString mensaje;
-    frmReconectar::setAlMostrarForTests([&](frmReconectar* w) { mensaje = w->lblMensaje->text(); });
+    setFabricaVistaReconexion([&] { return std::make_unique<VistaDePrueba>(&mensaje, false); });
     dialogos->expectMessage(AnswerYes, QStringLiteral("SE PERDIO LA CONEXION"));
     ado::Recordset rs;
     db.AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM T"), rs);
@@ -171,8 +183,17 @@ TEST_F(ReconexionTest, CerrarSistemaInTheWindowEndsTheProgram)
 {
     backend->cortar();
     backend->aperturasFallidas = 1000000;
-    frmReconectar::setAlMostrarForTests(
-        [](frmReconectar* w) { QTimer::singleShot(20, w->cmdCancelar, [w] { w->cmdCancelar->click(); }); });
+    QString mensaje;
+    setFabricaVistaReconexion([&] { return std::make_unique<VistaDePrueba>(&mensaje, true); });
+    dialogos->expectMessage(AnswerYes, QStringLiteral("SE PERDIO LA CONEXION"));
+    ado::Recordset rs;
+    EXPECT_THROW(db.AbrirRecordset(QStringLiteral("SELECT * FROM T"), rs), TerminateRequested);
+}
+
+TEST_F(ReconexionTest, WithNoWindowInstalledYesCannotReconnectAndTheProgramEnds)
+{
+    backend->cortar();
+    backend->aperturasFallidas = 1000000;
     dialogos->expectMessage(AnswerYes, QStringLiteral("SE PERDIO LA CONEXION"));
     ado::Recordset rs;
     EXPECT_THROW(db.AbrirRecordset(QStringLiteral("SELECT * FROM T"), rs), TerminateRequested);

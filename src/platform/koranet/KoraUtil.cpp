@@ -391,4 +391,25 @@ QString FechaSQL(const QString& dateText, ado::Dialect dialect)
     return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
 }
 
+namespace {
+
+std::function<void(bool)>& cursorEsperaHandler()
+{
+    static std::function<void(bool)> handler;
+    return handler;
+}
+
+} // namespace
+
+void CursorEspera(bool on)
+{
+    if (cursorEsperaHandler())
+        cursorEsperaHandler()(on);
+}
+
+void setCursorEsperaHandler(std::function<void(bool on)> handler)
+{
+    cursorEsperaHandler() = std::move(handler);
+}
+
 } // namespace corvina

@@ -13,9 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
-
-class QWidget;
 
 namespace corvina {
 
@@ -141,13 +140,11 @@ QString LineaLogErrores(const QDateTime& momento, const QString& rutina, const Q
 // (nothing when none is set).
 void EscribirLogErrores(const QString& routine, const QString& message, int answer);
 
-// ---- Windows (thin; see KoraCtrlUtil.h for the control helpers) ----------------------------
+// ---- Wait cursor --------------------------------------------------------------------------
 
-// Standard set-up of a window at load: sets the program's icon; nothing else.
-void PrepararFormulario(QWidget* window, bool flag = false);
-// True shows the wait cursor, False restores the normal one; idempotent, not stacked.
+// True shows the wait cursor, False restores the normal one; idempotent, not stacked. Does
+// nothing until the windows' library installs its handler (no cursor in an unattended run).
 void CursorEspera(bool on);
-// True when the widget carries a non-empty dynamic property "DataField".
-bool TieneDataField(const QWidget* control);
+void setCursorEsperaHandler(std::function<void(bool on)> handler);
 
 } // namespace corvina

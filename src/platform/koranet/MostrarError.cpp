@@ -1,5 +1,6 @@
 #include "platform/koranet/KoraUtil.h"
 
+#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 
@@ -73,7 +74,7 @@ void EscribirLogErrores(const QString& routine, const QString& message, int answ
     QFile file(logPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    file.write(Files::toWindows1252(LineaLogErrores(QDateTime::currentDateTime(), routine, message, answer) +
+    file.write(Files::toWindows1252(LineaLogErrores(currentDateTime(), routine, message, answer) +
                                     QStringLiteral("\r\n")));
 }
 

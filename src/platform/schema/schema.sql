@@ -917,3 +917,136 @@ LEFT JOIN v_ta_familias F ON F.idfamilia = A.IDFAMILIA
 LEFT JOIN v_ta_rubros R ON R.idrubro = A.IdRUBRO
 LEFT JOIN VT_PROVEEDORES P ON P.CODIGO = A.CUENTAPROVEEDOR
 GO
+
+-- ---------------------------------------------------------------------------------------
+-- Journal-entry rules: fiscal years, voucher books and types, subdiaries, summary-entry
+-- controls, fixed assets and the subdiary report work table. Owned by the family's accounting
+-- programs; Corvina reads them and writes only AUX_SUBDIARIOS (one user's rows at a time).
+-- MV_ASIENTOS, MA_CUENTAS and MA_CUENTASADIC are defined above.
+-- ---------------------------------------------------------------------------------------
+
+-- One row per fiscal year; the date columns carry blanks in their names.
+CREATE TABLE MV_EJERCICIOS (
+    PERIODO int NOT NULL CONSTRAINT PK_MV_EJERCICIOS PRIMARY KEY,
+    [Fecha DESDE] datetime NULL,
+    [Fecha Hasta] datetime NULL,
+    Cerrado bit NULL DEFAULT 0,
+    Cancelacion bit NULL DEFAULT 0,
+    Cierre bit NULL DEFAULT 0
+)
+GO
+
+-- Voucher books: per voucher type, business unit and book number, the default branch and the
+-- last number used of each letter of "ABCXEMR".
+CREATE TABLE V_TA_CPTE (
+    CODIGO char(4) NOT NULL,
+    UNEGOCIO char(4) NOT NULL DEFAULT '',
+    TALONARIO int NOT NULL,
+    A_SUC_DEFAULT int NULL,
+    A_ULTIMO_NRO int NULL,
+    B_SUC_DEFAULT int NULL,
+    B_ULTIMO_NRO int NULL,
+    C_SUC_DEFAULT int NULL,
+    C_ULTIMO_NRO int NULL,
+    X_SUC_DEFAULT int NULL,
+    X_ULTIMO_NRO int NULL,
+    E_SUC_DEFAULT int NULL,
+    E_ULTIMO_NRO int NULL,
+    M_SUC_DEFAULT int NULL,
+    M_ULTIMO_NRO int NULL,
+    R_SUC_DEFAULT int NULL,
+    R_ULTIMO_NRO int NULL,
+    CONSTRAINT PK_V_TA_CPTE PRIMARY KEY (CODIGO, UNEGOCIO, TALONARIO)
+)
+GO
+
+-- Voucher types: the letters they are issued with, whether a duplicate moves on to the next
+-- number (ModificaNumeracion "FALSO"/"FALSE"/"0"), and each letter's numbering.
+CREATE TABLE TA_COMPROBANTES (
+    CODIGO char(4) NOT NULL CONSTRAINT PK_TA_COMPROBANTES PRIMARY KEY,
+    DESCRIPCION varchar(50) NULL,
+    Letras varchar(7) NULL,
+    ModificaNumeracion varchar(10) NULL,
+    A_ULTIMO_NRO int NULL,
+    A_NRO_DESDE int NULL,
+    A_NRO_HASTA int NULL,
+    B_ULTIMO_NRO int NULL,
+    B_NRO_DESDE int NULL,
+    B_NRO_HASTA int NULL,
+    C_ULTIMO_NRO int NULL,
+    C_NRO_DESDE int NULL,
+    C_NRO_HASTA int NULL,
+    X_ULTIMO_NRO int NULL,
+    X_NRO_DESDE int NULL,
+    X_NRO_HASTA int NULL,
+    E_ULTIMO_NRO int NULL,
+    E_NRO_DESDE int NULL,
+    E_NRO_HASTA int NULL,
+    M_ULTIMO_NRO int NULL,
+    M_NRO_DESDE int NULL,
+    M_NRO_HASTA int NULL,
+    R_ULTIMO_NRO int NULL,
+    R_NRO_DESDE int NULL,
+    R_NRO_HASTA int NULL
+)
+GO
+
+-- The voucher types recorded in each subdiary (register type of MV_ASIENTOS.TIPO_REG).
+CREATE TABLE MA_SUBDIARIOSCOMPROBANTES (
+    SUBDIARIO varchar(3) NOT NULL,
+    TC char(4) NOT NULL,
+    CONSTRAINT PK_MA_SUBDIARIOSCOMPROBANTES PRIMARY KEY (SUBDIARIO, TC)
+)
+GO
+
+-- One row per summary entry of a subdiary: the dates it covers and whether it was reversed.
+CREATE TABLE MV_CONTROL_AS_RES (
+    SUBDIARIO varchar(3) NOT NULL,
+    PERIODO int NOT NULL,
+    ID int NOT NULL,
+    Fecha_Desde datetime NULL,
+    Fecha_Hasta datetime NULL,
+    Anulado bit NULL DEFAULT 0,
+    CONSTRAINT PK_MV_CONTROL_AS_RES PRIMARY KEY (SUBDIARIO, PERIODO, ID)
+)
+GO
+
+-- Fixed assets (numeric codes) and the numbered changes of each.
+CREATE TABLE MA_BIENES (
+    CODIGO int NOT NULL CONSTRAINT PK_MA_BIENES PRIMARY KEY,
+    DESCRIPCION varchar(150) NULL,
+    CUENTA varchar(15) NULL
+)
+GO
+
+CREATE TABLE MA_BIENES_novedades (
+    CODIGO int NOT NULL,
+    ID int NOT NULL,
+    Fecha datetime NULL,
+    Detalle varchar(255) NULL,
+    CONSTRAINT PK_MA_BIENES_novedades PRIMARY KEY (CODIGO, ID)
+)
+GO
+
+-- Work table of the subdiary report: debit and credit lines of each entry side by side, one
+-- set of rows per application user. Fecha is text: it receives two text forms of the date.
+CREATE TABLE AUX_SUBDIARIOS (
+    Usuario varchar(50) NOT NULL,
+    Periodo int NULL,
+    Mes_Operativo int NULL,
+    [numero asiento] int NULL,
+    Fecha varchar(20) NULL,
+    TC char(4) NULL,
+    Sucursal varchar(10) NULL,
+    Numero varchar(20) NULL,
+    Letra char(1) NULL,
+    CabImporte money NULL,
+    cuenta_D varchar(15) NULL,
+    descripcion_D varchar(150) NULL,
+    importe_D money NULL,
+    cuenta_H varchar(15) NULL,
+    descripcion_H varchar(150) NULL,
+    importe_H money NULL,
+    Concepto varchar(255) NULL
+)
+GO

@@ -101,12 +101,12 @@ QString AppInfo::version()
     return QStringLiteral(CORVINA_VERSION);
 }
 
-void AppInfo::setProgramFolderForTests(const QString& folder)
+void AppInfo::setProgramFolder(const QString& folder)
 {
     state().programFolderOverride = folder;
 }
 
-void AppInfo::setCommandLineForTests(const QString& line)
+void AppInfo::setCommandLine(const QString& line)
 {
     if (line.isEmpty())
         state().commandLineOverride.reset();

@@ -20,9 +20,10 @@ public:
     // argv[1..] joined by one blank (the scheduler's string arrives as one argument).
     static QString commandLine();
     static QString version();
-    // Tests: override the folders (empty text returns to the default).
-    static void setProgramFolderForTests(const QString& folder);
-    static void setCommandLineForTests(const QString& line);
+    // Overrides of the program folder and the command line (an empty text returns to the
+    // default): a program started by another one, and the tests, set them.
+    static void setProgramFolder(const QString& folder);
+    static void setCommandLine(const QString& line);
 };
 
 } // namespace corvina

@@ -82,9 +82,6 @@ Dialogs& dialogs();
 // Installs a service and returns the previous one (tests restore it).
 std::shared_ptr<Dialogs> setDialogs(std::shared_ptr<Dialogs> service);
 
-// Qt message boxes, input boxes and file dialogs.
-std::shared_ptr<Dialogs> makeQtDialogs();
-
 // Unattended: every prompt becomes one line "title: text" given to `writeLine`, answered by
 // unattendedAnswer(); inputs are cancelled, file dialogs return "".
 std::shared_ptr<Dialogs> makeUnattendedDialogs(std::function<void(const QString& line)> writeLine);

@@ -11,7 +11,7 @@ namespace {
 
 struct State {
     std::vector<std::function<void()>> hooks;
-    bool throwForTests = false;
+    std::function<void(int)> handler;
     bool terminating = false;
 };
 
@@ -26,8 +26,8 @@ State& state()
 void ProcessControl::terminate(int code)
 {
     State& s = state();
-    if (s.throwForTests)
-        throw TerminateRequested(code);
+    if (s.handler)
+        s.handler(code);
 
     // A hook that itself ends the program must not run the hooks again.
     if (!s.terminating) {
@@ -52,9 +52,9 @@ void ProcessControl::addShutdownHook(std::function<void()> hook)
     state().hooks.push_back(std::move(hook));
 }
 
-void ProcessControl::setThrowForTests(bool on)
+void ProcessControl::setTerminateHandler(std::function<void(int code)> handler)
 {
-    state().throwForTests = on;
+    state().handler = std::move(handler);
 }
 
 } // namespace corvina

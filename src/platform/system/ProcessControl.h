@@ -1,7 +1,8 @@
 #pragma once
 // "End the program at once": the one way out for start-up failures, a declined reconnection
-// and the like. Production flushes the logs and exits with the code; tests install a handler
-// that throws TerminateRequested so the caller can be observed.
+// and the like. Production runs the shutdown hooks and exits with the code; a terminate handler
+// (installed by tests, which throw TerminateRequested from it) is called first and may leave by
+// an exception instead.
 
 #include <functional>
 #include <stdexcept>
@@ -24,8 +25,8 @@ public:
     [[noreturn]] static void terminate(int code);
     // Called before exit (logs flush themselves here).
     static void addShutdownHook(std::function<void()> hook);
-    // Tests: terminate() throws TerminateRequested instead of exiting while `on` is true.
-    static void setThrowForTests(bool on);
+    // Called by terminate() before anything else; an empty handler removes it.
+    static void setTerminateHandler(std::function<void(int code)> handler);
 };
 
 } // namespace corvina

@@ -1,0 +1,25 @@
+#pragma once
+// The saved state of a window's controls (see common/EstadoFormulario.h): controls are found and
+// typed as common/ui/TemaControles.h describes.
+
+#include "common/EstadoFormulario.h"
+
+class QWidget;
+
+namespace corvina {
+
+// The rows the window gives, in order: its controls' rows, then (only with an empty suffix)
+// "Top", "Left", "Width" and "Height" of the window. Only rows whose TIPOOBJETO or NOMBRE
+// equals the name filter (ignoring case) when there is one; list boxes only when `listas`.
+// The first six values are cut to their column lengths.
+std::vector<FilaConfigForm> FilasConfigFormulario(const QWidget& ventana, const QString& sufijo,
+                                                  const QString& filtro, bool listas, const QString& usuario);
+
+// Saves the window's state (its rows, GrabarFilasConfigFormulario) for gUsuarioSistema (for every user when
+// the suffix holds "@") on gDB(): the old rows are replaced in one transaction, so a failure keeps the
+// previous state. Returns false when the database refused (its errors stay in gDB().gCnn.errors()); nothing
+// is shown.
+bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo = QString(),
+                             const QString& filtro = QString(), bool listas = false);
+
+} // namespace corvina

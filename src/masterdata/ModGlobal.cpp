@@ -1,0 +1,191 @@
+#include "masterdata/ModGlobal.h"
+
+#include "masterdata/AccesoMaestros.h"
+#include "masterdata/RT_ARTICULOS.h"
+
+#include "common/ArmadoSQL.h"
+#include "common/Configuracion.h"
+#include "data/DB_Dll.h"
+#include "platform/koranet/KoraUtil.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace corvina {
+
+using maestros::abrir;
+using maestros::hayFila;
+using maestros::literal;
+
+namespace {
+
+// Format(text, "0000") of the original: a number is zero-filled to four digits, any other
+// text stays as it is.
+QString cuatroDigitos(const QString& texto)
+{
+    bool ok = false;
+    const qlonglong n = texto.trimmed().toLongLong(&ok);
+    return ok && n >= 0 ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) : texto;
+}
+
+// A new cost-list code: the account's last four characters when no purchase list has them,
+// else the first free "LC00" .. "LC99" (four characters, as IDLISTA holds). Empty when none.
+QString nuevaLista(const QString& cuenta)
+{
+    const QString r = cuenta.right(4);
+    {
+        ado::Recordset rs;
+        abrir(QStringLiteral("SELECT * FROM V_MA_PRECIOSCAB WHERE TipoLista='C' AND IdLista=") + literal(r),
+              rs);
+        if (!hayFila(rs))
+            return cuatroDigitos(r);
+    }
+    for (int i = 0; i <= 99; ++i) {
+        const QString candidato = QStringLiteral("LC%1").arg(i, 2, 10, QLatin1Char('0'));
+        if (!gDB().ExisteEnTabla(QStringLiteral("V_MA_PRECIOSCAB"), QString(), QStringLiteral("Codigo"),
+                                 nullptr, 8,
+                                 QStringLiteral(" TipoLista='C' AND IDLISTA=") + literal(candidato)))
+            return candidato;
+    }
+    return QString();
+}
+
+} // namespace
+
+bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& CuentaProveedor,
+                              QString& CodigoProveedor, QString& IdMoneda, QString& Mensaje,
+                              bool SoloListaExistente)
+{
+    DB_Dll& db = gDB();
+    QString lista;
+    QString nombre;
+    {
+        ado::Recordset rs;
+        if (db.ExisteEnTabla(QStringLiteral("VT_PROVEEDORES"), CuentaProveedor, QStringLiteral("Codigo"), &rs,
+                             8)) {
+            lista = TextoCampo(rs, QStringLiteral("idLista")).trimmed();
+            nombre = TextoCampo(rs, QStringLiteral("razon_social")).trimmed();
+        }
+    }
+    if (SoloListaExistente && lista.isEmpty())
+        return false;
+    if (lista.isEmpty()) {
+        ado::Recordset rs;
+        abrir(QStringLiteral("select top 1 * from V_MA_PRECIOS where cuentaproveedor = ") +
+                  literal(CuentaProveedor) + QStringLiteral(" and TipoLista = 'C'"),
+              rs);
+        if (hayFila(rs))
+            lista = TextoCampo(rs, QStringLiteral("idLista"));
+        db.CierraRecordset(rs);
+    }
+    lista = FmtCodigo(lista.trimmed(), 4);
+    IdArticulo = FmtCodigo(IdArticulo.trimmed(), 25);
+    CodigoProveedor = FmtCodigo(CodigoProveedor.trimmed(), 25);
+    CuentaProveedor = CuentaProveedor.trimmed();
+
+    QString cabecera;
+    if (lista.trimmed().isEmpty()) {
+        lista = nuevaLista(CuentaProveedor);
+        if (lista.isEmpty()) {
+            Mensaje =
+                QStringLiteral("No quedan codigos libres para una nueva lista de costos del proveedor ") +
+                CuentaProveedor;
+            return false;
+        }
+        cabecera = QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (IDLISTA,NOMBRE,TIPOLISTA) VALUES (") +
+                   literal(FmtCodigo(lista, 4)) + QLatin1Char(',') + literal(nombre) +
+                   QStringLiteral(",'C')");
+    }
+
+    if (db.ExisteEnTabla(QStringLiteral("V_MA_PRECIOS"), QString(), QStringLiteral("Codigo"), nullptr, 8,
+                         QStringLiteral(" IDLISTA=") + literal(lista) +
+                             QStringLiteral(" AND TipoLista='C' AND CUENTAPROVEEDOR=") +
+                             literal(CuentaProveedor) + QStringLiteral(" and idarticulo=") +
+                             literal(IdArticulo))) {
+        Mensaje = QStringLiteral("El articulo ya existe en la lista ") + lista.trimmed() +
+                  QStringLiteral(" del proveedor ") + CuentaProveedor;
+        return false;
+    }
+
+    QString v = FmtCodigo(lista, 4);
+    AgregarCampoSQL(QStringLiteral("IDLISTA"), v, QStringLiteral("'"), true);
+    v = nombre;
+    AgregarCampoSQL(QStringLiteral("NOMBRE"), v, QStringLiteral("'"), false);
+    v = FmtCodigo(IdArticulo, 25);
+    AgregarCampoSQL(QStringLiteral("IDARTICULO"), v, QStringLiteral("'"), false);
+    v = QStringLiteral("0");
+    AgregarCampoSQL(QStringLiteral("CONIVA"), v, QStringLiteral("@"), false);
+    v = QStringLiteral("C");
+    AgregarCampoSQL(QStringLiteral("TIPOLISTA"), v, QStringLiteral("'"), false);
+    AgregarCampoSQL(QStringLiteral("COSTO"), Costo, QStringLiteral("@"), false);
+    v = FmtCodigo(IdMoneda, 4);
+    AgregarCampoSQL(QStringLiteral("IDMONEDA"), v, QStringLiteral("'"), false);
+    AgregarCampoSQL(QStringLiteral("CUENTAPROVEEDOR"), CuentaProveedor, QStringLiteral("'"), false);
+    v = FmtCodigo(CodigoProveedor, 25);
+    AgregarCampoSQL(QStringLiteral("IDARTICULOPROVEEDOR"), v, QStringLiteral("'"), false);
+    QStringList lote{QString()};
+    QString condicion;
+    ArmarSentencia(gCamposSQL, lote, QStringLiteral("V_MA_PRECIOS"), false, condicion);
+
+    // A new list's header and its first row go together: neither is kept without the other.
+    const QString sql = cabecera + QStringLiteral("\r\n") + lote.last();
+    db.gCnn.errors().clear();
+    const bool transaccion = db.gCnn.beginTrans();
+    db.EjecutaConsultaSQL(sql);
+    if (db.gCnn.errors().empty()) {
+        if (transaccion)
+            db.gCnn.commitTrans();
+        if (db.gCnn.errors().empty()) {
+            Mensaje = QStringLiteral("OK");
+            return true;
+        }
+    }
+    Mensaje = db.gCnn.errors().first().description;
+    if (transaccion && db.gCnn.transactionLevel() > 0)
+        db.gCnn.rollbackTrans();
+    return false;
+}
+
+QString ProximoCodigoArticulo()
+{
+    try {
+        DB_Dll& db = gDB();
+        double desde = 0;
+        for (int intento = 0; intento < 50; ++intento) {
+            const QString sql =
+                QStringLiteral("WITH N AS (SELECT DISTINCT CAST(CASE WHEN LEFT(IDARTICULO,1)=' ' AND "
+                               "LTRIM(RTRIM(IDARTICULO))<>'' ") +
+                QStringLiteral("AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' AND "
+                               "LEN(LTRIM(RTRIM(IDARTICULO)))<=18 ") +
+                QStringLiteral(
+                    "THEN LTRIM(RTRIM(IDARTICULO)) END AS BIGINT) AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) ") +
+                QStringLiteral("SELECT TOP 1 a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= ") +
+                QString::number(desde, 'f', 0) +
+                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n");
+            db.gCnn.errors().clear();
+            const std::shared_ptr<ado::Recordset> rs = db.gCnn.execute(sql);
+            if (!db.gCnn.errors().empty())
+                return QString();
+            QString candidato =
+                rs && hayFila(*rs) ? TextoCampo(*rs, QStringLiteral("libre")).trimmed() : QStringLiteral("1");
+            if (Cfg(QStringLiteral("ART_RellenarCodigo"))
+                    .trimmed()
+                    .compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
+                const int ancho =
+                    static_cast<int>(std::nearbyint(Val(Cfg(QStringLiteral("ART_AnchoCodigo")))));
+                if (candidato.size() < ancho)
+                    candidato = candidato.rightJustified(ancho, QLatin1Char('0'));
+            }
+            QString codigo = FmtCodigo(candidato, 25);
+            std::shared_ptr<ado::Recordset> fila;
+            DatosArticulo datos;
+            if (!ExisteArticulo(codigo, fila, datos))
+                return candidato.trimmed();
+            desde = TextoADouble(candidato);
+        }
+    } catch (const std::exception&) {
+    }
+    return QString();
+}
+
+} // namespace corvina

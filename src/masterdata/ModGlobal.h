@@ -1,0 +1,27 @@
+#pragma once
+// What the price-import assistant asks of the master data when it creates articles from a
+// supplier's document: the article put into the supplier's cost list, and the next free
+// numeric article code.
+
+#include <QString>
+
+namespace corvina {
+
+// Puts the article into the supplier's purchase cost list (its list in VT_PROVEEDORES, else the
+// list of its first cost row, else a new list created with the row). True with Mensaje "OK"
+// when the row was stored; false with the reason in Mensaje when the article is already in the
+// list or the database refused; false with Mensaje unchanged when SoloListaExistente and the
+// supplier's record names no list. IdArticulo and CodigoProveedor come back laid out in 25,
+// CuentaProveedor trimmed; Costo and CuentaProveedor lose their apostrophes once the row is
+// built. The new list's header and the row are stored together or not at all.
+bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& CuentaProveedor,
+                              QString& CodigoProveedor, QString& IdMoneda, QString& Mensaje,
+                              bool SoloListaExistente);
+
+// The next free numeric article code: the successor of the first used number whose successor
+// is free, zero-filled to "ART_AnchoCodigo" when "ART_RellenarCodigo" is "SI", and answered by
+// no article (its code, barcodes or supplier codes). Trimmed, not laid out in 25. "" when 50
+// candidates in a row were taken, or on any error.
+QString ProximoCodigoArticulo();
+
+} // namespace corvina

@@ -1,0 +1,176 @@
+#include "masterdata/Variantes.h"
+
+#include "masterdata/AccesoMaestros.h"
+#include "masterdata/ElCodigo.h"
+
+#include "common/AvisoError.h"
+#include "data/DB_Dll.h"
+#include "platform/ado/DataType.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
+
+#include <vector>
+
+namespace corvina {
+
+using maestros::abrir;
+using maestros::hayFila;
+using maestros::literal;
+
+namespace {
+
+struct ParCopia {
+    QString columna;
+    QString valor;
+};
+
+bool columnaPropia(const QString& nombre)
+{
+    return EnLista(nombre,
+                   {QStringLiteral("Descripcion"), QStringLiteral("CodigoBarra"),
+                    QStringLiteral("Suspendido"), QStringLiteral("idarticulo"), QStringLiteral("imagen"),
+                    QStringLiteral("TalleDefault"), QStringLiteral("ColorDefault")});
+}
+
+// The literal that carries a parent value to the variants, by the column's type. Numbers keep
+// their precision (doubles are not cut to four decimals), a Null number stays Null, a Null
+// Boolean becomes 0, dates go as unambiguous literals and texts with their quotes doubled.
+QString literalCopia(const ado::Field& f)
+{
+    const int tipo = f.type;
+    if (ADOBoolean(tipo))
+        return f.isNull() ? QStringLiteral("0")
+                          : (f.value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (f.isNull())
+        return QStringLiteral("Null");
+    switch (tipo) {
+    case ado::adSingle:
+    case ado::adDouble:
+        return QString::number(f.value.toDouble(), 'g', 17);
+    case ado::adCurrency:
+    case ado::adDecimal:
+    case ado::adNumeric:
+        return SQLValue(f.value, QStringLiteral("@"));
+    default:
+        if (ADONumeric(tipo))
+            return QString::number(f.value.toInt64());
+        return SQLValue(f.value, QStringLiteral("'"));
+    }
+}
+
+std::vector<ParCopia> listaCopia(const ado::Recordset& padre)
+{
+    std::vector<ParCopia> pares;
+    for (int i = 1; i < padre.fieldCount(); ++i) {
+        const ado::Field f = padre.field(i);
+        if (!columnaPropia(f.name))
+            pares.push_back({f.name, literalCopia(f)});
+    }
+    return pares;
+}
+
+QString descripcionVariante(const QString& descripcionPadre, const QString& variante)
+{
+    const int barra = static_cast<int>(variante.indexOf(QLatin1Char('|')));
+    const QString sexo = barra < 0 ? QString() : variante.mid(barra + 1, 1).trimmed();
+    const QString d = descripcionPadre + QLatin1Char(' ') + sexo + QLatin1Char(' ') + obtenerTalle(variante) +
+                      QLatin1Char(' ') + obtenerColor(variante);
+    return CortarTexto(d, 100).trimmed();
+}
+
+int aviso(const ErrorInfo& e)
+{
+    return AvisoError(e);
+}
+
+} // namespace
+
+void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, bool& mEditando)
+{
+    if (Modificacion.value_or(false))
+        mEditando = true;
+    if (!mEditando)
+        return;
+    const QString p = FmtCodigo(IdArticulo.trimmed(), 25);
+    const QString t = p.trimmed();
+    // The parent's code comes from a supplier's file: its "%", "_" and "[" are not wildcards.
+    const QString variantesSql = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE  ") +
+                                 literal(maestros::textoParaLike(t) + QStringLiteral("|%")) +
+                                 QStringLiteral(" AND NOT TALLEDEFAULT IS NULL");
+
+    ado::Recordset variantes;
+    bool sinVariantes = false;
+    if (!maestros::pasoProtegido(
+            [&] {
+                abrir(variantesSql, variantes);
+                sinVariantes = !hayFila(variantes);
+            },
+            aviso))
+        return;
+    if (sinVariantes) {
+        gDB().CierraRecordset(variantes);
+        return;
+    }
+
+    std::vector<ParCopia> pares;
+    QString descripcionPadre;
+    bool sinPadre = false;
+    if (!maestros::pasoProtegido(
+            [&] {
+                ado::Recordset padre;
+                abrir(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  = ") + literal(p) +
+                          QStringLiteral(" and TalleDefault is null "),
+                      padre, false);
+                sinPadre = !hayFila(padre);
+                if (sinPadre)
+                    return;
+                pares = listaCopia(padre);
+                descripcionPadre = TextoCampo(padre, QStringLiteral("Descripcion"));
+            },
+            aviso))
+        return;
+    if (sinPadre)
+        return;
+    if (!maestros::pasoProtegido([&] { abrir(variantesSql, variantes); }, aviso) || !hayFila(variantes))
+        return;
+
+    for (; !variantes.eof(); variantes.moveNext()) {
+        const QString almacenado = TextoCampo(variantes, QStringLiteral("IdArticulo"));
+        QString sql;
+        if (!maestros::pasoProtegido(
+                [&] {
+                    const QString v = almacenado.trimmed();
+                    sql = QStringLiteral("UPDATE V_MA_ARTICULOS SET ");
+                    for (const ParCopia& par : pares)
+                        sql += par.columna + QStringLiteral(" = ") + par.valor + QStringLiteral(",\r\n");
+                    sql += QStringLiteral(" DESCRIPCION = ") +
+                           literal(descripcionVariante(descripcionPadre, v)) + QStringLiteral(" ") +
+                           QStringLiteral(" WHERE IDARTICULO = ") + literal(almacenado);
+                },
+                aviso))
+            return;
+        // A variant the database refuses is reported; the others are still written.
+        maestros::ejecutarConAviso(sql);
+    }
+}
+
+bool TieneInsumos(const QString& IdArticulo)
+{
+    try {
+        ado::Recordset rs;
+        abrir(QStringLiteral("SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, "
+                             "V_MA_ARTICULOS.COSTO AS Costo ") +
+                  QStringLiteral(" FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
+                                 "V_MA_Articulos.IDARTICULO where ") +
+                  QStringLiteral(" V_MA_INSUMOS.idarticuloINSUMO = ") + literal(FmtCodigo(IdArticulo, 25)) +
+                  QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
+              rs);
+        const bool tiene = hayFila(rs);
+        gDB().CierraRecordset(rs);
+        return tiene;
+    } catch (const NumberedError&) {
+        return false;
+    }
+}
+
+} // namespace corvina

@@ -1,0 +1,22 @@
+#pragma once
+// The one place the program reads the current date and time, so that tests can pin it.
+// (The database's own clock, GETDATE() on the server, is read through the server.)
+
+#include <QDateTime>
+#include <memory>
+
+namespace corvina {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+// Local date and time of the installed clock (the system's until another is installed).
+QDateTime currentDateTime();
+
+// Installs a clock and returns the previous one; an empty pointer puts back the system's.
+std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock);
+
+} // namespace corvina

@@ -1,0 +1,146 @@
+#include "platform/koranet/ui/KoraCtrlUtil.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace corvina;
+
+namespace {
+
+QLineEdit* box(QWidget* parent, const char* field)
+{
+    auto* b = new QLineEdit(parent);
+    parent->layout()->addWidget(b);
+    if (field)
+        b->setProperty("DataField", QString::fromLatin1(field));
+    return b;
+}
+
+std::unique_ptr<ado::Recordset> oneRow(bool withRow)
+{
+    ado::ResultSet result;
+    ado::ColumnInfo total;
+    total.name = QStringLiteral("TOTAL");
+    total.type = ado::adCurrency;
+    ado::ColumnInfo activo;
+    activo.name = QStringLiteral("Activo");
+    activo.type = ado::adBoolean;
+    result.columns = {total, activo};
+    if (withRow)
+        result.rows.push_back({ado::Value(ado::CurrencyRaw{123450}), ado::Value(true)});
+    auto rs = std::make_unique<ado::Recordset>();
+    rs->openFromResult(result, nullptr);
+    return rs;
+}
+
+} // namespace
+
+TEST(KoraCtrlUtil, IndiceCampoIgnoresCaseAndGivesMinusOneWhenMissing)
+{
+    QWidget window;
+    window.setLayout(new QVBoxLayout);
+    QList<QLineEdit*> txtFields{box(&window, "Parcial"), box(&window, nullptr), box(&window, "Total")};
+    int index = 99;
+    EXPECT_EQ(IndiceCampo(QStringLiteral("TOTAL"), txtFields, &index), 2);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(IndiceCampo(QStringLiteral("total"), txtFields), 2);
+    EXPECT_EQ(IndiceCampo(QStringLiteral("Recargo"), txtFields, &index), -1);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(IndiceCampo(QString(), txtFields), -1);
+    EXPECT_TRUE(TieneDataField(txtFields[0]));
+    EXPECT_FALSE(TieneDataField(txtFields[1]));
+}
+
+TEST(KoraCtrlUtil, CargarYLimpiarTouchOnlyBoundControls)
+{
+    QWidget window;
+    window.setLayout(new QVBoxLayout);
+    QLineEdit* total = box(&window, "total");
+    QLineEdit* other = box(&window, "Otro");
+    QLineEdit* unbound = box(&window, nullptr);
+    auto* activo = new QCheckBox(&window);
+    activo->setProperty("DataField", QStringLiteral("ACTIVO"));
+    other->setText(QStringLiteral("queda"));
+    unbound->setText(QStringLiteral("libre"));
+    const QList<QWidget*> controls{total, other, unbound, activo};
+
+    CargarControles(controls, *oneRow(true));
+    EXPECT_EQ(total->text(), QStringLiteral("12.345"));
+    EXPECT_TRUE(activo->isChecked());
+    EXPECT_EQ(other->text(), QStringLiteral("queda"));
+
+    // No current row (a new account): the matching controls are emptied.
+    CargarControles(controls, *oneRow(false));
+    EXPECT_EQ(total->text(), QString());
+    EXPECT_FALSE(activo->isChecked());
+    EXPECT_EQ(other->text(), QStringLiteral("queda"));
+
+    LimpiarControles(&window);
+    EXPECT_EQ(other->text(), QString());
+    EXPECT_EQ(unbound->text(), QStringLiteral("libre"));
+}
+
+TEST(KoraCtrlUtil, AdvancingKeysAndFocus)
+{
+    for (int key : {13, 38, 40})
+        EXPECT_TRUE(EsTeclaAvance(key)) << key;
+    for (int key : {27, 9, 65, 0})
+        EXPECT_FALSE(EsTeclaAvance(key)) << key;
+
+    QWidget window;
+    window.setLayout(new QVBoxLayout);
+    QLineEdit* first = box(&window, nullptr);
+    QLineEdit* disabled = box(&window, nullptr);
+    QLineEdit* third = box(&window, nullptr);
+    disabled->setEnabled(false);
+    window.show();
+    int key = 13;
+    PasarSiguiente(key, first);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(window.focusWidget(), third);
+}
+
+TEST(KoraCtrlUtil, FiltrarTeclaByDeclaredKind)
+{
+    Regional::ScopedLocale scoped(QLocale(QLocale::Spanish, QLocale::Argentina));
+    QLineEdit free, digits, amount, upper;
+    digits.setProperty(kPropiedadFiltro, FiltroTecla::Digitos);
+    amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
+    upper.setProperty(kPropiedadFiltro, FiltroTecla::Mayusculas);
+    auto filter = [](QLineEdit& b, int c) {
+        FiltrarTecla(&b, c);
+        return c;
+    };
+    EXPECT_EQ(filter(free, '%'), '%'); // a card swipe passes undeclared boxes whole
+    EXPECT_EQ(filter(digits, '7'), '7');
+    EXPECT_EQ(filter(digits, 'a'), 0);
+    EXPECT_EQ(filter(digits, 8), 8); // backspace
+    EXPECT_EQ(filter(upper, u'ñ'), u'Ñ');
+    EXPECT_EQ(filter(amount, '.'), ',');
+    EXPECT_EQ(filter(amount, '-'), '-');
+    amount.setText(QStringLiteral("12,5"));
+    amount.setCursorPosition(4);
+    EXPECT_EQ(filter(amount, ','), 0);
+    EXPECT_EQ(filter(amount, '-'), 0);
+    EXPECT_EQ(filter(amount, 'x'), 0);
+    amount.selectAll();
+    EXPECT_EQ(filter(amount, '.'), ',');
+}
+
+TEST(KoraCtrlUtil, CursorEsperaIsNotStacked)
+{
+    instalarCursorEsperaQt();
+    CursorEspera(true);
+    CursorEspera(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    CursorEspera(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    CursorEspera(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
