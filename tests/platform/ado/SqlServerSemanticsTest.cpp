@@ -198,6 +198,15 @@ TEST_F(SqlServerSemantics, FixedLengthTextIsReadConcatenatedAndMeasuredPadded)
              "ORDER BY ID"),
         (QStringList{"AB  ||4|2|  |", "7   ||4|1|  |"}));
     EXPECT_EQ(rows("SELECT Codigo FROM MOV WHERE Codigo = 'ab'"), QStringList{"AB  "});
+    // A temporary table keeps its columns the same way, and takes its triggers with it when dropped.
+    for (int round = 0; round < 2; ++round) {
+        run("CREATE TABLE #Fijos (c char(3) NULL, f datetime NULL)");
+        run("INSERT INTO #Fijos (c, f) VALUES ('x', '20240102')");
+        EXPECT_EQ(rows("SELECT c + '|', CONVERT(varchar(19), f, 120) FROM #Fijos"),
+                  QStringList{"x  ||2024-01-02 00:00:00"});
+        EXPECT_EQ(failure("UPDATE #Fijos SET f = 'nunca'"), 241);
+        run("DROP TABLE #Fijos");
+    }
 }
 
 TEST_F(SqlServerSemantics, NumbersFollowTheServersTypes)
