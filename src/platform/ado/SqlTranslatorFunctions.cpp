@@ -2,6 +2,7 @@
 // functions and what each becomes.
 
 #include "platform/ado/SqlTranslatorInternal.h"
+#include "platform/ado/SqlTranslatorRules.h"
 
 namespace ado::translation {
 
@@ -369,16 +370,6 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
             pushCollation(out, out.size() - 1);
         return false;
     }
-    if (u == u"ISDATE") {
-        needArgs(1, 1);
-        emitCall(QStringLiteral("isdate"));
-        return false;
-    }
-    if (u == u"REPLICATE") {
-        needArgs(2, 2);
-        emitCall(QStringLiteral("replicate"));
-        return true;
-    }
     if (u == u"SCHEMA_ID") {
         // One schema, dbo, number 1.
         needArgs(0, 1);
@@ -403,44 +394,12 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
             return true;
         return (u == u"COALESCE" || u == u"NULLIF" || u == u"IIF" || u == u"MAX" || u == u"MIN") && argText;
     }
-    if (u == u"ISNULL") {
-        needArgs(2, 2);
-        return emitCall(QStringLiteral("ifnull"));
-    }
-    if (u == u"LEN") {
-        needArgs(1, 1);
-        emitCall(QStringLiteral("sqlserver_len"));
-        return false;
-    }
-    if (u == u"CHARINDEX") {
-        needArgs(2, 3);
-        emitCall(QStringLiteral("charindex"));
-        return false;
-    }
-    if (u == u"RIGHT") {
-        needArgs(2, 2);
-        emitCall(QStringLiteral("sqlserver_right"));
-        return true;
-    }
-    if (u == u"ASCII" || u == u"UNICODE") {
-        needArgs(1, 1);
-        emitCall(QStringLiteral("unicode"));
-        return false;
-    }
-    if (u == u"DATALENGTH" || u == u"YEAR" || u == u"MONTH" || u == u"DAY") {
-        needArgs(1, 1);
-        emitCall(u.toLower());
-        return false;
-    }
-    if (u == u"OBJECT_ID") {
-        needArgs(1, 2);
-        emitCall(QStringLiteral("object_id"));
-        return false;
-    }
-    if (u == u"SCOPE_IDENTITY") {
-        needArgs(0, 0);
-        emitCall(QStringLiteral("last_insert_rowid"));
-        return false;
+    for (const RenamedFunction& f : kRenamedFunctions) {
+        if (u != QLatin1String(f.sqlServer))
+            continue;
+        needArgs(static_cast<std::size_t>(f.minArgs), static_cast<std::size_t>(f.maxArgs));
+        const bool argText = emitCall(QString::fromLatin1(f.sqlite));
+        return f.result == RenamedFunction::Text || (f.result == RenamedFunction::AsArguments && argText);
     }
     if (u == u"GETDATE" || u == u"GETUTCDATE" || u == u"SYSDATETIME") {
         needArgs(0, 0);

@@ -73,4 +73,32 @@ inline constexpr std::array<TranslatorRule, 45> kTranslatorRules{{
     {"refuse", "anything no rule knows refuses the whole batch"},
 }};
 
+// SQL Server functions that keep their arguments and change only their name, each with the rule
+// that covers it (the other functions have code of their own in SqlTranslatorFunctions.cpp).
+struct RenamedFunction {
+    const char* sqlServer; // upper case
+    const char* rule;      // a name of kTranslatorRules
+    const char* sqlite;    // the function SQLite calls (built in, or registered by SqliteFunctions)
+    int minArgs;
+    int maxArgs;
+    enum Result { Number, Text, AsArguments } result; // AsArguments: text when an argument is text
+};
+
+inline constexpr RenamedFunction kRenamedFunctions[] = {
+    {"ISNULL", "isnull", "ifnull", 2, 2, RenamedFunction::AsArguments},
+    {"LEN", "len", "sqlserver_len", 1, 1, RenamedFunction::Number},
+    {"CHARINDEX", "charindex", "charindex", 2, 3, RenamedFunction::Number},
+    {"RIGHT", "right", "sqlserver_right", 2, 2, RenamedFunction::Text},
+    {"ASCII", "server-functions", "unicode", 1, 1, RenamedFunction::Number},
+    {"UNICODE", "server-functions", "unicode", 1, 1, RenamedFunction::Number},
+    {"DATALENGTH", "date-function", "datalength", 1, 1, RenamedFunction::Number},
+    {"YEAR", "date-function", "year", 1, 1, RenamedFunction::Number},
+    {"MONTH", "date-function", "month", 1, 1, RenamedFunction::Number},
+    {"DAY", "date-function", "day", 1, 1, RenamedFunction::Number},
+    {"OBJECT_ID", "object-id", "object_id", 1, 2, RenamedFunction::Number},
+    {"SCOPE_IDENTITY", "identity", "last_insert_rowid", 0, 0, RenamedFunction::Number},
+    {"ISDATE", "server-functions", "isdate", 1, 1, RenamedFunction::Number},
+    {"REPLICATE", "server-functions", "replicate", 2, 2, RenamedFunction::Text},
+};
+
 } // namespace ado

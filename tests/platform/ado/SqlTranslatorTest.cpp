@@ -443,6 +443,24 @@ TEST(SqlTranslatorRules, EveryRuleIsPinnedByAGoldenCase)
         EXPECT_TRUE(covered.contains(QString::fromLatin1(rule.name))) << rule.name;
 }
 
+TEST(SqlTranslatorRules, EachRenamedFunctionNamesAKnownRuleAndTranslates)
+{
+    QSet<QString> rules;
+    for (const auto& rule : ado::kTranslatorRules)
+        rules.insert(QString::fromLatin1(rule.name));
+    for (const auto& f : ado::kRenamedFunctions) {
+        SCOPED_TRACE(f.sqlServer);
+        EXPECT_TRUE(rules.contains(QString::fromLatin1(f.rule)));
+        QStringList args;
+        for (int k = 0; k < f.maxArgs; ++k)
+            args << QString::number(k + 1);
+        const auto t =
+            translateSqlServerToSqlite(QStringLiteral("SELECT %1(%2)").arg(f.sqlServer, args.join(u',')));
+        ASSERT_TRUE(t.ok) << t.error.toStdString();
+        EXPECT_EQ(t.steps.front().sql, QStringLiteral("SELECT %1(%2)").arg(f.sqlite, args.join(u',')));
+    }
+}
+
 TEST(SqlTranslatorRefusal, UnknownConstructsRefuseTheWholeBatchNamingThem)
 {
     struct Case {
