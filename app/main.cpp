@@ -1,6 +1,9 @@
 // Corvina: keeps the family database up to date from suppliers' price lists.
-#include "app/DemoRun.h"
+#include "app/Mantenimiento.h"
+
 #include "platform/system/AppInfo.h"
+#include "startup/ServiciosInicio.h"
+#include "startup/ui/MainCorvina.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -13,13 +16,16 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvina"));
     corvina::AppInfo::initialize(argc, argv);
-    QTextStream out(stdout);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.contains(QStringLiteral("--demo"))) {
-        return corvina::ejecutarDemo(out);
-    }
-    out << "Corvina " << corvina::AppInfo::version() << "\n";
-    out << "Uso: corvina --demo   (crea la base de demostración y arranca sobre ella)\n";
-    return 0;
+
+    QTextStream salida(stdout);
+    QTextStream errores(stderr);
+    if (const auto codigo =
+            corvina::EjecutarMantenimiento(QCoreApplication::arguments().mid(1), salida, errores))
+        return *codigo;
+
+    // Parts built above start-up are reached through the services it declares; the lookup
+    // engine's mask file and the unattended run keep their defaults until they are installed here.
+    return corvina::Main();
 }

@@ -1,0 +1,33 @@
+#pragma once
+// "Planilla de Datos": any SELECT statement shown page by page in one data grid. The caller
+// sets `sql` and `PrimaryKey` and shows the window modally; the grid does the rest.
+
+#include <QDialog>
+#include <QString>
+
+namespace corvina {
+
+class BxDbGrid;
+
+class frmPlanillaDatos : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmPlanillaDatos(QWidget* parent = nullptr);
+
+    QString sql;
+    QString PrimaryKey;
+
+    BxDbGrid* BxDbGrid1() const { return m_grilla; }
+    // Sets up the grid and shows the first page (also run by the first showing).
+    void Form_Load();
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    void MostrarGrilla();
+    BxDbGrid* m_grilla = nullptr;
+    bool m_cargado = false;
+};
+
+} // namespace corvina

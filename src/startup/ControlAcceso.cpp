@@ -1,0 +1,171 @@
+#include "startup/ControlAcceso.h"
+
+#include "common/ArmadoSQL.h"
+#include "data/DB_Dll.h"
+#include "data/Sesion.h"
+#include "platform/koranet/Formato.h"
+#include "platform/koranet/KoraSistema.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "platform/system/AppInfo.h"
+#include "platform/system/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace corvina {
+
+namespace {
+
+constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+
+// Family programs whose tasks are registered under another (base) name.
+struct Variante {
+    const char* nombre;
+    const char* base;
+};
+constexpr Variante kVariantes[] = {
+    {"hx417pl2", "hx417pl"},
+    {"hx417plPOS", "hx417pl"},
+    {"hx417plMostrador", "hx417pl"},
+};
+// Programs that skip the rights lookup (the task stays empty).
+const char* const kSinConsultaDerechos[] = {"Corvina", "Tarvexo", "Durvel"};
+// The program that records nothing here (its own access log is kept elsewhere).
+const char* const kSinRegistro = "hx417pl";
+// The family's fixed supervisor login.
+const char* const kLoginSupervisor = "ZOZEVERIDI REDOROR ED";
+
+QString nombreEjecutable()
+{
+    return QFileInfo(AppInfo::exeName()).completeBaseName();
+}
+
+QString ahoraTexto()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy HH:mm"));
+}
+
+QString patronLike(const QString& texto)
+{
+    QString patron;
+    for (const QChar c : texto) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
+            patron += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            patron += c;
+    }
+    return patron;
+}
+
+QString buscarTarea(const QString& programa)
+{
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    db.AbrirRecordset(SentenciaDerechosTarea(gUsuarioSistema, programa), rs);
+    QString tarea;
+    if (rs.isOpen() && !rs.eof()) {
+        tarea = TextoCampo(rs, QStringLiteral("Nombre"));
+    } else if (db.gUsuario.compare(db.gDBName, CI) == 0 ||
+               db.gUsuario.compare(QLatin1String(kLoginSupervisor), CI) == 0) {
+        tarea = nombreEjecutable();
+    }
+    db.CierraRecordset(rs);
+    return tarea;
+}
+
+} // namespace
+
+QString SentenciaDerechosTarea(const QString& usuario, const QString& programa)
+{
+    return QStringLiteral("SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre ") +
+           QStringLiteral(
+               " FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave ") +
+           QStringLiteral(" WHERE (TA_TAREAS.USUARIO = ") +
+           SQLValue(ado::Value(usuario), QStringLiteral("'")) +
+           QStringLiteral(") AND (TA_MENU.Proceso LIKE ") +
+           SQLValue(ado::Value(QStringLiteral("%") + patronLike(programa) + QStringLiteral("%")),
+                    QStringLiteral("'")) +
+           QStringLiteral(")");
+}
+
+void RegistraIngresoTarea(const QString& argumento)
+{
+    try {
+        DB_Dll& db = gDB();
+        QString programa = argumento.isEmpty() ? nombreEjecutable() : argumento;
+        if (gUsuarioSistema.isEmpty())
+            gUsuarioSistema = db.gUsuario;
+
+        QString tarea;
+        bool consultar = true;
+        for (const Variante& v : kVariantes) {
+            if (programa.compare(QLatin1String(v.nombre), CI) == 0)
+                programa = QLatin1String(v.base);
+        }
+        for (const char* nombre : kSinConsultaDerechos) {
+            if (programa.compare(QLatin1String(nombre), CI) == 0)
+                consultar = false;
+        }
+        if (consultar) {
+            try {
+                tarea = buscarTarea(programa);
+            } catch (const std::exception&) {
+                tarea.clear();
+            }
+        }
+        if (nombreEjecutable().compare(QLatin1String(kSinRegistro), CI) == 0)
+            return;
+
+        const auto agregar = [](const char* campo, QString valor, bool primero) {
+            AgregarCampoSQL(QLatin1String(campo), valor, QStringLiteral("'"), primero);
+        };
+        agregar("Maquina", NombrePC().trimmed().toUpper(), true);
+        agregar("Usuario", gUsuarioSistema.trimmed().toUpper(), false);
+        agregar("Formulario", programa.trimmed().toUpper(), false);
+        agregar("Tarea", tarea.trimmed().toUpper(), false);
+        agregar("Ingreso", ahoraTexto(), false);
+        agregar("NombreUsuario", gUsuarioSistema, false);
+        QStringList lote;
+        QString condicion;
+        ArmarSentencia(gCamposSQL, lote, QStringLiteral("Control_Acceso"), false, condicion);
+        bool hayError = false;
+        long nroError = 0;
+        QString script, textoError;
+        GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, true);
+        if (hayError)
+            return;
+        // The identity of our own insert, never the highest ID (another run may have written
+        // one meanwhile).
+        if (const auto id = db.gCnn.lastInsertId())
+            gIdControlAcceso = static_cast<std::int32_t>(*id);
+    } catch (const std::exception&) {
+        // The access log never stops a sign-in.
+    }
+}
+
+void RegistrarEgreso()
+{
+    if (gIdControlAcceso == 0)
+        return;
+    try {
+        gDB().EjecutaConsultaSQL(QStringLiteral("UPDATE CONTROL_ACCESO ") +
+                                 QStringLiteral(" SET EGRESO = '") + ahoraTexto() + QStringLiteral("'") +
+                                 QStringLiteral(" WHERE EGRESO IS NULL AND ") + QStringLiteral(" ID = ") +
+                                 QString::number(gIdControlAcceso));
+    } catch (const std::exception& e) {
+        dialogs().message(QString::fromUtf8(e.what()), MsgStyle::OKOnly, QCoreApplication::applicationName());
+    }
+}
+
+void FinalizarSesion()
+{
+    RegistrarEgreso();
+    DB_Dll& db = gDB();
+    if (db.gCnn.isOpen())
+        db.gCnn.close();
+    db.gOpenFlag = false;
+}
+
+} // namespace corvina

@@ -1,0 +1,114 @@
+#include "startup/ui/MainCorvina.h"
+
+#include "common/CfgMasUsadas.h"
+#include "common/Dll_Display.h"
+#include "common/ui/Lbf_CtrlDisplay.h"
+#include "common/ui/Tema.h"
+#include "data/DB_Dll.h"
+#include "data/ui/frmReconectar.h"
+#include "masterdata/ui/PresentadorConsultaQt.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/ui/KoraCtrlUtil.h"
+#include "platform/system/AppInfo.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/ProcessControl.h"
+#include "platform/system/ui/QtDialogs.h"
+#include "startup/ServiciosInicio.h"
+#include "startup/VerificaConexion.h"
+#include "startup/ui/FrmSincronizar.h"
+#include "startup/ui/frmAcceso.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace corvina {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMain, "corvina.inicio")
+
+int gSenales[2] = {-1, -1};
+
+void alRecibirSenal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto escritos = ::write(gSenales[0], &c, 1);
+}
+
+// A request to end (the session closing, the service manager stopping us) closes the main
+// window as the operator would, so that the access log gets its exit time.
+void cerrarAlTerminar(FrmSincronizar& ventana)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSenales) != 0)
+        return;
+    auto* aviso = new QSocketNotifier(gSenales[1], QSocketNotifier::Read, &ventana);
+    QObject::connect(aviso, &QSocketNotifier::activated, &ventana, [&ventana] {
+        char c = 0;
+        [[maybe_unused]] const auto leidos = ::read(gSenales[1], &c, 1);
+        ventana.close();
+    });
+    struct sigaction accion = {};
+    accion.sa_handler = alRecibirSenal;
+    sigemptyset(&accion.sa_mask);
+    accion.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &accion, nullptr);
+    sigaction(SIGINT, &accion, nullptr);
+    sigaction(SIGHUP, &accion, nullptr);
+}
+
+void instalarCartel()
+{
+    ServiciosInicio& s = serviciosInicio();
+    s.cartelAbrir = [](const QString& titulo, const QStringList& lineas) {
+        gCartel().CartelInicio(titulo, false);
+        bool cancelado = false;
+        gCartel().CartelMostrar(cancelado, ado::Value(lineas.value(0)), ado::Value(lineas.value(1)),
+                                ado::Value(lineas.value(2)));
+    };
+    s.cartelCerrar = [] { gCartel().CartelCerrar(); };
+}
+
+} // namespace
+
+int Main()
+{
+    const bool desatendido = EsInicioDesatendido(AppInfo::commandLine());
+    if (desatendido) {
+        // Nothing ever waits for a person: every message becomes a line of the day's log.
+        setDialogs(makeUnattendedDialogs([](const QString& linea) { EscribirLogSincronizacion(linea); }));
+        setLoginPrompt(nullptr);
+    } else {
+        setDialogs(makeQtDialogs());
+        // The windows of the lower layers: busy banner, reconnection, wait cursor, lookups.
+        instalarCartelQt();
+        instalarVistaReconexionQt();
+        frmReconectar::setAplicarEstilo([](QWidget* ventana) { AplicarEstilo(*ventana); });
+        instalarCursorEsperaQt();
+        instalarPresentadorConsultaQt();
+        setLoginPrompt(std::make_shared<PromptAcceso>());
+        instalarCartel();
+    }
+
+    FrmSincronizar ventana;
+    ventana.Form_Load();
+
+    if (desatendido) {
+        const int codigo = ventana.SincronizarListaSilenciosa(gParametroAdicional);
+        ventana.Form_Unload();
+        return codigo;
+    }
+    cerrarAlTerminar(ventana);
+    ventana.show();
+    qCInfo(lcMain) << "Ventana principal abierta";
+    QApplication::setQuitOnLastWindowClosed(true);
+    const int codigo = QApplication::exec();
+    ventana.Form_Unload();
+    return codigo;
+}
+
+} // namespace corvina

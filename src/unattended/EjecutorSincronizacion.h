@@ -1,0 +1,36 @@
+#pragma once
+// "Run this list unattended": the synchronization run lives in a part of the program that is
+// built before this folder and knows nothing of it, so the program installs the run here at
+// start, and the unattended road calls it through this interface.
+
+#include <QString>
+#include <memory>
+
+namespace corvina {
+
+struct ResultadoSincronizacion {
+    // The list was read to its end: the source opened and no error stopped the run. Rows that
+    // the database refused are counted in `errores` and do not make the run fail.
+    bool correcto = false;
+    long altas = 0;
+    long actualizados = 0;
+    long sinCambios = 0;
+    long errores = 0;
+    // Why the list could not be synchronized (Spanish, for the log), when not `correcto`.
+    QString motivo;
+};
+
+class EjecutorSincronizacion {
+public:
+    virtual ~EjecutorSincronizacion() = default;
+    // Synchronizes the one list named as it is configured (the run with only that list
+    // checked), with every message going through the installed message service.
+    virtual ResultadoSincronizacion sincronizar(const QString& nombreLista) = 0;
+};
+
+// Installs the run and returns the previous one (tests restore it). None is installed at first.
+std::shared_ptr<EjecutorSincronizacion>
+setEjecutorSincronizacion(std::shared_ptr<EjecutorSincronizacion> ejecutor);
+EjecutorSincronizacion* ejecutorSincronizacion();
+
+} // namespace corvina

@@ -1,0 +1,172 @@
+#include "unattended/SincronizacionDesatendida.h"
+
+#include "unattended/CarpetasDatos.h"
+#include "unattended/EjecutorSincronizacion.h"
+#include "unattended/HashArchivo.h"
+#include "unattended/LogSincronizacion.h"
+
+#include "common/Archivos.h"
+#include "common/Auditoria.h"
+#include "data/DB_Dll.h"
+#include "platform/koranet/Formato.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
+#include "platform/koranet/SqlLiteral.h"
+
+#include <exception>
+
+namespace corvina {
+
+namespace {
+
+const QString kTC = QStringLiteral("PSYN");
+
+// Kinds of audit row: "M", "B" (neither new nor changed nor an error), "ER".
+enum class Accion { Modificacion, SinCambios, Error };
+
+void auditar(const QString& nombre, Accion accion, const QString& texto)
+{
+    QString complemento = QStringLiteral("0");
+    RegistrarAccionComprobante(kTC, nombre, complemento, false, accion == Accion::Modificacion, false, texto,
+                               QString(), accion == Accion::Error);
+}
+
+// The configured name of the list, matched trimmed and without regard to case; "" when none.
+QString buscarLista(const QString& nombre)
+{
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("SELECT Proveedor FROM V_TA_TREVALO with(nolock) ORDER BY Proveedor"),
+                      rs);
+    QString encontrada;
+    if (!rs.isOpen())
+        return encontrada;
+    const QString buscado = nombre.toUpper();
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString configurada = TextoCampo(rs.value(0)).trimmed();
+        if (configurada.toUpper() == buscado) {
+            encontrada = configurada;
+            break;
+        }
+    }
+    db.CierraRecordset(rs);
+    return encontrada;
+}
+
+QString datoLista(const QString& nombre, const QString& campo)
+{
+    return gDB()
+        .DatosTabla(QStringLiteral("V_TA_TREVALO"), nombre, campo, QStringLiteral("Proveedor"))
+        .trimmed();
+}
+
+bool tieneScriptUsable(const QString& nombre)
+{
+    const QString script = datoLista(nombre, QStringLiteral("PreProceso"));
+    return !script.isEmpty() && ExisteArchivo(script);
+}
+
+int sincronizar(const QString& nombre)
+{
+    auditar(nombre, Accion::Modificacion, QStringLiteral("Inicio sincronizacion automatica"));
+    EscribirLogSync(QStringLiteral("Inicio sincronizacion automatica: ") + nombre);
+
+    const QString configurada = nombre.isEmpty() ? QString() : buscarLista(nombre);
+    if (configurada.isEmpty()) {
+        auditar(nombre, Accion::Error,
+                QStringLiteral("No se encontro la lista '") + nombre + QStringLiteral("' configurada"));
+        EscribirLogSync(QStringLiteral("No se encontro la lista '") + nombre +
+                        QStringLiteral("' configurada. Se aborta."));
+        return SalidaDesatendida::ListaNoEncontrada;
+    }
+
+    QString origen = datoLista(nombre, QStringLiteral("Tabla"));
+    // The list's script creates the source itself: the source may be missing.
+    const bool generaArchivo =
+        TextoABooleano(datoLista(nombre, QStringLiteral("PreProcesoGeneraArchivo")), true);
+    if (origen.isEmpty() && generaArchivo) {
+        origen = RutaAnclaLista(nombre, true);
+        EscribirLogSync(QStringLiteral("Lista '") + nombre +
+                        QStringLiteral("' sin ruta ancla configurada; se asigna automaticamente: ") + origen);
+    }
+    if (origen.isEmpty() || (!generaArchivo && !ExisteArchivo(origen))) {
+        auditar(nombre, Accion::Error, QStringLiteral("Archivo origen no existe: ") + origen);
+        EscribirLogSync(QStringLiteral("Archivo origen no existe: ") + origen +
+                        QStringLiteral(". Se aborta."));
+        return SalidaDesatendida::OrigenInexistente;
+    }
+
+    // A list with a script is synchronized every time: what the script produces may change
+    // while its input does not.
+    QString hash;
+    if (!tieneScriptUsable(nombre)) {
+        hash = HashArchivo(origen);
+        const QString guardado = datoLista(nombre, QStringLiteral("UltimoHashProcesado"));
+        if (!hash.isEmpty() && hash.compare(guardado, Qt::CaseInsensitive) == 0) {
+            auditar(nombre, Accion::SinCambios,
+                    QStringLiteral("Sin cambios respecto al ultimo procesado, se omite"));
+            EscribirLogSync(QStringLiteral("Sin cambios en '") + nombre +
+                            QStringLiteral("', se omite la sincronizacion."));
+            return SalidaDesatendida::Correcta;
+        }
+    }
+
+    EjecutorSincronizacion* ejecutor = ejecutorSincronizacion();
+    if (!ejecutor) {
+        EscribirLogSync(QStringLiteral("No esta disponible la sincronizacion de listas. Se aborta."));
+        return SalidaDesatendida::SinEjecutor;
+    }
+    const ResultadoSincronizacion resultado = ejecutor->sincronizar(configurada);
+
+    int salida = SalidaDesatendida::Correcta;
+    if (resultado.correcto) {
+        // Stored only after a successful run: a failed run must not make the next one skip the
+        // file.
+        if (!hash.isEmpty() && !tieneScriptUsable(nombre)) {
+            DB_Dll& db = gDB();
+            db.gCnn.errors().clear();
+            db.EjecutaConsultaSQL(SentenciaGrabarHash(hash, nombre));
+            if (!db.gCnn.errors().empty()) {
+                EscribirLogSync(QStringLiteral("No se pudo guardar el hash de '") + nombre +
+                                QStringLiteral("': ") + db.gCnn.errors().first().description);
+                db.gCnn.errors().clear();
+            }
+        }
+    } else {
+        QString motivo = resultado.motivo.trimmed();
+        if (motivo.isEmpty())
+            motivo = QStringLiteral("la sincronizacion no se completo");
+        EscribirLogSync(QStringLiteral("No se pudo sincronizar la lista '") + nombre + QStringLiteral("': ") +
+                        motivo);
+        salida = SalidaDesatendida::SincronizacionFallida;
+    }
+    auditar(nombre, Accion::Modificacion, QStringLiteral("Fin sincronizacion automatica"));
+    EscribirLogSync(QStringLiteral("Fin sincronizacion automatica: ") + nombre);
+    return salida;
+}
+
+} // namespace
+
+int SincronizarListaSilenciosa(const QString& nombreLista)
+{
+    const QString nombre = nombreLista.trimmed();
+    try {
+        return sincronizar(nombre);
+    } catch (const NumberedError& e) {
+        EscribirLogSync(QStringLiteral("Error en la sincronizacion automatica de '") + nombre +
+                        QStringLiteral("': ") + e.description());
+    } catch (const std::exception& e) {
+        EscribirLogSync(QStringLiteral("Error en la sincronizacion automatica de '") + nombre +
+                        QStringLiteral("': ") + QString::fromLocal8Bit(e.what()));
+    }
+    return SalidaDesatendida::SincronizacionFallida;
+}
+
+QString SentenciaGrabarHash(const QString& hash, const QString& nombreLista)
+{
+    return QStringLiteral("UPDATE V_TA_TREVALO SET UltimoHashProcesado = ") +
+           SQLValue(ado::Value(hash), QStringLiteral("'")) + QStringLiteral(" WHERE Proveedor = ") +
+           SQLValue(ado::Value(nombreLista), QStringLiteral("'"));
+}
+
+} // namespace corvina

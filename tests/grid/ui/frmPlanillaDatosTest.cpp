@@ -1,0 +1,301 @@
+#include "grid/ui/frmPlanillaDatos.h"
+
+#include "grid/GrillaFixture.h"
+#include "grid/ui/BxDbGrid.h"
+#include "grid/ui/FrmCampos.h"
+#include "platform/system/DesktopOpener.h"
+
+#include <QProcess>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace corvina::test {
+namespace {
+
+const QString kRecepcion =
+    QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision >= 1 ORDER BY FechaHora DESC");
+
+class frmPlanillaDatosTest : public GrillaFixture {
+protected:
+    std::unique_ptr<frmPlanillaDatos> abrir(const QString& sql = kRecepcion)
+    {
+        auto v = std::make_unique<frmPlanillaDatos>();
+        v->PrimaryKey = QStringLiteral("IDArticulo");
+        v->sql = sql;
+        v->show();
+        return v;
+    }
+    static QStringList columna(BxDbGrid& g, const QString& titulo)
+    {
+        QStringList v;
+        auto* t = g.MsFlexGrid();
+        const int c = g.modelo().IndexColGrid(titulo);
+        for (int r = 0; r < t->model()->rowCount(); ++r)
+            v << t->model()->index(r, c).data().toString();
+        return v;
+    }
+    static void pulsar(QWidget& padre, const QString& nombre)
+    {
+        auto* b = padre.findChild<QAbstractButton*>(nombre);
+        ASSERT_NE(b, nullptr) << nombre.toStdString();
+        b->click();
+    }
+    // Runs `accion` on the chooser as soon as it is shown modally (tried for about two seconds;
+    // then the chooser is closed so the test cannot hang).
+    static void alMostrarElector(std::function<void(FrmCampos&)> accion, int intentos = 200)
+    {
+        QTimer::singleShot(10, [accion, intentos] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* f = qobject_cast<FrmCampos*>(w); f && f->isVisible()) {
+                    accion(*f);
+                    return;
+                }
+            }
+            if (intentos > 0) {
+                alMostrarElector(accion, intentos - 1);
+                return;
+            }
+            ADD_FAILURE() << "no se mostró el elector de columnas";
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* f = qobject_cast<FrmCampos*>(w))
+                    f->hide();
+            }
+        });
+    }
+};
+
+TEST_F(frmPlanillaDatosTest, OpensOnTheFirstPageAndPagesThroughEveryRowOnce)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Planilla de Datos"));
+    EXPECT_EQ(g.MsFlexGrid()->model()->rowCount(), 2000);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
+    EXPECT_EQ(g.cboPagSelect()->count(), 2);
+    EXPECT_EQ(g.LblTotalReg()->text(), QStringLiteral("Total Reg: 2000"));
+    EXPECT_TRUE(g.cmdColumnas()->isVisible());
+    QTest::qWait(50);
+    const QString captura = QStringLiteral("/tmp/grid_planilla.png");
+    v->grab().save(captura);
+
+    QStringList ids = columna(g, QStringLiteral("ID"));
+    pulsar(g, QStringLiteral("cmdSiguiente"));
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
+    EXPECT_EQ(g.MsFlexGrid()->model()->index(0, 0).data().toString(), QStringLiteral("2001"));
+    ids << columna(g, QStringLiteral("ID"));
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), kFilasHistoria);
+    pulsar(g, QStringLiteral("cmdSiguiente")); // on the last page: nothing
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
+}
+
+TEST_F(frmPlanillaDatosTest, TypedSearchFiltersRecountsAndRefreshRestores)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    g.CboFiltroCampo()->setCurrentIndex(g.CboFiltroCampo()->findText(QStringLiteral("DESCRIPCION")));
+    g.txtBuscar()->setText(QStringLiteral("Articulo 12"));
+    QTest::keyClick(g.txtBuscar(), Qt::Key_Return);
+    EXPECT_EQ(g.MsFlexGrid()->model()->rowCount(), kFilasHistoria / kArticulos);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 1"));
+    for (const auto& d : columna(g, QStringLiteral("DESCRIPCION")))
+        EXPECT_EQ(d, QStringLiteral("Articulo 12"));
+    v->grab().save(QStringLiteral("/tmp/grid_filtrada.png"));
+    pulsar(g, QStringLiteral("ACTUALIZAR"));
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
+}
+
+TEST_F(frmPlanillaDatosTest, SortsByTheCurrentHeaderAndByTheDateColumn)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    auto* t = g.MsFlexGrid();
+    const int articulo = g.modelo().IndexColGrid(QStringLiteral("IDArticulo"));
+    t->setCurrentIndex(t->model()->index(0, articulo));
+    pulsar(g, QStringLiteral("ImgOrdenAsc"));
+    EXPECT_EQ(columna(g, QStringLiteral("IDArticulo")).first(), QStringLiteral("ART1"));
+    EXPECT_EQ(t->model()->headerData(articulo, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(217, 246, 210));
+
+    const int fecha = g.modelo().IndexColGrid(QStringLiteral("FechaHora"));
+    t->setCurrentIndex(t->model()->index(0, fecha));
+    pulsar(g, QStringLiteral("ImgOrdenAsc"));
+    EXPECT_EQ(columna(g, QStringLiteral("FechaHora")).first(), QStringLiteral("01/03/2026"));
+    pulsar(g, QStringLiteral("ImgOrdenDesc"));
+    EXPECT_EQ(columna(g, QStringLiteral("FechaHora")).first(), QStringLiteral("12/04/2026"));
+    EXPECT_TRUE(g.StatusBar1()->currentMessage().contains(QStringLiteral("[FechaHora] Desc")));
+}
+
+TEST_F(frmPlanillaDatosTest, AColumnChoiceIsShownSavedAndRestoredInTheNextWindow)
+{
+    {
+        auto v = abrir();
+        auto& g = *v->BxDbGrid1();
+        alMostrarElector([](FrmCampos& f) {
+            auto* lista = f.LstLista();
+            EXPECT_GT(lista->count(), 5);
+            for (int i = 0; i < lista->count(); ++i) {
+                const QString t = lista->item(i)->text();
+                if (t == QStringLiteral("DESCRIPCION") || t == QStringLiteral("FechaHora"))
+                    lista->item(i)->setCheckState(Qt::Checked);
+            }
+            f.grab().save(QStringLiteral("/tmp/grid_columnas.png"));
+            f.CmdAplica()->click();
+        });
+        g.cmdColumnas_Click();
+        EXPECT_EQ(g.MsFlexGrid()->model()->columnCount(), 4);
+        EXPECT_EQ(g.MsFlexGrid()->model()->headerData(1, Qt::Horizontal).toString(),
+                  QStringLiteral("FechaHora"));
+    }
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    EXPECT_EQ(g.MsFlexGrid()->model()->columnCount(), 4);
+    EXPECT_EQ(g.MsFlexGrid()->model()->headerData(2, Qt::Horizontal).toString(),
+              QStringLiteral("DESCRIPCION"));
+    EXPECT_EQ(g.MsFlexGrid()->model()->rowCount(), 2000);
+
+    // Closing the chooser changes nothing.
+    alMostrarElector([](FrmCampos& f) { f.ImgCancelar()->click(); });
+    g.cmdColumnas_Click();
+    EXPECT_EQ(g.MsFlexGrid()->model()->columnCount(), 4);
+}
+
+TEST_F(frmPlanillaDatosTest, ASavedColumnThatNoLongerExistsShowsEveryColumn)
+{
+    std::unique_ptr<frmPlanillaDatos> v = abrir();
+    const int todas = v->BxDbGrid1()->MsFlexGrid()->model()->columnCount();
+    const auto& m = v->BxDbGrid1()->modelo();
+    m_base.exec(
+        QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,"
+                       "VALOR) VALUES ('%1','%2','@BxDbGrid','@BXDBGRID','CamposSel','@BxDbGrid',"
+                       "'[Borrada]|IDArticulo')")
+            .arg(m.claveFormulario(), m.claveUsuario()));
+    v = abrir();
+    EXPECT_EQ(v->BxDbGrid1()->MsFlexGrid()->model()->columnCount(), todas);
+    EXPECT_FALSE(v->BxDbGrid1()->StatusBar1()->currentMessage().isEmpty());
+}
+
+TEST_F(frmPlanillaDatosTest, TheChoosersAltAIsTheVisibleApplyButton)
+{
+    FrmCampos f;
+    f.modelo().gCampos = QStringLiteral("[A]|[B]|K|");
+    f.cargar();
+    f.show();
+    // Only the visible "Aplicar" answers Alt+A; no hidden button applies an empty choice.
+    const auto botones = f.findChildren<QAbstractButton*>();
+    int conAltA = 0;
+    for (auto* b : botones) {
+        if (b->shortcut() == QKeySequence(QStringLiteral("Alt+A"))) {
+            ++conAltA;
+            EXPECT_EQ(b, f.CmdAplica());
+            EXPECT_TRUE(b->isVisible());
+        }
+    }
+    EXPECT_EQ(conAltA, 1);
+    f.LstLista()->item(1)->setCheckState(Qt::Checked);
+    f.CmdAplica()->click();
+    EXPECT_FALSE(f.modelo().Cancelar);
+    EXPECT_EQ(f.modelo().gCamposSel, QStringLiteral("[B], [K]"));
+    EXPECT_FALSE(f.isVisible());
+}
+
+class AbridorGrabado : public DesktopOpener {
+public:
+    bool open(const QString& f) override
+    {
+        abiertos << f;
+        return true;
+    }
+    QStringList abiertos;
+};
+
+int filasDelLibro(const QString& archivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys; from openpyxl import load_workbook; "
+                            "print(load_workbook(sys.argv[1]).worksheets[0].max_row)"),
+             archivo});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().trimmed().toInt();
+}
+
+TEST_F(frmPlanillaDatosTest, TheExcelButtonExportsTheFilteredRowsAndOpensThePreview)
+{
+    auto abridor = std::make_shared<AbridorGrabado>();
+    auto previo = setDesktopOpener(abridor);
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    g.CboFiltroCampo()->setCurrentIndex(g.CboFiltroCampo()->findText(QStringLiteral("DESCRIPCION")));
+    g.txtBuscar()->setText(QStringLiteral("Articulo 12"));
+    QTest::keyClick(g.txtBuscar(), Qt::Key_Return);
+    pulsar(g, QStringLiteral("Excel"));
+    ASSERT_EQ(abridor->abiertos.size(), 1);
+    EXPECT_EQ(filasDelLibro(abridor->abiertos.first()), 1 + kFilasHistoria / kArticulos);
+    setDesktopOpener(previo);
+}
+
+TEST_F(frmPlanillaDatosTest, TheGridsOwnExportStopsAtCancelAndSaysSo)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    QTimer::singleShot(0, g.CmdCancel(), &QPushButton::click);
+    const QString archivo = m_log.filePath(QStringLiteral("propio.xlsx"));
+    const auto r = g.ExportarExcelPorRsOSCX(QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv"), false,
+                                            QStringLiteral("Cambios"), QString(), archivo, 0, QString());
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_FALSE(QFile::exists(archivo));
+    EXPECT_FALSE(g.CmdCancel()->isVisible());
+    EXPECT_TRUE(g.PicMsg()->isVisible());
+    g.PicMsg()->grab().save(QStringLiteral("/tmp/grid_cancelado.png"));
+}
+
+TEST_F(frmPlanillaDatosTest, ASecondDownOnTheLastRowAndPageKeysTurnPages)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    auto* t = g.MsFlexGrid();
+    t->setFocus();
+    t->setCurrentIndex(t->model()->index(t->model()->rowCount() - 1, 2));
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
+    QTest::keyClick(t, Qt::Key_PageUp);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
+    QTest::keyClick(t, Qt::Key_PageDown);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
+}
+
+TEST_F(frmPlanillaDatosTest, ModeMenusMarkTheChosenEntry)
+{
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    auto* buscar = g.findChild<QToolButton*>(QStringLiteral("BUSCAR"));
+    ASSERT_NE(buscar, nullptr);
+    const auto entradas = buscar->menu()->actions();
+    ASSERT_EQ(entradas.size(), 2);
+    EXPECT_EQ(entradas[0]->text(), QStringLiteral("  Buscar en Página Actual"));
+    EXPECT_EQ(entradas[1]->text(), QStringLiteral("» Buscar en todas las Páginas"));
+    entradas[0]->trigger();
+    EXPECT_EQ(g.modelo().Find, 1);
+    EXPECT_EQ(entradas[0]->text(), QStringLiteral("» Buscar en Página Actual"));
+    EXPECT_EQ(entradas[1]->text(), QStringLiteral("  Buscar en todas las Páginas"));
+    entradas[0]->trigger(); // the marked entry: nothing changes
+    EXPECT_EQ(g.modelo().Find, 1);
+}
+
+} // namespace
+} // namespace corvina::test

@@ -1,0 +1,245 @@
+#include "startup/EntornoInicio.h"
+
+#include "startup/ParametrosInicio.h"
+#include "startup/ServiciosInicio.h"
+#include "support/ScriptedDialogs.h"
+
+#include "platform/koranet/KoraSistema.h"
+#include "platform/system/AppInfo.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+
+using namespace corvina;
+using namespace corvina::test;
+
+namespace {
+
+// The login form of the retry loop: gives the queued answers in order (std::nullopt: Cancelar).
+class FormularioGuionado : public LoginPrompt {
+public:
+    std::deque<std::optional<DatosAcceso>> respuestas;
+    int veces = 0;
+    std::optional<DatosAcceso> pedirDatos(DB_Dll&, const DatosAcceso& inicial) override
+    {
+        ++veces;
+        EXPECT_FALSE(respuestas.empty()) << "the login form was shown once too often";
+        if (respuestas.empty())
+            return std::nullopt;
+        std::optional<DatosAcceso> r = respuestas.front();
+        respuestas.pop_front();
+        if (r) {
+            r->baseDatos = inicial.baseDatos;
+            r->servidor = inicial.servidor;
+        }
+        return r;
+    }
+};
+
+DatosAcceso conClave(const QString& clave)
+{
+    DatosAcceso d;
+    d.usuarioSistema = QStringLiteral("SUPERVISOR");
+    d.passwordSistema = clave;
+    return d;
+}
+
+class InicioSesion : public EntornoInicio {
+protected:
+    void SetUp() override
+    {
+        EntornoInicio::SetUp();
+        cerrarBase();
+        m_formulario = std::make_shared<FormularioGuionado>();
+        setLoginPrompt(m_formulario);
+    }
+
+    // Runs start-up; the exit code when it ended the process, -1 when it returned.
+    int iniciar(const QString& cadena)
+    {
+        QString conexion;
+        long cursor = 3;
+        try {
+            VerificaConexion(false, cadena, conexion, cursor);
+        } catch (const TerminateRequested& fin) {
+            return fin.exitCode;
+        }
+        return -1;
+    }
+
+    long intentosFallidos()
+    {
+        return m_base->count(QStringLiteral("V_MV_CPTEACCIONES"),
+                             QStringLiteral("SYSTEMUSER = 'Intento de inicio de sesion fallido'"));
+    }
+
+    std::shared_ptr<FormularioGuionado> m_formulario;
+};
+
+} // namespace
+
+TEST_F(InicioSesion, RightPasswordFromTheLaunchersEnvironmentSignsInAndRecordsTheAccess)
+{
+    ScopedScriptedDialogs mensajes;
+    qputenv(kVariableClaveSistema, kClaveDemo.toUtf8());
+    EXPECT_EQ(iniciar(parametros(QStringLiteral(" @Caja=2;"))), -1);
+    EXPECT_FALSE(qEnvironmentVariableIsSet(kVariableClaveSistema))
+        << "children must not inherit the password";
+    EXPECT_EQ(gUsuarioSistema, QStringLiteral("SUPERVISOR"));
+    EXPECT_TRUE(gEsAdministrador);
+    EXPECT_TRUE(gDB().gEsAdmin);
+    EXPECT_EQ(gCaja, QStringLiteral("2"));
+    EXPECT_EQ(m_formulario->veces, 0);
+    EXPECT_EQ(
+        m_base->count(
+            QStringLiteral("Control_Acceso"),
+            QStringLiteral("Usuario = 'SUPERVISOR' AND NombreUsuario = 'SUPERVISOR' AND EGRESO IS NULL")),
+        1);
+    EXPECT_NE(gIdControlAcceso, 0);
+
+    RegistrarEgreso();
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso"), QStringLiteral("EGRESO IS NOT NULL")), 1);
+    EXPECT_TRUE(mensajes->prompts().empty());
+}
+
+TEST_F(InicioSesion, ThreeWrongPasswordsEndWithTooManyAttempts)
+{
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerOK,
+                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
+    for (int i = 0; i < 3; ++i) {
+        mensajes->expectMessage(AnswerOK, QStringLiteral("Usuario o Clave incorrecta"));
+        m_formulario->respuestas.push_back(conClave(QStringLiteral("clave-equivocada")));
+    }
+    mensajes->expectMessage(AnswerOK, QStringLiteral("Demasiados intentos para iniciar sesion!"));
+
+    EXPECT_EQ(iniciar(parametros(QStringLiteral(" @Password=otra;"))), CodigoSalida::UsuarioRechazado);
+    EXPECT_EQ(mensajes->pending(), 0u);
+    EXPECT_EQ(intentosFallidos(), 3);
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 0);
+    EXPECT_FALSE(gEsAdministrador) << "a failed check grants nothing";
+}
+
+TEST_F(InicioSesion, CancelInTheRetryFormEndsAtOnceWithoutAMessage)
+{
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerOK,
+                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
+    mensajes->expectMessage(AnswerOK, QStringLiteral("Usuario o Clave incorrecta"));
+    m_formulario->respuestas = {conClave(QStringLiteral("mala")), std::nullopt};
+
+    EXPECT_EQ(iniciar(parametros()), CodigoSalida::Cancelado);
+    EXPECT_EQ(mensajes->pending(), 0u);
+    EXPECT_EQ(m_formulario->veces, 2);
+    EXPECT_EQ(intentosFallidos(), 1);
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 0);
+}
+
+TEST_F(InicioSesion, RightPasswordInTheRetryFormGoesOn)
+{
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerOK,
+                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
+    m_formulario->respuestas = {conClave(kClaveDemo)};
+    EXPECT_EQ(iniciar(parametros()), -1);
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 1);
+}
+
+TEST_F(InicioSesion, UserNamedLikeTheDatabaseNeedsAPasswordAsAnyOther)
+{
+    // The family's programs let a user named like the database in with any password.
+    cerrarBase();
+    abrirBase();
+    m_base->exec(QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador) "
+                                "VALUES ('demo', 'KORA', '!', 1)"));
+    EXPECT_FALSE(UsuarioValido(QStringLiteral("demo"), QString()));
+    EXPECT_FALSE(UsuarioValido(QStringLiteral("DEMO"), QStringLiteral("demo")));
+    EXPECT_FALSE(gEsAdministrador);
+    EXPECT_TRUE(UsuarioValido(QStringLiteral("  SUPERVISOR "), kClaveDemo)) << "blanks around the user";
+    EXPECT_EQ(gUsuarioSistema, QStringLiteral("  SUPERVISOR "));
+    EXPECT_FALSE(UsuarioValido(QStringLiteral("O'Brien' OR '1'='1"), kClaveDemo));
+}
+
+TEST_F(InicioSesion, UnattendedStartWithoutConnectionDataLeavesALogLineAndEnds)
+{
+    ScopedScriptedDialogs mensajes; // nothing may be asked
+    EXPECT_EQ(iniciar(QStringLiteral("@ParametroAdicional=Proveedor Demo;")), CodigoSalida::SinConexion);
+    EXPECT_EQ(m_formulario->veces, 0);
+    QFile log(RutaLogSincronizacion());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Inicio desatendido sin datos de conexion"));
+}
+
+TEST(ClaveUsuario, OnlyTheExactPasswordMatchesItsSaltedHash)
+{
+    FijarIteracionesParaPruebas(1000);
+    const QString hash = HashClaveUsuario(QStringLiteral("Secreta ñ 1"));
+    EXPECT_NE(hash, HashClaveUsuario(QStringLiteral("Secreta ñ 1"))) << "every hash has its own salt";
+    EXPECT_FALSE(hash.contains(QStringLiteral("Secreta")));
+    EXPECT_TRUE(VerificarClaveUsuario(QStringLiteral("Secreta ñ 1"), hash));
+    for (const QString& otra : {QStringLiteral("secreta ñ 1"), QStringLiteral("Secreta ñ 1 "), QString()})
+        EXPECT_FALSE(VerificarClaveUsuario(otra, hash)) << otra.toStdString();
+    for (const QString& guardada : {QStringLiteral("!"), QString(), QStringLiteral("Secreta ñ 1"),
+                                    QStringLiteral("pbkdf2-sha256$0$AAAA$AAAA"), QStringLiteral("k1:abc")})
+        EXPECT_FALSE(VerificarClaveUsuario(QStringLiteral("Secreta ñ 1"), guardada))
+            << guardada.toStdString();
+    FijarIteracionesParaPruebas(0);
+}
+
+TEST_F(InicioSesion, UnattendedStartTakesConnectionDataAndUserFromTheSharedIniFile)
+{
+    QTemporaryDir programa;
+    AppInfo::setProgramFolder(programa.path());
+    QFile ini(programa.filePath(QStringLiteral("hx417pl.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[" + (NombrePC().toUpper() + QStringLiteral("|") + UsuarioWindows().toUpper()).toUtf8() +
+              "BaseDeDatos]\nServidor=" + servidor().toUtf8() +
+              "\nDbName=demo\nUsuario=" + EncriptarClave(QStringLiteral("SUPERVISOR")).toUtf8() +
+              "\nUserPassWord=" + EncriptarClave(kClaveDemo).toUtf8() + "\n");
+    ini.close();
+    ScopedScriptedDialogs mensajes;
+    const int codigo = iniciar(QStringLiteral("@ParametroAdicional=Proveedor Demo;"));
+    AppInfo::setProgramFolder(QString());
+    EXPECT_EQ(codigo, -1);
+    EXPECT_EQ(gParametroAdicional, QStringLiteral("Proveedor Demo"));
+    EXPECT_EQ(gUsuarioSistema, QStringLiteral("SUPERVISOR"));
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 1);
+    EXPECT_EQ(m_formulario->veces, 0);
+}
+
+TEST_F(InicioSesion, RetryFormNamingAnotherDatabaseConnectsThereAndSignsIn)
+{
+    TestDatabase otra(true);
+    gDB().gServidor = QStringLiteral("sqlite:") + otra.path();
+    gDB().gDBName = QStringLiteral("otra");
+    gDB().OpenServerADODB(false, 3, QString(), false, false);
+    ASSERT_TRUE(gDB().gOpenFlag);
+    ASSERT_EQ(AsignarClaveUsuario(QStringLiteral("SUPERVISOR"), kClaveDemo), 1);
+    cerrarBase();
+
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerOK,
+                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
+    // The operator types the other database's server and name in the retry form.
+    class FormularioOtraBase : public LoginPrompt {
+    public:
+        QString servidor;
+        std::optional<DatosAcceso> pedirDatos(DB_Dll&, const DatosAcceso&) override
+        {
+            DatosAcceso d = conClave(kClaveDemo);
+            d.servidor = servidor;
+            d.baseDatos = QStringLiteral("otra");
+            return d;
+        }
+    };
+    auto formulario = std::make_shared<FormularioOtraBase>();
+    formulario->servidor = QStringLiteral("sqlite:") + otra.path();
+    setLoginPrompt(formulario);
+
+    EXPECT_EQ(iniciar(parametros(QStringLiteral(" @Password=equivocada;"))), -1);
+    EXPECT_EQ(gDB().gDBName, QStringLiteral("otra"));
+    EXPECT_EQ(otra.count(QStringLiteral("Control_Acceso")), 1);
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 0);
+    EXPECT_EQ(mensajes->pending(), 0u);
+}

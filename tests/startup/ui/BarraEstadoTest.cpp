@@ -1,0 +1,99 @@
+#include "startup/EntornoInicio.h"
+
+#include "platform/system/AppInfo.h"
+#include "startup/ui/BarraEstadoVista.h"
+#include "startup/ui/FrmSincronizar.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTest>
+
+using namespace corvina;
+using namespace corvina::test;
+
+namespace {
+
+class BarraEstado : public EntornoInicio {
+protected:
+    QString texto(QStatusBar& barra, const char* clave)
+    {
+        const QLabel* l = barra.findChild<QLabel*>(QLatin1String("panel_") + QLatin1String(clave));
+        return l ? l->property("texto").toString() : QStringLiteral("<sin panel>");
+    }
+};
+
+} // namespace
+
+TEST_F(BarraEstado, FirstFillShowsTheSignInAndCreatesAMissingCashBox)
+{
+    FrmSincronizar ventana;
+    ventana.resize(1000, 500);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    QStatusBar& barra = *ventana.sbStatusBar;
+    EXPECT_EQ(barra.objectName(), QStringLiteral("sbStatusBar"));
+    gUsuarioSistema = QStringLiteral("SUPERVISOR");
+    gCaja = QStringLiteral("7");
+    MostrarBarraEstado(barra, QString());
+    EXPECT_EQ(texto(barra, "SERVER"), QStringLiteral("Srv: ") + servidor());
+    EXPECT_EQ(texto(barra, "BASEDEDATOS"), QStringLiteral("Db: demo"));
+    EXPECT_EQ(texto(barra, "USUARIO"), QStringLiteral("Uid: SUPERVISOR"));
+    EXPECT_EQ(texto(barra, "CAJA"), QStringLiteral("7 CAJA 7"));
+    EXPECT_TRUE(texto(barra, "VERSION").startsWith(QStringLiteral("V.")));
+    EXPECT_EQ(barra.findChild<QLabel*>(QStringLiteral("panel_CAJA"))->toolTip(), QStringLiteral("7 CAJA 7"));
+    EXPECT_EQ(m_base->count(QStringLiteral("V_TA_Cajas"),
+                            QStringLiteral("IdCajas = '   7' AND Descripcion = 'CAJA 7'")),
+              1);
+
+    // Later calls change only the message.
+    gUsuarioSistema = QStringLiteral("OTRO");
+    MostrarBarraEstado(barra, QStringLiteral("Listo"));
+    EXPECT_EQ(texto(barra, "MENSAJE"), QStringLiteral("Listo"));
+    EXPECT_EQ(texto(barra, "USUARIO"), QStringLiteral("Uid: SUPERVISOR"));
+}
+
+TEST_F(BarraEstado, WithoutAnApplicationUserTheDatabaseLoginShowsAndADefaultCashBoxIsTaken)
+{
+    FrmSincronizar ventana;
+    gDB().gUsuario = QStringLiteral("login_base");
+    gCaja.clear();
+    MostrarBarraEstado(*ventana.sbStatusBar, QString());
+    EXPECT_EQ(texto(*ventana.sbStatusBar, "USUARIO"), QStringLiteral("Uid: login_base"));
+    EXPECT_EQ(gCaja, QStringLiteral("1"));
+    EXPECT_EQ(texto(*ventana.sbStatusBar, "CAJA"), QStringLiteral("1 CAJA PRINCIPAL"));
+    gDB().gUsuario.clear();
+}
+
+TEST_F(BarraEstado, Screenshot)
+{
+    FrmSincronizar ventana;
+    ventana.resize(1100, 420);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    gUsuarioSistema = QStringLiteral("SUPERVISOR");
+    MostrarBarraEstado(*ventana.sbStatusBar, QStringLiteral("Listo"));
+    ventana.lstListas->addItems({QStringLiteral("Pinturas del Centro"), QStringLiteral("Proveedor Demo")});
+    EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar.png")));
+}
+
+TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
+{
+    cerrarBase();
+    ScopedScriptedDialogs mensajes;
+    FrmSincronizar ventana;
+    ventana.resize(1000, 500);
+    qputenv("CORVINA_CLAVE_SISTEMA", kClaveDemo.toUtf8());
+    AppInfo::setCommandLine(parametros());
+    ventana.Form_Load();
+    AppInfo::setCommandLine(QString());
+    const QLabel* mensaje = ventana.sbStatusBar->findChild<QLabel*>(QStringLiteral("panel_MENSAJE"));
+    ASSERT_NE(mensaje, nullptr);
+    EXPECT_GT(mensaje->width(), 250) << "30% of a 1000-pixel bar";
+    EXPECT_EQ(texto(*ventana.sbStatusBar, "USUARIO"), QStringLiteral("Uid: SUPERVISOR"));
+    EXPECT_EQ(ventana.lstListas->count(), m_base->count(QStringLiteral("V_TA_TREVALO")));
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar-cargada.png")));
+}
