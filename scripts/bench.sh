@@ -10,6 +10,13 @@
 #                                   of 100,000 articles, beside the same inserts and updates done
 #                                   set-wise in SQL on a copy (INSERT ... SELECT, UPDATE ... FROM
 #                                   over the loaded source table). Ratio = ours / baseline.
+#   bash scripts/bench.sh translator the SQL Server translator and the statement splitter on large
+#                                   inputs (thousands of names, deep nesting, 10,000 statements, a
+#                                   trigger body of 100,000 statements), ours beside SQLite preparing
+#                                   the same translated text (or sqlite3_complete on the trigger), and
+#                                   the ratio ours / baseline.
+#   bash scripts/bench.sh ini       the INI reader listing 100,000 sections, beside reading and
+#                                   splitting the same file into lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${CORVINA_BUILD_DIR:-build}"
@@ -64,8 +71,16 @@ bench_run() {
   echo "  $ours"
 }
 
+bench_translator() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_translator >/dev/null
+  "$BUILD_DIR/tests/bench/platform/bench_translator" "$1"
+}
+
 case "${1:-}" in
   readers) bench_readers ;;
   run) bench_run ;;
-  *) echo "uso: bash scripts/bench.sh readers|run" >&2; exit 2 ;;
+  translator) bench_translator translator ;;
+  ini) bench_translator ini ;;
+  *) echo "uso: bash scripts/bench.sh readers|run|translator|ini" >&2; exit 2 ;;
 esac

@@ -222,7 +222,8 @@ TEST_F(BxDbGridModeloTest, SortingByAHeaderOrdersEveryPageAndSeveralColumnsAccum
     EXPECT_EQ(m_grilla.OrderBy, QStringLiteral(" Order by [IDArticulo] Asc , [FechaHora] Desc "));
     const QStringList fechas = valores(QStringLiteral("FechaHora"));
     // Article ART1's newest change first.
-    EXPECT_EQ(valores(QStringLiteral("IDArticulo")).first(), QStringLiteral("ART1"));
+    // IDArticulo is char(25): the database returns it padded, as the server does.
+    EXPECT_EQ(valores(QStringLiteral("IDArticulo")).first().trimmed(), QStringLiteral("ART1"));
     EXPECT_EQ(fechas.first(), QStringLiteral("12/04/2026"));
 
     m_grilla.Ordenar(0, fecha);

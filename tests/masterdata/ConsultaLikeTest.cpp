@@ -73,8 +73,9 @@ TEST_F(ConsultaLikeTest, DefaultLookupReturnsKeyAndValueOrNothing)
     QConsultaDefecto(tabla, d, k, v, false, where);
     EXPECT_EQ(presentador->ultimaSentencia.trimmed(),
               QStringLiteral("select DESCRIPCION,CODIGO from TA_CONDIVA"));
-    // The list keeps itself sorted by its first column: "Final" comes first.
-    EXPECT_EQ(k, QStringLiteral("5"));
+    // The list keeps itself sorted by its first column: "Final" comes first. CODIGO is char(4): the
+    // database returns it padded, as the server does, and the lookup gives it as a code.
+    EXPECT_EQ(k, QStringLiteral("   5"));
     EXPECT_EQ(v, QStringLiteral("Final"));
 
     presentador->enLista = [](ConsultaLista& l) { l.Cancelar(); };

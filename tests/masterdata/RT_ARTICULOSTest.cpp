@@ -164,7 +164,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         QStringLiteral("O'NEIL"),
+         QStringLiteral("O'NEIL").leftJustified(25), // IDARTICULO is char(25): read back padded
          QStringLiteral("UN"),
          {},
          0},

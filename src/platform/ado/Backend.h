@@ -97,6 +97,17 @@ public:
         (void)column;
         return std::nullopt;
     }
+    // For the translator: the column's declared type and collation as the database keeps them;
+    // false when unknown.
+    virtual bool columnDeclaration(const QString& table, const QString& column, QString* declaredType,
+                                   QString* collation)
+    {
+        (void)table;
+        (void)column;
+        (void)declaredType;
+        (void)collation;
+        return false;
+    }
 };
 
 // The two real backends.

@@ -186,6 +186,13 @@ BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value
     context.isTextColumn = [backend](const QString& table, const QString& column) {
         return backend->isTextColumn(table, column);
     };
+    context.columnFacts = [backend](const QString& table,
+                                    const QString& column) -> std::optional<ColumnFacts> {
+        ColumnFacts facts;
+        if (!backend->columnDeclaration(table, column, &facts.declaredType, &facts.collation))
+            return std::nullopt;
+        return facts;
+    };
     const Translation translation = translateSqlServerToSqlite(sql, context);
     if (!translation.ok) {
         // Nothing of a batch the translator refuses runs.

@@ -3,6 +3,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/DecimalText.h"
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/SqlServerTypes.h"
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqliteBackend.h"
 
@@ -512,11 +513,16 @@ ColumnInfo columnInfoFromOdbcType(int sqlType, const QString& typeName, long col
         c.precision = precision;
         c.numericScale = scale;
     };
+    // Numbers read as the shared table of SQL Server types says (type, size, precision, scale).
+    auto setAs = [&](const char* typeName) {
+        const SqlServerType* t = findSqlServerType(QString::fromLatin1(typeName));
+        set(t->adoType, t->definedSize, t->precision, t->scale);
+    };
     const long size = std::max<long>(0, columnSize);
     // Type names decide where the SQL type does not tell: SQL Server's money travels as
     // decimal(19,4), and the SQLite driver describes money and decimal columns as text.
     if (name == QLatin1String("money") || name == QLatin1String("smallmoney")) {
-        set(adCurrency, 8, 19, 4);
+        setAs(name == QLatin1String("money") ? "money" : "smallmoney");
         return c;
     }
     const bool textType = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_LONGVARCHAR ||
@@ -565,16 +571,16 @@ ColumnInfo columnInfoFromOdbcType(int sqlType, const QString& typeName, long col
         set(adLongVarWChar, 1073741823);
         break;
     case SQL_INTEGER:
-        set(adInteger, 4);
+        setAs("int");
         break;
     case SQL_SMALLINT:
-        set(adSmallInt, 2);
+        setAs("smallint");
         break;
     case SQL_TINYINT:
-        set(adUnsignedTinyInt, 1);
+        setAs("tinyint");
         break;
     case SQL_BIGINT:
-        set(adBigInt, 8);
+        setAs("bigint");
         break;
     case SQL_BIT:
         set(adBoolean, 2);
@@ -584,11 +590,11 @@ ColumnInfo columnInfoFromOdbcType(int sqlType, const QString& typeName, long col
         set(adNumeric, 19, static_cast<int>(size), std::max(0, decimalDigits));
         break;
     case SQL_REAL:
-        set(adSingle, 4);
+        setAs("real");
         break;
     case SQL_FLOAT:
     case SQL_DOUBLE:
-        set(adDouble, 8);
+        setAs("float");
         break;
     case SQL_TYPE_TIMESTAMP:
     case SQL_DATETIME:

@@ -8,6 +8,12 @@ namespace ado::sql {
 
 namespace {
 
+// Only ASCII hex digits: a character beyond Latin-1 must not reach the C classifier.
+bool isHexDigit(QChar c)
+{
+    return c.unicode() < 128 && std::isxdigit(static_cast<unsigned char>(c.unicode())) != 0;
+}
+
 bool isWordStart(QChar c)
 {
     return c.isLetter() || c == u'_';
@@ -133,7 +139,7 @@ LexResult tokenize(const QString& text)
             qsizetype j = i;
             if (c == u'0' && i + 1 < n && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
                 j += 2;
-                while (j < n && isxdigit(text.at(j).toLatin1()))
+                while (j < n && isHexDigit(text.at(j)))
                     ++j;
             } else {
                 while (j < n && text.at(j).isDigit())

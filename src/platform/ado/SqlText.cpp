@@ -1,6 +1,7 @@
 #include "platform/ado/SqlText.h"
 
-#include <sqlite3.h>
+#include <cctype>
+#include <cstring>
 
 namespace ado {
 
@@ -13,15 +14,6 @@ char16_t at(QStringView text, qsizetype i)
 char16_t at(QByteArrayView text, qsizetype i)
 {
     return static_cast<unsigned char>(text[i]);
-}
-
-QByteArray utf8Of(QStringView text)
-{
-    return text.toUtf8();
-}
-QByteArray utf8Of(QByteArrayView text)
-{
-    return text.toByteArray();
 }
 
 // A quoted run with doubled closes inside, ended by the text's end when it is never closed.
@@ -72,6 +64,11 @@ template <typename View> SqlSpan spanAt(View text, qsizetype from)
     return {SqlSpanKind::Code, from + 1};
 }
 
+template <typename View> bool sqlSpanKindIsCode(View text, qsizetype i)
+{
+    return spanAt(text, i).kind == SqlSpanKind::Code;
+}
+
 // Calls `onCode(i)` for each character of code, in order, until it returns false.
 template <typename View, typename F> void forEachCode(View text, F onCode)
 {
@@ -83,20 +80,87 @@ template <typename View, typename F> void forEachCode(View text, F onCode)
     }
 }
 
+// A trigger body holds ";" of its own. As SQLite's own completeness test, a CREATE [TEMP]
+// TRIGGER statement ends only at a ";" whose previous token is the word END; any other statement
+// at its first ";". One pass over the text.
 template <typename View> qsizetype statementEndIn(View text)
 {
-    qsizetype end = text.size();
-    forEachCode(text, [&](qsizetype i) {
-        if (at(text, i) != u';')
-            return true;
-        // A trigger body holds ";" of its own: SQLite's tokenizer tells where the statement ends.
-        const QByteArray candidate = utf8Of(text.first(i + 1));
-        if (!sqlite3_complete(candidate.constData()))
-            return true;
-        end = i;
-        return false;
-    });
-    return end;
+    auto isWordUnit = [&](qsizetype i) {
+        const auto c = static_cast<char32_t>(at(text, i));
+        return c >= 0x80 || c == u'_' || c == u'$' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
+               (c >= u'A' && c <= u'Z');
+    };
+    auto wordIs = [&](qsizetype b, qsizetype e, const char* w) {
+        const qsizetype n = static_cast<qsizetype>(std::strlen(w));
+        if (e - b != n)
+            return false;
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t c = at(text, b + k);
+            if (c >= 0x80 || std::toupper(static_cast<unsigned char>(c)) != w[k])
+                return false;
+        }
+        return true;
+    };
+    enum class Head { Start, Explain, Create, Temp, Trigger, Other } head = Head::Start;
+    bool lastWasEnd = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const SqlSpan span = spanAt(text, i);
+        if (span.kind == SqlSpanKind::Comment) {
+            i = span.end;
+            continue;
+        }
+        if (span.kind != SqlSpanKind::Code) {
+            lastWasEnd = false;
+            if (head != Head::Trigger)
+                head = Head::Other;
+            i = span.end;
+            continue;
+        }
+        const char16_t c = at(text, i);
+        if (c == u';') {
+            if (head != Head::Trigger || lastWasEnd)
+                return i;
+            lastWasEnd = false;
+            ++i;
+            continue;
+        }
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
+            ++i;
+            continue;
+        }
+        if (!isWordUnit(i)) {
+            lastWasEnd = false;
+            if (head != Head::Trigger)
+                head = Head::Other;
+            ++i;
+            continue;
+        }
+        qsizetype e = i;
+        while (e < text.size() && sqlSpanKindIsCode(text, e) && isWordUnit(e))
+            ++e;
+        lastWasEnd = wordIs(i, e, "END");
+        switch (head) {
+        case Head::Start:
+            head = wordIs(i, e, "EXPLAIN")  ? Head::Explain
+                   : wordIs(i, e, "CREATE") ? Head::Create
+                                            : Head::Other;
+            break;
+        case Head::Explain:
+            head = wordIs(i, e, "CREATE") ? Head::Create : Head::Other;
+            break;
+        case Head::Create:
+        case Head::Temp:
+            if (head == Head::Create && (wordIs(i, e, "TEMP") || wordIs(i, e, "TEMPORARY")))
+                head = Head::Temp;
+            else
+                head = wordIs(i, e, "TRIGGER") ? Head::Trigger : Head::Other;
+            break;
+        default:
+            break;
+        }
+        i = e;
+    }
+    return text.size();
 }
 
 } // namespace

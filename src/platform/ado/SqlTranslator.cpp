@@ -1,1120 +1,24 @@
 // SQL Server text to SQLite. The batch is cut into statements on tokens; IF/ELSE and
 // BEGIN...END become IF steps; each statement goes through named rules (listed in
 // SqlTranslatorRules.h). Anything no rule knows stops the whole batch with a Spanish message.
+// This file: batches and statements; expressions, functions and DDL have files of their own.
 
 #include "platform/ado/SqlTranslator.h"
 
-#include "platform/ado/SqlLexer.h"
+#include "platform/ado/SqlTranslatorInternal.h"
 #include "platform/ado/SqlTranslatorRules.h"
-
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
 
 namespace ado {
 
-using namespace sql;
-
-namespace {
-
-struct Refused {
-    QString message;
-};
-
-[[noreturn]] void refuse(const QString& detail)
-{
-    throw Refused{detail};
-}
-
-using Tokens = std::vector<Token>;
-
-Token gen(TokenKind kind, const QString& text, bool spaceBefore = false)
-{
-    Token t;
-    t.kind = kind;
-    t.text = text;
-    t.spaceBefore = spaceBefore;
-    t.generated = true;
-    return t;
-}
-Token genWord(const QString& text, bool space = false)
-{
-    return gen(TokenKind::Word, text, space);
-}
-Token genPunct(char c, bool space = false)
-{
-    return gen(TokenKind::Punct, QString(QLatin1Char(c)), space);
-}
-
-QString upper(const Token& t)
-{
-    return t.text.toUpper();
-}
-
-bool isStatementKeyword(const Token& t)
-{
-    static const QSet<QString> words = {
-        u"SELECT"_qs,    u"INSERT"_qs,  u"UPDATE"_qs,   u"DELETE"_qs,  u"CREATE"_qs, u"DROP"_qs,
-        u"ALTER"_qs,     u"IF"_qs,      u"ELSE"_qs,     u"BEGIN"_qs,   u"END"_qs,    u"COMMIT"_qs,
-        u"ROLLBACK"_qs,  u"SET"_qs,     u"WITH"_qs,     u"DECLARE"_qs, u"EXEC"_qs,   u"EXECUTE"_qs,
-        u"MERGE"_qs,     u"WHILE"_qs,   u"TRUNCATE"_qs, u"PRINT"_qs,   u"RETURN"_qs, u"GOTO"_qs,
-        u"RAISERROR"_qs, u"THROW"_qs,   u"OPEN"_qs,     u"CLOSE"_qs,   u"FETCH"_qs,  u"DEALLOCATE"_qs,
-        u"USE"_qs,       u"GRANT"_qs,   u"REVOKE"_qs,   u"DENY"_qs,    u"SAVE"_qs,   u"BREAK"_qs,
-        u"CONTINUE"_qs,  u"WAITFOR"_qs, u"BACKUP"_qs,   u"RESTORE"_qs, u"DBCC"_qs,   u"BULK"_qs,
-    };
-    return t.kind == TokenKind::Word && words.contains(upper(t));
-}
-
-// T-SQL words this translator has no rule for; as bare words they can only be the construct.
-bool isRefusedKeyword(const Token& t)
-{
-    static const QSet<QString> words = {
-        u"DECLARE"_qs,
-        u"CURSOR"_qs,
-        u"FETCH"_qs,
-        u"OPEN"_qs,
-        u"CLOSE"_qs,
-        u"DEALLOCATE"_qs,
-        u"MERGE"_qs,
-        u"WHILE"_qs,
-        u"EXEC"_qs,
-        u"EXECUTE"_qs,
-        u"PRINT"_qs,
-        u"RAISERROR"_qs,
-        u"THROW"_qs,
-        u"GOTO"_qs,
-        u"RETURN"_qs,
-        u"WAITFOR"_qs,
-        u"OUTPUT"_qs,
-        u"APPLY"_qs,
-        u"PIVOT"_qs,
-        u"UNPIVOT"_qs,
-        u"TRUNCATE"_qs,
-        u"GRANT"_qs,
-        u"REVOKE"_qs,
-        u"DENY"_qs,
-        u"USE"_qs,
-        u"BACKUP"_qs,
-        u"RESTORE"_qs,
-        u"DBCC"_qs,
-        u"BULK"_qs,
-        u"OPENROWSET"_qs,
-        u"OPENQUERY"_qs,
-        u"OPENDATASOURCE"_qs,
-        u"CONTAINS"_qs,
-        u"FREETEXT"_qs,
-        u"TABLESAMPLE"_qs,
-        u"SAVE"_qs,
-        u"BREAK"_qs,
-        u"CONTINUE"_qs,
-        u"KILL"_qs,
-        u"SHUTDOWN"_qs,
-        u"RECONFIGURE"_qs,
-        u"CHECKPOINT"_qs,
-        u"READTEXT"_qs,
-        u"WRITETEXT"_qs,
-        u"UPDATETEXT"_qs,
-        u"SETUSER"_qs,
-        u"SYSOBJECTS"_qs,
-        u"SYSCOLUMNS"_qs,
-        u"INFORMATION_SCHEMA"_qs,
-        u"FOR"_qs,
-        u"OFFSET"_qs,
-    };
-    return t.kind == TokenKind::Word && words.contains(upper(t));
-}
-
-// Words after which "(" does not open a function call.
-bool isKeywordBeforeParen(const QString& u)
-{
-    static const QSet<QString> words = {
-        u"IN"_qs,         u"EXISTS"_qs,     u"VALUES"_qs,    u"AS"_qs,     u"ON"_qs,        u"AND"_qs,
-        u"OR"_qs,         u"NOT"_qs,        u"WHEN"_qs,      u"THEN"_qs,   u"ELSE"_qs,      u"FROM"_qs,
-        u"JOIN"_qs,       u"WHERE"_qs,      u"OVER"_qs,      u"USING"_qs,  u"SELECT"_qs,    u"ALL"_qs,
-        u"ANY"_qs,        u"SOME"_qs,       u"UNION"_qs,     u"EXCEPT"_qs, u"INTERSECT"_qs, u"BY"_qs,
-        u"HAVING"_qs,     u"SET"_qs,        u"LIKE"_qs,      u"ESCAPE"_qs, u"BETWEEN"_qs,   u"IS"_qs,
-        u"CASE"_qs,       u"END"_qs,        u"DISTINCT"_qs,  u"KEY"_qs,    u"UNIQUE"_qs,    u"CHECK"_qs,
-        u"REFERENCES"_qs, u"DEFAULT"_qs,    u"TABLE"_qs,     u"INTO"_qs,   u"WITH"_qs,      u"LIMIT"_qs,
-        u"ASC"_qs,        u"DESC"_qs,       u"PARTITION"_qs, u"ORDER"_qs,  u"GROUP"_qs,     u"TOP"_qs,
-        u"VIEW"_qs,       u"INDEX"_qs,      u"INCLUDE"_qs,   u"NULL"_qs,   u"INNER"_qs,     u"OUTER"_qs,
-        u"CROSS"_qs,      u"FULL"_qs,       u"UPDATE"_qs,    u"DELETE"_qs, u"INSERT"_qs,    u"PRIMARY"_qs,
-        u"FOREIGN"_qs,    u"CONSTRAINT"_qs,
-    };
-    return words.contains(u);
-}
-
-bool isSessionOption(const Token& t)
-{
-    static const QSet<QString> words = {
-        u"NOCOUNT"_qs,
-        u"QUOTED_IDENTIFIER"_qs,
-        u"ANSI_NULLS"_qs,
-        u"ANSI_PADDING"_qs,
-        u"ANSI_WARNINGS"_qs,
-        u"ARITHABORT"_qs,
-        u"CONCAT_NULL_YIELDS_NULL"_qs,
-        u"NUMERIC_ROUNDABORT"_qs,
-        u"XACT_ABORT"_qs,
-        u"ANSI_NULL_DFLT_ON"_qs,
-        u"IMPLICIT_TRANSACTIONS"_qs,
-        u"DEADLOCK_PRIORITY"_qs,
-        u"TRANSACTION"_qs,
-        u"LOCK_TIMEOUT"_qs,
-    };
-    return t.kind == TokenKind::Word && words.contains(upper(t));
-}
-
-bool isTableHint(const QString& u)
-{
-    static const QSet<QString> words = {
-        u"NOLOCK"_qs,    u"NOEXPAND"_qs,      u"READUNCOMMITTED"_qs, u"ROWLOCK"_qs,
-        u"UPDLOCK"_qs,   u"HOLDLOCK"_qs,      u"PAGLOCK"_qs,         u"TABLOCK"_qs,
-        u"TABLOCKX"_qs,  u"READCOMMITTED"_qs, u"REPEATABLEREAD"_qs,  u"SERIALIZABLE"_qs,
-        u"NOWAIT"_qs,    u"READPAST"_qs,      u"XLOCK"_qs,           u"READCOMMITTEDLOCK"_qs,
-        u"FORCESEEK"_qs,
-    };
-    return words.contains(u);
-}
-
-// Index of the ")" that closes the "(" at `open`.
-std::size_t matching(const Tokens& t, std::size_t open)
-{
-    int depth = 0;
-    for (std::size_t i = open; i < t.size(); ++i) {
-        if (t[i].isPunct('('))
-            ++depth;
-        else if (t[i].isPunct(')') && --depth == 0)
-            return i;
-    }
-    refuse(QStringLiteral("falta un paréntesis de cierre"));
-}
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
-
-QString render(const Tokens& t)
-{
-    QString s;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        // A generated word can land right before a word the source wrote without a blank
-        // ("'ana'WHERE" gets "COLLATE SQLSERVER_CI" after the literal): keep the two apart.
-        const bool glued =
-            !s.isEmpty() && !t[i].text.isEmpty() && isWordChar(s.back()) && isWordChar(t[i].text.front());
-        if (i > 0 && (t[i].spaceBefore || glued))
-            s += u' ';
-        s += t[i].text;
-    }
-    return s;
-}
-
-QString renderRange(const Tokens& t, std::size_t b, std::size_t e)
-{
-    return render(
-        Tokens(t.begin() + static_cast<std::ptrdiff_t>(b), t.begin() + static_cast<std::ptrdiff_t>(e)));
-}
-
-// Top-level comma positions in (b, e).
-std::vector<std::size_t> splitArguments(const Tokens& t, std::size_t b, std::size_t e)
-{
-    std::vector<std::size_t> starts{b};
-    int depth = 0;
-    for (std::size_t i = b; i < e; ++i) {
-        if (t[i].isPunct('('))
-            ++depth;
-        else if (t[i].isPunct(')'))
-            --depth;
-        else if (depth == 0 && t[i].isPunct(','))
-            starts.push_back(i + 1);
-    }
-    return starts; // argument k spans [starts[k], next comma or e)
-}
-
-struct Range {
-    std::size_t b, e;
-};
-
-std::vector<Range> argumentRanges(const Tokens& t, std::size_t b, std::size_t e)
-{
-    std::vector<Range> out;
-    if (b == e)
-        return out;
-    const auto starts = splitArguments(t, b, e);
-    for (std::size_t k = 0; k < starts.size(); ++k)
-        out.push_back({starts[k], k + 1 < starts.size() ? starts[k + 1] - 1 : e});
-    return out;
-}
-
-QString mapCollation(const QString& name)
-{
-    const QString u = name.toUpper();
-    if (u == QLatin1String(kSqlServerCollation))
-        return QString::fromLatin1(kSqlServerCollation);
-    if (u.endsWith(u"_CI_AI"))
-        return QStringLiteral("Latin1_General_CI_AI");
-    if (u.endsWith(u"_CI_AS"))
-        return QString::fromLatin1(kSqlServerCollation);
-    if (u == u"BINARY" || u == u"NOCASE" || u == u"RTRIM")
-        return u;
-    refuse(QStringLiteral("la intercalación %1 no está admitida").arg(name));
-}
-
-// ---- date literals -------------------------------------------------------------------------
-
-// "yyyy-mm-ddThh:mm:ss[.fff]" and "yyyymmdd hh:mm[:ss]" to the stored form "yyyy-mm-dd hh:mm:ss".
-std::optional<QString> canonicalDateLiteral(const QString& inner)
-{
-    static const QRegularExpression iso(
-        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d{1,3})?$)"));
-    static const QRegularExpression compact(
-        QStringLiteral(R"(^(\d{4})(\d{2})(\d{2}) (\d{2}):(\d{2})(?::(\d{2}))?$)"));
-    auto build = [](const QRegularExpressionMatch& m, const QString& fraction) -> std::optional<QString> {
-        const int month = m.captured(2).toInt();
-        const int day = m.captured(3).toInt();
-        if (month < 1 || month > 12 || day < 1 || day > 31 || m.captured(4).toInt() > 23 ||
-            m.captured(5).toInt() > 59)
-            return std::nullopt;
-        const QString seconds = m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6);
-        QString frac = fraction;
-        if (QString(frac).remove(u'.').remove(u'0').isEmpty())
-            frac.clear();
-        return QStringLiteral("%1-%2-%3 %4:%5:%6%7")
-            .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4), m.captured(5), seconds, frac);
-    };
-    if (auto m = iso.match(inner); m.hasMatch())
-        return build(m, m.captured(7));
-    if (auto m = compact.match(inner); m.hasMatch())
-        return build(m, QString());
-    return std::nullopt;
-}
-
-QString literalInner(const Token& t)
-{
-    return t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-}
-
-QString quoteLiteral(const QString& s)
-{
-    QString q = s;
-    q.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + q + u'\'';
-}
-
-// ---- expression walker ---------------------------------------------------------------------
-
-class Walker {
-public:
-    Walker(const TranslatorContext& context, bool ddl) : m_context(context), m_ddl(ddl) {}
-
-    void collectTables(const Tokens& t);
-    // Translates [b, e) (balanced) into out; true when a top-level operand is known text.
-    // listItems: a literal standing alone as a function argument or a VALUES item gets no
-    // collation (a collation does not pass through a function or into a stored value).
-    bool range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, bool statementLevel = false,
-               bool listItems = false);
-
-    bool selectInto = false; // set by the caller for SELECT statements: INTO there is refused
-
-private:
-    struct Level;
-    bool function(const Tokens& in, std::size_t& i, Tokens& out);
-    bool convert(const Tokens& in, std::size_t nameIndex, std::size_t open, std::size_t close, bool isCast,
-                 Tokens& out);
-    bool columnIsText(const Tokens& in, std::size_t b, std::size_t e) const;
-    bool nameBeforeParenIsTable(const Tokens& in, std::size_t i) const;
-
-    const TranslatorContext& m_context;
-    bool m_ddl;
-    QHash<QString, QString> m_aliases; // lower alias or table -> table
-    QStringList m_tables;
-};
-
-bool isPlainKeyword(const QString& u)
-{
-    static const QSet<QString> words = {
-        u"SELECT"_qs,  u"FROM"_qs,   u"WHERE"_qs,     u"AND"_qs,       u"OR"_qs,      u"NOT"_qs,
-        u"IN"_qs,      u"IS"_qs,     u"NULL"_qs,      u"LIKE"_qs,      u"BETWEEN"_qs, u"EXISTS"_qs,
-        u"CASE"_qs,    u"WHEN"_qs,   u"THEN"_qs,      u"ELSE"_qs,      u"END"_qs,     u"AS"_qs,
-        u"ON"_qs,      u"JOIN"_qs,   u"INNER"_qs,     u"LEFT"_qs,      u"RIGHT"_qs,   u"FULL"_qs,
-        u"OUTER"_qs,   u"CROSS"_qs,  u"GROUP"_qs,     u"BY"_qs,        u"ORDER"_qs,   u"HAVING"_qs,
-        u"UNION"_qs,   u"ALL"_qs,    u"DISTINCT"_qs,  u"TOP"_qs,       u"PERCENT"_qs, u"INSERT"_qs,
-        u"INTO"_qs,    u"VALUES"_qs, u"UPDATE"_qs,    u"SET"_qs,       u"DELETE"_qs,  u"ASC"_qs,
-        u"DESC"_qs,    u"WITH"_qs,   u"OVER"_qs,      u"PARTITION"_qs, u"ESCAPE"_qs,  u"COLLATE"_qs,
-        u"DEFAULT"_qs, u"EXCEPT"_qs, u"INTERSECT"_qs, u"ANY"_qs,       u"SOME"_qs,    u"LIMIT"_qs,
-        u"TIES"_qs,
-    };
-    return words.contains(u);
-}
-
-void Walker::collectTables(const Tokens& t)
-{
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        const QString u = upper(t[i]);
-        if (t[i].kind != TokenKind::Word || !(u == u"FROM" || u == u"JOIN" || u == u"UPDATE" || u == u"INTO"))
-            continue;
-        std::size_t j = i + 1;
-        for (;;) {
-            if (j >= t.size() || !t[j].isName())
-                break;
-            // Qualified name: the last part is the table.
-            std::size_t last = j;
-            while (last + 2 < t.size() && t[last + 1].isPunct('.') && t[last + 2].isName())
-                last += 2;
-            const QString table = unquotedName(t[last]);
-            if (isPlainKeyword(table.toUpper()) && t[last].kind == TokenKind::Word)
-                break;
-            m_tables << table;
-            m_aliases.insert(table.toLower(), table);
-            j = last + 1;
-            if (j < t.size() && t[j].isWord("AS"))
-                ++j;
-            if (j < t.size() && t[j].isName() &&
-                !(t[j].kind == TokenKind::Word && isPlainKeyword(upper(t[j]))) && !isStatementKeyword(t[j])) {
-                m_aliases.insert(unquotedName(t[j]).toLower(), table);
-                ++j;
-            }
-            if (j < t.size() && t[j].isPunct(',') && u == u"FROM") {
-                ++j;
-                continue;
-            }
-            break;
-        }
-    }
-}
-
-bool Walker::columnIsText(const Tokens& in, std::size_t b, std::size_t e) const
-{
-    if (!m_context.isTextColumn || e <= b)
-        return false;
-    const QString column = unquotedName(in[e - 1]);
-    if (e - b >= 3) {
-        const QString qualifier = unquotedName(in[e - 3]).toLower();
-        const QString table = m_aliases.value(qualifier, unquotedName(in[e - 3]));
-        return m_context.isTextColumn(table, column).value_or(false);
-    }
-    for (const QString& table : m_tables) {
-        if (auto r = m_context.isTextColumn(table, column))
-            return *r;
-    }
-    return false;
-}
-
-bool Walker::nameBeforeParenIsTable(const Tokens& in, std::size_t i) const
-{
-    // Walk back over a qualified name.
-    std::size_t k = i;
-    while (k >= 2 && in[k - 1].isPunct('.') && in[k - 2].isName())
-        k -= 2;
-    if (k == 0)
-        return false;
-    const Token& before = in[k - 1];
-    // INSERT INTO t (...), a CTE head "WITH name (columns) AS", DDL names.
-    return before.isWord("INTO") || before.isWord("TABLE") || before.isWord("VIEW") ||
-           before.isWord("REFERENCES") || before.isWord("WITH");
-}
-
-struct Chain {
-    std::vector<std::size_t> plus; // indices in out of "+" between operands
-    bool text = false;
-    void end(Tokens& out)
-    {
-        if (text)
-            for (std::size_t p : plus)
-                out[p].text = QStringLiteral("||");
-        plus.clear();
-        text = false;
-    }
-};
-
-bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, bool statementLevel,
-                   bool listItems)
-{
-    bool afterValues = false;
-    bool anyText = false;
-    Chain chain;
-    std::optional<Tokens> pendingLimit;
-    bool sawSetOperator = false;
-    // GROUP BY items that are expressions get the collation, so groups form as on the server.
-    bool inGroupBy = false;
-    std::size_t groupItemStart = 0;
-    bool groupItemBare = true;
-    auto finishGroupItem = [&]() {
-        if (!inGroupBy)
-            return;
-        if (out.size() > groupItemStart && !groupItemBare) {
-            out.push_back(genWord(QStringLiteral("COLLATE"), true));
-            out.push_back(genWord(QString::fromLatin1(kSqlServerCollation), true));
-        }
-        groupItemStart = out.size();
-        groupItemBare = true;
-    };
-    auto operand = [&](bool text) {
-        if (text) {
-            chain.text = true;
-            anyText = true;
-        }
-    };
-
-    std::size_t i = b;
-    while (i < e) {
-        const Token& tok = in[i];
-        if (tok.isPunct('(')) {
-            const std::size_t close = matching(in, i);
-            if (close >= e)
-                refuse(QStringLiteral("paréntesis sin cerrar"));
-            out.push_back(tok);
-            const bool text = range(in, i + 1, close, out, false, afterValues);
-            out.push_back(in[close]);
-            operand(text);
-            groupItemBare = false;
-            i = close + 1;
-            continue;
-        }
-        if (tok.kind == TokenKind::String) {
-            Token lit = tok;
-            lit.nationalPrefix = false;
-            if (auto date = canonicalDateLiteral(literalInner(tok)))
-                lit.text = quoteLiteral(*date);
-            out.push_back(lit);
-            const bool explicitCollate = i + 1 < e && in[i + 1].isWord("COLLATE");
-            const bool wholeItem =
-                listItems && (i == b || in[i - 1].isPunct(',')) && (i + 1 == e || in[i + 1].isPunct(','));
-            if (!m_ddl && !tok.generated && !explicitCollate && !wholeItem) {
-                out.push_back(genWord(QStringLiteral("COLLATE"), true));
-                out.push_back(genWord(QString::fromLatin1(kSqlServerCollation), true));
-            }
-            operand(true);
-            groupItemBare = false;
-            ++i;
-            continue;
-        }
-        if (tok.kind == TokenKind::Number || tok.kind == TokenKind::Parameter) {
-            out.push_back(tok);
-            operand(false);
-            ++i;
-            continue;
-        }
-        if (tok.kind == TokenKind::Variable) {
-            if (tok.text.compare(u"@@IDENTITY", Qt::CaseInsensitive) == 0) {
-                out.push_back(genWord(QStringLiteral("last_insert_rowid"), tok.spaceBefore));
-                out.push_back(genPunct('('));
-                out.push_back(genPunct(')'));
-                groupItemBare = false;
-                ++i;
-                continue;
-            }
-            refuse(QStringLiteral("la variable %1 no está admitida").arg(tok.text));
-        }
-        if (tok.kind == TokenKind::TempName)
-            refuse(QStringLiteral("la tabla temporal %1 no se puede usar aquí").arg(tok.text));
-        if (tok.kind == TokenKind::Operator) {
-            if (tok.isOperator("+")) {
-                chain.plus.push_back(out.size());
-            } else if (!tok.isOperator("-")) {
-                chain.end(out);
-            }
-            out.push_back(tok);
-            groupItemBare = false;
-            ++i;
-            continue;
-        }
-        if (tok.isPunct(',')) {
-            chain.end(out);
-            finishGroupItem();
-            out.push_back(tok);
-            groupItemStart = out.size();
-            ++i;
-            continue;
-        }
-        if (tok.isPunct(';'))
-            refuse(QStringLiteral("\";\" dentro de una sentencia"));
-        if (tok.isName()) {
-            const QString u = upper(tok);
-            const bool isWord = tok.kind == TokenKind::Word;
-            if (isWord && isRefusedKeyword(tok))
-                refuse(QStringLiteral("la instrucción %1 no está admitida").arg(u));
-            const bool callsFunction = i + 1 < e && in[i + 1].isPunct('(') &&
-                                       !(isWord && isKeywordBeforeParen(u)) && !nameBeforeParenIsTable(in, i);
-            if (callsFunction) {
-                if (!isWord || (i > 0 && in[i - 1].isPunct('.')))
-                    refuse(QStringLiteral("la función %1 no está admitida").arg(unquotedName(tok)));
-                const bool text = function(in, i, out);
-                operand(text);
-                groupItemBare = false;
-                continue;
-            }
-            if (isWord && u == u"SELECT") {
-                chain.end(out);
-                out.push_back(tok);
-                ++i;
-                if (i < e && (in[i].isWord("DISTINCT") || in[i].isWord("ALL")))
-                    out.push_back(in[i++]);
-                if (i < e && in[i].isWord("TOP")) {
-                    if (sawSetOperator || pendingLimit)
-                        refuse(QStringLiteral("TOP en una consulta con UNION"));
-                    ++i;
-                    Tokens count;
-                    if (i < e && in[i].isPunct('(')) {
-                        const std::size_t close = matching(in, i);
-                        for (std::size_t k = i + 1; k < close; ++k)
-                            count.push_back(in[k]);
-                        i = close + 1;
-                    } else if (i < e) {
-                        count.push_back(in[i++]);
-                    }
-                    // A "?" would move behind the statement's other parameters: only numbers.
-                    if (count.size() != 1 || count[0].kind != TokenKind::Number)
-                        refuse(QStringLiteral("TOP sin un número"));
-                    bool percent = false;
-                    if (i < e && in[i].isWord("PERCENT")) {
-                        percent = true;
-                        ++i;
-                    }
-                    if (i + 1 < e && in[i].isWord("WITH") && in[i + 1].isWord("TIES"))
-                        refuse(QStringLiteral("TOP ... WITH TIES"));
-                    if (percent) {
-                        if (count[0].text != u"100")
-                            refuse(QStringLiteral("TOP %1 PERCENT").arg(count[0].text));
-                    } else {
-                        count[0].spaceBefore = true;
-                        pendingLimit = count;
-                    }
-                }
-                continue;
-            }
-            if (isWord && (u == u"UNION" || u == u"EXCEPT" || u == u"INTERSECT")) {
-                if (pendingLimit)
-                    refuse(QStringLiteral("TOP en una consulta con UNION"));
-                sawSetOperator = true;
-            }
-            if (isWord && u == u"WITH" && i + 1 < e && in[i + 1].isPunct('('))
-                refuse(QStringLiteral("la sugerencia WITH (%1)").arg(i + 2 < e ? in[i + 2].text : QString()));
-            if (isWord && u == u"INTO" && selectInto && statementLevel)
-                refuse(QStringLiteral("SELECT ... INTO"));
-            if (isWord && u == u"COLLATE" && i + 1 < e) {
-                out.push_back(tok);
-                Token name = in[i + 1];
-                name.text = mapCollation(unquotedName(name));
-                name.kind = TokenKind::Word;
-                out.push_back(name);
-                i += 2;
-                continue;
-            }
-            if (isWord && u == u"GROUP" && i + 1 < e && in[i + 1].isWord("BY")) {
-                chain.end(out);
-                out.push_back(tok);
-                out.push_back(in[i + 1]);
-                inGroupBy = true;
-                groupItemStart = out.size();
-                groupItemBare = true;
-                i += 2;
-                continue;
-            }
-            if (isWord && isPlainKeyword(u) && !(u == u"NULL")) {
-                chain.end(out);
-                afterValues = u == u"VALUES";
-                if (inGroupBy && (u == u"HAVING" || u == u"ORDER" || u == u"UNION" || u == u"EXCEPT" ||
-                                  u == u"INTERSECT" || u == u"LIMIT")) {
-                    finishGroupItem();
-                    inGroupBy = false;
-                } else if (inGroupBy && u != u"ASC" && u != u"DESC") {
-                    groupItemBare = false;
-                }
-                out.push_back(tok);
-                ++i;
-                continue;
-            }
-            if (isWord && u == u"NULL") {
-                out.push_back(tok);
-                operand(false);
-                ++i;
-                continue;
-            }
-            // A column or table name, maybe qualified.
-            std::size_t j = i + 1;
-            while (j + 1 < e && in[j].isPunct('.') && in[j + 1].isName())
-                j += 2;
-            if (j < e && in[j].isPunct('.') && j + 1 < e && in[j + 1].isOperator("*"))
-                j += 2; // t.*
-            for (std::size_t k = i; k < j; ++k)
-                out.push_back(in[k]);
-            operand(columnIsText(in, i, j));
-            i = j;
-            continue;
-        }
-        if (tok.isPunct('.')) {
-            out.push_back(tok);
-            ++i;
-            continue;
-        }
-        if (tok.isPunct(')'))
-            refuse(QStringLiteral("paréntesis de cierre sin abrir"));
-        refuse(QStringLiteral("\"%1\" inesperado").arg(tok.text));
-    }
-    chain.end(out);
-    finishGroupItem();
-    if (pendingLimit) {
-        out.push_back(genWord(QStringLiteral("LIMIT"), true));
-        for (const Token& t : *pendingLimit)
-            out.push_back(t);
-    }
-    return anyText;
-}
-
-// CONVERT(type, x[, style]) and CAST(x AS type).
-struct TypeSpec {
-    QString name;   // upper case
-    QString length; // "" when none; "MAX"
-    QString scale;
-};
-
-TypeSpec parseType(const Tokens& in, std::size_t b, std::size_t e)
-{
-    if (b >= e || !in[b].isName())
-        refuse(QStringLiteral("tipo de dato esperado en CONVERT/CAST"));
-    TypeSpec s;
-    s.name = unquotedName(in[b]).toUpper();
-    std::size_t i = b + 1;
-    if (i < e && in[i].isPunct('(')) {
-        const std::size_t close = matching(in, i);
-        const auto args = argumentRanges(in, i + 1, close);
-        if (!args.empty())
-            s.length = renderRange(in, args[0].b, args[0].e).toUpper();
-        if (args.size() > 1)
-            s.scale = renderRange(in, args[1].b, args[1].e);
-        i = close + 1;
-    }
-    if (i != e)
-        refuse(QStringLiteral("tipo de dato no admitido en CONVERT/CAST: %1").arg(renderRange(in, b, e)));
-    return s;
-}
-
-bool isTextType(const QString& u)
-{
-    return u == u"CHAR" || u == u"VARCHAR" || u == u"NCHAR" || u == u"NVARCHAR" || u == u"TEXT" ||
-           u == u"NTEXT";
-}
-
-QString dateStyleFormat(int style)
-{
-    switch (style) {
-    case 1:
-        return QStringLiteral("%m/%d/%y");
-    case 3:
-        return QStringLiteral("%d/%m/%y");
-    case 8:
-    case 108:
-        return QStringLiteral("%H:%M:%S");
-    case 11:
-        return QStringLiteral("%y/%m/%d");
-    case 12:
-        return QStringLiteral("%y%m%d");
-    case 20:
-    case 120:
-        return QStringLiteral("%Y-%m-%d %H:%M:%S");
-    case 21:
-    case 121:
-        return QStringLiteral("%Y-%m-%d %H:%M:%f");
-    case 23:
-        return QStringLiteral("%Y-%m-%d");
-    case 101:
-        return QStringLiteral("%m/%d/%Y");
-    case 102:
-        return QStringLiteral("%Y.%m.%d");
-    case 103:
-        return QStringLiteral("%d/%m/%Y");
-    case 104:
-        return QStringLiteral("%d.%m.%Y");
-    case 105:
-        return QStringLiteral("%d-%m-%Y");
-    case 110:
-        return QStringLiteral("%m-%d-%Y");
-    case 111:
-        return QStringLiteral("%Y/%m/%d");
-    case 112:
-        return QStringLiteral("%Y%m%d");
-    case 126:
-        return QStringLiteral("%Y-%m-%dT%H:%M:%S");
-    default:
-        return QString();
-    }
-}
-
-// A date literal read with a style into the stored form; nullopt when it does not parse.
-std::optional<QString> dateLiteralWithStyle(const QString& text, int style, bool dateOnly)
-{
-    static const QRegularExpression dmy(
-        QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?: (\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
-    static const QRegularExpression ymd(
-        QStringLiteral(R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(\.\d{1,3})?)?)?$)"));
-    int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
-    QString frac;
-    const QString s = text.trimmed();
-    if ((style == 103 || style == 101) && dmy.match(s).hasMatch()) {
-        const auto r = dmy.match(s);
-        d = r.captured(style == 103 ? 1 : 2).toInt();
-        m = r.captured(style == 103 ? 2 : 1).toInt();
-        y = r.captured(3).toInt();
-        hh = r.captured(4).toInt();
-        mi = r.captured(5).toInt();
-        ss = r.captured(6).toInt();
-    } else if ((style == 0 || style == 120 || style == 121 || style == 126 || style == 23 || style == 112 ||
-                style == 20 || style == 21) &&
-               ymd.match(s).hasMatch()) {
-        const auto r = ymd.match(s);
-        y = r.captured(1).toInt();
-        m = r.captured(2).toInt();
-        d = r.captured(3).toInt();
-        hh = r.captured(4).toInt();
-        mi = r.captured(5).toInt();
-        ss = r.captured(6).toInt();
-        frac = r.captured(7);
-    } else {
-        return std::nullopt;
-    }
-    if (m < 1 || m > 12 || d < 1 || d > 31 || hh > 23 || mi > 59 || ss > 59)
-        return std::nullopt;
-    if (QString(frac).remove(u'.').remove(u'0').isEmpty())
-        frac.clear();
-    const QString date = QStringLiteral("%1-%2-%3")
-                             .arg(y, 4, 10, QLatin1Char('0'))
-                             .arg(m, 2, 10, QLatin1Char('0'))
-                             .arg(d, 2, 10, QLatin1Char('0'));
-    if (dateOnly)
-        return date;
-    return date +
-           QStringLiteral(" %1:%2:%3")
-               .arg(hh, 2, 10, QLatin1Char('0'))
-               .arg(mi, 2, 10, QLatin1Char('0'))
-               .arg(ss, 2, 10, QLatin1Char('0')) +
-           frac;
-}
-
-bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, std::size_t close,
-                     bool isCast, Tokens& out)
-{
-    Range value{0, 0};
-    TypeSpec type;
-    std::optional<int> style;
-    const QString fname = upper(in[nameIndex]);
-    if (isCast) {
-        // The last top-level AS separates the value from the type.
-        std::optional<std::size_t> as;
-        int depth = 0;
-        for (std::size_t k = open + 1; k < close; ++k) {
-            if (in[k].isPunct('('))
-                ++depth;
-            else if (in[k].isPunct(')'))
-                --depth;
-            else if (depth == 0 && in[k].isWord("AS"))
-                as = k;
-        }
-        if (!as)
-            refuse(QStringLiteral("CAST sin AS"));
-        value = {open + 1, *as};
-        type = parseType(in, *as + 1, close);
-    } else {
-        const auto args = argumentRanges(in, open + 1, close);
-        if (args.size() < 2 || args.size() > 3)
-            refuse(QStringLiteral("CONVERT con %1 argumentos").arg(args.size()));
-        type = parseType(in, args[0].b, args[0].e);
-        value = args[1];
-        if (args.size() == 3) {
-            if (args[2].e - args[2].b != 1 || in[args[2].b].kind != TokenKind::Number)
-                refuse(QStringLiteral("estilo de CONVERT no numérico"));
-            style = in[args[2].b].text.toInt();
-        }
-    }
-    const bool space = in[nameIndex].spaceBefore;
-    auto emitValue = [&](bool leadingSpace) {
-        const std::size_t at = out.size();
-        range(in, value.b, value.e, out);
-        if (at < out.size())
-            out[at].spaceBefore = leadingSpace;
-    };
-    auto word = [&](const QString& w, bool sp) { out.push_back(genWord(w, sp)); };
-    auto punct = [&](char c) { out.push_back(genPunct(c)); };
-    auto number = [&](const QString& n) { out.push_back(gen(TokenKind::Number, n, true)); };
-    auto castAs = [&](const QString& sqliteType, bool sp) {
-        word(QStringLiteral("CAST"), sp);
-        punct('(');
-        emitValue(false);
-        word(QStringLiteral("AS"), true);
-        word(sqliteType, true);
-        punct(')');
-    };
-    const QString& t = type.name;
-    if (isTextType(t)) {
-        // Without a length the server converts to 30 characters.
-        QString length = type.length.isEmpty() ? QStringLiteral("30") : type.length;
-        if (t == u"TEXT" || t == u"NTEXT")
-            length = QStringLiteral("MAX");
-        const bool cut = length != u"MAX";
-        if (cut) {
-            word(QStringLiteral("substr"), space);
-            punct('(');
-        }
-        const bool innerSpace = cut ? false : space;
-        if (style) {
-            const QString format = dateStyleFormat(*style);
-            if (format.isEmpty())
-                refuse(QStringLiteral("el estilo %1 de %2").arg(*style).arg(fname));
-            word(QStringLiteral("strftime"), innerSpace);
-            punct('(');
-            out.push_back(gen(TokenKind::String, quoteLiteral(format)));
-            punct(',');
-            emitValue(true);
-            punct(')');
-        } else {
-            castAs(QStringLiteral("TEXT"), innerSpace);
-        }
-        if (cut) {
-            punct(',');
-            number(QStringLiteral("1"));
-            punct(',');
-            number(length);
-            punct(')');
-        }
-        return true;
-    }
-    if (style && !(t == u"DATETIME" || t == u"SMALLDATETIME" || t == u"DATETIME2" || t == u"DATE"))
-        refuse(QStringLiteral("el estilo %1 de %2 a %3").arg(*style).arg(fname, t));
-    if (t == u"INT" || t == u"BIGINT" || t == u"SMALLINT" || t == u"TINYINT" || t == u"INTEGER") {
-        castAs(QStringLiteral("INTEGER"), space);
-    } else if (t == u"FLOAT" || t == u"REAL") {
-        castAs(QStringLiteral("REAL"), space);
-    } else if (t == u"DECIMAL" || t == u"NUMERIC" || t == u"MONEY" || t == u"SMALLMONEY") {
-        // SQLite's CAST does not round: round to the type's scale as the server does.
-        const QString scale = (t == u"MONEY" || t == u"SMALLMONEY") ? QStringLiteral("4")
-                              : type.scale.isEmpty()                ? QStringLiteral("0")
-                                                                    : type.scale.trimmed();
-        if (scale == u"0") {
-            word(QStringLiteral("CAST"), space);
-            punct('(');
-            word(QStringLiteral("round"), false);
-            punct('(');
-            castAs(QStringLiteral("REAL"), false);
-            punct(')');
-            word(QStringLiteral("AS"), true);
-            word(QStringLiteral("INTEGER"), true);
-            punct(')');
-        } else {
-            word(QStringLiteral("round"), space);
-            punct('(');
-            castAs(QStringLiteral("REAL"), false);
-            punct(',');
-            number(scale);
-            punct(')');
-        }
-    } else if (t == u"DATETIME" || t == u"SMALLDATETIME" || t == u"DATETIME2" || t == u"DATE") {
-        const bool dateOnly = t == u"DATE";
-        if (value.e - value.b == 1 && in[value.b].kind == TokenKind::String) {
-            // A literal is written in the stored form, so that it equals stored dates as text.
-            const auto literal = dateLiteralWithStyle(literalInner(in[value.b]), style.value_or(0), dateOnly);
-            if (!literal)
-                refuse(QStringLiteral("la fecha %1 con el estilo %2")
-                           .arg(in[value.b].text)
-                           .arg(style.value_or(0)));
-            out.push_back(gen(TokenKind::String, quoteLiteral(*literal), space));
-            return false;
-        }
-        if (style && *style != 120 && *style != 121 && *style != 126 && *style != 23 && *style != 20 &&
-            *style != 21)
-            refuse(QStringLiteral("el estilo %1 de %2 a %3").arg(*style).arg(fname, t));
-        word(dateOnly ? QStringLiteral("date") : QStringLiteral("datetime"), space);
-        punct('(');
-        emitValue(false);
-        punct(')');
-    } else {
-        refuse(QStringLiteral("%1 a %2").arg(fname, t));
-    }
-    return false;
-}
-
-bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
-{
-    const Token& name = in[i];
-    const QString u = upper(name);
-    const std::size_t open = i + 1;
-    const std::size_t close = matching(in, open);
-    const auto args = argumentRanges(in, open + 1, close);
-    const std::size_t argc = args.size();
-    i = close + 1;
-
-    auto needArgs = [&](std::size_t lo, std::size_t hi) {
-        if (argc < lo || argc > hi)
-            refuse(QStringLiteral("la función %1 con %2 argumentos").arg(u).arg(argc));
-    };
-    // Emits name(args...) translating each argument; returns whether any argument is text.
-    auto emitCall = [&](const QString& newName, std::size_t firstArg = 0) {
-        Token n = name;
-        n.text = newName;
-        n.generated = newName != name.text;
-        out.push_back(n);
-        out.push_back(in[open]);
-        bool text = false;
-        for (std::size_t k = firstArg; k < argc; ++k) {
-            if (k > firstArg)
-                out.push_back(in[args[k].b - 1]); // the comma
-            text = range(in, args[k].b, args[k].e, out, false, true) || text;
-        }
-        out.push_back(in[close]);
-        return text;
-    };
-
-    static const QSet<QString> textFunctions = {u"LTRIM"_qs, u"RTRIM"_qs, u"REPLACE"_qs, u"SUBSTRING"_qs,
-                                                u"UPPER"_qs, u"LOWER"_qs, u"CHAR"_qs,    u"NCHAR"_qs};
-    static const QSet<QString> nativeFunctions = {
-        u"LTRIM"_qs,   u"RTRIM"_qs, u"REPLACE"_qs,     u"NULLIF"_qs,     u"COALESCE"_qs,   u"ABS"_qs,
-        u"MAX"_qs,     u"MIN"_qs,   u"COUNT"_qs,       u"SUM"_qs,        u"AVG"_qs,        u"SUBSTRING"_qs,
-        u"UPPER"_qs,   u"LOWER"_qs, u"ROW_NUMBER"_qs,  u"RANK"_qs,       u"DENSE_RANK"_qs, u"NTILE"_qs,
-        u"LAG"_qs,     u"LEAD"_qs,  u"FIRST_VALUE"_qs, u"LAST_VALUE"_qs, u"IIF"_qs,        u"FLOOR"_qs,
-        u"CEILING"_qs, u"SQRT"_qs,  u"SIGN"_qs,        u"POWER"_qs,      u"CHAR"_qs,       u"EXP"_qs,
-        u"LOG10"_qs,   u"PI"_qs,
-    };
-
-    if (u == u"CONVERT" || u == u"CAST")
-        return convert(in, open - 1, open, close, u == u"CAST", out);
-    if (u == u"ROUND") {
-        needArgs(2, 2);
-        emitCall(name.text);
-        return false;
-    }
-    if (nativeFunctions.contains(u)) {
-        if (u == u"SUBSTRING")
-            needArgs(3, 3);
-        if (u == u"NULLIF")
-            needArgs(2, 2);
-        const bool argText = emitCall(name.text);
-        if (textFunctions.contains(u))
-            return true;
-        return (u == u"COALESCE" || u == u"NULLIF" || u == u"IIF" || u == u"MAX" || u == u"MIN") && argText;
-    }
-    if (u == u"ISNULL") {
-        needArgs(2, 2);
-        return emitCall(QStringLiteral("ifnull"));
-    }
-    if (u == u"LEN") {
-        needArgs(1, 1);
-        emitCall(QStringLiteral("sqlserver_len"));
-        return false;
-    }
-    if (u == u"CHARINDEX") {
-        needArgs(2, 3);
-        emitCall(QStringLiteral("charindex"));
-        return false;
-    }
-    if (u == u"RIGHT") {
-        needArgs(2, 2);
-        emitCall(QStringLiteral("sqlserver_right"));
-        return true;
-    }
-    if (u == u"ASCII" || u == u"UNICODE") {
-        needArgs(1, 1);
-        emitCall(QStringLiteral("unicode"));
-        return false;
-    }
-    if (u == u"DATALENGTH" || u == u"YEAR" || u == u"MONTH" || u == u"DAY") {
-        needArgs(1, 1);
-        emitCall(u.toLower());
-        return false;
-    }
-    if (u == u"OBJECT_ID") {
-        needArgs(1, 2);
-        emitCall(QStringLiteral("object_id"));
-        return false;
-    }
-    if (u == u"SCOPE_IDENTITY") {
-        needArgs(0, 0);
-        emitCall(QStringLiteral("last_insert_rowid"));
-        return false;
-    }
-    if (u == u"GETDATE" || u == u"GETUTCDATE" || u == u"SYSDATETIME") {
-        needArgs(0, 0);
-        out.push_back(genWord(QStringLiteral("datetime"), name.spaceBefore));
-        out.push_back(genPunct('('));
-        out.push_back(gen(TokenKind::String, QStringLiteral("'now'")));
-        if (u != u"GETUTCDATE") {
-            out.push_back(genPunct(','));
-            out.push_back(gen(TokenKind::String, QStringLiteral("'localtime'")));
-        }
-        out.push_back(genPunct(')'));
-        return false;
-    }
-    if (u == u"LEFT") {
-        // "left(" cannot be called in SQLite (LEFT is a join keyword): substr(x, 1, n).
-        needArgs(2, 2);
-        out.push_back(genWord(QStringLiteral("substr"), name.spaceBefore));
-        out.push_back(in[open]);
-        range(in, args[0].b, args[0].e, out, false, true);
-        out.push_back(genPunct(','));
-        out.push_back(gen(TokenKind::Number, QStringLiteral("1"), true));
-        out.push_back(genPunct(','));
-        const std::size_t at = out.size();
-        range(in, args[1].b, args[1].e, out, false, true);
-        if (at < out.size())
-            out[at].spaceBefore = true;
-        out.push_back(in[close]);
-        return true;
-    }
-    if (u == u"DATEADD" || u == u"DATEDIFF") {
-        needArgs(3, 3);
-        if (args[0].e - args[0].b != 1 || in[args[0].b].kind != TokenKind::Word)
-            refuse(QStringLiteral("parte de fecha no válida en %1").arg(u));
-        static const QHash<QString, QString> parts = {
-            {u"YEAR"_qs, u"year"_qs},       {u"YY"_qs, u"year"_qs},    {u"YYYY"_qs, u"year"_qs},
-            {u"QUARTER"_qs, u"quarter"_qs}, {u"QQ"_qs, u"quarter"_qs}, {u"Q"_qs, u"quarter"_qs},
-            {u"MONTH"_qs, u"month"_qs},     {u"MM"_qs, u"month"_qs},   {u"M"_qs, u"month"_qs},
-            {u"DAY"_qs, u"day"_qs},         {u"DD"_qs, u"day"_qs},     {u"D"_qs, u"day"_qs},
-            {u"HOUR"_qs, u"hour"_qs},       {u"HH"_qs, u"hour"_qs},    {u"MINUTE"_qs, u"minute"_qs},
-            {u"MI"_qs, u"minute"_qs},       {u"N"_qs, u"minute"_qs},   {u"SECOND"_qs, u"second"_qs},
-            {u"SS"_qs, u"second"_qs},       {u"S"_qs, u"second"_qs},
-        };
-        const QString part = parts.value(upper(in[args[0].b]));
-        if (part.isEmpty())
-            refuse(QStringLiteral("la parte de fecha %1 en %2").arg(in[args[0].b].text, u));
-        out.push_back(genWord(u.toLower(), name.spaceBefore));
-        out.push_back(in[open]);
-        out.push_back(gen(TokenKind::String, quoteLiteral(part)));
-        for (std::size_t k = 1; k < 3; ++k) {
-            out.push_back(in[args[k].b - 1]);
-            range(in, args[k].b, args[k].e, out, false, true);
-        }
-        out.push_back(in[close]);
-        return false;
-    }
-    refuse(QStringLiteral("la función %1 no está admitida").arg(name.text));
-}
-
-// ---- statements ----------------------------------------------------------------------------
-
-class StatementTranslator {
-public:
-    explicit StatementTranslator(const TranslatorContext& context) : m_context(context) {}
-    std::vector<SqliteStep> translate(Tokens tokens);
-    QString condition(Tokens tokens, bool* negate);
-
-private:
-    Tokens normalizeNames(const Tokens& in);
-    QString dml(const Tokens& t, bool isSelect = false);
-    std::vector<SqliteStep> createTable(const Tokens& t, std::size_t nameAt);
-    std::vector<SqliteStep> createIndex(const Tokens& t, std::size_t at);
-    std::vector<SqliteStep> createView(const Tokens& t, std::size_t nameAt);
-    std::vector<SqliteStep> drop(const Tokens& t);
-    std::vector<SqliteStep> alter(const Tokens& t);
-    std::vector<SqliteStep> update(Tokens t);
-    std::vector<SqliteStep> remove(Tokens t);
-    std::vector<SqliteStep> insert(Tokens t);
-
-    const TranslatorContext& m_context;
-};
+namespace translation {
 
 // dbo. and three-part names are dropped (the family database is SQLite's main database);
 // #temp tables become this connection's TEMP tables; table hints are dropped.
-Tokens StatementTranslator::normalizeNames(const Tokens& in)
+Tokens StatementTranslator::normalizeNames(const Tokens& input)
 {
+    Tokens in = input; // a dropped prefix hands its leading blank to the name that stays
     Tokens out;
+    out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         const Token& t = in[i];
         const bool prevDot = !out.empty() && out.back().isPunct('.');
@@ -1133,13 +37,10 @@ Tokens StatementTranslator::normalizeNames(const Tokens& in)
                 j = 0;
             }
             if (j != 0 && j < in.size() && (in[j].isName() || in[j].kind == TokenKind::TempName)) {
-                Token next = in[j];
-                next.spaceBefore = t.spaceBefore;
-                Tokens rest(in.begin() + static_cast<std::ptrdiff_t>(j) + 1, in.end());
-                Tokens merged = out;
-                merged.push_back(next);
-                merged.insert(merged.end(), rest.begin(), rest.end());
-                return normalizeNames(merged);
+                // The name that stays is looked at again, as it may start a prefix of its own.
+                in[j].spaceBefore = t.spaceBefore;
+                i = j - 1;
+                continue;
             }
         }
         if (t.kind == TokenKind::TempName) {
@@ -1165,6 +66,28 @@ Tokens StatementTranslator::normalizeNames(const Tokens& in)
             i = close;
             continue;
         }
+        if (t.isName() && unquotedName(t).compare(u"sys", Qt::CaseInsensitive) == 0 && i + 2 < in.size() &&
+            in[i + 1].isPunct('.') && unquotedName(in[i + 2]).compare(u"tables", Qt::CaseInsensitive) == 0) {
+            // The catalog of tables, as an existence probe reads it (name, schema_id, object_id).
+            const Tokens catalog = [&] {
+                const auto lexed = tokenize(QStringLiteral(
+                    "(SELECT name, 1 AS schema_id, rowid AS object_id, 'U' AS type FROM sqlite_master WHERE "
+                    "type = 'table' AND name NOT LIKE 'sqlite%')"));
+                return lexed.tokens;
+            }();
+            for (Token k : catalog) {
+                k.generated = true;
+                out.push_back(k);
+            }
+            out[out.size() - catalog.size()].spaceBefore = t.spaceBefore;
+            const bool aliased = i + 3 < in.size() && in[i + 3].isName() &&
+                                 !(in[i + 3].kind == TokenKind::Word && isPlainKeyword(upper(in[i + 3])) &&
+                                   !in[i + 3].isWord("AS"));
+            if (!aliased)
+                out.push_back(genWord(QStringLiteral("tables"), true));
+            i += 2;
+            continue;
+        }
         if (t.isName() && unquotedName(t).compare(u"sys", Qt::CaseInsensitive) == 0 && i + 1 < in.size() &&
             in[i + 1].isPunct('.'))
             refuse(QStringLiteral("el catálogo sys.%1 no está admitido")
@@ -1174,11 +97,12 @@ Tokens StatementTranslator::normalizeNames(const Tokens& in)
     return out;
 }
 
-QString StatementTranslator::dml(const Tokens& t, bool isSelect)
+QString StatementTranslator::dml(const Tokens& t, bool isSelect, std::set<std::size_t> dateTargets)
 {
     Walker w(m_context, false);
     w.collectTables(t);
     w.selectInto = isSelect;
+    w.dateTargets = std::move(dateTargets);
     Tokens out;
     w.range(t, 0, t.size(), out, true);
     return render(out);
@@ -1278,15 +202,6 @@ std::vector<SqliteStep> StatementTranslator::translate(Tokens tokens)
     refuse(QStringLiteral("la instrucción %1 no está admitida").arg(verb));
 }
 
-std::vector<SqliteStep> StatementTranslator::insert(Tokens t)
-{
-    if (t.size() < 2)
-        refuse(QStringLiteral("INSERT incompleto"));
-    if (!t[1].isWord("INTO"))
-        t.insert(t.begin() + 1, genWord(QStringLiteral("INTO"), true));
-    return single(dml(t));
-}
-
 // Index just past a (maybe qualified) name starting at i.
 std::size_t skipName(const Tokens& t, std::size_t i)
 {
@@ -1298,10 +213,68 @@ std::size_t skipName(const Tokens& t, std::size_t i)
     return i;
 }
 
+std::vector<SqliteStep> StatementTranslator::insert(Tokens t)
+{
+    if (t.size() < 2)
+        refuse(QStringLiteral("INSERT incompleto"));
+    if (!t[1].isWord("INTO"))
+        t.insert(t.begin() + 1, genWord(QStringLiteral("INTO"), true));
+    // Literals of VALUES rows that go into datetime columns are dates.
+    std::set<std::size_t> dateTargets;
+    const std::size_t nameEnd = skipName(t, 2);
+    if (m_context.columnFacts && nameEnd < t.size() && t[nameEnd].isPunct('(')) {
+        const QString table = unquotedName(t[nameEnd - 1]);
+        const std::size_t listEnd = matching(t, nameEnd);
+        std::vector<bool> isDate;
+        for (const auto& c : argumentRanges(t, nameEnd + 1, listEnd)) {
+            const auto facts =
+                c.e - c.b == 1 ? m_context.columnFacts(table, unquotedName(t[c.b])) : std::nullopt;
+            isDate.push_back(facts && isDateType(facts->declaredType));
+        }
+        std::size_t k = listEnd + 1;
+        if (k < t.size() && t[k].isWord("VALUES")) {
+            ++k;
+            while (k < t.size() && t[k].isPunct('(')) {
+                const std::size_t close = matching(t, k);
+                const auto values = argumentRanges(t, k + 1, close);
+                for (std::size_t v = 0; v < values.size() && v < isDate.size(); ++v) {
+                    if (isDate[v] && values[v].e - values[v].b == 1 &&
+                        t[values[v].b].kind == TokenKind::String)
+                        dateTargets.insert(values[v].b);
+                }
+                k = close + 1;
+                if (k < t.size() && t[k].isPunct(','))
+                    ++k;
+            }
+        }
+    }
+    return single(dml(t, false, std::move(dateTargets)));
+}
+
 std::vector<SqliteStep> StatementTranslator::update(Tokens t)
 {
-    if (t.size() > 1 && t[1].isWord("TOP"))
-        refuse(QStringLiteral("UPDATE TOP"));
+    // UPDATE TOP (n): the rows to change are the first n the condition finds.
+    std::optional<Token> top;
+    if (t.size() > 1 && t[1].isWord("TOP")) {
+        std::size_t k = 2;
+        Tokens count;
+        if (k < t.size() && t[k].isPunct('(')) {
+            const std::size_t close = matching(t, k);
+            count.assign(t.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                         t.begin() + static_cast<std::ptrdiff_t>(close));
+            k = close + 1;
+        } else if (k < t.size()) {
+            count.push_back(t[k++]);
+        }
+        if (count.size() != 1 || count[0].kind != TokenKind::Number)
+            refuse(QStringLiteral("UPDATE TOP sin un número"));
+        if (k < t.size() && t[k].isWord("PERCENT"))
+            refuse(QStringLiteral("UPDATE TOP ... PERCENT"));
+        top = count[0];
+        top->spaceBefore = true;
+        t.erase(t.begin() + 1, t.begin() + static_cast<std::ptrdiff_t>(k));
+        t[1].spaceBefore = true;
+    }
     const std::size_t nameEnd = skipName(t, 1);
     const QString target = unquotedName(t[nameEnd - 1]);
     if (nameEnd >= t.size() || !t[nameEnd].isWord("SET"))
@@ -1331,6 +304,34 @@ std::vector<SqliteStep> StatementTranslator::update(Tokens t)
         }
         atItemStart = t[i].isPunct(',');
     }
+    if (top) {
+        std::size_t where = t.size();
+        int level = 0;
+        for (std::size_t i = nameEnd; i < t.size(); ++i) {
+            if (t[i].isPunct('('))
+                ++level;
+            else if (t[i].isPunct(')'))
+                --level;
+            else if (level == 0 && t[i].isWord("WHERE")) {
+                where = i;
+                break;
+            }
+        }
+        Tokens limited(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(where));
+        for (const char* w : {"WHERE", "rowid", "IN"})
+            limited.push_back(genWord(QString::fromLatin1(w), true));
+        limited.push_back(genPunct('(', true));
+        limited.push_back(genWord(QStringLiteral("SELECT")));
+        limited.push_back(genWord(QStringLiteral("rowid"), true));
+        limited.push_back(genWord(QStringLiteral("FROM"), true));
+        for (std::size_t i = 1; i < nameEnd; ++i)
+            limited.push_back(t[i]);
+        limited.insert(limited.end(), t.begin() + static_cast<std::ptrdiff_t>(where), t.end());
+        limited.push_back(genWord(QStringLiteral("LIMIT"), true));
+        limited.push_back(*top);
+        limited.push_back(genPunct(')'));
+        return single(dml(limited));
+    }
     return single(dml(t));
 }
 
@@ -1351,484 +352,6 @@ std::vector<SqliteStep> StatementTranslator::remove(Tokens t)
             refuse(QStringLiteral("DELETE ... FROM ... JOIN"));
     }
     return single(dml(t));
-}
-
-// ---- DDL -----------------------------------------------------------------------------------
-
-struct ColumnOut {
-    QString name; // as written (brackets kept)
-    QString bareName;
-    QString declaredType;
-    bool identity = false;
-    QStringList parts;                         // constraints, in order
-    std::optional<std::size_t> primaryKeyPart; // index in parts of the inline PRIMARY KEY
-};
-
-bool isConstraintStart(const Token& t)
-{
-    return t.isWord("CONSTRAINT") || t.isWord("NOT") || t.isWord("NULL") || t.isWord("PRIMARY") ||
-           t.isWord("UNIQUE") || t.isWord("CHECK") || t.isWord("REFERENCES") || t.isWord("COLLATE") ||
-           t.isWord("IDENTITY") || t.isWord("DEFAULT") || t.isWord("FOREIGN");
-}
-
-QString quoteName(const QString& s)
-{
-    QString q = s;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-QString ddlExpression(const TranslatorContext& context, const Tokens& t, std::size_t b, std::size_t e)
-{
-    Walker w(context, true);
-    Tokens out;
-    w.range(t, b, e, out);
-    if (!out.empty())
-        out.front().spaceBefore = false;
-    return render(out);
-}
-
-// Column definition [b, e): name type [(n[,m])] constraints...
-ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, std::size_t b, std::size_t e,
-                           const QString& table, bool forAlter)
-{
-    ColumnOut c;
-    c.name = t[b].text;
-    c.bareName = unquotedName(t[b]);
-    std::size_t i = b + 1;
-    if (i < e && t[i].isWord("AS"))
-        refuse(QStringLiteral("la columna calculada %1").arg(c.bareName));
-    if (i >= e || !t[i].isName())
-        refuse(QStringLiteral("la columna %1 no tiene tipo").arg(c.bareName));
-    const QString type = unquotedName(t[i]).toLower();
-    ++i;
-    QStringList typeArgs;
-    if (i < e && t[i].isPunct('(')) {
-        const std::size_t close = matching(t, i);
-        for (const auto& a : argumentRanges(t, i + 1, close))
-            typeArgs << renderRange(t, a.b, a.e).trimmed();
-        i = close + 1;
-    }
-    static const QSet<QString> known = {
-        u"bigint"_qs,     u"int"_qs,       u"integer"_qs,
-        u"smallint"_qs,   u"tinyint"_qs,   u"bit"_qs,
-        u"decimal"_qs,    u"numeric"_qs,   u"money"_qs,
-        u"smallmoney"_qs, u"float"_qs,     u"real"_qs,
-        u"datetime"_qs,   u"datetime2"_qs, u"smalldatetime"_qs,
-        u"date"_qs,       u"time"_qs,      u"char"_qs,
-        u"varchar"_qs,    u"nchar"_qs,     u"nvarchar"_qs,
-        u"text"_qs,       u"ntext"_qs,     u"binary"_qs,
-        u"varbinary"_qs,  u"image"_qs,     u"uniqueidentifier"_qs,
-    };
-    if (!known.contains(type))
-        refuse(QStringLiteral("el tipo de dato %1").arg(type));
-    const bool isText = isTextType(type.toUpper());
-    int length = -1;
-    if (!typeArgs.isEmpty() && typeArgs.first().compare(u"max", Qt::CaseInsensitive) == 0) {
-        // SQLite's type names take numbers only: the (max) types are declared as their long forms.
-        c.declaredType = type == u"nvarchar"    ? QStringLiteral("ntext")
-                         : type == u"varbinary" ? QStringLiteral("image")
-                                                : QStringLiteral("text");
-    } else {
-        c.declaredType = typeArgs.isEmpty() ? type : type + u'(' + typeArgs.join(u',') + u')';
-        if (isText && !typeArgs.isEmpty())
-            length = typeArgs.first().toInt();
-    }
-    QString collation = isText ? QString::fromLatin1(kSqlServerCollation) : QString();
-    QString pendingName;
-    auto take = [&](const QString& body) {
-        c.parts << (pendingName.isEmpty() ? body : QStringLiteral("CONSTRAINT %1 %2").arg(pendingName, body));
-        pendingName.clear();
-    };
-    while (i < e) {
-        const Token& k = t[i];
-        if (k.isWord("CONSTRAINT") && i + 1 < e) {
-            pendingName = t[i + 1].text;
-            i += 2;
-        } else if (k.isWord("NOT") && i + 1 < e && t[i + 1].isWord("NULL")) {
-            take(QStringLiteral("NOT NULL"));
-            i += 2;
-        } else if (k.isWord("NULL")) {
-            take(QStringLiteral("NULL"));
-            ++i;
-        } else if (k.isWord("IDENTITY")) {
-            if (forAlter)
-                refuse(QStringLiteral("ALTER TABLE ... ADD con IDENTITY"));
-            c.identity = true;
-            ++i;
-            if (i < e && t[i].isPunct('(')) {
-                const std::size_t close = matching(t, i);
-                const auto a = argumentRanges(t, i + 1, close);
-                if (a.size() == 2 && renderRange(t, a[1].b, a[1].e).trimmed() != u"1")
-                    refuse(QStringLiteral("IDENTITY con incremento distinto de 1"));
-                if (a.size() == 2 && renderRange(t, a[0].b, a[0].e).trimmed() != u"1")
-                    refuse(QStringLiteral("IDENTITY con valor inicial distinto de 1"));
-                i = close + 1;
-            }
-        } else if (k.isWord("PRIMARY") && i + 1 < e && t[i + 1].isWord("KEY")) {
-            if (forAlter)
-                refuse(QStringLiteral("ALTER TABLE ... ADD con PRIMARY KEY"));
-            i += 2;
-            while (i < e && (t[i].isWord("CLUSTERED") || t[i].isWord("NONCLUSTERED") || t[i].isWord("ASC") ||
-                             t[i].isWord("DESC")))
-                ++i;
-            c.primaryKeyPart = static_cast<std::size_t>(c.parts.size());
-            take(QStringLiteral("PRIMARY KEY"));
-        } else if (k.isWord("UNIQUE")) {
-            if (forAlter)
-                refuse(QStringLiteral("ALTER TABLE ... ADD con UNIQUE"));
-            ++i;
-            while (i < e && (t[i].isWord("CLUSTERED") || t[i].isWord("NONCLUSTERED")))
-                ++i;
-            take(QStringLiteral("UNIQUE"));
-        } else if (k.isWord("DEFAULT")) {
-            ++i;
-            const std::size_t start = i;
-            int depth = 0;
-            while (i < e && (depth > 0 || !isConstraintStart(t[i]) || (t[i].isWord("NULL") && i == start))) {
-                if (t[i].isPunct('('))
-                    ++depth;
-                else if (t[i].isPunct(')'))
-                    --depth;
-                ++i;
-            }
-            if (start == i)
-                refuse(QStringLiteral("DEFAULT sin valor en la columna %1").arg(c.bareName));
-            QString expr = ddlExpression(context, t, start, i);
-            const bool parenthesized = t[start].isPunct('(') && matching(t, start) == i - 1;
-            const bool simple =
-                i - start == 1 || (i - start == 2 && (t[start].isOperator("-") || t[start].isOperator("+")));
-            if (!parenthesized && !simple)
-                expr = u'(' + expr + u')';
-            take(QStringLiteral("DEFAULT ") + expr);
-        } else if (k.isWord("CHECK") && i + 1 < e && t[i + 1].isPunct('(')) {
-            const std::size_t close = matching(t, i + 1);
-            take(QStringLiteral("CHECK (%1)").arg(ddlExpression(context, t, i + 2, close)));
-            i = close + 1;
-        } else if (k.isWord("REFERENCES")) {
-            const std::size_t start = i;
-            ++i;
-            while (i < e && !(isConstraintStart(t[i]) && !t[i].isWord("NULL") && !t[i].isWord("DEFAULT")))
-                ++i;
-            take(renderRange(t, start, i).trimmed());
-        } else if (k.isWord("COLLATE") && i + 1 < e) {
-            collation = mapCollation(unquotedName(t[i + 1]));
-            i += 2;
-        } else {
-            refuse(QStringLiteral("\"%1\" en la definición de la columna %2").arg(k.text, c.bareName));
-        }
-    }
-    if (c.identity) {
-        c.declaredType = QStringLiteral("INTEGER");
-        if (c.primaryKeyPart) {
-            c.parts[static_cast<qsizetype>(*c.primaryKeyPart)] += QStringLiteral(" AUTOINCREMENT");
-        } else {
-            c.primaryKeyPart = 0;
-            c.parts.prepend(QStringLiteral("PRIMARY KEY AUTOINCREMENT"));
-        }
-    }
-    if (!collation.isEmpty())
-        c.parts << QStringLiteral("COLLATE ") + collation;
-    if (isText && length > 0) {
-        // SQL Server drops blanks past the declared length silently; anything else is an error.
-        c.parts << QStringLiteral("CONSTRAINT %1 CHECK (length(rtrim(%2)) <= %3)")
-                       .arg(quoteName(QString::fromLatin1(kLengthCheckPrefix) + table + u'_' + c.bareName),
-                            c.name)
-                       .arg(length);
-    }
-    return c;
-}
-
-QString columnText(const ColumnOut& c)
-{
-    QString s = c.name + u' ' + c.declaredType;
-    for (const QString& p : c.parts)
-        s += u' ' + p;
-    return s;
-}
-
-// Table name tokens [b, e) rendered, and its last part.
-struct TableName {
-    QString text;
-    QString bare;
-    bool temp = false;
-};
-
-TableName tableName(const Tokens& t, std::size_t b, std::size_t e)
-{
-    TableName n;
-    n.text = renderRange(t, b, e).trimmed();
-    n.bare = unquotedName(t[e - 1]);
-    n.temp = e - b == 3 && t[b].isWord("temp") && t[b].generated;
-    return n;
-}
-
-std::vector<SqliteStep> StatementTranslator::createTable(const Tokens& t, std::size_t nameAt)
-{
-    const std::size_t nameEnd = skipName(t, nameAt);
-    const TableName table = tableName(t, nameAt, nameEnd);
-    if (nameEnd >= t.size() || !t[nameEnd].isPunct('('))
-        refuse(QStringLiteral("CREATE TABLE %1 sin columnas").arg(table.bare));
-    const std::size_t close = matching(t, nameEnd);
-    // What follows the column list only places the table on the server's storage.
-    for (std::size_t i = close + 1; i < t.size(); ++i) {
-        if (t[i].isWord("ON") || t[i].isWord("TEXTIMAGE_ON")) {
-            ++i;
-            continue;
-        }
-        if (t[i].isWord("WITH") && i + 1 < t.size() && t[i + 1].isPunct('(')) {
-            i = matching(t, i + 1);
-            continue;
-        }
-        refuse(QStringLiteral("\"%1\" tras CREATE TABLE %2").arg(t[i].text, table.bare));
-    }
-
-    std::vector<ColumnOut> columns;
-    struct KeyConstraint {
-        QString name;
-        bool primary;
-        QStringList columns; // bare names
-        QString columnsText;
-    };
-    std::vector<KeyConstraint> keys;
-    QStringList otherConstraints;
-    for (const auto& el : argumentRanges(t, nameEnd + 1, close)) {
-        std::size_t i = el.b;
-        if (i >= el.e)
-            refuse(QStringLiteral("definición vacía en CREATE TABLE %1").arg(table.bare));
-        QString name;
-        if (t[i].isWord("CONSTRAINT") && i + 1 < el.e) {
-            name = t[i + 1].text;
-            i += 2;
-        }
-        const bool primary = t[i].isWord("PRIMARY");
-        if (primary || t[i].isWord("UNIQUE")) {
-            i += primary ? 2 : 1;
-            while (i < el.e && (t[i].isWord("CLUSTERED") || t[i].isWord("NONCLUSTERED")))
-                ++i;
-            if (i >= el.e || !t[i].isPunct('('))
-                refuse(QStringLiteral("clave sin columnas en CREATE TABLE %1").arg(table.bare));
-            const std::size_t kc = matching(t, i);
-            KeyConstraint k{name, primary, {}, {}};
-            for (const auto& a : argumentRanges(t, i + 1, kc)) {
-                if (a.b < a.e)
-                    k.columns << unquotedName(t[a.b]).toLower();
-            }
-            k.columnsText = renderRange(t, i + 1, kc).trimmed();
-            keys.push_back(k);
-            continue; // storage options after the key (WITH ..., ON ...) are dropped
-        }
-        if (t[i].isWord("CHECK") && i + 1 < el.e && t[i + 1].isPunct('(')) {
-            const std::size_t cc = matching(t, i + 1);
-            otherConstraints << (name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(name)) +
-                                    QStringLiteral("CHECK (%1)").arg(ddlExpression(m_context, t, i + 2, cc));
-            continue;
-        }
-        if (t[i].isWord("FOREIGN")) {
-            otherConstraints << (name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(name)) +
-                                    renderRange(t, i, el.e).trimmed();
-            continue;
-        }
-        if (!name.isEmpty())
-            refuse(QStringLiteral("la restricción %1 de CREATE TABLE %2").arg(name, table.bare));
-        columns.push_back(columnDefinition(m_context, t, el.b, el.e, table.bare, false));
-    }
-
-    // SQLite allows one primary key, and the identity column must be it: a declared key on
-    // other columns keeps its uniqueness as UNIQUE.
-    const auto identity =
-        std::find_if(columns.begin(), columns.end(), [](const ColumnOut& c) { return c.identity; });
-    if (identity != columns.end()) {
-        for (auto& c : columns) {
-            if (&c != &*identity && c.primaryKeyPart)
-                c.parts[static_cast<qsizetype>(*c.primaryKeyPart)].replace(QStringLiteral("PRIMARY KEY"),
-                                                                           QStringLiteral("UNIQUE"));
-        }
-        for (auto it = keys.begin(); it != keys.end();) {
-            if (it->primary && it->columns == QStringList{identity->bareName.toLower()}) {
-                if (!it->name.isEmpty())
-                    identity->parts[static_cast<qsizetype>(*identity->primaryKeyPart)].prepend(
-                        QStringLiteral("CONSTRAINT %1 ").arg(it->name));
-                it = keys.erase(it);
-                continue;
-            }
-            it->primary = false;
-            ++it;
-        }
-    }
-    QStringList defs;
-    for (const auto& c : columns)
-        defs << columnText(c);
-    for (const auto& k : keys)
-        defs << (k.name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(k.name)) +
-                    (k.primary ? QStringLiteral("PRIMARY KEY (") : QStringLiteral("UNIQUE (")) +
-                    k.columnsText + u')';
-    defs << otherConstraints;
-    return single(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.text, defs.join(QStringLiteral(", "))));
-}
-
-std::vector<SqliteStep> StatementTranslator::createIndex(const Tokens& t, std::size_t at)
-{
-    bool unique = false;
-    std::size_t i = at;
-    if (t[i].isWord("UNIQUE")) {
-        unique = true;
-        ++i;
-    }
-    if (t[i].isWord("CLUSTERED") || t[i].isWord("NONCLUSTERED"))
-        ++i;
-    ++i; // INDEX
-    if (i >= t.size() || !t[i].isName())
-        refuse(QStringLiteral("CREATE INDEX sin nombre"));
-    const QString indexName = t[i].text;
-    ++i;
-    if (i >= t.size() || !t[i].isWord("ON"))
-        refuse(QStringLiteral("CREATE INDEX %1 sin ON").arg(indexName));
-    const std::size_t nameEnd = skipName(t, i + 1);
-    const TableName table = tableName(t, i + 1, nameEnd);
-    if (nameEnd >= t.size() || !t[nameEnd].isPunct('('))
-        refuse(QStringLiteral("CREATE INDEX %1 sin columnas").arg(indexName));
-    const std::size_t close = matching(t, nameEnd);
-    QString where;
-    for (std::size_t k = close + 1; k < t.size(); ++k) {
-        if (t[k].isWord("INCLUDE") || (t[k].isWord("WITH") && k + 1 < t.size() && t[k + 1].isPunct('('))) {
-            k = matching(t, t[k].isWord("INCLUDE") ? k + 1 : k + 1);
-            continue;
-        }
-        if (t[k].isWord("ON")) {
-            ++k;
-            continue;
-        }
-        if (t[k].isWord("WHERE")) {
-            std::size_t end = k + 1;
-            while (end < t.size() && !t[end].isWord("WITH") && !t[end].isWord("ON"))
-                ++end;
-            where = QStringLiteral(" WHERE ") + ddlExpression(m_context, t, k + 1, end);
-            k = end - 1;
-            continue;
-        }
-        refuse(QStringLiteral("\"%1\" en CREATE INDEX %2").arg(t[k].text, indexName));
-    }
-    // A temp table's index lives in the temp schema, and names the table unqualified.
-    const QString sql = QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)%6")
-                            .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
-                                 table.temp ? QStringLiteral("temp.") : QString(), indexName,
-                                 table.temp ? t[nameEnd - 1].text : table.text,
-                                 renderRange(t, nameEnd + 1, close).trimmed(), where);
-    return single(sql);
-}
-
-std::vector<SqliteStep> StatementTranslator::createView(const Tokens& t, std::size_t nameAt)
-{
-    const std::size_t nameEnd = skipName(t, nameAt);
-    std::size_t i = nameEnd;
-    QString columns;
-    if (i < t.size() && t[i].isPunct('(')) {
-        const std::size_t close = matching(t, i);
-        columns = QStringLiteral(" (%1)").arg(renderRange(t, i + 1, close).trimmed());
-        i = close + 1;
-    }
-    if (i >= t.size() || !t[i].isWord("AS"))
-        refuse(QStringLiteral("CREATE VIEW con opciones"));
-    Tokens body(t.begin() + static_cast<std::ptrdiff_t>(i) + 1, t.end());
-    if (body.empty())
-        refuse(QStringLiteral("CREATE VIEW sin consulta"));
-    body.front().spaceBefore = false;
-    return single(QStringLiteral("CREATE VIEW %1%2 AS %3")
-                      .arg(renderRange(t, nameAt, nameEnd).trimmed(), columns, dml(body, true)));
-}
-
-std::vector<SqliteStep> StatementTranslator::drop(const Tokens& t)
-{
-    if (t.size() < 3)
-        refuse(QStringLiteral("DROP incompleto"));
-    const QString what = upper(t[1]);
-    if (what != u"TABLE" && what != u"VIEW" && what != u"INDEX")
-        refuse(QStringLiteral("DROP %1").arg(what));
-    std::size_t i = 2;
-    QString ifExists;
-    if (t[i].isWord("IF") && i + 1 < t.size() && t[i + 1].isWord("EXISTS")) {
-        ifExists = QStringLiteral("IF EXISTS ");
-        i += 2;
-    }
-    std::vector<SqliteStep> steps;
-    while (i < t.size()) {
-        const std::size_t end = skipName(t, i);
-        QString name = renderRange(t, i, end).trimmed();
-        if (what == u"INDEX") {
-            // "DROP INDEX ix ON t" or "DROP INDEX t.ix": SQLite names the index alone.
-            if (end < t.size() && t[end].isWord("ON")) {
-                const std::size_t tableEnd = skipName(t, end + 1);
-                steps.push_back(
-                    SqliteStep{QStringLiteral("DROP INDEX %1%2").arg(ifExists, name), {}, false, {}, {}});
-                i = tableEnd;
-            } else {
-                steps.push_back(SqliteStep{
-                    QStringLiteral("DROP INDEX %1%2").arg(ifExists, t[end - 1].text), {}, false, {}, {}});
-                i = end;
-            }
-        } else {
-            steps.push_back(
-                SqliteStep{QStringLiteral("DROP %1 %2%3").arg(what, ifExists, name), {}, false, {}, {}});
-            i = end;
-        }
-        if (i < t.size()) {
-            if (!t[i].isPunct(','))
-                refuse(QStringLiteral("\"%1\" en DROP %2").arg(t[i].text, what));
-            ++i;
-        }
-    }
-    return steps;
-}
-
-std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
-{
-    if (t.size() < 4 || !t[1].isWord("TABLE"))
-        refuse(QStringLiteral("ALTER %1").arg(t.size() > 1 ? t[1].text.toUpper() : QString()));
-    const std::size_t nameEnd = skipName(t, 2);
-    const TableName table = tableName(t, 2, nameEnd);
-    if (nameEnd >= t.size())
-        refuse(QStringLiteral("ALTER TABLE %1 incompleto").arg(table.bare));
-    const Token& action = t[nameEnd];
-    // Triggers do not exist on the SQLite side: enabling or disabling them changes nothing.
-    if ((action.isWord("ENABLE") || action.isWord("DISABLE")) && nameEnd + 1 < t.size() &&
-        t[nameEnd + 1].isWord("TRIGGER"))
-        return {};
-    if (action.isWord("ADD")) {
-        std::vector<SqliteStep> steps;
-        std::size_t b = nameEnd + 1;
-        if (b < t.size() && t[b].isWord("COLUMN"))
-            ++b;
-        for (const auto& def : argumentRanges(t, b, t.size())) {
-            if (def.b >= def.e)
-                refuse(QStringLiteral("ALTER TABLE %1 ADD vacío").arg(table.bare));
-            if (isConstraintStart(t[def.b]) || t[def.b].isWord("FOREIGN"))
-                refuse(QStringLiteral("ALTER TABLE ... ADD CONSTRAINT"));
-            const ColumnOut c = columnDefinition(m_context, t, def.b, def.e, table.bare, true);
-            steps.push_back(
-                SqliteStep{QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.text, columnText(c)),
-                           {},
-                           false,
-                           {},
-                           {}});
-        }
-        return steps;
-    }
-    if (action.isWord("DROP") && nameEnd + 2 < t.size() && t[nameEnd + 1].isWord("COLUMN")) {
-        std::vector<SqliteStep> steps;
-        for (const auto& def : argumentRanges(t, nameEnd + 2, t.size())) {
-            if (def.e - def.b != 1 || !t[def.b].isName())
-                refuse(QStringLiteral("ALTER TABLE ... DROP COLUMN"));
-            steps.push_back(
-                SqliteStep{QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.text, t[def.b].text),
-                           {},
-                           false,
-                           {},
-                           {}});
-        }
-        return steps;
-    }
-    refuse(QStringLiteral("ALTER TABLE ... %1").arg(action.text.toUpper()));
 }
 
 // ---- batch structure -----------------------------------------------------------------------
@@ -1859,6 +382,7 @@ private:
 
     void parseStatement(std::vector<SqliteStep>& out)
     {
+        const NestingGuard nesting(m_depth);
         const Token& t = cur();
         if (t.isWord("IF"))
             return parseIf(out);
@@ -2012,10 +536,13 @@ private:
 
     const Tokens& m_t;
     std::size_t m_pos = 0;
+    int m_depth = 0;
     StatementTranslator m_statements;
 };
 
-} // namespace
+} // namespace translation
+
+using namespace translation;
 
 Translation translateSqlServerToSqlite(const QString& text, const TranslatorContext& context)
 {

@@ -18,6 +18,10 @@ inline constexpr const char* kSqlServerCollation = "SQLSERVER_CI";
 // their failure to native error 8152 ("String or binary data would be truncated").
 inline constexpr const char* kLengthCheckPrefix = "CK_LEN_";
 
+// Prefix of the CHECK constraints that keep datetime columns in the stored form; their failure is
+// native error 241 (a text that is not a date).
+inline constexpr const char* kDateCheckPrefix = "CK_DATE_";
+
 // One step of a translated batch: a plain statement, or an IF [NOT] EXISTS block whose
 // condition is evaluated once before its branches run.
 struct SqliteStep {
@@ -35,9 +39,20 @@ struct Translation {
     std::vector<SqliteStep> steps;
 };
 
+// What the database declares for a column: its type as written ("char(4)", "money",
+// "datetime") and its collation ("SQLSERVER_CI", "Latin1_General_CI_AI", "BINARY").
+struct ColumnFacts {
+    QString declaredType;
+    QString collation;
+};
+
 struct TranslatorContext {
     // Tells whether table.column is a text column (for "+" between texts); nullopt = unknown.
     std::function<std::optional<bool>(const QString& table, const QString& column)> isTextColumn;
+    // The declared type and collation of table.column; nullopt = unknown. Dates compared with or
+    // stored into a datetime column, decimal division, AVG, conversions to text and the
+    // collation of literals compared with a column depend on it.
+    std::function<std::optional<ColumnFacts>(const QString& table, const QString& column)> columnFacts;
 };
 
 // Translates a batch (one or more statements separated by ";", new lines or "GO" lines).

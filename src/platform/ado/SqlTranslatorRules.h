@@ -11,7 +11,7 @@ struct TranslatorRule {
     const char* summary;
 };
 
-inline constexpr std::array<TranslatorRule, 33> kTranslatorRules{{
+inline constexpr std::array<TranslatorRule, 45> kTranslatorRules{{
     {"split", "statements end at \";\", a GO line or the keyword that starts the next statement"},
     {"if-exists", "IF [NOT] EXISTS (query) stmt [ELSE stmt] becomes an IF step"},
     {"if-block", "IF ... BEGIN ... END: one test governs the whole block"},
@@ -47,7 +47,58 @@ inline constexpr std::array<TranslatorRule, 33> kTranslatorRules{{
      "CREATE TABLE: declared types kept, IDENTITY, keys, defaults, collation and length checks"},
     {"ddl-other",
      "CREATE [UNIQUE] INDEX, CREATE VIEW, DROP TABLE/VIEW/INDEX [IF EXISTS], ALTER TABLE ADD/DROP COLUMN"},
+    {"update-top",
+     "UPDATE TOP (n) t SET ... WHERE c becomes ... WHERE rowid IN (SELECT rowid FROM t WHERE c LIMIT n)"},
+    {"top-in-union", "an arm of UNION/EXCEPT/INTERSECT with TOP becomes SELECT * FROM (arm LIMIT n)"},
+    {"sys-tables", "sys.tables is the catalog of tables (name, schema_id, object_id); SCHEMA_ID('dbo') is 1"},
+    {"item-collation",
+     "text expressions on the left of IN, in a DISTINCT or UNION select list, in ORDER BY and in "
+     "COUNT(DISTINCT) get COLLATE SQLSERVER_CI (a distinct item keeps its name)"},
+    {"server-functions", "REPLICATE, ISDATE and the week part of DATEADD/DATEDIFF are registered functions"},
+    {"fixed-columns",
+     "char(n) columns are kept padded to n and datetime columns in the stored form by triggers; a text "
+     "that is not a date fails with error 241"},
+    // The rules below read the database's column types (TranslatorContext::columnFacts); they are
+    // pinned through a real connection in SqlServerSemanticsTest.cpp.
+    {"column-date-literal",
+     "a literal compared with, assigned or inserted into a datetime column becomes the stored date "
+     "(or sqlserver_datetime(text), error 241)"},
+    {"own-collation", "a literal compared with a column of another declared collation gets none"},
+    {"text-number", "text + number reads the text as a number (sqlserver_number, error 245)"},
+    {"decimal-division", "/ beside a money or decimal column divides as decimals"},
+    {"avg-integer", "AVG of an integer column is cut to an integer"},
+    {"convert-by-type",
+     "CONVERT/CAST to text without a style: money with two decimals, decimal(p,s) with s, a datetime "
+     "as 'Mar 15 2024 12:00AM'"},
     {"refuse", "anything no rule knows refuses the whole batch"},
 }};
+
+// SQL Server functions that keep their arguments and change only their name, each with the rule
+// that covers it (the other functions have code of their own in SqlTranslatorFunctions.cpp).
+struct RenamedFunction {
+    const char* sqlServer; // upper case
+    const char* rule;      // a name of kTranslatorRules
+    const char* sqlite;    // the function SQLite calls (built in, or registered by SqliteFunctions)
+    int minArgs;
+    int maxArgs;
+    enum Result { Number, Text, AsArguments } result; // AsArguments: text when an argument is text
+};
+
+inline constexpr RenamedFunction kRenamedFunctions[] = {
+    {"ISNULL", "isnull", "ifnull", 2, 2, RenamedFunction::AsArguments},
+    {"LEN", "len", "sqlserver_len", 1, 1, RenamedFunction::Number},
+    {"CHARINDEX", "charindex", "charindex", 2, 3, RenamedFunction::Number},
+    {"RIGHT", "right", "sqlserver_right", 2, 2, RenamedFunction::Text},
+    {"ASCII", "server-functions", "unicode", 1, 1, RenamedFunction::Number},
+    {"UNICODE", "server-functions", "unicode", 1, 1, RenamedFunction::Number},
+    {"DATALENGTH", "date-function", "datalength", 1, 1, RenamedFunction::Number},
+    {"YEAR", "date-function", "year", 1, 1, RenamedFunction::Number},
+    {"MONTH", "date-function", "month", 1, 1, RenamedFunction::Number},
+    {"DAY", "date-function", "day", 1, 1, RenamedFunction::Number},
+    {"OBJECT_ID", "object-id", "object_id", 1, 2, RenamedFunction::Number},
+    {"SCOPE_IDENTITY", "identity", "last_insert_rowid", 0, 0, RenamedFunction::Number},
+    {"ISDATE", "server-functions", "isdate", 1, 1, RenamedFunction::Number},
+    {"REPLICATE", "server-functions", "replicate", 2, 2, RenamedFunction::Text},
+};
 
 } // namespace ado

@@ -3,9 +3,11 @@
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/SqlServerTypes.h"
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqlTranslator.h"
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/ado/SqliteHandle.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -17,14 +19,8 @@ namespace ado {
 
 namespace {
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using DbHandle = SqliteDatabase;
+using StmtHandle = SqliteStatement;
 
 QString fromUtf8(const char* text)
 {
@@ -288,55 +284,44 @@ ColumnInfo columnInfoFromDeclaredType(const QString& declaredType)
         c.precision = precision;
         c.numericScale = scale;
     };
-    if (base == QLatin1String("varchar") || base == QLatin1String("character varying")) {
+    // The SQL Server types, from the table both backends share; SQLite's own names below.
+    if (const SqlServerType* known = findSqlServerType(base)) {
+        const bool sized = known->family == TypeFamily::Text || known->family == TypeFamily::FixedText ||
+                           known->family == TypeFamily::Binary;
+        if (isMax) {
+            known->adoType == adVarWChar    ? set(adLongVarWChar, 1073741823)
+            : known->adoType == adVarBinary ? set(adLongVarBinary, 2147483647)
+                                            : set(adLongVarChar, 2147483647);
+        } else if (known->family == TypeFamily::Decimal) {
+            set(known->adoType, known->definedSize, static_cast<int>(arg(0, known->precision)),
+                static_cast<int>(arg(1, known->scale)));
+        } else {
+            set(known->adoType, sized ? arg(0, known->definedSize) : known->definedSize, known->precision,
+                known->scale);
+        }
+    } else if (base == QLatin1String("character varying")) {
         isMax ? set(adLongVarChar, 2147483647) : set(adVarChar, arg(0, 8000));
-    } else if (base == QLatin1String("nvarchar") || base == QLatin1String("national varchar") ||
+    } else if (base == QLatin1String("national varchar") ||
                base == QLatin1String("national character varying")) {
         isMax ? set(adLongVarWChar, 1073741823) : set(adVarWChar, arg(0, 4000));
-    } else if (base == QLatin1String("char") || base == QLatin1String("character")) {
+    } else if (base == QLatin1String("character")) {
         set(adChar, arg(0, 1));
-    } else if (base == QLatin1String("nchar") || base == QLatin1String("national character")) {
+    } else if (base == QLatin1String("national character")) {
         set(adWChar, arg(0, 1));
-    } else if (base == QLatin1String("text") || base == QLatin1String("clob") ||
-               base == QLatin1String("longtext") || base == QLatin1String("mediumtext")) {
+    } else if (base == QLatin1String("clob") || base == QLatin1String("longtext") ||
+               base == QLatin1String("mediumtext")) {
         set(adLongVarChar, 2147483647);
-    } else if (base == QLatin1String("ntext")) {
-        set(adLongVarWChar, 1073741823);
-    } else if (base == QLatin1String("int") || base == QLatin1String("integer") ||
-               base == QLatin1String("mediumint")) {
+    } else if (base == QLatin1String("mediumint")) {
         set(adInteger, 4, 10);
-    } else if (base == QLatin1String("smallint")) {
-        set(adSmallInt, 2, 5);
-    } else if (base == QLatin1String("tinyint")) {
-        set(adUnsignedTinyInt, 1, 3);
-    } else if (base == QLatin1String("bigint") || base == QLatin1String("int8") ||
-               base == QLatin1String("unsigned big int")) {
+    } else if (base == QLatin1String("int8") || base == QLatin1String("unsigned big int")) {
         set(adBigInt, 8, 19);
-    } else if (base == QLatin1String("bit") || base == QLatin1String("boolean") ||
-               base == QLatin1String("bool")) {
+    } else if (base == QLatin1String("boolean") || base == QLatin1String("bool")) {
         set(adBoolean, 2);
-    } else if (base == QLatin1String("money")) {
-        set(adCurrency, 8, 19, 4);
-    } else if (base == QLatin1String("smallmoney")) {
-        set(adCurrency, 8, 10, 4);
-    } else if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
-        set(adNumeric, 19, static_cast<int>(arg(0, 18)), static_cast<int>(arg(1, 0)));
-    } else if (base == QLatin1String("float") || base == QLatin1String("real") ||
-               base == QLatin1String("double") || base == QLatin1String("double precision")) {
+    } else if (base == QLatin1String("double") || base == QLatin1String("double precision")) {
         set(adDouble, 8, 15);
-    } else if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") ||
-               base == QLatin1String("date") || base == QLatin1String("datetime2") ||
-               base == QLatin1String("timestamp")) {
+    } else if (base == QLatin1String("timestamp")) {
         set(adDBTimeStamp, 16, 23, 3);
-    } else if (base == QLatin1String("time")) {
-        set(adDBTime, 16);
-    } else if (base == QLatin1String("uniqueidentifier")) {
-        set(adGUID, 16);
-    } else if (base == QLatin1String("binary")) {
-        set(adBinary, arg(0, 1));
-    } else if (base == QLatin1String("varbinary")) {
-        isMax ? set(adLongVarBinary, 2147483647) : set(adVarBinary, arg(0, 8000));
-    } else if (base == QLatin1String("image") || base == QLatin1String("blob")) {
+    } else if (base == QLatin1String("blob")) {
         set(adLongVarBinary, 2147483647);
     } else if (base.contains(QLatin1String("int"))) {
         // SQLite's own affinity rules for other names.
@@ -374,6 +359,9 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
             return makeError(kAdoIntegrity, QStringLiteral("23000"), 515,
                              QStringLiteral("Cannot insert the value NULL into column (%1).").arg(message));
         case SQLITE_CONSTRAINT_CHECK:
+            if (message.contains(QLatin1String(kDateCheckPrefix), Qt::CaseInsensitive))
+                return makeError(kAdoConversion, QStringLiteral("22007"), 241,
+                                 QString::fromLatin1(kDateConversionFailed));
             if (message.contains(QLatin1String(kLengthCheckPrefix), Qt::CaseInsensitive)) {
                 return makeError(kAdoTruncation, QStringLiteral("22001"), 8152,
                                  QStringLiteral("String or binary data would be truncated."));
@@ -384,6 +372,18 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
                              QStringLiteral("The statement conflicted with a constraint (%1).").arg(message));
         }
     case SQLITE_ERROR:
+        if (message.startsWith(QLatin1String(kArithmeticOverflowInt)))
+            return makeError(kAdoFail, QStringLiteral("22003"), 8115, message);
+        if (message.startsWith(QLatin1String(kDateTimeNumberOverflow)))
+            return makeError(kAdoFail, QStringLiteral("22003"), 8115, message);
+        if (message.startsWith(QLatin1String(kDateOutOfRange)))
+            return makeError(kAdoConversion, QStringLiteral("22007"), 242, message);
+        if (message.startsWith(QLatin1String(kDateTimeOverflow)))
+            return makeError(kAdoFail, QStringLiteral("22008"), 517, message);
+        if (message.startsWith(QLatin1String(kDateConversionFailed)))
+            return makeError(kAdoConversion, QStringLiteral("22007"), 241, message);
+        if (message.startsWith(QLatin1String(kNumberConversionFailedPrefix)))
+            return makeError(kAdoConversion, QStringLiteral("22018"), 245, message);
         if (message.startsWith(QLatin1String("no such table")))
             return makeError(kAdoUnknownObject, QStringLiteral("42S02"), 208,
                              QStringLiteral("Invalid object name (%1).").arg(message));
@@ -601,9 +601,14 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
             p += std::min(sqlStatementEnd(QByteArrayView(p, length)) + 1, length);
             continue;
         }
+        if (!raw) {
+            // Blanks or comments only; the library stops at a NUL character, and so does the text.
+            if (tail <= p)
+                break;
+            p = tail;
+            continue;
+        }
         p = tail;
-        if (!raw)
-            continue; // blanks or comments only
         StmtHandle stmt(raw);
 
         const int parameterCount = sqlite3_bind_parameter_count(raw);
@@ -770,6 +775,23 @@ std::optional<bool> SqliteBackend::isTextColumn(const QString& table, const QStr
     if (!declared)
         return std::nullopt;
     return kindOf(columnInfoFromDeclaredType(fromUtf8(declared)).type) == ValueKind::Text;
+}
+
+bool SqliteBackend::columnDeclaration(const QString& table, const QString& column, QString* declaredType,
+                                      QString* collation)
+{
+    if (!d->db)
+        return false;
+    const char* declared = nullptr;
+    const char* collSeq = nullptr;
+    const QByteArray t = table.toUtf8();
+    const QByteArray c = column.toUtf8();
+    if (sqlite3_table_column_metadata(d->db.get(), nullptr, t.constData(), c.constData(), &declared, &collSeq,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    *declaredType = fromUtf8(declared);
+    *collation = fromUtf8(collSeq);
+    return true;
 }
 
 std::unique_ptr<Backend> makeSqliteBackend()

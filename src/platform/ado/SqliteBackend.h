@@ -41,6 +41,8 @@ public:
     QString defaultDatabase() const override { return QStringLiteral("main"); }
     QString rowIdentityColumn() const override { return QStringLiteral("rowid"); }
     std::optional<bool> isTextColumn(const QString& table, const QString& column) override;
+    bool columnDeclaration(const QString& table, const QString& column, QString* declaredType,
+                           QString* collation) override;
 
     // The library handle (nullptr when closed), for registering functions and for tests.
     sqlite3* handle() const;

@@ -6,9 +6,19 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
+// Built into the program's data layer, and into the loadable extension, where every library
+// call goes through the routines the loading SQLite hands over.
+#ifdef CORVINA_SQLITE_EXTENSION
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
+// After the library header: in the extension its calls go through the routines handed over.
+#include "platform/ado/SqliteHandle.h"
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -281,8 +291,13 @@ void charindexFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString needle = valueText(argv[0]);
     const QString text = valueText(argv[1]);
     qsizetype start = 0;
-    if (argc == 3)
-        start = std::max<qsizetype>(0, sqlite3_value_int64(argv[2]) - 1);
+    if (argc == 3) {
+        // A start below 1 searches from the beginning, as on the server.
+        const sqlite3_int64 from = sqlite3_value_int64(argv[2]);
+        if (from > text.size())
+            return sqlite3_result_int(ctx, 0);
+        start = from < 1 ? 0 : static_cast<qsizetype>(from - 1);
+    }
     if (needle.isEmpty()) {
         sqlite3_result_int(ctx, 0);
         return;
@@ -379,24 +394,37 @@ template <int Part> void datePartFunction(sqlite3_context* ctx, int argc, sqlite
     sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
 }
 
-// DATEADD(part, n, date); the translator writes the part as 'year', 'month', 'day', 'hour',
-// 'minute' or 'second'.
+// The range of the server's datetime type.
+bool inDateTimeRange(const QDateTime& dt)
+{
+    return dt.isValid() && dt.date() >= QDate(1753, 1, 1) && dt.date() <= QDate(9999, 12, 31);
+}
+
+// DATEADD(part, n, date); the translator writes the part as 'year', 'quarter', 'month', 'week',
+// 'day', 'hour', 'minute' or 'second'. The count is an int on the server: beyond it, error 8115;
+// a result outside the datetime range, error 517.
 void dateaddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     const QString part = valueText(argv[0]);
-    const qint64 n = sqlite3_value_int64(argv[1]);
+    const double asDouble = sqlite3_value_double(argv[1]);
+    if (!(asDouble >= INT32_MIN && asDouble < 2147483648.0))
+        return resultError(ctx, QString::fromLatin1(kArithmeticOverflowInt));
+    const qint64 n = static_cast<qint64>(asDouble);
     const auto dt = dateArgument(ctx, argv[2]);
     if (!dt)
         return;
+    // Months and days stay far inside their types' ranges for any int count.
     QDateTime r;
     if (part == u"year")
-        r = dt->addYears(static_cast<int>(n));
+        r = std::abs(n) > 10000 ? QDateTime() : dt->addYears(static_cast<int>(n));
     else if (part == u"quarter")
-        r = dt->addMonths(static_cast<int>(n * 3));
+        r = std::abs(n) > 40000 ? QDateTime() : dt->addMonths(static_cast<int>(n * 3));
     else if (part == u"month")
-        r = dt->addMonths(static_cast<int>(n));
+        r = std::abs(n) > 120000 ? QDateTime() : dt->addMonths(static_cast<int>(n));
+    else if (part == u"week")
+        r = dt->addDays(n * 7);
     else if (part == u"day")
         r = dt->addDays(n);
     else if (part == u"hour")
@@ -407,7 +435,17 @@ void dateaddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         r = dt->addSecs(n);
     else
         return resultError(ctx, QStringLiteral("Parte de fecha no admitida en DATEADD: %1").arg(part));
+    if (!inDateTimeRange(r))
+        return resultError(ctx, QString::fromLatin1(kDateTimeOverflow));
     resultText(ctx, storedDateText(r));
+}
+
+// Weeks start on Sunday for DATEDIFF whatever the first day setting: the number of Sundays from
+// a fixed Sunday up to the date.
+qint64 sundaysUpTo(const QDate& d)
+{
+    const qint64 fromSunday = QDate(1899, 12, 31).daysTo(d); // 1899-12-31 was a Sunday
+    return fromSunday >= 0 ? fromSunday / 7 : -((-fromSunday + 6) / 7);
 }
 
 // DATEDIFF(part, start, end): boundaries crossed, as SQL Server counts them.
@@ -435,6 +473,8 @@ void datediffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         r = years * 4 + (b->date().month() - 1) / 3 - (a->date().month() - 1) / 3;
     else if (part == u"month")
         r = months;
+    else if (part == u"week")
+        r = sundaysUpTo(b->date()) - sundaysUpTo(a->date());
     else if (part == u"day")
         r = days;
     else if (part == u"hour")
@@ -448,9 +488,146 @@ void datediffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int64(ctx, r);
 }
 
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
+// ---- conversions the translator writes -----------------------------------------------------
+
+// A value to the stored datetime form, as the server converts it: a text in a form read without
+// regard to language, a blank text (1900-01-01) or a number of days since 1900-01-01. nullopt
+// with `error` set when the server would refuse it.
+std::optional<QString> toStoredDateTime(sqlite3_value* v, QString* error)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER) {
+        // A 'yyyymmdd' text becomes an integer on its way into a datetime column: read it back as
+        // the date it wrote (as a number of days it would be past the server's range anyway).
+        const sqlite3_int64 n = sqlite3_value_int64(v);
+        const QDate asDate(static_cast<int>(n / 10000), static_cast<int>(n / 100 % 100),
+                           static_cast<int>(n % 100));
+        if (n >= 17530101 && n <= 99991231 && asDate.isValid())
+            return storedDateText(QDateTime(asDate, QTime(0, 0), Qt::UTC));
+    }
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const double days = sqlite3_value_double(v);
+        if (!(days > -53691.0 && days < 2958464.0)) {
+            *error = QString::fromLatin1(kDateTimeNumberOverflow);
+            return std::nullopt;
+        }
+        const QDateTime base(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+        return storedDateText(base.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0))));
+    }
+    const QString text = valueText(v);
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("1900-01-01 00:00:00");
+    const auto dt = parseStoredDate(text);
+    if (!dt) {
+        *error = QString::fromLatin1(kDateConversionFailed);
+        return std::nullopt;
+    }
+    if (!inDateTimeRange(*dt)) {
+        *error = QString::fromLatin1(kDateOutOfRange);
+        return std::nullopt;
+    }
+    return storedDateText(*dt);
+}
+
+// sqlserver_datetime(x): the stored form of x, or the server's conversion error.
+void datetimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    QString error;
+    if (const auto stored = toStoredDateTime(argv[0], &error))
+        return resultText(ctx, *stored);
+    resultError(ctx, error);
+}
+
+// ISDATE(x): 1 when x converts to a datetime, else 0 (numbers are not dates here).
+void isdateFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv) || sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+        return sqlite3_result_int(ctx, 0);
+    const auto dt = parseStoredDate(valueText(argv[0]));
+    sqlite3_result_int(ctx, dt && inDateTimeRange(*dt) ? 1 : 0);
+}
+
+// sqlserver_char(x, n): x as char(n) holds it, padded with blanks to n characters.
+void charFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB)
+        return sqlite3_result_value(ctx, argv[0]);
+    const QString s = valueText(argv[0]);
+    const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+    if (n <= s.size() || n > 8000)
+        return resultText(ctx, s);
+    resultText(ctx, s + QString(static_cast<qsizetype>(n - s.size()), u' '));
+}
+
+// sqlserver_number(x): a text operand of arithmetic read as a number, as the server converts it
+// (blanks around it allowed); anything else is the server's conversion error 245.
+void numberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+        return sqlite3_result_value(ctx, argv[0]);
+    const QString text = valueText(argv[0]);
+    const QString t = text.trimmed();
+    static const QRegularExpression integer(QStringLiteral(R"(^[+-]?\d+$)"));
+    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(\d+\.\d*|\.\d+)$)"));
+    bool ok = false;
+    if (integer.match(t).hasMatch()) {
+        const qlonglong v = t.toLongLong(&ok);
+        if (ok && v >= INT32_MIN && v <= INT32_MAX)
+            return sqlite3_result_int64(ctx, v);
+        ok = false;
+    } else if (decimal.match(t).hasMatch()) {
+        const double v = t.toDouble(&ok);
+        if (ok)
+            return sqlite3_result_double(ctx, v);
+    }
+    resultError(ctx, QStringLiteral("%1 '%2' to data type int.")
+                         .arg(QString::fromLatin1(kNumberConversionFailedPrefix), text));
+}
+
+// REPLICATE(text, n): NULL for a negative count; the result stops at 8000 characters, the
+// longest text the server returns from a text that is not (max).
+void replicateFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString s = valueText(argv[0]);
+    const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0)
+        return sqlite3_result_null(ctx);
+    QString out;
+    const qsizetype limit = 8000;
+    for (sqlite3_int64 i = 0; i < n && out.size() < limit && !s.isEmpty(); ++i)
+        out += s;
+    resultText(ctx, out.left(limit));
+}
+
+// The server's default text of a datetime (styles 0 and 100): "Mar 15 2024 12:00AM",
+// "Mar  5 2024  1:05PM".
+void datetimeTextFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const auto dt = dateArgument(ctx, argv[0]);
+    if (!dt)
+        return;
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int hour = dt->time().hour();
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    resultText(ctx, QStringLiteral("%1 %2 %3 %4:%5%6")
+                        .arg(QString::fromLatin1(months[dt->date().month() - 1]))
+                        .arg(dt->date().day(), 2)
+                        .arg(dt->date().year())
+                        .arg(hour12, 2)
+                        .arg(dt->time().minute(), 2, 10, QLatin1Char('0'))
+                        .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM")));
+}
 
 // OBJECT_ID(name[, type]): the catalog row of a table or view, NULL when there is none.
 // "dbo." and "[..]" are ignored; "tempdb..#x" and "#x" look among this connection's temp tables.
@@ -486,13 +663,9 @@ void objectIdFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString sql =
         QStringLiteral("SELECT rowid FROM %1 WHERE type IN (%2) AND name = ?1 COLLATE NOCASE")
             .arg(temp ? QStringLiteral("sqlite_temp_master") : QStringLiteral("sqlite_master"), types);
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray sqlUtf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), sqlUtf8.constData(), -1, &raw, nullptr) !=
-        SQLITE_OK) {
+    const SqliteStatement stmt = prepareSqlite(sqlite3_context_db_handle(ctx), sql.toUtf8());
+    if (!stmt)
         return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(sqlite3_context_db_handle(ctx))));
-    }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(raw);
     const QByteArray nameUtf8 = name.toUtf8();
     sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), static_cast<int>(nameUtf8.size()),
                       SQLITE_TRANSIENT);
@@ -568,6 +741,12 @@ void registerSqlServerFunctions(sqlite3* db)
     addFunction(db, "day", 1, true, datePartFunction<2>);
     addFunction(db, "dateadd", 3, true, dateaddFunction);
     addFunction(db, "datediff", 3, true, datediffFunction);
+    addFunction(db, "sqlserver_datetime", 1, true, datetimeFunction);
+    addFunction(db, "sqlserver_datetime_text", 1, true, datetimeTextFunction);
+    addFunction(db, "sqlserver_char", 2, true, charFunction);
+    addFunction(db, "sqlserver_number", 1, true, numberFunction);
+    addFunction(db, "isdate", 1, true, isdateFunction);
+    addFunction(db, "replicate", 2, true, replicateFunction);
     addFunction(db, "object_id", 1, false, objectIdFunction);
     addFunction(db, "object_id", 2, false, objectIdFunction);
 }

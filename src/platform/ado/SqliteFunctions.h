@@ -12,6 +12,20 @@ struct sqlite3;
 
 namespace ado {
 
+// The server's own texts for the errors the functions raise; the SQLite backend reports each
+// with its native number (8115, 517, 241, 245).
+inline constexpr const char* kArithmeticOverflowInt =
+    "Arithmetic overflow error converting expression to data type int.";
+inline constexpr const char* kDateTimeOverflow = "Adding a value to a 'datetime' column caused an overflow.";
+inline constexpr const char* kDateConversionFailed =
+    "Conversion failed when converting date and/or time from character string.";
+inline constexpr const char* kDateOutOfRange =
+    "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.";
+inline constexpr const char* kDateTimeNumberOverflow =
+    "Arithmetic overflow error converting expression to data type datetime.";
+inline constexpr const char* kNumberConversionFailedPrefix =
+    "Conversion failed when converting the varchar value";
+
 // Registers the collations "SQLSERVER_CI" and "Latin1_General_CI_AI" and every function above.
 void registerSqlServerFunctions(sqlite3* db);
 

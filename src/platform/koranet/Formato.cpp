@@ -139,7 +139,15 @@ QString FmtMoneda(const Money& importe, int modoDecimales, bool miles, int ancho
         return importe.toString();
     if (modoDecimales < ModoDecimales::SinFormato)
         raiseError(ErrorNumber::InvalidArgument, QStringLiteral("modo de decimales %1").arg(modoDecimales));
-    int n = modoDecimales == ModoDecimales::Configurado ? int(Val(CantidadDecimales())) : modoDecimales;
+    int n = modoDecimales;
+    if (modoDecimales == ModoDecimales::Configurado) {
+        // The setting is text: anything past the range of decimals is refused before it becomes an int.
+        const double configured = Val(CantidadDecimales());
+        if (!(configured >= -1000.0 && configured <= 1000.0))
+            raiseError(ErrorNumber::InvalidArgument,
+                       QStringLiteral("cantidad de decimales %1").arg(configured));
+        n = static_cast<int>(configured);
+    }
     if (n == 0)
         n = Regional::fractionalDigits();
     if (n == ModoDecimales::SinDecimales)

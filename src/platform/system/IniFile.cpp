@@ -3,6 +3,7 @@
 #include "platform/system/Files.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <optional>
 
@@ -81,11 +82,14 @@ QString IniFile::read(const QString& path, const QString& section, const QString
 QStringList IniFile::sections(const QString& path)
 {
     QStringList names;
+    QSet<QString> seen; // case-folded names already listed
     const QString text = iniText(path);
     for (const QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
         const auto name = sectionName(raw.trimmed().toString());
-        if (name && !names.contains(*name, Qt::CaseInsensitive))
+        if (name && !seen.contains(name->toCaseFolded())) {
+            seen.insert(name->toCaseFolded());
             names << *name;
+        }
     }
     return names;
 }

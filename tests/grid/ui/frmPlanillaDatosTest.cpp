@@ -124,7 +124,8 @@ TEST_F(frmPlanillaDatosTest, SortsByTheCurrentHeaderAndByTheDateColumn)
     const int articulo = g.modelo().IndexColGrid(QStringLiteral("IDArticulo"));
     t->setCurrentIndex(t->model()->index(0, articulo));
     pulsar(g, QStringLiteral("ImgOrdenAsc"));
-    EXPECT_EQ(columna(g, QStringLiteral("IDArticulo")).first(), QStringLiteral("ART1"));
+    // IDArticulo is char(25): the database returns it padded, as the server does.
+    EXPECT_EQ(columna(g, QStringLiteral("IDArticulo")).first().trimmed(), QStringLiteral("ART1"));
     EXPECT_EQ(t->model()->headerData(articulo, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(),
               QColor(217, 246, 210));
 

@@ -87,6 +87,9 @@ TEST(SqlText, StatementEndsAtTheFirstTopLevelSemicolonOutsideTriggerBodies)
         {"CREATE TRIGGER r AFTER INSERT ON a BEGIN DELETE FROM b; END; x", 59},
         {"SELECT 'a;", 10},
         {"SELECT 1", 8},
+        {"create temp trigger r after insert on a begin select 1; select 2; end ;x", 70},
+        {"CREATE TABLE trigger_log (a); x", 28},
+        {"CREATE TRIGGER r AFTER INSERT ON a BEGIN SELECT 'END;'; END;", 59},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.sql);
@@ -96,6 +99,19 @@ TEST(SqlText, StatementEndsAtTheFirstTopLevelSemicolonOutsideTriggerBodies)
         const QString text = QString::fromUtf8(utf8);
         EXPECT_EQ(sqlStatementEnd(text), QString::fromUtf8(utf8.left(k.end)).size());
     }
+}
+
+TEST(SqlText, LongTriggerBodyIsOneStatement)
+{
+    // 100,000 statements in one trigger body, then a second statement.
+    QString sql = QStringLiteral("CREATE TRIGGER r AFTER INSERT ON a BEGIN ");
+    for (int i = 0; i < 100000; ++i)
+        sql += QStringLiteral("DELETE FROM b;");
+    sql += QStringLiteral(" END; SELECT 1");
+    const QStringList statements = splitSqliteBatch(sql);
+    ASSERT_EQ(statements.size(), 2);
+    EXPECT_TRUE(statements.first().endsWith(QStringLiteral("END")));
+    EXPECT_EQ(statements.last(), QStringLiteral("SELECT 1"));
 }
 
 TEST(SqlText, BlanksCommentsAndFirstKeyword)

@@ -284,7 +284,7 @@ TEST(SqliteDeclaredTypes, MapToAdoTypesAndSizes)
         {"smallmoney", adCurrency, 8},
         {"numeric(15,2)", adNumeric, 19},
         {"float", adDouble, 8},
-        {"real", adDouble, 8},
+        {"real", adSingle, 4},
         {"datetime", adDBTimeStamp, 16},
         {"smalldatetime", adDBTimeStamp, 16},
         {"date", adDBTimeStamp, 16},

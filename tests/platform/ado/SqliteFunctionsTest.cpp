@@ -1,6 +1,7 @@
 // The SQL Server behaviour registered on SQLite connections, checked through real SQL.
 
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/ado/SqliteHandle.h"
 #include "support/PrintTo.h"
 
 #include <QString>
@@ -13,10 +14,11 @@ class SqliteFunctions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        owner = ado::openSqliteDatabase(":memory:");
+        db = owner.get();
+        ASSERT_EQ(sqlite3_errcode(db), SQLITE_OK);
         ado::registerSqlServerFunctions(db);
     }
-    void TearDown() override { sqlite3_close(db); }
 
     void exec(const QString& sql)
     {
@@ -28,21 +30,21 @@ protected:
     // The first column of the first row as text ("NULL" for a null), or "ERROR: ..." on failure.
     QString scalar(const QString& sql)
     {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        const ado::SqliteStatement stmt = ado::prepareSqlite(db, sql.toUtf8());
+        if (!stmt)
             return QStringLiteral("ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db));
         QString r;
-        const int rc = sqlite3_step(stmt);
+        const int rc = sqlite3_step(stmt.get());
         if (rc == SQLITE_ROW)
-            r = sqlite3_column_type(stmt, 0) == SQLITE_NULL
+            r = sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL
                     ? QStringLiteral("NULL")
-                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
         else if (rc != SQLITE_DONE)
             r = QStringLiteral("ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
         return r;
     }
 
+    ado::SqliteDatabase owner;
     sqlite3* db = nullptr;
 };
 
@@ -159,6 +161,28 @@ TEST_F(SqliteFunctions, DateFunctionsReadTheStoredForm)
     for (const auto& c : cases)
         EXPECT_EQ(scalar(QString::fromUtf8(c.sql)), QString::fromUtf8(c.expected)) << c.sql;
     EXPECT_TRUE(scalar("SELECT month('31/12/2024')").startsWith("ERROR"));
+}
+
+TEST_F(SqliteFunctions, OutOfRangeArgumentsGiveTheServersOverflowErrors)
+{
+    struct Case {
+        const char* sql;
+        const char* expected; // a result, or the start of the error
+    } cases[] = {
+        {"SELECT dateadd('hour', 9223372036854775807, '2024-01-01')", "ERROR: Arithmetic overflow"},
+        {"SELECT dateadd('minute', -9223372036854775807, '2024-01-01')", "ERROR: Arithmetic overflow"},
+        {"SELECT dateadd('quarter', 2147483647, '2024-01-01')", "ERROR: Adding a value"},
+        {"SELECT dateadd('year', 8000, '2024-01-01')", "ERROR: Adding a value"},
+        {"SELECT dateadd('day', -2000000000, '2024-01-01')", "ERROR: Adding a value"},
+        {"SELECT dateadd('hour', 1000000, '2024-01-01')", "2138-01-29 16:00:00"},
+        {"SELECT dateadd('week', 2, '2024-01-01')", "2024-01-15 00:00:00"},
+        {"SELECT charindex('a', 'xa', -9223372036854775808)", "2"},
+        {"SELECT charindex('a', 'xa', 9223372036854775807)", "0"},
+        {"SELECT charindex('a', 'xa', 0)", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(scalar(QString::fromUtf8(c.sql)).startsWith(QString::fromUtf8(c.expected)))
+            << c.sql << " -> " << scalar(QString::fromUtf8(c.sql)).toStdString();
 }
 
 TEST_F(SqliteFunctions, ObjectIdFindsTablesViewsAndTempTables)

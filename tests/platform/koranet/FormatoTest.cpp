@@ -52,6 +52,11 @@ TEST(FmtMoneda, RegionalSeparatorsModesAndWidth)
 
     FijarCantidadDecimales(QStringLiteral("3"));
     EXPECT_EQ(FmtMoneda(QStringLiteral("1.23456"), -1), QStringLiteral("1,235"));
+    // A decimals setting past any int is refused as any other out-of-range count.
+    for (const char* setting : {"2147483648", "4294967296", "1e300", "-1e300"}) {
+        FijarCantidadDecimales(QString::fromLatin1(setting));
+        EXPECT_THROW(FmtMoneda(QStringLiteral("1"), -1), NumberedError) << setting;
+    }
     FijarCantidadDecimales(QStringLiteral("2"));
 
     int used = 0;

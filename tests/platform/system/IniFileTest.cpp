@@ -79,3 +79,18 @@ TEST(IniFile, Windows1252FileAndFileNameInAnotherCase)
               QStringLiteral("Peña"));
     EXPECT_EQ(IniFile::sections(asked), QStringList{QStringLiteral("Año|PEÑA")});
 }
+
+TEST(IniFile, ManySectionsAreListedOnceEachWhateverTheirCase)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += "[Seccion" + QByteArray::number(i) + "]\nClave=" + QByteArray::number(i) + "\n";
+    text += "[SECCION7]\n[seccion99999]\n";
+    const QString ini = writeBytes(dir, QStringLiteral("muchas.ini"), text);
+    const QStringList names = IniFile::sections(ini);
+    ASSERT_EQ(names.size(), 100000);
+    EXPECT_EQ(names.at(7), QStringLiteral("Seccion7"));
+    EXPECT_EQ(IniFile::read(ini, QStringLiteral("SECCION99998"), QStringLiteral("clave")),
+              QStringLiteral("99998"));
+}

@@ -1,0 +1,268 @@
+// What a statement gives on the embedded database must be what the server gives: dates, text
+// comparison on expressions, fixed-length text, numbers, the constructs the program writes, and
+// the server's errors where the server fails. Through the real connection, translator and backend.
+
+#include "platform/ado/Connection.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ado;
+
+namespace {
+
+class SqlServerSemantics : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Connection c;
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            c.open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("f.db"))))
+            << c.errors().descriptions().toStdString();
+    }
+    void run(const QString& sql)
+    {
+        c.errors().clear();
+        c.execute(sql);
+        ASSERT_TRUE(c.errors().empty())
+            << sql.toStdString() << ": " << c.errors().descriptions().toStdString();
+    }
+    // The rows of a query as "a|b" lines, or "ERROR <native>: <description>".
+    QStringList rows(const QString& sql)
+    {
+        c.errors().clear();
+        auto rs = c.execute(sql);
+        if (!c.errors().empty()) {
+            const Error& e = c.errors().item(0);
+            return {QStringLiteral("ERROR %1: %2").arg(e.nativeError).arg(e.description)};
+        }
+        QStringList out;
+        while (rs->isOpen() && !rs->eof()) {
+            QStringList cells;
+            for (int i = 0; i < rs->fieldCount(); ++i) {
+                const Value v = rs->value(i);
+                cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            }
+            out << cells.join(u'|');
+            rs->moveNext();
+        }
+        return out;
+    }
+    // The native error number of a statement that must fail, 0 when it did not.
+    long failure(const QString& sql)
+    {
+        c.errors().clear();
+        c.execute(sql);
+        return c.errors().empty() ? 0 : c.errors().item(0).nativeError;
+    }
+};
+
+TEST_F(SqlServerSemantics, TextHoldingANulCharacterEndsThereInsteadOfLoopingForever)
+{
+    for (const QString& sql : {QString(QChar(0)), QStringLiteral("SELECT 1 ") + QChar(0),
+                               QStringLiteral("SELECT 1;") + QChar(0) + QStringLiteral("SELECT 2")}) {
+        c.errors().clear();
+        const BatchResult r = c.executeNative(sql);
+        EXPECT_EQ(r.failedStatements, 0);
+        EXPECT_TRUE(c.errors().empty());
+    }
+}
+
+const char* const kTables = R"sql(
+CREATE TABLE MOV (ID int IDENTITY(1,1) NOT NULL PRIMARY KEY, Fecha datetime NULL, Codigo char(4) NULL,
+  Nombre varchar(30) NULL, Importe money NULL, Cantidad int NULL, Tasa decimal(18,4) NULL)
+)sql";
+
+TEST_F(SqlServerSemantics, DateLiteralsInEveryNeutralFormAreThatDate)
+{
+    run(kTables);
+    // Stored through each form, the same three dates come back in one stored form.
+    run("INSERT INTO MOV (Codigo, Fecha) VALUES ('a', '20240315'), ('b', '2024-03-15T10:30:00'), "
+        "('c', '20240331 23:59:59'), ('d', '2024-03-31'), ('e', '2024-04-01 00:00:00')");
+    run("INSERT MOV (Codigo, Fecha) SELECT 'f', '2024-03-16'");
+    run("UPDATE MOV SET Fecha = '20240401' WHERE Codigo = 'e'");
+    EXPECT_EQ(rows("SELECT CONVERT(varchar(19), Fecha, 120) FROM MOV ORDER BY ID"),
+              (QStringList{"2024-03-15 00:00:00", "2024-03-15 10:30:00", "2024-03-31 23:59:59",
+                           "2024-03-31 00:00:00", "2024-04-01 00:00:00", "2024-03-16 00:00:00"}));
+    struct Case {
+        const char* where;
+        const char* codes;
+    } cases[] = {
+        {"Fecha = '20240315'", "a"},
+        {"Fecha = '2024-03-15'", "a"},
+        {"'2024-03-15' = Fecha", "a"},
+        {"Fecha >= '2024-03-15' AND Fecha < '2024-03-16'", "a,b"},
+        {"Fecha BETWEEN '20240331' AND '2024-03-31T23:59:59'", "c,d"},
+        {"Fecha <= '2024-03-31'", "a,b,d,f"},
+        {"Fecha > '20240331 12:00:00'", "c,e"},
+        {"MOV.Fecha = '2024-04-01T00:00:00'", "e"},
+    };
+    for (const Case& c : cases) {
+        QStringList codes;
+        for (const QString& r :
+             rows(QStringLiteral("SELECT Codigo FROM MOV WHERE %1 ORDER BY ID").arg(c.where)))
+            codes << r.trimmed();
+        EXPECT_EQ(codes.join(u','), QString::fromLatin1(c.codes)) << c.where;
+    }
+}
+
+TEST_F(SqlServerSemantics, TextThatIsNotADateFailsWithTheConversionError)
+{
+    run(kTables);
+    run("INSERT INTO MOV (Codigo, Fecha) VALUES ('a', '20240315')");
+    struct Case {
+        const char* sql;
+        long native;
+    } cases[] = {
+        {"INSERT INTO MOV (Codigo, Fecha) VALUES ('b', '15/03/2024')", 241},
+        {"INSERT INTO MOV (Codigo, Fecha) SELECT 'b', 'mañana'", 241},
+        {"UPDATE MOV SET Fecha = '2024-02-30'", 241},
+        {"UPDATE MOV SET Fecha = Codigo + 'x'", 241},
+        {"SELECT Codigo FROM MOV WHERE Fecha > 'ayer'", 241},
+        {"INSERT INTO MOV (Codigo, Fecha) VALUES ('b', '17000101')", 242},
+        {"SELECT DATEADD(day, 3000000, Fecha) FROM MOV", 517},
+        {"SELECT DATEADD(hour, 9999999999, Fecha) FROM MOV", 8115},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failure(QString::fromUtf8(c.sql)), c.native) << c.sql;
+    // Nothing of the failed writes stayed.
+    EXPECT_EQ(rows("SELECT COUNT(*), MIN(CONVERT(varchar(10), Fecha, 120)) FROM MOV"),
+              QStringList{"1|2024-03-15"});
+    // A parameter holding a date in any neutral form is stored as that date too.
+    c.errors().clear();
+    c.execute(QStringLiteral("INSERT INTO MOV (Codigo, Fecha) VALUES ('p', ?)"), nullptr,
+              {Value(QStringLiteral("20240102"))});
+    EXPECT_EQ(rows("SELECT CONVERT(varchar(19), Fecha, 120) FROM MOV WHERE Codigo = 'p'"),
+              QStringList{"2024-01-02 00:00:00"});
+}
+
+TEST_F(SqlServerSemantics, IsDateTellsDatesFromOtherText)
+{
+    struct Case {
+        const char* text;
+        const char* isDate;
+    } cases[] = {
+        {"20240315", "1"},       {"2024-03-15", "1"}, {"2024-03-15T10:20:30", "1"},
+        {"20240315 10:20", "1"}, {"20240230", "0"},   {"15/03/2024", "0"},
+        {"hola", "0"},           {"", "0"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(rows(QStringLiteral("SELECT ISDATE('%1')").arg(QString::fromLatin1(k.text))),
+                  QStringList{QString::fromLatin1(k.isDate)})
+            << k.text;
+}
+
+TEST_F(SqlServerSemantics, ExpressionsOverTextCompareAsTheCollation)
+{
+    run(kTables);
+    run("INSERT INTO MOV (Nombre) VALUES ('Caja'), ('CAJA  '), ('caja'), ('Bolsa'), ('apple'), ('Banana')");
+    struct Case {
+        const char* sql;
+        QStringList expected;
+    } cases[] = {
+        {"SELECT COUNT(*) FROM MOV WHERE LTRIM(RTRIM(Nombre)) IN ('caja', 'bolsa')", {"4"}},
+        {"SELECT COUNT(*) FROM MOV WHERE UPPER(Nombre) NOT IN ('caja', 'bolsa')", {"2"}},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT LTRIM(Nombre) AS n FROM MOV) z", {"4"}},
+        {"SELECT COUNT(DISTINCT LTRIM(Nombre)) FROM MOV", {"4"}},
+        {"SELECT COUNT(*) FROM (SELECT LTRIM(Nombre) AS n FROM MOV UNION SELECT 'CAJA') z", {"4"}},
+        {"SELECT TOP 3 LTRIM(Nombre) FROM MOV WHERE Nombre NOT LIKE 'c%' ORDER BY LTRIM(Nombre)",
+         {"apple", "Banana", "Bolsa"}},
+        {"SELECT TOP 1 COUNT(*) FROM MOV GROUP BY RTRIM(Nombre) ORDER BY COUNT(*) DESC", {"3"}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(rows(QString::fromUtf8(k.sql)), k.expected) << k.sql;
+    // A distinct expression keeps the column name it had.
+    auto rs = c.execute(QStringLiteral("SELECT DISTINCT LTRIM(Nombre) FROM MOV"));
+    EXPECT_EQ(rs->field(0).name, QStringLiteral("LTRIM(Nombre)"));
+}
+
+TEST_F(SqlServerSemantics, ColumnWithItsOwnCollationKeepsItAgainstLiterals)
+{
+    run("CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI NOT NULL)");
+    run("INSERT INTO #tTemp (Descripcion) VALUES ('Descripción')");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM #tTemp WHERE Descripcion = 'DESCRIPCION'"), QStringList{"1"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM #tTemp WHERE 'descripcion ' = Descripcion"), QStringList{"1"});
+}
+
+TEST_F(SqlServerSemantics, FixedLengthTextIsReadConcatenatedAndMeasuredPadded)
+{
+    run(kTables);
+    run("INSERT INTO MOV (Codigo) VALUES ('AB')");
+    run("INSERT INTO MOV (Codigo) VALUES (?)");
+    c.errors().clear();
+    c.execute(QStringLiteral("UPDATE MOV SET Codigo = ? WHERE Codigo IS NULL"), nullptr,
+              {Value(QStringLiteral("7"))});
+    EXPECT_EQ(
+        rows("SELECT Codigo + '|', DATALENGTH(Codigo), LEN(Codigo), SUBSTRING(Codigo, 3, 2) + '|' FROM MOV "
+             "ORDER BY ID"),
+        (QStringList{"AB  ||4|2|  |", "7   ||4|1|  |"}));
+    EXPECT_EQ(rows("SELECT Codigo FROM MOV WHERE Codigo = 'ab'"), QStringList{"AB  "});
+    // A temporary table keeps its columns the same way, and takes its triggers with it when dropped.
+    for (int round = 0; round < 2; ++round) {
+        run("CREATE TABLE #Fijos (c char(3) NULL, f datetime NULL)");
+        run("INSERT INTO #Fijos (c, f) VALUES ('x', '20240102')");
+        EXPECT_EQ(rows("SELECT c + '|', CONVERT(varchar(19), f, 120) FROM #Fijos"),
+                  QStringList{"x  ||2024-01-02 00:00:00"});
+        EXPECT_EQ(failure("UPDATE #Fijos SET f = 'nunca'"), 241);
+        run("DROP TABLE #Fijos");
+    }
+}
+
+TEST_F(SqlServerSemantics, NumbersFollowTheServersTypes)
+{
+    run(kTables);
+    run("INSERT INTO MOV (Codigo, Importe, Cantidad, Tasa, Fecha) VALUES ('7', 1500, 1, 2.5, '20240315'), "
+        "('x', 10.25, 2, 1, '2024-03-05 13:05:00')");
+    struct Case {
+        const char* sql;
+        QStringList expected;
+    } cases[] = {
+        {"SELECT '5' + 1", {"6"}},
+        {"SELECT 1 + '5' + 2", {"8"}},
+        {"SELECT 'a' + 'b'", {"ab"}},
+        {"SELECT Codigo + 1 FROM MOV WHERE ID = 1", {"8"}},
+        {"SELECT Importe / 1000 FROM MOV WHERE ID = 1", {"1.5"}},
+        {"SELECT 3000 / Importe FROM MOV WHERE ID = 1", {"2"}},
+        {"SELECT Cantidad / 2, 7 / 2 FROM MOV WHERE ID = 1", {"0|3"}},
+        {"SELECT CONVERT(varchar, Importe), CAST(Importe AS varchar(20)) FROM MOV ORDER BY ID",
+         {"1500.00|1500.00", "10.25|10.25"}},
+        {"SELECT CONVERT(varchar(30), Tasa) FROM MOV WHERE ID = 1", {"2.5000"}},
+        {"SELECT CONVERT(varchar, Fecha) FROM MOV ORDER BY ID",
+         {"Mar 15 2024 12:00AM", "Mar  5 2024  1:05PM"}},
+        {"SELECT AVG(Cantidad), AVG(Importe) FROM MOV", {"1|755.125"}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(rows(QString::fromUtf8(k.sql)), k.expected) << k.sql;
+    EXPECT_EQ(failure("SELECT 'abc' + 1"), 245);
+    EXPECT_EQ(failure("SELECT Codigo + 1 FROM MOV"), 245);
+}
+
+TEST_F(SqlServerSemantics, PlainConstructsOnceRefusedNowRun)
+{
+    run(kTables);
+    run("INSERT INTO MOV (Nombre, Cantidad) VALUES ('caja', 1), ('cajón', 2), ('bolsa', 3)");
+    struct Case {
+        const char* sql;
+        QStringList expected;
+    } cases[] = {
+        {"SELECT COUNT(*) FROM sys.tables WHERE name = 'mov' AND SCHEMA_ID = SCHEMA_ID('dbo')", {"1"}},
+        {"SELECT COUNT(*) FROM sys.tables t WHERE t.name = 'NADA'", {"0"}},
+        {"SELECT DATEDIFF(week, '20240302', '20240303'), DATEDIFF(wk, '2024-03-03', '2024-03-09')", {"1|0"}},
+        {"SELECT REPLICATE('0', 3) + '7', REPLICATE('ab', 0), REPLICATE('x', -1)", {"0007||NULL"}},
+        {"SELECT TOP 1 Nombre FROM MOV WHERE Cantidad > 1 UNION ALL SELECT TOP 1 Nombre FROM MOV ORDER BY 1",
+         {"caja", QString::fromUtf8("cajón")}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(rows(QString::fromUtf8(k.sql)), k.expected) << k.sql;
+    run("IF NOT EXISTS (SELECT * FROM sys.tables WHERE name = 'MOV' AND schema_id = SCHEMA_ID('dbo')) "
+        "CREATE TABLE MOV (a int)");
+    long affected = 0;
+    c.errors().clear();
+    c.execute(QStringLiteral("UPDATE TOP (1) MOV SET Nombre = 'x' WHERE Nombre LIKE 'caj%'"), &affected);
+    EXPECT_TRUE(c.errors().empty()) << c.errors().descriptions().toStdString();
+    EXPECT_EQ(affected, 1);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM MOV WHERE Nombre = 'x'"), QStringList{"1"});
+}
+
+} // namespace
