@@ -1,0 +1,331 @@
+#include "platform/sources/DbfReader.h"
+
+#include "platform/sources/SourceText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+
+namespace corvina::sources {
+
+namespace {
+
+quint32 le32(const unsigned char* p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+quint16 le16(const unsigned char* p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+quint32 be32(const unsigned char* p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// The memo file beside the table, whatever the case of its name.
+QString findBeside(const QFileInfo& table, const QStringList& extensions)
+{
+    const QDir dir = table.dir();
+    const QString base = table.completeBaseName();
+    for (const QString& entry : dir.entryList(QDir::Files)) {
+        const QFileInfo e(entry);
+        if (e.completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString& ext : extensions) {
+            if (e.suffix().compare(ext, Qt::CaseInsensitive) == 0)
+                return dir.filePath(entry);
+        }
+    }
+    return {};
+}
+
+constexpr quint32 kMaxMemoBytes = 64 * 1024 * 1024;
+
+} // namespace
+
+DbfReader::DbfReader(QString path) : m_path(std::move(path)) {}
+
+QString DbfReader::decode(const char* data, qsizetype size) const
+{
+    return m_utf8 ? QString::fromUtf8(data, size) : decodeWindows1252(data, size);
+}
+
+bool DbfReader::open(QString* error)
+{
+    const QFileInfo info(m_path);
+    const QString name = info.fileName();
+    if (!info.exists() || !info.isFile()) {
+        *error = QStringLiteral("No existe el archivo %1.").arg(m_path);
+        return false;
+    }
+    m_file.setFileName(m_path);
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
+                     .arg(m_path);
+        return false;
+    }
+    const QByteArray head = m_file.read(32);
+    auto bad = [&](const QString& why) {
+        *error = QStringLiteral("El archivo %1 no es una tabla dBase/FoxPro valida (%2).").arg(name, why);
+        return false;
+    };
+    if (head.size() < 32)
+        return bad(QStringLiteral("encabezado incompleto"));
+    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
+    const unsigned char version = h[0];
+    static const unsigned char known[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43,
+                                          0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
+    if (std::memchr(known, version, sizeof known) == nullptr)
+        return bad(QStringLiteral("version %1 desconocida").arg(version, 2, 16, QLatin1Char('0')));
+    m_records = le32(h + 4);
+    m_headerSize = le16(h + 8);
+    m_recordSize = le16(h + 10);
+    // Language driver 0x00 (none) and the Windows ANSI ones read as Windows-1252.
+    m_utf8 = false;
+    if (m_headerSize < 33 || m_recordSize < 1 ||
+        static_cast<qint64>(m_headerSize) + qint64(m_records) * m_recordSize > m_file.size() + m_recordSize)
+        return bad(QStringLiteral("tamanos de encabezado o de registro inconsistentes"));
+    const QByteArray descriptors = m_file.read(m_headerSize - 32);
+    const auto* d = reinterpret_cast<const unsigned char*>(descriptors.constData());
+    int offset = 1;
+    bool needsMemo = false;
+    for (qsizetype pos = 0; pos + 32 <= descriptors.size() && d[pos] != 0x0D; pos += 32) {
+        Field f;
+        const char* raw = reinterpret_cast<const char*>(d + pos);
+        f.name = QString::fromLatin1(raw, static_cast<qsizetype>(strnlen(raw, 11))).trimmed();
+        f.type = static_cast<char>(d[pos + 11]);
+        f.length = d[pos + 16];
+        f.decimals = d[pos + 17];
+        if (f.type == 'C' && version != 0x30 && version != 0x31 && version != 0x32)
+            f.length += d[pos + 17] << 8; // long character fields of dBase/Clipper
+        f.offset = offset;
+        offset += f.length;
+        if (f.type == 'M' || ((f.type == 'G' || f.type == 'B') && f.length == 10))
+            needsMemo = true;
+        if (f.type == '0')
+            continue; // the hidden null-flags field of Visual FoxPro
+        if (f.name.isEmpty())
+            f.name = QStringLiteral("F%1").arg(m_fields.size() + 1);
+        m_fields.push_back(f);
+    }
+    if (m_fields.empty())
+        return bad(QStringLiteral("no tiene campos"));
+    if (offset > m_recordSize)
+        return bad(QStringLiteral("los campos no caben en el registro"));
+    if (needsMemo) {
+        const QString memo = findBeside(info, {QStringLiteral("fpt"), QStringLiteral("dbt")});
+        if (!memo.isEmpty()) {
+            m_memo.setFileName(memo);
+            if (m_memo.open(QIODevice::ReadOnly)) {
+                m_hasMemoFile = true;
+                m_foxMemo = memo.endsWith(QLatin1String("fpt"), Qt::CaseInsensitive);
+                const QByteArray mh = m_memo.read(512);
+                const auto* m = reinterpret_cast<const unsigned char*>(mh.constData());
+                if (mh.size() >= 22) {
+                    if (m_foxMemo)
+                        m_memoBlockSize = quint32(m[6] << 8 | m[7]);
+                    else if (version != 0x83)
+                        m_memoBlockSize = le16(m + 20); // dBase IV
+                    else
+                        m_memoBlockSize = 512;
+                }
+                if (m_memoBlockSize == 0)
+                    m_memoBlockSize = m_foxMemo ? 64 : 512;
+            }
+        }
+    }
+    return true;
+}
+
+QString DbfReader::readMemo(quint64 block, QString* error)
+{
+    if (block == 0 || !m_hasMemoFile)
+        return {};
+    const qint64 pos = qint64(block) * m_memoBlockSize;
+    if (pos >= m_memo.size() || !m_memo.seek(pos)) {
+        *error = QStringLiteral("El archivo de memos de %1 esta danado.").arg(QFileInfo(m_path).fileName());
+        return {};
+    }
+    const QByteArray head = m_memo.read(8);
+    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
+    if (m_foxMemo) {
+        if (head.size() < 8)
+            return {};
+        const quint32 length = be32(h + 4);
+        if (length > kMaxMemoBytes) {
+            *error =
+                QStringLiteral("Un memo de %1 supera el tamano maximo.").arg(QFileInfo(m_path).fileName());
+            return {};
+        }
+        const QByteArray data = m_memo.read(length);
+        return be32(h) == 1 ? decode(data.constData(), data.size()) : QString();
+    }
+    if (head.size() >= 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+        const quint32 length = le32(h + 4);
+        if (length < 8 || length > kMaxMemoBytes)
+            return {};
+        const QByteArray data = m_memo.read(length - 8);
+        return decode(data.constData(), data.size());
+    }
+    // dBase III: text up to the 0x1A terminator.
+    m_memo.seek(pos);
+    QByteArray data;
+    while (data.size() < qsizetype(kMaxMemoBytes)) {
+        const QByteArray chunk = m_memo.read(512);
+        if (chunk.isEmpty())
+            break;
+        const qsizetype end = chunk.indexOf('\x1A');
+        if (end >= 0) {
+            data += chunk.left(end);
+            break;
+        }
+        data += chunk;
+    }
+    return decode(data.constData(), data.size());
+}
+
+std::vector<SheetInfo> DbfReader::sheets() const
+{
+    return {SheetInfo{QFileInfo(m_path).completeBaseName(), false}};
+}
+
+QStringList DbfReader::fieldNames() const
+{
+    QStringList names;
+    for (const Field& f : m_fields)
+        names << f.name;
+    return names;
+}
+
+bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
+{
+    if (index != 0 || !m_file.isOpen()) {
+        *error = QStringLiteral("La tabla %1 tiene una sola hoja.").arg(QFileInfo(m_path).fileName());
+        return false;
+    }
+    std::vector<QVariant> cells;
+    for (const Field& f : m_fields)
+        cells.emplace_back(f.name);
+    if (!sink(1, cells))
+        return true;
+    if (!m_file.seek(m_headerSize)) {
+        *error = QStringLiteral("No se puede leer la tabla %1.").arg(QFileInfo(m_path).fileName());
+        return false;
+    }
+    int rowNumber = 1;
+    for (quint32 r = 0; r < m_records; ++r) {
+        const QByteArray record = m_file.read(m_recordSize);
+        if (record.size() < m_recordSize)
+            break; // a table cut short: what was written is read
+        if (record.at(0) == '*')
+            continue;
+        if (record.at(0) == '\x1A')
+            break;
+        const auto* rec = reinterpret_cast<const unsigned char*>(record.constData());
+        cells.assign(m_fields.size(), QVariant());
+        for (size_t k = 0; k < m_fields.size(); ++k) {
+            const Field& f = m_fields[k];
+            const char* raw = record.constData() + f.offset;
+            const unsigned char* u = rec + f.offset;
+            const QByteArray text = QByteArray(raw, f.length).trimmed();
+            QVariant v;
+            switch (f.type) {
+            case 'C':
+            case 'V': {
+                QString s = decode(raw, f.length);
+                while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0)))
+                    s.chop(1);
+                if (!s.isEmpty())
+                    v = s;
+                break;
+            }
+            case 'N':
+            case 'F': {
+                bool ok = false;
+                if (f.decimals == 0) {
+                    const qint64 n = text.toLongLong(&ok);
+                    if (ok)
+                        v = n;
+                }
+                if (!ok) {
+                    const double x = text.toDouble(&ok);
+                    if (ok)
+                        v = x;
+                }
+                break;
+            }
+            case 'D':
+                if (text.size() == 8) {
+                    const QDate date =
+                        QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
+                    if (date.isValid())
+                        v = date;
+                }
+                break;
+            case 'L':
+                if (!text.isEmpty() && text != "?")
+                    v = QByteArrayLiteral("TtYy").contains(text.at(0));
+                break;
+            case 'I':
+                if (f.length == 4)
+                    v = static_cast<qint64>(static_cast<qint32>(le32(u)));
+                break;
+            case 'Y':
+                if (f.length == 8) {
+                    qint64 n = 0;
+                    std::memcpy(&n, u, 8);
+                    v = double(n) / 10000.0;
+                }
+                break;
+            case 'B':
+                if (f.length == 8) {
+                    double x = 0;
+                    std::memcpy(&x, u, 8);
+                    v = x;
+                    break;
+                }
+                [[fallthrough]];
+            case 'M':
+            case 'G': {
+                quint64 block = 0;
+                if (f.length == 4)
+                    block = le32(u);
+                else
+                    block = text.toULongLong();
+                if (f.type == 'M') {
+                    const QString memo = readMemo(block, error);
+                    if (!error->isEmpty())
+                        return false;
+                    if (!memo.isEmpty())
+                        v = memo;
+                }
+                break;
+            }
+            case 'T':
+                if (f.length == 8) {
+                    const quint32 julian = le32(u);
+                    const quint32 ms = le32(u + 4);
+                    if (julian > 0)
+                        v = QDateTime(QDate::fromJulianDay(julian), QTime(0, 0).addMSecs(int(ms % 86400000)),
+                                      Qt::UTC);
+                }
+                break;
+            default:
+                if (!text.isEmpty())
+                    v = decode(text.constData(), text.size());
+            }
+            cells[k] = std::move(v);
+        }
+        ++rowNumber;
+        if (m_progress && r % 4096 == 0)
+            m_progress(r, m_records);
+        if (!sink(rowNumber, cells))
+            return true;
+    }
+    return true;
+}
+
+} // namespace corvina::sources

@@ -1,0 +1,340 @@
+#include "platform/sources/DelimitedTextReader.h"
+
+#include "platform/sources/SourceText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvina::sources {
+
+namespace {
+
+constexpr qint64 kMaxTextFileBytes = qint64(1) << 31;
+
+struct SchemaIniSection {
+    bool found = false;
+    QString format;       // "Delimited(;)", "CSVDelimited", "TabDelimited"
+    QString characterSet; // "ANSI", "OEM", "65001", "UTF-8", "Unicode"
+    QString colNameHeader;
+    QString decimalSymbol;
+};
+
+// The section of the folder's schema.ini that names the file, as the text driver read it.
+SchemaIniSection readSchemaIni(const QFileInfo& file)
+{
+    SchemaIniSection section;
+    const QDir dir = file.dir();
+    QString iniPath;
+    for (const QString& entry : dir.entryList(QDir::Files)) {
+        if (entry.compare(QLatin1String("schema.ini"), Qt::CaseInsensitive) == 0)
+            iniPath = dir.filePath(entry);
+    }
+    if (iniPath.isEmpty())
+        return section;
+    QFile ini(iniPath);
+    if (!ini.open(QIODevice::ReadOnly) || ini.size() > 1024 * 1024)
+        return section;
+    const QByteArray bytes = ini.readAll();
+    const QString text =
+        isValidUtf8(bytes.constData(), bytes.size()) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+    bool inSection = false;
+    for (QString line : text.split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            inSection =
+                line.mid(1, line.size() - 2).trimmed().compare(file.fileName(), Qt::CaseInsensitive) == 0;
+            section.found = section.found || inSection;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key.compare(QLatin1String("Format"), Qt::CaseInsensitive) == 0)
+            section.format = value;
+        else if (key.compare(QLatin1String("CharacterSet"), Qt::CaseInsensitive) == 0)
+            section.characterSet = value;
+        else if (key.compare(QLatin1String("ColNameHeader"), Qt::CaseInsensitive) == 0)
+            section.colNameHeader = value;
+        else if (key.compare(QLatin1String("DecimalSymbol"), Qt::CaseInsensitive) == 0)
+            section.decimalSymbol = value;
+    }
+    return section;
+}
+
+} // namespace
+
+bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
+                    const std::function<bool(const QStringList&, const std::vector<bool>&, int)>& record,
+                    QString* error)
+{
+    QStringList fields;
+    std::vector<bool> quoted;
+    int line = 1;
+    int recordLine = 1;
+    const qsizetype n = text.size();
+    const char16_t sep = separator.unicode();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.data());
+    auto tooLong = [&]() {
+        *error = QStringLiteral("El campo %1 del registro de la linea %2 supera el tamano maximo de %3 MB.")
+                     .arg(fields.size() + 1)
+                     .arg(recordLine)
+                     .arg(maxFieldChars / (1024 * 1024));
+        return false;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        // One field: quoted (doubled quotes inside, separators and line breaks allowed) or plain.
+        bool fieldQuoted = false;
+        QString field;
+        if (data[i] == u'"') {
+            fieldQuoted = true;
+            ++i;
+            qsizetype start = i;
+            for (;;) {
+                if (i >= n) {
+                    *error = QStringLiteral("El registro de la linea %1 tiene comillas sin cerrar.")
+                                 .arg(recordLine);
+                    return false;
+                }
+                const char16_t c = data[i];
+                if (c == u'"') {
+                    field.append(text.mid(start, i - start));
+                    if (i + 1 < n && data[i + 1] == u'"') {
+                        field.append(u'"');
+                        i += 2;
+                        start = i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                if (c == u'\n')
+                    ++line;
+                ++i;
+                if (i - start + field.size() > maxFieldChars)
+                    return tooLong();
+            }
+            // Text after the closing quote, up to the separator, belongs to the field.
+            const qsizetype rest = i;
+            while (i < n && data[i] != sep && data[i] != u'\r' && data[i] != u'\n')
+                ++i;
+            field.append(text.mid(rest, i - rest));
+        } else {
+            const qsizetype start = i;
+            while (i < n && data[i] != sep && data[i] != u'\r' && data[i] != u'\n')
+                ++i;
+            if (i - start > maxFieldChars)
+                return tooLong();
+            field = text.mid(start, i - start).toString();
+        }
+        if (field.size() > maxFieldChars)
+            return tooLong();
+        fields.append(field);
+        quoted.push_back(fieldQuoted);
+        if (i < n && data[i] == sep) {
+            ++i;
+            if (i == n) {
+                fields.append(QString());
+                quoted.push_back(false);
+            } else {
+                continue;
+            }
+        }
+        // End of the record (line break or end of text).
+        if (i < n && data[i] == u'\r')
+            ++i;
+        if (i < n && data[i] == u'\n')
+            ++i;
+        const bool blank = fields.size() == 1 && fields.first().isEmpty() && !quoted.front();
+        if (!blank && !record(fields, quoted, recordLine))
+            return true;
+        fields.clear();
+        quoted.clear();
+        ++line;
+        recordLine = line;
+    }
+    return true;
+}
+
+QChar sniffSeparator(QStringView text)
+{
+    const QChar candidates[3] = {u';', u'\t', u','};
+    int lines = 0;
+    int counts[3][20] = {};
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < text.size() && lines < 20; ++i) {
+        const QChar c = text[i];
+        if (c == u'"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && c == u'\n')
+            ++lines;
+        else if (!inQuotes) {
+            for (int k = 0; k < 3; ++k) {
+                if (c == candidates[k])
+                    ++counts[k][lines];
+            }
+        }
+    }
+    const int used = std::max(1, std::min(lines, 20));
+    int best = -1;
+    int bestScore = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int first = counts[k][0];
+        if (first == 0)
+            continue;
+        bool even = true;
+        for (int l = 1; l < used; ++l)
+            even = even && counts[k][l] == first;
+        const int score = first + (even ? 1000 : 0);
+        if (score > bestScore) {
+            bestScore = score;
+            best = k;
+        }
+    }
+    return best < 0 ? QChar(u',') : candidates[best];
+}
+
+DelimitedTextReader::DelimitedTextReader(QString path) : m_path(std::move(path)) {}
+
+bool DelimitedTextReader::open(QString* error)
+{
+    const QFileInfo info(m_path);
+    if (!info.exists() || !info.isFile()) {
+        *error = QStringLiteral("No existe el archivo %1.").arg(m_path);
+        return false;
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("No se puede leer el archivo %1: %2.").arg(m_path, file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxTextFileBytes) {
+        *error = QStringLiteral("El archivo %1 es demasiado grande para leerlo como texto.").arg(m_path);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const SchemaIniSection ini = readSchemaIni(info);
+    const QString charset = ini.characterSet.toUpper();
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom) {
+        m_text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    } else if (charset == QLatin1String("ANSI")) {
+        m_text = decodeWindows1252(bytes);
+    } else if (charset == QLatin1String("65001") || charset == QLatin1String("UTF-8") ||
+               isValidUtf8(bytes.constData(), bytes.size())) {
+        m_text = QString::fromUtf8(bytes);
+    } else {
+        m_text = decodeWindows1252(bytes);
+    }
+    if (m_text.contains(QChar(0))) {
+        *error = QStringLiteral("El archivo %1 no es un archivo de texto delimitado.").arg(m_path);
+        return false;
+    }
+    const QString format = ini.format.trimmed();
+    if (format.startsWith(QLatin1String("Delimited("), Qt::CaseInsensitive) && format.endsWith(u')') &&
+        format.size() == 12)
+        m_separator = format.at(10);
+    else if (format.compare(QLatin1String("TabDelimited"), Qt::CaseInsensitive) == 0)
+        m_separator = u'\t';
+    else if (format.compare(QLatin1String("CSVDelimited"), Qt::CaseInsensitive) == 0)
+        m_separator = u',';
+    else
+        m_separator = sniffSeparator(m_text);
+    m_header = ini.colNameHeader.isEmpty() ||
+               ini.colNameHeader.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+    // The regional decimal symbol of the lists' users is ","; a file separated by "," cannot use
+    // it unquoted, so such files write "." (schema.ini may say which).
+    if (!ini.decimalSymbol.isEmpty())
+        m_decimalComma = ini.decimalSymbol == QLatin1String(",");
+    else
+        m_decimalComma = m_separator != u',';
+    return true;
+}
+
+std::vector<bool> DelimitedTextReader::numericColumns(bool header)
+{
+    std::vector<bool> numeric;
+    std::vector<bool> seen;
+    bool first = true;
+    QString ignored;
+    parseDelimited(
+        m_text, m_separator, m_limits.maxCellBytes,
+        [&](const QStringList& fields, const std::vector<bool>&, int) {
+            if (first && header) {
+                first = false;
+                return true;
+            }
+            first = false;
+            if (numeric.size() < size_t(fields.size())) {
+                numeric.resize(fields.size(), true);
+                seen.resize(fields.size(), false);
+            }
+            for (qsizetype k = 0; k < fields.size(); ++k) {
+                if (fields[k].isEmpty() || !numeric[k])
+                    continue;
+                seen[k] = true;
+                numeric[k] = parseTextNumber(fields[k], m_decimalComma).has_value();
+            }
+            return true;
+        },
+        &ignored);
+    for (size_t k = 0; k < numeric.size(); ++k)
+        numeric[k] = numeric[k] && seen[k];
+    return numeric;
+}
+
+std::vector<SheetInfo> DelimitedTextReader::sheets() const
+{
+    return {SheetInfo{QFileInfo(m_path).fileName(), false}};
+}
+
+bool DelimitedTextReader::readSheet(int index, const RowSink& sink, QString* error)
+{
+    if (index != 0) {
+        *error = QStringLiteral("El archivo de texto tiene una sola tabla.");
+        return false;
+    }
+    qsizetype width = -1;
+    int rowNumber = 0;
+    QString raggedError;
+    std::vector<QVariant> cells;
+    const qint64 total = m_text.size();
+    const bool ok = parseDelimited(
+        m_text, m_separator, m_limits.maxCellBytes,
+        [&](const QStringList& fields, const std::vector<bool>&, int line) {
+            if (width < 0) {
+                width = fields.size();
+            } else if (fields.size() > width) {
+                raggedError =
+                    QStringLiteral("La linea %1 del archivo %2 tiene %3 campos y el encabezado tiene %4; "
+                                   "revise los separadores o las comillas de esa linea.")
+                        .arg(line)
+                        .arg(QFileInfo(m_path).fileName())
+                        .arg(fields.size())
+                        .arg(width);
+                return false;
+            }
+            cells.assign(fields.size(), QVariant());
+            for (qsizetype k = 0; k < fields.size(); ++k) {
+                if (!fields[k].isEmpty())
+                    cells[k] = fields[k];
+            }
+            ++rowNumber;
+            if (m_progress && rowNumber % 4096 == 0)
+                m_progress(rowNumber, total);
+            return sink(rowNumber, cells);
+        },
+        error);
+    if (!raggedError.isEmpty()) {
+        *error = raggedError;
+        return false;
+    }
+    return ok;
+}
+
+} // namespace corvina::sources

@@ -1,0 +1,45 @@
+#pragma once
+// Delimited text files (csv, txt): separator sniffed among ";", "," and TAB unless the folder's
+// schema.ini says otherwise; Windows-1252 or UTF-8 (with or without BOM); quoted fields may hold
+// separators, doubled quotes and line breaks. One sheet, named after the file.
+
+#include "platform/sources/SourceTypes.h"
+
+#include <QStringList>
+
+namespace corvina::sources {
+
+// Splits delimited text into records. The callback gets the fields, whether each was quoted and
+// the 1-based line where the record starts; returning false stops. Fails (Spanish message) on a
+// field longer than maxFieldChars or an unterminated quote.
+bool parseDelimited(
+    QStringView text, QChar separator, qint64 maxFieldChars,
+    const std::function<bool(const QStringList& fields, const std::vector<bool>& quoted, int line)>& record,
+    QString* error);
+
+// The separator that splits the first lines most evenly among ';', TAB and ','.
+QChar sniffSeparator(QStringView text);
+
+class DelimitedTextReader : public SheetSource {
+public:
+    explicit DelimitedTextReader(QString path);
+    bool open(QString* error);
+
+    std::vector<SheetInfo> sheets() const override;
+    bool readSheet(int index, const RowSink& sink, QString* error) override;
+    bool cellsAreText() const override { return true; }
+    bool decimalComma() const override { return m_decimalComma; }
+    bool firstRowIsHeader() const override { return m_header; }
+    std::vector<bool> numericColumns(bool header) override;
+
+    QChar separator() const { return m_separator; }
+
+private:
+    QString m_path;
+    QString m_text;
+    QChar m_separator = u',';
+    bool m_header = true;
+    bool m_decimalComma = false;
+};
+
+} // namespace corvina::sources

@@ -1,0 +1,881 @@
+#include "platform/sources/SourceDatabase.h"
+
+#include "platform/ado/SqliteFunctions.h"
+#include "platform/sources/DbfReader.h"
+#include "platform/sources/DelimitedTextReader.h"
+#include "platform/sources/MdbReader.h"
+#include "platform/sources/SourceStatementRewriter.h"
+#include "platform/sources/SourceText.h"
+#include "platform/sources/SqliteSourceReader.h"
+#include "platform/sources/XlsReader.h"
+#include "platform/sources/XlsxReader.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <optional>
+#include <sqlite3.h>
+
+namespace corvina::sources {
+
+namespace {
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+QString quoteIdentifier(const QString& name)
+{
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+bool exec(sqlite3* db, const QString& sql, QString* error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+// A text-file cell that reads as a number, into the number (SQLite function of the loader).
+void sourceNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const bool comma = sqlite3_user_data(ctx) != nullptr;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    const auto n = parseTextNumber(text, comma);
+    if (!n)
+        sqlite3_result_value(ctx, argv[0]);
+    else if (*n == double(qint64(*n)) && std::abs(*n) < 9.0e15)
+        sqlite3_result_int64(ctx, qint64(*n));
+    else
+        sqlite3_result_double(ctx, *n);
+}
+
+QString headerText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+        return numberText(v.toDouble());
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+struct CellRange {
+    int firstColumn = 0, firstRow = 1, lastColumn = 0, lastRow = 1;
+};
+
+// Writes rows of one sheet into one table. Columns are staged by their position in the sheet
+// and named when the sheet has been read: by then the used columns are known.
+class TableLoader {
+public:
+    TableLoader(sqlite3* db, QString table, bool header, std::optional<CellRange> range, bool text,
+                bool comma)
+        : m_db(db), m_table(std::move(table)), m_header(header), m_range(range), m_text(text), m_comma(comma)
+    {
+        if (m_range) {
+            m_minColumn = m_range->firstColumn;
+            ensureWidth(m_range->lastColumn + 1);
+        }
+    }
+
+    QString error;
+
+    bool addRow(int rowNumber, const std::vector<QVariant>& cells)
+    {
+        if (m_range && (rowNumber < m_range->firstRow || rowNumber > m_range->lastRow))
+            return true;
+        const int from = m_range ? m_range->firstColumn : 0;
+        const int to = m_range ? m_range->lastColumn + 1 : static_cast<int>(cells.size());
+        bool any = false;
+        for (int c = from; c < std::min<int>(to, cells.size()); ++c)
+            any = any || !cells[c].isNull();
+        const bool headerRow = m_header && !m_headerSeen && (m_range ? rowNumber == m_range->firstRow : any);
+        if (m_header && !m_headerSeen && m_range && rowNumber > m_range->firstRow)
+            m_headerSeen = true; // the range's first row was empty: F1, F2, ...
+        if (!any && !headerRow)
+            return true;
+        if (!ensureWidth(to))
+            return false;
+        for (int c = from; c < std::min<int>(to, cells.size()); ++c) {
+            if (!cells[c].isNull())
+                m_minColumn = std::min(m_minColumn, c);
+        }
+        if (headerRow) {
+            m_headerSeen = true;
+            m_headerCells = cells;
+            m_lastRow = rowNumber;
+            return true;
+        }
+        // Empty rows between data rows are rows of the table; those after the last are not.
+        const int firstDataRow = m_lastRow >= 0 ? m_lastRow + 1 : (m_range ? m_range->firstRow : rowNumber);
+        for (int gap = firstDataRow; gap < rowNumber; ++gap) {
+            if (!insert({}, from))
+                return false;
+        }
+        m_lastRow = rowNumber;
+        return insert(cells, from);
+    }
+
+    bool finish()
+    {
+        if (!exec(m_db, QStringLiteral("COMMIT"), &error))
+            return false;
+        m_inTransaction = false;
+        sqlite3_finalize(m_insert);
+        m_insert = nullptr;
+        if (m_width == 0 && !ensureWidth(1))
+            return false;
+        if (m_minColumn == INT_MAX)
+            m_minColumn = 0;
+        const int base = m_range ? m_range->firstColumn : m_minColumn;
+        QStringList statements;
+        for (int c = 0; c < base && c < m_width; ++c)
+            statements
+                << QStringLiteral("ALTER TABLE %1 DROP COLUMN c%2").arg(quoteIdentifier(m_table)).arg(c);
+        QStringList used;
+        for (int c = base; c < m_width; ++c) {
+            const int position = c - base;
+            QString name;
+            if (m_header && c < static_cast<int>(m_headerCells.size()) && !m_headerCells[c].isNull())
+                name = headerText(m_headerCells[c]).trimmed().replace(u'.', u'#').left(64);
+            if (name.isEmpty() || used.contains(name, Qt::CaseInsensitive) ||
+                QStringLiteral("c%1").arg(c).compare(name, Qt::CaseInsensitive) == 0)
+                name = QStringLiteral("F%1").arg(position + 1);
+            used << name;
+            m_names.push_back(name);
+        }
+        // Staged names c0.. could meet a header name: go through unique temporary names.
+        for (int c = base; c < m_width; ++c)
+            statements << QStringLiteral("ALTER TABLE %1 RENAME COLUMN c%2 TO %3")
+                              .arg(quoteIdentifier(m_table))
+                              .arg(c)
+                              .arg(quoteIdentifier(QStringLiteral("\x01tmp%1").arg(c)));
+        for (int c = base; c < m_width; ++c)
+            statements << QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                              .arg(quoteIdentifier(m_table),
+                                   quoteIdentifier(QStringLiteral("\x01tmp%1").arg(c)),
+                                   quoteIdentifier(m_names[c - base]));
+        for (int c = base; c < m_width; ++c) {
+            const QString col = quoteIdentifier(m_names[c - base]);
+            const int kinds = c < static_cast<int>(m_kinds.size()) ? m_kinds[c] : 0;
+            if (m_text) {
+                const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
+                if (!known && c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
+                    statements << QStringLiteral("UPDATE %1 SET %2 = corvina_source_number%3(%2)")
+                                      .arg(quoteIdentifier(m_table), col,
+                                           m_comma ? QStringLiteral("_comma") : QString());
+            } else if (kinds & (kinds - 1)) {
+                // Numbers, texts, dates mixed in one column read as text, as IMEX=1 gave them.
+                statements << QStringLiteral("UPDATE %1 SET %2 = CAST(%2 AS TEXT) WHERE typeof(%2) IN "
+                                             "('integer','real')")
+                                  .arg(quoteIdentifier(m_table), col);
+            }
+        }
+        for (const QString& s : statements) {
+            if (!exec(m_db, s, &error))
+                return false;
+        }
+        return true;
+    }
+
+    ~TableLoader()
+    {
+        sqlite3_finalize(m_insert);
+        if (m_inTransaction)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    bool begin()
+    {
+        const QString create =
+            QStringLiteral("CREATE TABLE %1 (c0 COLLATE SQLSERVER_CI)").arg(quoteIdentifier(m_table));
+        if (!exec(m_db, create, &error) || !exec(m_db, QStringLiteral("BEGIN"), &error))
+            return false;
+        m_inTransaction = true;
+        m_width = 1;
+        if (m_range)
+            return ensureWidth(m_range->lastColumn + 1, true);
+        return true;
+    }
+
+private:
+    bool ensureWidth(int width, bool force = false)
+    {
+        if (!m_inTransaction && !force)
+            return true; // before begin(): the range sets it
+        if (width > 16384) {
+            error = QStringLiteral("la hoja tiene demasiadas columnas");
+            return false;
+        }
+        if (width <= m_width)
+            return true;
+        for (int c = m_width; c < width; ++c) {
+            if (!exec(m_db,
+                      QStringLiteral("ALTER TABLE %1 ADD COLUMN c%2 COLLATE SQLSERVER_CI")
+                          .arg(quoteIdentifier(m_table))
+                          .arg(c),
+                      &error))
+                return false;
+        }
+        m_width = width;
+        sqlite3_finalize(m_insert);
+        m_insert = nullptr;
+        return true;
+    }
+
+    bool insert(const std::vector<QVariant>& cells, int from)
+    {
+        if (!m_insert) {
+            QStringList marks;
+            for (int c = 0; c < m_width; ++c)
+                marks << QStringLiteral("?");
+            const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                       .arg(quoteIdentifier(m_table), marks.join(u','))
+                                       .toUtf8();
+            if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &m_insert, nullptr) != SQLITE_OK) {
+                error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                return false;
+            }
+            m_kinds.resize(m_width, 0);
+            m_allNumeric.resize(m_width, true);
+        }
+        sqlite3_reset(m_insert);
+        sqlite3_clear_bindings(m_insert);
+        const int to = m_range ? m_range->lastColumn + 1 : m_width;
+        for (int c = from; c < std::min<int>(to, cells.size()); ++c) {
+            const QVariant& v = cells[c];
+            if (v.isNull())
+                continue;
+            int kind = 0;
+            switch (v.typeId()) {
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(m_insert, c + 1, v.toLongLong());
+                kind = 1;
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(m_insert, c + 1, v.toDouble());
+                kind = 1;
+                break;
+            case QMetaType::Bool:
+                sqlite3_bind_int(m_insert, c + 1, v.toBool() ? 1 : 0);
+                kind = 8;
+                break;
+            case QMetaType::QDate:
+                bindText(c, v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+                kind = 4;
+                break;
+            case QMetaType::QDateTime:
+                bindText(c, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                kind = 4;
+                break;
+            default: {
+                const QString s = v.toString();
+                kind = 2;
+                if (m_text && c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c]) {
+                    // The column is known to be all numbers: bind the number itself.
+                    const double n = parseTextNumber(s, m_comma).value_or(0);
+                    if (n == double(qint64(n)) && std::abs(n) < 9.0e15)
+                        sqlite3_bind_int64(m_insert, c + 1, qint64(n));
+                    else
+                        sqlite3_bind_double(m_insert, c + 1, n);
+                    kind = 1;
+                } else {
+                    bindText(c, s);
+                    if (m_text && m_allNumeric[c] && !parseTextNumber(s, m_comma))
+                        m_allNumeric[c] = false;
+                }
+            }
+            }
+            m_kinds[c] |= kind;
+        }
+        if (sqlite3_step(m_insert) != SQLITE_DONE) {
+            error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return false;
+        }
+        return true;
+    }
+
+    void bindText(int c, const QString& s)
+    {
+        sqlite3_bind_text16(m_insert, c + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+    }
+
+    sqlite3* m_db;
+    QString m_table;
+    bool m_header;
+    std::optional<CellRange> m_range;
+    bool m_text;
+    bool m_comma;
+    bool m_inTransaction = false;
+    bool m_headerSeen = false;
+    int m_width = 0;
+    int m_minColumn = INT_MAX;
+    int m_lastRow = -1;
+    sqlite3_stmt* m_insert = nullptr;
+    std::vector<QVariant> m_headerCells;
+    std::vector<int> m_kinds;
+    std::vector<bool> m_allNumeric;
+    std::vector<QString> m_names;
+
+public:
+    // Columns (by position) that a text source found to hold only numbers.
+    std::vector<bool> m_numericColumns;
+};
+
+// key=value pairs of a connection string; values may be quoted with ' or ".
+std::map<QString, QString> parseConnectionString(const QString& text)
+{
+    std::map<QString, QString> out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype eq = text.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        qsizetype j = eq + 1;
+        while (j < n && text[j] == u' ')
+            ++j;
+        QString value;
+        if (j < n && (text[j] == u'"' || text[j] == u'\'')) {
+            const QChar q = text[j];
+            const qsizetype close = text.indexOf(q, j + 1);
+            value = text.mid(j + 1, close < 0 ? -1 : close - j - 1);
+            j = close < 0 ? n : close + 1;
+            const qsizetype semi = text.indexOf(u';', j);
+            j = semi < 0 ? n : semi + 1;
+        } else {
+            const qsizetype semi = text.indexOf(u';', j);
+            value = text.mid(j, semi < 0 ? -1 : semi - j).trimmed();
+            j = semi < 0 ? n : semi + 1;
+        }
+        if (!key.isEmpty())
+            out[key] = value;
+        i = j;
+    }
+    return out;
+}
+
+bool headerFromProperties(const QString& properties)
+{
+    for (const QString& part : properties.split(u';')) {
+        const QString p = part.trimmed();
+        if (p.startsWith(QLatin1String("HDR="), Qt::CaseInsensitive))
+            return p.mid(4).trimmed().compare(QLatin1String("No"), Qt::CaseInsensitive) != 0;
+    }
+    return true;
+}
+
+} // namespace
+
+SourceKind sourceKindOfPath(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("xls"))
+        return SourceKind::Excel97;
+    if (ext == QLatin1String("xlsx") || ext == QLatin1String("xlsm"))
+        return SourceKind::ExcelXml;
+    if (ext == QLatin1String("csv") || ext == QLatin1String("txt") || ext == QLatin1String("tab") ||
+        ext == QLatin1String("asc"))
+        return SourceKind::Text;
+    if (ext == QLatin1String("dbf"))
+        return SourceKind::DBase;
+    if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb"))
+        return SourceKind::Access;
+    if (ext == QLatin1String("db") || ext == QLatin1String("sqlite") || ext == QLatin1String("sqlite3"))
+        return SourceKind::SQLite;
+    return SourceKind::Unknown;
+}
+
+struct SourceDatabase::Impl {
+    SourceKind kind = SourceKind::Unknown;
+    QString path;   // the workbook or database file
+    QString folder; // text and dBase sources: the folder whose files are tables
+    bool header = true;
+    sqlite3* db = nullptr;
+    std::unique_ptr<SqliteSourceReader> sqliteSource;
+    std::unique_ptr<SheetSource> workbook; // Excel and Access: one reader for every sheet
+    std::map<QString, QString> loaded;     // lower-cased table name -> table
+    QString error;
+    ProgressSink progress;
+    ReadLimits limits;
+
+    void reset()
+    {
+        if (db && !sqliteSource)
+            sqlite3_close_v2(db);
+        db = nullptr;
+        sqliteSource.reset();
+        workbook.reset();
+        loaded.clear();
+        kind = SourceKind::Unknown;
+    }
+
+    bool openMemory()
+    {
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            error = QStringLiteral("No se puede crear la base de datos en memoria para leer el origen.");
+            return false;
+        }
+        // A scratch database: no rollback journal, large pages.
+        sqlite3_exec(db, "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA temp_store=MEMORY", nullptr,
+                     nullptr, nullptr);
+        ado::registerSqlServerFunctions(db);
+        sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                sourceNumber, nullptr, nullptr);
+        static int commaTag = 1;
+        sqlite3_create_function(db, "corvina_source_number_comma", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                &commaTag, sourceNumber, nullptr, nullptr);
+        return true;
+    }
+
+    QStringList folderFiles(const QStringList& extensions) const
+    {
+        QStringList out;
+        for (const QString& entry : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+            if (extensions.contains(QFileInfo(entry).suffix().toLower()))
+                out << entry;
+        }
+        return out;
+    }
+
+    bool loadSheet(SheetSource& source, int sheet, const QString& table, std::optional<CellRange> range,
+                   bool withHeader)
+    {
+        source.setLimits(limits);
+        source.setProgress(progress);
+        TableLoader loader(db, table, withHeader, range, source.cellsAreText(), source.decimalComma());
+        if (source.cellsAreText() && !range)
+            loader.m_numericColumns = source.numericColumns(withHeader);
+        if (!loader.begin()) {
+            error = QStringLiteral("No se puede preparar la tabla %1: %2").arg(table, loader.error);
+            return false;
+        }
+        QString readError;
+        const bool ok = source.readSheet(
+            sheet, [&](int row, const std::vector<QVariant>& cells) { return loader.addRow(row, cells); },
+            &readError);
+        if (!loader.error.isEmpty()) {
+            error = QStringLiteral("No se puede cargar la tabla %1: %2").arg(table, loader.error);
+            return false;
+        }
+        if (!ok) {
+            error = readError;
+            return false;
+        }
+        if (!loader.finish()) {
+            error = QStringLiteral("No se puede cargar la tabla %1: %2").arg(table, loader.error);
+            return false;
+        }
+        return true;
+    }
+
+    // The table a statement names, loaded on first use.
+    bool resolve(const QString& written, QString* table, QString* why)
+    {
+        QString name = written.trimmed();
+        if (name.size() >= 2 && name.startsWith(u'\'') && name.endsWith(u'\''))
+            name = name.mid(1, name.size() - 2);
+        const QString key = name.toLower();
+        if (auto it = loaded.find(key); it != loaded.end()) {
+            *table = it->second;
+            return true;
+        }
+        if (kind == SourceKind::SQLite) {
+            for (const QString& t : sqliteSource->tables()) {
+                if (t.compare(name, Qt::CaseInsensitive) == 0) {
+                    *table = t;
+                    return true;
+                }
+            }
+            *why = QStringLiteral("la tabla %1 no existe en el origen").arg(written);
+            return false;
+        }
+        if (kind == SourceKind::Excel97 || kind == SourceKind::ExcelXml || kind == SourceKind::Access) {
+            QString sheetName = name;
+            std::optional<CellRange> range;
+            if (kind != SourceKind::Access) {
+                const qsizetype dollar = name.lastIndexOf(u'$');
+                if (dollar < 0) {
+                    *why = QStringLiteral("la tabla %1 no es una hoja del libro (las hojas terminan en $)")
+                               .arg(written);
+                    return false;
+                }
+                sheetName = name.left(dollar);
+                const QString rangeText = name.mid(dollar + 1);
+                if (!rangeText.isEmpty()) {
+                    const QStringList ends = rangeText.split(u':');
+                    CellRange r;
+                    if (ends.size() != 2 || !parseCellReference(ends[0], &r.firstColumn, &r.firstRow) ||
+                        !parseCellReference(ends[1], &r.lastColumn, &r.lastRow) || r.lastRow < r.firstRow ||
+                        r.lastColumn < r.firstColumn) {
+                        *why = QStringLiteral("el rango de celdas %1 no es valido").arg(rangeText);
+                        return false;
+                    }
+                    range = r;
+                }
+            }
+            const auto sheets = workbook->sheets();
+            for (size_t i = 0; i < sheets.size(); ++i) {
+                if (sheets[i].name.compare(sheetName, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (!loadSheet(*workbook, static_cast<int>(i), name, range, header)) {
+                    *why = error;
+                    return false;
+                }
+                loaded[key] = name;
+                *table = name;
+                return true;
+            }
+            *why = QStringLiteral("la hoja o tabla %1 no existe en el origen").arg(written);
+            return false;
+        }
+        // Text and dBase: a file of the folder ("lista.csv", "lista#csv", "lista").
+        QString fileName = name;
+        fileName.replace(u'#', u'.');
+        const QStringList candidates = kind == SourceKind::Text
+                                           ? folderFiles({QStringLiteral("csv"), QStringLiteral("txt"),
+                                                          QStringLiteral("tab"), QStringLiteral("asc")})
+                                           : folderFiles({QStringLiteral("dbf")});
+        for (const QString& file : candidates) {
+            const QFileInfo fi(file);
+            if (fi.fileName().compare(fileName, Qt::CaseInsensitive) != 0 &&
+                fi.completeBaseName().compare(fileName, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString full = QDir(folder).filePath(file);
+            std::unique_ptr<SheetSource> reader;
+            QString openError;
+            if (kind == SourceKind::Text) {
+                auto text = std::make_unique<DelimitedTextReader>(full);
+                if (!text->open(&openError)) {
+                    *why = openError;
+                    return false;
+                }
+                reader = std::move(text);
+            } else {
+                auto dbf = std::make_unique<DbfReader>(full);
+                if (!dbf->open(&openError)) {
+                    *why = openError;
+                    return false;
+                }
+                reader = std::move(dbf);
+            }
+            if (!loadSheet(*reader, 0, name, std::nullopt, reader->firstRowIsHeader())) {
+                *why = error;
+                return false;
+            }
+            loaded[key] = name;
+            *table = name;
+            return true;
+        }
+        *why = QStringLiteral("no existe el archivo %1 en la carpeta %2").arg(written, folder);
+        return false;
+    }
+};
+
+SourceDatabase::SourceDatabase() : d(std::make_unique<Impl>()) {}
+
+SourceDatabase::~SourceDatabase()
+{
+    d->reset();
+}
+
+void SourceDatabase::close()
+{
+    d->reset();
+}
+
+bool SourceDatabase::isOpen() const
+{
+    return d->db != nullptr;
+}
+
+SourceKind SourceDatabase::kind() const
+{
+    return d->kind;
+}
+
+QString SourceDatabase::lastError() const
+{
+    return d->error;
+}
+
+void SourceDatabase::setProgress(ProgressSink progress)
+{
+    d->progress = std::move(progress);
+}
+
+void SourceDatabase::setLimits(const ReadLimits& limits)
+{
+    d->limits = limits;
+}
+
+bool SourceDatabase::openFile(const QString& path, bool header)
+{
+    d->reset();
+    d->error.clear();
+    d->header = header;
+    const QFileInfo info(path);
+    SourceKind kind = sourceKindOfPath(path);
+    if (info.isDir()) {
+        // A folder: the text or dBase files in it (the drivers' Data Source / SourceDB).
+        const QDir dir(path);
+        kind = dir.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files).isEmpty()
+                   ? SourceKind::Text
+                   : SourceKind::DBase;
+    }
+    if (kind == SourceKind::Unknown) {
+        d->error = QStringLiteral("Archivo no reconocido... no se puede leer");
+        return false;
+    }
+    if (!info.exists()) {
+        d->error = QStringLiteral("No existe el archivo %1.").arg(path);
+        return false;
+    }
+    d->path = path;
+    d->folder = info.isDir() ? path : info.absolutePath();
+    QString error;
+    switch (kind) {
+    case SourceKind::SQLite:
+        d->sqliteSource = std::make_unique<SqliteSourceReader>(path);
+        if (!d->sqliteSource->open(&error)) {
+            d->sqliteSource.reset();
+            d->error = error;
+            return false;
+        }
+        d->db = d->sqliteSource->handle();
+        break;
+    case SourceKind::Excel97: {
+        auto reader = std::make_unique<XlsReader>(path);
+        if (!reader->open(&error)) {
+            d->error = error;
+            return false;
+        }
+        d->workbook = std::move(reader);
+        break;
+    }
+    case SourceKind::ExcelXml: {
+        auto reader = std::make_unique<XlsxReader>(path);
+        reader->setLimits(d->limits);
+        if (!reader->open(&error)) {
+            d->error = error;
+            return false;
+        }
+        d->workbook = std::move(reader);
+        break;
+    }
+    case SourceKind::Access: {
+        auto reader = std::make_unique<MdbReader>(path);
+        if (!reader->open(&error)) {
+            d->error = error;
+            return false;
+        }
+        d->workbook = std::move(reader);
+        break;
+    }
+    case SourceKind::Text:
+    case SourceKind::DBase:
+        if (!info.isDir() && !QFileInfo(path).isReadable()) {
+            d->error =
+                QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
+                    .arg(path);
+            return false;
+        }
+        break;
+    case SourceKind::Unknown:
+        break;
+    }
+    if (kind != SourceKind::SQLite && !d->openMemory()) {
+        d->workbook.reset();
+        return false;
+    }
+    d->kind = kind;
+    // A single text or dBase file is checked now, so that a bad file is reported on opening.
+    if ((kind == SourceKind::Text || kind == SourceKind::DBase) && !info.isDir()) {
+        QString table, why;
+        if (!d->resolve(info.fileName(), &table, &why)) {
+            d->error = why;
+            d->reset();
+            return false;
+        }
+        if (kind == SourceKind::DBase)
+            d->loaded[info.completeBaseName().toLower()] = table;
+    }
+    return true;
+}
+
+bool SourceDatabase::openConnectionString(const QString& connectionString)
+{
+    const auto parts = parseConnectionString(connectionString);
+    auto value = [&](const char* key) {
+        auto it = parts.find(QString::fromLatin1(key));
+        return it == parts.end() ? QString() : it->second;
+    };
+    const QString lower = connectionString.toLower();
+    QString path = value("data source");
+    if (path.isEmpty())
+        path = value("dbq");
+    if (path.isEmpty())
+        path = value("database");
+    if (path.isEmpty())
+        path = value("sourcedb");
+    const QString properties = value("extended properties");
+    bool header = headerFromProperties(properties);
+    if (lower.contains(QLatin1String("vfpoledb")) || lower.contains(QLatin1String("visual foxpro")) ||
+        lower.contains(QLatin1String("microsoft text driver")) ||
+        properties.startsWith(QLatin1String("text"), Qt::CaseInsensitive)) {
+        while (path.size() > 1 && (path.endsWith(u'\\') || path.endsWith(u'/')))
+            path.chop(1);
+    }
+    if (path.isEmpty()) {
+        d->error = QStringLiteral("La cadena de conexion no indica el archivo de origen.");
+        return false;
+    }
+    return openFile(path, header);
+}
+
+QStringList SourceDatabase::tables() const
+{
+    QStringList out;
+    switch (d->kind) {
+    case SourceKind::SQLite:
+        return d->sqliteSource->tables();
+    case SourceKind::Excel97:
+    case SourceKind::ExcelXml:
+        for (const SheetInfo& s : d->workbook->sheets()) {
+            bool plain = true;
+            for (QChar c : s.name)
+                plain = plain && (c.isLetterOrNumber() || c == u'_');
+            out << (plain ? s.name + u'$' : u'\'' + s.name + QStringLiteral("$'"));
+        }
+        return out;
+    case SourceKind::Access:
+        for (const SheetInfo& s : d->workbook->sheets())
+            out << s.name;
+        return out;
+    case SourceKind::Text:
+        for (QString f : d->folderFiles({QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("tab"),
+                                         QStringLiteral("asc")}))
+            out << f.replace(u'.', u'#');
+        return out;
+    case SourceKind::DBase:
+        for (const QString& f : d->folderFiles({QStringLiteral("dbf")}))
+            out << QFileInfo(f).completeBaseName();
+        return out;
+    case SourceKind::Unknown:
+        break;
+    }
+    return out;
+}
+
+bool SourceDatabase::rewrite(const QString& statement, QString* sql)
+{
+    if (!d->db) {
+        d->error = QStringLiteral("El origen no esta abierto.");
+        return false;
+    }
+    const RewrittenStatement r =
+        rewriteSourceStatement(statement, [&](const QString& name, QString* table, QString* why) {
+            return d->resolve(name, table, why);
+        });
+    if (!r.ok) {
+        d->error = r.error;
+        return false;
+    }
+    *sql = r.sql;
+    return true;
+}
+
+bool SourceDatabase::forEachRow(const QString& statement,
+                                const std::function<void(const QStringList&)>& columns,
+                                const std::function<bool(const std::vector<QVariant>&)>& row)
+{
+    QString sql;
+    if (!rewrite(statement, &sql))
+        return false;
+    Statement st;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(d->db, utf8.constData(), -1, &st.stmt, nullptr) != SQLITE_OK) {
+        d->error = sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
+        return false;
+    }
+    if (!sqlite3_stmt_readonly(st.stmt)) {
+        d->error = sourceStatementError(statement, QStringLiteral("la sentencia modificaria el origen"));
+        return false;
+    }
+    const int n = sqlite3_column_count(st.stmt);
+    QStringList names;
+    for (int c = 0; c < n; ++c)
+        names << QString::fromUtf8(sqlite3_column_name(st.stmt, c));
+    if (columns)
+        columns(names);
+    std::vector<QVariant> values(n);
+    for (;;) {
+        const int rc = sqlite3_step(st.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            d->error = sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
+            return false;
+        }
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st.stmt, c)) {
+            case SQLITE_INTEGER:
+                values[c] = static_cast<qint64>(sqlite3_column_int64(st.stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                values[c] = sqlite3_column_double(st.stmt, c);
+                break;
+            case SQLITE_TEXT:
+                values[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, c)),
+                                              sqlite3_column_bytes(st.stmt, c));
+                break;
+            case SQLITE_BLOB:
+                values[c] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.stmt, c)),
+                                       sqlite3_column_bytes(st.stmt, c));
+                break;
+            default:
+                values[c] = QVariant();
+            }
+        }
+        if (!row(values))
+            break;
+    }
+    return true;
+}
+
+bool SourceDatabase::query(const QString& statement, SourceResult* result)
+{
+    SourceResult collected;
+    const bool ok = forEachRow(
+        statement, [&](const QStringList& names) { collected.columns = names; },
+        [&](const std::vector<QVariant>& values) {
+            collected.rows.push_back(values);
+            return true;
+        });
+    *result = ok ? std::move(collected) : SourceResult{};
+    return ok;
+}
+
+} // namespace corvina::sources

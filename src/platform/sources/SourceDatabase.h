@@ -1,0 +1,67 @@
+#pragma once
+// A list's source as SQL: the file is loaded into an in-memory SQLite database, one table per
+// sheet, file or referenced cell range, named as the original drivers named them ("Hoja1$",
+// "[Hoja1$A1:G100]", "lista.csv", a dBase file's base name), with HDR=Yes header names or else
+// F1, F2, ... Tables are loaded when a statement first names them. The list's statement is
+// rewritten for SQLite (SourceStatementRewriter). A supplier's SQLite file is queried in place,
+// read-only.
+
+#include "platform/sources/SourceTypes.h"
+
+#include <QStringList>
+#include <map>
+#include <memory>
+
+struct sqlite3;
+
+namespace corvina::sources {
+
+enum class SourceKind { Unknown, Excel97, ExcelXml, Text, DBase, Access, SQLite };
+
+// The kind of a source file by its extension, without regard to case.
+SourceKind sourceKindOfPath(const QString& path);
+
+struct SourceResult {
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+};
+
+class SourceDatabase {
+public:
+    SourceDatabase();
+    ~SourceDatabase();
+    SourceDatabase(const SourceDatabase&) = delete;
+    SourceDatabase& operator=(const SourceDatabase&) = delete;
+
+    // Opens a source file (or, for text and dBase sources, a file or its folder). `header`: the
+    // first row holds the column names (HDR=Yes).
+    bool openFile(const QString& path, bool header = true);
+    // Opens the source that a stored connection string names (the Jet, ACE, Excel, Text,
+    // FoxPro and SQLite forms the list editor writes).
+    bool openConnectionString(const QString& connectionString);
+    void close();
+    bool isOpen() const;
+
+    SourceKind kind() const;
+    // The tables as the driver's schema listed them: "Hoja1$", "'Lista 1$'", "lista#csv", ...
+    QStringList tables() const;
+
+    // Runs the list's statement; on failure `result` is left empty and lastError() says why.
+    bool query(const QString& statement, SourceResult* result);
+    // The same, handing each row to `row` (returning false stops); columns first.
+    bool forEachRow(const QString& statement, const std::function<void(const QStringList& columns)>& columns,
+                    const std::function<bool(const std::vector<QVariant>& row)>& row);
+
+    QString lastError() const;
+    void setProgress(ProgressSink progress);
+    void setLimits(const ReadLimits& limits);
+
+    // The SQLite text that a statement runs as (for messages and tests).
+    bool rewrite(const QString& statement, QString* sql);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace corvina::sources

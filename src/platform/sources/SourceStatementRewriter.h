@@ -1,0 +1,35 @@
+#pragma once
+// Statements written for the original file drivers (Jet/Access SQL, and the FoxPro provider's
+// form), rewritten for the SQLite database that a source is loaded into:
+//   [name]                   -> "name"
+//   "text" (a Jet string)    -> 'text'
+//   a & b                    -> COALESCE(a,'') || COALESCE(b,'')   (Null joins as empty)
+//   a + " " + b (any part a string) -> the same join
+//   UCase, LCase, Trim, Len, Left, Right, Mid, Nz, IIf, IsNull, Val, CStr, CDbl, CLng, CInt
+//                            -> their SQLite forms
+//   True / False             -> 1 / 0;  TOP n -> LIMIT n
+// Table names after FROM and JOIN go through a resolver (which loads the table on demand). A
+// construct that has no safe rewrite is refused whole, never run half-translated.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace corvina::sources {
+
+// Maps a table name as the statement writes it (brackets and quotes removed) to the table of the
+// source database; false with a Spanish message when there is no such table.
+using TableResolver = std::function<bool(const QString& name, QString* tableName, QString* error)>;
+
+struct RewrittenStatement {
+    bool ok = false;
+    QString sql;
+    QString error; // Spanish, names the statement
+};
+
+RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable);
+
+// The Spanish message for a statement that cannot run on the source.
+QString sourceStatementError(const QString& statement, const QString& reason);
+
+} // namespace corvina::sources

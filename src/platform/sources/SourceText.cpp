@@ -1,0 +1,155 @@
+#include "platform/sources/SourceText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace corvina::sources {
+
+namespace {
+// Windows-1252 0x80..0x9F; the five undefined positions map to the C1 control of the same value.
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+} // namespace
+
+QString decodeWindows1252(const char* data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    QChar* dst = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        dst[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+bool isValidUtf8(const char* data, qsizetype size)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        unsigned int cp = 0;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= size)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(data[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > 64)
+        return std::nullopt;
+    const char16_t decimal = decimalComma ? u',' : u'.';
+    char plain[80];
+    int length = 0;
+    qsizetype i = 0;
+    if (text[0] == u'-' || text[0] == u'+') {
+        if (text[0] == u'-')
+            plain[length++] = '-';
+        ++i;
+    }
+    int digits = 0;
+    int groupDigits = -1; // digits since the last thousands dot, -1 when none seen
+    int firstGroupDigits = 0;
+    bool seenDecimal = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            plain[length++] = static_cast<char>(c);
+            ++digits;
+            if (!seenDecimal) {
+                if (groupDigits >= 0)
+                    ++groupDigits;
+                else
+                    ++firstGroupDigits;
+            }
+        } else if (c == decimal && !seenDecimal) {
+            if (groupDigits >= 0 && groupDigits != 3)
+                return std::nullopt;
+            seenDecimal = true;
+            plain[length++] = '.';
+        } else if (decimalComma && c == u'.' && !seenDecimal) {
+            if (firstGroupDigits == 0 || firstGroupDigits > 3 || (groupDigits >= 0 && groupDigits != 3))
+                return std::nullopt;
+            groupDigits = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || (groupDigits >= 0 && !seenDecimal && groupDigits != 3))
+        return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(plain, plain + length, v);
+    if (ec != std::errc() || end != plain + length || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString numberText(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', 15);
+}
+
+int columnIndexFromLetters(QStringView letters)
+{
+    if (letters.isEmpty() || letters.size() > 3)
+        return -1;
+    int n = 0;
+    for (QChar c : letters) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z')
+            return -1;
+        n = n * 26 + (u - u'A' + 1);
+    }
+    return n - 1;
+}
+
+bool parseCellReference(QStringView ref, int* column, int* row)
+{
+    qsizetype i = 0;
+    while (i < ref.size() && ref[i].isLetter())
+        ++i;
+    if (i == 0 || i == ref.size())
+        return false;
+    const int col = columnIndexFromLetters(ref.left(i));
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (col < 0 || !ok || r < 1 || r > 1048576)
+        return false;
+    *column = col;
+    *row = r;
+    return true;
+}
+
+} // namespace corvina::sources

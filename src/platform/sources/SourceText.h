@@ -1,0 +1,33 @@
+#pragma once
+// Text of source files: the Windows code page that old files are written in, UTF-8 detection, and
+// numbers written as text.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace corvina::sources {
+
+QString decodeWindows1252(const char* data, qsizetype size);
+inline QString decodeWindows1252(const QByteArray& bytes)
+{
+    return decodeWindows1252(bytes.constData(), bytes.size());
+}
+
+// Whether the bytes are valid UTF-8 (plain ASCII is).
+bool isValidUtf8(const char* data, qsizetype size);
+
+// A number written in a text source, as the text driver reads it: optional sign, digits and one
+// decimal separator (',' when decimalComma, else '.'); with decimalComma a '.' groups thousands
+// ("1.234,50"). Blanks around are allowed. Anything else is not a number.
+std::optional<double> parseTextNumber(QStringView text, bool decimalComma);
+
+// The shortest text of a number ("12", "12.5", "-0.25").
+QString numberText(double value);
+
+// An Excel column name ("A", "AB") to its 0-based index; -1 when not one.
+int columnIndexFromLetters(QStringView letters);
+// A cell reference "B12" into 0-based column and 1-based row; false when not one.
+bool parseCellReference(QStringView ref, int* column, int* row);
+
+} // namespace corvina::sources

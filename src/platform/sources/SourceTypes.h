@@ -1,0 +1,62 @@
+#pragma once
+// What every source reader hands to the source database: sheets (a workbook's worksheets, or the
+// one table of a text, dBase or Access file) read row by row, so that no reader has to hold a
+// whole sheet in memory.
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace corvina::sources {
+
+struct SheetInfo {
+    QString name;
+    bool hidden = false;
+};
+
+// One row: its 1-based number in the sheet and its cells by 0-based column. A cell is a null
+// QVariant (empty), qint64 or double (number), QString (text), QDate/QDateTime (date) or bool.
+// Returning false stops the reading (the reader then reports no error of its own).
+using RowSink = std::function<bool(int rowNumber, const std::vector<QVariant>& cells)>;
+
+// Bytes (or rows) read so far and the total when known (0 when not).
+using ProgressSink = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// Limits against hostile files: a single cell, and the inflated size of one workbook part.
+struct ReadLimits {
+    std::int64_t maxCellBytes = 16 * 1024 * 1024;
+    std::int64_t maxPartBytes = std::int64_t(2) * 1024 * 1024 * 1024;
+    // A part that inflates more than this many times its stored size, past compressedRatioFloor
+    // bytes, is refused as a zip bomb (real sheets stay well under 100 times).
+    std::int64_t maxCompressionRatio = 500;
+    std::int64_t compressedRatioFloor = 16 * 1024 * 1024;
+};
+
+// A source of one or more sheets.
+class SheetSource {
+public:
+    virtual ~SheetSource() = default;
+    virtual std::vector<SheetInfo> sheets() const = 0;
+    // Reads the sheet's rows in order; false with a Spanish message in *error on failure.
+    virtual bool readSheet(int index, const RowSink& sink, QString* error) = 0;
+    // Text sources hand every cell over as text; the source database then gives a column whose
+    // every value reads as a number the number type, as the text driver did.
+    virtual bool cellsAreText() const { return false; }
+    virtual bool decimalComma() const { return false; }
+    // For text sources: the columns whose every value (past the header row) reads as a number,
+    // found before loading so that numbers go in as numbers. Empty when not known.
+    virtual std::vector<bool> numericColumns(bool /*header*/) { return {}; }
+    // Whether the first row holds the column names (a text file's own setting; workbooks take the
+    // connection's HDR).
+    virtual bool firstRowIsHeader() const { return true; }
+    void setProgress(ProgressSink progress) { m_progress = std::move(progress); }
+    void setLimits(const ReadLimits& limits) { m_limits = limits; }
+
+protected:
+    ProgressSink m_progress;
+    ReadLimits m_limits;
+};
+
+} // namespace corvina::sources

@@ -1,0 +1,155 @@
+#include "platform/sources/XlsReader.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <freexl.h>
+
+namespace corvina::sources {
+
+XlsReader::XlsReader(QString path) : m_path(std::move(path)) {}
+
+XlsReader::~XlsReader()
+{
+    if (m_handle)
+        freexl_close(m_handle);
+}
+
+bool XlsReader::open(QString* error)
+{
+    const QFileInfo info(m_path);
+    const QString name = info.fileName();
+    if (!info.exists() || !info.isFile()) {
+        *error = QStringLiteral("No existe el archivo %1.").arg(m_path);
+        return false;
+    }
+    QFile probe(m_path);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
+                     .arg(m_path);
+        return false;
+    }
+    const QByteArray head = probe.read(512);
+    probe.close();
+    // Many "Excel" downloads are web pages or text saved with an .xls name.
+    const QByteArray start = head.trimmed().left(64).toLower();
+    if (start.startsWith("<") || start.startsWith("\xef\xbb\xbf<")) {
+        *error =
+            QStringLiteral("El archivo %1 no es una planilla de Excel: contiene una pagina HTML o XML con "
+                           "extension .xls. Abralo con Excel y guardelo como libro de Excel.")
+                .arg(name);
+        return false;
+    }
+    if (!head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        *error = QStringLiteral("El archivo %1 no es una planilla de Excel 97-2003 valida.").arg(name);
+        return false;
+    }
+    const int rc = freexl_open(QFile::encodeName(m_path).constData(), &m_handle);
+    if (rc != FREEXL_OK) {
+        if (m_handle)
+            freexl_close(m_handle);
+        m_handle = nullptr;
+        *error = QStringLiteral("No se puede leer la planilla %1: el archivo esta danado, protegido con "
+                                "contrasena o no es un libro de Excel 97-2003 (codigo %2).")
+                     .arg(name)
+                     .arg(rc);
+        return false;
+    }
+    unsigned int count = 0;
+    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+        count = 0;
+    for (unsigned int i = 0; i < count && i < 65535; ++i) {
+        const char* sheetName = nullptr;
+        if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &sheetName) == FREEXL_OK &&
+            sheetName)
+            m_sheets.push_back(SheetInfo{QString::fromUtf8(sheetName), false});
+    }
+    return true;
+}
+
+std::vector<SheetInfo> XlsReader::sheets() const
+{
+    return m_sheets;
+}
+
+bool XlsReader::readSheet(int index, const RowSink& sink, QString* error)
+{
+    if (!m_handle || index < 0 || index >= static_cast<int>(m_sheets.size())) {
+        *error = QStringLiteral("La hoja pedida no existe en el libro %1.").arg(QFileInfo(m_path).fileName());
+        return false;
+    }
+    if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK) {
+        *error = QStringLiteral("No se puede leer la hoja %1.").arg(m_sheets[index].name);
+        return false;
+    }
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK) {
+        *error = QStringLiteral("No se pueden leer las dimensiones de la hoja %1.").arg(m_sheets[index].name);
+        return false;
+    }
+    std::vector<QVariant> cells;
+    for (unsigned int r = 0; r < rows; ++r) {
+        cells.assign(columns, QVariant());
+        bool any = false;
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(m_handle, r, c, &value) != FREEXL_OK)
+                continue;
+            QVariant v;
+            switch (value.type) {
+            case FREEXL_CELL_INT:
+                v = static_cast<qint64>(value.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE: {
+                const double d = value.value.double_value;
+                if (d == std::floor(d) && std::fabs(d) < 9.0e15)
+                    v = static_cast<qint64>(d);
+                else
+                    v = d;
+                break;
+            }
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                if (value.value.text_value) {
+                    const QString text = QString::fromUtf8(value.value.text_value);
+                    if (text.size() > m_limits.maxCellBytes) {
+                        *error =
+                            QStringLiteral("La celda de la fila %1 de la hoja %2 supera el tamano maximo.")
+                                .arg(r + 1)
+                                .arg(m_sheets[index].name);
+                        return false;
+                    }
+                    if (!text.isEmpty())
+                        v = text;
+                }
+                break;
+            case FREEXL_CELL_DATE:
+                v = QDate::fromString(QString::fromLatin1(value.value.text_value), Qt::ISODate);
+                break;
+            case FREEXL_CELL_DATETIME:
+                v = QDateTime::fromString(QString::fromLatin1(value.value.text_value),
+                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                break;
+            case FREEXL_CELL_TIME:
+                v = QString::fromLatin1(value.value.text_value);
+                break;
+            default:
+                break;
+            }
+            if (!v.isNull()) {
+                cells[c] = std::move(v);
+                any = true;
+            }
+        }
+        if (m_progress && r % 4096 == 0)
+            m_progress(r, rows);
+        if (any && !sink(static_cast<int>(r + 1), cells))
+            return true;
+    }
+    return true;
+}
+
+} // namespace corvina::sources

@@ -1,0 +1,726 @@
+#include "platform/sources/XlsxReader.h"
+
+#include "platform/sources/SourceText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <expat.h>
+#include <zip.h>
+
+namespace corvina::sources {
+
+namespace {
+
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileClose {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct ExpatFree {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileClose>;
+using ExpatHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ExpatFree>;
+
+// The local part of an element or attribute name ("x:c" -> "c").
+const char* localName(const char* name)
+{
+    const char* colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+const char* attribute(const char** atts, const char* wanted)
+{
+    for (int i = 0; atts[i]; i += 2) {
+        if (std::strcmp(localName(atts[i]), wanted) == 0)
+            return atts[i + 1];
+    }
+    return nullptr;
+}
+
+// Built-in number formats that show a date or a time.
+bool isBuiltinDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
+}
+
+// A custom format code shows a date when, outside quotes, brackets and escapes, it has a date or
+// time letter.
+bool isDateFormatCode(const QString& code)
+{
+    bool inQuote = false;
+    bool inBracket = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (inQuote) {
+            inQuote = c != u'"';
+            continue;
+        }
+        if (inBracket) {
+            inBracket = c != u']';
+            continue;
+        }
+        if (c == u'"')
+            inQuote = true;
+        else if (c == u'[')
+            inBracket = true;
+        else if (c == u'\\' || c == u'_' || c == u'*')
+            ++i;
+        else if (c == u';')
+            break; // the first section decides
+        else {
+            const char16_t l = c.toLower().unicode();
+            if (l == u'y' || l == u'd' || l == u'm' || l == u'h' || l == u's')
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+struct XlsxReader::Impl {
+    QString path;
+    ZipHandle zip;
+    struct Sheet {
+        SheetInfo info;
+        QString part;
+    };
+    std::vector<Sheet> sheets;
+    QStringList sharedStrings;
+    std::vector<bool> dateStyles; // by cellXfs index
+    bool date1904 = false;
+    bool sharedStringsLoaded = false;
+    ReadLimits limits;
+    ProgressSink progress;
+
+    QString fileName() const { return QFileInfo(path).fileName(); }
+
+    QString damaged(const QString& detail) const
+    {
+        return QStringLiteral("El libro %1 esta danado o no es un archivo .xlsx valido (%2).")
+            .arg(fileName(), detail);
+    }
+
+    // Inflates one part piece by piece into `chunk`, checking the size limits.
+    bool streamPart(const QString& name, const std::function<bool(const char*, int, bool last)>& chunk,
+                    QString* error, bool required = true)
+    {
+        const QByteArray n = name.toUtf8();
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip.get(), n.constData(), ZIP_FL_NOCASE, &st) != 0) {
+            if (required)
+                *error = damaged(QStringLiteral("falta la parte %1").arg(name));
+            return !required;
+        }
+        const auto declared = static_cast<std::int64_t>(st.size);
+        const auto stored = static_cast<std::int64_t>(st.comp_size);
+        auto bomb = [&]() {
+            *error =
+                QStringLiteral("El libro %1 no se puede leer: la parte %2 se expande mas alla del limite "
+                               "permitido (posible bomba de descompresion).")
+                    .arg(fileName(), name);
+            return false;
+        };
+        if (declared > limits.maxPartBytes || (declared > limits.compressedRatioFloor && stored > 0 &&
+                                               declared / stored > limits.maxCompressionRatio))
+            return bomb();
+        ZipFileHandle file(zip_fopen_index(zip.get(), st.index, 0));
+        if (!file) {
+            *error = damaged(QString::fromUtf8(zip_strerror(zip.get())));
+            return false;
+        }
+        std::vector<char> buffer(256 * 1024);
+        std::int64_t total = 0;
+        for (;;) {
+            const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
+            if (got < 0) {
+                *error = damaged(QString::fromUtf8(zip_file_strerror(file.get())));
+                return false;
+            }
+            total += got;
+            if (total > limits.maxPartBytes || total > declared ||
+                (total > limits.compressedRatioFloor && stored > 0 &&
+                 total / stored > limits.maxCompressionRatio))
+                return bomb();
+            if (progress && declared > 0)
+                progress(total, declared);
+            if (!chunk(buffer.data(), static_cast<int>(got), got == 0))
+                return false;
+            if (got == 0)
+                break;
+        }
+        return true;
+    }
+
+    // Parses a part with expat; the handlers get `user`.
+    bool parsePart(const QString& name, void* user, XML_StartElementHandler start, XML_EndElementHandler end,
+                   XML_CharacterDataHandler text, bool* stop, QString* error, bool required = true)
+    {
+        ExpatHandle parser(XML_ParserCreate("UTF-8"));
+        XML_SetUserData(parser.get(), user);
+        XML_SetElementHandler(parser.get(), start, end);
+        if (text)
+            XML_SetCharacterDataHandler(parser.get(), text);
+        bool parsedOk = true;
+        const bool ok = streamPart(
+            name,
+            [&](const char* data, int size, bool last) {
+                if (XML_Parse(parser.get(), data, size, last ? 1 : 0) == XML_STATUS_ERROR) {
+                    if (*stop)
+                        return false;
+                    parsedOk = false;
+                    *error =
+                        damaged(QStringLiteral("XML invalido en %1, linea %2: %3")
+                                    .arg(name)
+                                    .arg(XML_GetCurrentLineNumber(parser.get()))
+                                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.get())))));
+                    return false;
+                }
+                return true;
+            },
+            error, required);
+        if (*stop)
+            return error->isEmpty();
+        return ok && parsedOk;
+    }
+
+    QString resolveTarget(const QString& base, const QString& target) const
+    {
+        if (target.startsWith(u'/'))
+            return target.mid(1);
+        QStringList parts = base.split(u'/');
+        parts.removeLast();
+        for (const QString& p : target.split(u'/')) {
+            if (p == QLatin1String(".."))
+                parts.isEmpty() ? void() : parts.removeLast();
+            else if (p != QLatin1String("."))
+                parts.append(p);
+        }
+        return parts.join(u'/');
+    }
+
+    bool loadSharedStrings(QString* error);
+};
+
+namespace {
+
+// --- small parts: relationships, workbook, styles, shared strings -------------------------------
+
+struct RelsState {
+    std::vector<std::pair<QString, QString>> rels; // id, target
+    QString officeDocument;
+    bool stop = false;
+};
+
+void XMLCALL relsStart(void* user, const char* name, const char** atts)
+{
+    auto* s = static_cast<RelsState*>(user);
+    if (std::strcmp(localName(name), "Relationship") != 0)
+        return;
+    const char* id = attribute(atts, "Id");
+    const char* target = attribute(atts, "Target");
+    const char* type = attribute(atts, "Type");
+    if (!id || !target)
+        return;
+    s->rels.emplace_back(QString::fromUtf8(id), QString::fromUtf8(target));
+    const size_t typeLength = type ? std::strlen(type) : 0;
+    if (typeLength >= 15 && std::strcmp(type + typeLength - 15, "/officeDocument") == 0)
+        s->officeDocument = QString::fromUtf8(target);
+}
+
+void XMLCALL noEnd(void*, const char*) {}
+
+struct WorkbookState {
+    struct Entry {
+        QString name, rid;
+        bool hidden;
+    };
+    std::vector<Entry> sheets;
+    bool date1904 = false;
+    bool stop = false;
+};
+
+void XMLCALL workbookStart(void* user, const char* name, const char** atts)
+{
+    auto* s = static_cast<WorkbookState*>(user);
+    const char* local = localName(name);
+    if (std::strcmp(local, "sheet") == 0) {
+        const char* n = attribute(atts, "name");
+        const char* state = attribute(atts, "state");
+        const char* rid = attribute(atts, "id");
+        if (n && rid)
+            s->sheets.push_back(
+                {QString::fromUtf8(n), QString::fromUtf8(rid), state && std::strcmp(state, "visible") != 0});
+    } else if (std::strcmp(local, "workbookPr") == 0) {
+        const char* d = attribute(atts, "date1904");
+        s->date1904 = d && (std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0);
+    }
+}
+
+struct StylesState {
+    std::vector<std::pair<int, QString>> customFormats;
+    std::vector<int> xfFormats;
+    int depthInCellXfs = 0;
+    bool stop = false;
+};
+
+void XMLCALL stylesStart(void* user, const char* name, const char** atts)
+{
+    auto* s = static_cast<StylesState*>(user);
+    const char* local = localName(name);
+    if (std::strcmp(local, "numFmt") == 0) {
+        const char* id = attribute(atts, "numFmtId");
+        const char* code = attribute(atts, "formatCode");
+        if (id && code)
+            s->customFormats.emplace_back(std::atoi(id), QString::fromUtf8(code));
+    } else if (std::strcmp(local, "cellXfs") == 0) {
+        s->depthInCellXfs = 1;
+    } else if (s->depthInCellXfs && std::strcmp(local, "xf") == 0) {
+        const char* id = attribute(atts, "numFmtId");
+        s->xfFormats.push_back(id ? std::atoi(id) : 0);
+    }
+}
+
+void XMLCALL stylesEnd(void* user, const char* name)
+{
+    auto* s = static_cast<StylesState*>(user);
+    if (std::strcmp(localName(name), "cellXfs") == 0)
+        s->depthInCellXfs = 0;
+}
+
+struct SharedStringsState {
+    QStringList* out = nullptr;
+    QByteArray current;
+    bool inT = false;
+    int phonetic = 0;
+    std::int64_t maxCell = 0;
+    std::int64_t totalBytes = 0;
+    QString error;
+    bool stop = false;
+    XML_Parser parser = nullptr;
+};
+
+void XMLCALL sstStart(void* user, const char* name, const char**)
+{
+    auto* s = static_cast<SharedStringsState*>(user);
+    const char* local = localName(name);
+    if (std::strcmp(local, "si") == 0)
+        s->current.clear();
+    else if (std::strcmp(local, "rPh") == 0)
+        ++s->phonetic;
+    else if (std::strcmp(local, "t") == 0)
+        s->inT = s->phonetic == 0;
+}
+
+void XMLCALL sstEnd(void* user, const char* name)
+{
+    auto* s = static_cast<SharedStringsState*>(user);
+    const char* local = localName(name);
+    if (std::strcmp(local, "si") == 0)
+        s->out->append(QString::fromUtf8(s->current));
+    else if (std::strcmp(local, "rPh") == 0)
+        --s->phonetic;
+    else if (std::strcmp(local, "t") == 0)
+        s->inT = false;
+}
+
+void XMLCALL sstText(void* user, const char* text, int len)
+{
+    auto* s = static_cast<SharedStringsState*>(user);
+    if (!s->inT || s->stop)
+        return;
+    s->current.append(text, len);
+    if (s->current.size() > s->maxCell) {
+        s->error = QStringLiteral("Un texto del libro supera el tamano maximo de %1 MB por celda.")
+                       .arg(s->maxCell / (1024 * 1024));
+        s->stop = true;
+        XML_StopParser(s->parser, XML_FALSE);
+    }
+}
+
+// --- the sheet ---------------------------------------------------------------------------------
+
+struct SheetState {
+    const XlsxReader* owner = nullptr;
+    const QStringList* sharedStrings = nullptr;
+    const std::vector<bool>* dateStyles = nullptr;
+    bool date1904 = false;
+    std::int64_t maxCell = 0;
+    const RowSink* sink = nullptr;
+    XML_Parser parser = nullptr;
+
+    std::vector<QVariant> cells;
+    int rowNumber = 0;
+    bool inRow = false;
+    // current cell
+    int column = -1;
+    QByteArray type;
+    int style = 0;
+    QByteArray value;
+    bool inValue = false;
+    bool inInline = false;
+    int phonetic = 0;
+    bool stop = false;
+    QString error;
+
+    void fail(const QString& message)
+    {
+        if (!stop) {
+            error = message;
+            stop = true;
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+};
+
+QVariant serialToDate(double serial, bool date1904)
+{
+    const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958465.0)
+        return serial;
+    double days = std::floor(serial);
+    const double fraction = serial - days;
+    const QDate date = epoch.addDays(static_cast<qint64>(days));
+    const qint64 ms = static_cast<qint64>(std::llround(fraction * 86400.0)) * 1000;
+    if (ms == 0)
+        return date;
+    return QDateTime(date, QTime(0, 0).addMSecs(static_cast<int>(std::min<qint64>(ms, 86399000))), Qt::UTC);
+}
+
+// "B12" into column 1 and row 12, without building a string per cell.
+bool parseCellReferenceBytes(const char* ref, int* column, int* row)
+{
+    int col = 0;
+    int letters = 0;
+    const char* p = ref;
+    for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
+        if (++letters > 3)
+            return false;
+        col = col * 26 + ((*p & 0xDF) - 'A' + 1);
+    }
+    if (letters == 0)
+        return false;
+    int r = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > 7)
+            return false;
+        r = r * 10 + (*p - '0');
+    }
+    if (*p != 0 || digits == 0 || r < 1 || r > 1048576)
+        return false;
+    *column = col - 1;
+    *row = r;
+    return true;
+}
+
+void finishCell(SheetState* s)
+{
+    if (s->column < 0)
+        return;
+    QVariant v;
+    const QByteArray& t = s->type;
+    if (t == "s") {
+        bool ok = false;
+        const int idx = s->value.trimmed().toInt(&ok);
+        if (ok && idx >= 0 && idx < s->sharedStrings->size())
+            v = s->sharedStrings->at(idx);
+        else if (!s->value.trimmed().isEmpty())
+            return s->fail(
+                QStringLiteral("El libro esta danado: la celda de la fila %1 usa un texto compartido "
+                               "inexistente.")
+                    .arg(s->rowNumber));
+    } else if (t == "inlineStr" || t == "str") {
+        v = QString::fromUtf8(s->value);
+    } else if (t == "b") {
+        v = s->value.trimmed() == "1";
+    } else if (t == "e") {
+        // #N/A and the other error values arrive as Null, as the Excel driver gave them.
+    } else if (t == "d") {
+        const QString iso = QString::fromUtf8(s->value.trimmed());
+        const QDateTime dt = QDateTime::fromString(iso, Qt::ISODate);
+        if (dt.isValid())
+            v = dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+        else if (!iso.isEmpty())
+            v = iso;
+    } else if (!s->value.isEmpty()) {
+        double d = 0;
+        const QByteArray number = s->value.trimmed();
+        const auto [end, ec] = std::from_chars(number.constData(), number.constData() + number.size(), d);
+        const bool ok = ec == std::errc() && end == number.constData() + number.size();
+        if (!ok)
+            return s->fail(
+                QStringLiteral("El libro esta danado: la celda de la fila %1 tiene un numero invalido.")
+                    .arg(s->rowNumber));
+        const bool isDate =
+            s->style >= 0 && s->style < static_cast<int>(s->dateStyles->size()) && (*s->dateStyles)[s->style];
+        if (isDate)
+            v = serialToDate(d, s->date1904);
+        else if (d == std::floor(d) && std::fabs(d) < 9.0e15)
+            v = static_cast<qint64>(d);
+        else
+            v = d;
+    }
+    if (v.isValid()) {
+        if (static_cast<int>(s->cells.size()) <= s->column)
+            s->cells.resize(s->column + 1);
+        s->cells[s->column] = std::move(v);
+    }
+}
+
+void XMLCALL sheetStart(void* user, const char* name, const char** atts)
+{
+    auto* s = static_cast<SheetState*>(user);
+    if (s->stop)
+        return;
+    const char* local = localName(name);
+    if (std::strcmp(local, "c") == 0) {
+        const char* r = attribute(atts, "r");
+        int col = s->column + 1, row = s->rowNumber;
+        if (r && !parseCellReferenceBytes(r, &col, &row))
+            return s->fail(QStringLiteral("El libro esta danado: referencia de celda invalida \"%1\".")
+                               .arg(QString::fromLatin1(r).left(20)));
+        if (col > 16383)
+            return s->fail(QStringLiteral("El libro esta danado: columna fuera de rango."));
+        s->column = col;
+        const char* t = attribute(atts, "t");
+        s->type = t ? QByteArray(t) : QByteArray("n");
+        const char* st = attribute(atts, "s");
+        s->style = st ? std::atoi(st) : 0;
+        s->value.resize(0); // keeps its capacity
+    } else if (std::strcmp(local, "v") == 0) {
+        s->inValue = true;
+    } else if (std::strcmp(local, "is") == 0) {
+        s->inInline = true;
+    } else if (std::strcmp(local, "rPh") == 0) {
+        ++s->phonetic;
+    } else if (std::strcmp(local, "t") == 0 && s->inInline && s->phonetic == 0) {
+        s->inValue = true;
+    } else if (std::strcmp(local, "row") == 0) {
+        const char* r = attribute(atts, "r");
+        int number = s->rowNumber + 1;
+        if (r) {
+            number = std::atoi(r);
+            if (number <= s->rowNumber || number > 1048576)
+                return s->fail(QStringLiteral("El libro esta danado: numero de fila invalido."));
+        }
+        s->rowNumber = number;
+        s->cells.clear();
+        s->column = -1;
+        s->inRow = true;
+    }
+}
+
+void XMLCALL sheetEnd(void* user, const char* name)
+{
+    auto* s = static_cast<SheetState*>(user);
+    if (s->stop)
+        return;
+    const char* local = localName(name);
+    if (std::strcmp(local, "v") == 0 || std::strcmp(local, "t") == 0) {
+        s->inValue = false;
+    } else if (std::strcmp(local, "is") == 0) {
+        s->inInline = false;
+    } else if (std::strcmp(local, "rPh") == 0) {
+        --s->phonetic;
+    } else if (std::strcmp(local, "c") == 0) {
+        finishCell(s);
+    } else if (std::strcmp(local, "row") == 0) {
+        s->inRow = false;
+        bool any = false;
+        for (const QVariant& v : s->cells)
+            any = any || !v.isNull();
+        if (any && !(*s->sink)(s->rowNumber, s->cells)) {
+            s->stop = true;
+            XML_StopParser(s->parser, XML_FALSE);
+        }
+    }
+}
+
+void XMLCALL sheetText(void* user, const char* text, int len)
+{
+    auto* s = static_cast<SheetState*>(user);
+    if (!s->inValue || s->stop)
+        return;
+    s->value.append(text, len);
+    if (s->value.size() > s->maxCell)
+        s->fail(QStringLiteral("La celda de la fila %1 supera el tamano maximo de %2 MB.")
+                    .arg(s->rowNumber)
+                    .arg(s->maxCell / (1024 * 1024)));
+}
+
+} // namespace
+
+bool XlsxReader::Impl::loadSharedStrings(QString* error)
+{
+    if (sharedStringsLoaded)
+        return true;
+    SharedStringsState st;
+    st.out = &sharedStrings;
+    st.maxCell = limits.maxCellBytes;
+    // The workbook's relationships name the part; nearly every writer uses this one.
+    ExpatHandle parser(XML_ParserCreate("UTF-8"));
+    st.parser = parser.get();
+    XML_SetUserData(parser.get(), &st);
+    XML_SetElementHandler(parser.get(), sstStart, sstEnd);
+    XML_SetCharacterDataHandler(parser.get(), sstText);
+    bool parsedOk = true;
+    const bool ok = streamPart(
+        QStringLiteral("xl/sharedStrings.xml"),
+        [&](const char* data, int size, bool last) {
+            if (XML_Parse(parser.get(), data, size, last ? 1 : 0) == XML_STATUS_ERROR) {
+                parsedOk = false;
+                if (!st.stop)
+                    *error = damaged(QStringLiteral("XML invalido en los textos compartidos"));
+                return false;
+            }
+            return true;
+        },
+        error, false);
+    if (st.stop) {
+        *error = st.error;
+        return false;
+    }
+    if (!ok || !parsedOk)
+        return false;
+    sharedStringsLoaded = true;
+    return true;
+}
+
+XlsxReader::XlsxReader(QString path) : d(std::make_unique<Impl>())
+{
+    d->path = std::move(path);
+}
+
+XlsxReader::~XlsxReader() = default;
+
+bool XlsxReader::open(QString* error)
+{
+    const QFileInfo info(d->path);
+    if (!info.exists() || !info.isFile()) {
+        *error = QStringLiteral("No existe el archivo %1.").arg(d->path);
+        return false;
+    }
+    if (!info.isReadable()) {
+        *error = QStringLiteral("No se puede leer el archivo %1: no tiene permiso de lectura.").arg(d->path);
+        return false;
+    }
+    int zerr = 0;
+    d->zip.reset(zip_open(QFile::encodeName(d->path).constData(), ZIP_RDONLY, &zerr));
+    if (!d->zip) {
+        if (zerr == ZIP_ER_OPEN || zerr == ZIP_ER_READ)
+            *error =
+                QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
+                    .arg(d->path);
+        else
+            *error = d->damaged(QStringLiteral("no es un archivo zip completo"));
+        return false;
+    }
+    d->limits = m_limits;
+    RelsState rootRels;
+    QString workbook = QStringLiteral("xl/workbook.xml");
+    if (!d->parsePart(QStringLiteral("_rels/.rels"), &rootRels, relsStart, noEnd, nullptr, &rootRels.stop,
+                      error, false))
+        return false;
+    if (!rootRels.officeDocument.isEmpty())
+        workbook = d->resolveTarget(QString(), rootRels.officeDocument);
+    WorkbookState wb;
+    if (!d->parsePart(workbook, &wb, workbookStart, noEnd, nullptr, &wb.stop, error))
+        return false;
+    d->date1904 = wb.date1904;
+    const QString relsName = workbook.section(u'/', 0, -2) + QStringLiteral("/_rels/") +
+                             workbook.section(u'/', -1) + QStringLiteral(".rels");
+    RelsState rels;
+    if (!d->parsePart(relsName, &rels, relsStart, noEnd, nullptr, &rels.stop, error))
+        return false;
+    for (const auto& entry : wb.sheets) {
+        QString target;
+        for (const auto& [id, t] : rels.rels) {
+            if (id == entry.rid)
+                target = t;
+        }
+        if (target.isEmpty())
+            continue; // a chart sheet or a dangling entry: no table
+        d->sheets.push_back({SheetInfo{entry.name, entry.hidden}, d->resolveTarget(workbook, target)});
+    }
+    StylesState styles;
+    if (!d->parsePart(QStringLiteral("xl/styles.xml"), &styles, stylesStart, stylesEnd, nullptr, &styles.stop,
+                      error, false))
+        return false;
+    for (int fmt : styles.xfFormats) {
+        bool date = isBuiltinDateFormat(fmt);
+        for (const auto& [id, code] : styles.customFormats) {
+            if (id == fmt)
+                date = isDateFormatCode(code);
+        }
+        d->dateStyles.push_back(date);
+    }
+    return true;
+}
+
+std::vector<SheetInfo> XlsxReader::sheets() const
+{
+    std::vector<SheetInfo> out;
+    for (const auto& s : d->sheets)
+        out.push_back(s.info);
+    return out;
+}
+
+bool XlsxReader::readSheet(int index, const RowSink& sink, QString* error)
+{
+    if (index < 0 || index >= static_cast<int>(d->sheets.size())) {
+        *error = QStringLiteral("La hoja pedida no existe en el libro %1.").arg(d->fileName());
+        return false;
+    }
+    d->limits = m_limits;
+    d->progress = m_progress;
+    if (!d->loadSharedStrings(error))
+        return false;
+    SheetState st;
+    st.sharedStrings = &d->sharedStrings;
+    st.dateStyles = &d->dateStyles;
+    st.date1904 = d->date1904;
+    st.maxCell = m_limits.maxCellBytes;
+    st.sink = &sink;
+    ExpatHandle parser(XML_ParserCreate("UTF-8"));
+    st.parser = parser.get();
+    XML_SetUserData(parser.get(), &st);
+    XML_SetElementHandler(parser.get(), sheetStart, sheetEnd);
+    XML_SetCharacterDataHandler(parser.get(), sheetText);
+    bool parsedOk = true;
+    const QString part = d->sheets[index].part;
+    const bool ok = d->streamPart(
+        part,
+        [&](const char* data, int size, bool last) {
+            if (XML_Parse(parser.get(), data, size, last ? 1 : 0) == XML_STATUS_ERROR) {
+                if (!st.stop) {
+                    parsedOk = false;
+                    *error = d->damaged(QStringLiteral("XML invalido en la hoja %1, linea %2")
+                                            .arg(d->sheets[index].info.name)
+                                            .arg(XML_GetCurrentLineNumber(parser.get())));
+                }
+                return false;
+            }
+            return !st.stop;
+        },
+        error);
+    if (st.stop) {
+        if (!st.error.isEmpty()) {
+            *error = QStringLiteral("Hoja %1: %2").arg(d->sheets[index].info.name, st.error);
+            return false;
+        }
+        return true; // the sink asked to stop
+    }
+    return ok && parsedOk;
+}
+
+} // namespace corvina::sources

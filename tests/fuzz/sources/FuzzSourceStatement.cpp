@@ -1,0 +1,17 @@
+// libFuzzer target: the list statement rewriter on arbitrary text.
+#include "platform/sources/SourceStatementRewriter.h"
+
+using namespace corvina::sources;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const RewrittenStatement r =
+        rewriteSourceStatement(text, [](const QString& name, QString* table, QString*) {
+            *table = name;
+            return true;
+        });
+    if (r.ok == r.sql.isEmpty() && r.ok)
+        __builtin_trap(); // a rewrite that succeeds always gives text
+    return 0;
+}

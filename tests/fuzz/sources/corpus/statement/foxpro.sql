@@ -1,0 +1,2 @@
+Select A + " " + B as ART_DESCRIPCION
+ from articulos

@@ -1,0 +1,1 @@
+select top 5 UCase(Trim(A)), Left(A, 2), Nz(B, 0), IIf(IsNull(C), 'x', Mid(C, 2, 1)) from T where Val(D) > 1 order by A desc

@@ -1,0 +1,266 @@
+#include "platform/sources/SourceFixtures.h"
+
+#include "platform/sources/SourceDatabase.h"
+#include "platform/sources/XlsxReader.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace corvina::sources;
+using namespace corvina::sources::test;
+
+namespace {
+
+SourceResult run(SourceDatabase& db, const QString& sql)
+{
+    SourceResult r;
+    EXPECT_TRUE(db.query(sql, &r)) << db.lastError().toStdString();
+    return r;
+}
+
+class ExcelSource : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.openFile(fixture(QString::fromLatin1(GetParam())))) << db.lastError().toStdString();
+    }
+    SourceDatabase db;
+};
+
+TEST_P(ExcelSource, SheetReadsWithHeaderNamesTypesAndDates)
+{
+    const SourceResult r = run(db, QStringLiteral("SELECT * FROM [Hoja1$]"));
+    EXPECT_EQ(r.columns, (QStringList{"CODIGO", "DESC", "MARCA", "PRECIO", "RUBRO", "ALTA", "OBS"}));
+    EXPECT_EQ(rowsOf(r), (QStringList{
+                             "A001|Tornillo|Acme|10.5|Ferreteria|2024-03-15 00:00:00|n",
+                             "A002|Tuerca|<null>|3|Ferreteria|<null>|<null>",
+                             "A003|Arandela|Acme|0|Ferreteria|<null>|<null>",
+                             "A004|Piñón|Núñez|1250.75|Repuestos|<null>|007",
+                         }));
+}
+
+TEST_P(ExcelSource, NumericColumnComparesAsNumberAndTextIgnoresCase)
+{
+    const SourceResult r = run(
+        db,
+        QStringLiteral("SELECT CODIGO FROM [Hoja1$] WHERE PRECIO > 5 AND MARCA = 'ACME' OR PRECIO > 1000"));
+    EXPECT_EQ(rowsOf(r), (QStringList{"A001", "A004"}));
+}
+
+TEST_P(ExcelSource, HeaderNoGivesFNamesAndTheFirstRowAsData)
+{
+    SourceDatabase noHeader;
+    ASSERT_TRUE(noHeader.openFile(fixture(QString::fromLatin1(GetParam())), false));
+    const SourceResult r = run(noHeader, QStringLiteral("SELECT F1, F4 FROM [Hoja1$]"));
+    EXPECT_EQ(rowsOf(r).first(), QStringLiteral("CODIGO|PRECIO"));
+    // The header text mixed into the number column turns the column into text.
+    EXPECT_EQ(rowsOf(r).at(1), QStringLiteral("A001|10.5"));
+}
+
+TEST_P(ExcelSource, RangeTableTakesItsOwnHeaderAndColumns)
+{
+    const SourceResult r = run(db, QStringLiteral("SELECT * FROM [Hoja1$A1:C3]"));
+    EXPECT_EQ(r.columns, (QStringList{"CODIGO", "DESC", "MARCA"}));
+    EXPECT_EQ(rowsOf(r), (QStringList{"A001|Tornillo|Acme", "A002|Tuerca|<null>"}));
+    // Columns of the range past the used ones are F-named; rows past the data are not rows.
+    const SourceResult wide = run(db, QStringLiteral("SELECT * FROM [Hoja1$A1:I100]"));
+    EXPECT_EQ(wide.columns.mid(7), (QStringList{"F8", "F9"}));
+    EXPECT_EQ(wide.rows.size(), 4u);
+}
+
+TEST_P(ExcelSource, SheetNamesAsTheDriverListedThem)
+{
+    const QStringList tables = db.tables();
+    EXPECT_TRUE(tables.contains(QStringLiteral("Hoja1$")));
+    EXPECT_TRUE(tables.contains(QStringLiteral("'Lista 1$'")));
+    EXPECT_TRUE(tables.contains(QStringLiteral("Oculta$"))); // hidden sheets are tables too
+    EXPECT_TRUE(tables.contains(QStringLiteral("Vacia$")));
+}
+
+TEST_P(ExcelSource, SheetWithABlankStartsAtItsUsedRange)
+{
+    for (const char* sql : {"SELECT * FROM [Lista 1$]", "SELECT * FROM ['Lista 1$']"}) {
+        const SourceResult r = run(db, QString::fromLatin1(sql));
+        EXPECT_EQ(r.columns, (QStringList{"CODIGO", "PRECIO"})) << sql;
+        EXPECT_EQ(rowsOf(r), (QStringList{"B1|5"})) << sql;
+    }
+}
+
+TEST_P(ExcelSource, EmptySheetIsATableWithoutRows)
+{
+    const SourceResult r = run(db, QStringLiteral("SELECT * FROM [Vacia$]"));
+    EXPECT_EQ(r.columns, (QStringList{"F1"}));
+    EXPECT_TRUE(r.rows.empty());
+}
+
+TEST_P(ExcelSource, MissingSheetIsRefusedByName)
+{
+    SourceResult r;
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [Nada$]"), &r));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("Nada$"))) << db.lastError().toStdString();
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("Sentencia: SELECT * FROM [Nada$]")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbooks, ExcelSource, ::testing::Values("lista.xls", "lista.xlsx"));
+
+TEST(XlsxSource, HiddenSheetIsMarkedAndMixedColumnReadsAsText)
+{
+    XlsxReader reader(fixture(QStringLiteral("lista.xlsx")));
+    QString error;
+    ASSERT_TRUE(reader.open(&error)) << error.toStdString();
+    bool hidden = false;
+    for (const SheetInfo& s : reader.sheets())
+        hidden = hidden || (s.name == QLatin1String("Oculta") && s.hidden);
+    EXPECT_TRUE(hidden);
+
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("lista.xlsx"))));
+    const SourceResult r = run(db, QStringLiteral("SELECT COD, PRECIO, typeof(PRECIO) FROM [Mixta$]"));
+    EXPECT_EQ(rowsOf(r), (QStringList{"1|10|text", "2|sin precio|text"}));
+}
+
+TEST(XlsxSource, InlineStringsErrorsFormulaTextsBooleansAndInteriorEmptyRows)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("inline.xlsx")))) << db.lastError().toStdString();
+    const SourceResult r = run(db, QStringLiteral("SELECT NOMBRE, VALOR FROM [Hoja1$]"));
+    EXPECT_EQ(rowsOf(r), (QStringList{"Uno y dos|<null>", "<null>|<null>", "calc|1"}));
+}
+
+TEST(TextSource, SemicolonFileInWindows1252WithDecimalCommas)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("puntoycoma.csv")))) << db.lastError().toStdString();
+    EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT * FROM [puntoycoma.csv]"))),
+              (QStringList{"P1|Piñón de acero|1234.5", "P2|Cañería|12.5", "P3|Caño; largo|7"}));
+    EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT CODIGO FROM puntoycoma#csv WHERE PRECIO > 10"))),
+              (QStringList{"P1", "P2"}));
+}
+
+TEST(TextSource, CommaFileWithBomQuotedLineBreaksAndEmptyLastField)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("coma.csv"))));
+    EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT CODIGO, DESCRIPCION, PRECIO FROM [coma.csv]"))),
+              (QStringList{"C1|Dos\nlíneas|10.25", "C2|con \"comillas\"|<null>"}));
+}
+
+TEST(TextSource, TabSeparatedAndSchemaIniSettingsAreHonoured)
+{
+    SourceDatabase tab;
+    ASSERT_TRUE(tab.openFile(fixture(QStringLiteral("tabulado.txt"))));
+    EXPECT_EQ(rowsOf(run(tab, QStringLiteral("SELECT NOMBRE, CANT * 2 FROM [tabulado.txt]"))),
+              (QStringList{"Uno|6", "Dos|8"}));
+
+    SourceDatabase ini;
+    ASSERT_TRUE(ini.openFile(fixture(QStringLiteral("con_schema/lista.txt"))));
+    const SourceResult r = run(ini, QStringLiteral("SELECT * FROM [lista.txt]"));
+    EXPECT_EQ(r.columns, (QStringList{"F1", "F2", "F3"}));
+    EXPECT_EQ(rowsOf(r), (QStringList{"A1|Ñandú|5", "A2|Oso|6"}));
+}
+
+TEST(TextSource, FolderConnectionStringOffersItsFiles)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(
+        db.openConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                               "Properties=\"text;HDR=Yes;FMT=Delimited;"
+                                               "CharacterSet=ANSI\"")
+                                    .arg(fixtureFolder())))
+        << db.lastError().toStdString();
+    EXPECT_TRUE(db.tables().contains(QStringLiteral("puntoycoma#csv")));
+    EXPECT_EQ(run(db, QStringLiteral("SELECT * FROM [tabulado.txt]")).rows.size(), 2u);
+}
+
+TEST(DBaseSource, MemoFieldsTypesAndDeletedRowsSkipped)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("dbf/articulos.dbf")))) << db.lastError().toStdString();
+    const SourceResult r = run(
+        db, QStringLiteral("SELECT CODIGO, DESCRIP, PRECIO, CANT, ALTA, substr(NOTAS,1,11), length(NOTAS), "
+                           "ACTIVO FROM articulos"));
+    EXPECT_EQ(rowsOf(r), (QStringList{"D1|Piñón|12.5|3|2024-01-02 00:00:00|Memo largo |220|1",
+                                      "D3|Tuerca|0.75|10|<null>|<null>|<null>|0"}));
+    SourceDatabase viaString;
+    ASSERT_TRUE(viaString.openConnectionString(
+        QStringLiteral("Provider=vfpoledb.1;Data Source=%1/;Collating Sequence=general")
+            .arg(fixture("dbf"))));
+    EXPECT_EQ(viaString.tables(), (QStringList{"articulos"}));
+    EXPECT_EQ(rowsOf(run(viaString, QStringLiteral("SELECT CODIGO + \" \" + DESCRIP AS D FROM articulos"))),
+              (QStringList{"D1 Piñón", "D3 Tuerca"}));
+}
+
+TEST(SqliteSource, QueriedReadOnlyWithTheListsJoins)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openConnectionString(
+        QStringLiteral(
+            "DRIVER=SQLite3 ODBC Driver;Database=%1;LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;"
+            "StepAPI=0;")
+            .arg(fixture("precios.db"))))
+        << db.lastError().toStdString();
+    EXPECT_EQ(db.tables(), (QStringList{"precios"}));
+    EXPECT_EQ(
+        rowsOf(run(db, QStringLiteral("Select [DESC] & ' ' & [MARCA] as D from [precios] WHERE PRECIO > 0"))),
+        (QStringList{"Uno M"}));
+    SourceResult r;
+    EXPECT_FALSE(db.query(QStringLiteral("DELETE FROM precios"), &r));
+}
+
+struct BadInput {
+    const char* file;
+    const char* expected;
+};
+
+class BadSource : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadSource, GivesAClearSpanishError)
+{
+    const BadInput& bad = GetParam();
+    SourceDatabase db;
+    const QString path = fixture(QString::fromLatin1(bad.file));
+    QString error;
+    if (db.openFile(path)) {
+        SourceResult r;
+        const QString table = QFileInfo(path).suffix() == QLatin1String("csv") ? QFileInfo(path).fileName()
+                                                                               : QStringLiteral("Hoja1$");
+        EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [%1]").arg(table), &r));
+        EXPECT_TRUE(r.rows.empty());
+    }
+    error = db.lastError();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(bad.expected))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSource,
+    ::testing::Values(BadInput{"malos/truncado.xlsx", "danado"}, BadInput{"malos/bomba.xlsx", "bomba"},
+                      BadInput{"malos/pagina.xls", "HTML"}, BadInput{"malos/desparejo.csv", "linea 3"},
+                      BadInput{"malos/celda_enorme.csv", "tamano maximo"},
+                      BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
+                      BadInput{"lista.pdf", "Archivo no reconocido"}));
+
+TEST(BadSourceFile, UnreadableFileIsReported)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    SourceDatabase db;
+    EXPECT_FALSE(db.openFile(fixture(QStringLiteral("malos/sin_permiso.csv"))));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("No se puede leer"))) << db.lastError().toStdString();
+}
+
+TEST(BadSourceFile, ZipBombIsCaughtWhileInflatingEvenWhenItsSizeLies)
+{
+    // With the declared-size check out of the way the running count must still stop it.
+    SourceDatabase db;
+    ReadLimits limits;
+    limits.maxCompressionRatio = 1 << 30;
+    limits.maxPartBytes = 64 * 1024 * 1024;
+    db.setLimits(limits);
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("malos/bomba.xlsx"))));
+    SourceResult r;
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("bomba"))) << db.lastError().toStdString();
+}
+
+} // namespace

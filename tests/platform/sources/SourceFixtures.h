@@ -1,0 +1,68 @@
+#pragma once
+// The source files of the reader tests, written once per test program by make_fixtures.py with
+// Debian's Python (its xlwt, openpyxl and dbf packages).
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "platform/sources/SourceDatabase.h"
+
+// Readable QString in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace corvina::sources::test {
+
+inline const QString& fixtureFolder()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    static QString path;
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(CORVINA_SOURCE_FIXTURES_SCRIPT), dir->path()});
+        python.waitForFinished(120000);
+        if (python.exitCode() != 0)
+            ADD_FAILURE() << "make_fixtures.py: " << python.readAllStandardError().toStdString();
+        path = dir->path();
+    }
+    return path;
+}
+
+inline QString fixture(const QString& name)
+{
+    return fixtureFolder() + u'/' + name;
+}
+
+// A cell as the tests compare it: <null>, 12, 10.5, text.
+inline QString cellText(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+// Rows joined by "|", for compact expectations.
+inline QStringList rowsOf(const SourceResult& r)
+{
+    QStringList out;
+    for (const auto& row : r.rows) {
+        QStringList cells;
+        for (const QVariant& v : row)
+            cells << cellText(v);
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+} // namespace corvina::sources::test

@@ -1,0 +1,91 @@
+#include "platform/sources/SourceStatementRewriter.h"
+#include "platform/sources/SourceFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvina::sources;
+
+namespace {
+
+RewrittenStatement rewrite(const QString& sql, QStringList* seen = nullptr)
+{
+    return rewriteSourceStatement(sql, [&](const QString& name, QString* table, QString*) {
+        if (seen)
+            *seen << name;
+        *table = name;
+        return true;
+    });
+}
+
+TEST(SourceStatementRewriter, RewritesTheDriversConstructs)
+{
+    const struct {
+        const char *jet, *sqlite;
+    } cases[] = {
+        {"Select [A] as X from [Hoja1$A1:G100]", R"(SELECT "A" AS "X" FROM "Hoja1$A1:G100")"},
+        {"select [A] & ' ' & [B] as D from T",
+         R"(SELECT COALESCE("A",'') || COALESCE(' ','') || COALESCE("B",'') AS "D" FROM "T")"},
+        {"select A + \" \" + B from T",
+         R"(SELECT COALESCE("A",'') || COALESCE(' ','') || COALESCE("B",'') FROM "T")"},
+        {"select PRECIO + 1 from T where PRECIO > 0", R"(SELECT "PRECIO" + 1 FROM "T" WHERE "PRECIO" > 0)"},
+        {"select [A] + 1 & 'x' from T", R"(SELECT COALESCE("A" + 1,'') || COALESCE('x','') FROM "T")"},
+        {"select UCase(Trim(A)), Left(A, 2), Right(A, 3), Mid(A, 2, 1) from T",
+         R"(SELECT upper(trim("A")) , substr("A",1,2) , substr("A",max(length("A")-(3)+1,1)) , substr("A",2,1) FROM "T")"},
+        {"select Nz(A), IIf(IsNull(B), 'x', B) from T where Val(C) > 1 and D = True",
+         R"(SELECT ifnull("A",'') , iif((("B") IS NULL),'x',"B") FROM "T" WHERE CAST("C" AS NUMERIC) > 1 AND "D" = 1)"},
+        {"select top 5 A from T order by A desc", R"(SELECT "A" FROM "T" ORDER BY "A" DESC LIMIT 5)"},
+        {"select A from ['Lista 1$'], [Hoja2$] where A like 'x%';",
+         R"(SELECT "A" FROM "'Lista 1$'" , "Hoja2$" WHERE "A" LIKE 'x%')"},
+        {"select t.A from T as t", R"(SELECT "t"."A" FROM "T" AS "t")"},
+        {"select A from T\r\nUNION \r\nselect A from U", R"(SELECT "A" FROM "T" UNION SELECT "A" FROM "U")"},
+        {"select A from lista#csv", R"(SELECT "A" FROM "lista#csv")"},
+    };
+    for (const auto& c : cases) {
+        const RewrittenStatement r = rewrite(QString::fromUtf8(c.jet));
+        EXPECT_TRUE(r.ok) << c.jet << ": " << r.error.toStdString();
+        EXPECT_EQ(r.sql, QString::fromUtf8(c.sqlite)) << c.jet;
+    }
+}
+
+TEST(SourceStatementRewriter, RefusesWhatItCannotRunSafelyNamingTheStatement)
+{
+    const char* refused[] = {
+        "delete from T",
+        "select A from T; drop table T",
+        "select A into X from T",
+        "select Format(A, '0.00') from T",
+        "select A from T where D > #01/02/2024#",
+        "select A from T where B = @p",
+        "select (A from T",
+        "select A from",
+        "select A ^ 2 from T",
+        "select top 3 A from T union select A from U",
+        "select A from T where X = N'b'",
+    };
+    for (const char* sql : refused) {
+        const RewrittenStatement r = rewrite(QString::fromUtf8(sql));
+        EXPECT_FALSE(r.ok) << sql;
+        EXPECT_TRUE(r.sql.isEmpty()) << sql;
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("La sentencia de la lista no se puede ejecutar")))
+            << sql;
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(sql).trimmed())) << r.error.toStdString();
+    }
+}
+
+TEST(SourceStatementRewriter, OnlyTablesAreResolved)
+{
+    QStringList seen;
+    ASSERT_TRUE(
+        rewrite("select [Hoja1$].A, (select max(B) from [Otra$]) from [Hoja1$] inner join T2 on X = Y", &seen)
+            .ok);
+    EXPECT_EQ(seen, (QStringList{"Otra$", "Hoja1$", "T2"}));
+    const RewrittenStatement missing =
+        rewriteSourceStatement("select A from [Nada$]", [](const QString& name, QString*, QString* why) {
+            *why = QStringLiteral("la hoja %1 no existe").arg(name);
+            return false;
+        });
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.contains(QStringLiteral("la hoja Nada$ no existe")));
+}
+
+} // namespace

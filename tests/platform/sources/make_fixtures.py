@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Writes the source fixtures of the reader tests into the folder given as the first argument.
+
+Every workbook holds the same price list, so that the tests compare the readers with one table.
+"""
+import datetime
+import os
+import sqlite3
+import sys
+import zipfile
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+
+HEADER = ["CODIGO", "DESC", "MARCA", "PRECIO", "RUBRO", "ALTA", "OBS"]
+ROWS = [
+    ["A001", "Tornillo", "Acme", 10.5, "Ferreteria", datetime.date(2024, 3, 15), "n"],
+    ["A002", "Tuerca", None, 3, "Ferreteria", None, None],
+    ["A003", "Arandela", "Acme", 0, "Ferreteria", None, None],
+    ["A004", "Piñón", "Núñez", 1250.75, "Repuestos", None, "007"],
+]
+
+
+def write_xls(path):
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    date_style = xlwt.easyxf(num_format_str="DD/MM/YYYY")
+    sheet = book.add_sheet("Hoja1")
+    for c, h in enumerate(HEADER):
+        sheet.write(0, c, h)
+    for r, row in enumerate(ROWS, start=1):
+        for c, v in enumerate(row):
+            if v is None:
+                continue
+            if isinstance(v, datetime.date):
+                sheet.write(r, c, v, date_style)
+            else:
+                sheet.write(r, c, v)
+    blank = book.add_sheet("Lista 1")
+    blank.write(1, 1, "CODIGO")
+    blank.write(1, 2, "PRECIO")
+    blank.write(2, 1, "B1")
+    blank.write(2, 2, 5)
+    hidden = book.add_sheet("Oculta")
+    hidden.write(0, 0, "X")
+    hidden.visibility = 1
+    book.add_sheet("Vacia")
+    book.save(path)
+
+
+def write_xlsx(path):
+    import openpyxl
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Hoja1"
+    sheet.append(HEADER)
+    for row in ROWS:
+        sheet.append(row)
+    sheet["F2"].number_format = "DD/MM/YYYY"
+    sheet["G5"].data_type = "s"  # the "007" stays a text
+    blank = book.create_sheet("Lista 1")
+    blank["B2"] = "CODIGO"
+    blank["C2"] = "PRECIO"
+    blank["B3"] = "B1"
+    blank["C3"] = 5
+    hidden = book.create_sheet("Oculta")
+    hidden["A1"] = "X"
+    hidden.sheet_state = "hidden"
+    book.create_sheet("Vacia")
+    mixed = book.create_sheet("Mixta")
+    mixed.append(["COD", "PRECIO"])
+    mixed.append(["1", 10])
+    mixed.append(["2", "sin precio"])
+    book.save(path)
+    # openpyxl writes "007" as a shared string already; an inline string is added by hand below.
+
+
+def write_inline_xlsx(path):
+    """A minimal workbook written by hand: inline strings, a formula string, an error cell."""
+    sheet = (
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+        '<row r="1"><c r="A1" t="inlineStr"><is><t>NOMBRE</t></is></c><c r="B1" t="inlineStr"><is><t>VALOR</t></is></c></row>'
+        '<row r="2"><c r="A2" t="inlineStr"><is><r><t>Uno </t></r><r><t>y dos</t></r></is></c><c r="B2" t="e"><v>#N/A</v></c></row>'
+        '<row r="4"><c r="A4" t="str"><f>A2</f><v>calc</v></c><c r="B4" t="b"><v>1</v></c></row>'
+        "</sheetData></worksheet>"
+    )
+    write_minimal_xlsx(path, sheet)
+
+
+def write_minimal_xlsx(path, sheet_xml, compression=zipfile.ZIP_DEFLATED):
+    with zipfile.ZipFile(path, "w", compression) as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+        z.writestr("_rels/.rels",
+                   '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+                   "</Relationships>")
+        z.writestr("xl/workbook.xml",
+                   '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+                   'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+                   '<sheets><sheet name="Hoja1" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels",
+                   '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+                   "</Relationships>")
+        z.writestr("xl/worksheets/sheet1.xml", sheet_xml)
+
+
+def write_text_files(folder):
+    with open(os.path.join(folder, "puntoycoma.csv"), "wb") as f:
+        f.write("CODIGO;DESCRIPCION;PRECIO\r\n".encode("cp1252"))
+        f.write("P1;Piñón de acero;1.234,50\r\n".encode("cp1252"))
+        f.write("P2;Cañería;12,5\r\n".encode("cp1252"))
+        f.write("P3;\"Caño; largo\";7\r\n".encode("cp1252"))
+    with open(os.path.join(folder, "coma.csv"), "wb") as f:
+        f.write(b"\xef\xbb\xbf")
+        f.write('CODIGO,DESCRIPCION,PRECIO\n"C1","Dos\nlíneas",10.25\nC2,"con ""comillas""",\n'.encode("utf-8"))
+    with open(os.path.join(folder, "tabulado.txt"), "wb") as f:
+        f.write("COD\tNOMBRE\tCANT\nT1\tUno\t3\nT2\tDos\t4\n".encode("utf-8"))
+
+
+def write_schema_ini_folder(folder):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "lista.txt"), "wb") as f:
+        f.write("A1|Ñandú|5\r\nA2|Oso|6\r\n".encode("cp1252"))
+    with open(os.path.join(folder, "schema.ini"), "wb") as f:
+        f.write(b"[lista.txt]\r\nColNameHeader=False\r\nFormat=Delimited(|)\r\nCharacterSet=ANSI\r\n")
+
+
+def write_dbf(folder):
+    import dbf
+    table = dbf.Table(os.path.join(folder, "articulos.dbf"),
+                      "CODIGO C(10); DESCRIP C(30); PRECIO N(10,2); CANT N(5,0); ALTA D; NOTAS M; ACTIVO L",
+                      codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    table.append(("D1", "Piñón", 12.5, 3, datetime.date(2024, 1, 2), "Memo largo " * 20, True))
+    table.append(("D2", "Borrado", 1, 1, None, "", False))
+    table.append(("D3", "Tuerca", 0.75, 10, None, "", False))
+    dbf.delete(table[1])
+    table.close()
+
+
+def write_sqlite(path):
+    if os.path.exists(path):
+        os.remove(path)
+    con = sqlite3.connect(path)
+    con.execute("CREATE TABLE precios (CODIGO TEXT, DESC TEXT, MARCA TEXT, PRECIO REAL)")
+    con.executemany("INSERT INTO precios VALUES (?,?,?,?)",
+                    [("S1", "Uno", "M", 2.5), ("S2", "Dos", None, 0)])
+    con.commit()
+    con.close()
+
+
+def write_bad_files(folder):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(out, "lista.xlsx"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(folder, "truncado.xlsx"), "wb") as f:
+        f.write(whole[: len(whole) // 2])
+    with open(os.path.join(folder, "pagina.xls"), "wb") as f:
+        f.write(b"<html><body><table><tr><td>CODIGO</td></tr></table></body></html>")
+    with open(os.path.join(folder, "desparejo.csv"), "wb") as f:
+        f.write(b"A;B\n1;2\n3;4;5\n")
+    with open(os.path.join(folder, "celda_enorme.csv"), "wb") as f:
+        f.write(b"A;B\n1;")
+        f.write(b"x" * (50 * 1024 * 1024))
+        f.write(b"\n")
+    # A sheet that inflates to 300 MB from a few hundred kilobytes (a thousand times).
+    row = b'<row><c t="inlineStr"><is><t>' + b"a" * 100000 + b"</t></is></c></row>"
+    body = b'<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+    path = os.path.join(folder, "bomba.xlsx")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        for name, data in _minimal_parts():
+            z.writestr(name, data)
+        with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as w:
+            w.write(body)
+            chunk = row * 100
+            for _ in range(30):
+                w.write(chunk)
+            w.write(b"</sheetData></worksheet>")
+    with open(os.path.join(folder, "sin_permiso.csv"), "wb") as f:
+        f.write(b"A;B\n1;2\n")
+    os.chmod(os.path.join(folder, "sin_permiso.csv"), 0)
+
+
+def _minimal_parts():
+    tmp = os.path.join(out, "_minimal.xlsx")
+    write_minimal_xlsx(tmp, "")
+    with zipfile.ZipFile(tmp) as z:
+        parts = [(n, z.read(n)) for n in z.namelist() if n != "xl/worksheets/sheet1.xml"]
+    os.remove(tmp)
+    return parts
+
+
+write_xls(os.path.join(out, "lista.xls"))
+write_xlsx(os.path.join(out, "lista.xlsx"))
+write_inline_xlsx(os.path.join(out, "inline.xlsx"))
+write_text_files(out)
+write_schema_ini_folder(os.path.join(out, "con_schema"))
+os.makedirs(os.path.join(out, "dbf"), exist_ok=True)
+write_dbf(os.path.join(out, "dbf"))
+write_sqlite(os.path.join(out, "precios.db"))
+write_bad_files(os.path.join(out, "malos"))
