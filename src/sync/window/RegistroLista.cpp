@@ -1,0 +1,444 @@
+#include "sync/window/RegistroLista.h"
+
+#include "common/Archivos.h"
+#include "common/ArmadoSQL.h"
+#include "common/AvisoError.h"
+#include "common/Configuracion.h"
+#include "data/DB_Dll.h"
+#include "masterdata/BusquedaCuentas.h"
+#include "platform/koranet/Formato.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "platform/sources/SourceDatabase.h"
+#include "platform/system/Dialogs.h"
+
+#include <QDebug>
+
+namespace corvina::sync {
+
+namespace {
+
+QString literal(const QString& texto)
+{
+    return SQLValue(ado::Value(texto), QStringLiteral("'"));
+}
+
+QString siNo(bool valor)
+{
+    return valor ? QStringLiteral("SI") : QStringLiteral("NO");
+}
+
+bool esSi(const QString& clave)
+{
+    return Cfg(clave).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+}
+
+void grabar(const QString& clave, const QString& valor)
+{
+    GrabaDfg(clave, ado::Value(valor), QString(), false, QStringLiteral("DATOS"), true, false);
+}
+
+// The source connection of the load when nothing else is installed: the stored connection
+// string opened through the source layer; its tables become the sheets offered.
+bool conectarPorDefecto(RegistroLista& r)
+{
+    sources::SourceDatabase origen;
+    if (!origen.openConnectionString(r.txtFields[RegistroLista::Odbc])) {
+        if (!r.mSinMensajesOrigen)
+            r.MostrarMensaje(origen.lastError(), MsgStyle::Critical,
+                             QStringLiteral("Error de conexion a base de datos"));
+        return false;
+    }
+    r.cmbTablaItems = origen.tables();
+    return true;
+}
+
+void buscarPorDefecto(RegistroLista& r)
+{
+    r.txtFields[RegistroLista::Tabla] =
+        dialogs().openFile(QStringLiteral("Seleccion del Archivo "), QString(), QString()).trimmed();
+}
+
+} // namespace
+
+const std::array<QString, RegistroLista::CantidadCampos>& RegistroLista::DataFields()
+{
+    static const std::array<QString, CantidadCampos> campos{
+        QStringLiteral("Proveedor"),       QStringLiteral("ODBC"),
+        QStringLiteral("Sentencia"),       QStringLiteral("CuentaProveedor"),
+        QStringLiteral("PoliticaPrecios"), QStringLiteral("Tabla"),
+        QStringLiteral("Usuario"),         QStringLiteral("Pasword"),
+        QStringLiteral("SqlPrevio"),       QStringLiteral("Condicion"),
+        QStringLiteral("Lista"),           QString(),
+        QStringLiteral("RangoDesde"),      QStringLiteral("RangoHasta"),
+        QStringLiteral("Notas"),           QStringLiteral("PreProceso")};
+    return campos;
+}
+
+int RegistroLista::IndiceCampo(const QString& dataField)
+{
+    const auto& campos = DataFields();
+    for (int i = 0; i < CantidadCampos; ++i)
+        if (!campos[i].isEmpty() && campos[i].compare(dataField.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+RegistroLista::RegistroLista() : conectarProveedor(conectarPorDefecto), buscarArchivo(buscarPorDefecto) {}
+
+int RegistroLista::MostrarMensaje(const QString& texto, int estilo, const QString& titulo) const
+{
+    // Unattended: a line of the day's log and the answer No, never a box that waits.
+    if (mSilencioso || dialogs().unattended()) {
+        qInfo().noquote() << titulo + QStringLiteral(": ") + texto;
+        return AnswerNo;
+    }
+    return dialogs().message(texto, estilo, titulo);
+}
+
+bool RegistroLista::PosicionarLista(const QString& nombre)
+{
+    return gDB().ExisteEnTablaST(mTablaListas, nombre, QStringLiteral("proveedor"), &mRsListas, 8, QString(),
+                                 false);
+}
+
+bool RegistroLista::TieneScriptGenerador() const
+{
+    const QString script = txtFields[PreProceso].trimmed();
+    return !script.isEmpty() && m_nombreAutomatico && ExisteArchivo(script);
+}
+
+void RegistroLista::AsignarDatos()
+{
+    if (mRsListas.state() == ado::adStateClosed || mRsListas.eof())
+        return;
+    mEditando = true;
+    cmbTabla.clear();
+    cmbTablaItems.clear();
+
+    // The bound boxes from the row.
+    const auto& campos = DataFields();
+    for (int i = 0; i < CantidadCampos; ++i) {
+        if (campos[i].isEmpty())
+            continue;
+        const int indice = mRsListas.fieldIndex(campos[i]);
+        if (indice >= 0)
+            txtFields[i] = TextoCampo(mRsListas.field(indice));
+    }
+
+    const QString claves = TextoCampo(mRsListas.field(QStringLiteral("CamposClave")));
+    if (!claves.isEmpty()) {
+        setChkClave(0, claves.contains(QLatin1String("Rubro"), Qt::CaseInsensitive));
+        setChkClave(1, claves.contains(QLatin1String("Marca"), Qt::CaseInsensitive));
+    }
+    setChkClave(2, esSi(QStringLiteral("ClaveCodigoBarra")));
+    setChkClave(3, esSi(QStringLiteral("NoRemplazarPolitica")));
+
+    const QString nombreLista = nombre();
+    setChkSinUnidad(esSi(QStringLiteral("PreciosSinUnidad_") + nombreLista));
+    TxtDescuento = Cfg(QStringLiteral("TxtDescuento_") + nombreLista).trimmed();
+
+    txtFields[PreProceso] = TextoCampo(mRsListas.field(QStringLiteral("PreProceso")));
+    const QString genera = TextoCampo(mRsListas.field(QStringLiteral("PreProcesoGeneraArchivo"))).trimmed();
+    setChkNombreAutomatico(!(genera.isEmpty() || genera == QLatin1String("0") ||
+                             genera.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0));
+    const bool generador = TieneScriptGenerador();
+
+    // The source file check of a run.
+    const QString ruta = txtFields[Tabla].trimmed();
+    if (mEnEjecucion && !generador && !ExisteArchivo(ruta)) {
+        const int respuesta = MostrarMensaje(
+            QStringLiteral("No se encuentra el archivo ") + ruta +
+                QStringLiteral("\r\nPor favor verifique la ruta de acceso a dicho archivo!\r\n-Desea "
+                               "buscarla en otra ubicacion?"),
+            MsgStyle::YesNo | MsgStyle::Question, QStringLiteral("Atencion"));
+        if (respuesta != AnswerYes) {
+            mConfigInvalida = true;
+            return;
+        }
+        buscarArchivo(*this);
+        const QString elegido = txtFields[Tabla].trimmed();
+        if (elegido.isEmpty()) {
+            MostrarMensaje(QStringLiteral("Vuelva a intentarlo"), MsgStyle::Information,
+                           QStringLiteral("Aviso al operador!"));
+            mConfigInvalida = true;
+            return;
+        }
+        if (!ExisteArchivo(elegido)) {
+            MostrarMensaje(
+                QStringLiteral("No se encuentra el archivo ") + elegido +
+                    QStringLiteral("\r\nPor favor verifique la ruta de acceso a dicho archivo!\r\nVuelva "
+                                   "a intentarlo"),
+                MsgStyle::Critical, QStringLiteral("Atencion"));
+            mConfigInvalida = true;
+            return;
+        }
+    }
+
+    // The source connection.
+    if (!mSinVerificarOrigen) {
+        if (m_nombreAutomatico && !ExisteArchivo(ruta)) {
+            mSinMensajesOrigen = true;
+            conectarProveedor(*this);
+            mSinMensajesOrigen = false;
+        } else {
+            conectarProveedor(*this);
+        }
+    }
+
+    cmbTabla = TextoCampo(mRsListas.field(QStringLiteral("Hoja")));
+
+    const auto bandera = [this](const char* columna, auto fijar) {
+        const ado::Field f = mRsListas.field(QString::fromLatin1(columna));
+        if (!f.isNull())
+            (this->*fijar)(f.value.toBool());
+    };
+    bandera("SoloAlta", &RegistroLista::setChkSoloAltas);
+    bandera("SoloModificacion", &RegistroLista::setChkSoloUpdate);
+    bandera("GeneraListaC", &RegistroLista::setChkListaCompras);
+    bandera("GeneraListaV", &RegistroLista::setChkListaVentas);
+    bandera("NombreCampoF1", &RegistroLista::setChkHDR);
+    if (m_bloquearTodas)
+        setChkSoloUpdate(true);
+
+    CargarProveedoresAsociados(txtFields[CuentaProveedor].trimmed());
+    // The mapping grid of the list.
+    MSFlexGrid1.clear();
+    ado::Recordset mapeo;
+    gDB().AbrirRecordset(
+        QStringLiteral(
+            "SELECT CAMPO_TABLA, CAMPO_ORIGEN FROM V_TA_INTERFACES_ASIGNACIONCAMPOS WHERE INTERFACE = ") +
+            literal(QStringLiteral("@") + nombreLista) + QStringLiteral(" ORDER BY SECUENCIA"),
+        mapeo);
+    if (mapeo.state() != ado::adStateClosed)
+        for (; !mapeo.eof(); mapeo.moveNext())
+            MSFlexGrid1.push_back({TextoCampo(mapeo.field(0)), TextoCampo(mapeo.field(1))});
+}
+
+bool RegistroLista::CampoValida(int indice)
+{
+    mConfigInvalida = false;
+    const QString texto = txtFields.at(indice).trimmed();
+    const QString campo = DataFields().at(indice).trimmed().toUpper();
+    QString mensaje;
+    if (campo == QLatin1String("CUENTAPROVEEDOR")) {
+        if (!texto.isEmpty()) {
+            QString codigo = texto;
+            std::shared_ptr<ado::Recordset> rs;
+            bool opcional = false;
+            if (!ExisteCuenta(codigo, rs, true, opcional))
+                mensaje = MensajesLista::CuentaInexistente;
+        }
+    } else if (campo == QLatin1String("POLITICAPRECIOS")) {
+        if (!texto.isEmpty() && !gDB().ExisteEnTabla(QStringLiteral("v_ta_politicaprecios"), texto))
+            mensaje = MensajesLista::PoliticaInexistente;
+    } else if (campo == QLatin1String("PROVEEDOR")) {
+        if (texto.isEmpty()) {
+            mensaje = MensajesLista::FaltaNombre;
+        } else if (PosicionarLista(texto)) {
+            mAgregando = false;
+            mEditando = true;
+            if (!mValidando)
+                AsignarDatos();
+        } else {
+            mAgregando = true;
+            mEditando = false;
+        }
+    } else if (campo == QLatin1String("ODBC")) {
+        if (texto.isEmpty())
+            mensaje = MensajesLista::FaltaOdbc;
+    }
+    if (!mensaje.isEmpty()) {
+        mConfigInvalida = true;
+        MostrarMensaje(mensaje, MsgStyle::Critical, MensajesLista::TituloAviso);
+    }
+    return !mConfigInvalida;
+}
+
+bool RegistroLista::ValidarCampos()
+{
+    mConfigInvalida = false;
+    mValidando = true;
+    for (int i = 0; i < CantidadCampos; ++i)
+        if (!CampoValida(i))
+            break;
+    mValidando = false;
+    return !mConfigInvalida;
+}
+
+void RegistroLista::ActualizarDatos(bool reiniciar)
+{
+    if (mBorrando && !mAgregando && !mEditando)
+        borrar();
+    else
+        guardar(reiniciar);
+}
+
+void RegistroLista::guardar(bool reiniciar)
+{
+    const QString nombreLista = nombre();
+    QString claves;
+    if (m_clave[0])
+        claves += QStringLiteral("Rubro,");
+    if (m_clave[1])
+        claves += QStringLiteral("Marca,");
+
+    QStringList lote;
+    if (mAgregando || mEditando) {
+        // The column types come from the table itself.
+        ado::Recordset tipos;
+        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM ") + mTablaListas + QStringLiteral(" WHERE 1 = 0"),
+                             tipos);
+        ListaCamposSQL& pares = gCamposSQL;
+        bool primero = true;
+        try {
+            for (int i = 0; i < CantidadCampos; ++i) {
+                QString campo = DataFields()[i];
+                if (campo.trimmed().isEmpty())
+                    continue;
+                AgregarCampoTipado(tipos, campo, txtFields[i], primero);
+                primero = false;
+            }
+        } catch (const std::exception& e) {
+            mConfigInvalida = true;
+            MostrarMensaje(QString::fromUtf8(e.what()), MsgStyle::Critical,
+                           QStringLiteral("Error en conversion de datos"));
+            return;
+        }
+        const auto texto = [&](const char* campo, QString valor) {
+            AgregarCampoSQL(QString::fromLatin1(campo), valor, QStringLiteral("'"), false);
+        };
+        const auto uno = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
+        texto("Hoja", cmbTabla.trimmed());
+        texto("SoloAlta", uno(m_soloAltas));
+        texto("SoloModificacion", uno(m_soloUpdate));
+        texto("GeneraListaC", uno(m_listaCompras));
+        texto("GeneraListaV", uno(m_listaVentas));
+        texto("NombreCampoF1", uno(m_hdr));
+        texto("CamposClave", claves);
+        QString condicion =
+            mEditando && !mAgregando ? QStringLiteral(" PROVEEDOR = ") + literal(nombreLista) : QString();
+        ArmarSentencia(pares, lote, mTablaListas, !mAgregando, condicion);
+    }
+    bool hayError = false;
+    long nroError = 0;
+    QString script, textoError;
+    mConfigInvalida = false;
+    if (!lote.isEmpty())
+        GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, true);
+    mConfigInvalida = hayError;
+    if (mConfigInvalida)
+        return;
+
+    // The pair builder removes apostrophes; the statement, the connection string and the
+    // condition keep exactly what was typed when one of the first two holds one.
+    if (txtFields[Sentencia].contains(QLatin1Char('\'')) || txtFields[Odbc].contains(QLatin1Char('\''))) {
+        ado::Recordset fila;
+        gDB().AbrirRecordset(QStringLiteral("select * from ") + mTablaListas +
+                                 QStringLiteral(" where proveedor = ") + literal(txtFields[Proveedor]),
+                             fila, nullptr, 2, 3);
+        if (fila.state() != ado::adStateClosed && !fila.eof()) {
+            fila.setValue(QStringLiteral("Sentencia"), ado::Value(txtFields[Sentencia]));
+            fila.setValue(QStringLiteral("odbc"), ado::Value(txtFields[Odbc]));
+            fila.setValue(QStringLiteral("Condicion"), ado::Value(txtFields[Condicion]));
+            fila.update();
+        }
+    }
+
+    // The mapping rows: the list's own rows only.
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    db.EjecutaConsultaSQL(QStringLiteral("DELETE V_TA_INTERFACES_ASIGNACIONCAMPOS WHERE INTERFACE = ") +
+                          literal(QStringLiteral("@") + nombreLista));
+    if (db.gCnn.errors().count() > 0) {
+        MostrarMensaje(db.gCnn.errors().first().description, MsgStyle::OKOnly, QString());
+    } else {
+        for (std::size_t r = 0; r < MSFlexGrid1.size(); ++r) {
+            db.EjecutaConsultaSQL(
+                QStringLiteral("INSERT INTO V_TA_INTERFACES_ASIGNACIONCAMPOS (INTERFACE, "
+                               "CAMPO_ORIGEN, CAMPO_TABLA, TABLA_ORIGEN, SECUENCIA) VALUES (%1, "
+                               "%2, %3, 'V_MA_ARTICULOS', %4)")
+                    .arg(literal(QStringLiteral("@") + nombreLista), literal(MSFlexGrid1[r].origen),
+                         literal(MSFlexGrid1[r].campo))
+                    .arg(r + 1));
+        }
+    }
+    mRsListas.close();
+
+    grabar(QStringLiteral("ClaveCodigoBarra"), siNo(m_clave[2]));
+    grabar(QStringLiteral("NoRemplazarPolitica"), siNo(m_clave[3]));
+    grabar(QStringLiteral("PreciosSinUnidad_") + nombreLista, siNo(m_sinUnidad));
+    grabar(QStringLiteral("TxtDescuento_") + nombreLista, TxtDescuento.trimmed());
+    grabar(QStringLiteral("ProveedoresAsociados_") + txtFields[CuentaProveedor].trimmed(),
+           ObtenerProveedoresAsociados());
+    if (reiniciar)
+        InicializarFormulario();
+}
+
+void RegistroLista::borrar()
+{
+    if (MostrarMensaje(MensajesLista::ConfirmaBaja,
+                       MsgStyle::YesNo | MsgStyle::Exclamation | MsgStyle::DefaultButton2,
+                       QStringLiteral("Atencion!")) != AnswerYes)
+        return;
+    QStringList lote{QStringLiteral("DELETE ") + mTablaListas + QStringLiteral(" WHERE proveedor = ") +
+                     literal(nombre())};
+    bool hayError = false;
+    long nroError = 0;
+    QString script, textoError;
+    GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, true);
+    mConfigInvalida = hayError;
+    const bool invalida = mConfigInvalida;
+    InicializarFormulario();
+    mConfigInvalida = invalida;
+}
+
+void RegistroLista::InicializarFormulario()
+{
+    mAgregando = mBorrando = mEditando = mConfigInvalida = mSinMensajesOrigen = false;
+    setChkBloquerTodasLasAltas(esSi(QStringLiteral("Corvina_BloquearTodasAltas")));
+    setChkActualizarInsumos(esSi(QStringLiteral("Corvina_ActualizarInsumos")));
+    txtFieldsProv = {};
+    txtFields = {};
+    cmbTabla.clear();
+    cmbTablaItems.clear();
+    TxtDescuento.clear();
+    mRetail = esSi(QStringLiteral("RETAIL"));
+    mRespetarMKUP = esSi(QStringLiteral("RespetarMKUP"));
+    mClasePrecioListaProv = Cfg(QStringLiteral("ClasePrecioListaProv")).trimmed();
+    MSFlexGrid1.clear();
+    setChkNombreAutomatico(false);
+    setChkListaCompras(false);
+    setChkListaVentas(false);
+    setChkSoloAltas(false);
+    if (m_bloquearTodas)
+        setChkSoloUpdate(true);
+    mRsListas.close();
+}
+
+void RegistroLista::CargarProveedoresAsociados(const QString& cuenta)
+{
+    txtFieldsProv = {};
+    const QStringList items = Cfg(QStringLiteral("ProveedoresAsociados_") + cuenta).split(QLatin1Char(','));
+    for (int i = 0; i < 3 && i < items.size(); ++i)
+        txtFieldsProv[i] = items[i].trimmed();
+}
+
+QString RegistroLista::ObtenerProveedoresAsociados() const
+{
+    QStringList items;
+    for (const QString& p : txtFieldsProv)
+        if (!p.trimmed().isEmpty())
+            items << p.trimmed();
+    return items.join(QLatin1Char(','));
+}
+
+QString RegistroLista::ListaSqlProveedoresAsociados() const
+{
+    QStringList items;
+    for (const QString& p : ObtenerProveedoresAsociados().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        items << literal(p.trimmed());
+    return items.join(QLatin1Char(','));
+}
+
+} // namespace corvina::sync
