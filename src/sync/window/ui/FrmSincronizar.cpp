@@ -135,6 +135,7 @@ FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
 
     crearBarraComandos();
     crearTeclas();
+    conectarEditor();
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int actual) {
         const int anterior = m_pestanaAnterior;
         m_pestanaAnterior = actual;
@@ -503,12 +504,13 @@ QWidget* FrmSincronizar::crearPestanaEditor()
         auto* p = new QWidget;
         auto* col = new QVBoxLayout(p);
         auto* arriba = new QHBoxLayout;
-        CmdGenerarSQL = new QPushButton(QStringLiteral("Generar SQL"), p);
+        CmdGenerarSQL =
+            new QPushButton(QStringLiteral("&Generar Sentencia SQL, segun asignaciin de campos."), p);
         CmdGenerarSQL->setObjectName(QStringLiteral("CmdGenerarSQL"));
-        CmdProbarSQL = new QPushButton(QStringLiteral("Probar SQL"), p);
-        CmdProbarSQL->setObjectName(QStringLiteral("CmdProbarSQL"));
+        cmdProbar = new QPushButton(QStringLiteral("&Probar sentencia"), p);
+        cmdProbar->setObjectName(QStringLiteral("cmdProbar"));
         arriba->addWidget(CmdGenerarSQL);
-        arriba->addWidget(CmdProbarSQL);
+        arriba->addWidget(cmdProbar);
         arriba->addStretch(1);
         col->addLayout(arriba);
         ChkUnaPorHoja = new QCheckBox(
@@ -516,7 +518,20 @@ QWidget* FrmSincronizar::crearPestanaEditor()
                 "Generar una sentencia para cada hoja. (Todas las hojas deben tener la misma estructura)"),
             p);
         col->addWidget(ChkUnaPorHoja);
+        col->addWidget(new QLabel(QStringLiteral("Sentencia de Seleccion")));
         col->addWidget(campo(2), 1);
+        auto* ayuda = new QLabel(QStringLiteral(
+            "Es importante usar los alias AS... ART_CODIGOPROV - ART_DESCRIPCION - ART_DESCRIPCIONABREV - "
+            "ART_RUBRO - ART_LINEA - ART_PRECIOPROV ya que el sistema usa esos datos para realizar la "
+            "actualizacion de precios"));
+        ayuda->setWordWrap(true);
+        col->addWidget(ayuda);
+        auto* ejemplo =
+            new QLabel(QStringLiteral("Ejemplo: Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
+                                      "ART_DESCRIPCION, [RUBRO] as ART_RUBRO, "
+                                      "[MARCA] as ART_LINEA, [PRECIO] as ART_PRECIOPROV from [Hoja1$]"));
+        ejemplo->setWordWrap(true);
+        col->addWidget(ejemplo);
         SSTab2->addTab(p, QStringLiteral("4. Generar SQL"));
     }
     // Campos Clave and the list's options
@@ -713,6 +728,7 @@ void FrmSincronizar::HabilitarEdicion(bool editar)
 void FrmSincronizar::VozuDiv1_Click(const QString& claveDada)
 {
     const QString clave = claveDada.toUpper();
+    RegistroLista& r = m_registro;
     auto alNombre = [this] {
         SSTab1->setCurrentIndex(1);
         campo(0)->setFocus();
@@ -720,23 +736,33 @@ void FrmSincronizar::VozuDiv1_Click(const QString& claveDada)
     if (clave == QStringLiteral("NUEVO")) {
         SSTab1->setCurrentIndex(1);
         InicializarFormulario();
-        mAgregando = true;
-        mBorrando = false;
-        mEditando = false;
+        r.mAgregando = true;
+        r.mBorrando = false;
+        r.mEditando = false;
         alNombre();
     } else if (clave == QStringLiteral("BORRAR")) {
         if (dialogs().message(QStringLiteral("Confirma la baja de este registro?"),
                               MsgStyle::YesNo | MsgStyle::Exclamation | MsgStyle::DefaultButton2,
                               QStringLiteral("Atencion!")) == AnswerYes) {
-            mAgregando = false;
-            mBorrando = true;
-            mEditando = false;
+            vistaAModelo();
+            r.mAgregando = false;
+            r.mBorrando = true;
+            r.mEditando = false;
+            r.ActualizarDatos(true);
             InicializarFormulario();
             alNombre();
         }
     } else if (clave == QStringLiteral("GRABAR")) {
-        InicializarFormulario();
-        alNombre();
+        vistaAModelo();
+        if (r.ValidarCampos()) {
+            r.ActualizarDatos(true);
+            if (!r.mConfigInvalida)
+                InicializarFormulario();
+            else
+                modeloAVista();
+        }
+        if (!r.mConfigInvalida)
+            alNombre();
     } else if (clave == QStringLiteral("CONSULTAR")) {
         cmdConsultar();
     } else if (clave == QStringLiteral("CANCELAR")) {
@@ -748,27 +774,15 @@ void FrmSincronizar::VozuDiv1_Click(const QString& claveDada)
 
 void FrmSincronizar::InicializarFormulario()
 {
-    for (int i = 0; i < 16; ++i)
-        if (i != 11)
-            fijarCampo(i, QString());
-    cmbTabla->clear();
+    const QString proveedorPrincipal = textoCampo(11);
+    m_registro.InicializarFormulario();
+    m_registro.txtFields[RegistroLista::ProveedorPrincipal] = proveedorPrincipal;
+    mCnnOrigen.reset();
+    modeloAVista();
     MSFlexGrid2->clear();
     MSFlexGrid2->setRowCount(0);
     MSFlexGrid2->setColumnCount(0);
-    const auto& catalogo = catalogoCampos();
-    for (int r = 0; r < static_cast<int>(catalogo.size()); ++r) {
-        const CampoDestino& c = catalogo[static_cast<std::size_t>(r)];
-        const QString textos[3] = {c.alias, c.descripcion, c.origenPorDefecto};
-        for (int col = 0; col < 3; ++col) {
-            auto* celda = new QTableWidgetItem(textos[col]);
-            if (col == 0) {
-                celda->setFlags(Qt::ItemIsEnabled);
-                celda->setBackground(palette().button());
-            }
-            MSFlexGrid1->setItem(r, col, celda);
-        }
-    }
-    mAgregando = mEditando = mBorrando = false;
+    InicializaGridCampos();
     HabilitarEdicion(false);
     CargarLst();
 }
@@ -871,6 +885,14 @@ void FrmSincronizar::asignarDatosLista(QString& lista)
         datos = LeerDatosPanel(gDB(), lista);
     if (sinLista)
         lista = SinLista;
+    // The editor takes the name as if typed: an existing list is loaded with its source's
+    // sheets, any other name starts a new list.
+    fijarCampo(RegistroLista::Proveedor, lista);
+    vistaAModelo();
+    m_registro.CampoValida(RegistroLista::Proveedor);
+    modeloAVista();
+    if (m_registro.mEditando)
+        InicializaGridCampos();
     lblTitulo->setText(lista);
     lblTitulo->repaint();
     if (datos.encontrada) {
@@ -1095,13 +1117,32 @@ void FrmSincronizar::cmdConsultar()
             QStringLiteral("codigo"),
             QStringLiteral("select descripcion, codigo from v_ta_politicaprecios order by descripcion")));
     } else if (t == QStringLiteral("destino")) {
-        return; // the pick list comes with the source
+        const int fila = MSFlexGrid1->currentRow();
+        QTableWidgetItem* celda = fila >= 0 ? MSFlexGrid1->item(fila, 2) : nullptr;
+        if (celda && celda->text().compare(PseudoOrigen::NombreProveedor, Qt::CaseInsensitive) == 0) {
+            dialogs().message(QStringLiteral("El valor de este campo es fijo, no se puede cambiar"),
+                              MsgStyle::OKOnly, QString());
+            return;
+        }
+        consulta.CampoDevuelto = QStringLiteral("DESCRIPCION");
+        consulta.Checks = true;
+        consulta.ConsultaSearch(QStringLiteral("select * from #TTEMP"));
+        QString valor = consulta.ValorDevuelto.toString();
+        for (const QVariant& v : consulta.Valores) {
+            const QString elemento = v.toString().trimmed();
+            valor = valor.isEmpty() ? elemento : valor + u',' + elemento;
+        }
+        valor = valor.trimmed();
+        txtEdit->setText(valor);
+        if (fila >= 0) {
+            if (!celda)
+                MSFlexGrid1->setItem(fila, 2, celda = new QTableWidgetItem);
+            celda->setText(valor);
+        }
+        return;
     }
-    if (mControlActivo->objectName().startsWith(QStringLiteral("txtFields("))) {
-        // As Enter would: the box is validated and the focus moves on.
-        if (mIndiceActivo != 11)
-            focusNextChild();
-    }
+    if (mControlActivo->objectName().startsWith(QStringLiteral("txtFields(")))
+        txtFields_KeyDown(mIndiceActivo); // as Enter would: validated, the focus moves on
 }
 
 bool FrmSincronizar::eventFilter(QObject* objeto, QEvent* evento)
@@ -1116,6 +1157,13 @@ bool FrmSincronizar::eventFilter(QObject* objeto, QEvent* evento)
                 l->setSelection(0, static_cast<int>(l->text().trimmed().size()));
         }
     }
+    if (evento->type() == QEvent::ShortcutOverride && objeto == txtEdit &&
+        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+        evento->accept(); // Esc leaves the cell editor, not the editing
+        return true;
+    }
+    if (evento->type() == QEvent::KeyPress && filtrarTeclas(objeto, evento))
+        return true;
     return QMainWindow::eventFilter(objeto, evento);
 }
 

@@ -3,10 +3,13 @@
 // list editor with its source, mapping grid and statement tabs, the global options and the
 // special operations. A thin view: the rules live in the models of sync/window.
 
+#include "sync/window/RegistroLista.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +24,10 @@ class QTreeWidgetItem;
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
+
+namespace corvina::sources {
+class SourceDatabase;
+}
 
 namespace corvina::sync {
 
@@ -62,9 +69,30 @@ public:
     QString textoCampo(int indice) const;
     void fijarCampo(int indice, const QString& texto);
     QWidget* campo(int indice) const { return txtFields[static_cast<std::size_t>(indice)]; }
-    bool mAgregando = false;
-    bool mEditando = false;
-    bool mBorrando = false;
+    // The list record the editor shows (and the run loads lists through).
+    RegistroLista& registro() { return m_registro; }
+    // The editor's boxes into the record and back.
+    void vistaAModelo();
+    void modeloAVista();
+    // A box validated as Enter validates it; the focus moves on.
+    void txtFields_KeyDown(int indice);
+
+    // --- Source, preview, mapping grid and statement ------------------------------------------
+    bool ConectarProveedor(bool probando);
+    void CmdProbarConexion_Click();
+    void CmdCambiarODBC_Click();
+    void CmdBuscar_Click();
+    void cmbTabla_Click();
+    void CmdProbarLectura_Click();
+    void InicializaGridCampos();
+    void CmdCampos_Click();
+    void CrearTemp();
+    void abrirEditorCelda(const QString& inicial = QString());
+    void cerrarEditorCelda(bool escribir);
+    void CmdGenerarSQL_Click();
+    void cmdProbar_Click();
+    QString probarSentenciaArchivo; // the last statement test's text file
+
     bool mSilencioso = false;
     bool mCancelar = false;
     bool mSinMensajesOrigen = false;
@@ -120,7 +148,7 @@ public:
     QPushButton* CmdProbarLectura = nullptr;
     QPushButton* CmdCampos = nullptr;
     QPushButton* CmdGenerarSQL = nullptr;
-    QPushButton* CmdProbarSQL = nullptr;
+    QPushButton* cmdProbar = nullptr;
     QPushButton* CmdBuscar = nullptr;
 
     // The side bar's item of a key ("NUEVO", ...).
@@ -138,6 +166,8 @@ private:
     QWidget* crearPestanaEspeciales();
     void crearBarraComandos();
     void crearTeclas();
+    void conectarEditor();
+    bool filtrarTeclas(QObject* objeto, QEvent* evento);
     void SSTab1_Click(int anterior);
     void mostrarPanel(bool visible);
     void mostrarMensajeArchivo(bool existe);
@@ -147,7 +177,9 @@ private:
     QWidget* mControlActivo = nullptr;
     int mIndiceActivo = -1;
     int m_pestanaAnterior = 0;
-    QStringList m_tablasOrigen; // cmbTabla's entries for the sheet box
+    RegistroLista m_registro;
+    std::unique_ptr<sources::SourceDatabase> mCnnOrigen;
+    bool m_sincronizando = false; // model and view being copied: no handler runs
     bool m_descargada = false;
 };
 

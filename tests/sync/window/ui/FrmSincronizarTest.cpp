@@ -118,7 +118,7 @@ TEST_F(FrmSincronizarTest, FunctionKeysActOnlyThroughEnabledItems)
     EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F4));
     EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F6));
     QTest::keyClick(ventana.get(), Qt::Key_F3);
-    EXPECT_TRUE(ventana->mAgregando);
+    EXPECT_TRUE(ventana->registro().mAgregando);
     EXPECT_EQ(ventana->SSTab1->currentIndex(), 1);
     EXPECT_TRUE(ventana->campo(0)->isEnabled());
     EXPECT_FALSE(ventana->campo(1)->isEnabled());
@@ -126,7 +126,7 @@ TEST_F(FrmSincronizarTest, FunctionKeysActOnlyThroughEnabledItems)
     ventana->HabilitarEdicion(true);
     EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F3));
     QTest::keyClick(ventana.get(), Qt::Key_Escape);
-    EXPECT_FALSE(ventana->mAgregando);
+    EXPECT_FALSE(ventana->registro().mAgregando);
     EXPECT_TRUE(ventana->isVisible());
     // Browsing: Esc closes the window.
     QTest::keyClick(ventana.get(), Qt::Key_Escape);
@@ -138,7 +138,7 @@ TEST_F(FrmSincronizarTest, DeleteAnsweredNoChangesNothing)
     ventana->HabilitarEdicion(true);
     dialogos->expectMessage(AnswerNo, QStringLiteral("Confirma la baja de este registro?"));
     QTest::keyClick(ventana.get(), Qt::Key_F10);
-    EXPECT_FALSE(ventana->mBorrando);
+    EXPECT_FALSE(ventana->registro().mBorrando);
     EXPECT_TRUE(ventana->item(QStringLiteral("GRABAR"))->isEnabled());
 }
 
@@ -159,8 +159,7 @@ TEST_F(FrmSincronizarTest, ConsultButtonFillsTheSupplierAccountAndShowsItsName)
         void mostrarArbol(ConsultaArbol&) override {}
     };
     const auto previo = setPresentadorConsulta(std::make_shared<Elegir>());
-    QString nombre = QStringLiteral("Ferreteria");
-    ventana->asignarDatosLista(nombre);
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Ferreteria")));
     ventana->cmdCons->click();
     setPresentadorConsulta(previo);
     EXPECT_EQ(ventana->textoCampo(11), QStringLiteral("211001"));
@@ -176,22 +175,6 @@ TEST_F(FrmSincronizarTest, DeletingTheArticlesOfTheSelectedListShowsProgressAndE
     ventana->TBarTareas_ButtonClick(QStringLiteral("BorrarLista"));
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211002'")), 0);
     EXPECT_TRUE(ventana->lblDetalle->text().isEmpty());
-}
-
-TEST_F(FrmSincronizarTest, Screenshots)
-{
-    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Ferreteria")));
-    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Ferreteria")));
-    fila(QStringLiteral("Ferreteria"))->setCheckState(0, Qt::Checked);
-    QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_principal.png"));
-    ventana->SSTab1->setCurrentIndex(1);
-    ventana->SSTab2->setCurrentIndex(2);
-    QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_mapeo.png"));
-    ventana->SSTab2->setCurrentIndex(0);
-    QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_archivo.png"));
 }
 
 } // namespace
