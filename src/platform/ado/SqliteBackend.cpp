@@ -531,8 +531,20 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     const int check = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK)
         return fail(sqlite3_extended_errcode(db.get()));
-    if (!destination.sqliteReadOnly)
+    if (!destination.sqliteReadOnly) {
         sqlite3_exec(db.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        // File databases use write-ahead logging with NORMAL syncing: a statement on its own then
+        // costs microseconds instead of a disk sync (a commit stays durable against a program
+        // crash; only a power loss may drop the last commits). WAL needs shared memory on the
+        // same host, so a database on a network share should be opened by one machine only.
+        const bool inMemory = destination.sqlitePath.isEmpty() ||
+                              destination.sqlitePath == QLatin1String(":memory:") ||
+                              destination.sqlitePath.startsWith(QLatin1String("file::memory:"));
+        if (!inMemory) {
+            sqlite3_exec(db.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        }
+    }
     registerSqlServerFunctions(db.get());
     sqlite3_progress_handler(db.get(), 1000, &Impl::onProgress, d.get());
     d->db = std::move(db);

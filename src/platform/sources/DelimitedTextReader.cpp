@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace corvina::sources {
 
@@ -225,11 +226,14 @@ bool DelimitedTextReader::open(QString* error)
         m_text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     } else if (charset == QLatin1String("ANSI")) {
         m_text = decodeWindows1252(bytes);
-    } else if (charset == QLatin1String("65001") || charset == QLatin1String("UTF-8") ||
-               isValidUtf8(bytes.constData(), bytes.size())) {
+    } else if (charset == QLatin1String("65001") || charset == QLatin1String("UTF-8")) {
         m_text = QString::fromUtf8(bytes);
     } else {
-        m_text = decodeWindows1252(bytes);
+        // UTF-8 when the bytes decode as UTF-8 without error, else the Windows code page.
+        QStringDecoder utf8(QStringConverter::Utf8);
+        m_text = utf8.decode(bytes);
+        if (utf8.hasError())
+            m_text = decodeWindows1252(bytes);
     }
     if (m_text.contains(QChar(0))) {
         *error = QStringLiteral("El archivo %1 no es un archivo de texto delimitado.").arg(m_path);

@@ -439,8 +439,7 @@ struct SourceDatabase::Impl {
             return false;
         }
         // A scratch database: no rollback journal, large pages.
-        sqlite3_exec(db, "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA temp_store=MEMORY", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         ado::registerSqlServerFunctions(db);
         sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                 sourceNumber, nullptr, nullptr);
@@ -497,7 +496,9 @@ struct SourceDatabase::Impl {
         QString name = written.trimmed();
         if (name.size() >= 2 && name.startsWith(u'\'') && name.endsWith(u'\''))
             name = name.mid(1, name.size() - 2);
-        const QString key = name.toLower();
+        // "lista#csv" and "lista.csv" are the same table of a text source.
+        const QString key =
+            kind == SourceKind::Text ? QString(name).replace(u'#', u'.').toLower() : name.toLower();
         if (auto it = loaded.find(key); it != loaded.end()) {
             *table = it->second;
             return true;

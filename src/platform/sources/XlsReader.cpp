@@ -5,9 +5,75 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <csignal>
 #include <freexl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace corvina::sources {
+
+namespace {
+
+constexpr int kTrialTimeLimitMs = 120 * 1000;
+
+// Reads every cell of every sheet, as the source database will.
+bool walkWorkbook(const void* handle)
+{
+    unsigned int count = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+        return false;
+    for (unsigned int i = 0; i < count && i < 65535; ++i) {
+        const char* name = nullptr;
+        freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name);
+        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(i)) != FREEXL_OK)
+            continue;
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+            continue;
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue value;
+                freexl_get_cell_value(handle, r, c, &value);
+            }
+        }
+    }
+    return true;
+}
+
+// libfreexl 1.0 can crash on a damaged or crafted workbook. The workbook is therefore read once in
+// a child process; only when the child gets through is it read here. False when the child crashed
+// or ran past the time limit.
+bool survivesTrialRead(const QByteArray& path)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return true; // no child possible: read it here as before
+    if (pid == 0) {
+        const void* handle = nullptr;
+        if (freexl_open(path.constData(), &handle) == FREEXL_OK)
+            walkWorkbook(handle);
+        _exit(0);
+    }
+    int status = 0;
+    for (int waited = 0;; waited += 10) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0)
+            return false;
+        if (waited >= kTrialTimeLimitMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
 
 XlsReader::XlsReader(QString path) : m_path(std::move(path)) {}
 
@@ -44,6 +110,13 @@ bool XlsReader::open(QString* error)
     }
     if (!head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         *error = QStringLiteral("El archivo %1 no es una planilla de Excel 97-2003 valida.").arg(name);
+        return false;
+    }
+    if (!survivesTrialRead(QFile::encodeName(m_path))) {
+        *error =
+            QStringLiteral("No se puede leer la planilla %1: el archivo esta danado y el lector de planillas "
+                           "Excel 97-2003 no puede procesarlo.")
+                .arg(name);
         return false;
     }
     const int rc = freexl_open(QFile::encodeName(m_path).constData(), &m_handle);

@@ -363,7 +363,7 @@ struct SheetState {
     bool inRow = false;
     // current cell
     int column = -1;
-    QByteArray type;
+    char type = 'n'; // s shared, i inline, f formula text, b, e, d, n
     int style = 0;
     QByteArray value;
     bool inValue = false;
@@ -428,8 +428,8 @@ void finishCell(SheetState* s)
     if (s->column < 0)
         return;
     QVariant v;
-    const QByteArray& t = s->type;
-    if (t == "s") {
+    const char t = s->type;
+    if (t == 's') {
         bool ok = false;
         const int idx = s->value.trimmed().toInt(&ok);
         if (ok && idx >= 0 && idx < s->sharedStrings->size())
@@ -439,13 +439,13 @@ void finishCell(SheetState* s)
                 QStringLiteral("El libro esta danado: la celda de la fila %1 usa un texto compartido "
                                "inexistente.")
                     .arg(s->rowNumber));
-    } else if (t == "inlineStr" || t == "str") {
+    } else if (t == 'i' || t == 'f') {
         v = QString::fromUtf8(s->value);
-    } else if (t == "b") {
+    } else if (t == 'b') {
         v = s->value.trimmed() == "1";
-    } else if (t == "e") {
+    } else if (t == 'e') {
         // #N/A and the other error values arrive as Null, as the Excel driver gave them.
-    } else if (t == "d") {
+    } else if (t == 'd') {
         const QString iso = QString::fromUtf8(s->value.trimmed());
         const QDateTime dt = QDateTime::fromString(iso, Qt::ISODate);
         if (dt.isValid())
@@ -483,8 +483,22 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
     if (s->stop)
         return;
     const char* local = localName(name);
-    if (std::strcmp(local, "c") == 0) {
-        const char* r = attribute(atts, "r");
+    if (local[0] == 'c' && local[1] == 0) {
+        // One pass over the cell's attributes (this runs for every cell of the sheet).
+        const char* r = nullptr;
+        const char* t = nullptr;
+        const char* st = nullptr;
+        for (int i = 0; atts[i]; i += 2) {
+            const char* a = atts[i];
+            if (a[0] != 0 && a[1] == 0) {
+                if (a[0] == 'r')
+                    r = atts[i + 1];
+                else if (a[0] == 't')
+                    t = atts[i + 1];
+                else if (a[0] == 's')
+                    st = atts[i + 1];
+            }
+        }
         int col = s->column + 1, row = s->rowNumber;
         if (r && !parseCellReferenceBytes(r, &col, &row))
             return s->fail(QStringLiteral("El libro esta danado: referencia de celda invalida \"%1\".")
@@ -492,9 +506,11 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
         if (col > 16383)
             return s->fail(QStringLiteral("El libro esta danado: columna fuera de rango."));
         s->column = col;
-        const char* t = attribute(atts, "t");
-        s->type = t ? QByteArray(t) : QByteArray("n");
-        const char* st = attribute(atts, "s");
+        s->type = !t                                 ? 'n'
+                  : std::strcmp(t, "s") == 0         ? 's'
+                  : std::strcmp(t, "str") == 0       ? 'f'
+                  : std::strcmp(t, "inlineStr") == 0 ? 'i'
+                                                     : t[0];
         s->style = st ? std::atoi(st) : 0;
         s->value.resize(0); // keeps its capacity
     } else if (std::strcmp(local, "v") == 0) {

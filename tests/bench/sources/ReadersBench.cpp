@@ -1,6 +1,9 @@
 // Reads a whole source table through the source database (reader, load into SQLite, and a
-// SELECT * over it) and prints the rows, the seconds and the peak memory, for scripts/bench.sh.
+// SELECT * over it), or with --solo-lector through the reader alone, and prints the rows, the
+// seconds and the peak memory, for scripts/bench.sh.
+#include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/SourceDatabase.h"
+#include "platform/sources/XlsxReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,10 +17,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "uso: bench_readers ARCHIVO TABLA\n");
         return 2;
     }
+    const QString path = QString::fromLocal8Bit(argv[1]);
     QElapsedTimer timer;
+    if (argc > 3 && QByteArray(argv[3]) == "--solo-lector") {
+        // The reader alone (no database): rows handed over and dropped.
+        timer.start();
+        std::unique_ptr<corvina::sources::SheetSource> reader;
+        QString error;
+        if (path.endsWith(QLatin1String(".xlsx"))) {
+            auto x = std::make_unique<corvina::sources::XlsxReader>(path);
+            if (!x->open(&error))
+                return 1;
+            reader = std::move(x);
+        } else {
+            auto t = std::make_unique<corvina::sources::DelimitedTextReader>(path);
+            if (!t->open(&error))
+                return 1;
+            reader = std::move(t);
+        }
+        long rows = 0;
+        reader->readSheet(
+            0, [&](int, const std::vector<QVariant>&) { return ++rows > 0; }, &error);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("rows=%ld seconds=%.3f peak_mb=%.1f\n", rows - 1, timer.nsecsElapsed() / 1e9,
+                    usage.ru_maxrss / 1024.0);
+        return 0;
+    }
     timer.start();
     corvina::sources::SourceDatabase db;
-    if (!db.openFile(QString::fromLocal8Bit(argv[1]))) {
+    if (!db.openFile(path)) {
         std::fprintf(stderr, "%s\n", qPrintable(db.lastError()));
         return 1;
     }

@@ -148,6 +148,9 @@ TEST_F(SqliteConnection, LostHandleReportsConnectionClass08AndRunsNothing)
 
 TEST_F(SqliteConnection, FileOverwrittenUnderAnOpenConnectionReportsConnectionClass08)
 {
+    // Under write-ahead logging the connection reads its pages from the -wal file and its own
+    // cache, so a file replaced behind it is only seen in the rollback-journal mode.
+    c.executeNative(QStringLiteral("PRAGMA journal_mode = DELETE"));
     run(QStringLiteral("CREATE TABLE TA_X (ID int NOT NULL PRIMARY KEY)"));
     run(QStringLiteral("INSERT INTO TA_X (ID) VALUES (1)"));
     QFile file(path());

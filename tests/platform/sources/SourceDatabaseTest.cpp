@@ -120,6 +120,19 @@ TEST(XlsxSource, HiddenSheetIsMarkedAndMixedColumnReadsAsText)
     EXPECT_EQ(rowsOf(r), (QStringList{"1|10|text", "2|sin precio|text"}));
 }
 
+TEST(XlsxSource, LoadingReportsProgressUpToTheSheetSize)
+{
+    SourceDatabase db;
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+    db.setProgress([&](std::int64_t done, std::int64_t total) { seen.emplace_back(done, total); });
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("lista.xlsx"))));
+    SourceResult r;
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().first, seen.back().second);
+    EXPECT_GT(seen.back().second, 0);
+}
+
 TEST(XlsxSource, InlineStringsErrorsFormulaTextsBooleansAndInteriorEmptyRows)
 {
     SourceDatabase db;
@@ -239,6 +252,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"malos/celda_enorme.csv", "tamano maximo"},
                       BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
                       BadInput{"lista.pdf", "Archivo no reconocido"}));
+
+TEST(BadSourceFile, WorkbookThatCrashesTheXlsLibraryIsRefusedWithoutCrashing)
+{
+    // Found by the fuzz target: libfreexl reads out of bounds on this file.
+    SourceDatabase db;
+    EXPECT_FALSE(db.openFile(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/planilla_que_rompe_freexl.xls")));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("esta danado"))) << db.lastError().toStdString();
+}
 
 TEST(BadSourceFile, UnreadableFileIsReported)
 {

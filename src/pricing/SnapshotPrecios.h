@@ -1,0 +1,19 @@
+#pragma once
+// The price snapshot: the prices of an article (and of its price-list rows) as they were before a
+// price reception first changed it, kept per reception in V_AV_AzeciosSnapshot.
+
+#include <QString>
+
+namespace corvina::pricing {
+
+// The SQL Server batch that creates the table and its index when missing.
+QString SentenciaCrearTablaSnapshot();
+// Creates the table when it does not exist (on SQLite with the dialect's own statement).
+void CrearTablaSnapshot();
+
+// The SQL Server batch that copies the article and its price-list rows once per reception.
+QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo);
+// Copies the article once per reception; nothing for an empty id or a number below 1.
+void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo);
+
+} // namespace corvina::pricing

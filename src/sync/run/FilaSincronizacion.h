@@ -1,0 +1,60 @@
+#pragma once
+// The run's state for one source row (DatosFila): the values read from the row's target fields,
+// with their starting values, and the matched article.
+
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/Money.h"
+#include "sync/run/Sincronizacion.h"
+
+#include <array>
+
+namespace corvina::sync {
+
+// -1: the row gave no value.
+inline const Money kNoDado = Money::fromInt(-1);
+
+struct Sincronizacion::Fila {
+    QString IDARTICULO;
+    QString codigo; // own code (ART_CODIGO), laid out in 25
+    bool SinCodigoPropio = true;
+    QString codigoProv;
+    QString descripcion;
+    QString descripcionAbrev;
+    QString IdTipo;
+    QString IdRubro;
+    std::array<QString, 6> familias;
+    QString IdFamilia;
+    QString politicaFamilia;
+    QString IdUnidad = QStringLiteral("   1");
+    QString UD_CPRA;
+    Money precioProv = kNoDado;
+    std::array<Money, 9> precios{kNoDado, kNoDado, kNoDado, kNoDado, kNoDado,
+                                 kNoDado, kNoDado, kNoDado, kNoDado}; // 1..8
+    Money impuestos = kNoDado;
+    QString precioPor;
+    QString moneda;
+    QString tasaIva;
+    QString codigoBarra;
+    QString sexo;
+    QString talle;
+    QString color;
+    QString talleVariante;
+    QString colorVariante;
+    QString cuentaContableC;
+    QString cuentaContable;
+    int puntoPedido = 0;
+    int puntoMaximo = 0;
+    bool puntosDados = false;
+    QString utilidad;
+    QString precioInvalido; // the text of a supplier price that is no number
+    QString TextoFila;
+    bool PorProveedorAsociado = false;
+
+    ado::Recordset RsArticulo;
+    bool encontrado = false;
+    bool ArticuloModificado = false;
+    bool escrituraFallida = false;
+    bool actualizacionPrecio = false; // took the price-only road
+};
+
+} // namespace corvina::sync

@@ -1,0 +1,436 @@
+// The run driver and the per-list frame: settings, the selected list's panel, the price
+// reception, the list loop with its statistics, the report of rejected rows, the source opened
+// through the list's statement and the row loop with its cancel test.
+
+#include "sync/run/Sincronizacion.h"
+
+#include "common/Archivos.h"
+#include "common/Auditoria.h"
+#include "common/Configuracion.h"
+#include "common/Dll_Display.h"
+#include "common/FechaServidor.h"
+#include "data/DB_Dll.h"
+#include "platform/koranet/Formato.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "platform/sources/SourceDatabase.h"
+#include "platform/system/AppInfo.h"
+#include "platform/system/DesktopOpener.h"
+#include "platform/system/Dialogs.h"
+#include "pricing/CalculoPrecios.h"
+#include "pricing/RecepcionesPrecios.h"
+#include "pricing/SnapshotPrecios.h"
+#include "sync/run/FilaSincronizacion.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace corvina::sync {
+
+namespace {
+
+QString texto(const QString& t)
+{
+    return SQLValue(ado::Value(t), QStringLiteral("'"));
+}
+
+bool esSi(const QString& clave)
+{
+    return Cfg(clave).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+}
+
+QString numeroCorto(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+// A list name as a file name: no folder separators, no characters that shells or other systems
+// treat specially, no leading dot.
+QString nombreArchivoSeguro(const QString& nombre)
+{
+    QString r;
+    for (const QChar ch : nombre.trimmed()) {
+        if (ch.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(ch))
+            r += QLatin1Char('_');
+        else
+            r += ch;
+    }
+    while (r.startsWith(QLatin1Char('.')))
+        r.replace(0, 1, QLatin1Char('_'));
+    if (r.isEmpty())
+        r = QStringLiteral("_");
+    return r.left(120);
+}
+
+} // namespace
+
+Sincronizacion::Sincronizacion(RegistroLista& lista)
+    : m_lista(lista), m_carpetaReportes(QDir(AppInfo::dataFolder()).filePath(QStringLiteral("reportes")))
+{
+}
+
+QString Sincronizacion::rutaReporte(const QString& lista) const
+{
+    return QDir(m_carpetaReportes).filePath(nombreArchivoSeguro(lista) + QStringLiteral(".TXT"));
+}
+
+int Sincronizacion::mensaje(const QString& texto, int estilo, const QString& titulo) const
+{
+    return m_lista.MostrarMensaje(texto, estilo, titulo);
+}
+
+void Sincronizacion::reportar(const QString& idArticulo, const QString& descripcion, const QString& error)
+{
+    c.Errores += 1;
+    QFile archivo(m_reporte);
+    if (!archivo.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream salida(&archivo);
+    salida << idArticulo << '\t' << descripcion << '\t' << error << "\r\n";
+}
+
+void Sincronizacion::mostrarReporte(const QString& ruta)
+{
+    // Only a person at the desktop gets the report opened.
+    if (ruta.isEmpty() || mSilencioso || dialogs().unattended() || !QFile::exists(ruta))
+        return;
+    desktopOpener().open(ruta);
+}
+
+QString Sincronizacion::politicaLista() const
+{
+    const QString codigo = FmtCodigo(m_lista.txtFields[RegistroLista::PoliticaPrecios].trimmed(), 4);
+    return codigo.trimmed().isEmpty() ? QStringLiteral("null")
+                                      : QLatin1Char('\'') + codigo + QLatin1Char('\'');
+}
+
+bool Sincronizacion::guardarPanel(const PedidoSincronizacion& pedido)
+{
+    if (ListaSeleccionada.isEmpty() || mUsarAsistente)
+        return true;
+    DB_Dll& db = gDB();
+    const QString generaTexto =
+        db.DatosTabla(QStringLiteral("V_TA_TREVALO"), ListaSeleccionada,
+                      QStringLiteral("PreProcesoGeneraArchivo"), QStringLiteral("Proveedor"));
+    const QString script = db.DatosTabla(QStringLiteral("V_TA_TREVALO"), ListaSeleccionada,
+                                         QStringLiteral("PreProceso"), QStringLiteral("Proveedor"))
+                               .trimmed();
+    const bool genera = TextoABooleano(generaTexto, true);
+    const QString odbc =
+        db.DatosTabla(QStringLiteral("V_TA_TREVALO"), ListaSeleccionada, QStringLiteral("ODBC"),
+                      QStringLiteral("Proveedor"), 8, QString(), false);
+    const QString tabla =
+        db.DatosTabla(QStringLiteral("V_TA_TREVALO"), ListaSeleccionada, QStringLiteral("Tabla"),
+                      QStringLiteral("Proveedor"), 8, QString(), false);
+    const QString archivo = pedido.lblDirectorio.trimmed();
+    QStringList sets;
+    if (!(!script.isEmpty() && genera && ExisteArchivo(script))) {
+        if (archivo.isEmpty() ||
+            archivo.compare(QLatin1String("Seleccione un Archivo"), Qt::CaseInsensitive) == 0) {
+            mensaje(QStringLiteral("No se ha seleccionado un archivo!"), 64,
+                    QStringLiteral("Aviso al Operador"));
+            return false;
+        }
+        if (!ExisteArchivo(archivo)) {
+            mensaje(QStringLiteral("El archivo seleccionado no existe!"), 64,
+                    QStringLiteral("Aviso al Operador"));
+            return false;
+        }
+        sets << QStringLiteral("tabla=") + texto(archivo);
+    }
+    sets << QStringLiteral("CuentaProveedor=") + texto(pedido.cuentaPanel.trimmed())
+         << QStringLiteral("SoloModificacion=") + QString::number(pedido.chkAltas)
+         << QStringLiteral("SoloAlta=") + QString::number(pedido.chkUpdates);
+    if (!tabla.trimmed().isEmpty() && !archivo.isEmpty()) {
+        QString nueva = odbc;
+        nueva.replace(tabla.trimmed(), archivo, Qt::CaseInsensitive);
+        sets << QStringLiteral("odbc=") + texto(nueva);
+    }
+    db.gCnn.errors().clear();
+    db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_TA_TREVALO SET ") + sets.join(QStringLiteral(" ,")) +
+                          QStringLiteral(" WHERE Proveedor=") + texto(ListaSeleccionada));
+    if (db.gCnn.errors().count() > 0)
+        mensaje(db.gCnn.errors().first().description, 16, QStringLiteral("Aviso"));
+    return true;
+}
+
+ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizacion& pedido)
+{
+    ResultadoSincronizacion resultado;
+    mSilencioso = pedido.silencioso;
+    m_lista.mSilencioso = pedido.silencioso;
+    mUsarAsistente = pedido.conexionAsistente.has_value();
+    mConexionAsistente = pedido.conexionAsistente.value_or(QString());
+    mSentenciaAsistente = pedido.sentenciaAsistente.value_or(QString());
+    DB_Dll& db = gDB();
+
+    // Settings.
+    PIVA = Cfg(QStringLiteral("PIVA")).trimmed();
+    MaestroArticuloConIVA = esSi(QStringLiteral("MaestroArticuloConIVA"));
+    ClasePrecioVenta = Cfg(QStringLiteral("ClasePrecioVenta")).trimmed();
+    ClasePrecioListaProv = Cfg(QStringLiteral("ClasePrecioListaProv")).trimmed();
+    NoRemplazarPolitica = esSi(QStringLiteral("NoRemplazarPolitica"));
+
+    // Price columns.
+    QStringList otras;
+    const int clase = ClasePrecioListaProv.toInt();
+    const bool conClase = !ClasePrecioListaProv.isEmpty() && ClasePrecioListaProv != QLatin1String("0");
+    ColumnaPrecioProv = conClase ? QStringLiteral("precio") + ClasePrecioListaProv : QStringLiteral("costo");
+    for (int n = 1; n <= 8; ++n)
+        if (!conClase || n != clase)
+            otras << QStringLiteral(" PRECIO%1").arg(n);
+    OtrasColumnasPrecio = otras.join(QLatin1Char(','));
+
+    ListaSeleccionada = pedido.ListaSeleccionada;
+    if (!guardarPanel(pedido))
+        return resultado;
+
+    // Reception.
+    HoraInicio = QDateTime::currentDateTime();
+    NroTransmision =
+        pricing::ObtenerNroTransmision(QStringLiteral("P"), m_lista.txtFields[RegistroLista::Tabla],
+                                       m_lista.txtFields[RegistroLista::Proveedor]);
+    pricing::CrearTablaSnapshot();
+    m_cancelarHabilitado = true;
+    mCancelar = false;
+    Leidos = 0;
+    m_actualizadosRun = 0;
+    resultado.iniciada = true;
+    resultado.NroTransmision = NroTransmision;
+    gCartel().CartelInicio(QStringLiteral("Sincronizando listas"), true);
+
+    bool invalida = false;
+    bool cancelada = false;
+    for (const QString& item : pedido.listas) {
+        // After a cancel the remaining lists are neither read nor stamped as synchronized.
+        if (cancelada)
+            break;
+        ListaEnCurso = item;
+        ResultadoLista rl;
+        rl.lista = item;
+        m_reporte = rutaReporte(item);
+        QDir().mkpath(m_carpetaReportes);
+        {
+            QFile vacio(m_reporte);
+            if (vacio.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                vacio.close();
+        }
+        m_ultimoReporte = m_reporte;
+        rl.reporte = m_reporte;
+        ejecutarLista(rl, cancelada);
+        if (m_lista.mConfigInvalida) {
+            invalida = true;
+            break;
+        }
+        rl.contadores = c;
+        {
+            db.gCnn.errors().clear();
+            db.EjecutaConsultaSQL(QStringLiteral("UPDATE v_ta_trevalo SET FHACTUALIZACION = ") +
+                                  SQLValue(ado::Value(FechaServidor()), QStringLiteral("'")) +
+                                  QStringLiteral(", Altas = ") + numeroCorto(c.Altas) +
+                                  QStringLiteral(", Actualizados = ") + numeroCorto(c.Actualizados) +
+                                  QStringLiteral(", SinCambios = ") + numeroCorto(c.SinCambios) +
+                                  QStringLiteral(", Errores = ") + numeroCorto(c.Errores) +
+                                  QStringLiteral(" WHERE PROVEEDOR = ") + texto(ListaEnCurso));
+            if (db.gCnn.errors().count() > 0)
+                mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+            if (mSilencioso) {
+                QString complemento = QStringLiteral("0");
+                RegistrarAccionComprobante(
+                    QStringLiteral("PSYN"), ListaEnCurso, complemento, false, true, false,
+                    QStringLiteral("Sincronizacion automatica: Altas=") + numeroCorto(c.Altas) +
+                        QStringLiteral(" Actualizados=") + numeroCorto(c.Actualizados) +
+                        QStringLiteral(" SinCambios=") + numeroCorto(c.SinCambios) +
+                        QStringLiteral(" Errores=") + numeroCorto(c.Errores),
+                    QString(), c.Errores > 0);
+            }
+        }
+        resultado.listas.push_back(rl);
+    }
+    gCartel().CartelCerrar();
+    resultado.completa = !invalida;
+    resultado.cancelada = cancelada;
+    resultado.Leidos = Leidos;
+    if (invalida)
+        return resultado;
+    m_lista.InicializarFormulario();
+    mostrarReporte(m_ultimoReporte);
+    return resultado;
+}
+
+void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
+{
+    DB_Dll& db = gDB();
+    UnidadInformada = UnidadEquivalenciaInformada = false;
+    if (!m_lista.PosicionarLista(ListaEnCurso))
+        return;
+    m_lista.mEnEjecucion = !mUsarAsistente;
+    m_lista.mSinVerificarOrigen = mUsarAsistente;
+    m_lista.AsignarDatos();
+    m_lista.mEnEjecucion = false;
+    m_lista.mSinVerificarOrigen = false;
+    if (m_lista.mConfigInvalida)
+        return;
+    if (!m_lista.ValidarCampos())
+        return;
+
+    c = ContadoresLista();
+    ListaEnCurso = m_lista.txtFields[RegistroLista::Proveedor].trimmed();
+    m_preciosSinUnidad = esSi(QStringLiteral("PreciosSinUnidad_") + ListaEnCurso);
+    m_ultimoCodigo.reset();
+
+    if (!db.ExisteEnTabla(QStringLiteral("V_TA_UNIDAD"), QStringLiteral("   1"),
+                          QStringLiteral("IdUnidad"))) {
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(
+            QStringLiteral("INSERT INTO V_TA_UNIDAD (IDUNIDAD,DESCRIPCION,FECHAHORA_GRABACION,"
+                           "TRANSMISION) VALUES ('   1','UNIDAD',") +
+            SQLValue(ado::Value(FechaServidor()), QStringLiteral("'")) + QStringLiteral(",0)"));
+        if (db.gCnn.errors().count() > 0)
+            mensaje(QStringLiteral(
+                        "No se puede crear la unidad de medida 1 (unidad por default). Para evitar futuros "
+                        "inconvenientes dela de alta manualmente desde Archivos > Tablas > Tablas de "
+                        "Referencia"),
+                    64, QStringLiteral("Aviso al Operador"));
+    }
+
+    CuentaProveedorLista = m_lista.txtFields[RegistroLista::CuentaProveedor].trimmed();
+    IdListaPrecios = CuentaProveedorLista.right(4);
+    if (!m_lista.txtFields[RegistroLista::Lista].trimmed().isEmpty())
+        IdListaPrecios = FmtCodigo(m_lista.txtFields[RegistroLista::Lista].trimmed(), 4);
+    PoliticaLista = politicaLista();
+
+    const QString conexion = mUsarAsistente ? mConexionAsistente : m_lista.txtFields[RegistroLista::Odbc];
+    const QString sentencia =
+        mUsarAsistente ? mSentenciaAsistente : m_lista.txtFields[RegistroLista::Sentencia];
+
+    // Price-list headers.
+    const auto cabecera = [&](const QString& tipo, bool siempreCuenta) {
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(
+            QStringLiteral("if not exists(select idlista from v_ma_precioscab where tipolista = '") + tipo +
+            QStringLiteral("' and idlista = ") + texto(IdListaPrecios) +
+            QStringLiteral(") INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA,IDLISTA,NOMBRE) VALUES('") + tipo +
+            QStringLiteral("',") + texto(IdListaPrecios) + QLatin1Char(',') + texto(ListaEnCurso) +
+            QLatin1Char(')'));
+        if (db.gCnn.errors().count() > 0)
+            mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+        if (siempreCuenta || !CuentaProveedorLista.isEmpty()) {
+            db.gCnn.errors().clear();
+            db.EjecutaConsultaSQL(QStringLiteral("UPDATE MA_CUENTASADIC SET IDLISTA = ") +
+                                  texto(IdListaPrecios) + QStringLiteral(" WHERE CODIGO = ") +
+                                  texto(CuentaProveedorLista));
+            if (db.gCnn.errors().count() > 0)
+                mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+        }
+    };
+
+    sources::SourceDatabase origen;
+    if (!origen.openConnectionString(conexion)) {
+        mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
+    } else {
+        if (m_lista.ChkListaCompras())
+            cabecera(QStringLiteral("C"), true);
+        if (m_lista.ChkListaVentas())
+            cabecera(QStringLiteral("V"), false);
+
+        QStringList columnas;
+        long filasLista = 0;
+        const bool ok = origen.forEachRow(
+            sentencia, [&](const QStringList& cols) { columnas = cols; },
+            [&](const std::vector<QVariant>& celdas) {
+                if (filasLista % 50 == 0) {
+                    bool abortado = false;
+                    gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso),
+                                            ado::Value(QStringLiteral("Leidos: %1").arg(Leidos)));
+                    if (abortado)
+                        mCancelar = true;
+                }
+                if (!m_cancelarHabilitado || mCancelar) {
+                    mCancelar = false;
+                    m_cancelarHabilitado = false;
+                    cancelada = true;
+                    return false;
+                }
+                ++filasLista;
+                procesarFila(columnas, celdas);
+                return true;
+            });
+        if (!ok && !origen.lastError().isEmpty())
+            mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
+    }
+    resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
+
+    if (c.Errores > 0)
+        mostrarReporte(m_reporte);
+    // The reception keeps the totals of the run, whatever list ended last.
+    m_actualizadosRun += c.Actualizados;
+    pricing::ActualizaTransmision(NroTransmision, m_actualizadosRun, static_cast<double>(Leidos));
+}
+
+void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)
+{
+    Fila f;
+    PoliticaLista = politicaLista();
+    leerCampos(f, columnas, celdas);
+    if (prepararFila(f)) {
+        const bool seguir = buscarArticulo(f);
+        if (seguir) {
+            if (f.encontrado)
+                factorUnidad(f);
+            if (!f.encontrado) {
+                altaArticulo(f);
+            } else if (!m_lista.ChkSoloAltas()) {
+                if (actualizacionCompleta(f)) {
+                    preciosVenta(f);
+                } else {
+                    actualizarPrecio(f);
+                }
+                colaFila(f);
+            }
+        }
+    }
+    // Row end.
+    ++Leidos;
+    if (m_lista.mRetail && !f.IDARTICULO.trimmed().isEmpty())
+        pricing::CorrigeCosto(f.IDARTICULO, m_lista.mClasePrecioListaProv, m_lista.mRespetarMKUP);
+    if (Leidos % 200 == 0)
+        QCoreApplication::processEvents();
+}
+
+ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido)
+{
+    RegistroLista lista;
+    lista.mSilencioso = pedido.silencioso;
+    lista.InicializarFormulario();
+    Sincronizacion run(lista);
+    return run.CmdIniciar_Click(pedido);
+}
+
+int SincronizarDemo(QTextStream& salida)
+{
+    PedidoSincronizacion pedido;
+    pedido.listas = {QStringLiteral("Proveedor Demo")};
+    pedido.silencioso = true;
+    const ResultadoSincronizacion r = SincronizarListas(pedido);
+    if (!r.iniciada || r.listas.empty()) {
+        salida << "No se pudo sincronizar la lista de ejemplo.\n";
+        return 1;
+    }
+    for (const ResultadoLista& l : r.listas) {
+        salida << "Lista: " << l.lista << "\n"
+               << "  Altas: " << l.contadores.Altas << "\n"
+               << "  Actualizados: " << l.contadores.Actualizados << "\n"
+               << "  SinCambios: " << l.contadores.SinCambios << "\n"
+               << "  Errores: " << l.contadores.Errores << "\n"
+               << "  Reporte: " << l.reporte << "\n";
+    }
+    salida << "Recepcion: " << r.NroTransmision << "  Leidos: " << r.Leidos << "\n";
+    salida.flush();
+    return r.completa ? 0 : 1;
+}
+
+} // namespace corvina::sync

@@ -1,0 +1,153 @@
+#pragma once
+// The synchronization run: every ticked list is loaded and validated through the list record,
+// its source is read row by row through the list's statement, and each row creates or updates
+// its article, the article's prices, its price-list rows and the supplier-price history. One
+// price reception numbers the whole run; each list gets its statistics and a report of the rows
+// it rejected. Runs with no window: the main window, the unattended road and the price-import
+// assistant's hand-back all call it.
+
+#include "platform/koranet/Money.h"
+#include "sync/window/RegistroLista.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class QTextStream;
+
+namespace corvina::sync {
+
+// Counters of one list.
+struct ContadoresLista {
+    double Altas = 0;
+    double Actualizados = 0;
+    double SinCambios = 0;
+    double Errores = 0;
+    double Regrabados = 0;
+};
+
+struct ResultadoLista {
+    QString lista;
+    ContadoresLista contadores;
+    bool leida = false; // its rows were read (not skipped by a cancel)
+    QString reporte;    // path of its report of rejected rows
+};
+
+// What the caller asks of a run ("run these lists").
+struct PedidoSincronizacion {
+    QStringList listas;      // ticked lists, in the order of the list of lists
+    bool silencioso = false; // unattended: messages become log lines, nothing is opened
+    // The price-import assistant's hand-back: the source connection and statement to use for
+    // the (single) list, without pre-process and without the source check.
+    std::optional<QString> conexionAsistente;
+    std::optional<QString> sentenciaAsistente;
+    // The panel of the selected list (interactive runs): its source file, supplier account and
+    // blocking boxes are stored into that list before the loop. Empty: no list selected.
+    QString ListaSeleccionada;
+    QString lblDirectorio;
+    QString cuentaPanel;
+    int chkAltas = 0;
+    int chkUpdates = 0;
+};
+
+struct ResultadoSincronizacion {
+    bool iniciada = false; // the run got past its checks and numbered a reception
+    bool completa = false; // every ticked list was run (no invalid list ended it)
+    bool cancelada = false;
+    int NroTransmision = 0;
+    long Leidos = 0;
+    std::vector<ResultadoLista> listas;
+};
+
+// Runs the lists with a list record of its own. The stable entry of the unattended road and of
+// the import assistant's hand-back.
+ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido);
+
+// The demo job: synchronizes the demo list ("Proveedor Demo") into the open main database and
+// writes its statistics to `salida`. Returns 0 on success, 1 when the list was not run.
+int SincronizarDemo(QTextStream& salida);
+
+class Sincronizacion {
+public:
+    // `lista` is the list record of the editor (the window's model, or one of the caller's own).
+    explicit Sincronizacion(RegistroLista& lista);
+
+    // The run driver.
+    ResultadoSincronizacion CmdIniciar_Click(const PedidoSincronizacion& pedido);
+
+    // The "&Cancelar" button: polled between rows.
+    void cancelar() { mCancelar = true; }
+    bool CmdCancelarHabilitado() const { return m_cancelarHabilitado; }
+
+    // The folder of the reports of rejected rows (default: "reportes" in the data folder).
+    void setCarpetaReportes(const QString& carpeta) { m_carpetaReportes = carpeta; }
+    // The report path of a list: its name made safe as a file name + ".TXT".
+    QString rutaReporte(const QString& lista) const;
+
+private:
+public:
+    struct Fila; // the row's values (FilaSincronizacion.h)
+
+private:
+    RegistroLista& m_lista;
+    bool mCancelar = false;
+    bool m_cancelarHabilitado = false;
+    bool mSilencioso = false;
+    bool mUsarAsistente = false;
+    QString mConexionAsistente;
+    QString mSentenciaAsistente;
+    QString m_carpetaReportes;
+
+    // Run values.
+    QString PIVA;
+    bool MaestroArticuloConIVA = false;
+    QString ClasePrecioVenta;
+    QString ClasePrecioListaProv;
+    bool NoRemplazarPolitica = false;
+    QString ColumnaPrecioProv;
+    QString OtrasColumnasPrecio;
+    QString ListaSeleccionada;
+    QDateTime HoraInicio;
+    int NroTransmision = 0;
+    long Leidos = 0;
+    double m_actualizadosRun = 0;
+
+    // Per-list values.
+    QString ListaEnCurso;
+    QString CuentaProveedorLista;
+    QString IdListaPrecios;
+    QString PoliticaLista;
+    bool m_preciosSinUnidad = false;
+    bool UnidadInformada = false;
+    bool UnidadEquivalenciaInformada = false;
+    ContadoresLista c;
+    QString m_reporte;
+    QString m_ultimoReporte;
+    std::optional<long long> m_ultimoCodigo; // highest numeric article code, read once per list
+
+    bool guardarPanel(const PedidoSincronizacion& pedido);
+    void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
+    void procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas);
+    void reportar(const QString& idArticulo, const QString& descripcion, const QString& error);
+    void mostrarReporte(const QString& ruta);
+    int mensaje(const QString& texto, int estilo, const QString& titulo) const;
+    QString politicaLista() const;
+
+    // Row steps.
+    void leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas);
+    bool prepararFila(Fila& f);
+    bool buscarArticulo(Fila& f);
+    void factorUnidad(Fila& f);
+    void altaArticulo(Fila& f);
+    bool actualizacionCompleta(Fila& f);
+    void actualizarPrecio(Fila& f);
+    void preciosVenta(Fila& f);
+    void colaFila(Fila& f);
+    void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
+                                   Money precioProvAnt);
+    QString nuevoCodigoArticulo();
+};
+
+} // namespace corvina::sync

@@ -1,0 +1,66 @@
+#pragma once
+// Supplier files for the run tests: a minimal .xlsx workbook (one sheet "Hoja1", numbers as
+// numbers, text as inline strings, missing rows left out) and a .csv file.
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace corvina::test {
+
+// Row r of `filas` is written as sheet row r + 1; an empty row leaves a gap in the sheet.
+inline void escribirXlsx(const QString& ruta, const std::vector<QStringList>& filas)
+{
+    QString hoja =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+    for (std::size_t r = 0; r < filas.size(); ++r) {
+        if (filas[r].isEmpty())
+            continue;
+        hoja += QStringLiteral("<row r=\"%1\">").arg(r + 1);
+        for (int c = 0; c < filas[r].size(); ++c) {
+            const QString celda = QString(QChar('A' + c)) + QString::number(r + 1);
+            const QString v = filas[r].at(c);
+            bool numero = false;
+            v.toDouble(&numero);
+            if (v.isEmpty())
+                continue;
+            if (numero)
+                hoja += QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(celda, v);
+            else
+                hoja += QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>")
+                            .arg(celda, v.toHtmlEscaped());
+        }
+        hoja += QStringLiteral("</row>");
+    }
+    hoja += QStringLiteral("</sheetData></worksheet>");
+    const QString script = QStringLiteral(R"PY(
+import sys, zipfile
+ruta, hoja = sys.argv[1], sys.stdin.read()
+with zipfile.ZipFile(ruta, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+    z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+    z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Hoja1" sheetId="1" r:id="rId1"/></sheets></workbook>')
+    z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+    z.writestr("xl/worksheets/sheet1.xml", hoja)
+)PY");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, ruta});
+    python.write(hoja.toUtf8());
+    python.closeWriteChannel();
+    python.waitForFinished(60000);
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+}
+
+inline void escribirCsv(const QString& ruta, const std::vector<QStringList>& filas)
+{
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QStringList& fila : filas)
+        f.write((fila.join(QLatin1Char(';')) + QStringLiteral("\r\n")).toUtf8());
+}
+
+} // namespace corvina::test
