@@ -11,6 +11,7 @@
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
+#include "sync/run/Sincronizacion.h"
 #include "sync/window/BorrarListaProv.h"
 #include "sync/window/CatalogoCampos.h"
 #include "sync/window/ListasVentana.h"
@@ -218,7 +219,12 @@ QWidget* FrmSincronizar::crearPestanaListas()
     cmdAsistenteImportar = new QPushButton(QStringLiteral("Asistente de importacion"), pagina);
     cmdAsistenteImportar->setObjectName(QStringLiteral("cmdAsistenteImportar"));
     cmdAsistenteImportar->setEnabled(false);
-    connect(CmdCancelar, &QPushButton::clicked, this, [this] { mCancelar = true; });
+    connect(CmdCancelar, &QPushButton::clicked, this, [this] {
+        mCancelar = true;
+        if (m_corrida)
+            m_corrida->cancelar();
+    });
+    connect(CmdIniciar, &QPushButton::clicked, this, [this] { CmdIniciar_Click(); });
     pie->addWidget(CmdIniciar);
     pie->addWidget(CmdCancelar);
     pie->addWidget(cmdAsistenteImportar);
@@ -1000,6 +1006,63 @@ void FrmSincronizar::SSTab1_Click(int anterior)
         panelLista->setVisible(false);
         break;
     }
+}
+
+// --- The run ------------------------------------------------------------------------------
+
+QStringList FrmSincronizar::listasMarcadas() const
+{
+    QStringList listas;
+    for (int i = 0; i < LvwDiario->topLevelItemCount(); ++i)
+        if (LvwDiario->topLevelItem(i)->checkState(0) == Qt::Checked)
+            listas << LvwDiario->topLevelItem(i)->text(1);
+    return listas;
+}
+
+void FrmSincronizar::CmdIniciar_Click()
+{
+    if (m_corrida)
+        return;
+    PedidoSincronizacion pedido;
+    pedido.listas = listasMarcadas();
+    pedido.silencioso = mSilencioso;
+    pedido.ListaSeleccionada = listaSeleccionada().trimmed();
+    pedido.lblDirectorio = lblDirectorio->text();
+    pedido.cuentaPanel = textoCampo(RegistroLista::ProveedorPrincipal);
+    pedido.chkAltas = chkAltas->isChecked() ? 1 : 0;
+    pedido.chkUpdates = chkUpdates->isChecked() ? 1 : 0;
+    vistaAModelo();
+    Sincronizacion corrida(m_registro);
+    m_corrida = &corrida;
+    mCancelar = false;
+    CmdIniciar->setEnabled(false);
+    CmdCancelar->setEnabled(true);
+    lblContadores->setText(QStringLiteral("Sincronizando..."));
+    const ResultadoSincronizacion r = corrida.CmdIniciar_Click(pedido);
+    m_corrida = nullptr;
+    CmdCancelar->setEnabled(false);
+    CmdIniciar->setEnabled(true);
+    ContadoresLista total;
+    for (const ResultadoLista& l : r.listas) {
+        total.Altas += l.contadores.Altas;
+        total.Actualizados += l.contadores.Actualizados;
+        total.SinCambios += l.contadores.SinCambios;
+        total.Errores += l.contadores.Errores;
+    }
+    lblContadores->setText(
+        r.iniciada
+            ? QStringLiteral("Leidos: %1   Altas: %2   Actualizados: %3   Sin Cambios: %4   Errores: %5%6")
+                  .arg(r.Leidos)
+                  .arg(total.Altas)
+                  .arg(total.Actualizados)
+                  .arg(total.SinCambios)
+                  .arg(total.Errores)
+                  .arg(r.cancelada ? QStringLiteral("   (cancelada)") : QString())
+            : QString());
+    // The run leaves the editor reset: the list of lists is reloaded and no list is selected.
+    InicializarFormulario();
+    QString ninguna;
+    asignarDatosLista(ninguna);
 }
 
 // --- List toolbar -------------------------------------------------------------------------

@@ -31,6 +31,8 @@ class SourceDatabase;
 
 namespace corvina::sync {
 
+class Sincronizacion;
+
 class FrmSincronizar : public QMainWindow {
     Q_OBJECT
 public:
@@ -63,6 +65,10 @@ public:
     void lblCambiarDirectorio_Click();
     void LvwDiario_ItemClick(QTreeWidgetItem* item);
     void BorrarListaProv(const QString& cual);
+    // "&Sincronizar": runs the ticked lists in the view's order; the counters are shown after.
+    void CmdIniciar_Click();
+    // The ticked lists, in the view's order.
+    QStringList listasMarcadas() const;
 
     // --- Editor -----------------------------------------------------------------------------
     void InicializarFormulario();
@@ -178,6 +184,7 @@ private:
     int mIndiceActivo = -1;
     int m_pestanaAnterior = 0;
     RegistroLista m_registro;
+    Sincronizacion* m_corrida = nullptr; // while a run goes on
     std::unique_ptr<sources::SourceDatabase> mCnnOrigen;
     bool m_sincronizando = false; // model and view being copied: no handler runs
     bool m_descargada = false;

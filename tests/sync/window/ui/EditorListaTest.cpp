@@ -199,6 +199,25 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     EXPECT_EQ(ventana->lblTitulo->text(), QStringLiteral("Herramientas Sur"));
     EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("ARCHIVO CORRECTO"));
     EXPECT_EQ(ventana->cmbHojas->currentText(), QStringLiteral("Hoja1$"));
+
+    // Run: the ticked list's 30 rows become new articles of the supplier; the counters show.
+    ventana->LvwDiario->setCurrentItem(filas.front());
+    ventana->CmdIniciar->click();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE 'HS-%'")),
+              30);
+    EXPECT_TRUE(ventana->lblContadores->text().contains(QStringLiteral("Altas: 30")))
+        << ventana->lblContadores->text().toStdString();
+    EXPECT_EQ(ventana->lblTitulo->text(), QStringLiteral("Seleccione una lista"));
+    const auto corrida =
+        ventana->LvwDiario->findItems(QStringLiteral("Herramientas Sur"), Qt::MatchExactly, 0);
+    ASSERT_EQ(corrida.size(), 1);
+    EXPECT_EQ(corrida.front()->text(5), QStringLiteral("30"));
+    EXPECT_FALSE(corrida.front()->text(2).isEmpty());
+    EXPECT_EQ(corrida.front()->checkState(0), Qt::Unchecked);
+    ventana->LvwDiario->setCurrentItem(corrida.front());
+    ventana->LvwDiario_ItemClick(corrida.front());
+    EXPECT_EQ(ventana->Label13->text(), QStringLiteral("Distribuidora del Litoral S.R.L."));
+    QApplication::processEvents();
     ventana->grab().save(QStringLiteral("/tmp/corvina_principal.png"));
 
     // Loaded again by its name, the editor shows the saved mapping.
