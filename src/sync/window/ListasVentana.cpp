@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace corvina::sync {
 
@@ -266,6 +267,29 @@ QString CuentaProveedorLista(DB_Dll& db, const QString& nombre)
         .DatosTabla(QStringLiteral("V_Ta_TREVALO"), nombre, QStringLiteral("CuentaProveedor"),
                     QStringLiteral("Proveedor"), 8, QString(), true, false)
         .trimmed();
+}
+
+QString CadenaSinClave(const QString& cadena)
+{
+    static const QRegularExpression clave(
+        QStringLiteral("(^|;)\\s*(Jet OLEDB:Database Password|Password|Pwd)\\s*=[^;]*;?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString r = cadena;
+    r.replace(clave, QStringLiteral("\\1"));
+    return r;
+}
+
+QString CadenaConClave(const QString& cadena, const QString& clave)
+{
+    if (clave.isEmpty() || !cadena.contains(QStringLiteral("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive))
+        return cadena;
+    QString r = cadena;
+    if (!r.endsWith(u';'))
+        r += u';';
+    // Quoted so that typed text cannot add attributes.
+    QString valor = clave;
+    valor.replace(u'"', QStringLiteral("\"\""));
+    return r + QStringLiteral("Jet OLEDB:Database Password=\"") + valor + QStringLiteral("\";");
 }
 
 QString DiaHistorial(const QString& respuesta)

@@ -82,6 +82,12 @@ bool CambiarArchivoLista(DB_Dll& db, const QString& nombre, const QString& ruta)
 // The supplier account of a list ("" when it has none).
 QString CuentaProveedorLista(DB_Dll& db, const QString& nombre);
 
+// The connection string as it is kept and shown: without the source's password (the editor's
+// password box holds it, and it is added only when the source is opened).
+QString CadenaSinClave(const QString& cadena);
+// The kept string with the password put back for opening the source.
+QString CadenaConClave(const QString& cadena, const QString& clave);
+
 // The price-change history of a day (dd/mm/yyyy), for one supplier account when given.
 QString SentenciaHistorial(const QString& dia, const std::optional<QString>& cuenta = std::nullopt);
 // The day typed in the input box as dd/mm/yyyy; a text that is no date is kept as typed.

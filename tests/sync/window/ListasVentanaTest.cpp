@@ -106,6 +106,21 @@ TEST_F(ListasVentanaTest, ChangingTheSourceFileRewritesThePathInsideTheConnectio
     EXPECT_FALSE(CambiarArchivoLista(gDB(), QStringLiteral("No existe"), QStringLiteral("/x.xls")));
 }
 
+TEST_F(ListasVentanaTest, SourcePasswordIsKeptOutOfTheConnectionString)
+{
+    const QString cadena =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a.mdb;Jet OLEDB:Database "
+                       "Password=secreto;");
+    EXPECT_EQ(CadenaSinClave(cadena), QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a.mdb;"));
+    EXPECT_EQ(CadenaSinClave(QStringLiteral("DRIVER=x;PWD=abc;DBQ=/b")), QStringLiteral("DRIVER=x;DBQ=/b"));
+    EXPECT_EQ(CadenaConClave(CadenaSinClave(cadena), QStringLiteral("a\"b")),
+              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a.mdb;Jet OLEDB:Database "
+                             "Password=\"a\"\"b\";"));
+    EXPECT_EQ(
+        CadenaConClave(QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=/c.db"), QStringLiteral("x")),
+        QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=/c.db"));
+}
+
 // --- Deleting a list's supplier articles ----------------------------------------------------
 
 class BorrarListaProvTest : public BaseVentanaTest {

@@ -189,7 +189,7 @@ QWidget* FrmSincronizar::crearPestanaListas()
     LvwDiario->setHeaderLabels(titulos);
     for (int i = 0; i < static_cast<int>(columnasListas().size()); ++i)
         LvwDiario->setColumnWidth(i, twips(columnasListas()[static_cast<std::size_t>(i)].ancho));
-    LvwDiario->setColumnWidth(0, 150);
+    LvwDiario->setColumnWidth(0, 190);
     // A date and time in the regional form needs a little more than the original's width.
     for (int c : {2, 3})
         LvwDiario->setColumnWidth(

@@ -16,6 +16,7 @@
 #include "sync/window/CatalogoCampos.h"
 #include "sync/window/ConexionOrigen.h"
 #include "sync/window/GeneradorSentencia.h"
+#include "sync/window/ListasVentana.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -280,8 +281,10 @@ bool FrmSincronizar::ConectarProveedor(bool probando)
                              MensajesOrigen::TituloAviso);
         return false;
     }
+    // The password never stays inside the kept string; it is added only to open the source.
+    cadena = CadenaSinClave(cadena);
     auto origen = std::make_unique<sources::SourceDatabase>();
-    if (!origen->openConnectionString(cadena)) {
+    if (!origen->openConnectionString(CadenaConClave(cadena, r.txtFields[RegistroLista::Pasword]))) {
         if (!callado)
             r.MostrarMensaje(origen->lastError(), MsgStyle::Critical, MensajesOrigen::TituloErrorConexion);
         return false;
@@ -311,7 +314,8 @@ void FrmSincronizar::CmdCambiarODBC_Click()
     const CadenasOrigen cadenas =
         cadenasConexion(textoCampo(RegistroLista::Tabla).trimmed(), textoCampo(RegistroLista::Pasword),
                         palabraEncabezado(ChkHDR->isChecked()));
-    fijarCampo(RegistroLista::Odbc, otraOpcion(textoCampo(RegistroLista::Odbc).trimmed(), cadenas));
+    fijarCampo(RegistroLista::Odbc,
+               CadenaSinClave(otraOpcion(textoCampo(RegistroLista::Odbc).trimmed(), cadenas)));
 }
 
 void FrmSincronizar::CmdBuscar_Click()
