@@ -618,11 +618,20 @@ QWidget* FrmSincronizar::crearPestanaEspeciales()
 {
     auto* pagina = new QWidget;
     auto* col = new QVBoxLayout(pagina);
-    auto* recepciones = new QTreeWidget(pagina);
+    lvwRecepciones = new QTreeWidget(pagina);
+    auto* recepciones = lvwRecepciones;
     recepciones->setObjectName(QStringLiteral("lvwRecepciones"));
-    recepciones->setHeaderLabels(
-        {QStringLiteral("Fecha"), QStringLiteral("Lista"), QStringLiteral("Articulos")});
+    recepciones->setHeaderLabels({QStringLiteral("Nro."), QStringLiteral("Fecha"), QStringLiteral("Hora"),
+                                  QStringLiteral("Usuario"), QStringLiteral("Lista"),
+                                  QStringLiteral("Archivo"), QStringLiteral("Actualizados"),
+                                  QStringLiteral("Leidos"), QStringLiteral("Anulado")});
     recepciones->setRootIsDecorated(false);
+    recepciones->setAlternatingRowColors(true);
+    recepciones->setColumnWidth(0, 60);
+    recepciones->setColumnWidth(1, 90);
+    recepciones->setColumnWidth(2, 60);
+    recepciones->setColumnWidth(4, 160);
+    recepciones->setColumnWidth(5, 220);
     col->addWidget(recepciones, 1);
     auto* botones = new QHBoxLayout;
     auto* detalle = new QPushButton(QStringLiteral("Ver Detalle de los cambios de precio"), pagina);
@@ -1001,6 +1010,16 @@ void FrmSincronizar::SSTab1_Click(int anterior)
         panelLista->setVisible(false);
         InicializarFormulario();
         campo(0)->setFocus();
+        break;
+    case 3:
+        // The price receptions of the runs (CargarControl).
+        panelLista->setVisible(false);
+        lvwRecepciones->clear();
+        for (const QStringList& r : UltimasRecepciones(gDB())) {
+            auto* item = new QTreeWidgetItem(lvwRecepciones, r);
+            for (int c : {0, 6, 7})
+                item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        }
         break;
     default:
         panelLista->setVisible(false);

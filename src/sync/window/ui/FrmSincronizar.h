@@ -107,6 +107,7 @@ public:
     QTabWidget* SSTab1 = nullptr;
     QTabWidget* SSTab2 = nullptr;
     QTreeWidget* LvwDiario = nullptr;
+    QTreeWidget* lvwRecepciones = nullptr;
     QToolBar* TBarTareas = nullptr;
     QToolBar* VozuDiv1 = nullptr;
     QCheckBox* ChkTodo = nullptr;

@@ -219,6 +219,11 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     EXPECT_EQ(ventana->Label13->text(), QStringLiteral("Distribuidora del Litoral S.R.L."));
     QApplication::processEvents();
     ventana->grab().save(QStringLiteral("/tmp/corvina_principal.png"));
+    ventana->SSTab1->setCurrentIndex(3);
+    ASSERT_EQ(ventana->lvwRecepciones->topLevelItemCount(), 1);
+    EXPECT_EQ(ventana->lvwRecepciones->topLevelItem(0)->text(4), QStringLiteral("Herramientas Sur"));
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_recepciones.png"));
 
     // Loaded again by its name, the editor shows the saved mapping.
     ventana->SSTab1->setCurrentIndex(1);
