@@ -990,7 +990,13 @@ void FrmSincronizar::lblCambiarDirectorio_Click()
         return;
     }
     CambiarArchivoLista(gDB(), nombre, ruta);
-    fijarCampo(0, nombre);
+    // The editor reloads the list and reconnects its source.
+    fijarCampo(RegistroLista::Proveedor, nombre);
+    vistaAModelo();
+    mSinMensajesOrigen = true;
+    m_registro.CampoValida(RegistroLista::Proveedor);
+    mSinMensajesOrigen = false;
+    modeloAVista();
     CargarHojasLista(QString());
 }
 

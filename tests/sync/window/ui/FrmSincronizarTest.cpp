@@ -1,5 +1,6 @@
 #include "sync/window/ui/FrmSincronizar.h"
 #include "masterdata/ConsultaLista.h"
+#include "platform/system/DesktopOpener.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ListasVentana.h"
 
@@ -175,6 +176,51 @@ TEST_F(FrmSincronizarTest, DeletingTheArticlesOfTheSelectedListShowsProgressAndE
     ventana->TBarTareas_ButtonClick(QStringLiteral("BorrarLista"));
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211002'")), 0);
     EXPECT_TRUE(ventana->lblDetalle->text().isEmpty());
+}
+
+TEST_F(FrmSincronizarTest, ChangingTheSourceFileStoresItAndOpenShowsIt)
+{
+    class Abridor : public DesktopOpener {
+    public:
+        QStringList abiertos;
+        bool open(const QString& f) override
+        {
+            abiertos << f;
+            return true;
+        }
+    };
+    auto abridor = std::make_shared<Abridor>();
+    const auto previo = setDesktopOpener(abridor);
+    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Al dia")));
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Al dia")));
+    EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("EL ARCHIVO NO EXISTE"));
+    dialogos->expectOpenFile(archivo, QStringLiteral("Seleccion del Archivo "));
+    ventana->lblCambiarDirectorio_Click();
+    EXPECT_EQ(ventana->lblDirectorio->text(), archivo);
+    EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("ARCHIVO CORRECTO"));
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_TA_TREVALO"),
+                   QStringLiteral("Proveedor = 'Al dia' AND Tabla = '%1' AND odbc LIKE '%%1'").arg(archivo)),
+        1);
+    ventana->lblAbrir_Click();
+    // The list of lists keeps the old path until it is read again.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se ha encontrado el archivo"));
+    ventana->TBarTareas_ButtonClick(QStringLiteral("AbrirLista"));
+    setDesktopOpener(previo);
+    EXPECT_EQ(abridor->abiertos, QStringList{archivo});
+}
+
+TEST_F(FrmSincronizarTest, HistoryOfADayAsksTheDateEvenWhenCancelled)
+{
+    dialogos->expectInput(QStringLiteral("05/03/2025"), QStringLiteral("Ingrese la Fecha buscada"));
+    ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
+    EXPECT_TRUE(
+        ventana->property("SentenciaHistorial").toString().contains(QStringLiteral("'2025-03-05 00:00:00'")));
+    dialogos->expectInput(std::nullopt);
+    ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
+    EXPECT_TRUE(ventana->property("SentenciaHistorial")
+                    .toString()
+                    .contains(QStringLiteral("FechaHora >= ' 00:00:00'")));
 }
 
 } // namespace
