@@ -5,6 +5,11 @@
 #                                   figures of ours: the reader alone (what the baselines do) and
 #                                   the reader + load into SQLite + SELECT * (what a run does).
 #                                   "x" is the baseline's time over ours (higher is faster).
+#   bash scripts/bench.sh run       the synchronization run: a supplier csv of 100,000 rows (half
+#                                   changed prices, half new articles) against a family database
+#                                   of 100,000 articles, beside the same inserts and updates done
+#                                   set-wise in SQL on a copy (INSERT ... SELECT, UPDATE ... FROM
+#                                   over the loaded source table). Ratio = ours / baseline.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${CORVINA_BUILD_DIR:-build}"
@@ -37,7 +42,30 @@ bench_readers() {
   done
 }
 
+bench_run() {
+  local rows="${BENCH_ROWS:-100000}"
+  local data="$BUILD_DIR/bench-data/run-$rows"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_run >/dev/null
+  local exe="$BUILD_DIR/tests/bench/run/bench_run"
+  if [ ! -f "$data/familia.db" ]; then
+    echo "Generando $rows articulos y una lista de $rows filas en $data ..."
+    "$exe" make "$data" "$rows"
+  fi
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  local ours base
+  ours=$(QT_QPA_PLATFORM=offscreen "$exe" ours "$data")
+  base=$("$exe" base "$data")
+  local ot bt om bm
+  ot=$(echo "$ours" | field seconds); bt=$(echo "$base" | field seconds)
+  om=$(echo "$ours" | field peak_mb); bm=$(echo "$base" | field peak_mb)
+  printf '%-22s: %8.3f s  %6.1f MB\n' "SQL por conjuntos" "$bt" "$bm"
+  printf '%-22s: %8.3f s  %6.1f MB   %.1f veces la base\n' "Corvina sincronizacion" "$ot" "$om" "$(echo "$ot / $bt" | bc -l)"
+  echo "  $ours"
+}
+
 case "${1:-}" in
   readers) bench_readers ;;
-  *) echo "uso: bash scripts/bench.sh readers" >&2; exit 2 ;;
+  run) bench_run ;;
+  *) echo "uso: bash scripts/bench.sh readers|run" >&2; exit 2 ;;
 esac

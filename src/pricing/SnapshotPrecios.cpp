@@ -109,7 +109,7 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
         .join(kCrLf);
 }
 
-void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo)
+void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia)
 {
     if (IdArticulo.trimmed().isEmpty() || Transmision <= 0)
         return;
@@ -120,11 +120,14 @@ void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo)
         const QString n = QString::number(Transmision);
         const QString id = texto(IdArticulo);
         const QString usuario = texto(gUsuarioSistema.trimmed());
-        ado::Recordset rs;
-        db.AbrirRecordset(QStringLiteral("SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = ") + n +
-                              QStringLiteral(" AND IdArticulo = ") + id,
-                          rs);
-        const bool existe = rs.state() != ado::adStateClosed && !rs.eof();
+        bool existe = false;
+        if (comprobarExistencia) {
+            ado::Recordset rs;
+            db.AbrirRecordset(QStringLiteral("SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = ") + n +
+                                  QStringLiteral(" AND IdArticulo = ") + id,
+                              rs);
+            existe = rs.state() != ado::adStateClosed && !rs.eof();
+        }
         if (!existe) {
             db.EjecutaConsultaSQL(kColumnasSnapshot + copiaArticulo(n, id, usuario));
             db.EjecutaConsultaSQL(kColumnasSnapshot + copiaPrecios(n, id, usuario));

@@ -13,7 +13,9 @@ void CrearTablaSnapshot();
 
 // The SQL Server batch that copies the article and its price-list rows once per reception.
 QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo);
-// Copies the article once per reception; nothing for an empty id or a number below 1.
-void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo);
+// Copies the article once per reception; nothing for an empty id or a number below 1. A caller
+// that knows the reception holds no row of the article yet (it numbered the reception itself and
+// keeps track of the articles it copied) may skip the existence test.
+void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia = true);
 
 } // namespace corvina::pricing

@@ -514,6 +514,8 @@ void Sincronizacion::altaArticulo(Fila& f)
     }
     if (f.SinCodigoPropio && m_ultimoCodigo)
         m_ultimoCodigo = *m_ultimoCodigo + 1;
+    if (m_padresConVariantes && f.IDARTICULO.contains(QLatin1Char('|')))
+        m_padresConVariantes->insert(f.IDARTICULO.section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
     GrabarHistorialPrecioProv(QStringLiteral("A"), f.IDARTICULO, precio, Money());
     c.Altas += 1;
 
@@ -566,7 +568,7 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
     db.EjecutaConsultaSQL(
         QStringLiteral("Insert Into V_AV_AzeciosProvHis (Tipo,FechaHora,IdArticulo,PrecioProv,PrecioProvAnt, "
                        "Transmision) Values ('") +
-        tipo + QStringLiteral("',") + SQLValue(ado::Value(FechaServidor()), QStringLiteral("'")) +
+        tipo + QStringLiteral("',") + SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
         QLatin1Char(',') + texto(idArticulo) + QLatin1Char(',') + numero(precioProv) + QLatin1Char(',') +
         numero(precioProvAnt) + QLatin1Char(',') + QString::number(NroTransmision) + QLatin1Char(')'));
     db.gCnn.errors().clear();
@@ -588,7 +590,12 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     if (f.impuestos == kNoDado)
         f.impuestos = montoCampo(rs, QStringLiteral("Impuestos"));
     f.IDARTICULO = textoCampo(rs, QStringLiteral("IdArticulo"));
-    pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO);
+    // The reception was numbered by this run: only the articles it copied already have rows.
+    const QString clave = f.IDARTICULO.trimmed().toUpper();
+    if (!m_conSnapshot.contains(clave)) {
+        pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO, false);
+        m_conSnapshot.insert(clave);
+    }
 
     const QString guardada = textoCampo(rs, QStringLiteral("PoliticaPrecios"));
     QString politica = PoliticaLista;
@@ -632,7 +639,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
                   numero(f.precioProv);
     if (!esColumnaCosto(ColumnaPrecioProv))
         sql += QStringLiteral(", Costo = ") + numero(f.precioProv);
-    sql += QStringLiteral(",FHULTIMOCOSTO = ") + SQLValue(ado::Value(FechaServidor()), QStringLiteral("'")) +
+    sql += QStringLiteral(",FHULTIMOCOSTO = ") + SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
            QStringLiteral(",DESCRIPCION=") + texto(f.descripcion) + QStringLiteral(", IdRUBRO = ") +
            texto(f.IdRubro) + QStringLiteral(", IDTIPO = ") + textoONull(f.IdTipo) +
            QStringLiteral(",PRESENTACION = ") + texto(ListaEnCurso) + QStringLiteral(",IDUNIDAD = ") +
@@ -693,7 +700,7 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     const QString tasa = f.tasaIva == QLatin1String("0") ? QString() : numero(TextoAMoneda(f.tasaIva));
     if (cambioReal) {
         sql +=
-            QStringLiteral(", FHULTIMOCOSTO = ") + SQLValue(ado::Value(FechaServidor()), QStringLiteral("'"));
+            QStringLiteral(", FHULTIMOCOSTO = ") + SQLValue(ado::Value(fechaServidor()), QStringLiteral("'"));
         if (!tasa.isEmpty())
             sql += QStringLiteral(",TASAIVA = ") + tasa;
         sql += QStringLiteral(",DESDETRIGGER = 0, usuario = ") + usuario + donde;
@@ -840,24 +847,29 @@ void Sincronizacion::preciosVenta(Fila& f)
         lista(QStringLiteral("V"));
 }
 
+bool Sincronizacion::tieneVariantes(const QString& idArticulo)
+{
+    // The parents that have size and colour variants, read once per list (one pass over the
+    // master instead of a pattern search per row).
+    if (!m_padresConVariantes) {
+        m_padresConVariantes.emplace();
+        ado::Recordset rs;
+        gDB().AbrirRecordset(
+            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE '%[|]%'"), rs);
+        for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext())
+            m_padresConVariantes->insert(
+                TextoCampo(rs.field(0)).section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
+    }
+    return m_padresConVariantes->contains(idArticulo.trimmed().toUpper());
+}
+
 void Sincronizacion::colaFila(Fila& f)
 {
     DB_Dll& db = gDB();
-    if (f.actualizacionPrecio && f.IDARTICULO.contains(QLatin1Char('|')) == false) {
-        // Variants carry the parent's data only when the article has any.
+    if (f.actualizacionPrecio && tieneVariantes(f.IDARTICULO)) {
         QString id = f.IDARTICULO;
         bool editando = false;
-        ado::Recordset variantes;
-        db.AbrirRecordset(
-            QStringLiteral("SELECT TOP 1 IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE ") +
-                texto(f.IDARTICULO.trimmed()
-                          .replace(QLatin1Char('['), QStringLiteral("[[]"))
-                          .replace(QLatin1Char('%'), QStringLiteral("[%]"))
-                          .replace(QLatin1Char('_'), QStringLiteral("[_]")) +
-                      QStringLiteral("|%")),
-            variantes);
-        if (variantes.state() != ado::adStateClosed && !variantes.eof())
-            ActualizaTalleColor(id, true, editando);
+        ActualizaTalleColor(id, true, editando);
     }
     if (!f.utilidad.trimmed().isEmpty() && f.precioProv != kNoDado) {
         const Money u = TextoAMoneda(f.utilidad);

@@ -190,6 +190,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
 
     // Reception.
     HoraInicio = QDateTime::currentDateTime();
+    m_desfaseServidorMs = HoraInicio.msecsTo(FechaServidor());
+    m_conSnapshot.clear();
     NroTransmision =
         pricing::ObtenerNroTransmision(QStringLiteral("P"), m_lista.txtFields[RegistroLista::Tabla],
                                        m_lista.txtFields[RegistroLista::Proveedor]);
@@ -229,7 +231,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         {
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(QStringLiteral("UPDATE v_ta_trevalo SET FHACTUALIZACION = ") +
-                                  SQLValue(ado::Value(FechaServidor()), QStringLiteral("'")) +
+                                  SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
                                   QStringLiteral(", Altas = ") + numeroCorto(c.Altas) +
                                   QStringLiteral(", Actualizados = ") + numeroCorto(c.Actualizados) +
                                   QStringLiteral(", SinCambios = ") + numeroCorto(c.SinCambios) +
@@ -281,6 +283,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     ListaEnCurso = m_lista.txtFields[RegistroLista::Proveedor].trimmed();
     m_preciosSinUnidad = esSi(QStringLiteral("PreciosSinUnidad_") + ListaEnCurso);
     m_ultimoCodigo.reset();
+    m_padresConVariantes.reset();
 
     if (!db.ExisteEnTabla(QStringLiteral("V_TA_UNIDAD"), QStringLiteral("   1"),
                           QStringLiteral("IdUnidad"))) {
@@ -288,7 +291,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         db.EjecutaConsultaSQL(
             QStringLiteral("INSERT INTO V_TA_UNIDAD (IDUNIDAD,DESCRIPCION,FECHAHORA_GRABACION,"
                            "TRANSMISION) VALUES ('   1','UNIDAD',") +
-            SQLValue(ado::Value(FechaServidor()), QStringLiteral("'")) + QStringLiteral(",0)"));
+            SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) + QStringLiteral(",0)"));
         if (db.gCnn.errors().count() > 0)
             mensaje(QStringLiteral(
                         "No se puede crear la unidad de medida 1 (unidad por default). Para evitar futuros "

@@ -10,6 +10,7 @@
 #include "sync/window/RegistroLista.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -113,6 +114,8 @@ private:
     int NroTransmision = 0;
     long Leidos = 0;
     double m_actualizadosRun = 0;
+    qint64 m_desfaseServidorMs = 0;
+    QSet<QString> m_conSnapshot; // articles copied into this run's snapshot
 
     // Per-list values.
     QString ListaEnCurso;
@@ -126,6 +129,7 @@ private:
     QString m_reporte;
     QString m_ultimoReporte;
     std::optional<long long> m_ultimoCodigo; // highest numeric article code, read once per list
+    std::optional<QSet<QString>> m_padresConVariantes;
 
     bool guardarPanel(const PedidoSincronizacion& pedido);
     void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
@@ -148,6 +152,9 @@ private:
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
                                    Money precioProvAnt);
     QString nuevoCodigoArticulo();
+    // The server's date and time: read once per run, then carried on by the local clock.
+    QDateTime fechaServidor() const { return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs); }
+    bool tieneVariantes(const QString& idArticulo);
 };
 
 } // namespace corvina::sync

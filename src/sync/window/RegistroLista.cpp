@@ -88,9 +88,17 @@ RegistroLista::RegistroLista() : conectarProveedor(conectarPorDefecto), buscarAr
 
 int RegistroLista::MostrarMensaje(const QString& texto, int estilo, const QString& titulo) const
 {
-    // Unattended: a line of the day's log and the answer No, never a box that waits.
-    if (mSilencioso || dialogs().unattended()) {
-        qInfo().noquote() << titulo + QStringLiteral(": ") + texto;
+    // The unattended message service writes the day's log line and answers by itself.
+    if (dialogs().unattended())
+        return dialogs().message(texto, estilo, titulo);
+    // Unattended run under an interactive service: a log line (one line, whatever the text
+    // holds) and the answer No, never a box that waits.
+    if (mSilencioso) {
+        QString linea = titulo + QStringLiteral(": ") + texto;
+        linea.replace(QStringLiteral("\r\n"), QStringLiteral(" | "))
+            .replace(QLatin1Char('\n'), QStringLiteral(" | "));
+        linea.replace(QLatin1Char('\r'), QStringLiteral(" | "));
+        qInfo().noquote() << linea;
         return AnswerNo;
     }
     return dialogs().message(texto, estilo, titulo);

@@ -2,6 +2,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "common/Dll_Display.h"
+#include "platform/schema/FamilySchema.h"
 #include "platform/system/DesktopOpener.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -119,6 +120,9 @@ protected:
         EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
                              QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
                   3);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOSCAB"),
+                             QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
+                  1);
         EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'")
                            .arg(FmtCodigo(QStringLiteral("1"), 25))),
                   QStringLiteral("20"));
@@ -272,6 +276,99 @@ TEST_F(SincronizacionTest, ReceptionHoldsTheRunTotalsAndLeavesOtherTypesAlone)
               QStringLiteral("1"));
 }
 
+TEST_F(SincronizacionTest, SupplierClassAndMarginSetTheSalePrices)
+{
+    fila(QStringLiteral("ClasePrecioListaProv"), QStringLiteral("3"));
+    fila(QStringLiteral("ClasePrecioVenta"), QStringLiteral("1"));
+    fila(QStringLiteral("MaestroArticuloConIVA"), QStringLiteral("NO"));
+    escribirCsv(carpeta.filePath(QStringLiteral("margen.csv")),
+                {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO"),
+                  QStringLiteral("MARGEN")},
+                 {QStringLiteral("N-5"), QStringLiteral("Nuevo"), QStringLiteral("50"), QStringLiteral("10")},
+                 {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("100"),
+                  QStringLiteral("30")}});
+    lista(QStringLiteral("Margen"),
+          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+              .arg(carpeta.path()),
+          QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                         "ART_PRECIOPROV, [MARGEN] as ART_UTILIDAD from [margen.csv]"),
+          carpeta.filePath(QStringLiteral("margen.csv")));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Margen"));
+    EXPECT_EQ(r.listas.at(0).contadores.Altas, 1);
+    EXPECT_EQ(r.listas.at(0).contadores.Actualizados, 1);
+    const auto columna = [&](const char* col, const char* codProv) {
+        return leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %2")
+                        .arg(QString::fromLatin1(col), texto(FmtCodigo(QString::fromLatin1(codProv), 25))));
+    };
+    // The supplier's class and the cost both take the supplier price of a new article.
+    EXPECT_EQ(columna("PRECIO3", "N-5"), QStringLiteral("50"));
+    EXPECT_EQ(columna("COSTO", "N-5"), QStringLiteral("50"));
+    // An existing article: supplier class from the row, sale class from the margin (100 + 30 %).
+    EXPECT_EQ(columna("PRECIO3", "E-1"), QStringLiteral("100"));
+    EXPECT_EQ(columna("PRECIO1", "E-1"), QStringLiteral("130"));
+    EXPECT_EQ(columna("UTILIDAD", "E-1"), QStringLiteral("30"));
+}
+
+TEST_F(SincronizacionTest, SelectedListGetsThePanelsFileAccountAndBlocksBeforeTheRun)
+{
+    escribirCsv(carpeta.filePath(QStringLiteral("uno.csv")), {kEncabezado});
+    escribirCsv(carpeta.filePath(QStringLiteral("otro.csv")), {kEncabezado});
+    LISTA_CSV("Uno", "uno.csv");
+    RegistroLista registro;
+    registro.InicializarFormulario();
+    Sincronizacion run(registro);
+    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+    PedidoSincronizacion pedido;
+    pedido.ListaSeleccionada = QStringLiteral("Uno");
+    pedido.lblDirectorio = carpeta.filePath(QStringLiteral("no-existe.csv"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El archivo seleccionado no existe!"));
+    EXPECT_FALSE(run.CmdIniciar_Click(pedido).iniciada);
+    EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), 0);
+
+    pedido.lblDirectorio = carpeta.filePath(QStringLiteral("otro.csv"));
+    pedido.cuentaPanel = QStringLiteral("211001");
+    pedido.chkAltas = 1;
+    EXPECT_TRUE(run.CmdIniciar_Click(pedido).iniciada);
+    EXPECT_EQ(leer(QStringLiteral("SELECT Tabla FROM V_TA_TREVALO WHERE Proveedor = 'Uno'")),
+              carpeta.filePath(QStringLiteral("otro.csv")));
+    EXPECT_EQ(leer(QStringLiteral("SELECT CuentaProveedor FROM V_TA_TREVALO WHERE Proveedor = 'Uno'")),
+              QStringLiteral("211001"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT SoloModificacion FROM V_TA_TREVALO WHERE Proveedor = 'Uno'")),
+              QStringLiteral("1"));
+}
+
+TEST_F(SincronizacionTest, FullUpdateRewritesTheArticleAndCountsByTheSupplierPrice)
+{
+    escribirCsv(carpeta.filePath(QStringLiteral("todo.csv")),
+                {kEncabezado,
+                 {QStringLiteral("E-1"), QStringLiteral("Nueva descripcion"), QStringLiteral("20")},
+                 {QStringLiteral("E-2"), QString(), QStringLiteral("30")}});
+    LISTA_CSV("Todo", "todo.csv");
+    RegistroLista registro;
+    registro.InicializarFormulario();
+    registro.ChkTodo = true;
+    Sincronizacion run(registro);
+    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+    PedidoSincronizacion pedido;
+    pedido.listas = {QStringLiteral("Todo")};
+    pedido.silencioso = true;
+    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    const ContadoresLista& c = r.listas.at(0).contadores;
+    EXPECT_EQ(c.Errores, 0);
+    EXPECT_EQ(c.Actualizados, 1);
+    EXPECT_EQ(c.SinCambios, 1);
+    EXPECT_EQ(c.Regrabados, 2);
+    EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("20"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                       .arg(texto(FmtCodigo(QStringLiteral("E-1"), 25)))),
+              QStringLiteral("Nueva descripcion"));
+    // An empty cell keeps the stored value.
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                       .arg(texto(FmtCodigo(QStringLiteral("E-2"), 25)))),
+              QStringLiteral("Sin cambio"));
+}
+
 class VistaCancelada : public VistaCartel {
 public:
     void mostrar(const QString&, bool) override {}
@@ -315,6 +412,43 @@ TEST_F(SincronizacionTest, ReportNameIsSafeInsideTheReportsFolder)
     // No folder separator survives, so the report stays in the reports folder.
     EXPECT_EQ(run.rutaReporte(QStringLiteral("../../etc/Lista: A*")),
               QStringLiteral("/datos/reportes/_._.._etc_Lista_ A_.TXT"));
+}
+
+} // namespace
+} // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+TEST(SincronizarDemo, SynchronizesTheDemoListIntoTheDemoDatabaseAndPrintsItsStatistics)
+{
+    QTemporaryDir carpeta;
+    // The report goes into the data folder: the test's own.
+    const QByteArray homeAnterior = qgetenv("CORVINA_HOME");
+    qputenv("CORVINA_HOME", carpeta.path().toUtf8());
+    const QString ruta = carpeta.filePath(QStringLiteral("corvina-demo.db"));
+    QString error;
+    ASSERT_TRUE(createFamilyDatabase(ruta, true, &error)) << error.toStdString();
+    installDemoFiles(carpeta.path(), &error);
+    ScopedScriptedDialogs dialogos;
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    db.OpenServerADODB(false, 3, QStringLiteral("Provider=SQLite;Data Source=") + ruta);
+    ASSERT_TRUE(db.gOpenFlag);
+    QString texto;
+    QTextStream salida(&texto);
+    const int codigo = SincronizarDemo(salida);
+    db.gCnn.close();
+    db.gOpenFlag = false;
+    if (homeAnterior.isNull())
+        qunsetenv("CORVINA_HOME");
+    else
+        qputenv("CORVINA_HOME", homeAnterior);
+    EXPECT_TRUE(texto.contains(carpeta.path() + QStringLiteral("/reportes/Proveedor Demo.TXT")))
+        << texto.toStdString();
+    EXPECT_EQ(codigo, 0) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Lista: Proveedor Demo"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Errores: 0"))) << texto.toStdString();
 }
 
 } // namespace

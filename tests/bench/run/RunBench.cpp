@@ -1,0 +1,197 @@
+// The synchronization run against a set-wise SQL baseline, for scripts/bench.sh run.
+//   bench_run make <folder> <rows>   family database with <rows> articles and a supplier csv of
+//                                    <rows> rows: half changed prices, half new articles
+//   bench_run ours <folder>          the run on a copy of the database
+//   bench_run base <folder>          the same inserts and updates set-wise on another copy
+// Each timed mode prints "seconds=... peak_mb=..." and the resulting counts.
+
+#include "common/Configuracion.h"
+#include "data/DB_Dll.h"
+#include "data/Sesion.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "platform/schema/FamilySchema.h"
+#include "platform/system/Dialogs.h"
+#include "sync/run/Sincronizacion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace corvina;
+
+namespace {
+
+QString cadena(const QString& ruta)
+{
+    return QStringLiteral("Provider=SQLite;Data Source=") + ruta;
+}
+
+double picoMb()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss / 1024.0;
+}
+
+bool ejecutar(ado::Connection& c, const QString& sql)
+{
+    c.errors().clear();
+    c.executeNative(sql);
+    if (!c.errors().empty()) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(c.errors().descriptions()));
+        return false;
+    }
+    return true;
+}
+
+int crear(const QString& carpeta, long filas)
+{
+    QDir().mkpath(carpeta);
+    const QString base = carpeta + QStringLiteral("/familia.db");
+    QFile::remove(base);
+    QString error;
+    if (!createFamilyDatabase(base, false, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    ado::Connection c;
+    if (!c.open(cadena(base)))
+        return 1;
+    const long existentes = filas;
+    ejecutar(c, QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', "
+                               "'Proveedor', 'PR')"));
+    ejecutar(c,
+             QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, "
+                            "CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                            "SELECT i + 1 FROM n WHERE i < ") +
+                 QString::number(existentes) +
+                 QStringLiteral(") SELECT printf('%25d', i), 'Articulo ' || i, '211001', 'P' || i, "
+                                "10, '   1' FROM n"));
+    ejecutar(c, QStringLiteral(
+                    "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, Hoja, "
+                    "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                    "PreProcesoGeneraArchivo) VALUES ('Bench', 'Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                    "Source=\"%1\";Extended Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"', "
+                    "'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                    "ART_PRECIOPROV from [lista.csv]', '211001', '%1/lista.csv', 'lista.csv', 0, 0, 0, 0, "
+                    "0, '', 0)")
+                    .arg(carpeta));
+    c.close();
+    QFile csv(carpeta + QStringLiteral("/lista.csv"));
+    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    QTextStream out(&csv);
+    out << "CODIGO,DESCRIPCION,PRECIO\r\n";
+    for (long i = 1; i <= filas; ++i) {
+        if (i % 2 == 0)
+            out << 'P' << i << ",Articulo " << i << ",12.5\r\n"; // existing, changed price
+        else
+            out << 'Q' << i << ",Nuevo " << i << ",7.25\r\n"; // new article
+    }
+    return 0;
+}
+
+QString copia(const QString& carpeta, const QString& nombre)
+{
+    const QString destino = carpeta + QLatin1Char('/') + nombre;
+    for (const char* sufijo : {"", "-wal", "-shm"})
+        QFile::remove(destino + QLatin1String(sufijo));
+    QFile::copy(carpeta + QStringLiteral("/familia.db"), destino);
+    return destino;
+}
+
+int nuestra(const QString& carpeta)
+{
+    const QString base = copia(carpeta, QStringLiteral("ours.db"));
+    setDialogs(makeUnattendedDialogs([](const QString&) {}));
+    gUsuarioSistema = QStringLiteral("bench");
+    DB_Dll& db = gDB();
+    db.SinMensajes = true;
+    db.OpenServerADODB(false, 3, cadena(base));
+    if (!db.gOpenFlag)
+        return 1;
+    gTablaConfiguracion = QStringLiteral("ta_configuracion");
+    QElapsedTimer reloj;
+    reloj.start();
+    sync::PedidoSincronizacion pedido;
+    pedido.listas = {QStringLiteral("Bench")};
+    pedido.silencioso = true;
+    const sync::ResultadoSincronizacion r = sync::SincronizarListas(pedido);
+    const double segundos = reloj.nsecsElapsed() / 1e9;
+    if (r.listas.empty())
+        return 1;
+    const auto& k = r.listas[0].contadores;
+    std::printf("seconds=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f errores=%.0f\n",
+                segundos, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores);
+    return 0;
+}
+
+int baseline(const QString& carpeta)
+{
+    const QString base = copia(carpeta, QStringLiteral("base.db"));
+    ado::Connection c;
+    if (!c.open(cadena(base)))
+        return 1;
+    QElapsedTimer reloj;
+    reloj.start();
+    // Load the source into a table, then the same writes set-wise.
+    ejecutar(c, QStringLiteral("CREATE TEMP TABLE src (codigo TEXT COLLATE SQLSERVER_CI, descripcion TEXT, "
+                               "precio NUMERIC)"));
+    c.beginTrans();
+    QFile csv(carpeta + QStringLiteral("/lista.csv"));
+    csv.open(QIODevice::ReadOnly);
+    csv.readLine();
+    while (!csv.atEnd()) {
+        const QStringList p = QString::fromUtf8(csv.readLine()).trimmed().split(QLatin1Char(','));
+        c.executeNative(QStringLiteral("INSERT INTO src VALUES (?, ?, ?)"),
+                        {ado::Value(p.at(0)), ado::Value(p.at(1)), ado::Value(p.at(2).toDouble())});
+    }
+    c.commitTrans();
+    ejecutar(c, QStringLiteral("CREATE INDEX temp.ix_src ON src (codigo)"));
+    c.beginTrans();
+    ejecutar(
+        c, QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                          "PrecioProvAnt, Transmision) SELECT 'M', datetime('now'), a.IDARTICULO, s.precio, "
+                          "a.COSTO, 1 FROM V_MA_ARTICULOS a JOIN src s ON a.CUENTAPROVEEDOR = '211001' AND "
+                          "a.CODIGOARTPROVEEDOR = s.codigo"));
+    ejecutar(c, QStringLiteral(
+                    "UPDATE V_MA_ARTICULOS SET COSTO = s.precio, FHULTIMOCOSTO = datetime('now'), "
+                    "DESDETRIGGER = 0, usuario = 'bench' FROM src s WHERE V_MA_ARTICULOS.CUENTAPROVEEDOR = "
+                    "'211001' AND V_MA_ARTICULOS.CODIGOARTPROVEEDOR = s.codigo"));
+    ejecutar(c, QStringLiteral(
+                    "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, "
+                    "CODIGOARTPROVEEDOR, COSTO, IDUNIDAD, PRESENTACION, DESDETRIGGER) SELECT printf('%25d', "
+                    "(SELECT COUNT(*) FROM V_MA_ARTICULOS) + row_number() OVER ()), s.descripcion, "
+                    "'211001', s.codigo, s.precio, '   1', 'Bench', 0 FROM src s WHERE NOT EXISTS (SELECT 1 "
+                    "FROM V_MA_ARTICULOS a WHERE a.CUENTAPROVEEDOR = '211001' AND a.CODIGOARTPROVEEDOR = "
+                    "s.codigo)"));
+    ejecutar(c, QStringLiteral(
+                    "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                    "PrecioProvAnt, Transmision) SELECT 'A', datetime('now'), a.IDARTICULO, a.COSTO, 0, 1 "
+                    "FROM V_MA_ARTICULOS a WHERE a.PRESENTACION = 'Bench'"));
+    c.commitTrans();
+    const double segundos = reloj.nsecsElapsed() / 1e9;
+    std::printf("seconds=%.3f peak_mb=%.1f\n", segundos, picoMb());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() >= 4 && a.at(1) == QLatin1String("make"))
+        return crear(a.at(2), a.at(3).toLong());
+    if (a.size() >= 3 && a.at(1) == QLatin1String("ours"))
+        return nuestra(a.at(2));
+    if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
+        return baseline(a.at(2));
+    std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> | ours <carpeta> | base <carpeta>\n");
+    return 2;
+}

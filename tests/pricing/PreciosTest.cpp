@@ -1,0 +1,135 @@
+#include "pricing/CalculoPrecios.h"
+#include "pricing/RecepcionesPrecios.h"
+#include "pricing/SnapshotPrecios.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "data/Sesion.h"
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::pricing;
+
+class PreciosTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        gUsuarioSistema = QStringLiteral("ana");
+    }
+    QString id(const char* codigo) { return FmtCodigo(QString::fromLatin1(codigo), 25); }
+};
+
+TEST_F(PreciosTest, ReceptionsAreNumberedPerTypeAndCountsTouchOnlyThePriceReception)
+{
+    base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision) VALUES ('X', 1)"));
+    EXPECT_EQ(ObtenerNroTransmision(QStringLiteral("P"), QStringLiteral(" /datos/lista.xls "),
+                                    QStringLiteral("L1")),
+              1);
+    EXPECT_EQ(ObtenerNroTransmision(QStringLiteral("P"), QString(), QStringLiteral("L2")), 2);
+    EXPECT_EQ(leer(QStringLiteral(
+                  "SELECT Ubicacion_Archivo FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = "
+                  "1")),
+              QStringLiteral("/datos/lista.xls"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT Responsable_Recepcion FROM MV_TRANSMISIONES WHERE Transmision = 2")),
+        QStringLiteral("ana"));
+    ActualizaTransmision(1, 7, 9);
+    EXPECT_EQ(leer(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND "
+                                  "Transmision = 1")),
+              QStringLiteral("7"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Tipo = 'X'")),
+              QString());
+}
+
+TEST_F(PreciosTest, SnapshotStatementsKeepTheirServerTextAndCopyOncePerReceptionOnSqlite)
+{
+    // The SQL Server text of the two batches, as other programs of the family read them.
+    const QString crear = SentenciaCrearTablaSnapshot();
+    EXPECT_TRUE(
+        crear.startsWith(QStringLiteral("IF OBJECT_ID('dbo.V_AV_AzeciosSnapshot','U') IS NULL\r\nBEGIN\r\n "
+                                        "CREATE TABLE dbo.V_AV_AzeciosSnapshot (Id INT IDENTITY(1,1)")));
+    EXPECT_TRUE(crear.endsWith(QStringLiteral(" CREATE INDEX IX_V_AV_AzeciosSnapshot_Transmision ON "
+                                              "dbo.V_AV_AzeciosSnapshot (Transmision, IdArticulo)\r\nEND")));
+    EXPECT_EQ(SentenciaSnapshotArticulo(5, QStringLiteral("O'Neil")).section(QStringLiteral("\r\n"), 0, 1),
+              QStringLiteral(
+                  "IF NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = 5 AND IdArticulo "
+                  "= 'O''Neil')\r\nBEGIN"));
+    EXPECT_EQ(SentenciaSnapshotArticulo(5, QStringLiteral("A")).section(QStringLiteral("\r\n"), 3, 3),
+              QStringLiteral(
+                  " SELECT 5,IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,"
+                  "PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,'ana' FROM V_MA_ARTICULOS WHERE "
+                  "IDARTICULO = 'A'"));
+
+    CrearTablaSnapshot();
+    CrearTablaSnapshot();
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'a', 15)")
+            .arg(id("1")));
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  10', "
+                  "'C', 15)")
+                  .arg(id("1")));
+    GuardarSnapshotArticulo(3, id("1"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 20"));
+    GuardarSnapshotArticulo(3, id("1"));
+    GuardarSnapshotArticulo(0, id("1"));
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot")), 2);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("COSTO = 15 AND IdLista = ''")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("TipoLista = 'C'")), 1);
+}
+
+TEST_F(PreciosTest, CostIsTheSupplierClassLessTaxesDiscountsAndSurcharges)
+{
+    // Precio1 100, taxes 10, discounts 10 % and (outside the window) 50 %, surcharge 5 %.
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, PRECIO1, PRECIO2, PRECIO3, Impuestos, Dto1, "
+                       "Dto4, Rec1, FhDtoDesde, FhDtoHasta) VALUES ('%1', 100, 0, 0, 10, 10, 50, 5, "
+                       "'2000-01-01', '2000-12-31')")
+            .arg(id("7")));
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '   1', "
+                  "'V', 0)")
+                  .arg(id("7")));
+    CorrigeCosto(id("7"), QStringLiteral("1"), false);
+    // (100 - 10) - 9 = 81, + 5 % = 85.05
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("85.05"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("85.05"));
+}
+
+TEST_F(PreciosTest, SalePriceAddsTheMarginAndTheArticlesVat)
+{
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, TasaIVA) VALUES ('%1', 21)").arg(id("8")));
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, TasaIVA, Exento) VALUES ('%1', 21, 1)")
+                  .arg(id("9")));
+    fila(QStringLiteral("piva"), QStringLiteral("10.5"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, TasaIVA) VALUES ('%1', 0)").arg(id("10")));
+    const struct {
+        const char* articulo;
+        double utilidad;
+        bool conIva;
+        double esperado;
+    } casos[] = {{"8", 30, true, 157.3},
+                 {"8", 30, false, 130},
+                 {"9", 30, true, 130},
+                 {"8", 0, true, 100},
+                 {"10", 30, true, 143.65}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.articulo);
+        QString articulo = QString::fromLatin1(c.articulo);
+        EXPECT_DOUBLE_EQ(CalPorcUtilidad(articulo, Money::fromInt(100), Money::fromDouble(c.utilidad),
+                                         Money(), false, c.conIva)
+                             .toDouble(),
+                         c.esperado);
+    }
+    QString articulo = QStringLiteral("8");
+    EXPECT_DOUBLE_EQ(
+        CalPorcUtilidad(articulo, Money::fromInt(100), Money(), Money::fromInt(130), true, false).toDouble(),
+        30);
+}
+
+} // namespace
+} // namespace corvina::test
