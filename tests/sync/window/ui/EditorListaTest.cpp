@@ -257,6 +257,12 @@ TEST_F(EditorListaTest, SourcePasswordIsMaskedAndEscInTheCellEditorKeepsTheEditi
     EXPECT_FALSE(ventana->txtEdit->isVisible());
     EXPECT_EQ(origen(QStringLiteral("ART_RUBRO")), QString());
     EXPECT_TRUE(ventana->registro().mAgregando);
+    ventana->SSTab2->setCurrentIndex(4);
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_opciones.png"));
+    ventana->SSTab2->setCurrentIndex(3);
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_sentencia.png"));
 }
 
 } // namespace
