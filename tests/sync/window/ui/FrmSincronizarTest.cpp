@@ -3,12 +3,14 @@
 #include "platform/system/DesktopOpener.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ListasVentana.h"
+#include "sync/window/RegistroLista.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@ namespace corvina::test {
 namespace {
 
 using sync::FrmSincronizar;
+using sync::RegistroLista;
 
 class FrmSincronizarTest : public BaseVentanaTest {
 protected:
@@ -208,6 +211,40 @@ TEST_F(FrmSincronizarTest, ChangingTheSourceFileStoresItAndOpenShowsIt)
     ventana->TBarTareas_ButtonClick(QStringLiteral("AbrirLista"));
     setDesktopOpener(previo);
     EXPECT_EQ(abridor->abiertos, QStringList{archivo});
+}
+
+TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)
+{
+    class Registrar : public PresentadorConsulta {
+    public:
+        QStringList sentencias;
+        void mostrarLista(ConsultaLista& l) override
+        {
+            sentencias << l.sql;
+            l.setFilaActual(0);
+            l.Aceptar();
+        }
+        void mostrarArbol(ConsultaArbol&) override {}
+    };
+    auto registrar = std::make_shared<Registrar>();
+    const auto previo = setPresentadorConsulta(registrar);
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    ventana->HabilitarEdicion(true);
+    struct Caso {
+        int caja;
+        bool abre;
+    };
+    for (const Caso& c : {Caso{RegistroLista::Tabla, false}, Caso{RegistroLista::Lista, false},
+                          Caso{RegistroLista::PoliticaPrecios, true}, Caso{RegistroLista::Condicion, true}}) {
+        registrar->sentencias.clear();
+        QApplication::setActiveWindow(ventana.get());
+        ventana->campo(c.caja)->setFocus();
+        QFocusEvent foco(QEvent::FocusIn);
+        QApplication::sendEvent(ventana->campo(c.caja), &foco);
+        ventana->cmdConsultar();
+        EXPECT_EQ(registrar->sentencias.size(), c.abre ? 1 : 0) << c.caja;
+    }
+    setPresentadorConsulta(previo);
 }
 
 TEST_F(FrmSincronizarTest, HistoryOfADayAsksTheDateEvenWhenCancelled)
