@@ -1,0 +1,1258 @@
+#include "sync/window/ui/FrmSincronizar.h"
+
+#include "common/Archivos.h"
+#include "common/FechaServidor.h"
+#include "common/Programas.h"
+#include "common/ui/EstadoFormularioVentana.h"
+#include "common/ui/Tema.h"
+#include "data/DB_Dll.h"
+#include "masterdata/Lib_ClsCons3.h"
+#include "platform/koranet/Formato.h"
+#include "platform/koranet/KoraDialogo.h"
+#include "platform/system/AppInfo.h"
+#include "platform/system/Dialogs.h"
+#include "sync/run/Sincronizacion.h"
+#include "sync/window/BorrarListaProv.h"
+#include "sync/window/CatalogoCampos.h"
+#include "sync/window/ListasVentana.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace corvina::sync {
+
+namespace {
+
+constexpr int twips(int t)
+{
+    return t / 15;
+}
+
+// DataField, tag, label and limit of each element of txtFields.
+struct DefinicionCampo {
+    const char* dataField;
+    const char* tag;
+    const char* etiqueta;
+    int limite;
+    bool variasLineas;
+};
+const std::array<DefinicionCampo, 16> kCampos = {{
+    {"Proveedor", "v_ta_corvina", "Nombre de la Lista", 50, false},
+    {"ODBC", "", "Cadena de conexion", 250, true},
+    {"Sentencia", "", "Sentencia SQL", 0, true},
+    {"CuentaProveedor", "VT_PROVEEDORES", "Cuenta Proveedor", 15, false},
+    {"PoliticaPrecios", "v_ta_politicaprecios", "Politica de Precios", 4, false},
+    {"Tabla", "", "Archivo de Origen", 0, false},
+    {"Usuario", "", "Usuario", 0, false},
+    {"Pasword", "", "Contrasena", 0, false},
+    {"SqlPrevio", "", "Sentencia previa", 0, true},
+    {"Condicion", "v_ta_corvina", "Condicion: ", 50, false},
+    {"Lista", "v_ma_precioscab", "Lista de Precios", 4, false},
+    {"", "VT_PROVEEDORES", "", 15, false},
+    {"RangoDesde", "", "Rango desde", 0, false},
+    {"RangoHasta", "", "Rango hasta", 0, false},
+    {"Notas", "", "Notas", 0, true},
+    {"PreProceso", "", "Pre-proceso", 0, false},
+}};
+
+QLabel* enlace(const QString& texto, QWidget* padre)
+{
+    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(texto), padre);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    l->setFocusPolicy(Qt::TabFocus);
+    return l;
+}
+
+// Pending and up-to-date icons of the list of lists.
+QIcon iconoLista(int numero)
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter pintor(&p);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(Qt::NoPen);
+    pintor.setBrush(numero == IconoAlDia ? QColor(0x2e, 0x8b, 0x57) : QColor(0xe0, 0x8a, 0x00));
+    pintor.drawEllipse(2, 2, 12, 12);
+    pintor.setPen(QPen(Qt::white, 2));
+    if (numero == IconoAlDia) {
+        pintor.drawLine(5, 8, 7, 11);
+        pintor.drawLine(7, 11, 11, 5);
+    } else {
+        pintor.drawLine(8, 4, 8, 9);
+        pintor.drawPoint(8, 12);
+    }
+    return QIcon(p);
+}
+
+} // namespace
+
+FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmSincronizar"));
+    setWindowTitle(QStringLiteral("Sincronizacion de Precios"));
+
+    auto* centro = new QWidget(this);
+    auto* fila = new QHBoxLayout(centro);
+    fila->setContentsMargins(8, 8, 8, 4);
+    fila->setSpacing(8);
+
+    // The panel first: it holds the supplier box txtFields(11) that the editor's array needs.
+    QWidget* panel = crearPanelLista();
+    SSTab1 = new QTabWidget(centro);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->addTab(crearPestanaListas(), QStringLiteral("Actualizacion de Listas de Precios"));
+    SSTab1->addTab(crearPestanaEditor(), QStringLiteral("Configuracion de Listas"));
+    SSTab1->addTab(crearPestanaGeneral(), QStringLiteral("Configuracion General"));
+    SSTab1->addTab(crearPestanaEspeciales(), QStringLiteral("Operaciones especiales"));
+    fila->addWidget(SSTab1, 1);
+    fila->addWidget(panel);
+    setCentralWidget(centro);
+
+    sbStatusBar = new QStatusBar(this);
+    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    setStatusBar(sbStatusBar);
+
+    crearBarraComandos();
+    crearTeclas();
+    conectarEditor();
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int actual) {
+        const int anterior = m_pestanaAnterior;
+        m_pestanaAnterior = actual;
+        SSTab1_Click(anterior);
+    });
+    resize(1100, 750);
+}
+
+FrmSincronizar::~FrmSincronizar() = default;
+
+QWidget* FrmSincronizar::crearPestanaListas()
+{
+    auto* pagina = new QWidget;
+    auto* col = new QVBoxLayout(pagina);
+
+    TBarTareas = new QToolBar(pagina);
+    TBarTareas->setObjectName(QStringLiteral("TBarTareas"));
+    TBarTareas->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const struct {
+        const char* clave;
+        const char* texto;
+        const char* ayuda;
+    } botones[] = {
+        {"Marcar", "Marcar pendientes", "Marcar todas las listas pendientes"},
+        {"Desmarcar", "Desmarcar", "Desmarcar todas las listas"},
+        {"ReLeer", "Releer", "Releer listado de proveedores"},
+        {"VerHistorialFH", "Cambios por fecha", "Ver Cambios de Precios por Fecha"},
+        {"VerHistorialLista", "Cambios de la lista", "Ver Cambios de Precios por Fecha y Lista Seleccionada"},
+        {"AbrirLista", "Abrir lista", "Abrir la Lista Original seleccionada"},
+        {"BorrarLista", "Borrar articulos", "Borrar del Sistema la lista seleccionada"},
+    };
+    for (const auto& b : botones) {
+        QAction* a = TBarTareas->addAction(QString::fromLatin1(b.texto));
+        a->setObjectName(QString::fromLatin1(b.clave));
+        a->setToolTip(QString::fromLatin1(b.ayuda));
+        const QString clave = QString::fromLatin1(b.clave);
+        connect(a, &QAction::triggered, this, [this, clave] { TBarTareas_ButtonClick(clave); });
+    }
+    col->addWidget(TBarTareas);
+
+    LvwDiario = new QTreeWidget(pagina);
+    LvwDiario->setObjectName(QStringLiteral("LvwDiario"));
+    LvwDiario->setRootIsDecorated(false);
+    LvwDiario->setAlternatingRowColors(true);
+    LvwDiario->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LvwDiario->setAllColumnsShowFocus(true);
+    QStringList titulos;
+    for (const ColumnaListas& c : columnasListas())
+        titulos << c.titulo;
+    LvwDiario->setHeaderLabels(titulos);
+    for (int i = 0; i < static_cast<int>(columnasListas().size()); ++i)
+        LvwDiario->setColumnWidth(i, twips(columnasListas()[static_cast<std::size_t>(i)].ancho));
+    LvwDiario->setColumnWidth(0, 190);
+    // A date and time in the regional form needs a little more than the original's width.
+    for (int c : {2, 3})
+        LvwDiario->setColumnWidth(
+            c, QFontMetrics(font()).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16);
+    LvwDiario->setColumnHidden(1, true); // the name is already in the first column
+    connect(LvwDiario, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { LvwDiario_ItemClick(item); });
+    connect(LvwDiario, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int columna) {
+        if (columna != 0 || !item)
+            return;
+        // A change of a check box: the row is treated as clicked and then selected.
+        LvwDiario_ItemClick(item);
+        LvwDiario->setCurrentItem(item);
+    });
+    col->addWidget(LvwDiario, 1);
+
+    auto* pie = new QHBoxLayout;
+    ChkTodo = new QCheckBox(QStringLiteral("Volver a Grabar todos los datos "), pagina);
+    ChkTodo->setObjectName(QStringLiteral("ChkTodo"));
+    pie->addWidget(ChkTodo);
+    pie->addStretch(1);
+    CmdIniciar = new QPushButton(QStringLiteral("&Sincronizar"), pagina);
+    CmdIniciar->setObjectName(QStringLiteral("CmdIniciar"));
+    CmdCancelar = new QPushButton(QStringLiteral("&Cancelar"), pagina);
+    CmdCancelar->setObjectName(QStringLiteral("CmdCancelar"));
+    CmdCancelar->setEnabled(false);
+    cmdAsistenteImportar = new QPushButton(QStringLiteral("Asistente de importacion"), pagina);
+    cmdAsistenteImportar->setObjectName(QStringLiteral("cmdAsistenteImportar"));
+    cmdAsistenteImportar->setEnabled(false);
+    connect(CmdCancelar, &QPushButton::clicked, this, [this] {
+        mCancelar = true;
+        if (m_corrida)
+            m_corrida->cancelar();
+    });
+    connect(CmdIniciar, &QPushButton::clicked, this, [this] { CmdIniciar_Click(); });
+    pie->addWidget(CmdIniciar);
+    pie->addWidget(CmdCancelar);
+    pie->addWidget(cmdAsistenteImportar);
+    col->addLayout(pie);
+
+    lblContadores = new QLabel(pagina);
+    lblContadores->setObjectName(QStringLiteral("lblContadores"));
+    lblDetalle = new QLabel(pagina);
+    lblDetalle->setObjectName(QStringLiteral("lblDetalle"));
+    lblDetalle->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 3 + 4);
+    lblDetalle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    col->addWidget(lblContadores);
+    col->addWidget(lblDetalle);
+    return pagina;
+}
+
+QWidget* FrmSincronizar::crearPanelLista()
+{
+    panelLista = new QGroupBox;
+    panelLista->setObjectName(QStringLiteral("panelLista"));
+    panelLista->setFixedWidth(280);
+    auto* col = new QVBoxLayout(panelLista);
+    lblTitulo = new QLabel(SinLista, panelLista);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    QFont f = lblTitulo->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    lblTitulo->setFont(f);
+    lblTitulo->setWordWrap(true);
+    col->addWidget(lblTitulo);
+
+    auto* ubicacion = new QHBoxLayout;
+    lblInfo = new QLabel(QStringLiteral("Ubicacion :"), panelLista);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblCambiarDirectorio = enlace(QStringLiteral("Cambiar"), panelLista);
+    lblCambiarDirectorio->setObjectName(QStringLiteral("lblCambiarDirectorio"));
+    lblAbrir = enlace(QStringLiteral("Abrir"), panelLista);
+    lblAbrir->setObjectName(QStringLiteral("lblAbrir"));
+    connect(lblCambiarDirectorio, &QLabel::linkActivated, this, [this] { lblCambiarDirectorio_Click(); });
+    connect(lblAbrir, &QLabel::linkActivated, this, [this] { lblAbrir_Click(); });
+    ubicacion->addWidget(lblInfo);
+    ubicacion->addStretch(1);
+    ubicacion->addWidget(lblCambiarDirectorio);
+    ubicacion->addWidget(lblAbrir);
+    col->addLayout(ubicacion);
+
+    lblDirectorio = new QLabel(panelLista);
+    lblDirectorio->setObjectName(QStringLiteral("lblDirectorio"));
+    lblDirectorio->setWordWrap(true);
+    lblDirectorio->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(lblDirectorio);
+
+    lblMensaje = new QLabel(panelLista);
+    lblMensaje->setObjectName(QStringLiteral("lblMensaje"));
+    lblMensaje->setAlignment(Qt::AlignCenter);
+    lblMensaje->setAutoFillBackground(true);
+    lblMensaje->setMinimumHeight(24);
+    QFont fm = lblMensaje->font();
+    fm.setBold(true);
+    lblMensaje->setFont(fm);
+    col->addWidget(lblMensaje);
+
+    Label12 = new QLabel(QStringLiteral("Seleccione una hoja"), panelLista);
+    Label12->setObjectName(QStringLiteral("Label12"));
+    cmbHojas = new QComboBox(panelLista);
+    cmbHojas->setObjectName(QStringLiteral("cmbHojas"));
+    col->addWidget(Label12);
+    col->addWidget(cmbHojas);
+
+    lblProveedor = new QLabel(QStringLiteral("Asignar/Filtrar Proveedor"), panelLista);
+    lblProveedor->setObjectName(QStringLiteral("lblProveedor"));
+    col->addWidget(lblProveedor);
+    auto* cuenta = new QHBoxLayout;
+    auto* caja = new QLineEdit(panelLista);
+    caja->setMaxLength(15);
+    txtFields[11] = caja;
+    cmdCons = new QPushButton(QStringLiteral("<< Consultar [F5]"), panelLista);
+    cmdCons->setObjectName(QStringLiteral("cmdCons"));
+    cmdCons->setFocusPolicy(Qt::NoFocus);
+    connect(cmdCons, &QPushButton::clicked, this, [this] { cmdCons_Click(); });
+    cuenta->addWidget(caja, 1);
+    cuenta->addWidget(cmdCons);
+    col->addLayout(cuenta);
+    Label13 = new QLabel(panelLista);
+    Label13->setObjectName(QStringLiteral("Label13"));
+    Label13->setWordWrap(true);
+    col->addWidget(Label13);
+
+    chkUpdates = new QCheckBox(QStringLiteral("Bloquear Modificaciones (Solo Altas)"), panelLista);
+    chkUpdates->setObjectName(QStringLiteral("chkUpdates"));
+    chkAltas = new QCheckBox(QStringLiteral("Bloquear Altas  (Solo actualizaciones)"), panelLista);
+    chkAltas->setObjectName(QStringLiteral("chkAltas"));
+    col->addWidget(chkUpdates);
+    col->addWidget(chkAltas);
+
+    lblDatos = new QLabel(panelLista);
+    lblDatos->setObjectName(QStringLiteral("lblDatos"));
+    lblDatos->setWordWrap(true);
+    lblDatos->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    col->addWidget(lblDatos, 1);
+    return panelLista;
+}
+
+QWidget* FrmSincronizar::crearPestanaEditor()
+{
+    auto* pagina = new QWidget;
+    auto* fila = new QHBoxLayout(pagina);
+    auto* izquierda = new QVBoxLayout;
+    fila->addLayout(izquierda, 1);
+
+    auto crearCaja = [this](int i) -> QWidget* {
+        const DefinicionCampo& d = kCampos[static_cast<std::size_t>(i)];
+        QWidget* w = nullptr;
+        if (d.variasLineas) {
+            auto* t = new QPlainTextEdit;
+            t->setTabChangesFocus(true);
+            if (i == 2)
+                t->setLineWrapMode(QPlainTextEdit::NoWrap);
+            w = t;
+        } else {
+            auto* l = new QLineEdit;
+            if (d.limite > 0)
+                l->setMaxLength(d.limite);
+            if (i == 7)
+                l->setEchoMode(QLineEdit::Password);
+            w = l;
+        }
+        txtFields[static_cast<std::size_t>(i)] = w;
+        return w;
+    };
+    for (int i = 0; i < 16; ++i)
+        if (i != 11)
+            crearCaja(i);
+    for (int i = 0; i < 16; ++i) {
+        QWidget* w = txtFields[static_cast<std::size_t>(i)];
+        const DefinicionCampo& d = kCampos[static_cast<std::size_t>(i)];
+        w->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
+        w->setProperty("DataField", QString::fromLatin1(d.dataField));
+        w->setProperty("Tag", QString::fromLatin1(d.tag));
+        w->setProperty("Index", i);
+        w->installEventFilter(this);
+    }
+    campo(1)->setToolTip(QStringLiteral("Cadena de coneccion"));
+    campo(12)->setToolTip(QStringLiteral("Ejemplo. A1"));
+    campo(13)->setToolTip(QStringLiteral("Ejemplo G100"));
+
+    auto* cabecera = new QFormLayout;
+    cabecera->addRow(QString::fromLatin1(kCampos[0].etiqueta), campo(0));
+    auto* cuentas = new QHBoxLayout;
+    cuentas->addWidget(campo(3), 2);
+    cuentas->addWidget(new QLabel(QString::fromLatin1(kCampos[4].etiqueta)));
+    cuentas->addWidget(campo(4), 1);
+    cuentas->addWidget(new QLabel(QString::fromLatin1(kCampos[10].etiqueta)));
+    cuentas->addWidget(campo(10), 1);
+    cabecera->addRow(QString::fromLatin1(kCampos[3].etiqueta), cuentas);
+    izquierda->addLayout(cabecera);
+
+    SSTab2 = new QTabWidget(pagina);
+    SSTab2->setObjectName(QStringLiteral("SSTab2"));
+    izquierda->addWidget(SSTab2, 1);
+
+    // 1: Archivo
+    {
+        auto* p = new QWidget;
+        auto* g = new QGridLayout(p);
+        int r = 0;
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[5].etiqueta)), r, 0);
+        g->addWidget(campo(5), r, 1);
+        CmdBuscar = new QPushButton(QStringLiteral("Buscar..."), p);
+        CmdBuscar->setObjectName(QStringLiteral("CmdBuscar"));
+        g->addWidget(CmdBuscar, r++, 2);
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[6].etiqueta)), r, 0);
+        g->addWidget(campo(6), r++, 1, 1, 2);
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[7].etiqueta)), r, 0);
+        g->addWidget(campo(7), r++, 1, 1, 2);
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[1].etiqueta)), r, 0, Qt::AlignTop);
+        campo(1)->setMaximumHeight(70);
+        g->addWidget(campo(1), r++, 1, 1, 2);
+        ChkHDR = new QCheckBox(QStringLiteral("Nombre de Campo titulo excel. F1,F2,etc "), p);
+        g->addWidget(ChkHDR, r++, 1, 1, 2);
+        auto* botones = new QHBoxLayout;
+        CmdProbarConexion =
+            new QPushButton(QStringLiteral("&Probar Conexion (Generar cadena de conexion)"), p);
+        CmdProbarConexion->setObjectName(QStringLiteral("CmdProbarConexion"));
+        CmdCambiarODBC = new QPushButton(QStringLiteral("Buscar otra opcion de conexion"), p);
+        CmdCambiarODBC->setObjectName(QStringLiteral("CmdCambiarODBC"));
+        botones->addWidget(CmdProbarConexion);
+        botones->addWidget(CmdCambiarODBC);
+        botones->addStretch(1);
+        g->addLayout(botones, r++, 1, 1, 2);
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[15].etiqueta)), r, 0);
+        g->addWidget(campo(15), r++, 1, 1, 2);
+        ChkNombreAutomatico =
+            new QCheckBox(QStringLiteral("El nombre del archivo se genera automaticamente"), p);
+        g->addWidget(ChkNombreAutomatico, r++, 1, 1, 2);
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[14].etiqueta)), r, 0, Qt::AlignTop);
+        g->addWidget(campo(14), r++, 1, 1, 2);
+        g->setColumnStretch(1, 1);
+        g->setRowStretch(r - 1, 1);
+        SSTab2->addTab(p, QStringLiteral("1: Archivo "));
+    }
+    // 2: Tabla
+    {
+        auto* p = new QWidget;
+        auto* g = new QGridLayout(p);
+        cmbTabla = new QComboBox(p);
+        cmbTabla->setObjectName(QStringLiteral("cmbTabla"));
+        cmbTabla->setEditable(true);
+        g->addWidget(new QLabel(QStringLiteral("Hoja o tabla")), 0, 0);
+        g->addWidget(cmbTabla, 0, 1);
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[12].etiqueta)), 0, 2);
+        g->addWidget(campo(12), 0, 3);
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[13].etiqueta)), 0, 4);
+        g->addWidget(campo(13), 0, 5);
+        g->addWidget(new QLabel(QString::fromLatin1(kCampos[8].etiqueta)), 1, 0, Qt::AlignTop);
+        campo(8)->setMaximumHeight(50);
+        g->addWidget(campo(8), 1, 1, 1, 5);
+        CmdProbarLectura =
+            new QPushButton(QStringLiteral("&Probar Conexion (Generar lectura previa de la tabla)"), p);
+        CmdProbarLectura->setObjectName(QStringLiteral("CmdProbarLectura"));
+        g->addWidget(CmdProbarLectura, 2, 1, 1, 5, Qt::AlignLeft);
+        MSFlexGrid2 = new QTableWidget(p);
+        MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
+        MSFlexGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        MSFlexGrid2->setAlternatingRowColors(true);
+        g->addWidget(MSFlexGrid2, 3, 0, 1, 6);
+        g->setColumnStretch(1, 2);
+        g->setColumnStretch(3, 1);
+        g->setColumnStretch(5, 1);
+        g->setRowStretch(3, 1);
+        SSTab2->addTab(p, QStringLiteral("2: Tabla "));
+    }
+    // 3. Asignar Campos
+    {
+        auto* p = new QWidget;
+        auto* col = new QVBoxLayout(p);
+        auto* arriba = new QHBoxLayout;
+        CmdCampos = new QPushButton(QStringLiteral("Obtener  el Nombre de los campos"), p);
+        CmdCampos->setObjectName(QStringLiteral("CmdCampos"));
+        arriba->addWidget(CmdCampos);
+        arriba->addStretch(1);
+        col->addLayout(arriba);
+        MSFlexGrid1 = new QTableWidget(static_cast<int>(catalogoCampos().size()), 3, p);
+        MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+        MSFlexGrid1->setHorizontalHeaderLabels(
+            {QStringLiteral("Campo"), QStringLiteral("Campo Destino"), QStringLiteral("Campo Origen")});
+        MSFlexGrid1->setColumnWidth(0, twips(2500) + 40);
+        MSFlexGrid1->setColumnWidth(1, twips(3000) + 120);
+        MSFlexGrid1->horizontalHeader()->setStretchLastSection(true);
+        MSFlexGrid1->verticalHeader()->setVisible(false);
+        MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+        MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        MSFlexGrid1->installEventFilter(this);
+        col->addWidget(MSFlexGrid1, 1);
+        txtEdit = new QLineEdit(MSFlexGrid1->viewport());
+        txtEdit->setObjectName(QStringLiteral("txtEdit"));
+        txtEdit->setProperty("Tag", QStringLiteral("Destino"));
+        txtEdit->hide();
+        txtEdit->installEventFilter(this);
+        auto* cond = new QHBoxLayout;
+        cond->addWidget(new QLabel(QStringLiteral("Condicion: ")));
+        auto* donde = new QLabel(QStringLiteral("Where"));
+        cond->addWidget(donde);
+        cond->addWidget(campo(9), 1);
+        col->addLayout(cond);
+        for (const char* ayuda :
+             {"1.Si la codificacion del articulo es automatica, el sistema tomara los siguientes campos como "
+              "Clave "
+              "Primaria.",
+              "Codigo del Proveedor + Codigo Articulo del proveedor + Rubro + Nombre de la Lista",
+              "2.Si la codificacion se asigna segun el valor de un campo, tenga en cuenta, si ese codigo "
+              "existe en "
+              "otra lista, el sistema tomara los valores de otra lista, ya que lo detectara como "
+              "existente"}) {
+            auto* l = new QLabel(QString::fromLatin1(ayuda));
+            l->setWordWrap(true);
+            col->addWidget(l);
+        }
+        SSTab2->addTab(p, QStringLiteral("3. Asignar Campos"));
+    }
+    // 4. Generar SQL
+    {
+        auto* p = new QWidget;
+        auto* col = new QVBoxLayout(p);
+        auto* arriba = new QHBoxLayout;
+        CmdGenerarSQL =
+            new QPushButton(QStringLiteral("&Generar Sentencia SQL, segun asignaciin de campos."), p);
+        CmdGenerarSQL->setObjectName(QStringLiteral("CmdGenerarSQL"));
+        cmdProbar = new QPushButton(QStringLiteral("&Probar sentencia"), p);
+        cmdProbar->setObjectName(QStringLiteral("cmdProbar"));
+        arriba->addWidget(CmdGenerarSQL);
+        arriba->addWidget(cmdProbar);
+        arriba->addStretch(1);
+        col->addLayout(arriba);
+        ChkUnaPorHoja = new QCheckBox(
+            QStringLiteral(
+                "Generar una sentencia para cada hoja. (Todas las hojas deben tener la misma estructura)"),
+            p);
+        col->addWidget(ChkUnaPorHoja);
+        col->addWidget(new QLabel(QStringLiteral("Sentencia de Seleccion")));
+        col->addWidget(campo(2), 1);
+        auto* ayuda = new QLabel(QStringLiteral(
+            "Es importante usar los alias AS... ART_CODIGOPROV - ART_DESCRIPCION - ART_DESCRIPCIONABREV - "
+            "ART_RUBRO - ART_LINEA - ART_PRECIOPROV ya que el sistema usa esos datos para realizar la "
+            "actualizacion de precios"));
+        ayuda->setWordWrap(true);
+        col->addWidget(ayuda);
+        auto* ejemplo =
+            new QLabel(QStringLiteral("Ejemplo: Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
+                                      "ART_DESCRIPCION, [RUBRO] as ART_RUBRO, "
+                                      "[MARCA] as ART_LINEA, [PRECIO] as ART_PRECIOPROV from [Hoja1$]"));
+        ejemplo->setWordWrap(true);
+        col->addWidget(ejemplo);
+        SSTab2->addTab(p, QStringLiteral("4. Generar SQL"));
+    }
+    // Campos Clave and the list's options
+    {
+        auto* p = new QWidget;
+        auto* col = new QVBoxLayout(p);
+        ChkSoloAltas = new QCheckBox(QStringLiteral("Bloquear Modificaciones (Solo permite Altas)"), p);
+        ChkSoloUpdate = new QCheckBox(QStringLiteral("Bloquear Altas  (Solo permite actualizaciones)"), p);
+        ChkListaCompras = new QCheckBox(QStringLiteral("Generar Lista de Compras"), p);
+        ChkListaVentas = new QCheckBox(QStringLiteral("Generar Lista de Ventas"), p);
+        ChkClave[0] = new QCheckBox(QStringLiteral("Incluir el  Rubro"), p);
+        ChkClave[1] = new QCheckBox(QStringLiteral("Incluir la Marca"), p);
+        ChkClave[2] = new QCheckBox(QStringLiteral("El campo clave es el CODIGO DE BARRAS"), p);
+        ChkClave[3] = new QCheckBox(QStringLiteral("No remplazar politica de precio"), p);
+        ChkSinUnidad = new QCheckBox(
+            QStringLiteral("Si no informa unidad, el costo es el mismo de la unidad de medida de ventas"), p);
+        for (QCheckBox* c : {ChkSoloAltas, ChkSoloUpdate, ChkListaCompras, ChkListaVentas, ChkClave[0],
+                             ChkClave[1], ChkClave[2], ChkClave[3], ChkSinUnidad})
+            col->addWidget(c);
+        auto* descuento = new QHBoxLayout;
+        descuento->addWidget(new QLabel(QStringLiteral("Descuento sobre el precio del proveedor (%)")));
+        TxtDescuento = new QLineEdit(p);
+        TxtDescuento->setObjectName(QStringLiteral("TxtDescuento"));
+        TxtDescuento->setMaximumWidth(80);
+        descuento->addWidget(TxtDescuento);
+        descuento->addStretch(1);
+        col->addLayout(descuento);
+        auto* asociados = new QHBoxLayout;
+        asociados->addWidget(new QLabel(QStringLiteral("Proveedores asociados")));
+        for (int i = 0; i < 3; ++i) {
+            auto* e = new QLineEdit(p);
+            e->setObjectName(QStringLiteral("txtFieldsProv(%1)").arg(i));
+            e->setMaxLength(15);
+            e->setProperty("Tag", QStringLiteral("vt_proveedores"));
+            e->setProperty("Index", i);
+            e->installEventFilter(this);
+            txtFieldsProv[static_cast<std::size_t>(i)] = e;
+            asociados->addWidget(e);
+        }
+        col->addLayout(asociados);
+        col->addStretch(1);
+        SSTab2->addTab(p, QStringLiteral("Campos Clave"));
+    }
+    for (auto [nombre, c] :
+         {std::pair{"ChkSoloAltas", ChkSoloAltas}, std::pair{"ChkSoloUpdate", ChkSoloUpdate},
+          std::pair{"ChkListaCompras", ChkListaCompras}, std::pair{"ChkListaVentas", ChkListaVentas},
+          std::pair{"ChkHDR", ChkHDR}, std::pair{"ChkNombreAutomatico", ChkNombreAutomatico},
+          std::pair{"ChkSinUnidad", ChkSinUnidad}, std::pair{"ChkUnaPorHoja", ChkUnaPorHoja}})
+        c->setObjectName(QString::fromLatin1(nombre));
+    for (int i = 0; i < 4; ++i)
+        ChkClave[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("ChkClave(%1)").arg(i));
+
+    VozuDiv1 = new QToolBar(pagina);
+    VozuDiv1->setObjectName(QStringLiteral("VozuDiv1"));
+    VozuDiv1->setOrientation(Qt::Vertical);
+    VozuDiv1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fila->addWidget(VozuDiv1);
+    return pagina;
+}
+
+QWidget* FrmSincronizar::crearPestanaGeneral()
+{
+    auto* pagina = new QWidget;
+    auto* col = new QVBoxLayout(pagina);
+    ChkBloquerTodasLasAltas = new QCheckBox(
+        QStringLiteral("Bloquear todas las Altas, solo se permite modificar precios. "), pagina);
+    ChkBloquerTodasLasAltas->setObjectName(QStringLiteral("ChkBloquerTodasLasAltas"));
+    ChkActualizarInsumos =
+        new QCheckBox(QStringLiteral("Sincronizar precios de insumos con el articulo madre."), pagina);
+    ChkActualizarInsumos->setObjectName(QStringLiteral("ChkActualizarInsumos"));
+    col->addWidget(ChkBloquerTodasLasAltas);
+    col->addWidget(ChkActualizarInsumos);
+    col->addStretch(1);
+    return pagina;
+}
+
+QWidget* FrmSincronizar::crearPestanaEspeciales()
+{
+    auto* pagina = new QWidget;
+    auto* col = new QVBoxLayout(pagina);
+    lvwRecepciones = new QTreeWidget(pagina);
+    auto* recepciones = lvwRecepciones;
+    recepciones->setObjectName(QStringLiteral("lvwRecepciones"));
+    recepciones->setHeaderLabels({QStringLiteral("Nro."), QStringLiteral("Fecha"), QStringLiteral("Hora"),
+                                  QStringLiteral("Usuario"), QStringLiteral("Lista"),
+                                  QStringLiteral("Archivo"), QStringLiteral("Actualizados"),
+                                  QStringLiteral("Leidos"), QStringLiteral("Anulado")});
+    recepciones->setRootIsDecorated(false);
+    recepciones->setAlternatingRowColors(true);
+    recepciones->setColumnWidth(0, 60);
+    recepciones->setColumnWidth(1, 90);
+    recepciones->setColumnWidth(2, 60);
+    recepciones->setColumnWidth(4, 160);
+    recepciones->setColumnWidth(5, 220);
+    col->addWidget(recepciones, 1);
+    auto* botones = new QHBoxLayout;
+    auto* detalle = new QPushButton(QStringLiteral("Ver Detalle de los cambios de precio"), pagina);
+    auto* anular = new QPushButton(QStringLiteral("ANULAR - volver al precio anterior"), pagina);
+    detalle->setEnabled(false);
+    anular->setEnabled(false);
+    botones->addWidget(detalle);
+    botones->addWidget(anular);
+    botones->addStretch(1);
+    col->addLayout(botones);
+    return pagina;
+}
+
+void FrmSincronizar::crearBarraComandos()
+{
+    const struct {
+        const char* clave;
+        const char* texto;
+        const char* ayuda;
+    } items[] = {
+        {"NUEVO", "Nuevo [F3]", "Crear nuevo"},
+        {"GRABAR", "Grabar [F2]", "Grabar cambios"},
+        {"BORRAR", "Borrar [F10]", "Borrar actual"},
+        {"CONSULTAR", "Consultar [F5]", "Consultar"},
+        {"CANCELAR", "Cancelar [Esc]", "Cancelar edicion en curso"},
+        {"PROCESARIA", "IA", "Abrir asistente para escribir el prompt"},
+        {"CERRAR", "Cerrar [Esc]", "Cerrar formulario"},
+    };
+    for (const auto& i : items) {
+        QAction* a = VozuDiv1->addAction(QString::fromLatin1(i.texto));
+        a->setObjectName(QString::fromLatin1(i.clave));
+        a->setToolTip(QString::fromLatin1(i.ayuda));
+        const QString clave = QString::fromLatin1(i.clave);
+        connect(a, &QAction::triggered, this, [this, clave] { VozuDiv1_Click(clave); });
+    }
+    item(QStringLiteral("PROCESARIA"))->setEnabled(false);
+}
+
+QAction* FrmSincronizar::item(const QString& clave) const
+{
+    return VozuDiv1->findChild<QAction*>(clave);
+}
+
+void FrmSincronizar::crearTeclas()
+{
+    for (int tecla :
+         {Qt::Key_Escape, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F10}) {
+        auto* atajo = new QShortcut(QKeySequence(tecla), this);
+        atajo->setContext(Qt::WindowShortcut);
+        connect(atajo, &QShortcut::activated, this, [this, tecla] { KeyAnalisis(tecla); });
+    }
+    auto* ayuda = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(ayuda, &QShortcut::activated, this,
+            [] { AbrirAyudaEnLinea(QFileInfo(QCoreApplication::applicationFilePath()).baseName()); });
+}
+
+bool FrmSincronizar::KeyAnalisis(int tecla)
+{
+    QString clave;
+    switch (tecla) {
+    case Qt::Key_Escape: {
+        QAction* cancelar = item(QStringLiteral("CANCELAR"));
+        clave = cancelar && cancelar->isEnabled() ? QStringLiteral("CANCELAR") : QStringLiteral("CERRAR");
+        break;
+    }
+    case Qt::Key_F2:
+        clave = QStringLiteral("GRABAR");
+        break;
+    case Qt::Key_F3:
+        clave = QStringLiteral("NUEVO");
+        break;
+    case Qt::Key_F4:
+        clave = QStringLiteral("REPORTE");
+        break;
+    case Qt::Key_F5:
+        clave = QStringLiteral("CONSULTAR");
+        break;
+    case Qt::Key_F6:
+        clave = QStringLiteral("PLANILLA");
+        break;
+    case Qt::Key_F10:
+        clave = QStringLiteral("BORRAR");
+        break;
+    default:
+        return false;
+    }
+    QAction* a = item(clave);
+    if (!a || !a->isVisible() || !a->isEnabled())
+        return false;
+    VozuDiv1_Click(clave);
+    return true;
+}
+
+void FrmSincronizar::HabilitarEdicion(bool editar)
+{
+    for (int i = 0; i < 16; ++i)
+        if (i != 11)
+            campo(i)->setEnabled(editar);
+    if (!editar)
+        campo(0)->setEnabled(true);
+    item(QStringLiteral("NUEVO"))->setEnabled(!editar);
+    item(QStringLiteral("BORRAR"))->setEnabled(editar);
+    item(QStringLiteral("GRABAR"))->setEnabled(editar);
+    item(QStringLiteral("CERRAR"))->setEnabled(!editar);
+    item(QStringLiteral("CANCELAR"))->setEnabled(editar);
+    item(QStringLiteral("PROCESARIA"))->setEnabled(editar);
+}
+
+void FrmSincronizar::VozuDiv1_Click(const QString& claveDada)
+{
+    const QString clave = claveDada.toUpper();
+    RegistroLista& r = m_registro;
+    auto alNombre = [this] {
+        SSTab1->setCurrentIndex(1);
+        campo(0)->setFocus();
+    };
+    if (clave == QStringLiteral("NUEVO")) {
+        SSTab1->setCurrentIndex(1);
+        InicializarFormulario();
+        r.mAgregando = true;
+        r.mBorrando = false;
+        r.mEditando = false;
+        alNombre();
+    } else if (clave == QStringLiteral("BORRAR")) {
+        if (dialogs().message(QStringLiteral("Confirma la baja de este registro?"),
+                              MsgStyle::YesNo | MsgStyle::Exclamation | MsgStyle::DefaultButton2,
+                              QStringLiteral("Atencion!")) == AnswerYes) {
+            vistaAModelo();
+            r.mAgregando = false;
+            r.mBorrando = true;
+            r.mEditando = false;
+            r.ActualizarDatos(true);
+            InicializarFormulario();
+            alNombre();
+        }
+    } else if (clave == QStringLiteral("GRABAR")) {
+        vistaAModelo();
+        if (r.ValidarCampos()) {
+            r.ActualizarDatos(true);
+            if (!r.mConfigInvalida)
+                InicializarFormulario();
+            else
+                modeloAVista();
+        }
+        if (!r.mConfigInvalida)
+            alNombre();
+    } else if (clave == QStringLiteral("CONSULTAR")) {
+        cmdConsultar();
+    } else if (clave == QStringLiteral("CANCELAR")) {
+        InicializarFormulario();
+    } else if (clave == QStringLiteral("CERRAR")) {
+        close();
+    }
+}
+
+void FrmSincronizar::InicializarFormulario()
+{
+    const QString proveedorPrincipal = textoCampo(11);
+    m_registro.InicializarFormulario();
+    m_registro.txtFields[RegistroLista::ProveedorPrincipal] = proveedorPrincipal;
+    mCnnOrigen.reset();
+    modeloAVista();
+    MSFlexGrid2->clear();
+    MSFlexGrid2->setRowCount(0);
+    MSFlexGrid2->setColumnCount(0);
+    InicializaGridCampos();
+    HabilitarEdicion(false);
+    CargarLst();
+}
+
+QString FrmSincronizar::textoCampo(int indice) const
+{
+    QWidget* w = campo(indice);
+    if (auto* l = qobject_cast<QLineEdit*>(w))
+        return l->text();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+        return t->toPlainText();
+    return QString();
+}
+
+void FrmSincronizar::fijarCampo(int indice, const QString& texto)
+{
+    QWidget* w = campo(indice);
+    if (auto* l = qobject_cast<QLineEdit*>(w))
+        l->setText(texto);
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+        t->setPlainText(texto);
+}
+
+// --- Start-up and shut-down ---------------------------------------------------------------
+
+void FrmSincronizar::Form_Load(const QString& parametroAdicional)
+{
+    mSilencioso = !parametroAdicional.trimmed().isEmpty();
+    PrepararBaseVentana(gDB());
+    AplicarEstilo(*this, true, -1);
+    sbStatusBar->showMessage(QString());
+    InicializarFormulario();
+    SSTab1->setCurrentIndex(0);
+    LvwDiario->setEnabled(true);
+    QString ninguna;
+    asignarDatosLista(ninguna);
+}
+
+void FrmSincronizar::Form_Unload()
+{
+    if (m_descargada)
+        return;
+    m_descargada = true;
+    GuardarConfigFormulario(*this);
+    if (alDescargar)
+        alDescargar();
+}
+
+void FrmSincronizar::closeEvent(QCloseEvent* evento)
+{
+    Form_Unload();
+    evento->accept();
+}
+
+// --- List of lists and the panel of the selected list -------------------------------------
+
+void FrmSincronizar::CargarLst()
+{
+    const QSignalBlocker bloqueo(LvwDiario);
+    LvwDiario->clear();
+    for (const FilaListas& f : CargarListas(gDB())) {
+        auto* item = new QTreeWidgetItem(LvwDiario, f.columnas);
+        item->setIcon(0, iconoLista(f.icono));
+        item->setData(0, Qt::UserRole, f.icono);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+        for (int c = 5; c <= 9; ++c)
+            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    LvwDiario->setEnabled(true);
+}
+
+void FrmSincronizar::mostrarPanel(bool visible)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{lblCambiarDirectorio, lblDirectorio, lblInfo, lblDatos,
+                                                      campo(11), lblProveedor, chkAltas, chkUpdates, cmbHojas,
+                                                      Label12, Label13, lblMensaje, lblAbrir, cmdCons})
+        w->setVisible(visible);
+    campo(11)->setEnabled(visible);
+}
+
+void FrmSincronizar::mostrarMensajeArchivo(bool existe)
+{
+    lblMensaje->setText(existe ? ArchivoCorrecto : ArchivoNoExiste);
+    QPalette p = lblMensaje->palette();
+    const QColor fondo = existe ? QColor(0x80, 0xFF, 0x80) : QColor(0xFF, 0x00, 0x00);
+    p.setColor(QPalette::Window, fondo);
+    p.setColor(QPalette::WindowText, Qt::black);
+    lblMensaje->setPalette(p);
+    // The theme's style sheet would hide the palette's colour.
+    lblMensaje->setStyleSheet(
+        QStringLiteral("QLabel { background-color: %1; color: black; }").arg(fondo.name()));
+}
+
+void FrmSincronizar::asignarDatosLista(QString& lista)
+{
+    const bool sinLista = lista.isEmpty();
+    DatosPanel datos;
+    if (!lista.trimmed().isEmpty())
+        datos = LeerDatosPanel(gDB(), lista);
+    if (sinLista)
+        lista = SinLista;
+    // The editor takes the name as if typed: an existing list is loaded with its source's
+    // sheets, any other name starts a new list.
+    fijarCampo(RegistroLista::Proveedor, lista);
+    vistaAModelo();
+    m_registro.CampoValida(RegistroLista::Proveedor);
+    modeloAVista();
+    if (m_registro.mEditando)
+        InicializaGridCampos();
+    lblTitulo->setText(lista);
+    lblTitulo->repaint();
+    if (datos.encontrada) {
+        lblDirectorio->setText(datos.directorio);
+        chkUpdates->setChecked(datos.soloAlta);
+        chkAltas->setChecked(datos.soloModificacion);
+        fijarCampo(11, datos.cuentaProveedor);
+    }
+    lblDatos->setText(lista.trimmed().compare(NombreListaDefault, Qt::CaseInsensitive) == 0
+                          ? NotasListaDefault()
+                          : QString());
+    if (ExisteArchivo(lblDirectorio->text())) {
+        CargarHojasLista(datos.hoja);
+        mostrarMensajeArchivo(true);
+    } else {
+        mostrarMensajeArchivo(false);
+        cmbHojas->clear();
+    }
+    mostrarPanel(!sinLista);
+    Label13->clear();
+    item(QStringLiteral("PROCESARIA"))->setEnabled(!sinLista);
+    if (!textoCampo(11).trimmed().isEmpty())
+        Label13->setText(RazonSocialProveedor(gDB(), textoCampo(11)));
+}
+
+void FrmSincronizar::CargarHojasLista(const QString& hojaDef)
+{
+    QStringList tablas;
+    for (int i = 0; i < cmbTabla->count(); ++i)
+        tablas << cmbTabla->itemText(i);
+    const HojasPanel h = sync::CargarHojasLista(tablas, hojaDef);
+    cmbHojas->clear();
+    cmbHojas->addItems(h.entradas);
+    cmbHojas->setCurrentIndex(h.seleccion);
+}
+
+QString FrmSincronizar::listaSeleccionada() const
+{
+    QTreeWidgetItem* item = LvwDiario->currentItem();
+    return item && item->isSelected() ? item->text(1) : QString();
+}
+
+void FrmSincronizar::LvwDiario_ItemClick(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    mSinMensajesOrigen = true;
+    QString nombre = item->text(0);
+    asignarDatosLista(nombre);
+    mSinMensajesOrigen = false;
+}
+
+void FrmSincronizar::lblAbrir_Click()
+{
+    const QString ruta = lblDirectorio->text().trimmed();
+    if (ruta.isEmpty())
+        dialogs().message(QStringLiteral("Debe seleccionar una lista o un archivo"), MsgStyle::Information,
+                          QStringLiteral("Atencion"));
+    else if (ExisteArchivo(ruta))
+        EjecutarPrograma(ruta, true);
+    else
+        dialogs().message(QStringLiteral("No se ha encontrado el archivo"), MsgStyle::Information,
+                          QStringLiteral("Aviso al Operador"));
+}
+
+void FrmSincronizar::lblCambiarDirectorio_Click()
+{
+    KoraDialogo dialogo;
+    dialogo.TituloDialogo = QStringLiteral("Seleccion del Archivo ");
+    dialogo.CarpetaInicial = RutaAplicacion();
+    dialogo.ErrorAlCancelar = false;
+    if (!dialogo.MostrarAbrir() || dialogo.NombreArchivo.trimmed().isEmpty())
+        return;
+    const QString ruta = dialogo.NombreArchivo.trimmed();
+    lblDirectorio->setText(ruta);
+    mostrarMensajeArchivo(true);
+    const QString nombre = listaSeleccionada().trimmed();
+    if (nombre.isEmpty()) {
+        dialogs().message(QStringLiteral("Debe seleccionar una lista"), MsgStyle::OKOnly, QString());
+        return;
+    }
+    CambiarArchivoLista(gDB(), nombre, ruta);
+    // The editor reloads the list and reconnects its source.
+    fijarCampo(RegistroLista::Proveedor, nombre);
+    vistaAModelo();
+    mSinMensajesOrigen = true;
+    m_registro.CampoValida(RegistroLista::Proveedor);
+    mSinMensajesOrigen = false;
+    modeloAVista();
+    CargarHojasLista(QString());
+}
+
+void FrmSincronizar::SSTab1_Click(int anterior)
+{
+    if (anterior == 0) {
+        SSTab2->setCurrentIndex(0);
+    }
+    switch (SSTab1->currentIndex()) {
+    case 0:
+        mostrarPanel(lblTitulo->text() != SinLista);
+        panelLista->setVisible(true);
+        LvwDiario->setEnabled(true);
+        break;
+    case 1:
+        // The editor takes the whole width and always starts from browsing.
+        panelLista->setVisible(false);
+        InicializarFormulario();
+        campo(0)->setFocus();
+        break;
+    case 3:
+        // The price receptions of the runs (CargarControl).
+        panelLista->setVisible(false);
+        lvwRecepciones->clear();
+        for (const QStringList& r : UltimasRecepciones(gDB())) {
+            auto* item = new QTreeWidgetItem(lvwRecepciones, r);
+            for (int c : {0, 6, 7})
+                item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        break;
+    default:
+        panelLista->setVisible(false);
+        break;
+    }
+}
+
+// --- The run ------------------------------------------------------------------------------
+
+QStringList FrmSincronizar::listasMarcadas() const
+{
+    QStringList listas;
+    for (int i = 0; i < LvwDiario->topLevelItemCount(); ++i)
+        if (LvwDiario->topLevelItem(i)->checkState(0) == Qt::Checked)
+            listas << LvwDiario->topLevelItem(i)->text(1);
+    return listas;
+}
+
+void FrmSincronizar::CmdIniciar_Click()
+{
+    if (m_corrida)
+        return;
+    PedidoSincronizacion pedido;
+    pedido.listas = listasMarcadas();
+    pedido.silencioso = mSilencioso;
+    pedido.ListaSeleccionada = listaSeleccionada().trimmed();
+    pedido.lblDirectorio = lblDirectorio->text();
+    pedido.cuentaPanel = textoCampo(RegistroLista::ProveedorPrincipal);
+    pedido.chkAltas = chkAltas->isChecked() ? 1 : 0;
+    pedido.chkUpdates = chkUpdates->isChecked() ? 1 : 0;
+    vistaAModelo();
+    Sincronizacion corrida(m_registro);
+    m_corrida = &corrida;
+    mCancelar = false;
+    CmdIniciar->setEnabled(false);
+    CmdCancelar->setEnabled(true);
+    lblContadores->setText(QStringLiteral("Sincronizando..."));
+    const ResultadoSincronizacion r = corrida.CmdIniciar_Click(pedido);
+    m_corrida = nullptr;
+    CmdCancelar->setEnabled(false);
+    CmdIniciar->setEnabled(true);
+    ContadoresLista total;
+    for (const ResultadoLista& l : r.listas) {
+        total.Altas += l.contadores.Altas;
+        total.Actualizados += l.contadores.Actualizados;
+        total.SinCambios += l.contadores.SinCambios;
+        total.Errores += l.contadores.Errores;
+    }
+    lblContadores->setText(
+        r.iniciada
+            ? QStringLiteral("Leidos: %1   Altas: %2   Actualizados: %3   Sin Cambios: %4   Errores: %5%6")
+                  .arg(r.Leidos)
+                  .arg(total.Altas)
+                  .arg(total.Actualizados)
+                  .arg(total.SinCambios)
+                  .arg(total.Errores)
+                  .arg(r.cancelada ? QStringLiteral("   (cancelada)") : QString())
+            : QString());
+    // The run leaves the editor reset: the list of lists is reloaded and no list is selected.
+    InicializarFormulario();
+    QString ninguna;
+    asignarDatosLista(ninguna);
+}
+
+// --- List toolbar -------------------------------------------------------------------------
+
+void FrmSincronizar::TBarTareas_ButtonClick(const QString& clave)
+{
+    const QString nombre = listaSeleccionada();
+    auto faltaLista = [] {
+        dialogs().message(QStringLiteral("Debe seleccionar una lista"), MsgStyle::Information,
+                          QStringLiteral("Atencion"));
+    };
+    if (clave.compare(QStringLiteral("Marcar"), Qt::CaseInsensitive) == 0) {
+        for (int i = 0; i < LvwDiario->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* it = LvwDiario->topLevelItem(i);
+            const QSignalBlocker b(LvwDiario);
+            it->setCheckState(0, it->data(0, Qt::UserRole).toInt() == IconoPendiente ? Qt::Checked
+                                                                                     : Qt::Unchecked);
+        }
+    } else if (clave.compare(QStringLiteral("Desmarcar"), Qt::CaseInsensitive) == 0) {
+        const QSignalBlocker b(LvwDiario);
+        for (int i = 0; i < LvwDiario->topLevelItemCount(); ++i)
+            LvwDiario->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    } else if (clave.compare(QStringLiteral("ReLeer"), Qt::CaseInsensitive) == 0) {
+        InicializarFormulario();
+    } else if (clave.compare(QStringLiteral("VerHistorialFH"), Qt::CaseInsensitive) == 0) {
+        verHistorial(false, nombre);
+    } else if (clave.compare(QStringLiteral("VerHistorialLista"), Qt::CaseInsensitive) == 0) {
+        if (nombre.isEmpty())
+            faltaLista();
+        else
+            verHistorial(true, nombre);
+    } else if (clave.compare(QStringLiteral("AbrirLista"), Qt::CaseInsensitive) == 0) {
+        if (nombre.isEmpty()) {
+            faltaLista();
+            return;
+        }
+        const QString ruta = LvwDiario->currentItem()->text(4);
+        if (ExisteArchivo(ruta))
+            EjecutarPrograma(ruta, true);
+        else
+            dialogs().message(QStringLiteral("No se ha encontrado el archivo"), MsgStyle::Information,
+                              QStringLiteral("Aviso al Operador"));
+    } else if (clave.compare(QStringLiteral("BorrarLista"), Qt::CaseInsensitive) == 0) {
+        if (nombre.isEmpty())
+            faltaLista();
+        else
+            BorrarListaProv(nombre);
+    }
+}
+
+void FrmSincronizar::verHistorial(bool deLaLista, const QString& lista)
+{
+    std::optional<QString> cuenta;
+    if (deLaLista)
+        cuenta = CuentaProveedorLista(gDB(), lista);
+    const QDateTime hoy = FechaServidor();
+    const QString propuesta =
+        deLaLista ? FormatearFecha(hoy, FormatoFecha()) : hoy.date().toString(QStringLiteral("dd/MM/yyyy"));
+    const auto respuesta =
+        dialogs().input(QStringLiteral("Ingrese la Fecha buscada: "), QStringLiteral("Atencion"), propuesta);
+    const QString sql = SentenciaHistorial(DiaHistorial(respuesta.value_or(QString())), cuenta);
+    // The data-sheet window comes with the grid; until then the statement is kept for it.
+    setProperty("SentenciaHistorial", sql);
+    sbStatusBar->showMessage(QStringLiteral("Cambios de precios: ") +
+                             DiaHistorial(respuesta.value_or(QString())));
+}
+
+void FrmSincronizar::BorrarListaProv(const QString& cual)
+{
+    sync::BorrarListaProv(gDB(), cual, [this](const QString& texto) {
+        lblDetalle->setText(texto);
+        lblDetalle->repaint();
+    });
+}
+
+// --- Lookups --------------------------------------------------------------------------------
+
+void FrmSincronizar::cmdCons_Click()
+{
+    campo(11)->setFocus();
+    mControlActivo = campo(11);
+    mIndiceActivo = 11;
+    cmdConsultar();
+}
+
+void FrmSincronizar::cmdConsultar()
+{
+    if (!mControlActivo)
+        return;
+    const QString tag = mControlActivo->property("Tag").toString();
+    if (tag.isEmpty())
+        return;
+    Lib_ClsCons3& consulta = gConsulta();
+    auto fijar = [this](const QString& valor) {
+        if (auto* l = qobject_cast<QLineEdit*>(mControlActivo))
+            l->setText(valor);
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(mControlActivo))
+            t->setPlainText(valor);
+    };
+    auto buscar = [&](const QString& devuelto, const QString& sql) {
+        consulta.CampoDevuelto = devuelto;
+        consulta.ConsultaSearch(sql);
+        return consulta.ValorDevuelto.toString().trimmed();
+    };
+    const QString t = tag.toLower();
+    if (t == QStringLiteral("v_ta_corvina")) {
+        fijar(buscar(QStringLiteral("proveedor"), QStringLiteral("select proveedor,odbc from v_ta_trevalo")));
+    } else if (t == QStringLiteral("vt_proveedores")) {
+        const QString valor = buscar(QStringLiteral("codigo"), QStringLiteral("vt_proveedores"));
+        fijar(valor);
+        if (mControlActivo == campo(11))
+            Label13->setText(RazonSocialProveedor(gDB(), valor));
+    } else if (t == QStringLiteral("v_ta_politicaprecios")) {
+        fijar(buscar(
+            QStringLiteral("codigo"),
+            QStringLiteral("select descripcion, codigo from v_ta_politicaprecios order by descripcion")));
+    } else if (t == QStringLiteral("destino")) {
+        const int fila = MSFlexGrid1->currentRow();
+        QTableWidgetItem* celda = fila >= 0 ? MSFlexGrid1->item(fila, 2) : nullptr;
+        if (celda && celda->text().compare(PseudoOrigen::NombreProveedor, Qt::CaseInsensitive) == 0) {
+            dialogs().message(QStringLiteral("El valor de este campo es fijo, no se puede cambiar"),
+                              MsgStyle::OKOnly, QString());
+            return;
+        }
+        consulta.CampoDevuelto = QStringLiteral("DESCRIPCION");
+        consulta.Checks = true;
+        consulta.ConsultaSearch(QStringLiteral("select * from #TTEMP"));
+        QString valor = consulta.ValorDevuelto.toString();
+        for (const QVariant& v : consulta.Valores) {
+            const QString elemento = v.toString().trimmed();
+            valor = valor.isEmpty() ? elemento : valor + u',' + elemento;
+        }
+        valor = valor.trimmed();
+        txtEdit->setText(valor);
+        if (fila >= 0) {
+            if (!celda)
+                MSFlexGrid1->setItem(fila, 2, celda = new QTableWidgetItem);
+            celda->setText(valor);
+        }
+        return;
+    }
+    if (mControlActivo->objectName().startsWith(QStringLiteral("txtFields(")))
+        txtFields_KeyDown(mIndiceActivo); // as Enter would: validated, the focus moves on
+}
+
+bool FrmSincronizar::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (evento->type() == QEvent::FocusIn) {
+        auto* w = qobject_cast<QWidget*>(objeto);
+        if (w && w->property("Tag").isValid()) {
+            mControlActivo = w;
+            mIndiceActivo = w->property("Index").toInt();
+            item(QStringLiteral("CONSULTAR"))->setEnabled(!w->property("Tag").toString().isEmpty());
+            if (auto* l = qobject_cast<QLineEdit*>(w))
+                l->setSelection(0, static_cast<int>(l->text().trimmed().size()));
+        }
+    }
+    if (evento->type() == QEvent::ShortcutOverride && objeto == txtEdit &&
+        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+        evento->accept(); // Esc leaves the cell editor, not the editing
+        return true;
+    }
+    if (evento->type() == QEvent::KeyPress && filtrarTeclas(objeto, evento))
+        return true;
+    return QMainWindow::eventFilter(objeto, evento);
+}
+
+} // namespace corvina::sync

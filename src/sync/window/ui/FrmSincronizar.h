@@ -1,0 +1,194 @@
+#pragma once
+// The program's only top-level window: the list of lists and the panel of the selected list, the
+// list editor with its source, mapping grid and statement tabs, the global options and the
+// special operations. A thin view: the rules live in the models of sync/window.
+
+#include "sync/window/RegistroLista.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAction;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace corvina::sources {
+class SourceDatabase;
+}
+
+namespace corvina::sync {
+
+class Sincronizacion;
+
+class FrmSincronizar : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FrmSincronizar(QWidget* parent = nullptr);
+    ~FrmSincronizar() override;
+
+    // Start-up once the main connection is open and the user signed in: the unattended flag,
+    // the database repairs, "Lista Default", the first filling of the window.
+    void Form_Load(const QString& parametroAdicional = QString());
+    // Shut-down: the controls' values are stored for the user, then `alDescargar` (the session's
+    // end, installed by start-up) runs.
+    void Form_Unload();
+    std::function<void()> alDescargar;
+
+    // --- Commands ---------------------------------------------------------------------------
+    // The side bar's commands by key ("NUEVO", "GRABAR", ...), as the keys and the toolbar give them.
+    void VozuDiv1_Click(const QString& clave);
+    // The function keys: Esc, F2 to F6 and F10 through the side bar's items; false when unused.
+    bool KeyAnalisis(int tecla);
+    void TBarTareas_ButtonClick(const QString& clave);
+    void HabilitarEdicion(bool editar);
+    void cmdConsultar();
+    void cmdCons_Click();
+
+    // --- List of lists and panel ------------------------------------------------------------
+    void CargarLst();
+    void asignarDatosLista(QString& lista);
+    void CargarHojasLista(const QString& hojaDef);
+    void lblAbrir_Click();
+    void lblCambiarDirectorio_Click();
+    void LvwDiario_ItemClick(QTreeWidgetItem* item);
+    void BorrarListaProv(const QString& cual);
+    // "&Sincronizar": runs the ticked lists in the view's order; the counters are shown after.
+    void CmdIniciar_Click();
+    // The ticked lists, in the view's order.
+    QStringList listasMarcadas() const;
+
+    // --- Editor -----------------------------------------------------------------------------
+    void InicializarFormulario();
+    QString textoCampo(int indice) const;
+    void fijarCampo(int indice, const QString& texto);
+    QWidget* campo(int indice) const { return txtFields[static_cast<std::size_t>(indice)]; }
+    // The list record the editor shows (and the run loads lists through).
+    RegistroLista& registro() { return m_registro; }
+    // The editor's boxes into the record and back.
+    void vistaAModelo();
+    void modeloAVista();
+    // A box validated as Enter validates it; the focus moves on.
+    void txtFields_KeyDown(int indice);
+
+    // --- Source, preview, mapping grid and statement ------------------------------------------
+    bool ConectarProveedor(bool probando);
+    void CmdProbarConexion_Click();
+    void CmdCambiarODBC_Click();
+    void CmdBuscar_Click();
+    void cmbTabla_Click();
+    void CmdProbarLectura_Click();
+    void InicializaGridCampos();
+    void CmdCampos_Click();
+    void CrearTemp();
+    void abrirEditorCelda(const QString& inicial = QString());
+    void cerrarEditorCelda(bool escribir);
+    void CmdGenerarSQL_Click();
+    void cmdProbar_Click();
+    QString probarSentenciaArchivo; // the last statement test's text file
+
+    bool mSilencioso = false;
+    bool mCancelar = false;
+    bool mSinMensajesOrigen = false;
+
+    // --- Controls, with the names the program has always given them ---------------------------
+    QTabWidget* SSTab1 = nullptr;
+    QTabWidget* SSTab2 = nullptr;
+    QTreeWidget* LvwDiario = nullptr;
+    QTreeWidget* lvwRecepciones = nullptr;
+    QToolBar* TBarTareas = nullptr;
+    QToolBar* VozuDiv1 = nullptr;
+    QCheckBox* ChkTodo = nullptr;
+    QLabel* lblDetalle = nullptr;
+    QLabel* lblContadores = nullptr;
+    QWidget* panelLista = nullptr;
+    QLabel* lblTitulo = nullptr;
+    QLabel* lblInfo = nullptr;
+    QLabel* lblDirectorio = nullptr;
+    QLabel* lblCambiarDirectorio = nullptr;
+    QLabel* lblAbrir = nullptr;
+    QLabel* lblMensaje = nullptr;
+    QLabel* Label12 = nullptr;
+    QComboBox* cmbHojas = nullptr;
+    QLabel* lblProveedor = nullptr;
+    QPushButton* cmdCons = nullptr;
+    QLabel* Label13 = nullptr;
+    QCheckBox* chkUpdates = nullptr;
+    QCheckBox* chkAltas = nullptr;
+    QLabel* lblDatos = nullptr;
+    QPushButton* CmdIniciar = nullptr;
+    QPushButton* CmdCancelar = nullptr;
+    QPushButton* cmdAsistenteImportar = nullptr;
+    QStatusBar* sbStatusBar = nullptr;
+    std::array<QWidget*, 16> txtFields{};
+    std::array<QLineEdit*, 3> txtFieldsProv{};
+    QLineEdit* TxtDescuento = nullptr;
+    QComboBox* cmbTabla = nullptr;
+    QTableWidget* MSFlexGrid1 = nullptr;
+    QTableWidget* MSFlexGrid2 = nullptr;
+    QLineEdit* txtEdit = nullptr;
+    QCheckBox* ChkSoloAltas = nullptr;
+    QCheckBox* ChkSoloUpdate = nullptr;
+    QCheckBox* ChkListaCompras = nullptr;
+    QCheckBox* ChkListaVentas = nullptr;
+    QCheckBox* ChkHDR = nullptr;
+    std::array<QCheckBox*, 4> ChkClave{};
+    QCheckBox* ChkNombreAutomatico = nullptr;
+    QCheckBox* ChkSinUnidad = nullptr;
+    QCheckBox* ChkUnaPorHoja = nullptr;
+    QCheckBox* ChkBloquerTodasLasAltas = nullptr;
+    QCheckBox* ChkActualizarInsumos = nullptr;
+    QPushButton* CmdProbarConexion = nullptr;
+    QPushButton* CmdCambiarODBC = nullptr;
+    QPushButton* CmdProbarLectura = nullptr;
+    QPushButton* CmdCampos = nullptr;
+    QPushButton* CmdGenerarSQL = nullptr;
+    QPushButton* cmdProbar = nullptr;
+    QPushButton* CmdBuscar = nullptr;
+
+    // The side bar's item of a key ("NUEVO", ...).
+    QAction* item(const QString& clave) const;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void closeEvent(QCloseEvent* evento) override;
+
+private:
+    QWidget* crearPestanaListas();
+    QWidget* crearPanelLista();
+    QWidget* crearPestanaEditor();
+    QWidget* crearPestanaGeneral();
+    QWidget* crearPestanaEspeciales();
+    void crearBarraComandos();
+    void crearTeclas();
+    void conectarEditor();
+    bool filtrarTeclas(QObject* objeto, QEvent* evento);
+    void SSTab1_Click(int anterior);
+    void mostrarPanel(bool visible);
+    void mostrarMensajeArchivo(bool existe);
+    void verHistorial(bool deLaLista, const QString& lista);
+    QString listaSeleccionada() const;
+
+    QWidget* mControlActivo = nullptr;
+    int mIndiceActivo = -1;
+    int m_pestanaAnterior = 0;
+    RegistroLista m_registro;
+    Sincronizacion* m_corrida = nullptr; // while a run goes on
+    std::unique_ptr<sources::SourceDatabase> mCnnOrigen;
+    bool m_sincronizando = false; // model and view being copied: no handler runs
+    bool m_descargada = false;
+};
+
+} // namespace corvina::sync

@@ -1,0 +1,540 @@
+// The list editor of the main window: the record's boxes and options over RegistroLista, the
+// source connection and preview, the mapping grid with its in-cell editor and pick list, and
+// the statement's generation and test.
+
+#include "sync/window/ui/FrmSincronizar.h"
+
+#include "common/Archivos.h"
+#include "common/Programas.h"
+#include "data/DB_Dll.h"
+#include "masterdata/Lib_ClsCons3.h"
+#include "platform/koranet/KoraDialogo.h"
+#include "platform/koranet/Regional.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "platform/sources/SourceDatabase.h"
+#include "platform/system/Dialogs.h"
+#include "sync/window/CatalogoCampos.h"
+#include "sync/window/ConexionOrigen.h"
+#include "sync/window/GeneradorSentencia.h"
+#include "sync/window/ListasVentana.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryFile>
+#include <QTreeWidget>
+
+namespace corvina::sync {
+
+namespace {
+
+QString literal(const QString& texto)
+{
+    return SQLValue(ado::Value(texto), QStringLiteral("'"));
+}
+
+struct Opcion {
+    QCheckBox* FrmSincronizar::*caja;
+    bool (RegistroLista::*leer)() const;
+    void (RegistroLista::*fijar)(bool);
+};
+
+const Opcion kOpciones[] = {
+    {&FrmSincronizar::ChkSoloAltas, &RegistroLista::ChkSoloAltas, &RegistroLista::setChkSoloAltas},
+    {&FrmSincronizar::ChkSoloUpdate, &RegistroLista::ChkSoloUpdate, &RegistroLista::setChkSoloUpdate},
+    {&FrmSincronizar::ChkListaCompras, &RegistroLista::ChkListaCompras, &RegistroLista::setChkListaCompras},
+    {&FrmSincronizar::ChkListaVentas, &RegistroLista::ChkListaVentas, &RegistroLista::setChkListaVentas},
+    {&FrmSincronizar::ChkHDR, &RegistroLista::ChkHDR, &RegistroLista::setChkHDR},
+    {&FrmSincronizar::ChkNombreAutomatico, &RegistroLista::ChkNombreAutomatico,
+     &RegistroLista::setChkNombreAutomatico},
+    {&FrmSincronizar::ChkSinUnidad, &RegistroLista::ChkSinUnidad, &RegistroLista::setChkSinUnidad},
+    {&FrmSincronizar::ChkBloquerTodasLasAltas, &RegistroLista::ChkBloquerTodasLasAltas,
+     &RegistroLista::setChkBloquerTodasLasAltas},
+    {&FrmSincronizar::ChkActualizarInsumos, &RegistroLista::ChkActualizarInsumos,
+     &RegistroLista::setChkActualizarInsumos},
+    {&FrmSincronizar::chkAltas, &RegistroLista::chkAltas, &RegistroLista::setChkAltas},
+    {&FrmSincronizar::chkUpdates, &RegistroLista::chkUpdates, &RegistroLista::setChkUpdates},
+};
+
+} // namespace
+
+void FrmSincronizar::conectarEditor()
+{
+    for (const Opcion& o : kOpciones) {
+        QCheckBox* caja = this->*(o.caja);
+        connect(caja, &QCheckBox::toggled, this, [this, o](bool marcado) {
+            if (m_sincronizando)
+                return;
+            vistaAModelo();
+            (m_registro.*(o.fijar))(marcado);
+            modeloAVista();
+        });
+    }
+    for (int i = 0; i < 4; ++i)
+        connect(ChkClave[static_cast<std::size_t>(i)], &QCheckBox::toggled, this, [this, i](bool marcado) {
+            if (m_sincronizando)
+                return;
+            vistaAModelo();
+            m_registro.setChkClave(i, marcado);
+            modeloAVista();
+        });
+    connect(ChkTodo, &QCheckBox::toggled, this, [this](bool v) { m_registro.ChkTodo = v; });
+    connect(ChkUnaPorHoja, &QCheckBox::toggled, this, [this](bool v) { m_registro.ChkUnaPorHoja = v; });
+    connect(cmbTabla, &QComboBox::activated, this, [this] { cmbTabla_Click(); });
+    connect(CmdProbarConexion, &QPushButton::clicked, this, [this] { CmdProbarConexion_Click(); });
+    connect(CmdCambiarODBC, &QPushButton::clicked, this, [this] { CmdCambiarODBC_Click(); });
+    connect(CmdBuscar, &QPushButton::clicked, this, [this] { CmdBuscar_Click(); });
+    connect(CmdProbarLectura, &QPushButton::clicked, this, [this] { CmdProbarLectura_Click(); });
+    connect(CmdCampos, &QPushButton::clicked, this, [this] { CmdCampos_Click(); });
+    connect(CmdGenerarSQL, &QPushButton::clicked, this, [this] { CmdGenerarSQL_Click(); });
+    connect(cmdProbar, &QPushButton::clicked, this, [this] { cmdProbar_Click(); });
+    connect(MSFlexGrid1, &QTableWidget::cellDoubleClicked, this, [this](int, int columna) {
+        if (columna == 2)
+            abrirEditorCelda();
+    });
+    connect(MSFlexGrid1, &QTableWidget::currentCellChanged, this, [this](int, int columna) {
+        if (txtEdit->isVisible())
+            cerrarEditorCelda(true);
+        mControlActivo = txtEdit;
+        if (columna == 2)
+            txtEdit->setProperty("Tag", QStringLiteral("Destino"));
+        item(QStringLiteral("CONSULTAR"))->setEnabled(!txtEdit->property("Tag").toString().isEmpty());
+    });
+    // The source is reached again through the window: its open connection is reused.
+    m_registro.conectarProveedor = [this](RegistroLista&) { return ConectarProveedor(false); };
+    m_registro.buscarArchivo = [this](RegistroLista& r) {
+        KoraDialogo dialogo;
+        dialogo.TituloDialogo = QStringLiteral("Seleccion del Archivo ");
+        dialogo.CarpetaInicial = RutaAplicacion();
+        r.txtFields[RegistroLista::Tabla] =
+            dialogo.MostrarAbrir() ? dialogo.NombreArchivo.trimmed() : QString();
+    };
+}
+
+void FrmSincronizar::vistaAModelo()
+{
+    RegistroLista& r = m_registro;
+    for (int i = 0; i < RegistroLista::CantidadCampos; ++i)
+        r.txtFields[static_cast<std::size_t>(i)] = textoCampo(i);
+    for (std::size_t i = 0; i < 3; ++i)
+        r.txtFieldsProv[i] = txtFieldsProv[i]->text();
+    r.TxtDescuento = TxtDescuento->text();
+    r.cmbTabla = cmbTabla->currentText();
+    r.cmbTablaItems.clear();
+    for (int i = 0; i < cmbTabla->count(); ++i)
+        r.cmbTablaItems << cmbTabla->itemText(i);
+    r.MSFlexGrid1.clear();
+    for (int f = 0; f < MSFlexGrid1->rowCount(); ++f) {
+        auto texto = [&](int c) {
+            return MSFlexGrid1->item(f, c) ? MSFlexGrid1->item(f, c)->text() : QString();
+        };
+        r.MSFlexGrid1.push_back({texto(0), texto(2)});
+    }
+    r.ChkTodo = ChkTodo->isChecked();
+    r.ChkUnaPorHoja = ChkUnaPorHoja->isChecked();
+}
+
+void FrmSincronizar::modeloAVista()
+{
+    m_sincronizando = true;
+    const RegistroLista& r = m_registro;
+    for (int i = 0; i < RegistroLista::CantidadCampos; ++i)
+        if (textoCampo(i) != r.txtFields[static_cast<std::size_t>(i)])
+            fijarCampo(i, r.txtFields[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < 3; ++i)
+        txtFieldsProv[i]->setText(r.txtFieldsProv[i]);
+    TxtDescuento->setText(r.TxtDescuento);
+    QStringList actuales;
+    for (int i = 0; i < cmbTabla->count(); ++i)
+        actuales << cmbTabla->itemText(i);
+    if (actuales != r.cmbTablaItems) {
+        cmbTabla->clear();
+        cmbTabla->addItems(r.cmbTablaItems);
+    }
+    cmbTabla->setCurrentText(r.cmbTabla);
+    for (const Opcion& o : kOpciones)
+        (this->*(o.caja))->setChecked((r.*(o.leer))());
+    for (int i = 0; i < 4; ++i)
+        ChkClave[static_cast<std::size_t>(i)]->setChecked(r.ChkClave(i));
+    ChkTodo->setChecked(r.ChkTodo);
+    ChkUnaPorHoja->setChecked(r.ChkUnaPorHoja);
+    m_sincronizando = false;
+}
+
+void FrmSincronizar::txtFields_KeyDown(int indice)
+{
+    vistaAModelo();
+    const bool eraNombre = indice == RegistroLista::Proveedor;
+    const bool valido = m_registro.CampoValida(indice);
+    modeloAVista();
+    if (eraNombre && valido) {
+        // A valid name: an existing list is loaded, a new one starts empty.
+        if (m_registro.mEditando)
+            InicializaGridCampos();
+        HabilitarEdicion(true);
+    }
+    focusNextChild();
+}
+
+bool FrmSincronizar::filtrarTeclas(QObject* objeto, QEvent* evento)
+{
+    auto* tecla = static_cast<QKeyEvent*>(evento);
+    const int k = tecla->key();
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    if (objeto == txtEdit) {
+        const int fila = MSFlexGrid1->currentRow();
+        if (k == Qt::Key_Escape) {
+            cerrarEditorCelda(false);
+            MSFlexGrid1->setFocus();
+            return true;
+        }
+        if (enter || k == Qt::Key_Up || k == Qt::Key_Down) {
+            cerrarEditorCelda(true);
+            MSFlexGrid1->setFocus();
+            if (enter || k == Qt::Key_Down) {
+                if (fila + 1 < MSFlexGrid1->rowCount())
+                    MSFlexGrid1->setCurrentCell(fila + 1, enter ? 2 : 0);
+            } else if (fila > 0) {
+                MSFlexGrid1->setCurrentCell(fila - 1, MSFlexGrid1->currentColumn());
+            }
+            return true;
+        }
+        if ((tecla->text() == QStringLiteral(",") || tecla->text() == QStringLiteral(".")) &&
+            MSFlexGrid1->currentColumn() > 0) {
+            // The regional decimal separator, once.
+            const QString sep(Regional::decimalSeparator());
+            if (!txtEdit->text().trimmed().contains(sep))
+                txtEdit->insert(sep);
+            return true;
+        }
+        return false;
+    }
+    if (objeto == MSFlexGrid1) {
+        const int fila = MSFlexGrid1->currentRow();
+        switch (k) {
+        case Qt::Key_Delete:
+            if (MSFlexGrid1->rowCount() > 1 && fila >= 0)
+                MSFlexGrid1->removeRow(fila);
+            return true;
+        case Qt::Key_Insert:
+            if (fila >= 0) {
+                MSFlexGrid1->insertRow(fila);
+                for (int c = 0; c < 3; ++c)
+                    MSFlexGrid1->setItem(fila, c, new QTableWidgetItem);
+            }
+            return true;
+        case Qt::Key_End:
+            focusNextChild();
+            return true;
+        default:
+            break;
+        }
+        if (MSFlexGrid1->currentColumn() == 2 &&
+            (enter || (!tecla->text().isEmpty() && tecla->text().at(0).isPrint()))) {
+            abrirEditorCelda(enter || tecla->text() == QStringLiteral(" ") ? QString() : tecla->text());
+            return true;
+        }
+        return false;
+    }
+    auto* w = qobject_cast<QWidget*>(objeto);
+    if (!w || !w->objectName().startsWith(QStringLiteral("txtFields(")))
+        return false;
+    const int indice = w->property("Index").toInt();
+    if (indice == RegistroLista::Sentencia || indice == RegistroLista::Notas)
+        return false;
+    const bool unaLinea = qobject_cast<QLineEdit*>(w) != nullptr;
+    if (enter || (unaLinea && (k == Qt::Key_Up || k == Qt::Key_Down))) {
+        mControlActivo = w;
+        txtFields_KeyDown(indice);
+        return true;
+    }
+    return false;
+}
+
+// --- Source connection and preview ----------------------------------------------------------
+
+bool FrmSincronizar::ConectarProveedor(bool probando)
+{
+    // Works on the record: the load fills it before it connects; the buttons copy the boxes first.
+    RegistroLista& r = m_registro;
+    const QString ruta = r.txtFields[RegistroLista::Tabla].trimmed();
+    const CadenasOrigen cadenas =
+        cadenasConexion(ruta, r.txtFields[RegistroLista::Pasword], palabraEncabezado(r.ChkHDR()));
+    // A stored connection string is kept; testing builds the one of the file's kind.
+    QString cadena = r.txtFields[RegistroLista::Odbc].trimmed();
+    if (cadena.isEmpty() || probando)
+        cadena = cadenas.primera;
+    const bool callado = mSinMensajesOrigen || r.mSinMensajesOrigen;
+    if (cadena.isEmpty()) {
+        if (!callado)
+            r.MostrarMensaje(MensajesOrigen::ArchivoNoReconocido, MsgStyle::Critical,
+                             MensajesOrigen::TituloAviso);
+        return false;
+    }
+    // The password never stays inside the kept string; it is added only to open the source.
+    cadena = CadenaSinClave(cadena);
+    auto origen = std::make_unique<sources::SourceDatabase>();
+    if (!origen->openConnectionString(CadenaConClave(cadena, r.txtFields[RegistroLista::Pasword]))) {
+        if (!callado)
+            r.MostrarMensaje(origen->lastError(), MsgStyle::Critical, MensajesOrigen::TituloErrorConexion);
+        return false;
+    }
+    r.txtFields[RegistroLista::Odbc] = cadena;
+    r.cmbTablaItems = tablasOfrecidas(*origen, ruta.isEmpty() ? cadena : ruta);
+    if (r.cmbTabla.isEmpty() || !r.cmbTablaItems.contains(r.cmbTabla))
+        r.cmbTabla = r.cmbTablaItems.value(0);
+    mCnnOrigen = std::move(origen);
+    modeloAVista();
+    HabilitarEdicion(true);
+    if (probando && !r.mEnEjecucion)
+        r.MostrarMensaje(MensajesOrigen::SeHaConectado, MsgStyle::Information,
+                         MensajesOrigen::TituloAtencion);
+    return true;
+}
+
+void FrmSincronizar::CmdProbarConexion_Click()
+{
+    vistaAModelo();
+    if (ConectarProveedor(true))
+        cmbTabla_Click();
+}
+
+void FrmSincronizar::CmdCambiarODBC_Click()
+{
+    const CadenasOrigen cadenas =
+        cadenasConexion(textoCampo(RegistroLista::Tabla).trimmed(), textoCampo(RegistroLista::Pasword),
+                        palabraEncabezado(ChkHDR->isChecked()));
+    fijarCampo(RegistroLista::Odbc,
+               CadenaSinClave(otraOpcion(textoCampo(RegistroLista::Odbc).trimmed(), cadenas)));
+}
+
+void FrmSincronizar::CmdBuscar_Click()
+{
+    vistaAModelo();
+    m_registro.buscarArchivo(m_registro);
+    const QString elegido = m_registro.txtFields[RegistroLista::Tabla];
+    if (elegido.isEmpty())
+        return;
+    fijarCampo(RegistroLista::Tabla, elegido);
+    fijarCampo(RegistroLista::Odbc, QString());
+    cmbTabla->clear();
+    CmdProbarConexion_Click();
+}
+
+void FrmSincronizar::cmbTabla_Click()
+{
+    if (m_sincronizando)
+        return;
+    vistaAModelo();
+    m_registro.cmbTabla_Click();
+    modeloAVista();
+}
+
+void FrmSincronizar::CmdProbarLectura_Click()
+{
+    const QString tabla = cmbTabla->currentText().remove(u'\'').trimmed();
+    if (tabla.isEmpty()) {
+        m_registro.MostrarMensaje(MensajesOrigen::FaltaTabla, MsgStyle::Information,
+                                  MensajesOrigen::TituloAviso);
+        return;
+    }
+    if (!mCnnOrigen) {
+        vistaAModelo();
+        if (!ConectarProveedor(false))
+            return;
+    }
+    const QString sentencia =
+        sentenciaPrevia(cmbTabla->currentText(),
+                        Rango(textoCampo(RegistroLista::RangoDesde), textoCampo(RegistroLista::RangoHasta)));
+    fijarCampo(RegistroLista::SqlPrevio, sentencia);
+    sources::SourceResult resultado;
+    if (!lecturaPrevia(*mCnnOrigen, sentencia, &resultado)) {
+        m_registro.MostrarMensaje(mCnnOrigen->lastError(), MsgStyle::Critical,
+                                  MensajesOrigen::TituloErrorConexion);
+        return;
+    }
+    MSFlexGrid2->clear();
+    MSFlexGrid2->setColumnCount(static_cast<int>(resultado.columns.size()));
+    MSFlexGrid2->setHorizontalHeaderLabels(resultado.columns);
+    MSFlexGrid2->setRowCount(static_cast<int>(resultado.rows.size()));
+    for (int f = 0; f < static_cast<int>(resultado.rows.size()); ++f) {
+        const auto& fila = resultado.rows[static_cast<std::size_t>(f)];
+        for (int c = 0; c < static_cast<int>(fila.size()); ++c) {
+            const QVariant& v = fila[static_cast<std::size_t>(c)];
+            QString texto = v.isNull() ? QString() : v.toString();
+            auto* celda = new QTableWidgetItem(texto);
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
+                celda->setText(Regional::locale().toString(v.toDouble(), 'g', 15));
+                celda->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            MSFlexGrid2->setItem(f, c, celda);
+        }
+    }
+    MSFlexGrid2->resizeColumnsToContents();
+}
+
+// --- Mapping grid -----------------------------------------------------------------------------
+
+void FrmSincronizar::InicializaGridCampos()
+{
+    const auto& catalogo = catalogoCampos();
+    MSFlexGrid1->clearContents();
+    MSFlexGrid1->setRowCount(static_cast<int>(catalogo.size()));
+    const bool editando = m_registro.mEditando;
+    for (int r = 0; r < static_cast<int>(catalogo.size()); ++r) {
+        const CampoDestino& c = catalogo[static_cast<std::size_t>(r)];
+        QString origen = c.origenPorDefecto;
+        if (editando) {
+            origen.clear();
+            for (const FilaMapeo& f : m_registro.MSFlexGrid1)
+                if (f.campo.compare(c.alias, Qt::CaseInsensitive) == 0) {
+                    origen = f.origen;
+                    break;
+                }
+        }
+        const QString textos[3] = {c.alias, c.descripcion, origen};
+        for (int col = 0; col < 3; ++col) {
+            auto* celda = new QTableWidgetItem(textos[col]);
+            if (col == 0) {
+                celda->setFlags(Qt::ItemIsEnabled);
+                celda->setBackground(palette().button());
+            }
+            MSFlexGrid1->setItem(r, col, celda);
+        }
+    }
+}
+
+void FrmSincronizar::CrearTemp()
+{
+    DB_Dll& db = gDB();
+    for (const QString& sql :
+         {QStringLiteral("IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd"),
+          QStringLiteral("CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI "
+                         "NOT NULL)")}) {
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(sql);
+        if (db.gCnn.errors().count() > 0) {
+            dialogs().message(db.gCnn.errors().first().description, MsgStyle::OKOnly, QString());
+            db.gCnn.errors().clear();
+        }
+    }
+}
+
+void FrmSincronizar::CmdCampos_Click()
+{
+    const QString sqlPrevio = textoCampo(RegistroLista::SqlPrevio);
+    if (!mCnnOrigen) {
+        vistaAModelo();
+        if (!ConectarProveedor(false))
+            return;
+    }
+    QStringList campos;
+    if (!camposDelOrigen(*mCnnOrigen, sqlPrevio, &campos)) {
+        m_registro.MostrarMensaje(mCnnOrigen->lastError(), MsgStyle::Critical,
+                                  MensajesOrigen::TituloErrorConexion);
+        return;
+    }
+    if (campos.isEmpty())
+        return; // no row: the pick list keeps what it had
+    CrearTemp();
+    DB_Dll& db = gDB();
+    for (const QString& c : listaSeleccion(campos)) {
+        db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO #TTEMP (DESCRIPCION) VALUES (") + literal(c) +
+                              u')');
+        db.gCnn.errors().clear();
+    }
+}
+
+void FrmSincronizar::abrirEditorCelda(const QString& inicial)
+{
+    const int fila = MSFlexGrid1->currentRow();
+    if (fila < 0)
+        return;
+    MSFlexGrid1->setCurrentCell(fila, 2);
+    QTableWidgetItem* celda = MSFlexGrid1->item(fila, 2);
+    txtEdit->setText(inicial.isEmpty() ? (celda ? celda->text() : QString()) : inicial);
+    txtEdit->setMaxLength(100);
+    txtEdit->setProperty("Tag", QStringLiteral("Destino"));
+    txtEdit->setGeometry(MSFlexGrid1->visualItemRect(celda ? celda : MSFlexGrid1->item(fila, 0)));
+    txtEdit->show();
+    txtEdit->setFocus();
+    txtEdit->end(false);
+    mControlActivo = txtEdit;
+}
+
+void FrmSincronizar::cerrarEditorCelda(bool escribir)
+{
+    const int fila = MSFlexGrid1->currentRow();
+    if (escribir && fila >= 0) {
+        if (!MSFlexGrid1->item(fila, 2))
+            MSFlexGrid1->setItem(fila, 2, new QTableWidgetItem);
+        MSFlexGrid1->item(fila, 2)->setText(txtEdit->text());
+    }
+    txtEdit->hide();
+}
+
+// --- Statement ------------------------------------------------------------------------------
+
+void FrmSincronizar::CmdGenerarSQL_Click()
+{
+    if (!textoCampo(RegistroLista::Sentencia).trimmed().isEmpty() &&
+        dialogs().message(PreguntaSobrescribirSentencia, MsgStyle::YesNo | MsgStyle::DefaultButton2,
+                          QStringLiteral("ATENCION")) != AnswerYes)
+        return;
+    std::vector<FilaAsignacion> filas;
+    for (int f = 0; f < MSFlexGrid1->rowCount(); ++f) {
+        auto texto = [&](int c) {
+            return MSFlexGrid1->item(f, c) ? MSFlexGrid1->item(f, c)->text() : QString();
+        };
+        filas.push_back({texto(0), texto(2)});
+    }
+    DatosSentencia datos;
+    datos.cadenaConexion = textoCampo(RegistroLista::Odbc);
+    datos.tabla = cmbTabla->currentText();
+    for (int i = 0; i < cmbTabla->count(); ++i)
+        datos.tablas << cmbTabla->itemText(i);
+    datos.rango = Rango(textoCampo(RegistroLista::RangoDesde), textoCampo(RegistroLista::RangoHasta));
+    datos.condicion = textoCampo(RegistroLista::Condicion);
+    datos.nombreLista = textoCampo(RegistroLista::Proveedor);
+    datos.unaPorHoja = ChkUnaPorHoja->isChecked();
+    fijarCampo(RegistroLista::Sentencia, GenerarSentencia(filas, datos));
+    for (int f = 0; f < MSFlexGrid1->rowCount() && f < static_cast<int>(filas.size()); ++f)
+        if (MSFlexGrid1->item(f, 2))
+            MSFlexGrid1->item(f, 2)->setText(filas[static_cast<std::size_t>(f)].origen);
+}
+
+void FrmSincronizar::cmdProbar_Click()
+{
+    QString texto, error;
+    if (!probarSentencia(textoCampo(RegistroLista::Odbc), textoCampo(RegistroLista::Sentencia), &texto,
+                         &error)) {
+        dialogs().message(error, MsgStyle::Critical, QStringLiteral("Aviso al Operador"));
+        return;
+    }
+    QTemporaryFile archivo(QDir::tempPath() + QStringLiteral("/prueba_sentencia_XXXXXX.txt"));
+    archivo.setAutoRemove(false);
+    if (archivo.open()) {
+        archivo.write(texto.toUtf8());
+        archivo.close();
+        probarSentenciaArchivo = archivo.fileName();
+        try {
+            EjecutarPrograma(probarSentenciaArchivo, true);
+        } catch (const std::exception&) {
+            // Nothing to open it with: the file stays for the operator.
+        }
+    }
+    dialogs().message(QStringLiteral("Finalizado, verifique el archivo de texto generado"), MsgStyle::OKOnly,
+                      QString());
+}
+
+} // namespace corvina::sync

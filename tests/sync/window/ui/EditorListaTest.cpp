@@ -1,0 +1,269 @@
+#include "masterdata/ConsultaLista.h"
+#include "platform/system/DesktopOpener.h"
+#include "sync/window/BaseVentana.h"
+#include "sync/window/ui/FrmSincronizar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace corvina::test {
+namespace {
+
+using sync::FrmSincronizar;
+using sync::RegistroLista;
+
+// Ticks, in the pick list, the source fields a test names.
+class Marcar : public PresentadorConsulta {
+public:
+    QStringList campos;
+    int mostradas = 0;
+    void mostrarLista(ConsultaLista& l) override
+    {
+        ++mostradas;
+        for (int i = 0; i < l.rowCount(); ++i)
+            if (campos.contains(l.celda(i, 0).trimmed()))
+                l.setMarcada(i, true);
+        l.Aceptar();
+    }
+    void mostrarArbol(ConsultaArbol&) override {}
+};
+
+class Abridor : public DesktopOpener {
+public:
+    QStringList abiertos;
+    bool open(const QString& f) override
+    {
+        abiertos << f;
+        return true;
+    }
+};
+
+class EditorListaTest : public BaseVentanaTest {
+protected:
+    void SetUp() override
+    {
+        BaseVentanaTest::SetUp();
+        libro = carpetaDatos.filePath(QStringLiteral("herramientas_sur.xlsx"));
+        QProcess python;
+        python.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import openpyxl,sys\n"
+                            "b=openpyxl.Workbook(); h=b.active; h.title='Hoja1'\n"
+                            "h.append(['CODIGO','DESCRIPCION','MARCA','PRECIO'])\n"
+                            "for i in range(1,31): h.append(['HS-%03d'%i,'Llave combinada %d mm'%(i+5),"
+                            "'Bahco' if i%2 else 'Stanley', 1250.5+i*10])\n"
+                            "b.create_sheet('Ofertas').append(['CODIGO','PRECIO'])\n"
+                            "b.save(sys.argv[1])\n"),
+             libro});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        previoAbridor = setDesktopOpener(abridor);
+        previoPresentador = setPresentadorConsulta(marcar);
+        ventana = std::make_unique<FrmSincronizar>();
+        ventana->Form_Load();
+        ventana->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        ventana.reset();
+        setPresentadorConsulta(previoPresentador);
+        setDesktopOpener(previoAbridor);
+        BaseVentanaTest::TearDown();
+    }
+    int filaDe(const QString& alias)
+    {
+        for (int f = 0; f < ventana->MSFlexGrid1->rowCount(); ++f)
+            if (ventana->MSFlexGrid1->item(f, 0) && ventana->MSFlexGrid1->item(f, 0)->text() == alias)
+                return f;
+        return -1;
+    }
+    QString origen(const QString& alias) { return ventana->MSFlexGrid1->item(filaDe(alias), 2)->text(); }
+    void escribirEn(int indice, const QString& texto)
+    {
+        QWidget* caja = ventana->campo(indice);
+        caja->setFocus();
+        ventana->fijarCampo(indice, texto);
+        QTest::keyClick(caja, Qt::Key_Return);
+    }
+
+    QString libro;
+    std::shared_ptr<Abridor> abridor = std::make_shared<Abridor>();
+    std::shared_ptr<Marcar> marcar = std::make_shared<Marcar>();
+    std::shared_ptr<DesktopOpener> previoAbridor;
+    std::shared_ptr<PresentadorConsulta> previoPresentador;
+    std::unique_ptr<FrmSincronizar> ventana;
+};
+
+TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndTicked)
+{
+    // A new list by its name.
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    ASSERT_EQ(ventana->SSTab1->currentIndex(), 1);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
+    EXPECT_TRUE(ventana->registro().mAgregando);
+    EXPECT_TRUE(ventana->campo(RegistroLista::Tabla)->isEnabled());
+    EXPECT_TRUE(ventana->item(QStringLiteral("GRABAR"))->isEnabled());
+
+    // Its source: the workbook's sheets, then the preview of the first.
+    dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo"))
+        .expectMessage(AnswerOK, QStringLiteral("Se ha conectado con exito"));
+    ventana->CmdBuscar->click();
+    QStringList hojas;
+    for (int i = 0; i < ventana->cmbTabla->count(); ++i)
+        hojas << ventana->cmbTabla->itemText(i);
+    EXPECT_EQ(hojas, (QStringList{QStringLiteral("Hoja1$"), QStringLiteral("Ofertas$")}));
+    EXPECT_TRUE(ventana->textoCampo(RegistroLista::Odbc).contains(libro));
+    ventana->SSTab2->setCurrentIndex(1);
+    ventana->CmdProbarLectura->click();
+    EXPECT_EQ(ventana->textoCampo(RegistroLista::SqlPrevio), QStringLiteral("SELECT * FROM [Hoja1$]"));
+    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 30);
+    EXPECT_EQ(ventana->MSFlexGrid2->horizontalHeaderItem(3)->text(), QStringLiteral("PRECIO"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(0, 0)->text(), QStringLiteral("HS-001"));
+    ventana->grab().save(QStringLiteral("/tmp/corvina_previa.png"));
+
+    // The pick list, then the mapping: F5 ticks, a typed source, and the fixed provider row.
+    ventana->SSTab2->setCurrentIndex(2);
+    ventana->CmdCampos->click();
+    EXPECT_EQ(base.connection().errors().count(), 0);
+    ventana->MSFlexGrid1->setFocus();
+    ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_CODIGOPROV")), 2);
+    marcar->campos = QStringList{QStringLiteral("CODIGO")};
+    ventana->cmdConsultar();
+    EXPECT_EQ(origen(QStringLiteral("ART_CODIGOPROV")), QStringLiteral("CODIGO"));
+    ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_DESCRIPCION")), 2);
+    marcar->campos = QStringList{QStringLiteral("DESCRIPCION"), QStringLiteral("MARCA")};
+    ventana->cmdConsultar();
+    EXPECT_EQ(origen(QStringLiteral("ART_DESCRIPCION")), QStringLiteral("DESCRIPCION,MARCA"));
+    ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_PRECIOPROV")), 2);
+    QTest::keyClicks(ventana->MSFlexGrid1, QStringLiteral("P"));
+    ASSERT_TRUE(ventana->txtEdit->isVisible());
+    QTest::keyClicks(ventana->txtEdit, QStringLiteral("RECIO"));
+    QTest::keyClick(ventana->txtEdit, Qt::Key_Return);
+    EXPECT_EQ(origen(QStringLiteral("ART_PRECIOPROV")), QStringLiteral("PRECIO"));
+    EXPECT_FALSE(ventana->txtEdit->isVisible());
+    ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_PRESENTACION")), 2);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El valor de este campo es fijo"));
+    ventana->cmdConsultar();
+    EXPECT_EQ(marcar->mostradas, 2);
+    ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_CODIGOPROV")), 2);
+    ventana->grab().save(QStringLiteral("/tmp/corvina_mapeo.png"));
+
+    // The statement and its test.
+    ventana->SSTab2->setCurrentIndex(3);
+    ventana->CmdGenerarSQL->click();
+    const QString sentencia = ventana->textoCampo(RegistroLista::Sentencia);
+    EXPECT_TRUE(sentencia.contains(QStringLiteral("[CODIGO] as ART_CODIGOPROV"))) << sentencia.toStdString();
+    EXPECT_TRUE(sentencia.contains(QStringLiteral("[DESCRIPCION] & ' ' & [MARCA] as ART_DESCRIPCION")));
+    EXPECT_TRUE(sentencia.contains(QStringLiteral("from [Hoja1$]")));
+    EXPECT_EQ(origen(QStringLiteral("ART_DESCRIPCION")), QStringLiteral("DESCRIPCION & ' ' & MARCA"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Finalizado, verifique el archivo de texto generado"));
+    ventana->cmdProbar->click();
+    ASSERT_EQ(abridor->abiertos.size(), 1);
+    QFile prueba(abridor->abiertos.front());
+    ASSERT_TRUE(prueba.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(prueba.readAll());
+    EXPECT_TRUE(texto.contains(QStringLiteral("ART_CODIGOPROV"))) << texto.left(200).toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Llave combinada 6 mm Bahco")));
+    QFile::remove(abridor->abiertos.front());
+
+    // Saved with a supplier account, the list shows among the lists and can be ticked.
+    ventana->fijarCampo(RegistroLista::CuentaProveedor, QStringLiteral("211001"));
+    QTest::keyClick(ventana.get(), Qt::Key_F2);
+    EXPECT_FALSE(ventana->registro().mConfigInvalida);
+    EXPECT_EQ(
+        base.count(
+            QStringLiteral("V_TA_TREVALO"),
+            QStringLiteral("Proveedor = 'Herramientas Sur' AND Hoja = 'Hoja1$' AND LTRIM(CuentaProveedor) = "
+                           "'211001' AND Sentencia LIKE '%ART_CODIGOPROV%'")),
+        1);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS"),
+                         QStringLiteral("INTERFACE = '@Herramientas Sur'")),
+              38);
+    ventana->SSTab1->setCurrentIndex(0);
+    const auto filas = ventana->LvwDiario->findItems(QStringLiteral("Herramientas Sur"), Qt::MatchExactly, 0);
+    ASSERT_EQ(filas.size(), 1);
+    filas.front()->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(ventana->lblTitulo->text(), QStringLiteral("Herramientas Sur"));
+    EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("ARCHIVO CORRECTO"));
+    EXPECT_EQ(ventana->cmbHojas->currentText(), QStringLiteral("Hoja1$"));
+
+    // Run: the ticked list's 30 rows become new articles of the supplier; the counters show.
+    ventana->LvwDiario->setCurrentItem(filas.front());
+    ventana->CmdIniciar->click();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE 'HS-%'")),
+              30);
+    EXPECT_TRUE(ventana->lblContadores->text().contains(QStringLiteral("Altas: 30")))
+        << ventana->lblContadores->text().toStdString();
+    EXPECT_EQ(ventana->lblTitulo->text(), QStringLiteral("Seleccione una lista"));
+    const auto corrida =
+        ventana->LvwDiario->findItems(QStringLiteral("Herramientas Sur"), Qt::MatchExactly, 0);
+    ASSERT_EQ(corrida.size(), 1);
+    EXPECT_EQ(corrida.front()->text(5), QStringLiteral("30"));
+    EXPECT_FALSE(corrida.front()->text(2).isEmpty());
+    EXPECT_EQ(corrida.front()->checkState(0), Qt::Unchecked);
+    ventana->LvwDiario->setCurrentItem(corrida.front());
+    ventana->LvwDiario_ItemClick(corrida.front());
+    EXPECT_EQ(ventana->Label13->text(), QStringLiteral("Distribuidora del Litoral S.R.L."));
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_principal.png"));
+    ventana->SSTab1->setCurrentIndex(3);
+    ASSERT_EQ(ventana->lvwRecepciones->topLevelItemCount(), 1);
+    EXPECT_EQ(ventana->lvwRecepciones->topLevelItem(0)->text(4), QStringLiteral("Herramientas Sur"));
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_recepciones.png"));
+
+    // Loaded again by its name, the editor shows the saved mapping.
+    ventana->SSTab1->setCurrentIndex(1);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
+    EXPECT_TRUE(ventana->registro().mEditando);
+    EXPECT_EQ(origen(QStringLiteral("ART_PRECIOPROV")), QStringLiteral("PRECIO"));
+    EXPECT_EQ(origen(QStringLiteral("ART_CODIGO")), QStringLiteral("* Numero automaticamente"));
+    EXPECT_EQ(ventana->textoCampo(RegistroLista::CuentaProveedor).trimmed(), QStringLiteral("211001"));
+
+    // And deleted: two questions.
+    dialogos->expectMessage(AnswerYes, QStringLiteral("Confirma la baja")).expectMessage(AnswerYes);
+    QTest::keyClick(ventana.get(), Qt::Key_F10);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor = 'Herramientas Sur'")),
+              0);
+    EXPECT_FALSE(ventana->registro().mBorrando);
+}
+
+TEST_F(EditorListaTest, SourcePasswordIsMaskedAndEscInTheCellEditorKeepsTheEditing)
+{
+    auto* clave = qobject_cast<QLineEdit*>(ventana->campo(RegistroLista::Pasword));
+    ASSERT_TRUE(clave);
+    EXPECT_EQ(clave->echoMode(), QLineEdit::Password);
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Otra"));
+    ventana->SSTab2->setCurrentIndex(2);
+    ventana->MSFlexGrid1->setFocus();
+    ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_RUBRO")), 2);
+    QTest::keyClicks(ventana->MSFlexGrid1, QStringLiteral("X"));
+    ASSERT_TRUE(ventana->txtEdit->isVisible());
+    QTest::keyClick(ventana->txtEdit, Qt::Key_Escape);
+    EXPECT_FALSE(ventana->txtEdit->isVisible());
+    EXPECT_EQ(origen(QStringLiteral("ART_RUBRO")), QString());
+    EXPECT_TRUE(ventana->registro().mAgregando);
+    ventana->SSTab2->setCurrentIndex(4);
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_opciones.png"));
+    ventana->SSTab2->setCurrentIndex(3);
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_sentencia.png"));
+}
+
+} // namespace
+} // namespace corvina::test

@@ -1,0 +1,264 @@
+#include "sync/window/ui/FrmSincronizar.h"
+#include "masterdata/ConsultaLista.h"
+#include "platform/system/DesktopOpener.h"
+#include "sync/window/BaseVentana.h"
+#include "sync/window/ListasVentana.h"
+#include "sync/window/RegistroLista.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace corvina::test {
+namespace {
+
+using sync::FrmSincronizar;
+using sync::RegistroLista;
+
+class FrmSincronizarTest : public BaseVentanaTest {
+protected:
+    void SetUp() override
+    {
+        BaseVentanaTest::SetUp();
+        archivo = carpetaDatos.filePath(QStringLiteral("ferreteria.xls"));
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        lista(QStringLiteral("Ferreteria"), archivo, QStringLiteral("2001-01-01 10:00:00"),
+              QStringLiteral("211002"));
+        lista(QStringLiteral("Al dia"), QStringLiteral("/no/existe.xls"),
+              QStringLiteral("2001-01-01 10:00:00"));
+        ventana = std::make_unique<FrmSincronizar>();
+        ventana->Form_Load();
+        ventana->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        ventana.reset();
+        BaseVentanaTest::TearDown();
+    }
+    QTreeWidgetItem* fila(const QString& nombre)
+    {
+        const auto encontrados = ventana->LvwDiario->findItems(nombre, Qt::MatchExactly, 0);
+        return encontrados.isEmpty() ? nullptr : encontrados.front();
+    }
+
+    QString archivo;
+    std::unique_ptr<FrmSincronizar> ventana;
+};
+
+TEST_F(FrmSincronizarTest, StartUpShowsEveryListWithItsIconAndNoTickAndCreatesTheDefaultListOnce)
+{
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("Sincronizacion de Precios"));
+    EXPECT_EQ(ventana->LvwDiario->topLevelItemCount(), 4); // two lists, the demo list and "Lista Default"
+    ASSERT_TRUE(fila(QStringLiteral("Lista Default")));
+    EXPECT_EQ(fila(QStringLiteral("Ferreteria"))->data(0, Qt::UserRole).toInt(), sync::IconoPendiente);
+    EXPECT_EQ(fila(QStringLiteral("Al dia"))->data(0, Qt::UserRole).toInt(), sync::IconoAlDia);
+    for (int i = 0; i < ventana->LvwDiario->topLevelItemCount(); ++i)
+        EXPECT_EQ(ventana->LvwDiario->topLevelItem(i)->checkState(0), Qt::Unchecked);
+    FrmSincronizar segunda;
+    segunda.Form_Load();
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor = 'Lista Default'")), 1);
+    EXPECT_EQ(ventana->lblTitulo->text(), QStringLiteral("Seleccione una lista"));
+    EXPECT_FALSE(ventana->lblMensaje->isVisible());
+    EXPECT_FALSE(ventana->item(QStringLiteral("PROCESARIA"))->isEnabled());
+}
+
+TEST_F(FrmSincronizarTest, ClickingAListFillsThePanel)
+{
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Ferreteria")));
+    EXPECT_EQ(ventana->lblTitulo->text(), QStringLiteral("Ferreteria"));
+    EXPECT_EQ(ventana->lblDirectorio->text(), archivo);
+    EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("ARCHIVO CORRECTO"));
+    EXPECT_EQ(ventana->lblMensaje->palette().color(QPalette::Window), QColor(0x80, 0xFF, 0x80));
+    EXPECT_EQ(ventana->textoCampo(11), QStringLiteral("211002"));
+    EXPECT_FALSE(ventana->Label13->text().isEmpty()); // the supplier's name
+    EXPECT_TRUE(ventana->lblDatos->text().isEmpty());
+
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista Default")));
+    EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("EL ARCHIVO NO EXISTE"));
+    EXPECT_EQ(ventana->lblMensaje->palette().color(QPalette::Window), QColor(0xFF, 0, 0));
+    EXPECT_TRUE(
+        ventana->lblDatos->text().startsWith(QStringLiteral("Esta es la Lista Default del sistema.")));
+    EXPECT_TRUE(ventana->chkAltas->isChecked());
+    EXPECT_EQ(ventana->cmbHojas->count(), 0);
+}
+
+TEST_F(FrmSincronizarTest, MarkTicksOnlyPendingListsAndUnmarkClearsAll)
+{
+    fila(QStringLiteral("Al dia"))->setCheckState(0, Qt::Checked);
+    ventana->TBarTareas_ButtonClick(QStringLiteral("Marcar"));
+    EXPECT_EQ(fila(QStringLiteral("Ferreteria"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(fila(QStringLiteral("Lista Default"))->checkState(0), Qt::Checked); // never run
+    EXPECT_EQ(fila(QStringLiteral("Al dia"))->checkState(0), Qt::Unchecked);
+    ventana->TBarTareas_ButtonClick(QStringLiteral("Desmarcar"));
+    EXPECT_EQ(fila(QStringLiteral("Ferreteria"))->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(FrmSincronizarTest, ToolbarCommandsNeedingASelectedListSaySoWithoutOne)
+{
+    for (const char* clave : {"AbrirLista", "VerHistorialLista", "BorrarLista"}) {
+        dialogos->expectMessage(AnswerOK, QStringLiteral("Debe seleccionar una lista"));
+        ventana->TBarTareas_ButtonClick(QString::fromLatin1(clave));
+    }
+}
+
+TEST_F(FrmSincronizarTest, FunctionKeysActOnlyThroughEnabledItems)
+{
+    // Browsing: F2 (save) does nothing; F3 starts a new list on the editor's tab.
+    EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F2));
+    EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F4));
+    EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F6));
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    EXPECT_TRUE(ventana->registro().mAgregando);
+    EXPECT_EQ(ventana->SSTab1->currentIndex(), 1);
+    EXPECT_TRUE(ventana->campo(0)->isEnabled());
+    EXPECT_FALSE(ventana->campo(1)->isEnabled());
+    // Editing: F3 is disabled and Esc cancels instead of closing.
+    ventana->HabilitarEdicion(true);
+    EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F3));
+    QTest::keyClick(ventana.get(), Qt::Key_Escape);
+    EXPECT_FALSE(ventana->registro().mAgregando);
+    EXPECT_TRUE(ventana->isVisible());
+    // Browsing: Esc closes the window.
+    QTest::keyClick(ventana.get(), Qt::Key_Escape);
+    EXPECT_FALSE(ventana->isVisible());
+}
+
+TEST_F(FrmSincronizarTest, DeleteAnsweredNoChangesNothing)
+{
+    ventana->HabilitarEdicion(true);
+    dialogos->expectMessage(AnswerNo, QStringLiteral("Confirma la baja de este registro?"));
+    QTest::keyClick(ventana.get(), Qt::Key_F10);
+    EXPECT_FALSE(ventana->registro().mBorrando);
+    EXPECT_TRUE(ventana->item(QStringLiteral("GRABAR"))->isEnabled());
+}
+
+TEST_F(FrmSincronizarTest, ConsultButtonFillsTheSupplierAccountAndShowsItsName)
+{
+    class Elegir : public PresentadorConsulta {
+    public:
+        void mostrarLista(ConsultaLista& l) override
+        {
+            sentencia = l.sql;
+            for (int i = 0; i < l.rowCount(); ++i)
+                for (int c = 0; c < 4; ++c)
+                    if (l.celda(i, c).trimmed() == QStringLiteral("211001"))
+                        l.setFilaActual(i);
+            l.Aceptar();
+        }
+        QString sentencia;
+        void mostrarArbol(ConsultaArbol&) override {}
+    };
+    const auto previo = setPresentadorConsulta(std::make_shared<Elegir>());
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Ferreteria")));
+    ventana->cmdCons->click();
+    setPresentadorConsulta(previo);
+    EXPECT_EQ(ventana->textoCampo(11), QStringLiteral("211001"));
+    EXPECT_EQ(ventana->Label13->text(),
+              gDB().DatosTabla(QStringLiteral("VT_PROVEEDORES"), QStringLiteral("211001"),
+                               QStringLiteral("razon_social")));
+}
+
+TEST_F(FrmSincronizarTest, DeletingTheArticlesOfTheSelectedListShowsProgressAndEndsEmpty)
+{
+    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Ferreteria")));
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerYes);
+    ventana->TBarTareas_ButtonClick(QStringLiteral("BorrarLista"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211002'")), 0);
+    EXPECT_TRUE(ventana->lblDetalle->text().isEmpty());
+}
+
+TEST_F(FrmSincronizarTest, ChangingTheSourceFileStoresItAndOpenShowsIt)
+{
+    class Abridor : public DesktopOpener {
+    public:
+        QStringList abiertos;
+        bool open(const QString& f) override
+        {
+            abiertos << f;
+            return true;
+        }
+    };
+    auto abridor = std::make_shared<Abridor>();
+    const auto previo = setDesktopOpener(abridor);
+    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Al dia")));
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Al dia")));
+    EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("EL ARCHIVO NO EXISTE"));
+    dialogos->expectOpenFile(archivo, QStringLiteral("Seleccion del Archivo "));
+    ventana->lblCambiarDirectorio_Click();
+    EXPECT_EQ(ventana->lblDirectorio->text(), archivo);
+    EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("ARCHIVO CORRECTO"));
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_TA_TREVALO"),
+                   QStringLiteral("Proveedor = 'Al dia' AND Tabla = '%1' AND odbc LIKE '%%1'").arg(archivo)),
+        1);
+    ventana->lblAbrir_Click();
+    // The list of lists keeps the old path until it is read again.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se ha encontrado el archivo"));
+    ventana->TBarTareas_ButtonClick(QStringLiteral("AbrirLista"));
+    setDesktopOpener(previo);
+    EXPECT_EQ(abridor->abiertos, QStringList{archivo});
+}
+
+TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)
+{
+    class Registrar : public PresentadorConsulta {
+    public:
+        QStringList sentencias;
+        void mostrarLista(ConsultaLista& l) override
+        {
+            sentencias << l.sql;
+            l.setFilaActual(0);
+            l.Aceptar();
+        }
+        void mostrarArbol(ConsultaArbol&) override {}
+    };
+    auto registrar = std::make_shared<Registrar>();
+    const auto previo = setPresentadorConsulta(registrar);
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    ventana->HabilitarEdicion(true);
+    struct Caso {
+        int caja;
+        bool abre;
+    };
+    for (const Caso& c : {Caso{RegistroLista::Tabla, false}, Caso{RegistroLista::Lista, false},
+                          Caso{RegistroLista::PoliticaPrecios, true}, Caso{RegistroLista::Condicion, true}}) {
+        registrar->sentencias.clear();
+        QApplication::setActiveWindow(ventana.get());
+        ventana->campo(c.caja)->setFocus();
+        QFocusEvent foco(QEvent::FocusIn);
+        QApplication::sendEvent(ventana->campo(c.caja), &foco);
+        ventana->cmdConsultar();
+        EXPECT_EQ(registrar->sentencias.size(), c.abre ? 1 : 0) << c.caja;
+    }
+    setPresentadorConsulta(previo);
+}
+
+TEST_F(FrmSincronizarTest, HistoryOfADayAsksTheDateEvenWhenCancelled)
+{
+    dialogos->expectInput(QStringLiteral("05/03/2025"), QStringLiteral("Ingrese la Fecha buscada"));
+    ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
+    EXPECT_TRUE(
+        ventana->property("SentenciaHistorial").toString().contains(QStringLiteral("'2025-03-05 00:00:00'")));
+    dialogos->expectInput(std::nullopt);
+    ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
+    EXPECT_TRUE(ventana->property("SentenciaHistorial")
+                    .toString()
+                    .contains(QStringLiteral("FechaHora >= ' 00:00:00'")));
+}
+
+} // namespace
+} // namespace corvina::test
