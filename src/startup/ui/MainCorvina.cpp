@@ -15,7 +15,7 @@
 #include "platform/system/ui/QtDialogs.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/VerificaConexion.h"
-#include "startup/ui/FrmSincronizar.h"
+#include "startup/ui/VentanaPrincipal.h"
 #include "startup/ui/frmAcceso.h"
 #include "unattended/EjecutorCorrida.h"
 #include "unattended/LogSincronizacion.h"
@@ -44,7 +44,7 @@ void alRecibirSenal(int)
 
 // A request to end (the session closing, the service manager stopping us) closes the main
 // window as the operator would, so that the access log gets its exit time.
-void cerrarAlTerminar(FrmSincronizar& ventana)
+void cerrarAlTerminar(QWidget& ventana)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSenales) != 0)
         return;
@@ -98,11 +98,11 @@ int Main()
         instalarCartel();
     }
 
-    FrmSincronizar ventana;
-    ventana.Form_Load();
+    sync::FrmSincronizar ventana;
+    CargarVentanaPrincipal(ventana);
 
     if (desatendido) {
-        const int codigo = ventana.SincronizarListaSilenciosa(gParametroAdicional);
+        const int codigo = serviciosInicio().sincronizarListaSilenciosa(gParametroAdicional.trimmed());
         ventana.Form_Unload();
         return codigo;
     }

@@ -2,13 +2,13 @@
 
 #include "platform/system/AppInfo.h"
 #include "startup/ui/BarraEstadoVista.h"
-#include "startup/ui/FrmSincronizar.h"
+#include "startup/ui/VentanaPrincipal.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QLabel>
-#include <QListWidget>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -28,7 +28,8 @@ protected:
 
 TEST_F(BarraEstado, FirstFillShowsTheSignInAndCreatesAMissingCashBox)
 {
-    FrmSincronizar ventana;
+    sync::FrmSincronizar ventana;
+    InstalarBarraEstado(ventana);
     ventana.resize(1000, 500);
     ventana.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
@@ -56,7 +57,8 @@ TEST_F(BarraEstado, FirstFillShowsTheSignInAndCreatesAMissingCashBox)
 
 TEST_F(BarraEstado, WithoutAnApplicationUserTheDatabaseLoginShowsAndADefaultCashBoxIsTaken)
 {
-    FrmSincronizar ventana;
+    sync::FrmSincronizar ventana;
+    InstalarBarraEstado(ventana);
     gDB().gUsuario = QStringLiteral("login_base");
     gCaja.clear();
     MostrarBarraEstado(*ventana.sbStatusBar, QString());
@@ -68,13 +70,13 @@ TEST_F(BarraEstado, WithoutAnApplicationUserTheDatabaseLoginShowsAndADefaultCash
 
 TEST_F(BarraEstado, Screenshot)
 {
-    FrmSincronizar ventana;
+    sync::FrmSincronizar ventana;
+    InstalarBarraEstado(ventana);
     ventana.resize(1100, 420);
     ventana.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
     gUsuarioSistema = QStringLiteral("SUPERVISOR");
     MostrarBarraEstado(*ventana.sbStatusBar, QStringLiteral("Listo"));
-    ventana.lstListas->addItems({QStringLiteral("Pinturas del Centro"), QStringLiteral("Proveedor Demo")});
     EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar.png")));
 }
 
@@ -82,17 +84,17 @@ TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
 {
     cerrarBase();
     ScopedScriptedDialogs mensajes;
-    FrmSincronizar ventana;
+    sync::FrmSincronizar ventana;
     ventana.resize(1000, 500);
     qputenv("CORVINA_CLAVE_SISTEMA", kClaveDemo.toUtf8());
     AppInfo::setCommandLine(parametros());
-    ventana.Form_Load();
+    CargarVentanaPrincipal(ventana);
     AppInfo::setCommandLine(QString());
     const QLabel* mensaje = ventana.sbStatusBar->findChild<QLabel*>(QStringLiteral("panel_MENSAJE"));
     ASSERT_NE(mensaje, nullptr);
     EXPECT_GT(mensaje->width(), 250) << "30% of a 1000-pixel bar";
     EXPECT_EQ(texto(*ventana.sbStatusBar, "USUARIO"), QStringLiteral("Uid: SUPERVISOR"));
-    EXPECT_EQ(ventana.lstListas->count(), m_base->count(QStringLiteral("V_TA_TREVALO")));
+    EXPECT_EQ(ventana.LvwDiario->topLevelItemCount(), m_base->count(QStringLiteral("V_TA_TREVALO")));
     ventana.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
     EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar-cargada.png")));
