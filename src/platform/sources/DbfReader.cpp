@@ -58,13 +58,12 @@ bool DbfReader::open(QString* error)
     const QFileInfo info(m_path);
     const QString name = info.fileName();
     if (!info.exists() || !info.isFile()) {
-        *error = QStringLiteral("No existe el archivo %1.").arg(m_path);
+        *error = missingFileMessage(m_path);
         return false;
     }
     m_file.setFileName(m_path);
     if (!m_file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
-                     .arg(m_path);
+        *error = unreadableFileMessage(m_path);
         return false;
     }
     const QByteArray head = m_file.read(32);

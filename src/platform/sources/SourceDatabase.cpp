@@ -698,9 +698,7 @@ bool SourceDatabase::openFile(const QString& path, bool header)
     case SourceKind::Text:
     case SourceKind::DBase:
         if (!info.isDir() && !QFileInfo(path).isReadable()) {
-            d->error =
-                QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
-                    .arg(path);
+            d->error = unreadableFileMessage(path);
             return false;
         }
         break;

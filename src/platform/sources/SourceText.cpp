@@ -1,5 +1,8 @@
 #include "platform/sources/SourceText.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <charconv>
 #include <cmath>
 
@@ -150,6 +153,32 @@ bool parseCellReference(QStringView ref, int* column, int* row)
     *column = col;
     *row = r;
     return true;
+}
+
+QString missingFileMessage(const QString& path)
+{
+    return QStringLiteral("No existe el archivo %1.").arg(path);
+}
+
+QString unreadableFileMessage(const QString& path)
+{
+    return QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
+        .arg(path);
+}
+
+std::optional<QByteArray> readFileHead(const QString& path, qint64 bytes, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        *error = missingFileMessage(path);
+        return std::nullopt;
+    }
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        *error = unreadableFileMessage(path);
+        return std::nullopt;
+    }
+    return probe.read(bytes);
 }
 
 } // namespace corvina::sources

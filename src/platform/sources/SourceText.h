@@ -30,4 +30,10 @@ int columnIndexFromLetters(QStringView letters);
 // A cell reference "B12" into 0-based column and 1-based row; false when not one.
 bool parseCellReference(QStringView ref, int* column, int* row);
 
+// The messages of a source file that does not exist or cannot be read (locked, no permission).
+QString missingFileMessage(const QString& path);
+QString unreadableFileMessage(const QString& path);
+// The first `bytes` bytes of an existing file that can be read; nullopt and the message otherwise.
+std::optional<QByteArray> readFileHead(const QString& path, qint64 bytes, QString* error);
+
 } // namespace corvina::sources

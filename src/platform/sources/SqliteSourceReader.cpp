@@ -1,5 +1,7 @@
 #include "platform/sources/SqliteSourceReader.h"
 
+#include "platform/sources/SourceText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -17,18 +19,10 @@ SqliteSourceReader::~SqliteSourceReader()
 bool SqliteSourceReader::open(QString* error)
 {
     const QFileInfo info(m_path);
-    if (!info.exists() || !info.isFile()) {
-        *error = QStringLiteral("No existe el archivo %1.").arg(m_path);
+    const std::optional<QByteArray> probe = readFileHead(m_path, 16, error);
+    if (!probe)
         return false;
-    }
-    QFile probe(m_path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
-                     .arg(m_path);
-        return false;
-    }
-    const QByteArray head = probe.read(16);
-    probe.close();
+    const QByteArray& head = *probe;
     if (head != QByteArray("SQLite format 3\0", 16)) {
         *error = QStringLiteral("El archivo %1 no es una base de datos SQLite.").arg(info.fileName());
         return false;

@@ -1,5 +1,7 @@
 #include "platform/sources/XlsReader.h"
 
+#include "platform/sources/SourceText.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -87,18 +89,10 @@ bool XlsReader::open(QString* error)
 {
     const QFileInfo info(m_path);
     const QString name = info.fileName();
-    if (!info.exists() || !info.isFile()) {
-        *error = QStringLiteral("No existe el archivo %1.").arg(m_path);
+    const std::optional<QByteArray> probe = readFileHead(m_path, 512, error);
+    if (!probe)
         return false;
-    }
-    QFile probe(m_path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
-                     .arg(m_path);
-        return false;
-    }
-    const QByteArray head = probe.read(512);
-    probe.close();
+    const QByteArray& head = *probe;
     // Many "Excel" downloads are web pages or text saved with an .xls name.
     const QByteArray start = head.trimmed().left(64).toLower();
     if (start.startsWith("<") || start.startsWith("\xef\xbb\xbf<")) {

@@ -623,7 +623,7 @@ bool XlsxReader::open(QString* error)
 {
     const QFileInfo info(d->path);
     if (!info.exists() || !info.isFile()) {
-        *error = QStringLiteral("No existe el archivo %1.").arg(d->path);
+        *error = missingFileMessage(d->path);
         return false;
     }
     if (!info.isReadable()) {
@@ -634,9 +634,7 @@ bool XlsxReader::open(QString* error)
     d->zip.reset(zip_open(QFile::encodeName(d->path).constData(), ZIP_RDONLY, &zerr));
     if (!d->zip) {
         if (zerr == ZIP_ER_OPEN || zerr == ZIP_ER_READ)
-            *error =
-                QStringLiteral("No se puede leer el archivo %1: esta bloqueado o sin permiso de lectura.")
-                    .arg(d->path);
+            *error = unreadableFileMessage(d->path);
         else
             *error = d->damaged(QStringLiteral("no es un archivo zip completo"));
         return false;
