@@ -202,9 +202,9 @@ TEST_F(CorvinaDesatendidoTest, SynchronizesTheListOnceThenSkipsItUntilItsSourceC
     EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
 }
 
-// Known fault, left for the synchronization run's owner: every run that reads the list again
-// adds a new article for each supplier code, even for the articles an earlier run created.
-TEST_F(CorvinaDesatendidoTest, DISABLED_ASecondRunOfAChangedSourceAddsNoArticleTwice)
+// A list with a price-list code matches its articles by the list's presentation: a run that reads
+// the list again finds the articles that the demo data and the earlier run hold.
+TEST_F(CorvinaDesatendidoTest, ASecondRunOfAChangedSourceAddsNoArticleTwice)
 {
     ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta);
     agregarAlOrigen("DL-1007;SERRUCHO 22 PULGADAS;5100;;UNIDAD\n");

@@ -347,7 +347,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty())
                 resto = QStringLiteral("CUENTAPROVEEDOR = ") + cuenta +
                         QStringLiteral(" AND CODIGOARTPROVEEDOR = ") + cod +
-                        QStringLiteral(" AND PRESENTACION = ") + texto(listaTexto);
+                        QStringLiteral(" AND PRESENTACION = ") + texto(ListaEnCurso);
             else if (k.isEmpty() && hayCuenta && hayCodigo)
                 resto = QStringLiteral("CUENTAPROVEEDOR = ") + cuenta +
                         QStringLiteral(" AND (CODIGOARTPROVEEDOR = ") + cod +
@@ -373,7 +373,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                               texto(f.IdTipo) + QStringLiteral(" AND CODIGOARTPROVEEDOR = ") + cod
                         : QStringLiteral("CUENTAPROVEEDOR = ") + cuenta + QStringLiteral(" AND IDRUBRO = ") +
                               texto(f.IdRubro) + QStringLiteral(" AND CODIGOARTPROVEEDOR = ") + cod +
-                              QStringLiteral(" AND PRESENTACION = ") + texto(listaTexto);
+                              QStringLiteral(" AND PRESENTACION = ") + texto(ListaEnCurso);
             abrir(base + resto);
         }
         if (!f.encontrado && !f.codigoProv.trimmed().isEmpty() && !CuentaProveedorLista.isEmpty()) {
