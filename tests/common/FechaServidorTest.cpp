@@ -62,14 +62,14 @@ protected:
     void TearDown() override
     {
         gUtilizarFechaDia = false;
-        gDB().gCnn.setBackendForTests(nullptr);
+        gDB().gCnn.setBackend(nullptr);
         BaseFamiliaTest::TearDown();
     }
     // Reopens the main connection on the backend whose date query fails.
     void sinFechaDelServidor()
     {
         gDB().SinMensajes = true;
-        gDB().gCnn.setBackendForTests(std::make_unique<BackendSinFecha>());
+        gDB().gCnn.setBackend(std::make_unique<BackendSinFecha>());
         gDB().OpenServerADODB(false, 3, base.connectionString());
         ASSERT_TRUE(gDB().gOpenFlag);
     }

@@ -272,7 +272,7 @@ TEST(DB_DllApertura, OpeningMakesTheNamedDatabaseTheDefaultOne)
         auto backend = std::make_unique<BackendConBase>();
         BackendConBase* visto = backend.get();
         visto->fallarSinError = c.fallar;
-        db.gCnn.setBackendForTests(std::move(backend));
+        db.gCnn.setBackend(std::move(backend));
         db.gServidor = QStringLiteral("sqlite:") + base.path();
         db.gDBName = QString::fromLatin1(c.base);
         if (c.fallar && c.muestraError)

@@ -17,7 +17,9 @@ class BackendCaible : public ado::Backend {
 public:
     int aperturasFallidas = 0;
     int aperturas = 0;
-    void cortar() { m_real.dropHandleForTests(); }
+    // The link breaks: every call fails as a lost server connection does (SQL state 08S01,
+    // native 11) until the connection is opened again.
+    void cortar() { m_cortado = true; }
 
     QString name() const override { return m_real.name(); }
     ado::Dialect dialect() const override { return m_real.dialect(); }
@@ -33,6 +35,7 @@ public:
             errors.add(e);
             return false;
         }
+        m_cortado = false;
         return m_real.open(destination, timeout, errors);
     }
     void close() override { m_real.close(); }
@@ -41,9 +44,17 @@ public:
                              ado::ErrorList& errors) override
     {
         comandos.push_back(timeout);
+        if (perdida(errors)) {
+            ado::BatchResult fallo;
+            fallo.failedStatements = 1;
+            return fallo;
+        }
         return m_real.execute(sql, params, timeout, errors);
     }
-    std::vector<ado::TableInfo> tables(ado::ErrorList& e) override { return m_real.tables(e); }
+    std::vector<ado::TableInfo> tables(ado::ErrorList& e) override
+    {
+        return perdida(e) ? std::vector<ado::TableInfo>{} : m_real.tables(e);
+    }
     std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override
     {
         return m_real.columns(t, e);
@@ -53,7 +64,7 @@ public:
         return m_real.primaryKey(t, e);
     }
     std::optional<std::int64_t> lastInsertId() override { return m_real.lastInsertId(); }
-    bool beginTransaction(ado::ErrorList& e) override { return m_real.beginTransaction(e); }
+    bool beginTransaction(ado::ErrorList& e) override { return !perdida(e) && m_real.beginTransaction(e); }
     bool commit(ado::ErrorList& e) override { return m_real.commit(e); }
     bool rollback(ado::ErrorList& e) override { return m_real.rollback(e); }
     QString defaultDatabase() const override { return m_real.defaultDatabase(); }
@@ -65,7 +76,21 @@ public:
     std::vector<int> comandos; // the command time-out each statement ran with
 
 private:
+    bool perdida(ado::ErrorList& errors)
+    {
+        if (!m_cortado)
+            return false;
+        ado::Error e;
+        e.number = -2147467259;
+        e.sqlState = QStringLiteral("08S01");
+        e.nativeError = 11;
+        e.description = QStringLiteral("Error general de red.");
+        errors.add(e);
+        return true;
+    }
+
     ado::SqliteBackend m_real;
+    bool m_cortado = false;
 };
 
 class ReconexionTest : public ::testing::Test {
@@ -81,7 +106,7 @@ protected:
     {
         auto b = std::make_unique<BackendCaible>();
         backend = b.get();
-        db.gCnn.setBackendForTests(std::move(b));
+        db.gCnn.setBackend(std::move(b));
         openAsProgram(db, base);
         db.gServidor = QStringLiteral("srv-central");
         db.gCnn.setCommandTimeout(45);

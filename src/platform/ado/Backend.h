@@ -1,6 +1,6 @@
 #pragma once
 // The seam between Connection/Recordset and a database library (libsqlite3, unixODBC).
-// Tests may put a stand-in backend under a Connection (Connection::setBackendForTests).
+// A caller may put a backend of its own under a Connection (Connection::setBackend).
 
 #include "platform/ado/DataType.h"
 #include "platform/ado/Error.h"

@@ -297,7 +297,7 @@ std::optional<std::int64_t> Connection::lastInsertId()
     return isOpen() ? m_backend->lastInsertId() : std::nullopt;
 }
 
-void Connection::setBackendForTests(std::unique_ptr<Backend> backend)
+void Connection::setBackend(std::unique_ptr<Backend> backend)
 {
     close();
     m_backend = std::move(backend);

@@ -64,9 +64,10 @@ public:
     std::vector<QString> primaryKey(const QString& table);
     std::optional<std::int64_t> lastInsertId();
 
-    // The backend in use (nullptr when closed). Tests may install a stand-in before open().
+    // The backend in use (nullptr when closed). A backend of the caller's (a wrapper that
+    // watches or fails calls) may be installed before open().
     Backend* backend() const { return m_backend.get(); }
-    void setBackendForTests(std::unique_ptr<Backend> backend);
+    void setBackend(std::unique_ptr<Backend> backend);
 
 private:
     bool usable();

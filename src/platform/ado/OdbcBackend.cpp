@@ -1121,7 +1121,7 @@ OdbcBackend::TextMode OdbcBackend::textMode() const
     return d->mode;
 }
 
-void OdbcBackend::setTextModeForTests(TextMode mode)
+void OdbcBackend::setTextMode(TextMode mode)
 {
     d->mode = mode;
 }

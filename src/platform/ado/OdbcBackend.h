@@ -49,8 +49,8 @@ public:
     // True when batches are split into statements for this driver.
     bool splitsBatches() const;
     TextMode textMode() const;
-    // Chosen by driver on open; tests force the other mode on a driver that takes both.
-    void setTextModeForTests(TextMode mode);
+    // Chosen by driver on open; a driver that takes both may be switched to the other one.
+    void setTextMode(TextMode mode);
 
 private:
     struct Impl;

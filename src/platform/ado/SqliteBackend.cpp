@@ -500,11 +500,6 @@ sqlite3* SqliteBackend::handle() const
     return d->db.get();
 }
 
-void SqliteBackend::dropHandleForTests()
-{
-    d->db.reset();
-}
-
 bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeoutSeconds, ErrorList& errors)
 {
     close();

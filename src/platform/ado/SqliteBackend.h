@@ -46,9 +46,6 @@ public:
 
     // The library handle (nullptr when closed), for registering functions and for tests.
     sqlite3* handle() const;
-    // Drops the library handle while the connection still counts as open, as a broken network
-    // link does to a server connection: later calls report a lost connection (SQL state 08S01).
-    void dropHandleForTests();
 
 private:
     struct Impl;

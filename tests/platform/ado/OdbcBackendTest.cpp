@@ -173,7 +173,7 @@ TEST_F(OdbcSqlite, ValuesRoundTripInBothTextModes)
 
     for (const OdbcBackend::TextMode mode : {OdbcBackend::TextMode::Utf8, OdbcBackend::TextMode::Wide}) {
         SCOPED_TRACE(mode == OdbcBackend::TextMode::Wide ? "wide" : "utf8");
-        backend()->setTextModeForTests(mode);
+        backend()->setTextMode(mode);
         c.executeNative(QStringLiteral("DROP TABLE IF EXISTS T_VALORES"));
         c.executeNative(
             QStringLiteral("CREATE TABLE T_VALORES (NOTA text, NOMBRE varchar(20), IMPORTE money, "

@@ -132,20 +132,6 @@ TEST_F(SqliteConnection, IfStepEvaluatesItsConditionOnceAndTakesParametersInText
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_CFG WHERE VALOR = 'cambiado'")), 1);
 }
 
-TEST_F(SqliteConnection, LostHandleReportsConnectionClass08AndRunsNothing)
-{
-    run(QStringLiteral("CREATE TABLE TA_X (ID int NOT NULL PRIMARY KEY)"));
-    auto* backend = dynamic_cast<SqliteBackend*>(c.backend());
-    ASSERT_NE(backend, nullptr);
-    backend->dropHandleForTests();
-
-    c.execute(QStringLiteral("INSERT INTO TA_X (ID) VALUES (1)"));
-    ASSERT_EQ(c.errors().count(), 1);
-    EXPECT_TRUE(c.errors().connectionLost());
-    EXPECT_EQ(c.errors().first().sqlState, QStringLiteral("08S01"));
-    EXPECT_EQ(c.errors().first().nativeError, 11);
-}
-
 TEST_F(SqliteConnection, FileOverwrittenUnderAnOpenConnectionReportsConnectionClass08)
 {
     // Under write-ahead logging the connection reads its pages from the -wal file and its own
