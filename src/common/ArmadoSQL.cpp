@@ -4,10 +4,10 @@
 #include "common/AvisoError.h"
 
 #include "data/DB_Dll.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
 

@@ -7,10 +7,10 @@
 #include "platform/system/Clock.h"
 
 #include "data/DB_Dll.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
 
 namespace corvina {

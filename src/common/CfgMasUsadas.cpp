@@ -5,9 +5,9 @@
 
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/koranet/ValueFormats.h"
 
 #include <cmath>
 #include <functional>

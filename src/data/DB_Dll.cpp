@@ -6,7 +6,7 @@
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/koranet/KoraUtil.h"
-#include "platform/koranet/NombresObjeto.h"
+#include "platform/koranet/ObjectNames.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"

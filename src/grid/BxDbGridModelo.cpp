@@ -3,8 +3,8 @@
 #include "common/AvisoError.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/SqlTranslator.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
 

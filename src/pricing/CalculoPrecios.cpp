@@ -4,10 +4,10 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/ado/Recordset.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/koranet/ValueFormats.h"
 
 #include <QDate>
 

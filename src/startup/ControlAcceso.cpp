@@ -3,10 +3,10 @@
 #include "common/ArmadoSQL.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
 

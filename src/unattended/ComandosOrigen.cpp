@@ -6,7 +6,7 @@
 #include "common/Archivos.h"
 #include "common/Dll_Display.h"
 #include "data/DB_Dll.h"
-#include "platform/koranet/Formato.h"
+#include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"

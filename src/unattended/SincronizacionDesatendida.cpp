@@ -8,10 +8,10 @@
 #include "common/Archivos.h"
 #include "common/Auditoria.h"
 #include "data/DB_Dll.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/koranet/ValueFormats.h"
 
 #include <exception>
 

@@ -6,9 +6,9 @@
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "masterdata/BusquedaCuentas.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/koranet/ValueFormats.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/Dialogs.h"
 

@@ -3,11 +3,11 @@
 
 #include "fuzz/platform/FuzzInput.h"
 #include "platform/koranet/DecimalText.h"
-#include "platform/koranet/Formato.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Money.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/koranet/ValueFormats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

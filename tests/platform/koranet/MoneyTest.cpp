@@ -1,5 +1,5 @@
 #include "platform/koranet/Money.h"
-#include "platform/koranet/NumeroDeError.h"
+#include "platform/koranet/NumberedErrorMatcher.h"
 
 #include <gtest/gtest.h>
 #include <limits>

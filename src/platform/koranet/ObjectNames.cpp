@@ -1,4 +1,4 @@
-#include "platform/koranet/NombresObjeto.h"
+#include "platform/koranet/ObjectNames.h"
 
 #include "platform/koranet/NumberedError.h"
 

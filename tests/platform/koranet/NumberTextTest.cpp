@@ -1,7 +1,7 @@
 // Reading numbers from text: the program's whole-text reading (TextoAMoneda and its twins) and
 // the leading-number reading of settings (Val).
 #include "platform/koranet/KoraUtil.h"
-#include "platform/koranet/NumeroDeError.h"
+#include "platform/koranet/NumberedErrorMatcher.h"
 #include "platform/koranet/Regional.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "platform/koranet/NombresObjeto.h"
+#include "platform/koranet/ObjectNames.h"
 #include "platform/koranet/NumberedError.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvina;
 
-TEST(NombresObjeto, OwnerTableAndFieldParts)
+TEST(ObjectNames, OwnerTableAndFieldParts)
 {
     QString name = QStringLiteral("Clientes.Nombre");
     EXPECT_EQ(stSTF(name, 0), QStringLiteral("Clientes"));
@@ -23,7 +23,7 @@ TEST(NombresObjeto, OwnerTableAndFieldParts)
     EXPECT_EQ(owner, QStringLiteral("T"));
 }
 
-TEST(NombresObjeto, BracketsArrowsAndFolders)
+TEST(ObjectNames, BracketsArrowsAndFolders)
 {
     EXPECT_EQ(AddBrackets(QStringLiteral("Mi Tabla")), QStringLiteral("[Mi Tabla]"));
     EXPECT_EQ(AddBrackets(QStringLiteral("[Mi Tabla]")), QStringLiteral("[Mi Tabla]"));

@@ -1,4 +1,4 @@
-#include "platform/koranet/Formato.h"
+#include "platform/koranet/ValueFormats.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 
