@@ -2,7 +2,7 @@
 // the decimals setting that formats amounts.
 
 #include "fuzz/platform/FuzzInput.h"
-#include "platform/koranet/DecimalText.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Money.h"
 #include "platform/koranet/NumberedError.h"
@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     refused([&] { Val(text); });
     refused([&] { Money::parse(text); });
-    refused([&] { detail::parseInvariant(text); });
+    refused([&] { ado::decimal::parseInvariant(text); });
     refused([&] {
-        if (const auto d = detail::parseFlexible(text)) {
-            detail::toScaled(*d, 4);
-            detail::toDouble(*d);
+        if (const auto d = ado::decimal::parseFlexible(text)) {
+            ado::decimal::toScaled(*d, 4);
+            ado::decimal::toDouble(*d);
         }
     });
     refused([&] { FmtCodigo(text, 25); });
