@@ -242,7 +242,7 @@ void FiltroGrilla::agregar(const FiltroGrilla& otro)
     parametros.insert(parametros.end(), otro.parametros.begin(), otro.parametros.end());
 }
 
-QString PatronLike(const QString& texto)
+QString PatronBusquedaGrilla(const QString& texto)
 {
     QString escapado;
     escapado.reserve(texto.size() + 4);
@@ -258,7 +258,7 @@ FiltroGrilla CondicionTexto(const QString& x, const QString& texto)
 {
     FiltroGrilla f;
     f.condiciones << QStringLiteral("CONVERT(NVARCHAR(4000),%1) LIKE ? ESCAPE '\\'").arg(x);
-    f.parametros.emplace_back(PatronLike(texto));
+    f.parametros.emplace_back(PatronBusquedaGrilla(texto));
     return f;
 }
 

@@ -72,7 +72,7 @@ struct FiltroGrilla {
 };
 
 // "%" + text with "\", "%", "_" and "[" escaped by "\" + "%".
-QString PatronLike(const QString& texto);
+QString PatronBusquedaGrilla(const QString& texto);
 // "CONVERT(NVARCHAR(4000),x) LIKE ? ESCAPE '\'" over the escaped pattern.
 FiltroGrilla CondicionTexto(const QString& x, const QString& texto);
 // A typed date: with a time, "x = ?"; a day alone, the whole day "(x >= ? AND x < ?)".

@@ -96,8 +96,8 @@ TEST(ArmarOrderByTest, OneColumnReplacesAndSeveralColumnsAccumulate)
 
 TEST(CondicionesTest, SearchTextIsBoundWithItsWildcardsEscaped)
 {
-    EXPECT_EQ(PatronLike(QStringLiteral("TORNILLO")), QStringLiteral("%TORNILLO%"));
-    EXPECT_EQ(PatronLike(QStringLiteral("50%_[a]\\")), QStringLiteral("%50\\%\\_\\[a]\\\\%"));
+    EXPECT_EQ(PatronBusquedaGrilla(QStringLiteral("TORNILLO")), QStringLiteral("%TORNILLO%"));
+    EXPECT_EQ(PatronBusquedaGrilla(QStringLiteral("50%_[a]\\")), QStringLiteral("%50\\%\\_\\[a]\\\\%"));
     const auto c = CondicionTexto(QStringLiteral("[Descripcion]"), QStringLiteral("o'neil"));
     EXPECT_EQ(c.texto(), QStringLiteral("(CONVERT(NVARCHAR(4000),[Descripcion]) LIKE ? ESCAPE '\\')"));
     ASSERT_EQ(c.parametros.size(), 1u);

@@ -1,5 +1,7 @@
 #include "sync/window/ui/FrmSincronizar.h"
 
+#include "grid/ui/frmPlanillaDatos.h"
+
 #include "common/Archivos.h"
 #include "common/FechaServidor.h"
 #include "common/Programas.h"
@@ -112,6 +114,12 @@ FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FrmSincronizar"));
     setWindowTitle(QStringLiteral("Sincronizacion de Precios"));
+    abrirPlanilla = [this](const QString& sql, const QString& clave) {
+        frmPlanillaDatos planilla(this);
+        planilla.sql = sql;
+        planilla.PrimaryKey = clave;
+        planilla.exec();
+    };
 
     auto* centro = new QWidget(this);
     auto* fila = new QHBoxLayout(centro);
@@ -1149,10 +1157,11 @@ void FrmSincronizar::verHistorial(bool deLaLista, const QString& lista)
     const auto respuesta =
         dialogs().input(QStringLiteral("Ingrese la Fecha buscada: "), QStringLiteral("Atencion"), propuesta);
     const QString sql = SentenciaHistorial(DiaHistorial(respuesta.value_or(QString())), cuenta);
-    // The data-sheet window comes with the grid; until then the statement is kept for it.
     setProperty("SentenciaHistorial", sql);
     sbStatusBar->showMessage(QStringLiteral("Cambios de precios: ") +
                              DiaHistorial(respuesta.value_or(QString())));
+    if (abrirPlanilla)
+        abrirPlanilla(sql, QStringLiteral("IDArticulo"));
 }
 
 void FrmSincronizar::BorrarListaProv(const QString& cual)

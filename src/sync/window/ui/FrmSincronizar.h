@@ -46,6 +46,9 @@ public:
     // end, installed by start-up) runs.
     void Form_Unload();
     std::function<void()> alDescargar;
+    // Shows a statement's rows in the data-sheet window, modally, keyed by `clave` (the history
+    // buttons). Replaceable: a test records the statement instead of waiting on the window.
+    std::function<void(const QString& sql, const QString& clave)> abrirPlanilla;
 
     // --- Commands ---------------------------------------------------------------------------
     // The side bar's commands by key ("NUEVO", "GRABAR", ...), as the keys and the toolbar give them.

@@ -40,10 +40,14 @@ protected:
         lista(QStringLiteral("Al dia"), QStringLiteral("/no/existe.xls"),
               QStringLiteral("2001-01-01 10:00:00"));
         ventana = std::make_unique<FrmSincronizar>();
+        ventana->abrirPlanilla = [this](const QString& sql, const QString& clave) {
+            planillas.push_back(clave + QLatin1Char('|') + sql);
+        };
         ventana->Form_Load();
         ventana->show();
         QApplication::processEvents();
     }
+    QStringList planillas; // "key|statement" of each data-sheet window opened
     void TearDown() override
     {
         ventana.reset();
@@ -253,6 +257,10 @@ TEST_F(FrmSincronizarTest, HistoryOfADayAsksTheDateEvenWhenCancelled)
     ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
     EXPECT_TRUE(
         ventana->property("SentenciaHistorial").toString().contains(QStringLiteral("'2025-03-05 00:00:00'")));
+    // The day's changes open in the data-sheet window, keyed by article.
+    ASSERT_EQ(planillas.size(), 1u);
+    EXPECT_TRUE(planillas[0].startsWith(QStringLiteral("IDArticulo|SELECT  * from Vt_CambiosPreciosProv")))
+        << planillas[0].toStdString();
     dialogos->expectInput(std::nullopt);
     ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
     EXPECT_TRUE(ventana->property("SentenciaHistorial")
