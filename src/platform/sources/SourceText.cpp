@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace corvina::sources {
 
@@ -27,43 +29,108 @@ QString decodeWindows1252(const char* data, qsizetype size)
     return out;
 }
 
+namespace {
+
+// The code point of the multi-byte UTF-8 sequence at data[i] (lead byte >= 0x80) and its length;
+// 0 when it is not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF are not).
+int utf8Sequence(const char* data, qsizetype size, qsizetype i, char32_t* codePoint)
+{
+    const auto b = static_cast<unsigned char>(data[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + extra >= size)
+        return 0;
+    for (int k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(data[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    *codePoint = cp;
+    return extra + 1;
+}
+
+// Eight bytes at once are plain ASCII.
+bool asciiBlock(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
 bool isValidUtf8(const char* data, qsizetype size)
 {
     qsizetype i = 0;
     while (i < size) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (b < 0x80) {
+        if (i + 8 <= size && asciiBlock(data + i)) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
             ++i;
             continue;
         }
-        int extra = 0;
-        unsigned int cp = 0;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b & 0x07;
-        } else {
+        char32_t cp = 0;
+        const int length = utf8Sequence(data, size, i, &cp);
+        if (length == 0)
             return false;
-        }
-        if (i + extra >= size)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(data[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
+        i += length;
     }
     return true;
+}
+
+std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    qsizetype n = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        if (i + 8 <= size && asciiBlock(data + i)) {
+            for (int k = 0; k < 8; ++k)
+                dst[n + k] = static_cast<char16_t>(data[i + k]);
+            n += 8;
+            i += 8;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b < 0x80) {
+            dst[n++] = b;
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int length = utf8Sequence(data, size, i, &cp);
+        if (length == 0)
+            return std::nullopt;
+        if (cp >= 0x10000) {
+            // Four bytes in, two UTF-16 units out: never more units than bytes.
+            dst[n++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            dst[n++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            dst[n++] = static_cast<char16_t>(cp);
+        }
+        i += length;
+    }
+    out.truncate(n);
+    return out;
 }
 
 std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
