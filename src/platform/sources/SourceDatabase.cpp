@@ -274,6 +274,7 @@ private:
             }
             m_kinds.resize(m_width, 0);
             m_allNumeric.resize(m_width, true);
+            m_utf8.resize(m_width);
         }
         sqlite3_reset(m_insert);
         sqlite3_clear_bindings(m_insert);
@@ -303,23 +304,21 @@ private:
             sqlite3_bind_int(m_insert, c + 1, v.toBool() ? 1 : 0);
             return 8;
         case QMetaType::QDate:
-            bindText(c, v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")), SQLITE_TRANSIENT);
+            bindText(c, v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
             return 4;
         case QMetaType::QDateTime:
-            bindText(c, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), SQLITE_TRANSIENT);
+            bindText(c, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
             return 4;
         case QMetaType::QString:
-            // The variant outlives the statement's step: no copy of the text.
-            return bindString(c, *static_cast<const QString*>(v.constData()), SQLITE_STATIC);
+            return bindString(c, *static_cast<const QString*>(v.constData()));
         default:
-            return bindString(c, v.toString(), SQLITE_TRANSIENT);
+            return bindString(c, v.toString());
         }
     }
 
-    // A view of the source's text, alive until the row has been inserted.
-    int bindCell(int c, QStringView v) { return bindString(c, v, SQLITE_STATIC); }
+    int bindCell(int c, QStringView v) { return bindString(c, v); }
 
-    int bindString(int c, QStringView s, sqlite3_destructor_type keep)
+    int bindString(int c, QStringView s)
     {
         if (m_text && c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c]) {
             // The column is known to be all numbers: bind the number itself.
@@ -330,15 +329,30 @@ private:
                 sqlite3_bind_double(m_insert, c + 1, n);
             return 1;
         }
-        bindText(c, s, keep);
+        bindText(c, s);
         if (m_text && m_allNumeric[c] && !parseTextNumber(s, m_comma))
             m_allNumeric[c] = false;
         return 2;
     }
 
-    void bindText(int c, QStringView s, sqlite3_destructor_type keep)
+    // The text goes in as UTF-8 from one buffer per column, reused row after row (the database's
+    // own conversion from UTF-16 would allocate for every cell); it stays alive through the step.
+    void bindText(int c, QStringView s)
     {
-        sqlite3_bind_text16(m_insert, c + 1, s.utf16(), static_cast<int>(s.size() * 2), keep);
+        QByteArray& buffer = m_utf8[c];
+        const qsizetype size = s.size();
+        buffer.resize(size);
+        char* out = buffer.data();
+        const char16_t* in = s.utf16();
+        qsizetype k = 0;
+        while (k < size && in[k] < 0x80) {
+            out[k] = static_cast<char>(in[k]);
+            ++k;
+        }
+        if (k < size)
+            buffer = s.toUtf8();
+        sqlite3_bind_text(m_insert, c + 1, buffer.constData(), static_cast<int>(buffer.size()),
+                          SQLITE_STATIC);
     }
 
     sqlite3* m_db;
@@ -356,6 +370,7 @@ private:
     std::vector<QVariant> m_headerCells;
     std::vector<int> m_kinds;
     std::vector<bool> m_allNumeric;
+    std::vector<QByteArray> m_utf8;
     std::vector<QString> m_names;
 
 public:

@@ -99,23 +99,23 @@ bool isValidUtf8(const char* data, qsizetype size)
 std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    char16_t* __restrict dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* __restrict src = reinterpret_cast<const unsigned char*>(data);
     qsizetype n = 0;
     qsizetype i = 0;
     while (i < size) {
-        if (i + 8 <= size && asciiBlock(data + i)) {
-            for (int k = 0; k < 8; ++k)
-                dst[n + k] = static_cast<char16_t>(data[i + k]);
-            n += 8;
-            i += 8;
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (b < 0x80) {
-            dst[n++] = b;
-            ++i;
-            continue;
-        }
+        // A run of plain ASCII, found eight bytes at a time, is widened in one loop.
+        qsizetype run = i;
+        while (run + 8 <= size && asciiBlock(data + run))
+            run += 8;
+        while (run < size && src[run] < 0x80)
+            ++run;
+        for (qsizetype k = i; k < run; ++k)
+            dst[n + (k - i)] = src[k];
+        n += run - i;
+        i = run;
+        if (i >= size)
+            break;
         char32_t cp = 0;
         const int length = utf8Sequence(data, size, i, &cp);
         if (length == 0)
