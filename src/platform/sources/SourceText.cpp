@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace corvina::sources {
 
@@ -104,6 +107,19 @@ std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size)
     qsizetype n = 0;
     qsizetype i = 0;
     while (i < size) {
+#ifdef __SSE2__
+        // Sixteen plain ASCII bytes at a time are widened to UTF-16 with zero high bytes.
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (_mm_movemask_epi8(bytes) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 8), _mm_unpackhi_epi8(bytes, zero));
+            i += 16;
+            n += 16;
+        }
+#endif
         // A run of plain ASCII, found eight bytes at a time, is widened in one loop.
         qsizetype run = i;
         while (run + 8 <= size && asciiBlock(data + run))

@@ -70,10 +70,10 @@ TEST(DelimitedText, Utf8IsDecodedStrictlyAndAnythingElseIsRefused)
     EXPECT_EQ(*decoded, QString::fromUtf8(good));
     EXPECT_TRUE(isValidUtf8(good.constData(), good.size()));
     // Windows-1252 text, overlong forms, surrogates, and a sequence cut at the end.
-    for (const QByteArray& bad :
-         {QByteArray("Pi\xF1\xF3"
-                     "n de acero largo"),
-          QByteArray("12345678\xC0\xAF"), QByteArray("\xED\xA0\x80"), QByteArray("abcdefgh\xE2\x82")}) {
+    for (const QByteArray& bad : {QByteArray("Pi\xF1\xF3"
+                                             "n de acero largo"),
+                                  QByteArray("12345678\xC0\xAF"), QByteArray("\xED\xA0\x80"),
+                                  QByteArray("abcdefgh\xE2\x82"), QByteArray(40, 'a') + "\xC3"}) {
         EXPECT_FALSE(decodeUtf8Strict(bad.constData(), bad.size()).has_value()) << bad.toStdString();
         EXPECT_FALSE(isValidUtf8(bad.constData(), bad.size())) << bad.toStdString();
     }
