@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -76,6 +77,25 @@ bool asciiBlock(const char* p)
     return (word & 0x8080808080808080ULL) == 0;
 }
 
+// A whole file's text is written once from start to end: large pages spare thousands of page
+// faults on it. Only a hint; nothing changes when the system does not take it.
+void adviseLargeBuffer(void* buffer, qsizetype bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    if (bytes < qsizetype(4 * kLarge))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t last = (start + static_cast<std::uintptr_t>(bytes)) & ~(kLarge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+    Q_UNUSED(bytes);
+#endif
+}
+
 } // namespace
 
 bool isValidUtf8(const char* data, qsizetype size)
@@ -102,6 +122,7 @@ bool isValidUtf8(const char* data, qsizetype size)
 std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
+    adviseLargeBuffer(out.data(), size * qsizetype(sizeof(QChar)));
     char16_t* __restrict dst = reinterpret_cast<char16_t*>(out.data());
     const auto* __restrict src = reinterpret_cast<const unsigned char*>(data);
     qsizetype n = 0;
