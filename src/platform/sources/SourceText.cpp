@@ -20,11 +20,32 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A whole file's text is written once from start to end: large pages spare thousands of page
+// faults on it. Only a hint; nothing changes when the system does not take it.
+void adviseLargeBuffer(void* buffer, qsizetype bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    if (bytes < qsizetype(4 * kLarge))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t last = (start + static_cast<std::uintptr_t>(bytes)) & ~(kLarge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+    Q_UNUSED(bytes);
+#endif
+}
+
 } // namespace
 
 QString decodeWindows1252(const char* data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
+    adviseLargeBuffer(out.data(), size * qsizetype(sizeof(QChar)));
     QChar* dst = out.data();
     for (qsizetype i = 0; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
@@ -75,25 +96,6 @@ bool asciiBlock(const char* p)
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     return (word & 0x8080808080808080ULL) == 0;
-}
-
-// A whole file's text is written once from start to end: large pages spare thousands of page
-// faults on it. Only a hint; nothing changes when the system does not take it.
-void adviseLargeBuffer(void* buffer, qsizetype bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
-    if (bytes < qsizetype(4 * kLarge))
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
-    const std::uintptr_t last = (start + static_cast<std::uintptr_t>(bytes)) & ~(kLarge - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(buffer);
-    Q_UNUSED(bytes);
-#endif
 }
 
 } // namespace
