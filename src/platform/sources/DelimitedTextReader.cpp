@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace corvina::sources {
 
@@ -69,12 +68,21 @@ SchemaIniSection readSchemaIni(const QFileInfo& file)
 
 } // namespace
 
-bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
-                    const std::function<bool(const QStringList&, const std::vector<bool>&, int)>& record,
-                    QString* error)
+bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars,
+                         const DelimitedRecord& record, QString* error)
 {
-    QStringList fields;
+    // Fields are handed over as views of the text; a quoted field with doubled quotes or text after
+    // its closing quote is unescaped into `scratch`. Spans stay offsets until the record ends, since
+    // `scratch` may grow meanwhile.
+    struct Span {
+        qsizetype start;
+        qsizetype size;
+        bool inScratch;
+    };
+    std::vector<Span> spans;
+    std::vector<QStringView> fields;
     std::vector<bool> quoted;
+    QString scratch;
     int line = 1;
     int recordLine = 1;
     const qsizetype n = text.size();
@@ -82,20 +90,31 @@ bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
     const char16_t* data = reinterpret_cast<const char16_t*>(text.data());
     auto tooLong = [&]() {
         *error = QStringLiteral("El campo %1 del registro de la linea %2 supera el tamano maximo de %3 MB.")
-                     .arg(fields.size() + 1)
+                     .arg(spans.size() + 1)
                      .arg(recordLine)
                      .arg(maxFieldChars / (1024 * 1024));
         return false;
+    };
+    auto plainEnd = [&](qsizetype i) {
+        while (i < n) {
+            const char16_t c = data[i];
+            if (c == sep || c == u'\r' || c == u'\n')
+                break;
+            ++i;
+        }
+        return i;
     };
     qsizetype i = 0;
     while (i < n) {
         // One field: quoted (doubled quotes inside, separators and line breaks allowed) or plain.
         bool fieldQuoted = false;
-        QString field;
+        Span span{0, 0, false};
         if (data[i] == u'"') {
             fieldQuoted = true;
             ++i;
             qsizetype start = i;
+            const qsizetype scratchStart = scratch.size();
+            bool escaped = false;
             for (;;) {
                 if (i >= n) {
                     *error = QStringLiteral("El registro de la linea %1 tiene comillas sin cerrar.")
@@ -104,43 +123,45 @@ bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
                 }
                 const char16_t c = data[i];
                 if (c == u'"') {
-                    field.append(text.mid(start, i - start));
                     if (i + 1 < n && data[i + 1] == u'"') {
-                        field.append(u'"');
+                        scratch.append(text.mid(start, i - start + 1)); // keeps one quote
+                        escaped = true;
                         i += 2;
                         start = i;
                         continue;
                     }
-                    ++i;
+                    const qsizetype close = i;
+                    // Text after the closing quote, up to the separator, belongs to the field.
+                    const qsizetype rest = i + 1;
+                    i = plainEnd(rest);
+                    if (escaped || i > rest) {
+                        scratch.append(text.mid(start, close - start));
+                        scratch.append(text.mid(rest, i - rest));
+                        span = Span{scratchStart, scratch.size() - scratchStart, true};
+                    } else {
+                        span = Span{start, close - start, false};
+                    }
                     break;
                 }
                 if (c == u'\n')
                     ++line;
                 ++i;
-                if (i - start + field.size() > maxFieldChars)
+                if (i - start + (scratch.size() - scratchStart) > maxFieldChars)
                     return tooLong();
             }
-            // Text after the closing quote, up to the separator, belongs to the field.
-            const qsizetype rest = i;
-            while (i < n && data[i] != sep && data[i] != u'\r' && data[i] != u'\n')
-                ++i;
-            field.append(text.mid(rest, i - rest));
         } else {
             const qsizetype start = i;
-            while (i < n && data[i] != sep && data[i] != u'\r' && data[i] != u'\n')
-                ++i;
-            if (i - start > maxFieldChars)
-                return tooLong();
-            field = text.mid(start, i - start).toString();
+            i = plainEnd(i);
+            span = Span{start, i - start, false};
         }
-        if (field.size() > maxFieldChars)
+        if (span.size > maxFieldChars)
             return tooLong();
-        fields.append(field);
+        spans.push_back(span);
         quoted.push_back(fieldQuoted);
         if (i < n && data[i] == sep) {
             ++i;
             if (i == n) {
-                fields.append(QString());
+                spans.push_back(Span{0, 0, false});
                 quoted.push_back(false);
             } else {
                 continue;
@@ -151,15 +172,41 @@ bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
             ++i;
         if (i < n && data[i] == u'\n')
             ++i;
-        const bool blank = fields.size() == 1 && fields.first().isEmpty() && !quoted.front();
-        if (!blank && !record(fields, quoted, recordLine))
-            return true;
-        fields.clear();
+        const bool blank = spans.size() == 1 && spans.front().size == 0 && !quoted.front();
+        if (!blank) {
+            fields.resize(spans.size());
+            const QStringView unescaped(scratch);
+            for (size_t k = 0; k < spans.size(); ++k) {
+                const Span& sp = spans[k];
+                fields[k] = (sp.inScratch ? unescaped : text).mid(sp.start, sp.size);
+            }
+            if (!record(fields, quoted, recordLine))
+                return true;
+        }
+        spans.clear();
         quoted.clear();
+        scratch.resize(0);
         ++line;
         recordLine = line;
     }
     return true;
+}
+
+bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
+                    const std::function<bool(const QStringList&, const std::vector<bool>&, int)>& record,
+                    QString* error)
+{
+    QStringList strings;
+    return parseDelimitedViews(
+        text, separator, maxFieldChars,
+        [&](const std::vector<QStringView>& fields, const std::vector<bool>& quoted, int line) {
+            strings.clear();
+            strings.reserve(static_cast<qsizetype>(fields.size()));
+            for (QStringView f : fields)
+                strings.append(f.toString());
+            return record(strings, quoted, line);
+        },
+        error);
 }
 
 QChar sniffSeparator(QStringView text)
@@ -218,23 +265,36 @@ bool DelimitedTextReader::open(QString* error)
         *error = QStringLiteral("El archivo %1 es demasiado grande para leerlo como texto.").arg(m_path);
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    // The file is mapped rather than copied, and decoded in one pass.
+    QByteArray copy;
+    const char* data = nullptr;
+    qsizetype size = file.size();
+    if (size > 0) {
+        if (uchar* mapped = file.map(0, size)) {
+            data = reinterpret_cast<const char*>(mapped);
+        } else {
+            copy = file.readAll();
+            data = copy.constData();
+            size = copy.size();
+        }
+    }
+    const QByteArrayView bytes(data, size);
     const SchemaIniSection ini = readSchemaIni(info);
     const QString charset = ini.characterSet.toUpper();
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     if (bom) {
-        m_text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        m_text = QString::fromUtf8(bytes.sliced(3));
     } else if (charset == QLatin1String("ANSI")) {
-        m_text = decodeWindows1252(bytes);
+        m_text = decodeWindows1252(data, size);
     } else if (charset == QLatin1String("65001") || charset == QLatin1String("UTF-8")) {
         m_text = QString::fromUtf8(bytes);
     } else {
         // UTF-8 when the bytes decode as UTF-8 without error, else the Windows code page.
-        QStringDecoder utf8(QStringConverter::Utf8);
-        m_text = utf8.decode(bytes);
-        if (utf8.hasError())
-            m_text = decodeWindows1252(bytes);
+        std::optional<QString> utf8 = decodeUtf8Strict(data, size);
+        m_text = utf8 ? std::move(*utf8) : decodeWindows1252(data, size);
     }
+    if (data && copy.isNull())
+        file.unmap(reinterpret_cast<uchar*>(const_cast<char*>(data)));
     if (m_text.contains(QChar(0))) {
         *error = QStringLiteral("El archivo %1 no es un archivo de texto delimitado.").arg(m_path);
         return false;
@@ -266,9 +326,9 @@ std::vector<bool> DelimitedTextReader::numericColumns(bool header)
     std::vector<bool> seen;
     bool first = true;
     QString ignored;
-    parseDelimited(
+    parseDelimitedViews(
         m_text, m_separator, m_limits.maxCellBytes,
-        [&](const QStringList& fields, const std::vector<bool>&, int) {
+        [&](const std::vector<QStringView>& fields, const std::vector<bool>&, int) {
             if (first && header) {
                 first = false;
                 return true;
@@ -278,7 +338,7 @@ std::vector<bool> DelimitedTextReader::numericColumns(bool header)
                 numeric.resize(fields.size(), true);
                 seen.resize(fields.size(), false);
             }
-            for (qsizetype k = 0; k < fields.size(); ++k) {
+            for (size_t k = 0; k < fields.size(); ++k) {
                 if (fields[k].isEmpty() || !numeric[k])
                     continue;
                 seen[k] = true;
@@ -299,6 +359,22 @@ std::vector<SheetInfo> DelimitedTextReader::sheets() const
 
 bool DelimitedTextReader::readSheet(int index, const RowSink& sink, QString* error)
 {
+    std::vector<QVariant> cells;
+    return readTextRows(
+        index,
+        [&](int rowNumber, const std::vector<QStringView>& fields) {
+            cells.assign(fields.size(), QVariant());
+            for (size_t k = 0; k < fields.size(); ++k) {
+                if (!fields[k].isEmpty())
+                    cells[k] = fields[k].toString();
+            }
+            return sink(rowNumber, cells);
+        },
+        error);
+}
+
+bool DelimitedTextReader::readTextRows(int index, const TextRowSink& sink, QString* error)
+{
     if (index != 0) {
         *error = QStringLiteral("El archivo de texto tiene una sola tabla.");
         return false;
@@ -306,32 +382,27 @@ bool DelimitedTextReader::readSheet(int index, const RowSink& sink, QString* err
     qsizetype width = -1;
     int rowNumber = 0;
     QString raggedError;
-    std::vector<QVariant> cells;
     const qint64 total = m_text.size();
-    const bool ok = parseDelimited(
+    const bool ok = parseDelimitedViews(
         m_text, m_separator, m_limits.maxCellBytes,
-        [&](const QStringList& fields, const std::vector<bool>&, int line) {
+        [&](const std::vector<QStringView>& fields, const std::vector<bool>&, int line) {
+            const auto count = static_cast<qsizetype>(fields.size());
             if (width < 0) {
-                width = fields.size();
-            } else if (fields.size() > width) {
+                width = count;
+            } else if (count > width) {
                 raggedError =
                     QStringLiteral("La linea %1 del archivo %2 tiene %3 campos y el encabezado tiene %4; "
                                    "revise los separadores o las comillas de esa linea.")
                         .arg(line)
                         .arg(QFileInfo(m_path).fileName())
-                        .arg(fields.size())
+                        .arg(count)
                         .arg(width);
                 return false;
-            }
-            cells.assign(fields.size(), QVariant());
-            for (qsizetype k = 0; k < fields.size(); ++k) {
-                if (!fields[k].isEmpty())
-                    cells[k] = fields[k];
             }
             ++rowNumber;
             if (m_progress && rowNumber % 4096 == 0)
                 m_progress(rowNumber, total);
-            return sink(rowNumber, cells);
+            return sink(rowNumber, fields);
         },
         error);
     if (!raggedError.isEmpty()) {

@@ -9,6 +9,16 @@
 
 namespace corvina::sources {
 
+// The fields of one record as views (valid only during the call), whether each was quoted and the
+// 1-based line where the record starts; returning false stops.
+using DelimitedRecord =
+    std::function<bool(const std::vector<QStringView>& fields, const std::vector<bool>& quoted, int line)>;
+
+// Splits delimited text into records without copying the fields. Fails (Spanish message) on a
+// field longer than maxFieldChars or an unterminated quote.
+bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars,
+                         const DelimitedRecord& record, QString* error);
+
 // Splits delimited text into records. The callback gets the fields, whether each was quoted and
 // the 1-based line where the record starts; returning false stops. Fails (Spanish message) on a
 // field longer than maxFieldChars or an unterminated quote.
@@ -27,6 +37,8 @@ public:
 
     std::vector<SheetInfo> sheets() const override;
     bool readSheet(int index, const RowSink& sink, QString* error) override;
+    bool hasTextRows() const override { return true; }
+    bool readTextRows(int index, const TextRowSink& sink, QString* error) override;
     bool cellsAreText() const override { return true; }
     bool decimalComma() const override { return m_decimalComma; }
     bool firstRowIsHeader() const override { return m_header; }

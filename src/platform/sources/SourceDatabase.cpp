@@ -100,15 +100,16 @@ public:
 
     QString error;
 
-    bool addRow(int rowNumber, const std::vector<QVariant>& cells)
+    // Cells are QVariants, or views of a text source's text (an empty view is an empty cell).
+    template <typename Cell> bool addRow(int rowNumber, const std::vector<Cell>& cells)
     {
         if (m_range && (rowNumber < m_range->firstRow || rowNumber > m_range->lastRow))
             return true;
         const int from = m_range ? m_range->firstColumn : 0;
         const int to = m_range ? m_range->lastColumn + 1 : static_cast<int>(cells.size());
         bool any = false;
-        for (int c = from; c < std::min<int>(to, cells.size()); ++c)
-            any = any || !cells[c].isNull();
+        for (int c = from; c < std::min<int>(to, cells.size()) && !any; ++c)
+            any = !cellIsNull(cells[c]);
         const bool headerRow = m_header && !m_headerSeen && (m_range ? rowNumber == m_range->firstRow : any);
         if (m_header && !m_headerSeen && m_range && rowNumber > m_range->firstRow)
             m_headerSeen = true; // the range's first row was empty: F1, F2, ...
@@ -116,20 +117,22 @@ public:
             return true;
         if (!ensureWidth(to))
             return false;
-        for (int c = from; c < std::min<int>(to, cells.size()); ++c) {
-            if (!cells[c].isNull())
-                m_minColumn = std::min(m_minColumn, c);
+        for (int c = from; c < std::min({to, static_cast<int>(cells.size()), m_minColumn}); ++c) {
+            if (!cellIsNull(cells[c])) {
+                m_minColumn = c;
+                break;
+            }
         }
         if (headerRow) {
             m_headerSeen = true;
-            m_headerCells = cells;
+            keepHeader(cells);
             m_lastRow = rowNumber;
             return true;
         }
         // Empty rows between data rows are rows of the table; those after the last are not.
         const int firstDataRow = m_lastRow >= 0 ? m_lastRow + 1 : (m_range ? m_range->firstRow : rowNumber);
         for (int gap = firstDataRow; gap < rowNumber; ++gap) {
-            if (!insert({}, from))
+            if (!insert(std::vector<Cell>{}, from))
                 return false;
         }
         m_lastRow = rowNumber;
@@ -243,7 +246,20 @@ private:
         return true;
     }
 
-    bool insert(const std::vector<QVariant>& cells, int from)
+    static bool cellIsNull(const QVariant& v) { return v.isNull(); }
+    static bool cellIsNull(QStringView v) { return v.isEmpty(); }
+
+    void keepHeader(const std::vector<QVariant>& cells) { m_headerCells = cells; }
+    void keepHeader(const std::vector<QStringView>& cells)
+    {
+        m_headerCells.assign(cells.size(), QVariant());
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (!cells[c].isEmpty())
+                m_headerCells[c] = cells[c].toString();
+        }
+    }
+
+    template <typename Cell> bool insert(const std::vector<Cell>& cells, int from)
     {
         if (!m_insert) {
             QStringList marks;
@@ -258,55 +274,14 @@ private:
             }
             m_kinds.resize(m_width, 0);
             m_allNumeric.resize(m_width, true);
+            m_utf8.resize(m_width);
         }
         sqlite3_reset(m_insert);
         sqlite3_clear_bindings(m_insert);
         const int to = m_range ? m_range->lastColumn + 1 : m_width;
         for (int c = from; c < std::min<int>(to, cells.size()); ++c) {
-            const QVariant& v = cells[c];
-            if (v.isNull())
-                continue;
-            int kind = 0;
-            switch (v.typeId()) {
-            case QMetaType::LongLong:
-                sqlite3_bind_int64(m_insert, c + 1, v.toLongLong());
-                kind = 1;
-                break;
-            case QMetaType::Double:
-                sqlite3_bind_double(m_insert, c + 1, v.toDouble());
-                kind = 1;
-                break;
-            case QMetaType::Bool:
-                sqlite3_bind_int(m_insert, c + 1, v.toBool() ? 1 : 0);
-                kind = 8;
-                break;
-            case QMetaType::QDate:
-                bindText(c, v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-                kind = 4;
-                break;
-            case QMetaType::QDateTime:
-                bindText(c, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                kind = 4;
-                break;
-            default: {
-                const QString s = v.toString();
-                kind = 2;
-                if (m_text && c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c]) {
-                    // The column is known to be all numbers: bind the number itself.
-                    const double n = parseTextNumber(s, m_comma).value_or(0);
-                    if (n == double(qint64(n)) && std::abs(n) < 9.0e15)
-                        sqlite3_bind_int64(m_insert, c + 1, qint64(n));
-                    else
-                        sqlite3_bind_double(m_insert, c + 1, n);
-                    kind = 1;
-                } else {
-                    bindText(c, s);
-                    if (m_text && m_allNumeric[c] && !parseTextNumber(s, m_comma))
-                        m_allNumeric[c] = false;
-                }
-            }
-            }
-            m_kinds[c] |= kind;
+            if (!cellIsNull(cells[c]))
+                m_kinds[c] |= bindCell(c, cells[c]);
         }
         if (sqlite3_step(m_insert) != SQLITE_DONE) {
             error = QString::fromUtf8(sqlite3_errmsg(m_db));
@@ -315,9 +290,69 @@ private:
         return true;
     }
 
-    void bindText(int c, const QString& s)
+    // Binds one cell and tells its kind: 1 number, 2 text, 4 date, 8 yes/no.
+    int bindCell(int c, const QVariant& v)
     {
-        sqlite3_bind_text16(m_insert, c + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(m_insert, c + 1, v.toLongLong());
+            return 1;
+        case QMetaType::Double:
+            sqlite3_bind_double(m_insert, c + 1, v.toDouble());
+            return 1;
+        case QMetaType::Bool:
+            sqlite3_bind_int(m_insert, c + 1, v.toBool() ? 1 : 0);
+            return 8;
+        case QMetaType::QDate:
+            bindText(c, v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+            return 4;
+        case QMetaType::QDateTime:
+            bindText(c, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            return 4;
+        case QMetaType::QString:
+            return bindString(c, *static_cast<const QString*>(v.constData()));
+        default:
+            return bindString(c, v.toString());
+        }
+    }
+
+    int bindCell(int c, QStringView v) { return bindString(c, v); }
+
+    int bindString(int c, QStringView s)
+    {
+        if (m_text && c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c]) {
+            // The column is known to be all numbers: bind the number itself.
+            const double n = parseTextNumber(s, m_comma).value_or(0);
+            if (n == double(qint64(n)) && std::abs(n) < 9.0e15)
+                sqlite3_bind_int64(m_insert, c + 1, qint64(n));
+            else
+                sqlite3_bind_double(m_insert, c + 1, n);
+            return 1;
+        }
+        bindText(c, s);
+        if (m_text && m_allNumeric[c] && !parseTextNumber(s, m_comma))
+            m_allNumeric[c] = false;
+        return 2;
+    }
+
+    // The text goes in as UTF-8 from one buffer per column, reused row after row (the database's
+    // own conversion from UTF-16 would allocate for every cell); it stays alive through the step.
+    void bindText(int c, QStringView s)
+    {
+        QByteArray& buffer = m_utf8[c];
+        const qsizetype size = s.size();
+        buffer.resize(size);
+        char* out = buffer.data();
+        const char16_t* in = s.utf16();
+        qsizetype k = 0;
+        while (k < size && in[k] < 0x80) {
+            out[k] = static_cast<char>(in[k]);
+            ++k;
+        }
+        if (k < size)
+            buffer = s.toUtf8();
+        sqlite3_bind_text(m_insert, c + 1, buffer.constData(), static_cast<int>(buffer.size()),
+                          SQLITE_STATIC);
     }
 
     sqlite3* m_db;
@@ -335,6 +370,7 @@ private:
     std::vector<QVariant> m_headerCells;
     std::vector<int> m_kinds;
     std::vector<bool> m_allNumeric;
+    std::vector<QByteArray> m_utf8;
     std::vector<QString> m_names;
 
 public:
@@ -439,7 +475,8 @@ struct SourceDatabase::Impl {
             return false;
         }
         // A scratch database: no rollback journal, large pages.
-        sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY", nullptr,
+                     nullptr, nullptr);
         ado::registerSqlServerFunctions(db);
         sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                 sourceNumber, nullptr, nullptr);
@@ -472,9 +509,18 @@ struct SourceDatabase::Impl {
             return false;
         }
         QString readError;
-        const bool ok = source.readSheet(
-            sheet, [&](int row, const std::vector<QVariant>& cells) { return loader.addRow(row, cells); },
-            &readError);
+        const bool ok =
+            source.hasTextRows()
+                ? source.readTextRows(
+                      sheet,
+                      [&](int row, const std::vector<QStringView>& cells) {
+                          return loader.addRow(row, cells);
+                      },
+                      &readError)
+                : source.readSheet(
+                      sheet,
+                      [&](int row, const std::vector<QVariant>& cells) { return loader.addRow(row, cells); },
+                      &readError);
         if (!loader.error.isEmpty()) {
             error = QStringLiteral("No se puede cargar la tabla %1: %2").arg(table, loader.error);
             return false;

@@ -5,6 +5,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace corvina::sources {
 
@@ -14,11 +20,32 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A whole file's text is written once from start to end: large pages spare thousands of page
+// faults on it. Only a hint; nothing changes when the system does not take it.
+void adviseLargeBuffer(void* buffer, qsizetype bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    if (bytes < qsizetype(4 * kLarge))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t last = (start + static_cast<std::uintptr_t>(bytes)) & ~(kLarge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+    Q_UNUSED(bytes);
+#endif
+}
+
 } // namespace
 
 QString decodeWindows1252(const char* data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
+    adviseLargeBuffer(out.data(), size * qsizetype(sizeof(QChar)));
     QChar* dst = out.data();
     for (qsizetype i = 0; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
@@ -27,43 +54,122 @@ QString decodeWindows1252(const char* data, qsizetype size)
     return out;
 }
 
+namespace {
+
+// The code point of the multi-byte UTF-8 sequence at data[i] (lead byte >= 0x80) and its length;
+// 0 when it is not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF are not).
+int utf8Sequence(const char* data, qsizetype size, qsizetype i, char32_t* codePoint)
+{
+    const auto b = static_cast<unsigned char>(data[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + extra >= size)
+        return 0;
+    for (int k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(data[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    *codePoint = cp;
+    return extra + 1;
+}
+
+// Eight bytes at once are plain ASCII.
+bool asciiBlock(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
 bool isValidUtf8(const char* data, qsizetype size)
 {
     qsizetype i = 0;
     while (i < size) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (b < 0x80) {
+        if (i + 8 <= size && asciiBlock(data + i)) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
             ++i;
             continue;
         }
-        int extra = 0;
-        unsigned int cp = 0;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b & 0x07;
-        } else {
+        char32_t cp = 0;
+        const int length = utf8Sequence(data, size, i, &cp);
+        if (length == 0)
             return false;
-        }
-        if (i + extra >= size)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(data[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
+        i += length;
     }
     return true;
+}
+
+std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    adviseLargeBuffer(out.data(), size * qsizetype(sizeof(QChar)));
+    char16_t* __restrict dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* __restrict src = reinterpret_cast<const unsigned char*>(data);
+    qsizetype n = 0;
+    qsizetype i = 0;
+    while (i < size) {
+#ifdef __SSE2__
+        // Sixteen plain ASCII bytes at a time are widened to UTF-16 with zero high bytes.
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (_mm_movemask_epi8(bytes) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 8), _mm_unpackhi_epi8(bytes, zero));
+            i += 16;
+            n += 16;
+        }
+#endif
+        // A run of plain ASCII, found eight bytes at a time, is widened in one loop.
+        qsizetype run = i;
+        while (run + 8 <= size && asciiBlock(data + run))
+            run += 8;
+        while (run < size && src[run] < 0x80)
+            ++run;
+        for (qsizetype k = i; k < run; ++k)
+            dst[n + (k - i)] = src[k];
+        n += run - i;
+        i = run;
+        if (i >= size)
+            break;
+        char32_t cp = 0;
+        const int length = utf8Sequence(data, size, i, &cp);
+        if (length == 0)
+            return std::nullopt;
+        if (cp >= 0x10000) {
+            // Four bytes in, two UTF-16 units out: never more units than bytes.
+            dst[n++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            dst[n++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            dst[n++] = static_cast<char16_t>(cp);
+        }
+        i += length;
+    }
+    out.truncate(n);
+    return out;
 }
 
 std::optional<double> parseTextNumber(QStringView text, bool decimalComma)

@@ -16,6 +16,8 @@ inline QString decodeWindows1252(const QByteArray& bytes)
 
 // Whether the bytes are valid UTF-8 (plain ASCII is).
 bool isValidUtf8(const char* data, qsizetype size);
+// The bytes decoded as UTF-8 in one pass; nullopt when they are not valid UTF-8.
+std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size);
 
 // A number written in a text source, as the text driver reads it: optional sign, digits and one
 // decimal separator (',' when decimalComma, else '.'); with decimalComma a '.' groups thousands

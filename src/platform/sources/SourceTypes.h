@@ -21,6 +21,10 @@ struct SheetInfo {
 // Returning false stops the reading (the reader then reports no error of its own).
 using RowSink = std::function<bool(int rowNumber, const std::vector<QVariant>& cells)>;
 
+// One row of a text source as views of its cells (an empty view is an empty cell), valid only
+// during the call.
+using TextRowSink = std::function<bool(int rowNumber, const std::vector<QStringView>& cells)>;
+
 // Bytes (or rows) read so far and the total when known (0 when not).
 using ProgressSink = std::function<void(std::int64_t done, std::int64_t total)>;
 
@@ -44,6 +48,13 @@ public:
     // Text sources hand every cell over as text; the source database then gives a column whose
     // every value reads as a number the number type, as the text driver did.
     virtual bool cellsAreText() const { return false; }
+    // Text sources may hand their rows over as views of the text, which saves a string per cell;
+    // the same rows readSheet gives, when hasTextRows().
+    virtual bool hasTextRows() const { return false; }
+    virtual bool readTextRows(int /*index*/, const TextRowSink& /*sink*/, QString* /*error*/)
+    {
+        return false;
+    }
     virtual bool decimalComma() const { return false; }
     // For text sources: the columns whose every value (past the header row) reads as a number,
     // found before loading so that numbers go in as numbers. Empty when not known.

@@ -423,18 +423,32 @@ bool parseCellReferenceBytes(const char* ref, int* column, int* row)
     return true;
 }
 
+// The blanks QByteArray::trimmed() takes away.
+bool isBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 void finishCell(SheetState* s)
 {
     if (s->column < 0)
         return;
     QVariant v;
     const char t = s->type;
+    // The value without surrounding blanks, without copying it.
+    const char* begin = s->value.constData();
+    const char* end = begin + s->value.size();
+    while (begin < end && isBlank(*begin))
+        ++begin;
+    while (end > begin && isBlank(end[-1]))
+        --end;
     if (t == 's') {
-        bool ok = false;
-        const int idx = s->value.trimmed().toInt(&ok);
-        if (ok && idx >= 0 && idx < s->sharedStrings->size())
+        int idx = -1;
+        const char* digits = begin < end && *begin == '+' ? begin + 1 : begin;
+        const auto [last, ec] = std::from_chars(digits, end, idx);
+        if (ec == std::errc() && last == end && idx >= 0 && idx < s->sharedStrings->size())
             v = s->sharedStrings->at(idx);
-        else if (!s->value.trimmed().isEmpty())
+        else if (begin != end)
             return s->fail(
                 QStringLiteral("El libro esta danado: la celda de la fila %1 usa un texto compartido "
                                "inexistente.")
@@ -454,9 +468,8 @@ void finishCell(SheetState* s)
             v = iso;
     } else if (!s->value.isEmpty()) {
         double d = 0;
-        const QByteArray number = s->value.trimmed();
-        const auto [end, ec] = std::from_chars(number.constData(), number.constData() + number.size(), d);
-        const bool ok = ec == std::errc() && end == number.constData() + number.size();
+        const auto [last, ec] = std::from_chars(begin, end, d);
+        const bool ok = ec == std::errc() && last == end;
         if (!ok)
             return s->fail(
                 QStringLiteral("El libro esta danado: la celda de la fila %1 tiene un numero invalido.")
