@@ -34,4 +34,22 @@ enum DataType : int {
     adLongVarBinary = 205,
 };
 
+// The types whose values are text (character columns, GUIDs): one list for every backend.
+inline bool isTextType(DataType t)
+{
+    switch (t) {
+    case adChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adWChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adBSTR:
+    case adGUID:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace ado

@@ -44,23 +44,6 @@ void dropErrorsSince(ErrorList& errors, int count)
         errors.remove(errors.count() - 1);
 }
 
-bool isTextType(DataType t)
-{
-    switch (t) {
-    case adChar:
-    case adVarChar:
-    case adLongVarChar:
-    case adWChar:
-    case adVarWChar:
-    case adLongVarWChar:
-    case adBSTR:
-    case adGUID:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isLongType(DataType t)
 {
     return t == adLongVarChar || t == adLongVarWChar || t == adLongVarBinary;

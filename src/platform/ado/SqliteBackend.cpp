@@ -62,16 +62,9 @@ enum class ValueKind { Natural, Text, Bool, Currency, DateTime, Blob };
 
 ValueKind kindOf(DataType type)
 {
-    switch (type) {
-    case adChar:
-    case adVarChar:
-    case adLongVarChar:
-    case adWChar:
-    case adVarWChar:
-    case adLongVarWChar:
-    case adBSTR:
-    case adGUID:
+    if (isTextType(type))
         return ValueKind::Text;
+    switch (type) {
     case adBoolean:
         return ValueKind::Bool;
     case adCurrency:
