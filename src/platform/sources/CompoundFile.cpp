@@ -88,6 +88,7 @@ bool CompoundFile::open(const unsigned char* data, std::int64_t size)
             entry.size = u32(e + 0x78);
             if (m_sectorShift == 12)
                 entry.size |= static_cast<std::int64_t>(u32(e + 0x7C) & 0x7FFFFFFF) << 32;
+            entry.size = std::min(entry.size, m_size); // no stream holds more than the file
             m_entries.push_back(entry);
         }
     }

@@ -21,6 +21,7 @@
 #include "pricing/RecepcionesPrecios.h"
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/FilaSincronizacion.h"
+#include "sync/window/ListasVentana.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -306,7 +307,10 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         IdListaPrecios = FmtCodigo(m_lista.txtFields[RegistroLista::Lista].trimmed(), 4);
     PoliticaLista = politicaLista();
 
-    const QString conexion = mUsarAsistente ? mConexionAsistente : m_lista.txtFields[RegistroLista::Odbc];
+    // The list keeps its connection string without the password; the password box adds it back.
+    const QString conexion = mUsarAsistente ? mConexionAsistente
+                                            : CadenaConClave(m_lista.txtFields[RegistroLista::Odbc],
+                                                             m_lista.txtFields[RegistroLista::Pasword]);
     const QString sentencia =
         mUsarAsistente ? mSentenciaAsistente : m_lista.txtFields[RegistroLista::Sentencia];
 

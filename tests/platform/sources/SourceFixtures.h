@@ -2,7 +2,6 @@
 // The source files of the reader tests, written once per test program by make_fixtures.py with
 // Debian's Python (its xlwt, openpyxl and dbf packages).
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,9 +11,12 @@
 #include <memory>
 
 #include "platform/sources/SourceDatabase.h"
+#include "support/OdbcDrivers.h"
 #include "support/PrintTo.h"
 
 namespace corvina::sources::test {
+
+using corvina::test::sqliteOdbcDriver;
 
 inline const QString& fixtureFolder()
 {
@@ -36,19 +38,6 @@ inline const QString& fixtureFolder()
 inline QString fixture(const QString& name)
 {
     return fixtureFolder() + u'/' + name;
-}
-
-// The SQLite ODBC driver's library (Debian's libsqliteodbc), named by path so that nothing has to
-// be registered with the driver manager; empty when it is not installed.
-inline QString sqliteOdbcDriver()
-{
-    for (const char* folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc",
-                               "/usr/lib/odbc", "/usr/lib64", "/usr/lib"}) {
-        const QString path = QString::fromLatin1(folder) + QStringLiteral("/libsqlite3odbc.so");
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return {};
 }
 
 // A cell as the tests compare it: <null>, 12, 10.5, text.
