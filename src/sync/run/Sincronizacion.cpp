@@ -377,7 +377,10 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
 
     preProcesar();
 
-    const QString conexion = mUsarAsistente ? mConexionAsistente : m_lista.txtFields[RegistroLista::Odbc];
+    // The list keeps its connection string without the password; the password box adds it back.
+    const QString conexion = mUsarAsistente ? mConexionAsistente
+                                            : CadenaConClave(m_lista.txtFields[RegistroLista::Odbc],
+                                                             m_lista.txtFields[RegistroLista::Pasword]);
     const QString sentencia =
         mUsarAsistente ? mSentenciaAsistente : m_lista.txtFields[RegistroLista::Sentencia];
 
