@@ -54,6 +54,31 @@ QString decodeWindows1252(const char* data, qsizetype size)
     return out;
 }
 
+QByteArray windows1252ToUtf8(const char* data, qsizetype size)
+{
+    // At most three bytes for each byte in (the euro sign and the other 0x80..0x9F letters).
+    QByteArray out(size * 3, Qt::Uninitialized);
+    adviseLargeBuffer(out.data(), out.size());
+    char* dst = out.data();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        const char16_t u = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+        if (u < 0x80) {
+            dst[n++] = static_cast<char>(u);
+        } else if (u < 0x800) {
+            dst[n++] = static_cast<char>(0xC0 | (u >> 6));
+            dst[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            dst[n++] = static_cast<char>(0xE0 | (u >> 12));
+            dst[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            dst[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    out.truncate(n);
+    return out;
+}
+
 namespace {
 
 // The code point of the multi-byte UTF-8 sequence at data[i] (lead byte >= 0x80) and its length;
@@ -221,6 +246,54 @@ std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
     if (ec != std::errc() || end != plain + length || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma)
+{
+    // Plain ASCII (nearly every number) is read as it stands; other text goes through the
+    // UTF-16 reading, whose blanks include the non-breaking space.
+    const char* p = utf8.data();
+    qsizetype size = utf8.size();
+    while (size > 0 && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
+        ++p;
+        --size;
+    }
+    while (size > 0 && (p[size - 1] == ' ' || (p[size - 1] >= '\t' && p[size - 1] <= '\r')))
+        --size;
+    if (size == 0 || size > 64)
+        return std::nullopt;
+    char16_t wide[64];
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b >= 0x80)
+            return parseTextNumber(QString::fromUtf8(p, size), decimalComma);
+        wide[i] = b;
+    }
+    return parseTextNumber(QStringView(wide, size), decimalComma);
+}
+
+void assignUtf8(QVariant& cell, const char* data, qsizetype size)
+{
+    if (cell.typeId() == QMetaType::QString) {
+        auto* text = static_cast<QString*>(cell.data());
+        if (text->isDetached() && text->capacity() >= size) {
+            qsizetype i = 0;
+            while (i + 8 <= size && asciiBlock(data + i))
+                i += 8;
+            while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
+                ++i;
+            if (i == size) {
+                text->resize(size);
+                char16_t* out = reinterpret_cast<char16_t*>(text->data());
+                for (qsizetype k = 0; k < size; ++k)
+                    out[k] = static_cast<unsigned char>(data[k]);
+            } else {
+                *text = QString::fromUtf8(data, size);
+            }
+            return;
+        }
+    }
+    cell = QString::fromUtf8(data, size);
 }
 
 QString numberText(double value)
