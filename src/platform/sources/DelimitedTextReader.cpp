@@ -281,52 +281,37 @@ bool DelimitedTextReader::open(QString* error)
         *error = QStringLiteral("No existe el archivo %1.").arg(m_path);
         return false;
     }
-    auto file = std::make_unique<QFile>(m_path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("No se puede leer el archivo %1: %2.").arg(m_path, file->errorString());
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("No se puede leer el archivo %1: %2.").arg(m_path, file.errorString());
         return false;
     }
-    if (file->size() > kMaxTextFileBytes) {
+    if (file.size() > kMaxTextFileBytes) {
         *error = QStringLiteral("El archivo %1 es demasiado grande para leerlo como texto.").arg(m_path);
         return false;
     }
-    // The file is mapped rather than copied, and read as UTF-8 where it stands when it is UTF-8.
-    QByteArray copy;
-    const char* data = nullptr;
-    qsizetype size = file->size();
-    if (size > 0) {
-        if (uchar* map = file->map(0, size)) {
-            data = reinterpret_cast<const char*>(map);
-        } else {
-            copy = file->readAll();
-            data = copy.constData();
-            size = copy.size();
-        }
+    // The file is read whole (not mapped: a file cut short or a network share gone while it is
+    // read would kill the program) and kept as it stands when it is UTF-8.
+    const qsizetype size = file.size();
+    QByteArray raw(size, Qt::Uninitialized);
+    adviseLargeBuffer(raw.data(), size);
+    if (file.read(raw.data(), size) != size) {
+        *error = unreadableFileMessage(m_path);
+        return false;
     }
-    const QByteArrayView bytes(data, size);
     const SchemaIniSection ini = readSchemaIni(info);
     const QString charset = ini.characterSet.toUpper();
-    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    const bool bom = raw.startsWith("\xEF\xBB\xBF");
     const bool forcedUtf8 = charset == QLatin1String("65001") || charset == QLatin1String("UTF-8");
-    auto asUtf8 = [&](QByteArrayView utf8) {
-        if (copy.isNull() && data) {
-            m_text = QByteArray::fromRawData(utf8.data(), utf8.size());
-            m_mapped = std::move(file); // the mapping lasts as long as the reader
-        } else {
-            m_text = utf8.toByteArray();
-        }
-    };
     if (bom || forcedUtf8) {
-        const QByteArrayView body = bom ? bytes.sliced(3) : bytes;
+        if (bom)
+            raw.remove(0, 3);
         // Bytes that are not UTF-8 read as the replacement character, as the decoder gives them.
-        if (isValidUtf8(body.data(), body.size()))
-            asUtf8(body);
-        else
-            m_text = QString::fromUtf8(body).toUtf8();
-    } else if (charset != QLatin1String("ANSI") && isValidUtf8(data, size)) {
-        asUtf8(bytes);
+        m_text = isValidUtf8(raw.constData(), raw.size()) ? std::move(raw) : QString::fromUtf8(raw).toUtf8();
+    } else if (charset != QLatin1String("ANSI") && isValidUtf8(raw.constData(), size)) {
+        m_text = std::move(raw);
     } else {
-        m_text = windows1252ToUtf8(data, size);
+        m_text = windows1252ToUtf8(raw.constData(), size);
     }
     if (m_text.contains('\0')) {
         *error = QStringLiteral("El archivo %1 no es un archivo de texto delimitado.").arg(m_path);

@@ -5,9 +5,7 @@
 
 #include "platform/sources/SourceTypes.h"
 
-#include <QFile>
 #include <QStringList>
-#include <memory>
 
 namespace corvina::sources {
 
@@ -56,9 +54,8 @@ public:
 
 private:
     QString m_path;
-    // The text as UTF-8: the mapped file itself when it is UTF-8 already, else a converted copy.
+    // The text as UTF-8: the file's bytes when they are UTF-8 already, else converted.
     QByteArray m_text;
-    std::unique_ptr<QFile> m_mapped;
     char m_separator = ',';
     bool m_header = true;
     bool m_decimalComma = false;

@@ -21,8 +21,8 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// A whole file's text is written once from start to end: large pages spare thousands of page
-// faults on it. Only a hint; nothing changes when the system does not take it.
+} // namespace
+
 void adviseLargeBuffer(void* buffer, qsizetype bytes)
 {
 #ifdef MADV_HUGEPAGE
@@ -39,8 +39,6 @@ void adviseLargeBuffer(void* buffer, qsizetype bytes)
     Q_UNUSED(bytes);
 #endif
 }
-
-} // namespace
 
 QString decodeWindows1252(const char* data, qsizetype size)
 {

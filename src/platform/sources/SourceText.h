@@ -15,6 +15,10 @@ inline QString decodeWindows1252(const QByteArray& bytes)
     return decodeWindows1252(bytes.constData(), bytes.size());
 }
 
+// A hint that a large buffer about to be written from start to end should use large pages
+// (thousands fewer page faults); nothing changes when the system does not take it.
+void adviseLargeBuffer(void* buffer, qsizetype bytes);
+
 // Windows-1252 bytes as UTF-8.
 QByteArray windows1252ToUtf8(const char* data, qsizetype size);
 
