@@ -297,7 +297,8 @@ private:
     template <typename Cell> bool insert(const std::vector<Cell>& cells, int from)
     {
         if (!m_insert) {
-            m_batchSize = std::clamp(30000 / std::max(1, m_width), 1, 16);
+            const int variables = sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+            m_batchSize = std::clamp(variables / std::max(1, m_width), 1, 16);
             if (!prepareInsert(1, &m_insert) ||
                 (m_batchSize > 1 && !prepareInsert(m_batchSize, &m_insertBatch)))
                 return false;
