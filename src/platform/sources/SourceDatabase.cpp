@@ -565,6 +565,21 @@ struct SourceDatabase::Impl {
             error = QStringLiteral("No se puede crear la base de datos en memoria para leer el origen.");
             return false;
         }
+        // The tables live in one buffer reserved up front and backed by large pages: a load
+        // writes tens of megabytes of fresh pages, and their page faults were the largest cost of
+        // loading. Only what is written is taken from the system; past the reservation the buffer
+        // grows. Without it the database stays a plain in-memory one.
+        constexpr sqlite3_int64 kReserved = sqlite3_int64(256) << 20;
+        if (auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(kReserved))) {
+            adviseLargeBuffer(buffer, kReserved);
+            // (The buffer is freed by SQLite, also when this fails.)
+            if (sqlite3_deserialize(db, "main", buffer, 0, kReserved,
+                                    SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) ==
+                SQLITE_OK) {
+                sqlite3_int64 limit = sqlite3_int64(64) << 30; // past any source the readers take
+                sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
+            }
+        }
         // A scratch database: no rollback journal, large pages.
         sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY", nullptr,
                      nullptr, nullptr);
