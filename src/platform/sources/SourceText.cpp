@@ -195,41 +195,49 @@ std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size)
     return out;
 }
 
-std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
+namespace {
+
+// The number grammar of parseTextNumber over trimmed text of UTF-16 or ASCII characters.
+template <typename Char>
+std::optional<double> parseNumber(const Char* text, qsizetype size, bool decimalComma)
 {
-    text = text.trimmed();
-    if (text.isEmpty() || text.size() > 64)
+    if (size == 0 || size > 64)
         return std::nullopt;
-    const char16_t decimal = decimalComma ? u',' : u'.';
+    const Char decimal = decimalComma ? Char(',') : Char('.');
     char plain[80];
     int length = 0;
     qsizetype i = 0;
-    if (text[0] == u'-' || text[0] == u'+') {
-        if (text[0] == u'-')
+    const bool negative = text[0] == Char('-');
+    if (negative || text[0] == Char('+')) {
+        if (negative)
             plain[length++] = '-';
         ++i;
     }
     int digits = 0;
-    int groupDigits = -1; // digits since the last thousands dot, -1 when none seen
+    int fractionDigits = 0;
+    std::uint64_t mantissa = 0; // the digits as an integer while there are at most 19
+    int groupDigits = -1;       // digits since the last thousands dot, -1 when none seen
     int firstGroupDigits = 0;
     bool seenDecimal = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
+    for (; i < size; ++i) {
+        const Char c = text[i];
+        if (c >= Char('0') && c <= Char('9')) {
             plain[length++] = static_cast<char>(c);
-            ++digits;
-            if (!seenDecimal) {
-                if (groupDigits >= 0)
-                    ++groupDigits;
-                else
-                    ++firstGroupDigits;
+            if (++digits <= 19)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - Char('0'));
+            if (seenDecimal) {
+                ++fractionDigits;
+            } else if (groupDigits >= 0) {
+                ++groupDigits;
+            } else {
+                ++firstGroupDigits;
             }
         } else if (c == decimal && !seenDecimal) {
             if (groupDigits >= 0 && groupDigits != 3)
                 return std::nullopt;
             seenDecimal = true;
             plain[length++] = '.';
-        } else if (decimalComma && c == u'.' && !seenDecimal) {
+        } else if (decimalComma && c == Char('.') && !seenDecimal) {
             if (firstGroupDigits == 0 || firstGroupDigits > 3 || (groupDigits >= 0 && groupDigits != 3))
                 return std::nullopt;
             groupDigits = 0;
@@ -239,11 +247,28 @@ std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
     }
     if (digits == 0 || (groupDigits >= 0 && !seenDecimal && groupDigits != 3))
         return std::nullopt;
+    // Up to 15 digits and 22 decimals, both the digits and the power of ten are exact doubles,
+    // and one division rounds as the full conversion does.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits <= 15 && fractionDigits <= 22) {
+        const double v = static_cast<double>(mantissa) / kPowers[fractionDigits];
+        return negative ? -v : v;
+    }
     double v = 0;
     const auto [end, ec] = std::from_chars(plain, plain + length, v);
     if (ec != std::errc() || end != plain + length || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+} // namespace
+
+std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
+{
+    text = text.trimmed();
+    return parseNumber(reinterpret_cast<const char16_t*>(text.data()), text.size(), decimalComma);
 }
 
 std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma)
@@ -258,16 +283,11 @@ std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma)
     }
     while (size > 0 && (p[size - 1] == ' ' || (p[size - 1] >= '\t' && p[size - 1] <= '\r')))
         --size;
-    if (size == 0 || size > 64)
-        return std::nullopt;
-    char16_t wide[64];
     for (qsizetype i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(p[i]);
-        if (b >= 0x80)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
             return parseTextNumber(QString::fromUtf8(p, size), decimalComma);
-        wide[i] = b;
     }
-    return parseTextNumber(QStringView(wide, size), decimalComma);
+    return parseNumber(p, size, decimalComma);
 }
 
 void assignUtf8(QVariant& cell, const char* data, qsizetype size)
