@@ -558,7 +558,8 @@ struct SourceDatabase::Impl {
         kind = SourceKind::Unknown;
     }
 
-    bool openMemory()
+    // `sourceBytes`: the size of the source file when known, for the room reserved up front.
+    bool openMemory(qint64 sourceBytes = 0)
     {
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
@@ -568,12 +569,15 @@ struct SourceDatabase::Impl {
         // The tables live in one buffer reserved up front and backed by large pages: a load
         // writes tens of megabytes of fresh pages, and their page faults were the largest cost of
         // loading. Only what is written is taken from the system; past the reservation the buffer
-        // grows. Without it the database stays a plain in-memory one.
-        constexpr sqlite3_int64 kReserved = sqlite3_int64(256) << 20;
-        if (auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(kReserved))) {
-            adviseLargeBuffer(buffer, kReserved);
+        // grows. The loaded tables rarely take more than twice the file (a workbook's XML
+        // shrinks); without the buffer the database stays a plain in-memory one.
+        const sqlite3_int64 reserved = sourceBytes > 0
+                                           ? std::clamp<sqlite3_int64>(sourceBytes * 8, 16 << 20, 256 << 20)
+                                           : sqlite3_int64(64) << 20;
+        if (auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(reserved))) {
+            adviseLargeBuffer(buffer, reserved);
             // (The buffer is freed by SQLite, also when this fails.)
-            if (sqlite3_deserialize(db, "main", buffer, 0, kReserved,
+            if (sqlite3_deserialize(db, "main", buffer, 0, reserved,
                                     SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) ==
                 SQLITE_OK) {
                 sqlite3_int64 limit = sqlite3_int64(64) << 30; // past any source the readers take
@@ -857,7 +861,7 @@ bool SourceDatabase::openFile(const QString& path, bool header)
     case SourceKind::Unknown:
         break;
     }
-    if (kind != SourceKind::SQLite && !d->openMemory()) {
+    if (kind != SourceKind::SQLite && !d->openMemory(info.isDir() ? 0 : info.size())) {
         d->workbook.reset();
         return false;
     }
