@@ -5,6 +5,8 @@
 #                                   figures of ours: the reader alone (what the baselines do) and
 #                                   the reader + load into SQLite + SELECT * (what a run does).
 #                                   "x" is the baseline's time over ours (higher is faster).
+#                                   BENCH_RUNS=N reads each N times (default 3) and prints
+#                                   the minimum and the median.
 #   bash scripts/bench.sh run       the synchronization run: a supplier csv of 100,000 rows (half
 #                                   changed prices, half new articles) against a family database
 #                                   of 100,000 articles, beside the same inserts and updates done
@@ -32,20 +34,38 @@ bench_readers() {
     "$PY" tests/bench/sources/readers_baseline.py make "$data" "$rows"
   fi
   field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  # Each reading runs BENCH_RUNS times (default 3): the minimum and the median of the seconds,
+  # the largest peak memory; the ratios are of the medians.
+  local runs="${BENCH_RUNS:-3}"
+  measure() {
+    local times=() peaks=() out i
+    for ((i = 0; i < runs; i++)); do
+      out=$("$@")
+      times+=("$(echo "$out" | field seconds)")
+      peaks+=("$(echo "$out" | field peak_mb)")
+    done
+    local sorted; sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+    echo "$(echo "$sorted" | head -n 1) $(echo "$sorted" | sed -n "$(((runs + 1) / 2))p") \
+$(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)"
+  }
+  echo "($runs lecturas de cada una: minimo / mediana de los segundos, pico de memoria)"
   for kind in xlsx csv; do
     local file="$data/lista.$kind" table
     [ "$kind" = xlsx ] && table='Hoja1$' || table='lista.csv'
     local ours reader base
-    ours=$("$BUILD_DIR/tests/bench/sources/bench_readers" "$file" "$table")
-    reader=$("$BUILD_DIR/tests/bench/sources/bench_readers" "$file" "$table" --solo-lector)
-    base=$("$PY" tests/bench/sources/readers_baseline.py "$kind" "$file")
-    local ot rt bt om rm bm
-    ot=$(echo "$ours" | field seconds); rt=$(echo "$reader" | field seconds); bt=$(echo "$base" | field seconds)
-    om=$(echo "$ours" | field peak_mb); rm=$(echo "$reader" | field peak_mb); bm=$(echo "$base" | field peak_mb)
+    ours=$(measure "$BUILD_DIR/tests/bench/sources/bench_readers" "$file" "$table")
+    reader=$(measure "$BUILD_DIR/tests/bench/sources/bench_readers" "$file" "$table" --solo-lector)
+    base=$(measure "$PY" tests/bench/sources/readers_baseline.py "$kind" "$file")
     local who; [ "$kind" = xlsx ] && who="openpyxl read-only" || who="Python csv"
-    printf '%-5s %-18s: %7.3f s  %6.1f MB\n' "$kind" "$who" "$bt" "$bm"
-    printf '%-5s %-18s: %7.3f s  %6.1f MB   x%.1f\n' "$kind" "Corvina lector" "$rt" "$rm" "$(echo "$bt / $rt" | bc -l)"
-    printf '%-5s %-18s: %7.3f s  %6.1f MB   x%.1f\n' "$kind" "Corvina lector+SQL" "$ot" "$om" "$(echo "$bt / $ot" | bc -l)"
+    local bmin bmed bmb rmin rmed rmb omin omed omb
+    read -r bmin bmed bmb <<<"$base"
+    read -r rmin rmed rmb <<<"$reader"
+    read -r omin omed omb <<<"$ours"
+    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB\n' "$kind" "$who" "$bmin" "$bmed" "$bmb"
+    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "Corvina lector" "$rmin" "$rmed" "$rmb" \
+      "$(echo "$bmed / $rmed" | bc -l)"
+    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "Corvina lector+SQL" "$omin" "$omed" "$omb" \
+      "$(echo "$bmed / $omed" | bc -l)"
   done
 }
 

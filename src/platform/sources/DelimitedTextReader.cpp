@@ -68,26 +68,30 @@ SchemaIniSection readSchemaIni(const QFileInfo& file)
 
 } // namespace
 
-bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars,
-                         const DelimitedRecord& record, QString* error)
+namespace {
+
+// Splits text (UTF-16, or UTF-8 bytes: every character that matters is ASCII) into records,
+// handing the fields over as views of the text; a quoted field with doubled quotes or text after
+// its closing quote is unescaped into a scratch buffer. Spans stay offsets until the record ends,
+// since the scratch buffer may grow meanwhile.
+template <typename Char, typename View, typename Buffer>
+bool splitRecords(View text, Char sep, qint64 maxFieldChars,
+                  const std::function<bool(const std::vector<View>&, const std::vector<bool>&, int)>& record,
+                  QString* error)
 {
-    // Fields are handed over as views of the text; a quoted field with doubled quotes or text after
-    // its closing quote is unescaped into `scratch`. Spans stay offsets until the record ends, since
-    // `scratch` may grow meanwhile.
     struct Span {
         qsizetype start;
         qsizetype size;
         bool inScratch;
     };
     std::vector<Span> spans;
-    std::vector<QStringView> fields;
+    std::vector<View> fields;
     std::vector<bool> quoted;
-    QString scratch;
+    Buffer scratch;
     int line = 1;
     int recordLine = 1;
     const qsizetype n = text.size();
-    const char16_t sep = separator.unicode();
-    const char16_t* data = reinterpret_cast<const char16_t*>(text.data());
+    const Char* data = reinterpret_cast<const Char*>(text.data());
     auto tooLong = [&]() {
         *error = QStringLiteral("El campo %1 del registro de la linea %2 supera el tamano maximo de %3 MB.")
                      .arg(spans.size() + 1)
@@ -97,8 +101,8 @@ bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars
     };
     auto plainEnd = [&](qsizetype i) {
         while (i < n) {
-            const char16_t c = data[i];
-            if (c == sep || c == u'\r' || c == u'\n')
+            const Char c = data[i];
+            if (c == sep || c == Char('\r') || c == Char('\n'))
                 break;
             ++i;
         }
@@ -109,7 +113,7 @@ bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars
         // One field: quoted (doubled quotes inside, separators and line breaks allowed) or plain.
         bool fieldQuoted = false;
         Span span{0, 0, false};
-        if (data[i] == u'"') {
+        if (data[i] == Char('"')) {
             fieldQuoted = true;
             ++i;
             qsizetype start = i;
@@ -121,10 +125,10 @@ bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars
                                  .arg(recordLine);
                     return false;
                 }
-                const char16_t c = data[i];
-                if (c == u'"') {
-                    if (i + 1 < n && data[i + 1] == u'"') {
-                        scratch.append(text.mid(start, i - start + 1)); // keeps one quote
+                const Char c = data[i];
+                if (c == Char('"')) {
+                    if (i + 1 < n && data[i + 1] == Char('"')) {
+                        scratch.append(text.sliced(start, i - start + 1)); // keeps one quote
                         escaped = true;
                         i += 2;
                         start = i;
@@ -135,15 +139,15 @@ bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars
                     const qsizetype rest = i + 1;
                     i = plainEnd(rest);
                     if (escaped || i > rest) {
-                        scratch.append(text.mid(start, close - start));
-                        scratch.append(text.mid(rest, i - rest));
+                        scratch.append(text.sliced(start, close - start));
+                        scratch.append(text.sliced(rest, i - rest));
                         span = Span{scratchStart, scratch.size() - scratchStart, true};
                     } else {
                         span = Span{start, close - start, false};
                     }
                     break;
                 }
-                if (c == u'\n')
+                if (c == Char('\n'))
                     ++line;
                 ++i;
                 if (i - start + (scratch.size() - scratchStart) > maxFieldChars)
@@ -168,17 +172,17 @@ bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars
             }
         }
         // End of the record (line break or end of text).
-        if (i < n && data[i] == u'\r')
+        if (i < n && data[i] == Char('\r'))
             ++i;
-        if (i < n && data[i] == u'\n')
+        if (i < n && data[i] == Char('\n'))
             ++i;
         const bool blank = spans.size() == 1 && spans.front().size == 0 && !quoted.front();
         if (!blank) {
             fields.resize(spans.size());
-            const QStringView unescaped(scratch);
+            const View unescaped(scratch);
             for (size_t k = 0; k < spans.size(); ++k) {
                 const Span& sp = spans[k];
-                fields[k] = (sp.inScratch ? unescaped : text).mid(sp.start, sp.size);
+                fields[k] = (sp.inScratch ? unescaped : text).sliced(sp.start, sp.size);
             }
             if (!record(fields, quoted, recordLine))
                 return true;
@@ -190,6 +194,60 @@ bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars
         recordLine = line;
     }
     return true;
+}
+
+// The separator that splits the first lines most evenly among ';', TAB and ','.
+template <typename Char> char sniff(const Char* text, qsizetype size)
+{
+    const char candidates[3] = {';', '\t', ','};
+    int lines = 0;
+    int counts[3][20] = {};
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < size && lines < 20; ++i) {
+        const Char c = text[i];
+        if (c == Char('"'))
+            inQuotes = !inQuotes;
+        else if (!inQuotes && c == Char('\n'))
+            ++lines;
+        else if (!inQuotes) {
+            for (int k = 0; k < 3; ++k) {
+                if (c == Char(candidates[k]))
+                    ++counts[k][lines];
+            }
+        }
+    }
+    const int used = std::max(1, std::min(lines, 20));
+    int best = -1;
+    int bestScore = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int first = counts[k][0];
+        if (first == 0)
+            continue;
+        bool even = true;
+        for (int l = 1; l < used; ++l)
+            even = even && counts[k][l] == first;
+        const int score = first + (even ? 1000 : 0);
+        if (score > bestScore) {
+            bestScore = score;
+            best = k;
+        }
+    }
+    return best < 0 ? ',' : candidates[best];
+}
+
+} // namespace
+
+bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars,
+                         const DelimitedRecord& record, QString* error)
+{
+    return splitRecords<char16_t, QStringView, QString>(text, separator.unicode(), maxFieldChars, record,
+                                                        error);
+}
+
+bool parseDelimitedUtf8(QByteArrayView text, char separator, qint64 maxFieldBytes,
+                        const DelimitedUtf8Record& record, QString* error)
+{
+    return splitRecords<char, QByteArrayView, QByteArray>(text, separator, maxFieldBytes, record, error);
 }
 
 bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
@@ -211,40 +269,7 @@ bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
 
 QChar sniffSeparator(QStringView text)
 {
-    const QChar candidates[3] = {u';', u'\t', u','};
-    int lines = 0;
-    int counts[3][20] = {};
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < text.size() && lines < 20; ++i) {
-        const QChar c = text[i];
-        if (c == u'"')
-            inQuotes = !inQuotes;
-        else if (!inQuotes && c == u'\n')
-            ++lines;
-        else if (!inQuotes) {
-            for (int k = 0; k < 3; ++k) {
-                if (c == candidates[k])
-                    ++counts[k][lines];
-            }
-        }
-    }
-    const int used = std::max(1, std::min(lines, 20));
-    int best = -1;
-    int bestScore = 0;
-    for (int k = 0; k < 3; ++k) {
-        const int first = counts[k][0];
-        if (first == 0)
-            continue;
-        bool even = true;
-        for (int l = 1; l < used; ++l)
-            even = even && counts[k][l] == first;
-        const int score = first + (even ? 1000 : 0);
-        if (score > bestScore) {
-            bestScore = score;
-            best = k;
-        }
-    }
-    return best < 0 ? QChar(u',') : candidates[best];
+    return QLatin1Char(sniff(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 DelimitedTextReader::DelimitedTextReader(QString path) : m_path(std::move(path)) {}
@@ -265,50 +290,43 @@ bool DelimitedTextReader::open(QString* error)
         *error = QStringLiteral("El archivo %1 es demasiado grande para leerlo como texto.").arg(m_path);
         return false;
     }
-    // The file is mapped rather than copied, and decoded in one pass.
-    QByteArray copy;
-    const char* data = nullptr;
-    qsizetype size = file.size();
-    if (size > 0) {
-        if (uchar* mapped = file.map(0, size)) {
-            data = reinterpret_cast<const char*>(mapped);
-        } else {
-            copy = file.readAll();
-            data = copy.constData();
-            size = copy.size();
-        }
+    // The file is read whole (not mapped: a file cut short or a network share gone while it is
+    // read would kill the program) and kept as it stands when it is UTF-8.
+    const qsizetype size = file.size();
+    QByteArray raw(size, Qt::Uninitialized);
+    adviseLargeBuffer(raw.data(), size);
+    if (file.read(raw.data(), size) != size) {
+        *error = unreadableFileMessage(m_path);
+        return false;
     }
-    const QByteArrayView bytes(data, size);
     const SchemaIniSection ini = readSchemaIni(info);
     const QString charset = ini.characterSet.toUpper();
-    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    if (bom) {
-        m_text = QString::fromUtf8(bytes.sliced(3));
-    } else if (charset == QLatin1String("ANSI")) {
-        m_text = decodeWindows1252(data, size);
-    } else if (charset == QLatin1String("65001") || charset == QLatin1String("UTF-8")) {
-        m_text = QString::fromUtf8(bytes);
+    const bool bom = raw.startsWith("\xEF\xBB\xBF");
+    const bool forcedUtf8 = charset == QLatin1String("65001") || charset == QLatin1String("UTF-8");
+    if (bom || forcedUtf8) {
+        if (bom)
+            raw.remove(0, 3);
+        // Bytes that are not UTF-8 read as the replacement character, as the decoder gives them.
+        m_text = isValidUtf8(raw.constData(), raw.size()) ? std::move(raw) : QString::fromUtf8(raw).toUtf8();
+    } else if (charset != QLatin1String("ANSI") && isValidUtf8(raw.constData(), size)) {
+        m_text = std::move(raw);
     } else {
-        // UTF-8 when the bytes decode as UTF-8 without error, else the Windows code page.
-        std::optional<QString> utf8 = decodeUtf8Strict(data, size);
-        m_text = utf8 ? std::move(*utf8) : decodeWindows1252(data, size);
+        m_text = windows1252ToUtf8(raw.constData(), size);
     }
-    if (data && copy.isNull())
-        file.unmap(reinterpret_cast<uchar*>(const_cast<char*>(data)));
-    if (m_text.contains(QChar(0))) {
+    if (m_text.contains('\0')) {
         *error = QStringLiteral("El archivo %1 no es un archivo de texto delimitado.").arg(m_path);
         return false;
     }
     const QString format = ini.format.trimmed();
     if (format.startsWith(QLatin1String("Delimited("), Qt::CaseInsensitive) && format.endsWith(u')') &&
-        format.size() == 12)
-        m_separator = format.at(10);
+        format.size() == 12 && format.at(10).unicode() < 0x80)
+        m_separator = static_cast<char>(format.at(10).unicode());
     else if (format.compare(QLatin1String("TabDelimited"), Qt::CaseInsensitive) == 0)
-        m_separator = u'\t';
+        m_separator = '\t';
     else if (format.compare(QLatin1String("CSVDelimited"), Qt::CaseInsensitive) == 0)
-        m_separator = u',';
+        m_separator = ',';
     else
-        m_separator = sniffSeparator(m_text);
+        m_separator = sniff(m_text.constData(), m_text.size());
     m_header = ini.colNameHeader.isEmpty() ||
                ini.colNameHeader.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
     // The regional decimal symbol of the lists' users is ","; a file separated by "," cannot use
@@ -316,7 +334,7 @@ bool DelimitedTextReader::open(QString* error)
     if (!ini.decimalSymbol.isEmpty())
         m_decimalComma = ini.decimalSymbol == QLatin1String(",");
     else
-        m_decimalComma = m_separator != u',';
+        m_decimalComma = m_separator != ',';
     return true;
 }
 
@@ -326,9 +344,9 @@ std::vector<bool> DelimitedTextReader::numericColumns(bool header)
     std::vector<bool> seen;
     bool first = true;
     QString ignored;
-    parseDelimitedViews(
+    parseDelimitedUtf8(
         m_text, m_separator, m_limits.maxCellBytes,
-        [&](const std::vector<QStringView>& fields, const std::vector<bool>&, int) {
+        [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int) {
             if (first && header) {
                 first = false;
                 return true;
@@ -359,14 +377,17 @@ std::vector<SheetInfo> DelimitedTextReader::sheets() const
 
 bool DelimitedTextReader::readSheet(int index, const RowSink& sink, QString* error)
 {
+    // The cells are filled row after row in place, so that their strings are reused.
     std::vector<QVariant> cells;
     return readTextRows(
         index,
-        [&](int rowNumber, const std::vector<QStringView>& fields) {
-            cells.assign(fields.size(), QVariant());
+        [&](int rowNumber, const std::vector<QByteArrayView>& fields) {
+            cells.resize(fields.size());
             for (size_t k = 0; k < fields.size(); ++k) {
-                if (!fields[k].isEmpty())
-                    cells[k] = fields[k].toString();
+                if (fields[k].isEmpty())
+                    cells[k] = QVariant();
+                else
+                    assignUtf8(cells[k], fields[k].data(), fields[k].size());
             }
             return sink(rowNumber, cells);
         },
@@ -383,9 +404,9 @@ bool DelimitedTextReader::readTextRows(int index, const TextRowSink& sink, QStri
     int rowNumber = 0;
     QString raggedError;
     const qint64 total = m_text.size();
-    const bool ok = parseDelimitedViews(
+    const bool ok = parseDelimitedUtf8(
         m_text, m_separator, m_limits.maxCellBytes,
-        [&](const std::vector<QStringView>& fields, const std::vector<bool>&, int line) {
+        [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int line) {
             const auto count = static_cast<qsizetype>(fields.size());
             if (width < 0) {
                 width = count;

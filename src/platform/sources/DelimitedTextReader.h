@@ -14,10 +14,16 @@ namespace corvina::sources {
 using DelimitedRecord =
     std::function<bool(const std::vector<QStringView>& fields, const std::vector<bool>& quoted, int line)>;
 
+using DelimitedUtf8Record =
+    std::function<bool(const std::vector<QByteArrayView>& fields, const std::vector<bool>& quoted, int line)>;
+
 // Splits delimited text into records without copying the fields. Fails (Spanish message) on a
 // field longer than maxFieldChars or an unterminated quote.
 bool parseDelimitedViews(QStringView text, QChar separator, qint64 maxFieldChars,
                          const DelimitedRecord& record, QString* error);
+// The same over UTF-8 text, the field limit in bytes.
+bool parseDelimitedUtf8(QByteArrayView text, char separator, qint64 maxFieldBytes,
+                        const DelimitedUtf8Record& record, QString* error);
 
 // Splits delimited text into records. The callback gets the fields, whether each was quoted and
 // the 1-based line where the record starts; returning false stops. Fails (Spanish message) on a
@@ -44,12 +50,13 @@ public:
     bool firstRowIsHeader() const override { return m_header; }
     std::vector<bool> numericColumns(bool header) override;
 
-    QChar separator() const { return m_separator; }
+    QChar separator() const { return QLatin1Char(m_separator); }
 
 private:
     QString m_path;
-    QString m_text;
-    QChar m_separator = u',';
+    // The text as UTF-8: the file's bytes when they are UTF-8 already, else converted.
+    QByteArray m_text;
+    char m_separator = ',';
     bool m_header = true;
     bool m_decimalComma = false;
 };

@@ -142,11 +142,10 @@ public:
 
     bool finish()
     {
-        if (!exec(m_db, QStringLiteral("COMMIT"), &error))
+        if (!flush() || !exec(m_db, QStringLiteral("COMMIT"), &error))
             return false;
         m_inTransaction = false;
-        sqlite3_finalize(m_insert);
-        m_insert = nullptr;
+        finalizeInserts();
         if (m_width == 0 && !ensureWidth(1))
             return false;
         if (m_minColumn == INT_MAX)
@@ -204,7 +203,7 @@ public:
 
     ~TableLoader()
     {
-        sqlite3_finalize(m_insert);
+        finalizeInserts();
         if (m_inTransaction)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -233,6 +232,9 @@ private:
         }
         if (width <= m_width)
             return true;
+        // Rows waiting in the batch go in before the table grows.
+        if (!flush())
+            return false;
         for (int c = m_width; c < width; ++c) {
             if (!exec(m_db,
                       QStringLiteral("ALTER TABLE %1 ADD COLUMN c%2 COLLATE SQLSERVER_CI")
@@ -242,118 +244,203 @@ private:
                 return false;
         }
         m_width = width;
-        sqlite3_finalize(m_insert);
-        m_insert = nullptr;
+        finalizeInserts();
         return true;
     }
 
     static bool cellIsNull(const QVariant& v) { return v.isNull(); }
-    static bool cellIsNull(QStringView v) { return v.isEmpty(); }
+    static bool cellIsNull(QByteArrayView v) { return v.isEmpty(); }
 
     void keepHeader(const std::vector<QVariant>& cells) { m_headerCells = cells; }
-    void keepHeader(const std::vector<QStringView>& cells)
+    void keepHeader(const std::vector<QByteArrayView>& cells)
     {
         m_headerCells.assign(cells.size(), QVariant());
         for (size_t c = 0; c < cells.size(); ++c) {
             if (!cells[c].isEmpty())
-                m_headerCells[c] = cells[c].toString();
+                m_headerCells[c] = QString::fromUtf8(cells[c]);
         }
     }
 
-    template <typename Cell> bool insert(const std::vector<Cell>& cells, int from)
+    // A cell waiting in the batch: its value, or its UTF-8 text in m_batchText.
+    struct PendingCell {
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
+        qsizetype offset = 0;
+        qsizetype size = 0;
+    };
+
+    void finalizeInserts()
     {
-        if (!m_insert) {
-            QStringList marks;
-            for (int c = 0; c < m_width; ++c)
-                marks << QStringLiteral("?");
-            const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                       .arg(quoteIdentifier(m_table), marks.join(u','))
-                                       .toUtf8();
-            if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &m_insert, nullptr) != SQLITE_OK) {
-                error = QString::fromUtf8(sqlite3_errmsg(m_db));
-                return false;
-            }
-            m_kinds.resize(m_width, 0);
-            m_allNumeric.resize(m_width, true);
-            m_utf8.resize(m_width);
-        }
-        sqlite3_reset(m_insert);
-        sqlite3_clear_bindings(m_insert);
-        const int to = m_range ? m_range->lastColumn + 1 : m_width;
-        for (int c = from; c < std::min<int>(to, cells.size()); ++c) {
-            if (!cellIsNull(cells[c]))
-                m_kinds[c] |= bindCell(c, cells[c]);
-        }
-        if (sqlite3_step(m_insert) != SQLITE_DONE) {
+        sqlite3_finalize(m_insert);
+        sqlite3_finalize(m_insertBatch);
+        m_insert = nullptr;
+        m_insertBatch = nullptr;
+    }
+
+    bool prepareInsert(int rows, sqlite3_stmt** statement)
+    {
+        QString values = QStringLiteral("(?") + QStringLiteral(",?").repeated(m_width - 1) + u')';
+        QStringList all;
+        for (int r = 0; r < rows; ++r)
+            all << values;
+        const QByteArray sql =
+            QStringLiteral("INSERT INTO %1 VALUES %2").arg(quoteIdentifier(m_table), all.join(u',')).toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, statement, nullptr) != SQLITE_OK) {
             error = QString::fromUtf8(sqlite3_errmsg(m_db));
             return false;
         }
         return true;
     }
 
-    // Binds one cell and tells its kind: 1 number, 2 text, 4 date, 8 yes/no.
-    int bindCell(int c, const QVariant& v)
+    // Rows are staged and written several to a statement: one step per row costs more than the
+    // row itself.
+    template <typename Cell> bool insert(const std::vector<Cell>& cells, int from)
+    {
+        if (!m_insert) {
+            const int variables = sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+            m_batchSize = std::clamp(variables / std::max(1, m_width), 1, 16);
+            if (!prepareInsert(1, &m_insert) ||
+                (m_batchSize > 1 && !prepareInsert(m_batchSize, &m_insertBatch)))
+                return false;
+            m_kinds.resize(m_width, 0);
+            m_allNumeric.resize(m_width, true);
+        }
+        const size_t first = size_t(m_batchRows) * size_t(m_width);
+        if (m_batch.size() < first + size_t(m_width))
+            m_batch.resize(first + size_t(m_width));
+        PendingCell* row = m_batch.data() + first;
+        for (int c = 0; c < m_width; ++c)
+            row[c].type = SQLITE_NULL;
+        const int to = m_range ? m_range->lastColumn + 1 : m_width;
+        for (int c = from; c < std::min<int>(to, cells.size()); ++c) {
+            if (!cellIsNull(cells[c]))
+                m_kinds[c] |= stageCell(row[c], c, cells[c]);
+        }
+        if (++m_batchRows == m_batchSize)
+            return flush();
+        return true;
+    }
+
+    // Writes the staged rows: a full batch with one statement, a partial one row by row.
+    bool flush()
+    {
+        if (m_batchRows == 0)
+            return true;
+        const bool whole = m_batchRows == m_batchSize && m_insertBatch;
+        sqlite3_stmt* statement = whole ? m_insertBatch : m_insert;
+        const int rowsPerStep = whole ? m_batchSize : 1;
+        const char* text = m_batchText.data();
+        for (int r = 0; r < m_batchRows; r += rowsPerStep) {
+            for (int k = 0; k < rowsPerStep * m_width; ++k) {
+                const PendingCell& cell = m_batch[size_t(r) * size_t(m_width) + size_t(k)];
+                switch (cell.type) {
+                case SQLITE_INTEGER:
+                    sqlite3_bind_int64(statement, k + 1, cell.integer);
+                    break;
+                case SQLITE_FLOAT:
+                    sqlite3_bind_double(statement, k + 1, cell.real);
+                    break;
+                case SQLITE_TEXT:
+                    sqlite3_bind_text(statement, k + 1, text + cell.offset, static_cast<int>(cell.size),
+                                      SQLITE_STATIC);
+                    break;
+                default:
+                    sqlite3_bind_null(statement, k + 1);
+                }
+            }
+            const int rc = sqlite3_step(statement);
+            sqlite3_reset(statement);
+            if (rc != SQLITE_DONE) {
+                error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                return false;
+            }
+        }
+        m_batchRows = 0;
+        m_batchText.clear();
+        return true;
+    }
+
+    static int stageNumber(PendingCell& cell, double n)
+    {
+        if (n == double(qint64(n)) && std::abs(n) < 9.0e15) {
+            cell.type = SQLITE_INTEGER;
+            cell.integer = qint64(n);
+        } else {
+            cell.type = SQLITE_FLOAT;
+            cell.real = n;
+        }
+        return 1;
+    }
+
+    // Stages one cell and tells its kind: 1 number, 2 text, 4 date, 8 yes/no.
+    int stageCell(PendingCell& cell, int c, const QVariant& v)
     {
         switch (v.typeId()) {
         case QMetaType::LongLong:
-            sqlite3_bind_int64(m_insert, c + 1, v.toLongLong());
+            cell.type = SQLITE_INTEGER;
+            cell.integer = v.toLongLong();
             return 1;
         case QMetaType::Double:
-            sqlite3_bind_double(m_insert, c + 1, v.toDouble());
+            cell.type = SQLITE_FLOAT;
+            cell.real = v.toDouble();
             return 1;
         case QMetaType::Bool:
-            sqlite3_bind_int(m_insert, c + 1, v.toBool() ? 1 : 0);
+            cell.type = SQLITE_INTEGER;
+            cell.integer = v.toBool() ? 1 : 0;
             return 8;
         case QMetaType::QDate:
-            bindText(c, v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+            stageText(cell, v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
             return 4;
         case QMetaType::QDateTime:
-            bindText(c, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            stageText(cell, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
             return 4;
-        case QMetaType::QString:
-            return bindString(c, *static_cast<const QString*>(v.constData()));
-        default:
-            return bindString(c, v.toString());
+        default: {
+            const QString text = v.toString();
+            if (m_text)
+                return stageCell(cell, c, QByteArrayView(text.toUtf8()));
+            stageText(cell, text);
+            return 2;
+        }
         }
     }
 
-    int bindCell(int c, QStringView v) { return bindString(c, v); }
-
-    int bindString(int c, QStringView s)
+    // A text source's cell, as UTF-8.
+    int stageCell(PendingCell& cell, int c, QByteArrayView s)
     {
-        if (m_text && c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c]) {
-            // The column is known to be all numbers: bind the number itself.
-            const double n = parseTextNumber(s, m_comma).value_or(0);
-            if (n == double(qint64(n)) && std::abs(n) < 9.0e15)
-                sqlite3_bind_int64(m_insert, c + 1, qint64(n));
-            else
-                sqlite3_bind_double(m_insert, c + 1, n);
-            return 1;
-        }
-        bindText(c, s);
-        if (m_text && m_allNumeric[c] && !parseTextNumber(s, m_comma))
+        if (c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c])
+            // The column is known to be all numbers: the number itself goes in.
+            return stageNumber(cell, parseTextNumber(s, m_comma).value_or(0));
+        cell.type = SQLITE_TEXT;
+        cell.offset = static_cast<qsizetype>(m_batchText.size());
+        cell.size = s.size();
+        m_batchText.insert(m_batchText.end(), s.begin(), s.end());
+        if (m_allNumeric[c] && !parseTextNumber(s, m_comma))
             m_allNumeric[c] = false;
         return 2;
     }
 
-    // The text goes in as UTF-8 from one buffer per column, reused row after row (the database's
-    // own conversion from UTF-16 would allocate for every cell); it stays alive through the step.
-    void bindText(int c, QStringView s)
+    // The text goes in as UTF-8 (the database's own conversion from UTF-16 would allocate for
+    // every cell); plain ASCII is narrowed in place.
+    void stageText(PendingCell& cell, QStringView s)
     {
-        QByteArray& buffer = m_utf8[c];
+        cell.type = SQLITE_TEXT;
+        cell.offset = static_cast<qsizetype>(m_batchText.size());
         const qsizetype size = s.size();
-        buffer.resize(size);
-        char* out = buffer.data();
+        m_batchText.resize(m_batchText.size() + size_t(size));
+        char* out = m_batchText.data() + cell.offset;
         const char16_t* in = s.utf16();
         qsizetype k = 0;
         while (k < size && in[k] < 0x80) {
             out[k] = static_cast<char>(in[k]);
             ++k;
         }
-        if (k < size)
-            buffer = s.toUtf8();
-        sqlite3_bind_text(m_insert, c + 1, buffer.constData(), static_cast<int>(buffer.size()),
-                          SQLITE_STATIC);
+        if (k < size) {
+            const QByteArray utf8 = s.toUtf8();
+            m_batchText.resize(size_t(cell.offset));
+            m_batchText.insert(m_batchText.end(), utf8.begin(), utf8.end());
+        }
+        cell.size = static_cast<qsizetype>(m_batchText.size()) - cell.offset;
     }
 
     sqlite3* m_db;
@@ -367,11 +454,15 @@ private:
     int m_width = 0;
     int m_minColumn = INT_MAX;
     int m_lastRow = -1;
-    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_insert = nullptr;      // one row
+    sqlite3_stmt* m_insertBatch = nullptr; // m_batchSize rows
+    int m_batchSize = 1;
+    int m_batchRows = 0;
+    std::vector<PendingCell> m_batch; // m_batchRows rows of m_width cells
+    std::vector<char> m_batchText;
     std::vector<QVariant> m_headerCells;
     std::vector<int> m_kinds;
     std::vector<bool> m_allNumeric;
-    std::vector<QByteArray> m_utf8;
     std::vector<QString> m_names;
 
 public:
@@ -470,12 +561,31 @@ struct SourceDatabase::Impl {
         kind = SourceKind::Unknown;
     }
 
-    bool openMemory()
+    // `sourceBytes`: the size of the source file when known, for the room reserved up front.
+    bool openMemory(qint64 sourceBytes = 0)
     {
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             error = QStringLiteral("No se puede crear la base de datos en memoria para leer el origen.");
             return false;
+        }
+        // The tables live in one buffer reserved up front and backed by large pages: a load
+        // writes tens of megabytes of fresh pages, and their page faults were the largest cost of
+        // loading. Only what is written is taken from the system; past the reservation the buffer
+        // grows. The loaded tables rarely take more than twice the file (a workbook's XML
+        // shrinks); without the buffer the database stays a plain in-memory one.
+        const sqlite3_int64 reserved = sourceBytes > 0
+                                           ? std::clamp<sqlite3_int64>(sourceBytes * 8, 16 << 20, 256 << 20)
+                                           : sqlite3_int64(64) << 20;
+        if (auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(reserved))) {
+            adviseLargeBuffer(buffer, reserved);
+            // (The buffer is freed by SQLite, also when this fails.)
+            if (sqlite3_deserialize(db, "main", buffer, 0, reserved,
+                                    SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) ==
+                SQLITE_OK) {
+                sqlite3_int64 limit = sqlite3_int64(64) << 30; // past any source the readers take
+                sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
+            }
         }
         // A scratch database: no rollback journal, large pages.
         sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY", nullptr,
@@ -516,7 +626,7 @@ struct SourceDatabase::Impl {
             source.hasTextRows()
                 ? source.readTextRows(
                       sheet,
-                      [&](int row, const std::vector<QStringView>& cells) {
+                      [&](int row, const std::vector<QByteArrayView>& cells) {
                           return loader.addRow(row, cells);
                       },
                       &readError)
@@ -755,7 +865,7 @@ bool SourceDatabase::openFile(const QString& path, bool header)
     case SourceKind::Odbc:
         break;
     }
-    if (kind != SourceKind::SQLite && !d->openMemory()) {
+    if (kind != SourceKind::SQLite && !d->openMemory(info.isDir() ? 0 : info.size())) {
         d->workbook.reset();
         return false;
     }
@@ -919,8 +1029,9 @@ bool SourceDatabase::forEachRow(const QString& statement,
                 values[c] = sqlite3_column_double(st.stmt, c);
                 break;
             case SQLITE_TEXT:
-                values[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, c)),
-                                              sqlite3_column_bytes(st.stmt, c));
+                // The row's strings are reused from row to row when the caller kept no copy.
+                assignUtf8(values[c], reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, c)),
+                           sqlite3_column_bytes(st.stmt, c));
                 break;
             case SQLITE_BLOB:
                 values[c] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.stmt, c)),

@@ -21,8 +21,8 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// A whole file's text is written once from start to end: large pages spare thousands of page
-// faults on it. Only a hint; nothing changes when the system does not take it.
+} // namespace
+
 void adviseLargeBuffer(void* buffer, qsizetype bytes)
 {
 #ifdef MADV_HUGEPAGE
@@ -40,8 +40,6 @@ void adviseLargeBuffer(void* buffer, qsizetype bytes)
 #endif
 }
 
-} // namespace
-
 QString decodeWindows1252(const char* data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
@@ -51,6 +49,31 @@ QString decodeWindows1252(const char* data, qsizetype size)
         const auto b = static_cast<unsigned char>(data[i]);
         dst[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
     }
+    return out;
+}
+
+QByteArray windows1252ToUtf8(const char* data, qsizetype size)
+{
+    // At most three bytes for each byte in (the euro sign and the other 0x80..0x9F letters).
+    QByteArray out(size * 3, Qt::Uninitialized);
+    adviseLargeBuffer(out.data(), out.size());
+    char* dst = out.data();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        const char16_t u = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+        if (u < 0x80) {
+            dst[n++] = static_cast<char>(u);
+        } else if (u < 0x800) {
+            dst[n++] = static_cast<char>(0xC0 | (u >> 6));
+            dst[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            dst[n++] = static_cast<char>(0xE0 | (u >> 12));
+            dst[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            dst[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    out.truncate(n);
     return out;
 }
 
@@ -172,41 +195,49 @@ std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size)
     return out;
 }
 
-std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
+namespace {
+
+// The number grammar of parseTextNumber over trimmed text of UTF-16 or ASCII characters.
+template <typename Char>
+std::optional<double> parseNumber(const Char* text, qsizetype size, bool decimalComma)
 {
-    text = text.trimmed();
-    if (text.isEmpty() || text.size() > 64)
+    if (size == 0 || size > 64)
         return std::nullopt;
-    const char16_t decimal = decimalComma ? u',' : u'.';
+    const Char decimal = decimalComma ? Char(',') : Char('.');
     char plain[80];
     int length = 0;
     qsizetype i = 0;
-    if (text[0] == u'-' || text[0] == u'+') {
-        if (text[0] == u'-')
+    const bool negative = text[0] == Char('-');
+    if (negative || text[0] == Char('+')) {
+        if (negative)
             plain[length++] = '-';
         ++i;
     }
     int digits = 0;
-    int groupDigits = -1; // digits since the last thousands dot, -1 when none seen
+    int fractionDigits = 0;
+    std::uint64_t mantissa = 0; // the digits as an integer while there are at most 19
+    int groupDigits = -1;       // digits since the last thousands dot, -1 when none seen
     int firstGroupDigits = 0;
     bool seenDecimal = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
+    for (; i < size; ++i) {
+        const Char c = text[i];
+        if (c >= Char('0') && c <= Char('9')) {
             plain[length++] = static_cast<char>(c);
-            ++digits;
-            if (!seenDecimal) {
-                if (groupDigits >= 0)
-                    ++groupDigits;
-                else
-                    ++firstGroupDigits;
+            if (++digits <= 19)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - Char('0'));
+            if (seenDecimal) {
+                ++fractionDigits;
+            } else if (groupDigits >= 0) {
+                ++groupDigits;
+            } else {
+                ++firstGroupDigits;
             }
         } else if (c == decimal && !seenDecimal) {
             if (groupDigits >= 0 && groupDigits != 3)
                 return std::nullopt;
             seenDecimal = true;
             plain[length++] = '.';
-        } else if (decimalComma && c == u'.' && !seenDecimal) {
+        } else if (decimalComma && c == Char('.') && !seenDecimal) {
             if (firstGroupDigits == 0 || firstGroupDigits > 3 || (groupDigits >= 0 && groupDigits != 3))
                 return std::nullopt;
             groupDigits = 0;
@@ -216,11 +247,71 @@ std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
     }
     if (digits == 0 || (groupDigits >= 0 && !seenDecimal && groupDigits != 3))
         return std::nullopt;
+    // Up to 15 digits and 22 decimals, both the digits and the power of ten are exact doubles,
+    // and one division rounds as the full conversion does.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits <= 15 && fractionDigits <= 22) {
+        const double v = static_cast<double>(mantissa) / kPowers[fractionDigits];
+        return negative ? -v : v;
+    }
     double v = 0;
     const auto [end, ec] = std::from_chars(plain, plain + length, v);
     if (ec != std::errc() || end != plain + length || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+} // namespace
+
+std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
+{
+    text = text.trimmed();
+    return parseNumber(reinterpret_cast<const char16_t*>(text.data()), text.size(), decimalComma);
+}
+
+std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma)
+{
+    // Plain ASCII (nearly every number) is read as it stands; other text goes through the
+    // UTF-16 reading, whose blanks include the non-breaking space.
+    const char* p = utf8.data();
+    qsizetype size = utf8.size();
+    while (size > 0 && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
+        ++p;
+        --size;
+    }
+    while (size > 0 && (p[size - 1] == ' ' || (p[size - 1] >= '\t' && p[size - 1] <= '\r')))
+        --size;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return parseTextNumber(QString::fromUtf8(p, size), decimalComma);
+    }
+    return parseNumber(p, size, decimalComma);
+}
+
+void assignUtf8(QVariant& cell, const char* data, qsizetype size)
+{
+    if (cell.typeId() == QMetaType::QString) {
+        auto* text = static_cast<QString*>(cell.data());
+        if (text->isDetached() && text->capacity() >= size) {
+            qsizetype i = 0;
+            while (i + 8 <= size && asciiBlock(data + i))
+                i += 8;
+            while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
+                ++i;
+            if (i == size) {
+                text->resize(size);
+                char16_t* out = reinterpret_cast<char16_t*>(text->data());
+                for (qsizetype k = 0; k < size; ++k)
+                    out[k] = static_cast<unsigned char>(data[k]);
+            } else {
+                *text = QString::fromUtf8(data, size);
+            }
+            return;
+        }
+    }
+    cell = QString::fromUtf8(data, size);
 }
 
 QString numberText(double value)

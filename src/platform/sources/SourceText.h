@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace corvina::sources {
@@ -14,6 +15,13 @@ inline QString decodeWindows1252(const QByteArray& bytes)
     return decodeWindows1252(bytes.constData(), bytes.size());
 }
 
+// A hint that a large buffer about to be written from start to end should use large pages
+// (thousands fewer page faults); nothing changes when the system does not take it.
+void adviseLargeBuffer(void* buffer, qsizetype bytes);
+
+// Windows-1252 bytes as UTF-8.
+QByteArray windows1252ToUtf8(const char* data, qsizetype size);
+
 // Whether the bytes are valid UTF-8 (plain ASCII is).
 bool isValidUtf8(const char* data, qsizetype size);
 // The bytes decoded as UTF-8 in one pass; nullopt when they are not valid UTF-8.
@@ -23,6 +31,12 @@ std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size);
 // decimal separator (',' when decimalComma, else '.'); with decimalComma a '.' groups thousands
 // ("1.234,50"). Blanks around are allowed. Anything else is not a number.
 std::optional<double> parseTextNumber(QStringView text, bool decimalComma);
+// The same for UTF-8 text.
+std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma);
+
+// Sets a cell to the UTF-8 text, reusing the string the cell already holds when no one else
+// shares it (a reader that fills the same cells row after row then allocates almost nothing).
+void assignUtf8(QVariant& cell, const char* data, qsizetype size);
 
 // The shortest text of a number ("12", "12.5", "-0.25").
 QString numberText(double value);

@@ -3,6 +3,7 @@
 // one table of a text, dBase or Access file) read row by row, so that no reader has to hold a
 // whole sheet in memory.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -21,9 +22,9 @@ struct SheetInfo {
 // Returning false stops the reading (the reader then reports no error of its own).
 using RowSink = std::function<bool(int rowNumber, const std::vector<QVariant>& cells)>;
 
-// One row of a text source as views of its cells (an empty view is an empty cell), valid only
-// during the call.
-using TextRowSink = std::function<bool(int rowNumber, const std::vector<QStringView>& cells)>;
+// One row of a text source as UTF-8 views of its cells (an empty view is an empty cell), valid
+// only during the call.
+using TextRowSink = std::function<bool(int rowNumber, const std::vector<QByteArrayView>& cells)>;
 
 // Bytes (or rows) read so far and the total when known (0 when not).
 using ProgressSink = std::function<void(std::int64_t done, std::int64_t total)>;
@@ -48,8 +49,8 @@ public:
     // Text sources hand every cell over as text; the source database then gives a column whose
     // every value reads as a number the number type, as the text driver did.
     virtual bool cellsAreText() const { return false; }
-    // Text sources may hand their rows over as views of the text, which saves a string per cell;
-    // the same rows readSheet gives, when hasTextRows().
+    // Text sources may hand their rows over as UTF-8 views of the text, which saves a string per
+    // cell; the same rows readSheet gives, when hasTextRows().
     virtual bool hasTextRows() const { return false; }
     virtual bool readTextRows(int /*index*/, const TextRowSink& /*sink*/, QString* /*error*/)
     {

@@ -1,6 +1,7 @@
 #include "platform/sources/XlsxReader.h"
 
 #include "platform/sources/SourceText.h"
+#include "platform/sources/XmlEventParser.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,11 +29,29 @@ using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileClose>;
 using ExpatHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ExpatFree>;
 
+// The longest tag or CDATA section of a sheet or the shared strings past the cell limit.
+constexpr std::int64_t kTokenSlack = 64 * 1024;
+
 // The local part of an element or attribute name ("x:c" -> "c").
 const char* localName(const char* name)
 {
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
+    const char* local = name;
+    for (const char* p = name; *p; ++p) {
+        if (*p == ':')
+            local = p + 1;
+    }
+    return local;
+}
+
+// Whether two names are the same (a short inline loop: these run for every cell of a sheet).
+inline bool sameName(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        if (*a != *b)
+            return false;
+        if (*a == 0)
+            return true;
+    }
 }
 
 const char* attribute(const char** atts, const char* wanted)
@@ -110,7 +129,7 @@ struct XlsxReader::Impl {
     }
 
     // Inflates one part piece by piece into `chunk`, checking the size limits.
-    bool streamPart(const QString& name, const std::function<bool(const char*, int, bool last)>& chunk,
+    bool streamPart(const QString& name, const std::function<bool(char*, int, bool last)>& chunk,
                     QString* error, bool required = true)
     {
         const QByteArray n = name.toUtf8();
@@ -173,7 +192,7 @@ struct XlsxReader::Impl {
         bool parsedOk = true;
         const bool ok = streamPart(
             name,
-            [&](const char* data, int size, bool last) {
+            [&](char* data, int size, bool last) {
                 if (XML_Parse(parser.get(), data, size, last ? 1 : 0) == XML_STATUS_ERROR) {
                     if (*stop)
                         return false;
@@ -306,18 +325,18 @@ struct SharedStringsState {
     std::int64_t totalBytes = 0;
     QString error;
     bool stop = false;
-    XML_Parser parser = nullptr;
+    XmlEventParser* parser = nullptr;
 };
 
 void XMLCALL sstStart(void* user, const char* name, const char**)
 {
     auto* s = static_cast<SharedStringsState*>(user);
     const char* local = localName(name);
-    if (std::strcmp(local, "si") == 0)
+    if (sameName(local, "si"))
         s->current.clear();
-    else if (std::strcmp(local, "rPh") == 0)
+    else if (sameName(local, "rPh"))
         ++s->phonetic;
-    else if (std::strcmp(local, "t") == 0)
+    else if (sameName(local, "t"))
         s->inT = s->phonetic == 0;
 }
 
@@ -325,11 +344,11 @@ void XMLCALL sstEnd(void* user, const char* name)
 {
     auto* s = static_cast<SharedStringsState*>(user);
     const char* local = localName(name);
-    if (std::strcmp(local, "si") == 0)
+    if (sameName(local, "si"))
         s->out->append(QString::fromUtf8(s->current));
-    else if (std::strcmp(local, "rPh") == 0)
+    else if (sameName(local, "rPh"))
         --s->phonetic;
-    else if (std::strcmp(local, "t") == 0)
+    else if (sameName(local, "t"))
         s->inT = false;
 }
 
@@ -343,7 +362,7 @@ void XMLCALL sstText(void* user, const char* text, int len)
         s->error = QStringLiteral("Un texto del libro supera el tamano maximo de %1 MB por celda.")
                        .arg(s->maxCell / (1024 * 1024));
         s->stop = true;
-        XML_StopParser(s->parser, XML_FALSE);
+        s->parser->stop();
     }
 }
 
@@ -356,9 +375,14 @@ struct SheetState {
     bool date1904 = false;
     std::int64_t maxCell = 0;
     const RowSink* sink = nullptr;
-    XML_Parser parser = nullptr;
+    XmlEventParser* parser = nullptr;
 
+    // The row's cells; they stay from row to row so that their strings are reused. written[c]
+    // is rowMark when this row has set cells[c].
     std::vector<QVariant> cells;
+    std::vector<unsigned> written;
+    unsigned rowMark = 0;
+    int rowWidth = 0;
     int rowNumber = 0;
     bool inRow = false;
     // current cell
@@ -372,12 +396,24 @@ struct SheetState {
     bool stop = false;
     QString error;
 
+    // The current cell's place in the row.
+    QVariant& cell()
+    {
+        if (static_cast<int>(cells.size()) <= column) {
+            cells.resize(column + 1);
+            written.resize(column + 1, 0);
+        }
+        rowWidth = std::max(rowWidth, column + 1);
+        written[column] = rowMark;
+        return cells[column];
+    }
+
     void fail(const QString& message)
     {
         if (!stop) {
             error = message;
             stop = true;
-            XML_StopParser(parser, XML_FALSE);
+            parser->stop();
         }
     }
 };
@@ -454,7 +490,8 @@ void finishCell(SheetState* s)
                                "inexistente.")
                     .arg(s->rowNumber));
     } else if (t == 'i' || t == 'f') {
-        v = QString::fromUtf8(s->value);
+        // Into the string the column's cell held in the last row, when no one kept it.
+        return assignUtf8(s->cell(), s->value.constData(), s->value.size());
     } else if (t == 'b') {
         v = s->value.trimmed() == "1";
     } else if (t == 'e') {
@@ -483,11 +520,8 @@ void finishCell(SheetState* s)
         else
             v = d;
     }
-    if (v.isValid()) {
-        if (static_cast<int>(s->cells.size()) <= s->column)
-            s->cells.resize(s->column + 1);
-        s->cells[s->column] = std::move(v);
-    }
+    if (v.isValid())
+        s->cell() = std::move(v);
 }
 
 void XMLCALL sheetStart(void* user, const char* name, const char** atts)
@@ -519,22 +553,22 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
         if (col > 16383)
             return s->fail(QStringLiteral("El libro esta danado: columna fuera de rango."));
         s->column = col;
-        s->type = !t                                 ? 'n'
-                  : std::strcmp(t, "s") == 0         ? 's'
-                  : std::strcmp(t, "str") == 0       ? 'f'
-                  : std::strcmp(t, "inlineStr") == 0 ? 'i'
-                                                     : t[0];
+        s->type = !t                         ? 'n'
+                  : sameName(t, "s")         ? 's'
+                  : sameName(t, "str")       ? 'f'
+                  : sameName(t, "inlineStr") ? 'i'
+                                             : t[0];
         s->style = st ? std::atoi(st) : 0;
         s->value.resize(0); // keeps its capacity
-    } else if (std::strcmp(local, "v") == 0) {
+    } else if (sameName(local, "v")) {
         s->inValue = true;
-    } else if (std::strcmp(local, "is") == 0) {
+    } else if (sameName(local, "is")) {
         s->inInline = true;
-    } else if (std::strcmp(local, "rPh") == 0) {
+    } else if (sameName(local, "rPh")) {
         ++s->phonetic;
-    } else if (std::strcmp(local, "t") == 0 && s->inInline && s->phonetic == 0) {
+    } else if (sameName(local, "t") && s->inInline && s->phonetic == 0) {
         s->inValue = true;
-    } else if (std::strcmp(local, "row") == 0) {
+    } else if (sameName(local, "row")) {
         const char* r = attribute(atts, "r");
         int number = s->rowNumber + 1;
         if (r) {
@@ -543,7 +577,8 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
                 return s->fail(QStringLiteral("El libro esta danado: numero de fila invalido."));
         }
         s->rowNumber = number;
-        s->cells.clear();
+        s->rowWidth = 0;
+        ++s->rowMark;
         s->column = -1;
         s->inRow = true;
     }
@@ -555,22 +590,27 @@ void XMLCALL sheetEnd(void* user, const char* name)
     if (s->stop)
         return;
     const char* local = localName(name);
-    if (std::strcmp(local, "v") == 0 || std::strcmp(local, "t") == 0) {
+    if (sameName(local, "v") || sameName(local, "t")) {
         s->inValue = false;
-    } else if (std::strcmp(local, "is") == 0) {
+    } else if (sameName(local, "is")) {
         s->inInline = false;
-    } else if (std::strcmp(local, "rPh") == 0) {
+    } else if (sameName(local, "rPh")) {
         --s->phonetic;
-    } else if (std::strcmp(local, "c") == 0) {
+    } else if (sameName(local, "c")) {
         finishCell(s);
-    } else if (std::strcmp(local, "row") == 0) {
+    } else if (sameName(local, "row")) {
         s->inRow = false;
+        // Cells kept from the last row that this row does not have are emptied.
+        s->cells.resize(s->rowWidth);
         bool any = false;
-        for (const QVariant& v : s->cells)
-            any = any || !v.isNull();
+        for (int c = 0; c < s->rowWidth; ++c) {
+            if (s->written[c] != s->rowMark)
+                s->cells[c] = QVariant();
+            any = any || !s->cells[c].isNull();
+        }
         if (any && !(*s->sink)(s->rowNumber, s->cells)) {
             s->stop = true;
-            XML_StopParser(s->parser, XML_FALSE);
+            s->parser->stop();
         }
     }
 }
@@ -597,16 +637,13 @@ bool XlsxReader::Impl::loadSharedStrings(QString* error)
     st.out = &sharedStrings;
     st.maxCell = limits.maxCellBytes;
     // The workbook's relationships name the part; nearly every writer uses this one.
-    ExpatHandle parser(XML_ParserCreate("UTF-8"));
-    st.parser = parser.get();
-    XML_SetUserData(parser.get(), &st);
-    XML_SetElementHandler(parser.get(), sstStart, sstEnd);
-    XML_SetCharacterDataHandler(parser.get(), sstText);
+    XmlEventParser parser(&st, sstStart, sstEnd, sstText, limits.maxCellBytes + kTokenSlack);
+    st.parser = &parser;
     bool parsedOk = true;
     const bool ok = streamPart(
         QStringLiteral("xl/sharedStrings.xml"),
-        [&](const char* data, int size, bool last) {
-            if (XML_Parse(parser.get(), data, size, last ? 1 : 0) == XML_STATUS_ERROR) {
+        [&](char* data, int size, bool last) {
+            if (!parser.parse(data, size, last)) {
                 parsedOk = false;
                 if (!st.stop)
                     *error = damaged(QStringLiteral("XML invalido en los textos compartidos"));
@@ -718,22 +755,20 @@ bool XlsxReader::readSheet(int index, const RowSink& sink, QString* error)
     st.date1904 = d->date1904;
     st.maxCell = m_limits.maxCellBytes;
     st.sink = &sink;
-    ExpatHandle parser(XML_ParserCreate("UTF-8"));
-    st.parser = parser.get();
-    XML_SetUserData(parser.get(), &st);
-    XML_SetElementHandler(parser.get(), sheetStart, sheetEnd);
-    XML_SetCharacterDataHandler(parser.get(), sheetText);
+    XmlEventParser parser(&st, sheetStart, sheetEnd, sheetText, m_limits.maxCellBytes + kTokenSlack);
+    st.parser = &parser;
     bool parsedOk = true;
     const QString part = d->sheets[index].part;
     const bool ok = d->streamPart(
         part,
-        [&](const char* data, int size, bool last) {
-            if (XML_Parse(parser.get(), data, size, last ? 1 : 0) == XML_STATUS_ERROR) {
+        [&](char* data, int size, bool last) {
+            if (!parser.parse(data, size, last)) {
                 if (!st.stop) {
                     parsedOk = false;
-                    *error = d->damaged(QStringLiteral("XML invalido en la hoja %1, linea %2")
+                    *error = d->damaged(QStringLiteral("XML invalido en la hoja %1, posicion %2: %3")
                                             .arg(d->sheets[index].info.name)
-                                            .arg(XML_GetCurrentLineNumber(parser.get())));
+                                            .arg(parser.errorOffset())
+                                            .arg(parser.errorText()));
                 }
                 return false;
             }

@@ -1,7 +1,9 @@
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/SourceText.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace corvina::sources;
 
@@ -76,5 +78,60 @@ TEST(DelimitedText, Utf8IsDecodedStrictlyAndAnythingElseIsRefused)
                                   QByteArray("abcdefgh\xE2\x82"), QByteArray(40, 'a') + "\xC3"}) {
         EXPECT_FALSE(decodeUtf8Strict(bad.constData(), bad.size()).has_value()) << bad.toStdString();
         EXPECT_FALSE(isValidUtf8(bad.constData(), bad.size())) << bad.toStdString();
+    }
+}
+
+TEST(DelimitedText, NumbersReadAsTheTextDriverReadThem)
+{
+    struct Case {
+        const char* text;
+        bool comma;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"12", false, 12},
+        {" -0,25 ", true, -0.25},
+        {"+7", false, 7},
+        {"1.234,50", true, 1234.5},
+        {"1.234.567", true, 1234567},
+        {"1.23", true, std::nullopt},
+        {"12.5", false, 12.5},
+        {"1,5", false, std::nullopt},
+        {"1.234", false, 1.234},
+        {"", false, std::nullopt},
+        {"-", false, std::nullopt},
+        {"1e5", false, std::nullopt},
+        {"12a", false, std::nullopt},
+        {"1234.567,8", true, std::nullopt},
+        {"\xC2\xA0"
+         "42\xC2\xA0",
+         false, 42}, // non-breaking spaces around
+        {"00000000000000000001.5", false, 1.5},
+        {"123456789012345678901234567890", false, 123456789012345678901234567890.0},
+    };
+    for (const Case& c : cases) {
+        const QByteArray utf8(c.text);
+        EXPECT_EQ(parseTextNumber(QByteArrayView(utf8), c.comma), c.value) << c.text;
+        EXPECT_EQ(parseTextNumber(QString::fromUtf8(utf8), c.comma), c.value) << c.text;
+    }
+    // Every value equals the full decimal conversion of the same digits, to the last bit.
+    std::uint64_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 33;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        std::string digits = std::to_string(next() % 1000000000) + std::to_string(next() % 1000000000);
+        digits = digits.substr(0, 1 + next() % digits.size());
+        const size_t point = next() % (digits.size() + 1);
+        std::string text = digits.substr(0, point);
+        if (point < digits.size())
+            text += "." + digits.substr(point);
+        if (text.front() == '.')
+            text.insert(text.begin(), '0');
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const auto got = parseTextNumber(QByteArrayView(text.data(), qsizetype(text.size())), false);
+        ASSERT_TRUE(got.has_value()) << text;
+        EXPECT_EQ(std::memcmp(&*got, &expected, sizeof expected), 0) << text;
     }
 }

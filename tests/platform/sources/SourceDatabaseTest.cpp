@@ -141,6 +141,21 @@ TEST(XlsxSource, InlineStringsErrorsFormulaTextsBooleansAndInteriorEmptyRows)
     EXPECT_EQ(rowsOf(r), (QStringList{"Uno y dos|<null>", "<null>|<null>", "calc|1"}));
 }
 
+TEST(XlsxSource, EveryRowGoesInInOrderWhenTheTableWidensWhileLoading)
+{
+    // Rows go in several to a statement: a batch cut by the widening and the last partial one
+    // must both arrive.
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("largo.xlsx")))) << db.lastError().toStdString();
+    const SourceResult r = run(db, QStringLiteral("SELECT * FROM [Hoja1$]"));
+    EXPECT_EQ(r.columns, (QStringList{"N", "DOBLE", "F3"}));
+    ASSERT_EQ(r.rows.size(), 37u);
+    for (int i = 1; i <= 37; ++i) {
+        const QString third = i >= 20 ? QStringLiteral("x%1").arg(i) : QStringLiteral("<null>");
+        EXPECT_EQ(rowsOf(r).at(i - 1), QStringLiteral("%1|%2|%3").arg(i).arg(2 * i).arg(third));
+    }
+}
+
 TEST(TextSource, SemicolonFileInWindows1252WithDecimalCommas)
 {
     SourceDatabase db;

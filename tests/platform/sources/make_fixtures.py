@@ -100,6 +100,35 @@ def write_inline_xlsx(path):
     write_minimal_xlsx(path, sheet)
 
 
+def write_gaps_xlsx(path):
+    """Rows without cells the row before had; texts with references and a CR LF."""
+    sheet = (
+        '<?xml version="1.0" encoding="UTF-8"?>\r\n'
+        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+        '<row r="1"><c r="A1" t="inlineStr"><is><t>uno</t></is></c><c r="B1" t="inlineStr"><is><t>dos</t></is></c>'
+        '<c r="C1" t="inlineStr"><is><t>tres</t></is></c></row>'
+        '<row r="2"><c r="A2" t="inlineStr"><is><t>Pi&#241;&#xF3;n &amp; ca\xc3\xb1o</t></is></c></row>'
+        '<row r="3"><c r="B3"/><c r="C3" t="inlineStr"><is><t xml:space="preserve">a\r\nb</t></is></c></row>'
+        "</sheetData></worksheet>"
+    )
+    write_minimal_xlsx(path, sheet.encode("latin-1"))
+
+
+def write_long_xlsx(path):
+    """37 data rows; from row 20 on a third column, so the table widens while it loads."""
+    rows = ['<row r="1"><c r="A1" t="inlineStr"><is><t>N</t></is></c><c r="B1" t="inlineStr"><is><t>DOBLE</t></is></c></row>']
+    for i in range(1, 38):
+        r = i + 1
+        extra = '<c r="C%d" t="inlineStr"><is><t>x%d</t></is></c>' % (r, i) if i >= 20 else ""
+        rows.append('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d"><v>%d</v></c>%s</row>' % (r, r, i, r, 2 * i, extra))
+    sheet = (
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+        + "".join(rows) + "</sheetData></worksheet>"
+    )
+    write_minimal_xlsx(path, sheet)
+
+
 def write_minimal_xlsx(path, sheet_xml, compression=zipfile.ZIP_DEFLATED):
     with zipfile.ZipFile(path, "w", compression) as z:
         z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
@@ -208,6 +237,8 @@ write_xls(os.path.join(out, "lista.xls"))
 write_hidden_xls(os.path.join(out, "ocultas.xls"))
 write_xlsx(os.path.join(out, "lista.xlsx"))
 write_inline_xlsx(os.path.join(out, "inline.xlsx"))
+write_gaps_xlsx(os.path.join(out, "huecos.xlsx"))
+write_long_xlsx(os.path.join(out, "largo.xlsx"))
 write_text_files(out)
 write_schema_ini_folder(os.path.join(out, "con_schema"))
 os.makedirs(os.path.join(out, "dbf"), exist_ok=True)
