@@ -495,12 +495,15 @@ struct SqliteBackend::Impl {
     QHash<QString, ColumnInfo> declaredTypes;
 
     // The schema as this connection knows it: a number that changes with every change of the
-    // schema this connection makes or sees (DDL, ATTACH, a rollback, another connection's DDL).
-    // Everything cached from the schema (column facts, prepared statements, the connection's
-    // translations) is valid for one generation only.
+    // schema this connection makes (DDL, ATTACH, a rollback) or that the library notices
+    // (another connection's DDL: the library then prepares a statement anew, or fails a prepare
+    // on its old copy of the schema and reads the schema again). Everything cached from the
+    // schema (column facts, prepared statements, the connection's translations) is valid for one
+    // generation only. The library's own copy of the schema changes at those same moments, so a
+    // cached fact is never older than the one a fresh look-up would give. (Reading the schema
+    // cookie before every statement would notice another connection's DDL sooner, but costs a
+    // read transaction with its locks per statement.)
     std::uint64_t generation = 0;
-    int mainSchemaVersion = INT_MIN; // main's schema cookie when last read; INT_MIN = unknown
-    SqliteStatement schemaVersion;
     bool schemaChanging = false; // the authorizer saw the statement being prepared change the schema
 
     static int onProgress(void* self)
@@ -566,32 +569,6 @@ struct SqliteBackend::Impl {
         columnMeta.clear();
         translatorMeta.clear();
         statements.clear(); // one in use stays alive with its runner, and is finalized after it
-    }
-
-    // Reads main's schema cookie, which another connection's DDL changes; an unreadable cookie
-    // counts as a change.
-    std::uint64_t refreshGeneration()
-    {
-        if (!db)
-            return generation;
-        if (!schemaVersion)
-            schemaVersion = prepareSqlite(db.get(), QByteArrayLiteral("PRAGMA main.schema_version"));
-        int version = INT_MIN;
-        if (schemaVersion) {
-            if (sqlite3_step(schemaVersion.get()) == SQLITE_ROW)
-                version = sqlite3_column_int(schemaVersion.get(), 0);
-            sqlite3_reset(schemaVersion.get());
-        }
-        if (version == INT_MIN || version != mainSchemaVersion) {
-            const bool seenBefore = mainSchemaVersion != INT_MIN;
-            mainSchemaVersion = version;
-            schemaChanged();
-            // The library reloads its copy of the schema only when a statement over a table finds
-            // the cookie changed; until then column facts would still come from the old copy.
-            if (seenBefore)
-                sqlite3_exec(db.get(), "SELECT 1 FROM main.sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-        }
-        return generation;
     }
 
     // Hashes of the last texts run without being kept.
@@ -715,18 +692,22 @@ struct SqliteBackend::Impl {
 
     void fillColumnMetadata(ColumnInfo& c, const char* database, const char* table, const char* column)
     {
-        ColumnMeta& m = metaOf(database, table, column);
+        const ColumnMeta m = metaOf(database, table, column);
         if (!m.found)
             return;
         c.nullable = !m.notNull;
         c.isKey = m.primaryKey;
-        if (m.primaryKey && !m.autoIncrement && m.keyColumns < 0 &&
-            m.declared.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0)
-            m.keyColumns = keyColumnCount(database, table);
-        c.isIdentity =
-            m.autoIncrement ||
-            (m.primaryKey && m.declared.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0 &&
-             m.keyColumns == 1);
+        // A single INTEGER PRIMARY KEY is the rowid: the database numbers it, as an identity.
+        const bool integerKey =
+            m.primaryKey && m.declared.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
+        int keyColumns = m.keyColumns;
+        if (integerKey && !m.autoIncrement && keyColumns < 0) {
+            const std::uint64_t before = generation;
+            keyColumns = keyColumnCount(database, table);
+            if (generation == before)
+                metaOf(database, table, column).keyColumns = keyColumns;
+        }
+        c.isIdentity = m.autoIncrement || (integerKey && keyColumns == 1);
     }
 
     int keyColumnCount(const char* database, const char* table)
@@ -739,7 +720,10 @@ struct SqliteBackend::Impl {
         StmtHandle stmt(raw);
         sqlite3_bind_text(raw, 1, table, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(raw, 2, database ? database : "main", -1, SQLITE_TRANSIENT);
-        return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+        const int count = sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+        if (sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0) > 0)
+            schemaChanged(); // the library found another connection's change on the way
+        return count;
     }
 
     // The columns of a statement's result, read from the prepared statement (after its first
@@ -886,7 +870,6 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     sqlite3_progress_handler(db.get(), 1000, &Impl::onProgress, d.get());
     sqlite3_set_authorizer(db.get(), &Impl::onAuthorize, d.get());
     d->db = std::move(db);
-    d->mainSchemaVersion = INT_MIN;
     d->schemaChanged();
     m_open = true;
     return true;
@@ -896,7 +879,6 @@ void SqliteBackend::close()
 {
     // Every statement goes before its connection.
     d->statements.clear();
-    d->schemaVersion.reset();
     d->columnMeta.clear();
     d->db.reset();
     m_open = false;
@@ -956,6 +938,8 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         const bool wholeText = first;
         first = false;
         if (rc != SQLITE_OK) {
+            // A failed prepare reads the schema again when it finds its copy outdated.
+            d->schemaChanged();
             const Error e = d->currentError(rc);
             errors.add(e);
             ++result.failedStatements;
@@ -1122,7 +1106,7 @@ std::optional<std::uint64_t> SqliteBackend::schemaGeneration()
 {
     if (!m_open)
         return std::nullopt;
-    return d->refreshGeneration();
+    return d->generation;
 }
 
 std::unique_ptr<Backend> makeSqliteBackend()

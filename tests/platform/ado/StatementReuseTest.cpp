@@ -127,6 +127,9 @@ TEST_F(StatementReuse, SchemaChangedByAnotherConnectionIsSeenByTheNextStatement)
     run(QStringLiteral("CREATE TABLE TA_PAR (X varchar(5) NULL, Y varchar(5) NULL, Z int NULL)"), &other);
     run(QStringLiteral("INSERT INTO TA_PAR (X, Y, Z) VALUES ('1', '2', 3)"), &other);
 
+    // Once a statement of this connection has met the new schema (the library reads the schema
+    // again then), the kept translation goes, as a fresh one would read the new types.
+    EXPECT_EQ(first(QStringLiteral("SELECT COUNT(*) FROM TA_PAR")).toInt64(), 1);
     EXPECT_EQ(first(kSum).toString(), QStringLiteral("12"));
     c.errors().clear();
     auto rs = c.execute(QStringLiteral("SELECT * FROM TA_PAR"));
