@@ -4,6 +4,8 @@
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqlTranslator.h"
 
+#include <utility>
+
 namespace ado {
 
 // One step of a translated batch with the counts of its "?" placeholders worked out once.
@@ -72,12 +74,12 @@ bool lostSince(const ErrorList& errors, int firstNew)
     return false;
 }
 
-void addUp(BatchResult& total, const BatchResult& part)
+void addUp(BatchResult& total, BatchResult&& part)
 {
     if (part.rowsAffected >= 0)
         total.rowsAffected = (total.rowsAffected < 0 ? 0 : total.rowsAffected) + part.rowsAffected;
     if (!total.rows && part.rows)
-        total.rows = part.rows;
+        total.rows = std::move(part.rows);
     total.failedStatements += part.failedStatements;
 }
 
