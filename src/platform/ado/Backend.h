@@ -108,6 +108,11 @@ public:
         (void)collation;
         return false;
     }
+    // A number that changes whenever the schema may have changed (this connection's DDL, a
+    // rollback, another connection's DDL once the database library has noticed it); std::nullopt
+    // when the backend cannot tell. A caller may keep what it derived from the schema (translated
+    // statements) for as long as the number stays the same.
+    virtual std::optional<std::uint64_t> schemaGeneration() { return std::nullopt; }
 };
 
 // The two real backends.

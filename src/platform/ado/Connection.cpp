@@ -4,9 +4,52 @@
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqlTranslator.h"
 
+#include <utility>
+
 namespace ado {
 
+// One step of a translated batch with the counts of its "?" placeholders worked out once.
+struct Connection::PlannedStep {
+    QString sql;
+    QString condition;
+    bool negate = false;
+    std::size_t sqlParams = 0;
+    std::size_t conditionParams = 0;
+    std::size_t allParams = 0; // the step's own and its branches', in text order
+    Plan thenSteps;
+    Plan elseSteps;
+    bool isIf() const { return !condition.isEmpty(); }
+};
+
 namespace {
+
+// Translations kept per connection; past this many distinct texts the oldest are dropped together.
+constexpr int kMaxPlans = 256;
+
+Connection::Plan planOf(const std::vector<SqliteStep>& steps)
+{
+    Connection::Plan plan;
+    plan.reserve(steps.size());
+    for (const SqliteStep& step : steps) {
+        if (!step.isIf() && step.sql.trimmed().isEmpty())
+            continue; // runs nothing and takes no parameter
+        Connection::PlannedStep p;
+        p.sql = step.sql;
+        p.condition = step.condition;
+        p.negate = step.negate;
+        p.sqlParams = sqlPlaceholderCount(step.sql);
+        p.conditionParams = sqlPlaceholderCount(step.condition);
+        p.thenSteps = planOf(step.thenSteps);
+        p.elseSteps = planOf(step.elseSteps);
+        p.allParams = p.sqlParams + p.conditionParams;
+        for (const Connection::Plan* branch : {&p.thenSteps, &p.elseSteps}) {
+            for (const Connection::PlannedStep& s : *branch)
+                p.allParams += s.allParams;
+        }
+        plan.push_back(std::move(p));
+    }
+    return plan;
+}
 
 Error noTransactionError()
 {
@@ -22,16 +65,6 @@ std::vector<Value> takeParams(const std::vector<Value>& params, std::size_t& nex
     return out;
 }
 
-std::size_t stepPlaceholders(const SqliteStep& step)
-{
-    std::size_t count = sqlPlaceholderCount(step.sql) + sqlPlaceholderCount(step.condition);
-    for (const SqliteStep& s : step.thenSteps)
-        count += stepPlaceholders(s);
-    for (const SqliteStep& s : step.elseSteps)
-        count += stepPlaceholders(s);
-    return count;
-}
-
 bool lostSince(const ErrorList& errors, int firstNew)
 {
     for (int i = firstNew; i < errors.count(); ++i) {
@@ -41,12 +74,12 @@ bool lostSince(const ErrorList& errors, int firstNew)
     return false;
 }
 
-void addUp(BatchResult& total, const BatchResult& part)
+void addUp(BatchResult& total, BatchResult&& part)
 {
     if (part.rowsAffected >= 0)
         total.rowsAffected = (total.rowsAffected < 0 ? 0 : total.rowsAffected) + part.rowsAffected;
     if (!total.rows && part.rows)
-        total.rows = part.rows;
+        total.rows = std::move(part.rows);
     total.failedStatements += part.failedStatements;
 }
 
@@ -79,6 +112,7 @@ bool Connection::open(const QString& connectionString)
         return false;
     }
     m_transactionLevel = 0;
+    forgetPlans();
     if (!m_backend->open(*destination, m_connectionTimeout, m_errors)) {
         if (!m_backendInjected)
             m_backend.reset();
@@ -95,6 +129,7 @@ void Connection::close()
             m_backend.reset();
     }
     m_transactionLevel = 0;
+    forgetPlans();
 }
 
 ObjectState Connection::state() const
@@ -128,25 +163,26 @@ bool Connection::usable()
     return false;
 }
 
-void Connection::runSteps(const std::vector<SqliteStep>& steps, const std::vector<Value>& params,
-                          std::size_t& nextParam, BatchResult& result, int firstNewError)
+void Connection::runSteps(const Plan& steps, const std::vector<Value>& params, std::size_t& nextParam,
+                          BatchResult& result, int firstNewError)
 {
-    for (const SqliteStep& step : steps) {
+    auto passOver = [&nextParam](const Plan& branch) {
+        for (const PlannedStep& s : branch)
+            nextParam += s.allParams;
+    };
+    for (const PlannedStep& step : steps) {
         if (lostSince(m_errors, firstNewError))
             return; // nothing more can run on a connection that is gone
         if (step.isIf()) {
-            const std::vector<Value> conditionParams =
-                takeParams(params, nextParam, sqlPlaceholderCount(step.condition));
+            const std::vector<Value> conditionParams = takeParams(params, nextParam, step.conditionParams);
             const BatchResult test =
                 m_backend->execute(step.condition, conditionParams, m_commandTimeout, m_errors);
             if (test.failedStatements > 0) {
                 // The IF statement failed as a whole: neither branch runs, and the branches'
                 // parameters are passed over.
                 result.failedStatements += test.failedStatements;
-                for (const auto* branch : {&step.thenSteps, &step.elseSteps}) {
-                    for (const SqliteStep& s : *branch)
-                        nextParam += stepPlaceholders(s);
-                }
+                passOver(step.thenSteps);
+                passOver(step.elseSteps);
                 continue;
             }
             const bool exists = test.rows && !test.rows->rows.empty();
@@ -154,32 +190,44 @@ void Connection::runSteps(const std::vector<SqliteStep>& steps, const std::vecto
             // Parameters are numbered in text order: the THEN branch's come before the ELSE branch's.
             if (taken) {
                 runSteps(step.thenSteps, params, nextParam, result, firstNewError);
-                for (const SqliteStep& s : step.elseSteps)
-                    nextParam += stepPlaceholders(s);
+                passOver(step.elseSteps);
             } else {
-                for (const SqliteStep& s : step.thenSteps)
-                    nextParam += stepPlaceholders(s);
+                passOver(step.thenSteps);
                 runSteps(step.elseSteps, params, nextParam, result, firstNewError);
             }
             continue;
         }
-        if (step.sql.trimmed().isEmpty())
+        if (nextParam == 0 && step.sqlParams == params.size()) {
+            // The step takes all the values (a statement of its own): no copy of them.
+            nextParam = params.size();
+            addUp(result, m_backend->execute(step.sql, params, m_commandTimeout, m_errors));
             continue;
-        const std::vector<Value> stepParams = takeParams(params, nextParam, sqlPlaceholderCount(step.sql));
+        }
+        const std::vector<Value> stepParams = takeParams(params, nextParam, step.sqlParams);
         addUp(result, m_backend->execute(step.sql, stepParams, m_commandTimeout, m_errors));
     }
 }
 
-BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value>& params)
+void Connection::forgetPlans()
 {
-    ErrorList::Operation operation(m_errors);
-    BatchResult result;
-    if (!usable()) {
-        result.failedStatements = 1;
-        return result;
+    m_plans.clear();
+    m_plansGeneration.reset();
+}
+
+std::shared_ptr<const Connection::Plan> Connection::planFor(const QString& sql, QString* refusal)
+{
+    // The translation reads column facts from the schema: it is kept for as long as the backend
+    // says the schema stayed the same, and translated afresh otherwise.
+    const std::optional<std::uint64_t> generation = m_backend->schemaGeneration();
+    if (generation != m_plansGeneration || !generation) {
+        m_plans.clear();
+        m_plansGeneration = generation;
     }
-    if (m_backend->dialect() != Dialect::SqlServerOnSqlite)
-        return m_backend->execute(sql, params, m_commandTimeout, m_errors);
+    if (generation) {
+        const auto it = m_plans.constFind(sql);
+        if (it != m_plans.constEnd())
+            return it.value();
+    }
 
     TranslatorContext context;
     Backend* backend = m_backend.get();
@@ -195,13 +243,39 @@ BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value
     };
     const Translation translation = translateSqlServerToSqlite(sql, context);
     if (!translation.ok) {
+        *refusal = translation.error;
+        return nullptr;
+    }
+    auto plan = std::make_shared<const Plan>(planOf(translation.steps));
+    if (generation) {
+        if (m_plans.size() >= kMaxPlans)
+            m_plans.clear();
+        m_plans.insert(sql, plan);
+    }
+    return plan;
+}
+
+BatchResult Connection::executeBatch(const QString& sql, const std::vector<Value>& params)
+{
+    ErrorList::Operation operation(m_errors);
+    BatchResult result;
+    if (!usable()) {
+        result.failedStatements = 1;
+        return result;
+    }
+    if (m_backend->dialect() != Dialect::SqlServerOnSqlite)
+        return m_backend->execute(sql, params, m_commandTimeout, m_errors);
+
+    QString refusal;
+    const std::shared_ptr<const Plan> plan = planFor(sql, &refusal);
+    if (!plan) {
         // Nothing of a batch the translator refuses runs.
-        m_errors.add(layerError(kAdoSyntax, QStringLiteral("42000"), translation.error));
+        m_errors.add(layerError(kAdoSyntax, QStringLiteral("42000"), refusal));
         result.failedStatements = 1;
         return result;
     }
     std::size_t nextParam = 0;
-    runSteps(translation.steps, params, nextParam, result, m_errors.count());
+    runSteps(*plan, params, nextParam, result, m_errors.count());
     return result;
 }
 

@@ -11,7 +11,9 @@
 #include "platform/ado/SqlTranslator.h"
 #include "platform/ado/Value.h"
 
+#include <QHash>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,10 +71,16 @@ public:
     Backend* backend() const { return m_backend.get(); }
     void setBackend(std::unique_ptr<Backend> backend);
 
+    // A translated batch, ready to run again (see executeBatch).
+    struct PlannedStep;
+    using Plan = std::vector<PlannedStep>;
+
 private:
     bool usable();
-    void runSteps(const std::vector<SqliteStep>& steps, const std::vector<Value>& params,
-                  std::size_t& nextParam, BatchResult& result, int firstNewError);
+    void runSteps(const Plan& steps, const std::vector<Value>& params, std::size_t& nextParam,
+                  BatchResult& result, int firstNewError);
+    std::shared_ptr<const Plan> planFor(const QString& sql, QString* refusal);
+    void forgetPlans();
 
     std::unique_ptr<Backend> m_backend;
     bool m_backendInjected = false;
@@ -81,6 +89,10 @@ private:
     int m_connectionTimeout = 15;
     int m_commandTimeout = 30;
     int m_transactionLevel = 0;
+    // SQL Server text -> its translation, for one schema generation of the backend: a statement
+    // run again (a Command's text, a repeated query) is translated once.
+    QHash<QString, std::shared_ptr<const Plan>> m_plans;
+    std::optional<std::uint64_t> m_plansGeneration;
 };
 
 } // namespace ado

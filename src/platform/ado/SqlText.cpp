@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <type_traits>
 
 namespace ado {
 
@@ -191,17 +192,35 @@ std::size_t sqlPlaceholderCount(QStringView sql)
     return count;
 }
 
-bool isBlankSql(QStringView sql)
+namespace {
+
+// UTF-16 text also counts Unicode's blanks; in UTF-8 bytes only ASCII ones are blanks.
+template <typename View> bool blankSql(View sql)
 {
+    constexpr bool unicodeBlank = std::is_same_v<View, QStringView>;
     for (qsizetype i = 0; i < sql.size();) {
         const SqlSpan span = spanAt(sql, i);
         if (span.kind == SqlSpanKind::Literal || span.kind == SqlSpanKind::QuotedName)
             return false;
-        if (span.kind == SqlSpanKind::Code && !sql[i].isSpace() && sql[i] != u';')
+        const char16_t c = at(sql, i);
+        if (span.kind == SqlSpanKind::Code && c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' &&
+            c != u'\f' && c != u'\v' && c != u';' && !(unicodeBlank && c > 127 && QChar(c).isSpace()))
             return false;
         i = span.end;
     }
     return true;
+}
+
+} // namespace
+
+bool isBlankSql(QStringView sql)
+{
+    return blankSql(sql);
+}
+
+bool isBlankSql(QByteArrayView utf8)
+{
+    return blankSql(utf8);
 }
 
 QString sqlWithoutComments(QStringView sql)

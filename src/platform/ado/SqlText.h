@@ -33,6 +33,7 @@ std::size_t sqlPlaceholderCount(QStringView sql);
 
 // True when the text holds nothing but blanks, ";" and comments.
 bool isBlankSql(QStringView sql);
+bool isBlankSql(QByteArrayView utf8);
 
 // The text with each comment replaced by one blank; literals and quoted names kept as they are.
 QString sqlWithoutComments(QStringView sql);

@@ -9,11 +9,17 @@
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/ado/SqliteHandle.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <sqlite3.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace ado {
 
@@ -242,6 +248,22 @@ void typeByValues(ColumnInfo& column, std::vector<std::vector<Value>>& rows, int
     }
 }
 
+// Preparing and finalizing a statement over tables with triggers allocates and frees some hundred
+// kilobytes; glibc by default gives freed memory at the heap's top back to the system at once and
+// asks for it again with the next statement (a brk call, page faults and a TLB flush every time).
+// The process keeps up to a few megabytes of freed memory instead. Set once, for the process.
+void keepFreedMemory()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 } // namespace
 
 ColumnInfo columnInfoFromDeclaredType(const QString& declaredType)
@@ -418,11 +440,71 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
     }
 }
 
+// The shape of a prepared statement's result: its columns as the recordset reports them, and how
+// each column's values are read.
+struct ResultShape {
+    bool known = false;
+    int reprepares = 0; // the library's re-prepare count the shape was read at
+    std::vector<ColumnInfo> columns;
+    std::vector<ValueKind> kinds;
+    std::vector<bool> byValues;
+};
+
+// A statement kept prepared for the next time its text comes: a text that holds one statement and
+// changes no schema. Bindings are cleared and the statement reset after every use, so a kept one
+// holds no lock and no transaction open.
+struct CachedStatement {
+    QString sql;
+    SqliteStatement stmt;
+    bool changesRows = false;
+    bool inUse = false;
+    std::uint64_t lastUse = 0;
+    ResultShape shape;
+};
+
 struct SqliteBackend::Impl {
     DbHandle db;
     bool hasDeadline = false;
     bool timedOut = false;
     std::chrono::steady_clock::time_point deadline;
+
+    // Statements prepared once and run again; a few dozen cover a run's repeated statements.
+    static constexpr int kMaxCachedStatements = 64;
+    QHash<QString, std::shared_ptr<CachedStatement>> statements;
+    std::uint64_t useClock = 0;
+
+    // What the database declares for one column (sqlite3_table_column_metadata), by UTF-8
+    // "database\x1ftable\x1fcolumn" ("*" for "any database", as the translator asks).
+    struct ColumnMeta {
+        bool found = false;
+        bool hasDeclared = false;
+        QString declared;
+        QString collation;
+        bool notNull = false;
+        bool primaryKey = false;
+        bool autoIncrement = false;
+        int keyColumns = -1; // the table's key columns; -1 until asked
+        bool text = false;   // of a text type (when hasDeclared)
+    };
+    QHash<QByteArray, ColumnMeta> columnMeta;
+    QByteArray metaKey;
+    // The same for the translator's questions, by "table\x1fcolumn" as it asks them.
+    QHash<QString, ColumnMeta> translatorMeta;
+    QString translatorKey;
+    // Declared type text -> ADO type and size: depends on the text alone, never on the schema.
+    QHash<QString, ColumnInfo> declaredTypes;
+
+    // The schema as this connection knows it: a number that changes with every change of the
+    // schema this connection makes (DDL, ATTACH, a rollback) or that the library notices
+    // (another connection's DDL: the library then prepares a statement anew, or fails a prepare
+    // on its old copy of the schema and reads the schema again). Everything cached from the
+    // schema (column facts, prepared statements, the connection's translations) is valid for one
+    // generation only. The library's own copy of the schema changes at those same moments, so a
+    // cached fact is never older than the one a fresh look-up would give. (Reading the schema
+    // cookie before every statement would notice another connection's DDL sooner, but costs a
+    // read transaction with its locks per statement.)
+    std::uint64_t generation = 0;
+    bool schemaChanging = false; // the authorizer saw the statement being prepared change the schema
 
     static int onProgress(void* self)
     {
@@ -432,6 +514,103 @@ struct SqliteBackend::Impl {
             return 1;
         }
         return 0;
+    }
+
+    // Called by the library while it prepares a statement; allows everything, and notes what
+    // changes the schema (or may put back an older one, as a rollback does).
+    static int onAuthorize(void* self, int action, const char* arg1, const char* arg2, const char*,
+                           const char*)
+    {
+        auto* d = static_cast<Impl*>(self);
+        switch (action) {
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_TABLE:
+        case SQLITE_CREATE_TEMP_INDEX:
+        case SQLITE_CREATE_TEMP_TABLE:
+        case SQLITE_CREATE_TEMP_TRIGGER:
+        case SQLITE_CREATE_TEMP_VIEW:
+        case SQLITE_CREATE_TRIGGER:
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_DROP_INDEX:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_INDEX:
+        case SQLITE_DROP_TEMP_TABLE:
+        case SQLITE_DROP_TEMP_TRIGGER:
+        case SQLITE_DROP_TEMP_VIEW:
+        case SQLITE_DROP_TRIGGER:
+        case SQLITE_DROP_VIEW:
+        case SQLITE_ALTER_TABLE:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+        case SQLITE_CREATE_VTABLE:
+        case SQLITE_DROP_VTABLE:
+            d->schemaChanging = true;
+            break;
+        case SQLITE_PRAGMA:
+            // A pragma that sets something (writable_schema among them); reading ones are safe.
+            if (arg2)
+                d->schemaChanging = true;
+            break;
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+            if (arg1 && qstricmp(arg1, "ROLLBACK") == 0)
+                d->schemaChanging = true;
+            break;
+        default:
+            break;
+        }
+        return SQLITE_OK;
+    }
+
+    // Forgets everything read from the schema.
+    void schemaChanged()
+    {
+        ++generation;
+        columnMeta.clear();
+        translatorMeta.clear();
+        statements.clear(); // one in use stays alive with its runner, and is finalized after it
+    }
+
+    // Hashes of the last texts run without being kept.
+    std::array<std::size_t, 64> recentTexts{};
+    std::size_t nextRecent = 0;
+
+    bool seenBefore(const QString& sql)
+    {
+        const std::size_t hash = qHash(sql);
+        if (std::find(recentTexts.begin(), recentTexts.end(), hash) != recentTexts.end())
+            return true;
+        recentTexts[nextRecent] = hash;
+        nextRecent = (nextRecent + 1) % recentTexts.size();
+        return false;
+    }
+
+    std::shared_ptr<CachedStatement> takeCached(const QString& sql)
+    {
+        const auto it = statements.constFind(sql);
+        if (it == statements.constEnd() || it.value()->inUse)
+            return nullptr;
+        std::shared_ptr<CachedStatement> entry = it.value();
+        entry->inUse = true;
+        entry->lastUse = ++useClock;
+        return entry;
+    }
+
+    void keep(const std::shared_ptr<CachedStatement>& entry)
+    {
+        if (statements.size() >= kMaxCachedStatements) {
+            auto oldest = statements.end();
+            for (auto it = statements.begin(); it != statements.end(); ++it) {
+                if (!it.value()->inUse &&
+                    (oldest == statements.end() || it.value()->lastUse < oldest.value()->lastUse))
+                    oldest = it;
+            }
+            if (oldest == statements.end())
+                return;
+            statements.erase(oldest);
+        }
+        entry->lastUse = ++useClock;
+        statements.insert(entry->sql, entry);
     }
 
     Error currentError(int rc) const
@@ -448,7 +627,12 @@ struct SqliteBackend::Impl {
             errors.add(lostConnectionError());
             return false;
         }
+        const bool inTransaction = sqlite3_get_autocommit(db.get()) == 0;
         const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
+        // A rollback (asked for, or done by the library after a failure) may put back an older schema.
+        if (qstricmp(sql, "ROLLBACK") == 0 ||
+            (inTransaction && sqlite3_get_autocommit(db.get()) != 0 && rc != SQLITE_OK))
+            schemaChanged();
         if (rc != SQLITE_OK) {
             errors.add(currentError(rc));
             return false;
@@ -456,19 +640,74 @@ struct SqliteBackend::Impl {
         return true;
     }
 
-    void fillColumnMetadata(ColumnInfo& c, const char* database, const char* table, const char* column)
+    const ColumnInfo& typeOf(const char* declared)
     {
+        const QString text = fromUtf8(declared);
+        auto it = declaredTypes.constFind(text);
+        if (it == declaredTypes.constEnd()) {
+            if (declaredTypes.size() > 1024)
+                declaredTypes.clear();
+            it = declaredTypes.insert(text, columnInfoFromDeclaredType(text));
+        }
+        return it.value();
+    }
+
+    ColumnMeta& metaOf(const char* database, const char* table, const char* column)
+    {
+        // The key is built in a kept buffer: a look-up allocates nothing, only a new entry does.
+        metaKey.resize(0);
+        metaKey.append(database ? database : "*").append('\x1f').append(table).append('\x1f').append(column);
+        auto it = columnMeta.find(metaKey);
+        if (it != columnMeta.end())
+            return it.value();
+        ColumnMeta m;
         const char* declared = nullptr;
         const char* collation = nullptr;
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
-        if (sqlite3_table_column_metadata(db.get(), database, table, column, &declared, &collation, &notNull,
-                                          &primaryKey, &autoIncrement) != SQLITE_OK)
+        if (db && sqlite3_table_column_metadata(db.get(), database, table, column, &declared, &collation,
+                                                &notNull, &primaryKey, &autoIncrement) == SQLITE_OK) {
+            m.found = true;
+            m.hasDeclared = declared != nullptr;
+            m.declared = fromUtf8(declared);
+            m.collation = fromUtf8(collation);
+            m.notNull = notNull != 0;
+            m.primaryKey = primaryKey != 0;
+            m.autoIncrement = autoIncrement != 0;
+            m.text = m.hasDeclared && kindOf(typeOf(declared).type) == ValueKind::Text;
+        }
+        return columnMeta.insert(QByteArray(metaKey.constData(), metaKey.size()), m).value();
+    }
+
+    const ColumnMeta& translatorMetaOf(const QString& table, const QString& column)
+    {
+        translatorKey.resize(0);
+        translatorKey.append(table).append(QChar(0x1f)).append(column);
+        auto it = translatorMeta.constFind(translatorKey);
+        if (it == translatorMeta.constEnd()) {
+            const ColumnMeta& m = metaOf(nullptr, table.toUtf8().constData(), column.toUtf8().constData());
+            it = translatorMeta.insert(QString(translatorKey.constData(), translatorKey.size()), m);
+        }
+        return it.value();
+    }
+
+    void fillColumnMetadata(ColumnInfo& c, const char* database, const char* table, const char* column)
+    {
+        const ColumnMeta m = metaOf(database, table, column);
+        if (!m.found)
             return;
-        c.nullable = notNull == 0;
-        c.isKey = primaryKey != 0;
-        c.isIdentity =
-            autoIncrement != 0 || (primaryKey != 0 && declared && qstricmp(declared, "integer") == 0 &&
-                                   keyColumnCount(database, table) == 1);
+        c.nullable = !m.notNull;
+        c.isKey = m.primaryKey;
+        // A single INTEGER PRIMARY KEY is the rowid: the database numbers it, as an identity.
+        const bool integerKey =
+            m.primaryKey && m.declared.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
+        int keyColumns = m.keyColumns;
+        if (integerKey && !m.autoIncrement && keyColumns < 0) {
+            const std::uint64_t before = generation;
+            keyColumns = keyColumnCount(database, table);
+            if (generation == before)
+                metaOf(database, table, column).keyColumns = keyColumns;
+        }
+        c.isIdentity = m.autoIncrement || (integerKey && keyColumns == 1);
     }
 
     int keyColumnCount(const char* database, const char* table)
@@ -481,7 +720,103 @@ struct SqliteBackend::Impl {
         StmtHandle stmt(raw);
         sqlite3_bind_text(raw, 1, table, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(raw, 2, database ? database : "main", -1, SQLITE_TRANSIENT);
-        return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+        const int count = sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+        if (sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0) > 0)
+            schemaChanged(); // the library found another connection's change on the way
+        return count;
+    }
+
+    // The columns of a statement's result, read from the prepared statement (after its first
+    // step, when the library has re-prepared it for a changed schema).
+    void readShape(sqlite3_stmt* raw, ResultShape& shape)
+    {
+        const int columnCount = sqlite3_column_count(raw);
+        shape.columns.clear();
+        shape.kinds.clear();
+        shape.byValues.clear();
+        shape.columns.reserve(static_cast<std::size_t>(columnCount));
+        for (int i = 0; i < columnCount; ++i) {
+            ColumnInfo c = typeOf(sqlite3_column_decltype(raw, i));
+            shape.byValues.push_back(c.type == adEmpty);
+            c.name = fromUtf8(sqlite3_column_name(raw, i));
+            const char* table = sqlite3_column_table_name(raw, i);
+            const char* origin = sqlite3_column_origin_name(raw, i);
+            if (table && origin) {
+                c.baseTable = fromUtf8(table);
+                c.baseColumn = fromUtf8(origin);
+                fillColumnMetadata(c, sqlite3_column_database_name(raw, i), table, origin);
+            }
+            shape.kinds.push_back(kindOf(c.type));
+            shape.columns.push_back(std::move(c));
+        }
+        shape.reprepares = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+        shape.known = true;
+    }
+
+    enum class StatementEnd { Next, StopBatch };
+
+    // Binds, steps and reads one prepared statement; adds its failure to `errors`.
+    StatementEnd run(sqlite3_stmt* raw, ResultShape& shape, bool changes, const std::vector<Value>& params,
+                     std::size_t& nextParam, BatchResult& result, long& changed, bool& anyChange,
+                     ErrorList& errors)
+    {
+        sqlite3* handle = db.get();
+        const int parameterCount = sqlite3_bind_parameter_count(raw);
+        for (int i = 1; i <= parameterCount; ++i) {
+            if (nextParam < params.size())
+                bindValue(raw, i, params[nextParam]);
+            ++nextParam;
+        }
+        const bool inTransaction = sqlite3_get_autocommit(handle) == 0;
+        const int reprepares = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+        int rc = sqlite3_step(raw);
+        if (sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0) != reprepares) {
+            // Another connection changed the schema: the library prepared the statement anew, and
+            // what was read from the old schema goes.
+            schemaChanged();
+            shape.known = false;
+        }
+        const bool capture = (rc == SQLITE_ROW || rc == SQLITE_DONE) && sqlite3_column_count(raw) > 0 &&
+                             !result.rows.has_value();
+        ResultSet rows;
+        if (capture) {
+            if (!shape.known || shape.reprepares != sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0))
+                readShape(raw, shape);
+            rows.columns = shape.columns;
+        }
+        const std::size_t columnCount = shape.kinds.size();
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) {
+            if (!capture)
+                continue;
+            std::vector<Value> row;
+            row.reserve(columnCount);
+            for (std::size_t i = 0; i < columnCount; ++i)
+                row.push_back(readValue(raw, static_cast<int>(i), shape.kinds[i]));
+            rows.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            const Error e = timedOut ? timeoutError() : currentError(rc);
+            errors.add(e);
+            ++result.failedStatements;
+            if (inTransaction && sqlite3_get_autocommit(handle) != 0)
+                schemaChanged(); // the library rolled the transaction back
+            // A time-out ends the command, and a lost connection ends everything.
+            if (timedOut || e.sqlState.startsWith(QLatin1String("08")))
+                return StatementEnd::StopBatch;
+            return StatementEnd::Next;
+        }
+        if (capture) {
+            for (std::size_t i = 0; i < columnCount; ++i) {
+                if (shape.byValues[i])
+                    typeByValues(rows.columns[i], rows.rows, static_cast<int>(i));
+            }
+            result.rows = std::move(rows);
+        }
+        if (changes) {
+            changed += sqlite3_changes(handle);
+            anyChange = true;
+        }
+        return StatementEnd::Next;
     }
 };
 
@@ -496,6 +831,7 @@ sqlite3* SqliteBackend::handle() const
 bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeoutSeconds, ErrorList& errors)
 {
     close();
+    keepFreedMemory();
     const QByteArray path = destination.sqlitePath.toUtf8();
     const int flags =
         destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -532,13 +868,18 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     }
     registerSqlServerFunctions(db.get());
     sqlite3_progress_handler(db.get(), 1000, &Impl::onProgress, d.get());
+    sqlite3_set_authorizer(db.get(), &Impl::onAuthorize, d.get());
     d->db = std::move(db);
+    d->schemaChanged();
     m_open = true;
     return true;
 }
 
 void SqliteBackend::close()
 {
+    // Every statement goes before its connection.
+    d->statements.clear();
+    d->columnMeta.clear();
     d->db.reset();
     m_open = false;
 }
@@ -567,18 +908,38 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         ~DeadlineReset() { d->hasDeadline = false; }
     } deadlineReset{d.get()};
 
-    const QByteArray utf8 = sql.toUtf8();
-    const char* p = utf8.constData();
-    const char* end = p + utf8.size();
     std::size_t nextParam = 0;
     long changed = 0;
     bool anyChange = false;
 
+    // A text run before that holds one statement runs its kept prepared statement.
+    if (const std::shared_ptr<CachedStatement> cached = d->takeCached(sql)) {
+        sqlite3_stmt* raw = cached->stmt.get();
+        d->run(raw, cached->shape, cached->changesRows, params, nextParam, result, changed, anyChange,
+               errors);
+        sqlite3_reset(raw);
+        sqlite3_clear_bindings(raw);
+        cached->inUse = false;
+        result.rowsAffected = anyChange ? changed : -1;
+        return result;
+    }
+
+    const QByteArray utf8 = sql.toUtf8();
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    bool first = true;
+
     while (p < end) {
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
+        d->schemaChanging = false;
         int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &raw, &tail);
+        const bool schemaChanging = d->schemaChanging;
+        const bool wholeText = first;
+        first = false;
         if (rc != SQLITE_OK) {
+            // A failed prepare reads the schema again when it finds its copy outdated.
+            d->schemaChanged();
             const Error e = d->currentError(rc);
             errors.add(e);
             ++result.failedStatements;
@@ -598,64 +959,32 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         }
         p = tail;
         StmtHandle stmt(raw);
+        const bool changes = changesRows(raw);
 
-        const int parameterCount = sqlite3_bind_parameter_count(raw);
-        for (int i = 1; i <= parameterCount; ++i) {
-            if (nextParam < params.size())
-                bindValue(raw, i, params[nextParam]);
-            ++nextParam;
+        // The one statement of a text, when it changes no schema, is kept for the next time: one
+        // with parameters at once, one without when its text comes a second time (a text with its
+        // values written in rarely does).
+        Impl::StatementEnd next;
+        if (wholeText && !schemaChanging && isBlankSql(QByteArrayView(p, end - p)) &&
+            (sqlite3_bind_parameter_count(raw) > 0 || d->seenBefore(sql))) {
+            auto entry = std::make_shared<CachedStatement>();
+            entry->sql = sql;
+            entry->stmt = std::move(stmt);
+            entry->changesRows = changes;
+            entry->inUse = true;
+            d->keep(entry);
+            next = d->run(raw, entry->shape, changes, params, nextParam, result, changed, anyChange, errors);
+            sqlite3_reset(raw);
+            sqlite3_clear_bindings(raw);
+            entry->inUse = false;
+        } else {
+            ResultShape shape;
+            next = d->run(raw, shape, changes, params, nextParam, result, changed, anyChange, errors);
         }
-
-        const int columnCount = sqlite3_column_count(raw);
-        const bool capture = columnCount > 0 && !result.rows.has_value();
-        ResultSet rows;
-        std::vector<ValueKind> kinds;
-        std::vector<bool> byValues;
-        if (capture) {
-            for (int i = 0; i < columnCount; ++i) {
-                ColumnInfo c = columnInfoFromDeclaredType(fromUtf8(sqlite3_column_decltype(raw, i)));
-                byValues.push_back(c.type == adEmpty);
-                c.name = fromUtf8(sqlite3_column_name(raw, i));
-                const char* table = sqlite3_column_table_name(raw, i);
-                const char* origin = sqlite3_column_origin_name(raw, i);
-                if (table && origin) {
-                    c.baseTable = fromUtf8(table);
-                    c.baseColumn = fromUtf8(origin);
-                    d->fillColumnMetadata(c, sqlite3_column_database_name(raw, i), table, origin);
-                }
-                kinds.push_back(kindOf(c.type));
-                rows.columns.push_back(c);
-            }
-        }
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-            if (!capture)
-                continue;
-            std::vector<Value> row;
-            row.reserve(static_cast<std::size_t>(columnCount));
-            for (int i = 0; i < columnCount; ++i)
-                row.push_back(readValue(raw, i, kinds[static_cast<std::size_t>(i)]));
-            rows.rows.push_back(std::move(row));
-        }
-        if (rc != SQLITE_DONE) {
-            const Error e = d->timedOut ? timeoutError() : d->currentError(rc);
-            errors.add(e);
-            ++result.failedStatements;
-            // A time-out ends the command, and a lost connection ends everything.
-            if (d->timedOut || e.sqlState.startsWith(QLatin1String("08")))
-                break;
-            continue;
-        }
-        if (capture) {
-            for (int i = 0; i < columnCount; ++i) {
-                if (byValues[static_cast<std::size_t>(i)])
-                    typeByValues(rows.columns[static_cast<std::size_t>(i)], rows.rows, i);
-            }
-            result.rows = std::move(rows);
-        }
-        if (changesRows(raw)) {
-            changed += sqlite3_changes(db);
-            anyChange = true;
-        }
+        if (schemaChanging)
+            d->schemaChanged();
+        if (next == Impl::StatementEnd::StopBatch)
+            break;
     }
     result.rowsAffected = anyChange ? changed : -1;
     return result;
@@ -754,15 +1083,10 @@ std::optional<bool> SqliteBackend::isTextColumn(const QString& table, const QStr
 {
     if (!d->db)
         return std::nullopt;
-    const char* declared = nullptr;
-    const QByteArray t = table.toUtf8();
-    const QByteArray c = column.toUtf8();
-    if (sqlite3_table_column_metadata(d->db.get(), nullptr, t.constData(), c.constData(), &declared, nullptr,
-                                      nullptr, nullptr, nullptr) != SQLITE_OK)
+    const Impl::ColumnMeta& m = d->translatorMetaOf(table, column);
+    if (!m.found || !m.hasDeclared)
         return std::nullopt;
-    if (!declared)
-        return std::nullopt;
-    return kindOf(columnInfoFromDeclaredType(fromUtf8(declared)).type) == ValueKind::Text;
+    return m.text;
 }
 
 bool SqliteBackend::columnDeclaration(const QString& table, const QString& column, QString* declaredType,
@@ -770,16 +1094,19 @@ bool SqliteBackend::columnDeclaration(const QString& table, const QString& colum
 {
     if (!d->db)
         return false;
-    const char* declared = nullptr;
-    const char* collSeq = nullptr;
-    const QByteArray t = table.toUtf8();
-    const QByteArray c = column.toUtf8();
-    if (sqlite3_table_column_metadata(d->db.get(), nullptr, t.constData(), c.constData(), &declared, &collSeq,
-                                      nullptr, nullptr, nullptr) != SQLITE_OK)
+    const Impl::ColumnMeta& m = d->translatorMetaOf(table, column);
+    if (!m.found)
         return false;
-    *declaredType = fromUtf8(declared);
-    *collation = fromUtf8(collSeq);
+    *declaredType = m.declared;
+    *collation = m.collation;
     return true;
+}
+
+std::optional<std::uint64_t> SqliteBackend::schemaGeneration()
+{
+    if (!m_open)
+        return std::nullopt;
+    return d->generation;
 }
 
 std::unique_ptr<Backend> makeSqliteBackend()

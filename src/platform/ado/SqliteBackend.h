@@ -43,6 +43,7 @@ public:
     std::optional<bool> isTextColumn(const QString& table, const QString& column) override;
     bool columnDeclaration(const QString& table, const QString& column, QString* declaredType,
                            QString* collation) override;
+    std::optional<std::uint64_t> schemaGeneration() override;
 
     // The library handle (nullptr when closed), for registering functions and for tests.
     sqlite3* handle() const;

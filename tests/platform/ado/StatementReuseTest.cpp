@@ -1,0 +1,231 @@
+// A statement run again reuses its translation and its prepared statement: what it returns must be
+// what a fresh one returns, whatever changed in between (the schema, by this connection or another,
+// a rollback; the parameters' values and types; a failure of the statement itself).
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/ErrorNumbers.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ado;
+
+namespace {
+
+std::string describe(const ErrorList& errors)
+{
+    return errors.descriptions().toStdString();
+}
+
+class StatementReuse : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Connection c;
+    QString connectionString() const
+    {
+        return QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("familia.db"));
+    }
+    void SetUp() override { ASSERT_TRUE(c.open(connectionString())) << describe(c.errors()); }
+    void run(const QString& sql, Connection* on = nullptr)
+    {
+        Connection& k = on ? *on : c;
+        k.errors().clear();
+        k.execute(sql);
+        ASSERT_TRUE(k.errors().empty()) << sql.toStdString() << ": " << describe(k.errors());
+    }
+    // The first row's first value of a query, as a Value.
+    Value first(const QString& sql, const std::vector<Value>& params = {})
+    {
+        c.errors().clear();
+        auto rs = c.execute(sql, nullptr, params);
+        EXPECT_TRUE(c.errors().empty()) << sql.toStdString() << ": " << describe(c.errors());
+        if (!rs->isOpen() || rs->eof())
+            return Value();
+        return rs->value(0);
+    }
+};
+
+// "+" between two columns adds numbers and joins texts: the translation of the same text differs
+// with the columns' declared types.
+const QString kSum = QStringLiteral("SELECT X + Y AS S FROM TA_PAR");
+
+} // namespace
+
+TEST_F(StatementReuse, TableDroppedAndCreatedAgainBetweenTwoIdenticalStatementsIsTranslatedAfresh)
+{
+    run(QStringLiteral("CREATE TABLE TA_PAR (X int NULL, Y int NULL)"));
+    run(QStringLiteral("INSERT INTO TA_PAR (X, Y) VALUES (1, 2)"));
+    EXPECT_EQ(first(kSum).toInt64(), 3);
+    EXPECT_EQ(first(kSum).toInt64(), 3);
+
+    run(QStringLiteral("DROP TABLE TA_PAR"));
+    run(QStringLiteral("CREATE TABLE TA_PAR (X varchar(5) NULL, Y varchar(5) NULL)"));
+    run(QStringLiteral("INSERT INTO TA_PAR (X, Y) VALUES ('1', '2')"));
+    EXPECT_EQ(first(kSum).toString(), QStringLiteral("12"));
+
+    // A column added to the table shows in the next SELECT * of the same text.
+    const QString all = QStringLiteral("SELECT * FROM TA_PAR");
+    c.errors().clear();
+    EXPECT_EQ(c.execute(all)->fieldCount(), 2);
+    run(QStringLiteral("ALTER TABLE TA_PAR ADD Z int NULL"));
+    auto rs = c.execute(all);
+    ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+    ASSERT_EQ(rs->fieldCount(), 3);
+    EXPECT_EQ(rs->field(2).name, QStringLiteral("Z"));
+}
+
+TEST_F(StatementReuse, TempTableOfTheSameNameWithOtherTypesIsTranslatedAfresh)
+{
+    const QString sum = QStringLiteral("SELECT A + B FROM #T");
+    run(QStringLiteral("CREATE TABLE #T (A varchar(5) NULL, B varchar(5) NULL)"));
+    run(QStringLiteral("INSERT INTO #T (A, B) VALUES ('4', '5')"));
+    EXPECT_EQ(first(sum).toString(), QStringLiteral("45"));
+    EXPECT_EQ(first(sum).toString(), QStringLiteral("45"));
+
+    run(QStringLiteral("DROP TABLE #T"));
+    run(QStringLiteral("CREATE TABLE #T (A int NULL, B int NULL)"));
+    run(QStringLiteral("INSERT INTO #T (A, B) VALUES (4, 5)"));
+    EXPECT_EQ(first(sum).toInt64(), 9);
+
+    // A batch that creates and drops its own table runs again as it ran the first time.
+    run(QStringLiteral("DROP TABLE #T"));
+    const QString batch = QStringLiteral("CREATE TABLE #U (A varchar(5) NULL, B varchar(5) NULL)\n"
+                                         "INSERT INTO #U (A, B) VALUES ('6', '7')\n"
+                                         "SELECT A + B FROM #U\n"
+                                         "DROP TABLE #U");
+    const Value once = first(batch);
+    EXPECT_FALSE(once.isNull());
+    EXPECT_EQ(first(batch), once);
+}
+
+TEST_F(StatementReuse, RollbackPutsBackTheSchemaTheNextStatementIsTranslatedFor)
+{
+    run(QStringLiteral("CREATE TABLE TA_PAR (X int NULL, Y int NULL)"));
+    run(QStringLiteral("INSERT INTO TA_PAR (X, Y) VALUES (1, 2)"));
+    EXPECT_EQ(first(kSum).toInt64(), 3);
+
+    ASSERT_TRUE(c.beginTrans());
+    run(QStringLiteral("DROP TABLE TA_PAR"));
+    run(QStringLiteral("CREATE TABLE TA_PAR (X varchar(5) NULL, Y varchar(5) NULL)"));
+    run(QStringLiteral("INSERT INTO TA_PAR (X, Y) VALUES ('1', '2')"));
+    EXPECT_EQ(first(kSum).toString(), QStringLiteral("12"));
+    ASSERT_TRUE(c.rollbackTrans());
+
+    EXPECT_EQ(first(kSum).toInt64(), 3);
+}
+
+TEST_F(StatementReuse, SchemaChangedByAnotherConnectionIsSeenByTheNextStatement)
+{
+    run(QStringLiteral("CREATE TABLE TA_PAR (X int NULL, Y int NULL)"));
+    run(QStringLiteral("INSERT INTO TA_PAR (X, Y) VALUES (1, 2)"));
+    EXPECT_EQ(first(kSum).toInt64(), 3);
+    EXPECT_EQ(first(kSum).toInt64(), 3);
+
+    Connection other;
+    ASSERT_TRUE(other.open(connectionString())) << describe(other.errors());
+    run(QStringLiteral("DROP TABLE TA_PAR"), &other);
+    run(QStringLiteral("CREATE TABLE TA_PAR (X varchar(5) NULL, Y varchar(5) NULL, Z int NULL)"), &other);
+    run(QStringLiteral("INSERT INTO TA_PAR (X, Y, Z) VALUES ('1', '2', 3)"), &other);
+
+    // Once a statement of this connection has met the new schema (the library reads the schema
+    // again then), the kept translation goes, as a fresh one would read the new types.
+    EXPECT_EQ(first(QStringLiteral("SELECT COUNT(*) FROM TA_PAR")).toInt64(), 1);
+    EXPECT_EQ(first(kSum).toString(), QStringLiteral("12"));
+    c.errors().clear();
+    auto rs = c.execute(QStringLiteral("SELECT * FROM TA_PAR"));
+    ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+    EXPECT_EQ(rs->fieldCount(), 3);
+}
+
+TEST_F(StatementReuse, ParameterisedStatementRunAgainTakesEachRunsValuesAndTypes)
+{
+    run(QStringLiteral("CREATE TABLE TA_VAL (ID int NOT NULL PRIMARY KEY, TXT varchar(20) NULL, "
+                       "IMP money NULL, FH datetime NULL)"));
+    const QString insert = QStringLiteral("INSERT INTO TA_VAL (ID, TXT, IMP, FH) VALUES (?, ?, ?, ?)");
+    const QDateTime day(QDate(2024, 2, 29), QTime(13, 45, 10));
+    struct Case {
+        std::vector<Value> params;
+        std::int64_t id;
+        QString text; // null = NULL
+        double amount;
+    };
+    const std::vector<Case> cases = {
+        {{Value(std::int64_t(1)), Value(QStringLiteral("uno")), Value(1.5), Value(day)},
+         1,
+         QStringLiteral("uno"),
+         1.5},
+        {{Value(QStringLiteral("2")), Value(), Value(std::int64_t(7)), Value()}, 2, QString(), 7},
+        // Fewer values than placeholders: the rest are NULL, not the last run's.
+        {{Value(std::int64_t(3))}, 3, QString(), 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        long affected = 0;
+        c.errors().clear();
+        c.execute(insert, &affected, k.params);
+        ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+        EXPECT_EQ(affected, 1);
+    }
+    const QString select = QStringLiteral("SELECT ID, TXT, IMP, FH FROM TA_VAL WHERE ID = ?");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        c.errors().clear();
+        auto rs = c.execute(select, nullptr, {Value(k.id)});
+        ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+        ASSERT_FALSE(rs->eof());
+        EXPECT_EQ(rs->value(0).toInt64(), k.id);
+        EXPECT_EQ(rs->value(1).isNull(), k.text.isNull());
+        EXPECT_EQ(rs->value(1).toString(), k.text);
+        if (k.amount == 0)
+            EXPECT_TRUE(rs->value(2).isNull());
+        else
+            EXPECT_DOUBLE_EQ(rs->value(2).toDouble(), k.amount);
+        EXPECT_EQ(rs->value(3).isNull(), k.id != 1);
+    }
+    EXPECT_EQ(first(select, {Value(std::int64_t(1))}).toInt64(), 1);
+    EXPECT_EQ(
+        first(QStringLiteral("SELECT FH FROM TA_VAL WHERE ID = ?"), {Value(std::int64_t(1))}).toDateTime(),
+        day);
+    // A value that matches nothing gives no row, not the last run's.
+    c.errors().clear();
+    EXPECT_TRUE(c.execute(select, nullptr, {Value(std::int64_t(99))})->eof());
+}
+
+TEST_F(StatementReuse, FailureOfAReusedStatementReplacesTheErrorsListAndSuccessLeavesIt)
+{
+    run(QStringLiteral("CREATE TABLE TA_KEY (ID int NOT NULL PRIMARY KEY, TXT varchar(3) NULL)"));
+    const QString insert = QStringLiteral("INSERT INTO TA_KEY (ID, TXT) VALUES (?, ?)");
+    long affected = 0;
+    c.execute(insert, &affected, {Value(std::int64_t(1)), Value(QStringLiteral("a"))});
+    ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+
+    // The same statement fails: its entry replaces the list, and it changed no row.
+    c.errors().add(layerError(1, QString(), QStringLiteral("anterior")));
+    affected = 123;
+    c.execute(insert, &affected, {Value(std::int64_t(1)), Value(QStringLiteral("b"))});
+    ASSERT_EQ(c.errors().count(), 1) << describe(c.errors());
+    EXPECT_EQ(c.errors().first().nativeError, 2627);
+
+    // Too long a text: truncation, 8152.
+    c.execute(insert, &affected, {Value(std::int64_t(2)), Value(QStringLiteral("largo"))});
+    ASSERT_EQ(c.errors().count(), 1) << describe(c.errors());
+    EXPECT_EQ(c.errors().first().nativeError, 8152);
+
+    // It runs again after its failures, and a success leaves the list as it was.
+    affected = 0;
+    c.execute(insert, &affected, {Value(std::int64_t(2)), Value(QStringLiteral("ok"))});
+    ASSERT_EQ(c.errors().count(), 1);
+    EXPECT_EQ(c.errors().first().nativeError, 8152);
+    EXPECT_EQ(affected, 1);
+
+    // Nothing of the reused statements is left holding the table: it can be dropped, and another
+    // connection can write to the database.
+    Connection other;
+    ASSERT_TRUE(other.open(connectionString())) << describe(other.errors());
+    run(QStringLiteral("INSERT INTO TA_KEY (ID, TXT) VALUES (3, 'c')"), &other);
+    run(QStringLiteral("DROP TABLE TA_KEY"));
+    c.errors().clear();
+    c.execute(insert, &affected, {Value(std::int64_t(4)), Value(QStringLiteral("d"))});
+    ASSERT_EQ(c.errors().count(), 1);
+    EXPECT_EQ(c.errors().first().nativeError, 208);
+}
