@@ -1,8 +1,11 @@
 #include "pricing/ConsultaParametrizada.h"
 
 #include "data/DB_Dll.h"
+#include "data/Sesion.h"
 #include "platform/ado/SqlText.h"
 #include "platform/koranet/SqlLiteral.h"
+
+#include <QHash>
 
 namespace corvina::pricing {
 
@@ -43,6 +46,25 @@ bool enlacePerdido(const ado::Connection& cn, ado::ErrorMark desde)
             return true;
     }
     return false;
+}
+
+// The "SS_" synonyms of a text, kept per text: the same few texts come for every row.
+QString conSinonimos(const DB_Dll& db, const QString& sql)
+{
+    struct Reescrita {
+        bool esAdmin;
+        bool confidencialidad;
+        QString texto;
+    };
+    static QHash<QString, Reescrita> memoria;
+    const auto it = memoria.constFind(sql);
+    if (it != memoria.cend() && it->esAdmin == db.gEsAdmin && it->confidencialidad == gSSConfidencialidad)
+        return it->texto;
+    if (memoria.size() > 256)
+        memoria.clear();
+    const QString texto = db.SS_TSinonimos(sql);
+    memoria.insert(sql, Reescrita{db.gEsAdmin, gSSConfidencialidad, texto});
+    return texto;
 }
 
 } // namespace
@@ -90,7 +112,7 @@ void AbrirConValores(const QString& sql, const Valores& valores, ado::Recordset&
     if (caminoPropio(db)) {
         ado::ErrorList& errores = db.gCnn.errors();
         const ado::ErrorMark desde = errores.mark();
-        if (rs.open(db.SS_TSinonimos(sql), db.gCnn, valores))
+        if (rs.open(conSinonimos(db, sql), db.gCnn, valores))
             return;
         // A failure is reported, and a lost connection recovered, as DB_Dll does it.
         errores.dropSince(desde);

@@ -118,19 +118,29 @@ using pricing::monto;
 using pricing::textoONulo;
 using pricing::Valores;
 
-// A moment as the statements wrote it: whole seconds.
-ado::Value momento(QDateTime t)
-{
-    t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
-    return ado::Value(t);
-}
-
 } // namespace
+
+QDateTime Sincronizacion::momentoServidor() const
+{
+    const qint64 segundo = (QDateTime::currentMSecsSinceEpoch() + m_desfaseServidorMs) / 1000;
+    if (segundo != m_segundoMomento) {
+        m_segundoMomento = segundo;
+        m_momento = QDateTime::fromMSecsSinceEpoch(segundo * 1000);
+    }
+    return m_momento;
+}
 
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
+    // The target names are the same for every row of a list: laid out once.
+    if (m_columnasLeidas.constData() != columnas.constData() || m_columnasLeidas.size() != columnas.size()) {
+        m_columnasLeidas = columnas;
+        m_nombresColumnas.clear();
+        for (const QString& c : columnas)
+            m_nombresColumnas << c.trimmed().toUpper();
+    }
     for (int i = 0; i < columnas.size() && i < static_cast<int>(celdas.size()); ++i) {
-        const QString nombre = columnas.at(i).trimmed().toUpper();
+        const QString& nombre = m_nombresColumnas.at(i);
         const QVariant& v = celdas[static_cast<std::size_t>(i)];
         const QString crudo = textoCelda(v);
         f.TextoFila += QLatin1Char(',') + crudo;
@@ -549,9 +559,9 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
                                                Money precioProv, Money precioProvAnt)
 {
     DB_Dll& db = gDB();
-    EjecutarConValores(SentenciaHistorialPrecioProv(),
-                       {tipo, momento(fechaServidor()), idArticulo, monto(precioProv), monto(precioProvAnt),
-                        NroTransmision});
+    EjecutarConValores(
+        SentenciaHistorialPrecioProv(),
+        {tipo, momentoServidor(), idArticulo, monto(precioProv), monto(precioProvAnt), NroTransmision});
     db.gCnn.errors().clear();
     if (precioProv == precioProvAnt)
         return;
@@ -618,7 +628,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     if (!esColumnaCosto(ColumnaPrecioProv))
         valores.push_back(monto(f.precioProv));
     for (const ado::Value& v :
-         {momento(fechaServidor()),
+         {ado::Value(momentoServidor()),
           ado::Value(f.descripcion),
           ado::Value(f.IdRubro),
           textoONulo(f.IdTipo),
@@ -675,7 +685,7 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     const bool conTasa = f.tasaIva != QLatin1String("0");
     Valores valores{monto(f.precioProv)};
     if (cambioReal)
-        valores.push_back(momento(fechaServidor()));
+        valores.push_back(momentoServidor());
     if (conTasa)
         valores.push_back(monto(TextoAMoneda(f.tasaIva)));
     valores.push_back(gUsuarioSistema);

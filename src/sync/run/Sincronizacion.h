@@ -154,6 +154,13 @@ private:
     QString nuevoCodigoArticulo();
     // The server's date and time: read once per run, then carried on by the local clock.
     QDateTime fechaServidor() const { return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs); }
+    // The server's moment in whole seconds, as the row statements write it: worked out once a
+    // second, not for every statement.
+    QDateTime momentoServidor() const;
+    mutable qint64 m_segundoMomento = -1;
+    mutable QDateTime m_momento;
+    QStringList m_columnasLeidas;  // the source's target names, as the row loop gives them
+    QStringList m_nombresColumnas; // the same trimmed and in capitals
     bool tieneVariantes(const QString& idArticulo);
 };
 

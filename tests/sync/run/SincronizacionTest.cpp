@@ -117,6 +117,11 @@ protected:
                              QStringLiteral("Tipo = 'M' AND PrecioProv = 20 AND PrecioProvAnt = 15")),
                   1);
         EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"), QStringLiteral("Tipo = 'A'")), 1);
+        // Moments are bound as dates and stored as the literals stored them: whole seconds.
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"),
+                             QStringLiteral("FechaHora GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] "
+                                            "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]'")),
+                  base.count(QStringLiteral("V_AV_AzeciosProvHis")));
         EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
                              QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
                   3);
