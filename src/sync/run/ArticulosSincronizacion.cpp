@@ -130,6 +130,42 @@ QDateTime Sincronizacion::momentoServidor() const
     return m_momento;
 }
 
+void Sincronizacion::codigosDeLaLista()
+{
+    // Reference codes and family policies do not change while a list runs (the codes it creates
+    // are kept as they are created): each is asked once per list.
+    const QString lista = ListaEnCurso + QChar(0) + QString::number(NroTransmision);
+    if (m_listaCodigos != lista) {
+        m_listaCodigos = lista;
+        m_codigosLista.clear();
+    }
+}
+
+QString Sincronizacion::codigoReferencia(const QString& tabla, const QString& valor)
+{
+    codigosDeLaLista();
+    const QString clave = tabla.toLower() + QChar(0) + valor;
+    if (const auto it = m_codigosLista.constFind(clave); it != m_codigosLista.cend())
+        return *it;
+    const QString codigo = ElCodigo(tabla, valor);
+    // A code that could not be had is asked for again, and reported again, by the next row.
+    if (!codigo.isEmpty())
+        m_codigosLista.insert(clave, codigo);
+    return codigo;
+}
+
+QString Sincronizacion::politicaFamilia(const QString& idFamilia)
+{
+    codigosDeLaLista();
+    const QString clave = QStringLiteral("politica") + QChar(0) + idFamilia;
+    if (const auto it = m_codigosLista.constFind(clave); it != m_codigosLista.cend())
+        return *it;
+    const QString politica = gDB().DatosTabla(QStringLiteral("v_ta_familias"), idFamilia,
+                                              QStringLiteral("idPolitica"), QStringLiteral("idFamilia"));
+    m_codigosLista.insert(clave, politica);
+    return politica;
+}
+
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
     // The target names are the same for every row of a list: laid out once.
@@ -152,17 +188,17 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.SinCodigoPropio = false;
             }
         } else if (nombre == QLatin1String("ART_LINEA")) {
-            f.IdTipo = ElCodigo(QStringLiteral("v_ta_tipoarticulo"), sinApostrofes(crudo));
+            f.IdTipo = codigoReferencia(QStringLiteral("v_ta_tipoarticulo"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_RUBRO") || nombre == QLatin1String("ART_MARCA")) {
-            f.IdRubro = ElCodigo(QStringLiteral("v_ta_rubros"), sinApostrofes(crudo));
+            f.IdRubro = codigoReferencia(QStringLiteral("v_ta_rubros"), sinApostrofes(crudo));
         } else if (nombre.startsWith(QLatin1String("ART_FAMILIA")) && nombre.size() == 12 &&
                    nombre.at(11) >= '1' && nombre.at(11) <= '6') {
             f.familias[static_cast<std::size_t>(nombre.at(11).digitValue() - 1)] = sinApostrofes(crudo);
         } else if (nombre == QLatin1String("ART_UNIDADMEDIDA")) {
-            f.IdUnidad = ElCodigo(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
+            f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadInformada = true;
         } else if (nombre == QLatin1String("ART_UNIDAD_EQ_VENTA_COMPRA")) {
-            f.IdUnidad = ElCodigo(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
+            f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadEquivalenciaInformada = true;
         } else if (nombre == QLatin1String("ART_CODIGOPROV")) {
             if (v.isValid() && !v.isNull()) {
@@ -192,11 +228,11 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.precios[static_cast<std::size_t>(nombre.at(10).digitValue())] = *m;
         } else if (nombre == QLatin1String("ART_SEXO")) {
             if (!crudo.isEmpty())
-                f.sexo = ElCodigo(QStringLiteral("Sexo"), sinApostrofes(crudo));
+                f.sexo = codigoReferencia(QStringLiteral("Sexo"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_TALLEDEFAULT")) {
-            f.talle = ElCodigo(QStringLiteral("Talle"), sinApostrofes(crudo));
+            f.talle = codigoReferencia(QStringLiteral("Talle"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_COLORDEFAULT")) {
-            f.color = ElCodigo(QStringLiteral("Color"), sinApostrofes(crudo));
+            f.color = codigoReferencia(QStringLiteral("Color"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_CUENTACONTABLEC")) {
             f.cuentaContableC = crudo;
         } else if (nombre == QLatin1String("ART_CUENTACONTABLE")) {
@@ -204,7 +240,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         } else if (nombre == QLatin1String("ART_PRECIOPOR")) {
             f.precioPor = crudo;
         } else if (nombre == QLatin1String("ART_UNIDADMEDIDA_CPRA")) {
-            f.UD_CPRA = ElCodigo(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
+            f.UD_CPRA = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_DESCRIPCION")) {
             f.descripcion = limpio(crudo).left(100);
         } else if (nombre == QLatin1String("ART_DESCRIPCIONABREV")) {
@@ -235,8 +271,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.utilidad = limpio(crudo);
         }
         if (!f.sexo.isEmpty() && f.talle.isEmpty() && f.color.isEmpty()) {
-            f.talle = ElCodigo(QStringLiteral("Talle"), QStringLiteral("-"));
-            f.color = ElCodigo(QStringLiteral("Color"), QStringLiteral("-"));
+            f.talle = codigoReferencia(QStringLiteral("Talle"), QStringLiteral("-"));
+            f.color = codigoReferencia(QStringLiteral("Color"), QStringLiteral("-"));
         }
     }
 }
@@ -258,9 +294,8 @@ bool Sincronizacion::prepararFila(Fila& f)
         juntas += t;
     if (!juntas.isEmpty()) {
         QStringList niveles(f.familias.begin(), f.familias.end());
-        f.IdFamilia = ElCodigo(QStringLiteral("v_ta_familias"), niveles.join(QChar(0xFF)));
-        f.politicaFamilia = db.DatosTabla(QStringLiteral("v_ta_familias"), f.IdFamilia,
-                                          QStringLiteral("idPolitica"), QStringLiteral("idFamilia"));
+        f.IdFamilia = codigoReferencia(QStringLiteral("v_ta_familias"), niveles.join(QChar(0xFF)));
+        f.politicaFamilia = politicaFamilia(f.IdFamilia);
     }
     if (f.moneda.isEmpty())
         f.moneda = QStringLiteral("   1");

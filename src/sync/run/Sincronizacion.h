@@ -10,6 +10,7 @@
 #include "sync/window/RegistroLista.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -161,6 +162,13 @@ private:
     mutable QDateTime m_momento;
     QStringList m_columnasLeidas;  // the source's target names, as the row loop gives them
     QStringList m_nombresColumnas; // the same trimmed and in capitals
+    // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table
+    // and value.
+    QString codigoReferencia(const QString& tabla, const QString& valor);
+    QString politicaFamilia(const QString& idFamilia);
+    void codigosDeLaLista();
+    QString m_listaCodigos;
+    QHash<QString, QString> m_codigosLista;
     bool tieneVariantes(const QString& idArticulo);
 };
 
