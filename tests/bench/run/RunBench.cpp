@@ -53,7 +53,8 @@ bool ejecutar(ado::Connection& c, const QString& sql)
 }
 
 // With --sentencias: the SQLite backend under a wrapper that counts the statements reaching it
-// by shape (literals and numbers blanked), printed after the run.
+// by shape (literals and numbers blanked), printed after the run. For counting only: the time of
+// such a run is not the benchmark's figure.
 class BackendContador : public ado::Backend {
 public:
     explicit BackendContador(std::unique_ptr<ado::Backend> real) : m_real(std::move(real)) {}
