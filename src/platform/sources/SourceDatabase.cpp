@@ -4,6 +4,7 @@
 #include "platform/sources/DbfReader.h"
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/MdbReader.h"
+#include "platform/sources/OdbcSource.h"
 #include "platform/sources/SourceStatementRewriter.h"
 #include "platform/sources/SourceText.h"
 #include "platform/sources/SqliteSourceReader.h"
@@ -451,6 +452,7 @@ struct SourceDatabase::Impl {
     sqlite3* db = nullptr;
     std::unique_ptr<SqliteSourceReader> sqliteSource;
     std::unique_ptr<SheetSource> workbook; // Excel and Access: one reader for every sheet
+    std::unique_ptr<OdbcSource> odbc;      // an ODBC data source: statements run there
     std::map<QString, QString> loaded;     // lower-cased table name -> table
     QString error;
     ProgressSink progress;
@@ -463,6 +465,7 @@ struct SourceDatabase::Impl {
         db = nullptr;
         sqliteSource.reset();
         workbook.reset();
+        odbc.reset();
         loaded.clear();
         kind = SourceKind::Unknown;
     }
@@ -655,7 +658,7 @@ void SourceDatabase::close()
 
 bool SourceDatabase::isOpen() const
 {
-    return d->db != nullptr;
+    return d->db != nullptr || d->odbc != nullptr;
 }
 
 SourceKind SourceDatabase::kind() const
@@ -749,6 +752,7 @@ bool SourceDatabase::openFile(const QString& path, bool header)
         }
         break;
     case SourceKind::Unknown:
+    case SourceKind::Odbc:
         break;
     }
     if (kind != SourceKind::SQLite && !d->openMemory()) {
@@ -772,6 +776,8 @@ bool SourceDatabase::openFile(const QString& path, bool header)
 
 bool SourceDatabase::openConnectionString(const QString& connectionString)
 {
+    if (isOdbcConnectionString(connectionString))
+        return openOdbc(connectionString);
     const auto parts = parseConnectionString(connectionString);
     auto value = [&](const char* key) {
         auto it = parts.find(QString::fromLatin1(key));
@@ -806,6 +812,8 @@ QStringList SourceDatabase::tables() const
     switch (d->kind) {
     case SourceKind::SQLite:
         return d->sqliteSource->tables();
+    case SourceKind::Odbc:
+        return d->odbc->tables();
     case SourceKind::Excel97:
     case SourceKind::ExcelXml:
         for (const SheetInfo& s : d->workbook->sheets()) {
@@ -834,8 +842,24 @@ QStringList SourceDatabase::tables() const
     return out;
 }
 
+bool SourceDatabase::openOdbc(const QString& connectionString)
+{
+    d->reset();
+    d->error.clear();
+    auto source = std::make_unique<OdbcSource>();
+    if (!source->open(connectionString, &d->error))
+        return false;
+    d->odbc = std::move(source);
+    d->kind = SourceKind::Odbc;
+    return true;
+}
+
 bool SourceDatabase::rewrite(const QString& statement, QString* sql)
 {
+    if (d->odbc) {
+        *sql = statement; // the driver speaks its own SQL
+        return true;
+    }
     if (!d->db) {
         d->error = QStringLiteral("El origen no esta abierto.");
         return false;
@@ -856,6 +880,8 @@ bool SourceDatabase::forEachRow(const QString& statement,
                                 const std::function<void(const QStringList&)>& columns,
                                 const std::function<bool(const std::vector<QVariant>&)>& row)
 {
+    if (d->odbc)
+        return d->odbc->forEachRow(statement, columns, row, &d->error);
     QString sql;
     if (!rewrite(statement, &sql))
         return false;

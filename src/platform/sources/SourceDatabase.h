@@ -16,7 +16,8 @@ struct sqlite3;
 
 namespace corvina::sources {
 
-enum class SourceKind { Unknown, Excel97, ExcelXml, Text, DBase, Access, SQLite };
+// Odbc: an ODBC data source named by the connection string (DSN=, DRIVER=, MSDASQL), not a file.
+enum class SourceKind { Unknown, Excel97, ExcelXml, Text, DBase, Access, SQLite, Odbc };
 
 // The kind of a source file by its extension, without regard to case.
 SourceKind sourceKindOfPath(const QString& path);
@@ -37,7 +38,8 @@ public:
     // first row holds the column names (HDR=Yes).
     bool openFile(const QString& path, bool header = true);
     // Opens the source that a stored connection string names (the Jet, ACE, Excel, Text,
-    // FoxPro and SQLite forms the list editor writes).
+    // FoxPro and SQLite forms the list editor writes); any other string (a DSN, an ODBC driver,
+    // MSDASQL) is opened through ODBC, and its statements run there as written.
     bool openConnectionString(const QString& connectionString);
     void close();
     bool isOpen() const;
@@ -60,6 +62,8 @@ public:
     bool rewrite(const QString& statement, QString* sql);
 
 private:
+    bool openOdbc(const QString& connectionString);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,11 +1,13 @@
 #include "platform/sources/XlsReader.h"
 
+#include "platform/sources/CompoundFile.h"
 #include "platform/sources/SourceText.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <freexl.h>
@@ -133,7 +135,37 @@ bool XlsReader::open(QString* error)
             sheetName)
             m_sheets.push_back(SheetInfo{QString::fromUtf8(sheetName), false});
     }
+    markHiddenSheets();
     return true;
+}
+
+void XlsReader::markHiddenSheets()
+{
+    // libfreexl does not tell a sheet's visibility: it comes from the workbook's own records.
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return;
+    const uchar* data = file.map(0, file.size());
+    if (!data)
+        return;
+    const std::vector<SheetVisibility> records = readSheetVisibility(data, file.size());
+    file.unmap(const_cast<uchar*>(data));
+    // By name; by position when the names do not match (an Excel 5 name in another code page).
+    bool byName = true;
+    for (const SheetInfo& s : m_sheets) {
+        byName = byName && std::any_of(records.begin(), records.end(),
+                                       [&](const SheetVisibility& r) { return r.name == s.name; });
+    }
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        if (byName) {
+            for (const SheetVisibility& r : records) {
+                if (r.name == m_sheets[i].name)
+                    m_sheets[i].hidden = r.visibility != 0;
+            }
+        } else if (records.size() == m_sheets.size()) {
+            m_sheets[i].hidden = records[i].visibility != 0;
+        }
+    }
 }
 
 std::vector<SheetInfo> XlsReader::sheets() const

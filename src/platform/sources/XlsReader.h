@@ -15,6 +15,9 @@ public:
     bool readSheet(int index, const RowSink& sink, QString* error) override;
 
 private:
+    // Marks the hidden and very hidden sheets, read from the workbook's sheet records.
+    void markHiddenSheets();
+
     QString m_path;
     const void* m_handle = nullptr;
     std::vector<SheetInfo> m_sheets;

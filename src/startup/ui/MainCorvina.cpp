@@ -19,6 +19,7 @@
 #include "startup/ui/frmAcceso.h"
 #include "unattended/EjecutorCorrida.h"
 #include "unattended/LogSincronizacion.h"
+#include "unattended/PreProcesoCorrida.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -82,6 +83,8 @@ int Main()
     const bool desatendido = EsInicioDesatendido(AppInfo::commandLine());
     // The unattended road runs a named list through the synchronization run.
     setEjecutorSincronizacion(std::make_shared<EjecutorCorrida>());
+    // The run prepares the lists that have a pre-process script through the scripts runner.
+    sync::setPreProcesoLista(std::make_shared<PreProcesoCorrida>());
     if (desatendido) {
         // Nothing ever waits for a person: every message becomes a line of the day's log.
         setDialogs(makeDialogosDesatendidos());

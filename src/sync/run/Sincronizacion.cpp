@@ -21,11 +21,14 @@
 #include "pricing/RecepcionesPrecios.h"
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/FilaSincronizacion.h"
+#include "sync/run/PreProcesoLista.h"
+#include "sync/window/ListasVentana.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace corvina::sync {
@@ -127,7 +130,8 @@ bool Sincronizacion::guardarPanel(const PedidoSincronizacion& pedido)
                       QStringLiteral("Proveedor"), 8, QString(), false);
     const QString archivo = pedido.lblDirectorio.trimmed();
     QStringList sets;
-    if (!(!script.isEmpty() && genera && ExisteArchivo(script))) {
+    const bool scriptGenera = !script.isEmpty() && genera && ExisteArchivo(script) && !mOmitirPreProceso;
+    if (!scriptGenera) {
         if (archivo.isEmpty() ||
             archivo.compare(QLatin1String("Seleccione un Archivo"), Qt::CaseInsensitive) == 0) {
             mensaje(QStringLiteral("No se ha seleccionado un archivo!"), 64,
@@ -144,9 +148,13 @@ bool Sincronizacion::guardarPanel(const PedidoSincronizacion& pedido)
     sets << QStringLiteral("CuentaProveedor=") + texto(pedido.cuentaPanel.trimmed())
          << QStringLiteral("SoloModificacion=") + QString::number(pedido.chkAltas)
          << QStringLiteral("SoloAlta=") + QString::number(pedido.chkUpdates);
-    if (!tabla.trimmed().isEmpty() && !archivo.isEmpty()) {
-        QString nueva = odbc;
+    QString nueva = odbc;
+    if (!tabla.trimmed().isEmpty() && !archivo.isEmpty())
         nueva.replace(tabla.trimmed(), archivo, Qt::CaseInsensitive);
+    if (ListaSeleccionada.compare(NombreListaDefault, Qt::CaseInsensitive) == 0) {
+        if (!prepararListaDefault(pedido, scriptGenera ? QString() : archivo, nueva, sets))
+            return false;
+    } else if (!tabla.trimmed().isEmpty() && !archivo.isEmpty()) {
         sets << QStringLiteral("odbc=") + texto(nueva);
     }
     db.gCnn.errors().clear();
@@ -154,6 +162,65 @@ bool Sincronizacion::guardarPanel(const PedidoSincronizacion& pedido)
                           QStringLiteral(" WHERE Proveedor=") + texto(ListaSeleccionada));
     if (db.gCnn.errors().count() > 0)
         mensaje(db.gCnn.errors().first().description, 16, QStringLiteral("Aviso"));
+    return true;
+}
+
+bool Sincronizacion::prepararListaDefault(const PedidoSincronizacion& pedido, const QString& archivo,
+                                          const QString& odbc, QStringList& sets)
+{
+    if (!m_lista.PosicionarLista(ListaSeleccionada))
+        return true;
+    // The list is loaded with the panel's file, the one that is about to be stored and read
+    // (the stored one may still be the placeholder "Seleccione un Archivo"); the edit stays in
+    // memory, and the row is written below only when the sheet gave a statement.
+    ado::Recordset& fila = m_lista.mRsListas;
+    fila.setValue(QStringLiteral("odbc"), ado::Value(odbc));
+    if (!archivo.isEmpty())
+        fila.setValue(QStringLiteral("Tabla"), ado::Value(archivo));
+    m_lista.mEnEjecucion = true;
+    m_lista.AsignarDatos();
+    m_lista.mEnEjecucion = false;
+    QString hoja = pedido.cmbHojas.trimmed();
+    if (hoja.isEmpty())
+        hoja = TextoCampo(fila.field(QStringLiteral("Hoja"))).trimmed();
+    fila.cancelUpdate();
+    if (m_lista.mConfigInvalida)
+        return false;
+    if (hoja.isEmpty()) {
+        mensaje(QStringLiteral("Debe informar una hoja para continuar!"), 16,
+                QStringLiteral("Aviso al Operador"));
+        return false;
+    }
+    const QString previa = QStringLiteral("SELECT * FROM [") + hoja + QLatin1Char(']');
+    m_lista.cmbTabla = hoja;
+    m_lista.txtFields[RegistroLista::IndiceCampo(QStringLiteral("sqlprevio"))] = previa;
+
+    // Only the sheet's header and first row are read.
+    sources::SourceDatabase origen;
+    QStringList columnas;
+    bool conFilas = false;
+    if (!origen.openConnectionString(odbc) ||
+        !origen.forEachRow(
+            previa, [&](const QStringList& nombres) { columnas = nombres; },
+            [&](const std::vector<QVariant>&) {
+                conFilas = true;
+                return false;
+            })) {
+        mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
+        return false;
+    }
+    // A statement cut short would replace the stored one with a text that cannot run.
+    if (conFilas && columnas.size() < 3) {
+        mensaje(QStringLiteral("La hoja ") + hoja +
+                    QStringLiteral(" debe tener al menos tres columnas (codigo, descripcion y precio) para "
+                                   "continuar!"),
+                16, QStringLiteral("Aviso al Operador"));
+        return false;
+    }
+    sets << QStringLiteral("odbc=") + texto(odbc)
+         << QStringLiteral("Sentencia=") +
+                texto(SentenciaListaDefault(columnas, conFilas, hoja, ListaSeleccionada))
+         << QStringLiteral("Hoja=") + texto(hoja) << QStringLiteral("sqlprevio=") + texto(previa);
     return true;
 }
 
@@ -165,6 +232,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     mUsarAsistente = pedido.conexionAsistente.has_value();
     mConexionAsistente = pedido.conexionAsistente.value_or(QString());
     mSentenciaAsistente = pedido.sentenciaAsistente.value_or(QString());
+    mOmitirPreProceso = pedido.omitirPreProceso || mUsarAsistente;
+    m_avisoSinPreProceso = false;
     DB_Dll& db = gDB();
 
     // Settings.
@@ -306,7 +375,12 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         IdListaPrecios = FmtCodigo(m_lista.txtFields[RegistroLista::Lista].trimmed(), 4);
     PoliticaLista = politicaLista();
 
-    const QString conexion = mUsarAsistente ? mConexionAsistente : m_lista.txtFields[RegistroLista::Odbc];
+    preProcesar();
+
+    // The list keeps its connection string without the password; the password box adds it back.
+    const QString conexion = mUsarAsistente ? mConexionAsistente
+                                            : CadenaConClave(m_lista.txtFields[RegistroLista::Odbc],
+                                                             m_lista.txtFields[RegistroLista::Pasword]);
     const QString sentencia =
         mUsarAsistente ? mSentenciaAsistente : m_lista.txtFields[RegistroLista::Sentencia];
 
@@ -372,6 +446,104 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     // The reception keeps the totals of the run, whatever list ended last.
     m_actualizadosRun += c.Actualizados;
     pricing::ActualizaTransmision(NroTransmision, m_actualizadosRun, static_cast<double>(Leidos));
+}
+
+void Sincronizacion::preProcesar()
+{
+    DB_Dll& db = gDB();
+    const QString script = mOmitirPreProceso
+                               ? QString()
+                               : db.DatosTabla(QStringLiteral("V_TA_TREVALO"), ListaEnCurso,
+                                               QStringLiteral("PreProceso"), QStringLiteral("Proveedor"))
+                                     .trimmed();
+    if (script.isEmpty() || !ExisteArchivo(script))
+        return;
+    PreProcesoLista* servicio = preProcesoLista();
+    if (!servicio) {
+        if (!m_avisoSinPreProceso)
+            mensaje(
+                QStringLiteral("No esta disponible el pre-proceso de listas: '") + ListaEnCurso +
+                    QStringLiteral("' y las siguientes se sincronizan con el archivo original sin procesar."),
+                48, QStringLiteral("Aviso al Operador"));
+        m_avisoSinPreProceso = true;
+        return;
+    }
+
+    QString& cajaTabla = m_lista.txtFields[RegistroLista::IndiceCampo(QStringLiteral("Tabla"))];
+    QString origen = cajaTabla.trimmed();
+    const bool genera =
+        TextoABooleano(db.DatosTabla(QStringLiteral("V_TA_TREVALO"), ListaEnCurso,
+                                     QStringLiteral("PreProcesoGeneraArchivo"), QStringLiteral("Proveedor")),
+                       true);
+    if (origen.isEmpty() && genera) {
+        origen = servicio->RutaAnclaLista(ListaEnCurso, true);
+        cajaTabla = origen;
+    }
+    if (origen.isEmpty() || !(genera || ExisteArchivo(origen)))
+        return;
+
+    bool abortado = false;
+    gCartel().CartelMostrar(
+        abortado, ado::Value(ListaEnCurso),
+        ado::Value(QStringLiteral("Ejecutando pre-proceso de ") + ListaEnCurso + QStringLiteral("...")));
+    if (abortado)
+        mCancelar = true;
+    CursorEspera(true);
+    QCoreApplication::processEvents();
+    int codigo = 0;
+    const QString producido = servicio->EjecutarPreProceso(script, origen, codigo, genera, !mSilencioso,
+                                                           m_lista.txtFields[RegistroLista::Usuario],
+                                                           m_lista.txtFields[RegistroLista::Pasword]);
+    CursorEspera(false);
+
+    if (!producido.isEmpty()) {
+        // Read from the produced file: in the connection box, and where the statement names the
+        // source file as its table (text and dBase sources name their folder in the connection).
+        // Nothing is stored in the list.
+        m_lista.txtFields[RegistroLista::Odbc].replace(origen, producido, Qt::CaseInsensitive);
+        const QFileInfo antes(origen);
+        const QFileInfo despues(producido);
+        QString& sentencia = m_lista.txtFields[RegistroLista::Sentencia];
+        for (const QString& punto : {QStringLiteral("."), QStringLiteral("#")}) {
+            sentencia.replace(
+                QLatin1Char('[') + QString(antes.fileName()).replace(u'.', punto) + QLatin1Char(']'),
+                QLatin1Char('[') + QString(despues.fileName()).replace(u'.', punto) + QLatin1Char(']'),
+                Qt::CaseInsensitive);
+        }
+        return;
+    }
+    const QString sigue =
+        QStringLiteral("\r\nSe continua la sincronizacion con el archivo original sin procesar.");
+    if (codigo == kPreProcesoTiempoAgotado)
+        mensaje(QStringLiteral("El pre-proceso de '") + ListaEnCurso +
+                    QStringLiteral("' se excedio del tiempo maximo permitido (10 minutos) y se cancelo.") +
+                    sigue,
+                48, QStringLiteral("Aviso al Operador"));
+    else
+        mensaje(QStringLiteral("El pre-proceso de '") + ListaEnCurso + QStringLiteral("' fallo (codigo ") +
+                    QString::number(codigo) + QStringLiteral(").") + sigue,
+                48, QStringLiteral("Aviso al Operador"));
+}
+
+QString SentenciaListaDefault(const QStringList& columnas, bool conFilas, const QString& hoja,
+                              const QString& lista)
+{
+    QString sentencia = QStringLiteral("SELECT * FROM [") + hoja + QLatin1Char(']');
+    if (!conFilas)
+        return sentencia;
+    for (int i = 0; i < columnas.size() && i < 3; ++i) {
+        const QString& nombre = columnas.at(i);
+        if (i == 0)
+            sentencia = QStringLiteral("SELECT [") + nombre + QStringLiteral("] as ART_CODIGOPROV, ");
+        else if (i == 1)
+            sentencia += QStringLiteral("  [") + nombre + QStringLiteral("] as ART_DESCRIPCION, ") +
+                         SQLValue(ado::Value(lista), QStringLiteral("'")) +
+                         QStringLiteral(" as ART_PRESENTACION, ");
+        else
+            sentencia += QStringLiteral("  [") + nombre + QStringLiteral("] as ART_PRECIOPROV from [") +
+                         hoja + QLatin1Char(']');
+    }
+    return sentencia;
 }
 
 void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)

@@ -45,6 +45,8 @@ struct PedidoSincronizacion {
     // the (single) list, without pre-process and without the source check.
     std::optional<QString> conexionAsistente;
     std::optional<QString> sentenciaAsistente;
+    // The list's pre-process script is not run (the assistant has prepared the file already).
+    bool omitirPreProceso = false;
     // The panel of the selected list (interactive runs): its source file, supplier account and
     // blocking boxes are stored into that list before the loop. Empty: no list selected.
     QString ListaSeleccionada;
@@ -52,6 +54,7 @@ struct PedidoSincronizacion {
     QString cuentaPanel;
     int chkAltas = 0;
     int chkUpdates = 0;
+    QString cmbHojas; // the panel's sheet ("Lista Default" is built from it)
 };
 
 struct ResultadoSincronizacion {
@@ -62,6 +65,11 @@ struct ResultadoSincronizacion {
     long Leidos = 0;
     std::vector<ResultadoLista> listas;
 };
+
+// The statement of "Lista Default" from the columns of its sheet: the first three columns read
+// as code, description and supplier price; "SELECT * FROM [sheet]" when the sheet has no row.
+QString SentenciaListaDefault(const QStringList& columnas, bool conFilas, const QString& hoja,
+                              const QString& lista);
 
 // Runs the lists with a list record of its own. The stable entry of the unattended road and of
 // the import assistant's hand-back.
@@ -98,6 +106,8 @@ private:
     bool m_cancelarHabilitado = false;
     bool mSilencioso = false;
     bool mUsarAsistente = false;
+    bool mOmitirPreProceso = false;
+    bool m_avisoSinPreProceso = false; // the missing pre-process was told once this run
     QString mConexionAsistente;
     QString mSentenciaAsistente;
     QString m_carpetaReportes;
@@ -133,6 +143,9 @@ private:
     std::optional<QSet<QString>> m_padresConVariantes;
 
     bool guardarPanel(const PedidoSincronizacion& pedido);
+    bool prepararListaDefault(const PedidoSincronizacion& pedido, const QString& archivo, const QString& odbc,
+                              QStringList& sets);
+    void preProcesar();
     void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
     void procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas);
     void reportar(const QString& idArticulo, const QString& descripcion, const QString& error);

@@ -102,6 +102,12 @@ QStringList tablasOfrecidas(const sources::SourceDatabase& origen, const QString
     const QString ext = extension.toLower();
     const QString baseName = archivo.section(u'.', 0, 0);
     QStringList out;
+    if (origen.kind() == sources::SourceKind::Odbc) {
+        // An ODBC data source: every table of its catalogue, whatever the path box holds.
+        for (const QString& t : origen.tables())
+            out << t.trimmed();
+        return out;
+    }
     if (ext == QLatin1String("csv"))
         return {archivo};
     if (ext == QLatin1String("dbf"))

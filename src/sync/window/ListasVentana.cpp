@@ -2,11 +2,13 @@
 
 #include "common/Archivos.h"
 #include "data/DB_Dll.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "platform/sources/OdbcSource.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -295,7 +297,8 @@ std::vector<QStringList> UltimasRecepciones(DB_Dll& db)
 QString CadenaSinClave(const QString& cadena)
 {
     static const QRegularExpression clave(
-        QStringLiteral("(^|;)\\s*(Jet OLEDB:Database Password|Password|Pwd)\\s*=[^;]*;?"),
+        QStringLiteral("(^|;)\\s*(Jet OLEDB:Database Password|Password|Pwd)\\s*=\\s*"
+                       "(\\{(?:[^}]|\\}\\})*\\}|\"(?:[^\"]|\"\")*\"|'[^']*'|[^;]*)\\s*;?"),
         QRegularExpression::CaseInsensitiveOption);
     QString r = cadena;
     r.replace(clave, QStringLiteral("\\1"));
@@ -304,6 +307,13 @@ QString CadenaSinClave(const QString& cadena)
 
 QString CadenaConClave(const QString& cadena, const QString& clave)
 {
+    if (!clave.isEmpty() && sources::isOdbcConnectionString(cadena)) {
+        QString r = cadena;
+        if (!r.endsWith(u';'))
+            r += u';';
+        // Brace-quoted so that typed text cannot add attributes.
+        return r + QStringLiteral("PWD=") + ado::quoteOdbcValue(clave);
+    }
     if (clave.isEmpty() || !cadena.contains(QStringLiteral("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive))
         return cadena;
     QString r = cadena;

@@ -11,9 +11,12 @@
 #include <memory>
 
 #include "platform/sources/SourceDatabase.h"
+#include "support/OdbcDrivers.h"
 #include "support/PrintTo.h"
 
 namespace corvina::sources::test {
+
+using corvina::test::sqliteOdbcDriver;
 
 inline const QString& fixtureFolder()
 {

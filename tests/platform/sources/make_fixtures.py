@@ -48,6 +48,18 @@ def write_xls(path):
     book.save(path)
 
 
+def write_hidden_xls(path):
+    """Sheets hidden (1) and very hidden (2); one name outside Latin-1, stored as UTF-16."""
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    for name, visibility in (("Visible", 0), ("Oculta", 1), ("Muy oculta", 2), ("Precios €", 1)):
+        sheet = book.add_sheet(name)
+        sheet.write(0, 0, "N")
+        sheet.write(1, 0, visibility)
+        sheet.visibility = visibility
+    book.save(path)
+
+
 def write_xlsx(path):
     import openpyxl
     book = openpyxl.Workbook()
@@ -193,6 +205,7 @@ def _minimal_parts():
 
 
 write_xls(os.path.join(out, "lista.xls"))
+write_hidden_xls(os.path.join(out, "ocultas.xls"))
 write_xlsx(os.path.join(out, "lista.xlsx"))
 write_inline_xlsx(os.path.join(out, "inline.xlsx"))
 write_text_files(out)

@@ -4,6 +4,7 @@
 #include "common/Dll_Display.h"
 #include "platform/schema/FamilySchema.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/OdbcDrivers.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -182,6 +183,33 @@ TEST_F(SincronizacionTest, DelimitedTextListInTheStoredFormatRunsTheSame)
                          "ART_PRESENTACION, [PRECIO] as ART_PRECIOPROV from [lista.csv]"),
           ruta);
     comprobarPrimeraYSegundaCorrida(QStringLiteral("Texto"), 2);
+}
+
+TEST_F(SincronizacionTest, OdbcDataSourceListRunsItsStatementThroughTheDriver)
+{
+    const QString driver = sqliteOdbcDriver();
+    if (driver.isEmpty())
+        GTEST_SKIP() << "the SQLite ODBC driver (Debian package libsqliteodbc) is not installed";
+    const QString ruta = carpeta.filePath(QStringLiteral("proveedor.db"));
+    {
+        ado::Connection origen;
+        ASSERT_TRUE(origen.open(QStringLiteral("Provider=SQLite;Data Source=") + ruta));
+        origen.executeNative(
+            QStringLiteral("CREATE TABLE precios (CODIGO TEXT, DESCRIPCION TEXT, PRECIO TEXT)"));
+        for (const QStringList& fila : filasProveedor()) {
+            if (!fila.isEmpty() && fila.first() != QLatin1String("CODIGO"))
+                origen.executeNative(QStringLiteral("INSERT INTO precios VALUES (?, ?, ?)"),
+                                     {ado::Value(fila[0]), ado::Value(fila[1]), ado::Value(fila[2])});
+        }
+        ASSERT_TRUE(origen.errors().empty());
+    }
+    // Prices kept as text, as "abc" could not be in a typed number column (the driver reads such a
+    // column's values as numbers). The statement is in the driver's own SQL: no brackets, "||".
+    lista(QStringLiteral("Odbc"), QStringLiteral("DRIVER={%1};Database=%2").arg(driver, ruta),
+          QStringLiteral("SELECT CODIGO AS ART_CODIGOPROV, DESCRIPCION || '' AS ART_DESCRIPCION, PRECIO AS "
+                         "ART_PRECIOPROV FROM precios"),
+          ruta);
+    comprobarPrimeraYSegundaCorrida(QStringLiteral("Odbc"), 2);
 }
 
 // A csv list "name" reading `archivo` in the test folder.

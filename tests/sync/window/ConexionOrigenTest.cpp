@@ -92,6 +92,24 @@ TEST(TablasOfrecidas, SheetsCsvFileAndDbfBaseName)
     EXPECT_EQ(tablasOfrecidas(csv, fixture("puntoycoma.csv")), (QStringList{"puntoycoma.csv"}));
 }
 
+TEST(TablasOfrecidas, OdbcSourceOffersItsCatalogueAndPreviewsThroughTheDriver)
+{
+    const QString driver = sqliteOdbcDriver();
+    if (driver.isEmpty())
+        GTEST_SKIP() << "the SQLite ODBC driver (Debian package libsqliteodbc) is not installed";
+    SourceDatabase db;
+    ASSERT_TRUE(
+        db.openConnectionString(QStringLiteral("DRIVER={%1};Database=%2").arg(driver, fixture("precios.db"))))
+        << db.lastError().toStdString();
+    // Whatever the path box holds, the tables are the data source's own.
+    EXPECT_EQ(tablasOfrecidas(db, QStringLiteral("/d/lista.xls")), QStringList{QStringLiteral("precios")});
+    SourceResult r;
+    ASSERT_TRUE(lecturaPrevia(db, sentenciaPrevia(QStringLiteral("precios"), QString()), &r))
+        << db.lastError().toStdString();
+    EXPECT_EQ(r.columns, (QStringList{"CODIGO", "DESC", "MARCA", "PRECIO"}));
+    EXPECT_EQ(rowsOf(r), (QStringList{"S1|Uno|M|2.5", "S2|Dos|<null>|0"}));
+}
+
 TEST(LecturaPrevia, ReadsAtMost99RowsOfTheChosenTable)
 {
     QTemporaryDir dir;

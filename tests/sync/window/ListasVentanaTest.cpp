@@ -119,6 +119,11 @@ TEST_F(ListasVentanaTest, SourcePasswordIsKeptOutOfTheConnectionString)
     EXPECT_EQ(
         CadenaConClave(QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=/c.db"), QStringLiteral("x")),
         QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=/c.db"));
+    // An ODBC data source gets the password brace-quoted: typed text cannot add attributes.
+    const QString odbc = CadenaConClave(QStringLiteral("DSN=Proveedor;UID=u"), QStringLiteral("a;b}DSN=x"));
+    EXPECT_EQ(odbc, QStringLiteral("DSN=Proveedor;UID=u;PWD={a;b}}DSN=x}"));
+    EXPECT_EQ(CadenaSinClave(odbc), QStringLiteral("DSN=Proveedor;UID=u;"));
+    EXPECT_EQ(CadenaSinClave(QStringLiteral("DSN=p;Pwd=\"x;y\";UID=u")), QStringLiteral("DSN=p;UID=u"));
 }
 
 // --- Deleting a list's supplier articles ----------------------------------------------------

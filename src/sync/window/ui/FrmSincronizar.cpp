@@ -1064,6 +1064,7 @@ void FrmSincronizar::CmdIniciar_Click()
     pedido.cuentaPanel = textoCampo(RegistroLista::ProveedorPrincipal);
     pedido.chkAltas = chkAltas->isChecked() ? 1 : 0;
     pedido.chkUpdates = chkUpdates->isChecked() ? 1 : 0;
+    pedido.cmbHojas = cmbHojas->currentText();
     vistaAModelo();
     Sincronizacion corrida(m_registro);
     m_corrida = &corrida;

@@ -1,6 +1,7 @@
 #include "sync/window/ui/FrmSincronizar.h"
 #include "masterdata/ConsultaLista.h"
 #include "platform/system/DesktopOpener.h"
+#include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ListasVentana.h"
 #include "sync/window/RegistroLista.h"
@@ -215,6 +216,40 @@ TEST_F(FrmSincronizarTest, ChangingTheSourceFileStoresItAndOpenShowsIt)
     ventana->TBarTareas_ButtonClick(QStringLiteral("AbrirLista"));
     setDesktopOpener(previo);
     EXPECT_EQ(abridor->abiertos, QStringList{archivo});
+}
+
+TEST_F(FrmSincronizarTest, RunOfTheDefaultListBuildsItsStatementFromTheSheetChosenInThePanel)
+{
+    class Abridor : public DesktopOpener {
+    public:
+        bool open(const QString&) override { return true; }
+    };
+    const auto previo = setDesktopOpener(std::make_shared<Abridor>());
+    const QString libro = carpetaDatos.filePath(QStringLiteral("proveedor.xlsx"));
+    escribirXlsx(libro,
+                 {{QStringLiteral("Codigo"), QStringLiteral("Detalle"), QStringLiteral("Costo")},
+                  {QStringLiteral("N-9"), QStringLiteral("Nuevo de la planilla"), QStringLiteral("12")}});
+    // Only the panel names the sheet.
+    base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET Hoja = NULL WHERE Proveedor = 'Lista Default'"));
+    fila(QStringLiteral("Lista Default"))->setCheckState(0, Qt::Checked);
+    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Lista Default")));
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista Default")));
+    dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo "));
+    ventana->lblCambiarDirectorio_Click();
+    ASSERT_EQ(ventana->cmbHojas->findText(QStringLiteral("Hoja1$")), 0);
+    ventana->cmbHojas->setCurrentIndex(0);
+    ventana->chkAltas->setChecked(false); // the list blocks new articles until then
+    ventana->CmdIniciar->click();
+    setDesktopOpener(previo);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"),
+                         QStringLiteral(
+                             "Proveedor = 'Lista Default' AND Hoja = 'Hoja1$' AND Sentencia = 'SELECT "
+                             "[Codigo] as ART_CODIGOPROV,   [Detalle] as ART_DESCRIPCION, ''Lista "
+                             "Default'' as ART_PRESENTACION,   [Costo] as ART_PRECIOPROV from [Hoja1$]'")),
+              1);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'Nuevo de la planilla'")),
+        1);
 }
 
 TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)
