@@ -527,8 +527,12 @@ void Sincronizacion::altaArticulo(Fila& f)
     const ado::Value politicaValor = sinPolitica ? ado::Value() : ado::Value(FmtCodigo(politica, 4));
 
     const bool costo = esColumnaCosto(ColumnaPrecioProv);
+    if (!m_sentenciasAlta || m_sentenciasAlta->columnaPrecioProv != ColumnaPrecioProv ||
+        m_sentenciasAlta->otrasColumnasPrecio != OtrasColumnasPrecio)
+        m_sentenciasAlta = sentenciasAlta(ColumnaPrecioProv, OtrasColumnasPrecio);
+    const SentenciasAlta& textos = *m_sentenciasAlta;
     Valores otrasValores;
-    for (const int n : numerosOtrasColumnas(OtrasColumnasPrecio))
+    for (const int n : textos.otras)
         otrasValores.push_back(monto(f.precios[n] == kNoDado ? Money() : f.precios[n]));
 
     Valores valores{f.IDARTICULO, f.descripcion, monto(f.impuestos == kNoDado ? Money() : f.impuestos),
@@ -546,7 +550,7 @@ void Sincronizacion::altaArticulo(Fila& f)
     valores.insert(valores.end(), otrasValores.begin(), otrasValores.end());
 
     db.gCnn.errors().clear();
-    EjecutarConValores(SentenciaAltaArticulo(ColumnaPrecioProv, OtrasColumnasPrecio), valores);
+    EjecutarConValores(textos.articulo, valores);
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();
@@ -564,7 +568,7 @@ void Sincronizacion::altaArticulo(Fila& f)
     QStringList filas;
     Valores valoresFilas;
     const auto fila = [&](bool compra) {
-        filas << SentenciaFilaPreciosAlta(compra, ColumnaPrecioProv, OtrasColumnasPrecio);
+        filas << (compra ? textos.filaCompra : textos.filaVenta);
         for (const ado::Value& v : {ado::Value(f.IDARTICULO), ado::Value(f.descripcion),
                                     ado::Value(f.IdRubro), ado::Value(f.IdTipo), monto(precio)})
             valoresFilas.push_back(v);

@@ -31,6 +31,16 @@ std::vector<int> numerosOtrasColumnas(const QString& otrasColumnasPrecio)
     return r;
 }
 
+SentenciasAlta sentenciasAlta(const QString& columnaPrecioProv, const QString& otrasColumnasPrecio)
+{
+    return SentenciasAlta{columnaPrecioProv,
+                          otrasColumnasPrecio,
+                          numerosOtrasColumnas(otrasColumnasPrecio),
+                          SentenciaAltaArticulo(columnaPrecioProv, otrasColumnasPrecio),
+                          SentenciaFilaPreciosAlta(true, columnaPrecioProv, otrasColumnasPrecio),
+                          SentenciaFilaPreciosAlta(false, columnaPrecioProv, otrasColumnasPrecio)};
+}
+
 QString SentenciaAltaArticulo(const QString& columnaPrecioProv, const QString& otrasColumnasPrecio)
 {
     const bool costo = esCosto(columnaPrecioProv);

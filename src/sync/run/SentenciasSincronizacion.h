@@ -10,6 +10,17 @@ namespace corvina::sync {
 // The price columns of a list other than the supplier price's (OtrasColumnasPrecio), as 1..8.
 std::vector<int> numerosOtrasColumnas(const QString& otrasColumnasPrecio);
 
+// The texts of a new article's writes for one list's price columns, built once per list.
+struct SentenciasAlta {
+    QString columnaPrecioProv;
+    QString otrasColumnasPrecio;
+    std::vector<int> otras; // numerosOtrasColumnas
+    QString articulo;       // SentenciaAltaArticulo
+    QString filaCompra;     // SentenciaFilaPreciosAlta(true, ...)
+    QString filaVenta;      // SentenciaFilaPreciosAlta(false, ...)
+};
+SentenciasAlta sentenciasAlta(const QString& columnaPrecioProv, const QString& otrasColumnasPrecio);
+
 // New article. Values: IDARTICULO, DESCRIPCION, Impuestos, IdRUBRO, IDFAMILIA, IDTIPO, the supplier
 // price (twice when its column is not the cost), PRESENTACION, IDUNIDAD, CUENTAPROVEEDOR,
 // CODIGOARTPROVEEDOR, POLITICAPRECIOS, DESCRIPABREV, Moneda, TasaIVA, CodigoBarra, SexoDefault,

@@ -7,6 +7,7 @@
 // assistant's hand-back all call it.
 
 #include "platform/koranet/Money.h"
+#include "sync/run/SentenciasSincronizacion.h"
 #include "sync/window/RegistroLista.h"
 
 #include <QDateTime>
@@ -182,6 +183,7 @@ private:
     void codigosDeLaLista();
     QString m_listaCodigos;
     QHash<QString, QString> m_codigosLista;
+    std::optional<SentenciasAlta> m_sentenciasAlta; // the new-article texts of the list in course
     bool tieneVariantes(const QString& idArticulo);
 };
 
