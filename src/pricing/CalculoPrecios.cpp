@@ -8,22 +8,13 @@
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "pricing/ConsultaParametrizada.h"
 
 #include <QDate>
 
 namespace corvina::pricing {
 
 namespace {
-
-QString texto(const QString& t)
-{
-    return SQLValue(ado::Value(t), QStringLiteral("'"));
-}
-
-QString numero(Money m)
-{
-    return SQLValue(m, QStringLiteral("@"));
-}
 
 // A double result becomes currency through its text, as the original did.
 Money aMoneda(double v)
@@ -58,8 +49,7 @@ Money CalPorcUtilidad(QString& IdArticulo, Money pBase, Money pUtilidad, Money p
     Money tasa;
     bool exento = false;
     ado::Recordset rs;
-    db.AbrirRecordset(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO=") + texto(IdArticulo),
-                      rs);
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO=?"), {IdArticulo}, rs);
     if (rs.state() != ado::adStateClosed && !rs.eof()) {
         tasa = TextoAMoneda(TextoCampo(rs.field(QStringLiteral("TasaIVA"))));
         const ado::Field ex = rs.field(QStringLiteral("Exento"));
@@ -92,7 +82,8 @@ void CorrigeCosto(const QString& idArt, const QString& ClasePrecioListaProv, boo
 {
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    db.AbrirRecordset(QStringLiteral("Select * from v_ma_articulos where idarticulo  = ") + texto(idArt), rs);
+    // Called for every row of a retail list: the statements take their values bound.
+    AbrirConValores(QStringLiteral("Select * from v_ma_articulos where idarticulo  = ?"), {idArt}, rs);
     if (rs.state() == ado::adStateClosed || rs.eof())
         return;
 
@@ -147,29 +138,27 @@ void CorrigeCosto(const QString& idArt, const QString& ClasePrecioListaProv, boo
     precio[k] = costo;
 
     const QString id = TextoCampo(rs.field(QStringLiteral("IdArticulo")));
-    const QString usuario = texto(gUsuarioSistema);
-    db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, usuario = ") + usuario +
-                          QStringLiteral(", COSTO = ") + numero(costo) + QStringLiteral(", PRECIO3=") +
-                          numero(precio[3]) + QStringLiteral(" WHERE IDARTICULO =  ") + texto(id));
-    db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, usuario = ") + usuario +
-                          QStringLiteral(", COSTO = ") + numero(costo) + QStringLiteral(",PRECIO3=") +
-                          numero(precio[3]) + QStringLiteral(" WHERE IDARTICULO =  ") + texto(id) +
-                          QStringLiteral(" AND TIPOLISTA='V'"));
+    const Valores valores{gUsuarioSistema, monto(costo), monto(precio[3]), id};
+    EjecutarConValores(QStringLiteral("UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, usuario = ?, COSTO = ?, "
+                                      "PRECIO3=? WHERE IDARTICULO =  ?"),
+                       valores);
+    EjecutarConValores(
+        QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, usuario = ?, COSTO = ?,PRECIO3=? "
+                       "WHERE IDARTICULO =  ? AND TIPOLISTA='V'"),
+        valores);
     if (RespetarMKUP) {
         ado::Recordset listas;
-        db.AbrirRecordset(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO=") + texto(id) +
-                              QStringLiteral(" AND TIPOLISTA='V'"),
-                          listas);
+        AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO=? AND TIPOLISTA='V'"),
+                        {id}, listas);
         for (; listas.state() != ado::adStateClosed && !listas.eof(); listas.moveNext()) {
             QString idLista = TextoCampo(listas.field(QStringLiteral("IdArticulo")));
             const Money nuevo = CalPorcUtilidad(idLista, campo(listas, "costo"), campo(listas, "Utilidad"),
                                                 campo(listas, "Precio4"), false,
                                                 listas.field(QStringLiteral("ConIva")).value.toBool());
-            db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, usuario = ") +
-                                  usuario + QStringLiteral(", PRECIO4 =") + numero(nuevo) +
-                                  QStringLiteral(" WHERE IDARTICULO =  ") + texto(id) +
-                                  QStringLiteral(" AND TIPOLISTA='V' AND IDLISTA=") +
-                                  texto(TextoCampo(listas.field(QStringLiteral("idLista")))));
+            EjecutarConValores(
+                QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, usuario = ?, PRECIO4 =? "
+                               "WHERE IDARTICULO =  ? AND TIPOLISTA='V' AND IDLISTA=?"),
+                {gUsuarioSistema, monto(nuevo), id, TextoCampo(listas.field(QStringLiteral("idLista")))});
         }
         db.CierraRecordset(listas);
     }

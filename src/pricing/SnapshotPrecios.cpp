@@ -5,6 +5,7 @@
 #include "platform/ado/Backend.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "pricing/ConsultaParametrizada.h"
 
 namespace corvina::pricing {
 
@@ -116,21 +117,21 @@ void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool co
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
     if (enSqlite()) {
-        // The existence test first, then the two copies.
-        const QString n = QString::number(Transmision);
-        const QString id = texto(IdArticulo);
-        const QString usuario = texto(gUsuarioSistema.trimmed());
+        // The existence test first, then the two copies, with the values bound: the same three
+        // texts serve every article.
+        const Valores valores{Transmision, gUsuarioSistema.trimmed(), IdArticulo};
         bool existe = false;
         if (comprobarExistencia) {
             ado::Recordset rs;
-            db.AbrirRecordset(QStringLiteral("SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = ") + n +
-                                  QStringLiteral(" AND IdArticulo = ") + id,
-                              rs);
+            AbrirConValores(QStringLiteral("SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = ? AND "
+                                           "IdArticulo = ?"),
+                            {Transmision, IdArticulo}, rs);
             existe = rs.state() != ado::adStateClosed && !rs.eof();
         }
         if (!existe) {
-            db.EjecutaConsultaSQL(kColumnasSnapshot + copiaArticulo(n, id, usuario));
-            db.EjecutaConsultaSQL(kColumnasSnapshot + copiaPrecios(n, id, usuario));
+            static const QString n = QStringLiteral("?");
+            EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n), valores);
+            EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, n, n), valores);
         }
     } else {
         db.EjecutaConsultaSQL(SentenciaSnapshotArticulo(Transmision, IdArticulo));

@@ -12,9 +12,11 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/FilaSincronizacion.h"
+#include "sync/run/SentenciasSincronizacion.h"
 #include "sync/run/Sincronizacion.h"
 
 #include <QDebug>
@@ -28,16 +30,6 @@ namespace {
 QString texto(const QString& t)
 {
     return SQLValue(ado::Value(t), QStringLiteral("'"));
-}
-
-QString numero(Money m)
-{
-    return SQLValue(m, QStringLiteral("@"));
-}
-
-QString textoONull(const QString& t)
-{
-    return t.isEmpty() ? QStringLiteral("NULL") : texto(t);
 }
 
 // Two-decimal money text, the form prices are compared in.
@@ -120,12 +112,71 @@ bool esColumnaCosto(const QString& columna)
     return columna.compare(QLatin1String("costo"), Qt::CaseInsensitive) == 0;
 }
 
+using pricing::AbrirConValores;
+using pricing::EjecutarConValores;
+using pricing::monto;
+using pricing::textoONulo;
+using pricing::Valores;
+
 } // namespace
+
+QDateTime Sincronizacion::momentoServidor() const
+{
+    const qint64 segundo = (QDateTime::currentMSecsSinceEpoch() + m_desfaseServidorMs) / 1000;
+    if (segundo != m_segundoMomento) {
+        m_segundoMomento = segundo;
+        m_momento = QDateTime::fromMSecsSinceEpoch(segundo * 1000);
+    }
+    return m_momento;
+}
+
+void Sincronizacion::codigosDeLaLista()
+{
+    // Reference codes and family policies do not change while a list runs (the codes it creates
+    // are kept as they are created): each is asked once per list.
+    const QString lista = ListaEnCurso + QChar(0) + QString::number(NroTransmision);
+    if (m_listaCodigos != lista) {
+        m_listaCodigos = lista;
+        m_codigosLista.clear();
+    }
+}
+
+QString Sincronizacion::codigoReferencia(const QString& tabla, const QString& valor)
+{
+    codigosDeLaLista();
+    const QString clave = tabla.toLower() + QChar(0) + valor;
+    if (const auto it = m_codigosLista.constFind(clave); it != m_codigosLista.cend())
+        return *it;
+    const QString codigo = ElCodigo(tabla, valor);
+    // A code that could not be had is asked for again, and reported again, by the next row.
+    if (!codigo.isEmpty())
+        m_codigosLista.insert(clave, codigo);
+    return codigo;
+}
+
+QString Sincronizacion::politicaFamilia(const QString& idFamilia)
+{
+    codigosDeLaLista();
+    const QString clave = QStringLiteral("politica") + QChar(0) + idFamilia;
+    if (const auto it = m_codigosLista.constFind(clave); it != m_codigosLista.cend())
+        return *it;
+    const QString politica = gDB().DatosTabla(QStringLiteral("v_ta_familias"), idFamilia,
+                                              QStringLiteral("idPolitica"), QStringLiteral("idFamilia"));
+    m_codigosLista.insert(clave, politica);
+    return politica;
+}
 
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
+    // The target names are the same for every row of a list: laid out once.
+    if (m_columnasLeidas.constData() != columnas.constData() || m_columnasLeidas.size() != columnas.size()) {
+        m_columnasLeidas = columnas;
+        m_nombresColumnas.clear();
+        for (const QString& c : columnas)
+            m_nombresColumnas << c.trimmed().toUpper();
+    }
     for (int i = 0; i < columnas.size() && i < static_cast<int>(celdas.size()); ++i) {
-        const QString nombre = columnas.at(i).trimmed().toUpper();
+        const QString& nombre = m_nombresColumnas.at(i);
         const QVariant& v = celdas[static_cast<std::size_t>(i)];
         const QString crudo = textoCelda(v);
         f.TextoFila += QLatin1Char(',') + crudo;
@@ -137,17 +188,17 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.SinCodigoPropio = false;
             }
         } else if (nombre == QLatin1String("ART_LINEA")) {
-            f.IdTipo = ElCodigo(QStringLiteral("v_ta_tipoarticulo"), sinApostrofes(crudo));
+            f.IdTipo = codigoReferencia(QStringLiteral("v_ta_tipoarticulo"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_RUBRO") || nombre == QLatin1String("ART_MARCA")) {
-            f.IdRubro = ElCodigo(QStringLiteral("v_ta_rubros"), sinApostrofes(crudo));
+            f.IdRubro = codigoReferencia(QStringLiteral("v_ta_rubros"), sinApostrofes(crudo));
         } else if (nombre.startsWith(QLatin1String("ART_FAMILIA")) && nombre.size() == 12 &&
                    nombre.at(11) >= '1' && nombre.at(11) <= '6') {
             f.familias[static_cast<std::size_t>(nombre.at(11).digitValue() - 1)] = sinApostrofes(crudo);
         } else if (nombre == QLatin1String("ART_UNIDADMEDIDA")) {
-            f.IdUnidad = ElCodigo(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
+            f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadInformada = true;
         } else if (nombre == QLatin1String("ART_UNIDAD_EQ_VENTA_COMPRA")) {
-            f.IdUnidad = ElCodigo(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
+            f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadEquivalenciaInformada = true;
         } else if (nombre == QLatin1String("ART_CODIGOPROV")) {
             if (v.isValid() && !v.isNull()) {
@@ -177,11 +228,11 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.precios[static_cast<std::size_t>(nombre.at(10).digitValue())] = *m;
         } else if (nombre == QLatin1String("ART_SEXO")) {
             if (!crudo.isEmpty())
-                f.sexo = ElCodigo(QStringLiteral("Sexo"), sinApostrofes(crudo));
+                f.sexo = codigoReferencia(QStringLiteral("Sexo"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_TALLEDEFAULT")) {
-            f.talle = ElCodigo(QStringLiteral("Talle"), sinApostrofes(crudo));
+            f.talle = codigoReferencia(QStringLiteral("Talle"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_COLORDEFAULT")) {
-            f.color = ElCodigo(QStringLiteral("Color"), sinApostrofes(crudo));
+            f.color = codigoReferencia(QStringLiteral("Color"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_CUENTACONTABLEC")) {
             f.cuentaContableC = crudo;
         } else if (nombre == QLatin1String("ART_CUENTACONTABLE")) {
@@ -189,7 +240,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         } else if (nombre == QLatin1String("ART_PRECIOPOR")) {
             f.precioPor = crudo;
         } else if (nombre == QLatin1String("ART_UNIDADMEDIDA_CPRA")) {
-            f.UD_CPRA = ElCodigo(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
+            f.UD_CPRA = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
         } else if (nombre == QLatin1String("ART_DESCRIPCION")) {
             f.descripcion = limpio(crudo).left(100);
         } else if (nombre == QLatin1String("ART_DESCRIPCIONABREV")) {
@@ -220,8 +271,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.utilidad = limpio(crudo);
         }
         if (!f.sexo.isEmpty() && f.talle.isEmpty() && f.color.isEmpty()) {
-            f.talle = ElCodigo(QStringLiteral("Talle"), QStringLiteral("-"));
-            f.color = ElCodigo(QStringLiteral("Color"), QStringLiteral("-"));
+            f.talle = codigoReferencia(QStringLiteral("Talle"), QStringLiteral("-"));
+            f.color = codigoReferencia(QStringLiteral("Color"), QStringLiteral("-"));
         }
     }
 }
@@ -243,9 +294,8 @@ bool Sincronizacion::prepararFila(Fila& f)
         juntas += t;
     if (!juntas.isEmpty()) {
         QStringList niveles(f.familias.begin(), f.familias.end());
-        f.IdFamilia = ElCodigo(QStringLiteral("v_ta_familias"), niveles.join(QChar(0xFF)));
-        f.politicaFamilia = db.DatosTabla(QStringLiteral("v_ta_familias"), f.IdFamilia,
-                                          QStringLiteral("idPolitica"), QStringLiteral("idFamilia"));
+        f.IdFamilia = codigoReferencia(QStringLiteral("v_ta_familias"), niveles.join(QChar(0xFF)));
+        f.politicaFamilia = politicaFamilia(f.IdFamilia);
     }
     if (f.moneda.isEmpty())
         f.moneda = QStringLiteral("   1");
@@ -299,38 +349,38 @@ bool Sincronizacion::prepararFila(Fila& f)
 
 bool Sincronizacion::buscarArticulo(Fila& f)
 {
-    DB_Dll& db = gDB();
     const QString base = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE ");
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
-    const auto abrir = [&](const QString& sql) {
-        db.AbrirRecordset(sql, f.RsArticulo);
+    const auto abrir = [&](const QString& sql, const Valores& valores) {
+        AbrirConValores(sql, valores, f.RsArticulo);
         f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
     };
+    const QString porId = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  = ?");
     f.encontrado = false;
 
     if (m_lista.ChkListaCompras() && !listaTexto.trimmed().isEmpty() && m_lista.ChkSoloUpdate()) {
         ado::Recordset lista;
-        db.AbrirRecordset(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ") +
-                              texto(FmtCodigo(listaTexto, 4)) +
-                              QStringLiteral(" AND idarticuloproveedor = ") + texto(f.codigoProv),
-                          lista);
+        AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND "
+                                       "idarticuloproveedor = ?"),
+                        {FmtCodigo(listaTexto, 4), f.codigoProv}, lista);
         if (lista.state() != ado::adStateClosed && !lista.eof()) {
             f.codigo = TextoCampo(lista.field(QStringLiteral("IdArticulo")));
-            abrir(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  = ") + texto(f.codigo));
+            abrir(porId, {f.codigo});
         }
         return true;
     }
     if (f.SinCodigoPropio) {
         if (f.codigoProv.trimmed().size() > 25)
             f.codigoProv = f.codigoProv.trimmed().left(25);
-        const QString cuenta = texto(CuentaProveedorLista);
-        const QString cod = texto(f.codigoProv);
-        const QString descr = texto(f.descripcion);
+        const QString& cuenta = CuentaProveedorLista;
+        const QString& cod = f.codigoProv;
+        const QString& descr = f.descripcion;
         if (m_lista.ChkClave(2)) {
             f.codigoBarra = f.codigoBarra.trimmed();
             if (f.codigoBarra.isEmpty())
                 return false;
-            abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) = ") + texto(f.codigoBarra));
+            // A literal: compared with an expression, it carries the text collation of the columns.
+            abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) = ") + texto(f.codigoBarra), {});
             if (f.encontrado) {
                 f.IDARTICULO = textoCampo(f.RsArticulo, QStringLiteral("IdArticulo"));
                 if (m_lista.ChkSoloAltas())
@@ -344,49 +394,56 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             const bool hayCuenta = !CuentaProveedorLista.isEmpty();
             const bool hayCodigo = !f.codigoProv.trimmed().isEmpty();
             QString resto;
-            if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty())
-                resto = QStringLiteral("CUENTAPROVEEDOR = ") + cuenta +
-                        QStringLiteral(" AND CODIGOARTPROVEEDOR = ") + cod +
-                        QStringLiteral(" AND PRESENTACION = ") + texto(ListaEnCurso);
-            else if (k.isEmpty() && hayCuenta && hayCodigo)
-                resto = QStringLiteral("CUENTAPROVEEDOR = ") + cuenta +
-                        QStringLiteral(" AND (CODIGOARTPROVEEDOR = ") + cod +
-                        QStringLiteral(" OR CODIGOARTPROVEEDOR = ") + texto(f.codigoProv.trimmed()) +
-                        QStringLiteral(" )");
-            else if (k.isEmpty() && !hayCuenta && !hayCodigo)
-                resto = QStringLiteral("DESCRIPCION = ") + descr;
-            else if (k.isEmpty() && hayCuenta)
-                resto = QStringLiteral("CUENTAPROVEEDOR = ") + cuenta +
-                        QStringLiteral(" AND DESCRIPCION = ") + descr;
-            else if (k.isEmpty())
-                resto = QStringLiteral("CODIGOARTPROVEEDOR = ") + cod;
-            else if (!hayCuenta && !hayCodigo)
-                resto = tipos ? QStringLiteral("DESCRIPCION = ") + descr + QStringLiteral(" and idtipo = ") +
-                                    texto(f.IdTipo)
-                        : m_lista.ChkClave(0) ? QStringLiteral("DESCRIPCION = ") + descr +
-                                                    QStringLiteral(" and IDRUBRO = ") + texto(f.IdRubro)
-                                              : QStringLiteral("DESCRIPCION = ") + descr;
-            else
-                resto =
-                    tipos
-                        ? QStringLiteral("CUENTAPROVEEDOR = ") + cuenta + QStringLiteral(" AND idtipo = ") +
-                              texto(f.IdTipo) + QStringLiteral(" AND CODIGOARTPROVEEDOR = ") + cod
-                        : QStringLiteral("CUENTAPROVEEDOR = ") + cuenta + QStringLiteral(" AND IDRUBRO = ") +
-                              texto(f.IdRubro) + QStringLiteral(" AND CODIGOARTPROVEEDOR = ") + cod +
-                              QStringLiteral(" AND PRESENTACION = ") + texto(ListaEnCurso);
-            abrir(base + resto);
+            Valores valores;
+            if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty()) {
+                resto = QStringLiteral("CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR = ? AND PRESENTACION = ?");
+                valores = {cuenta, cod, ListaEnCurso};
+            } else if (k.isEmpty() && hayCuenta && hayCodigo) {
+                resto = QStringLiteral(
+                    "CUENTAPROVEEDOR = ? AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR = ? )");
+                valores = {cuenta, cod, f.codigoProv.trimmed()};
+            } else if (k.isEmpty() && !hayCuenta && !hayCodigo) {
+                resto = QStringLiteral("DESCRIPCION = ?");
+                valores = {descr};
+            } else if (k.isEmpty() && hayCuenta) {
+                resto = QStringLiteral("CUENTAPROVEEDOR = ? AND DESCRIPCION = ?");
+                valores = {cuenta, descr};
+            } else if (k.isEmpty()) {
+                resto = QStringLiteral("CODIGOARTPROVEEDOR = ?");
+                valores = {cod};
+            } else if (!hayCuenta && !hayCodigo) {
+                if (tipos) {
+                    resto = QStringLiteral("DESCRIPCION = ? and idtipo = ?");
+                    valores = {descr, f.IdTipo};
+                } else if (m_lista.ChkClave(0)) {
+                    resto = QStringLiteral("DESCRIPCION = ? and IDRUBRO = ?");
+                    valores = {descr, f.IdRubro};
+                } else {
+                    resto = QStringLiteral("DESCRIPCION = ?");
+                    valores = {descr};
+                }
+            } else if (tipos) {
+                resto = QStringLiteral("CUENTAPROVEEDOR = ? AND idtipo = ? AND CODIGOARTPROVEEDOR = ?");
+                valores = {cuenta, f.IdTipo, cod};
+            } else {
+                resto = QStringLiteral(
+                    "CUENTAPROVEEDOR = ? AND IDRUBRO = ? AND CODIGOARTPROVEEDOR = ? AND PRESENTACION = ?");
+                valores = {cuenta, f.IdRubro, cod, ListaEnCurso};
+            }
+            abrir(base + resto, valores);
         }
         if (!f.encontrado && !f.codigoProv.trimmed().isEmpty() && !CuentaProveedorLista.isEmpty()) {
             const QString asociados = m_lista.ListaSqlProveedoresAsociados();
             if (!asociados.isEmpty()) {
                 abrir(base + QStringLiteral("CUENTAPROVEEDOR IN (") + asociados +
-                      QStringLiteral(") AND CODIGOARTPROVEEDOR = ") + texto(f.codigoProv));
+                          QStringLiteral(") AND CODIGOARTPROVEEDOR = ?"),
+                      {f.codigoProv});
                 f.PorProveedorAsociado = f.encontrado;
             }
         }
         return true;
     }
-    abrir(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  = ") + texto(f.codigo));
+    abrir(porId, {f.codigo});
     return true;
 }
 
@@ -467,45 +524,33 @@ void Sincronizacion::altaArticulo(Fila& f)
     politica = FmtCodigo(politica, 4).trimmed().remove(QLatin1Char('\''));
     const bool sinPolitica =
         politica.isEmpty() || politica.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
-    const QString politicaSql = sinPolitica ? QStringLiteral("NULL") : texto(FmtCodigo(politica, 4));
+    const ado::Value politicaValor = sinPolitica ? ado::Value() : ado::Value(FmtCodigo(politica, 4));
 
     const bool costo = esColumnaCosto(ColumnaPrecioProv);
-    QStringList otrasValores;
-    for (int n = 1; n <= 8; ++n)
-        if (OtrasColumnasPrecio.contains(QStringLiteral("PRECIO%1").arg(n)))
-            otrasValores << numero(f.precios[n] == kNoDado ? Money() : f.precios[n]);
+    if (!m_sentenciasAlta || m_sentenciasAlta->columnaPrecioProv != ColumnaPrecioProv ||
+        m_sentenciasAlta->otrasColumnasPrecio != OtrasColumnasPrecio)
+        m_sentenciasAlta = sentenciasAlta(ColumnaPrecioProv, OtrasColumnasPrecio);
+    const SentenciasAlta& textos = *m_sentenciasAlta;
+    Valores otrasValores;
+    for (const int n : textos.otras)
+        otrasValores.push_back(monto(f.precios[n] == kNoDado ? Money() : f.precios[n]));
 
-    QString sql =
-        QStringLiteral(
-            "INSERT INTO V_MA_ARTICULOS (IDARTICULO,DESCRIPCION,Impuestos,IdRUBRO,IDFAMILIA,IDTIPO,") +
-        ColumnaPrecioProv +
-        (costo ? QStringLiteral(",PRESENTACION,IDUNIDAD,CUENTAPROVEEDOR,CODIGOARTPROVEEDOR,POLITICAPRECIOS,"
-                                "DESCRIPABREV,DESDETRIGGER, Moneda, TasaIVA, CodigoBarra ,SexoDefault, "
-                                "TalleDefault, ColorDefault, CuentaContableC, CuentaContable, UD_CPRA,")
-               : QStringLiteral(",Costo, PRESENTACION,IDUNIDAD,CUENTAPROVEEDOR,CODIGOARTPROVEEDOR,"
-                                "POLITICAPRECIOS,DESCRIPABREV,DESDETRIGGER, Moneda, TasaIVA, CodigoBarra , "
-                                "SexoDefault, TalleDefault, ColorDefault, CuentaContableC, CuentaContable, "
-                                "UD_CPRA, ")) +
-        OtrasColumnasPrecio + QStringLiteral(") VALUES (");
-    QStringList valores{texto(f.IDARTICULO),
-                        texto(f.descripcion),
-                        numero(f.impuestos == kNoDado ? Money() : f.impuestos),
-                        texto(f.IdRubro),
-                        texto(f.IdFamilia),
-                        f.IdTipo.isEmpty() ? QStringLiteral("null") : texto(f.IdTipo),
-                        numero(precio)};
+    Valores valores{f.IDARTICULO, f.descripcion, monto(f.impuestos == kNoDado ? Money() : f.impuestos),
+                    f.IdRubro,    f.IdFamilia,   textoONulo(f.IdTipo),
+                    monto(precio)};
     if (!costo)
-        valores << numero(precio);
-    valores << texto(ListaEnCurso) << texto(f.IdUnidad) << texto(CuentaProveedorLista) << texto(f.codigoProv)
-            << politicaSql << texto(f.descripcionAbrev) << QStringLiteral("0") << texto(f.moneda)
-            << texto(f.tasaIva) << texto(f.codigoBarra) << textoONull(f.sexo) << textoONull(f.talleVariante)
-            << textoONull(f.colorVariante) << textoONull(f.cuentaContableC) << textoONull(f.cuentaContable)
-            << textoONull(f.UD_CPRA);
-    valores << otrasValores;
-    sql += valores.join(QLatin1Char(',')) + QLatin1Char(')');
+        valores.push_back(monto(precio));
+    for (const ado::Value& v :
+         {ado::Value(ListaEnCurso), ado::Value(f.IdUnidad), ado::Value(CuentaProveedorLista),
+          ado::Value(f.codigoProv), politicaValor, ado::Value(f.descripcionAbrev), ado::Value(f.moneda),
+          ado::Value(f.tasaIva), ado::Value(f.codigoBarra), textoONulo(f.sexo), textoONulo(f.talleVariante),
+          textoONulo(f.colorVariante), textoONulo(f.cuentaContableC), textoONulo(f.cuentaContable),
+          textoONulo(f.UD_CPRA)})
+        valores.push_back(v);
+    valores.insert(valores.end(), otrasValores.begin(), otrasValores.end());
 
     db.gCnn.errors().clear();
-    db.EjecutaConsultaSQL(sql);
+    EjecutarConValores(textos.articulo, valores);
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();
@@ -519,33 +564,21 @@ void Sincronizacion::altaArticulo(Fila& f)
     GrabarHistorialPrecioProv(QStringLiteral("A"), f.IDARTICULO, precio, Money());
     c.Altas += 1;
 
-    // Price-list rows.
+    // Price-list rows: one batch, the purchase row's values before the sale row's.
     QStringList filas;
+    Valores valoresFilas;
     const auto fila = [&](bool compra) {
-        QString s = QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO,DESCRIPCIONARTICULO,RUBRO,TIPO,") +
-                    ColumnaPrecioProv;
-        if (compra)
-            s += costo
-                     ? QStringLiteral(
-                           ",IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER,"
-                           "ActualizaBase, IdMoneda, TipoLista, IDLISTA, nombre, ")
-                     : QStringLiteral(",Costo, IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,"
-                                      "DESDETRIGGER,ActualizaBase, IdMoneda, TipoLista, IDLISTA, nombre, ");
-        else
-            s += QStringLiteral(",IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER, "
-                                "IdMoneda, TipoLista, IDLISTA, nombre, ");
-        s += OtrasColumnasPrecio + QStringLiteral(") VALUES (");
-        QStringList v{texto(f.IDARTICULO), texto(f.descripcion), texto(f.IdRubro), texto(f.IdTipo),
-                      numero(precio)};
+        filas << (compra ? textos.filaCompra : textos.filaVenta);
+        for (const ado::Value& v : {ado::Value(f.IDARTICULO), ado::Value(f.descripcion),
+                                    ado::Value(f.IdRubro), ado::Value(f.IdTipo), monto(precio)})
+            valoresFilas.push_back(v);
         if (compra && !costo)
-            v << numero(precio);
-        v << texto(f.IdUnidad) << texto(CuentaProveedorLista) << texto(f.codigoProv) << politicaSql
-          << QStringLiteral("0");
-        if (compra)
-            v << QStringLiteral("1");
-        v << texto(f.moneda) << (compra ? QStringLiteral("'C'") : QStringLiteral("'V'"))
-          << texto(IdListaPrecios) << texto(ListaEnCurso) << otrasValores;
-        filas << s + v.join(QLatin1Char(',')) + QLatin1Char(')');
+            valoresFilas.push_back(monto(precio));
+        for (const ado::Value& v :
+             {ado::Value(f.IdUnidad), ado::Value(CuentaProveedorLista), ado::Value(f.codigoProv),
+              politicaValor, ado::Value(f.moneda), ado::Value(IdListaPrecios), ado::Value(ListaEnCurso)})
+            valoresFilas.push_back(v);
+        valoresFilas.insert(valoresFilas.end(), otrasValores.begin(), otrasValores.end());
     };
     if (m_lista.ChkListaCompras())
         fila(true);
@@ -553,7 +586,7 @@ void Sincronizacion::altaArticulo(Fila& f)
         fila(false);
     if (!filas.isEmpty()) {
         db.gCnn.errors().clear();
-        db.EjecutaConsultaSQL(filas.join(QStringLiteral("\r\n")));
+        EjecutarConValores(filas.join(QStringLiteral("\r\n")), valoresFilas);
         if (db.gCnn.errors().count() > 0) {
             mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
@@ -565,19 +598,14 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
                                                Money precioProv, Money precioProvAnt)
 {
     DB_Dll& db = gDB();
-    db.EjecutaConsultaSQL(
-        QStringLiteral("Insert Into V_AV_AzeciosProvHis (Tipo,FechaHora,IdArticulo,PrecioProv,PrecioProvAnt, "
-                       "Transmision) Values ('") +
-        tipo + QStringLiteral("',") + SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
-        QLatin1Char(',') + texto(idArticulo) + QLatin1Char(',') + numero(precioProv) + QLatin1Char(',') +
-        numero(precioProvAnt) + QLatin1Char(',') + QString::number(NroTransmision) + QLatin1Char(')'));
+    EjecutarConValores(
+        SentenciaHistorialPrecioProv(),
+        {tipo, momentoServidor(), idArticulo, monto(precioProv), monto(precioProvAnt), NroTransmision});
     db.gCnn.errors().clear();
     if (precioProv == precioProvAnt)
         return;
-    db.EjecutaConsultaSQL(
-        QStringLiteral(" update v_ma_precios set ") + ColumnaPrecioProv + QStringLiteral(" = ") +
-        numero(precioProv) + QStringLiteral(",desdetrigger = 0, usuario = ") + texto(gUsuarioSistema) +
-        QStringLiteral(" where idarticulo =  ") + texto(idArticulo) + QStringLiteral(" and TipoLista = 'V'"));
+    EjecutarConValores(SentenciaPrecioProvListasVenta(ColumnaPrecioProv),
+                       {monto(precioProv), gUsuarioSistema, idArticulo});
     db.gCnn.errors().clear();
 }
 
@@ -635,36 +663,36 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     const QString cuenta =
         f.PorProveedorAsociado ? textoCampo(rs, QStringLiteral("CuentaProveedor")) : CuentaProveedorLista;
     const Money anterior = montoCampo(rs, ColumnaPrecioProv);
-    QString sql = QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + ColumnaPrecioProv + QStringLiteral(" = ") +
-                  numero(f.precioProv);
+    Valores valores{monto(f.precioProv)};
     if (!esColumnaCosto(ColumnaPrecioProv))
-        sql += QStringLiteral(", Costo = ") + numero(f.precioProv);
-    sql += QStringLiteral(",FHULTIMOCOSTO = ") + SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
-           QStringLiteral(",DESCRIPCION=") + texto(f.descripcion) + QStringLiteral(", IdRUBRO = ") +
-           texto(f.IdRubro) + QStringLiteral(", IDTIPO = ") + textoONull(f.IdTipo) +
-           QStringLiteral(",PRESENTACION = ") + texto(ListaEnCurso) + QStringLiteral(",IDUNIDAD = ") +
-           texto(f.IdUnidad) + QStringLiteral(",CUENTAPROVEEDOR = ") + texto(cuenta) +
-           QStringLiteral(",CODIGOARTPROVEEDOR = ") + texto(f.codigoProv) +
-           QStringLiteral(",POLITICAPRECIOS = ") +
-           (sinPolitica ? QStringLiteral("NULL") : texto(FmtCodigo(politica, 4))) +
-           QStringLiteral(",DESCRIPABREV = ") + texto(f.descripcionAbrev) +
-           QStringLiteral(",DESDETRIGGER = 0 , usuario = ") + texto(gUsuarioSistema) +
-           QStringLiteral(", CodigoBarra = ") + texto(f.codigoBarra) + QStringLiteral(",idfamilia = ") +
-           texto(f.IdFamilia) + QStringLiteral(", Moneda = ") + texto(f.moneda) +
-           QStringLiteral(" , tasaiva = ") + numero(TextoAMoneda(f.tasaIva)) +
-           QStringLiteral(", TalleDefault = ") + textoONull(f.talleVariante) +
-           QStringLiteral(", ColorDefault = ") + textoONull(f.colorVariante) +
-           QStringLiteral(" , CuentaContableC = ") + textoONull(f.cuentaContableC) +
-           QStringLiteral(" , CuentaContable = ") + textoONull(f.cuentaContable) +
-           QStringLiteral(" , UD_CPRA = ") + textoONull(f.UD_CPRA) + QStringLiteral(" , PUNTOPEDIDO = ") +
-           QString::number(f.puntosDados ? f.puntoPedido
-                                         : textoCampo(rs, QStringLiteral("PUNTOPEDIDO")).toInt()) +
-           QStringLiteral(" , PUNTOMAXIMO = ") +
-           QString::number(f.puntosDados ? f.puntoMaximo
-                                         : textoCampo(rs, QStringLiteral("PUNTOMAXIMO")).toInt()) +
-           QStringLiteral(" WHERE IDARTICULO = ") + texto(f.IDARTICULO);
+        valores.push_back(monto(f.precioProv));
+    for (const ado::Value& v :
+         {ado::Value(momentoServidor()),
+          ado::Value(f.descripcion),
+          ado::Value(f.IdRubro),
+          textoONulo(f.IdTipo),
+          ado::Value(ListaEnCurso),
+          ado::Value(f.IdUnidad),
+          ado::Value(cuenta),
+          ado::Value(f.codigoProv),
+          sinPolitica ? ado::Value() : ado::Value(FmtCodigo(politica, 4)),
+          ado::Value(f.descripcionAbrev),
+          ado::Value(gUsuarioSistema),
+          ado::Value(f.codigoBarra),
+          ado::Value(f.IdFamilia),
+          ado::Value(f.moneda),
+          monto(TextoAMoneda(f.tasaIva)),
+          textoONulo(f.talleVariante),
+          textoONulo(f.colorVariante),
+          textoONulo(f.cuentaContableC),
+          textoONulo(f.cuentaContable),
+          textoONulo(f.UD_CPRA),
+          ado::Value(f.puntosDados ? f.puntoPedido : textoCampo(rs, QStringLiteral("PUNTOPEDIDO")).toInt()),
+          ado::Value(f.puntosDados ? f.puntoMaximo : textoCampo(rs, QStringLiteral("PUNTOMAXIMO")).toInt()),
+          ado::Value(f.IDARTICULO)})
+        valores.push_back(v);
     db.gCnn.errors().clear();
-    db.EjecutaConsultaSQL(sql);
+    EjecutarConValores(SentenciaActualizacionCompleta(ColumnaPrecioProv), valores);
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();
@@ -686,8 +714,6 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     DB_Dll& db = gDB();
     ado::Recordset& rs = f.RsArticulo;
     f.actualizacionPrecio = true;
-    const QString usuario = texto(gUsuarioSistema);
-    const QString donde = QStringLiteral(" WHERE IDARTICULO = ") + texto(f.IDARTICULO);
     const Money anterior = montoCampo(rs, ColumnaPrecioProv);
     const QString viejo = textoMoneda(anterior);
     const QString nuevoTexto = textoMoneda(f.precioProv);
@@ -695,23 +721,16 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     const bool cambioReal =
         viejo != nuevoTexto && f.precioProv != kNoDado &&
         std::fabs(TextoAMoneda(viejo).toDouble() - TextoAMoneda(nuevoTexto).toDouble()) > 0.01;
-    QString sql = QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + ColumnaPrecioProv + QStringLiteral(" = ") +
-                  numero(f.precioProv);
-    const QString tasa = f.tasaIva == QLatin1String("0") ? QString() : numero(TextoAMoneda(f.tasaIva));
-    if (cambioReal) {
-        sql +=
-            QStringLiteral(", FHULTIMOCOSTO = ") + SQLValue(ado::Value(fechaServidor()), QStringLiteral("'"));
-        if (!tasa.isEmpty())
-            sql += QStringLiteral(",TASAIVA = ") + tasa;
-        sql += QStringLiteral(",DESDETRIGGER = 0, usuario = ") + usuario + donde;
-    } else if (!tasa.isEmpty()) {
-        sql += QStringLiteral(" ,TASAIVA = ") + tasa + QStringLiteral(",DESDETRIGGER = 1, usuario = ") +
-               usuario + donde;
-    } else {
-        sql += QStringLiteral(", DESDETRIGGER = 1, usuario = ") + usuario + donde;
-    }
+    const bool conTasa = f.tasaIva != QLatin1String("0");
+    Valores valores{monto(f.precioProv)};
+    if (cambioReal)
+        valores.push_back(momentoServidor());
+    if (conTasa)
+        valores.push_back(monto(TextoAMoneda(f.tasaIva)));
+    valores.push_back(gUsuarioSistema);
+    valores.push_back(f.IDARTICULO);
     db.gCnn.errors().clear();
-    db.EjecutaConsultaSQL(sql);
+    EjecutarConValores(SentenciaActualizarPrecio(ColumnaPrecioProv, cambioReal, conTasa), valores);
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();
@@ -732,10 +751,8 @@ void Sincronizacion::actualizarPrecio(Fila& f)
         if (nuevo == kNoDado || textoMoneda(montoCampo(rs, columna)) == textoMoneda(nuevo))
             continue;
         db.gCnn.errors().clear();
-        db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MA_ARTICULOS SET ") +
-                              (n <= 8 ? columna : QStringLiteral("impuestos")) + QStringLiteral(" = ") +
-                              numero(nuevo) + QStringLiteral(", DESDETRIGGER = 0, usuario = ") + usuario +
-                              donde);
+        EjecutarConValores(SentenciaPrecioArticulo(n <= 8 ? columna : QStringLiteral("impuestos")),
+                           {monto(nuevo), gUsuarioSistema, f.IDARTICULO});
         if (db.gCnn.errors().count() > 0) {
             if (!f.escrituraFallida)
                 reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
@@ -761,7 +778,6 @@ void Sincronizacion::preciosVenta(Fila& f)
 {
     DB_Dll& db = gDB();
     ado::Recordset& rs = f.RsArticulo;
-    const QString usuario = texto(gUsuarioSistema);
     for (int n = 1; n <= 8; ++n)
         if (ClasePrecioListaProv == QString::number(n))
             f.precios[n] = f.precioProv;
@@ -769,61 +785,45 @@ void Sincronizacion::preciosVenta(Fila& f)
         const QString columna = QStringLiteral("PRECIO%1").arg(n);
         if (f.precios[n] == kNoDado || textoMoneda(montoCampo(rs, columna)) == textoMoneda(f.precios[n]))
             continue;
-        db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + columna + QStringLiteral(" = ") +
-                              numero(f.precios[n]) + QStringLiteral(", DESDETRIGGER = 0, usuario = ") +
-                              usuario + QStringLiteral(" WHERE IDARTICULO = ") + texto(f.IDARTICULO));
+        EjecutarConValores(SentenciaPrecioArticulo(columna),
+                           {monto(f.precios[n]), gUsuarioSistema, f.IDARTICULO});
     }
     db.gCnn.errors().clear();
 
-    const auto lista = [&](const QString& tipo) {
-        const bool compra = tipo == QLatin1String("C");
-        const QString condicion = QStringLiteral(" WHERE TIPOLISTA = '") + tipo +
-                                  QStringLiteral("' AND IDLISTA = ") + texto(IdListaPrecios) +
-                                  QStringLiteral(" AND IDARTICULO = ") + texto(f.IDARTICULO);
+    const auto lista = [&](bool compra) {
+        const Valores condicion{IdListaPrecios, f.IDARTICULO};
+        const auto conCondicion = [&](Valores v) {
+            v.insert(v.end(), condicion.begin(), condicion.end());
+            return v;
+        };
         ado::Recordset fila;
-        db.AbrirRecordset(QStringLiteral("SELECT * FROM V_MA_PRECIOS") + condicion, fila);
+        AbrirConValores(SentenciaLeerFilaPrecios(compra), condicion, fila);
         if (fila.state() == ado::adStateClosed || fila.eof()) {
             const bool costo = esColumnaCosto(ColumnaPrecioProv);
             QString politica = PoliticaLista.trimmed().remove(QLatin1Char('\''));
-            const QString politicaSql =
+            const ado::Value politicaValor =
                 politica.isEmpty() || politica.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0
-                    ? QStringLiteral("NULL")
-                    : texto(FmtCodigo(politica, 4));
-            QString s =
-                QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO,DESCRIPCIONARTICULO,RUBRO,TIPO,") +
-                ColumnaPrecioProv;
+                    ? ado::Value()
+                    : ado::Value(FmtCodigo(politica, 4));
+            Valores valores{f.IDARTICULO, f.descripcion, f.IdRubro, f.IdTipo, monto(f.precioProv)};
             if (!costo)
-                s += compra ? QStringLiteral(",costo") : QStringLiteral(",Costo");
-            s += compra ? QStringLiteral(
-                              ",IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER,"
-                              "ActualizaBase, IdMoneda, TipoLista, IDLISTA, nombre) VALUES (")
-                        : QStringLiteral(
-                              ",IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER, "
-                              "IdMoneda, TipoLista, IDLISTA, nombre) VALUES (");
-            s += texto(f.IDARTICULO) + QLatin1Char(',') + texto(f.descripcion) + QLatin1Char(',') +
-                 texto(f.IdRubro) + QLatin1Char(',') + texto(f.IdTipo) + QLatin1Char(',') +
-                 numero(f.precioProv);
-            if (!costo)
-                s += QLatin1Char(',') + numero(f.precioProv);
-            s += QLatin1Char(',') + texto(f.IdUnidad) + QLatin1Char(',') + texto(CuentaProveedorLista) +
-                 QLatin1Char(',') + texto(f.codigoProv) + QLatin1Char(',') + politicaSql +
-                 (compra ? QStringLiteral(",0,1,") : QStringLiteral(",0,")) + texto(f.moneda) +
-                 (compra ? QStringLiteral(",'C',") : QStringLiteral(",'V',")) + texto(IdListaPrecios) +
-                 QLatin1Char(',') + texto(ListaEnCurso) + QLatin1Char(')');
+                valores.push_back(monto(f.precioProv));
+            for (const ado::Value& v :
+                 {ado::Value(f.IdUnidad), ado::Value(CuentaProveedorLista), ado::Value(f.codigoProv),
+                  politicaValor, ado::Value(f.moneda), ado::Value(IdListaPrecios), ado::Value(ListaEnCurso)})
+                valores.push_back(v);
             db.gCnn.errors().clear();
-            db.EjecutaConsultaSQL(s);
+            EjecutarConValores(SentenciaInsertarFilaPrecios(compra, ColumnaPrecioProv), valores);
             if (db.gCnn.errors().count() > 0) {
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
                 db.gCnn.errors().clear();
             }
-            db.AbrirRecordset(QStringLiteral("SELECT * FROM V_MA_PRECIOS") + condicion, fila);
+            AbrirConValores(SentenciaLeerFilaPrecios(compra), condicion, fila);
         }
-        const QString fin = compra ? QStringLiteral(",ActualizaBase = 1") : QString();
         if (textoMoneda(montoCampo(fila, QStringLiteral("COSTO"))) != textoMoneda(f.precioProv)) {
             db.gCnn.errors().clear();
-            db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = ") + numero(f.precioProv) +
-                                  QStringLiteral(",DESDETRIGGER = 0, usuario = ") + usuario + fin +
-                                  condicion);
+            EjecutarConValores(SentenciaCostoFilaPrecios(compra),
+                               conCondicion({monto(f.precioProv), gUsuarioSistema}));
             if (compra && db.gCnn.errors().count() > 0)
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
@@ -833,18 +833,16 @@ void Sincronizacion::preciosVenta(Fila& f)
             if (f.precios[n] == kNoDado ||
                 textoMoneda(montoCampo(fila, columna)) == textoMoneda(f.precios[n]))
                 continue;
-            db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MA_PRECIOS SET ") + columna +
-                                  QStringLiteral(" = ") + numero(f.precios[n]) +
-                                  QStringLiteral(",DESDETRIGGER = 0, usuario = ") + usuario + fin +
-                                  condicion);
+            EjecutarConValores(SentenciaPrecioFilaPrecios(compra, columna),
+                               conCondicion({monto(f.precios[n]), gUsuarioSistema}));
         }
         db.gCnn.errors().clear();
         db.CierraRecordset(fila);
     };
     if (m_lista.ChkListaCompras())
-        lista(QStringLiteral("C"));
+        lista(true);
     if (m_lista.ChkListaVentas())
-        lista(QStringLiteral("V"));
+        lista(false);
 }
 
 bool Sincronizacion::tieneVariantes(const QString& idArticulo)
@@ -880,11 +878,8 @@ void Sincronizacion::colaFila(Fila& f)
             v = v + v * r / 100.0;
         }
         db.gCnn.errors().clear();
-        db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MA_ARTICULOS SET utilidad = ") + numero(u) +
-                              QStringLiteral(", precio") + ClasePrecioVenta + QStringLiteral(" = ") +
-                              numero(Money::fromDouble(v)) + QStringLiteral(", usuario = ") +
-                              texto(gUsuarioSistema) + QStringLiteral(" WHERE IDARTICULO = ") +
-                              texto(f.IDARTICULO));
+        EjecutarConValores(SentenciaUtilidad(ClasePrecioVenta),
+                           {monto(u), monto(Money::fromDouble(v)), gUsuarioSistema, f.IDARTICULO});
         if (db.gCnn.errors().count() > 0) {
             reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
             db.gCnn.errors().clear();

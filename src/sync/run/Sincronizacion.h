@@ -7,9 +7,11 @@
 // assistant's hand-back all call it.
 
 #include "platform/koranet/Money.h"
+#include "sync/run/SentenciasSincronizacion.h"
 #include "sync/window/RegistroLista.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -167,6 +169,21 @@ private:
     QString nuevoCodigoArticulo();
     // The server's date and time: read once per run, then carried on by the local clock.
     QDateTime fechaServidor() const { return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs); }
+    // The server's moment in whole seconds, as the row statements write it: worked out once a
+    // second, not for every statement.
+    QDateTime momentoServidor() const;
+    mutable qint64 m_segundoMomento = -1;
+    mutable QDateTime m_momento;
+    QStringList m_columnasLeidas;  // the source's target names, as the row loop gives them
+    QStringList m_nombresColumnas; // the same trimmed and in capitals
+    // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table
+    // and value.
+    QString codigoReferencia(const QString& tabla, const QString& valor);
+    QString politicaFamilia(const QString& idFamilia);
+    void codigosDeLaLista();
+    QString m_listaCodigos;
+    QHash<QString, QString> m_codigosLista;
+    std::optional<SentenciasAlta> m_sentenciasAlta; // the new-article texts of the list in course
     bool tieneVariantes(const QString& idArticulo);
 };
 

@@ -8,6 +8,7 @@
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "platform/ado/Backend.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/schema/FamilySchema.h"
@@ -18,8 +19,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
+#include <map>
 #include <sys/resource.h>
 
 using namespace corvina;
@@ -48,6 +51,67 @@ bool ejecutar(ado::Connection& c, const QString& sql)
     }
     return true;
 }
+
+// With --sentencias: the SQLite backend under a wrapper that counts the statements reaching it
+// by shape (literals and numbers blanked), printed after the run. For counting only: the time of
+// such a run is not the benchmark's figure.
+class BackendContador : public ado::Backend {
+public:
+    explicit BackendContador(std::unique_ptr<ado::Backend> real) : m_real(std::move(real)) {}
+    ~BackendContador() override
+    {
+        std::vector<std::pair<long, QString>> orden;
+        for (const auto& [forma, n] : m_formas)
+            orden.emplace_back(n, forma);
+        std::sort(orden.rbegin(), orden.rend());
+        for (const auto& [n, forma] : orden)
+            std::fprintf(stderr, "%8ld  %s\n", n, qPrintable(forma.left(220)));
+    }
+    QString name() const override { return m_real->name(); }
+    ado::Dialect dialect() const override { return m_real->dialect(); }
+    bool open(const ado::ConnectionSpec& d, int t, ado::ErrorList& e) override
+    {
+        return m_real->open(d, t, e);
+    }
+    void close() override { m_real->close(); }
+    bool isOpen() const override { return m_real->isOpen(); }
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int t,
+                             ado::ErrorList& e) override
+    {
+        static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'|\\b[0-9][0-9.]*\\b"));
+        QString forma = sql;
+        forma.replace(literal, QStringLiteral("_"));
+        ++m_formas[forma.simplified()];
+        return m_real->execute(sql, params, t, e);
+    }
+    std::vector<ado::TableInfo> tables(ado::ErrorList& e) override { return m_real->tables(e); }
+    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override
+    {
+        return m_real->columns(t, e);
+    }
+    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override
+    {
+        return m_real->primaryKey(t, e);
+    }
+    std::optional<std::int64_t> lastInsertId() override { return m_real->lastInsertId(); }
+    bool beginTransaction(ado::ErrorList& e) override { return m_real->beginTransaction(e); }
+    bool commit(ado::ErrorList& e) override { return m_real->commit(e); }
+    bool rollback(ado::ErrorList& e) override { return m_real->rollback(e); }
+    QString defaultDatabase() const override { return m_real->defaultDatabase(); }
+    QString rowIdentityColumn() const override { return m_real->rowIdentityColumn(); }
+    std::optional<bool> isTextColumn(const QString& t, const QString& c) override
+    {
+        return m_real->isTextColumn(t, c);
+    }
+    bool columnDeclaration(const QString& t, const QString& c, QString* d, QString* k) override
+    {
+        return m_real->columnDeclaration(t, c, d, k);
+    }
+
+private:
+    std::unique_ptr<ado::Backend> m_real;
+    std::map<QString, long> m_formas;
+};
 
 int crear(const QString& carpeta, long filas)
 {
@@ -105,13 +169,15 @@ QString copia(const QString& carpeta, const QString& nombre)
     return destino;
 }
 
-int nuestra(const QString& carpeta)
+int nuestra(const QString& carpeta, bool contar)
 {
     const QString base = copia(carpeta, QStringLiteral("ours.db"));
     setDialogs(makeUnattendedDialogs([](const QString&) {}));
     gUsuarioSistema = QStringLiteral("bench");
     DB_Dll& db = gDB();
     db.SinMensajes = true;
+    if (contar)
+        db.gCnn.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
     db.OpenServerADODB(false, 3, cadena(base));
     if (!db.gOpenFlag)
         return 1;
@@ -128,6 +194,9 @@ int nuestra(const QString& carpeta)
     const auto& k = r.listas[0].contadores;
     std::printf("seconds=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f errores=%.0f\n",
                 segundos, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores);
+    std::fflush(stdout);
+    if (contar)
+        db.gCnn.setBackend(nullptr);
     return 0;
 }
 
@@ -189,9 +258,10 @@ int main(int argc, char** argv)
     if (a.size() >= 4 && a.at(1) == QLatin1String("make"))
         return crear(a.at(2), a.at(3).toLong());
     if (a.size() >= 3 && a.at(1) == QLatin1String("ours"))
-        return nuestra(a.at(2));
+        return nuestra(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
         return baseline(a.at(2));
-    std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> | ours <carpeta> | base <carpeta>\n");
+    std::fprintf(stderr,
+                 "uso: bench_run make <carpeta> <filas> | ours <carpeta> [--sentencias] | base <carpeta>\n");
     return 2;
 }

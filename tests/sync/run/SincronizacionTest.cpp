@@ -118,6 +118,11 @@ protected:
                              QStringLiteral("Tipo = 'M' AND PrecioProv = 20 AND PrecioProvAnt = 15")),
                   1);
         EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"), QStringLiteral("Tipo = 'A'")), 1);
+        // Moments are bound as dates and stored as the literals stored them: whole seconds.
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"),
+                             QStringLiteral("FechaHora GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] "
+                                            "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]'")),
+                  base.count(QStringLiteral("V_AV_AzeciosProvHis")));
         EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
                              QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
                   3);
@@ -239,6 +244,39 @@ TEST_F(SincronizacionTest, NewArticleNumbersIgnoreCodesWithLetters)
     EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'")
                        .arg(FmtCodigo(QStringLiteral("12"), 25))),
               QStringLiteral("Segundo"));
+}
+
+TEST_F(SincronizacionTest, RowsNamingTheSameRubroShareTheCodeCreatedForTheFirst)
+{
+    escribirCsv(
+        carpeta.filePath(QStringLiteral("marcas.csv")),
+        {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO"),
+          QStringLiteral("MARCA")},
+         {QStringLiteral("N-1"), QStringLiteral("Uno"), QStringLiteral("5"), QStringLiteral("Acme")},
+         {QStringLiteral("N-2"), QStringLiteral("Dos"), QStringLiteral("6"), QStringLiteral("ACME ")},
+         {QStringLiteral("N-3"), QStringLiteral("Tres"), QStringLiteral("7"), QStringLiteral("Otra")},
+         {QStringLiteral("N-4"), QStringLiteral("Cuatro"), QStringLiteral("8"), QStringLiteral("Acme")}});
+    lista(QStringLiteral("Marcas"),
+          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+              .arg(carpeta.path()),
+          QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                         "ART_PRECIOPROV, [MARCA] as ART_MARCA from [marcas.csv]"),
+          carpeta.filePath(QStringLiteral("marcas.csv")));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Marcas"));
+    EXPECT_EQ(r.listas.at(0).contadores.Altas, 4);
+    EXPECT_EQ(base.count(QStringLiteral("v_ta_rubros")), 2);
+    const auto rubro = [&](const char* codProv) {
+        return leer(QStringLiteral("SELECT IdRUBRO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                        .arg(texto(FmtCodigo(QString::fromLatin1(codProv), 25))));
+    };
+    EXPECT_FALSE(rubro("N-1").trimmed().isEmpty());
+    EXPECT_EQ(rubro("N-2"), rubro("N-1"));
+    EXPECT_EQ(rubro("N-4"), rubro("N-1"));
+    EXPECT_NE(rubro("N-3"), rubro("N-1"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT descripcion FROM v_ta_rubros WHERE idrubro = %1")
+                       .arg(texto(rubro("N-3")))),
+              QStringLiteral("Otra"));
 }
 
 TEST_F(SincronizacionTest, RejectedWritesAreReportedAndNeitherCountedAsDoneNorGivenPriceRows)

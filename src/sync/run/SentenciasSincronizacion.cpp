@@ -1,0 +1,172 @@
+#include "sync/run/SentenciasSincronizacion.h"
+
+namespace corvina::sync {
+
+namespace {
+
+bool esCosto(const QString& columna)
+{
+    return columna.compare(QLatin1String("costo"), Qt::CaseInsensitive) == 0;
+}
+
+QString marcas(std::size_t n)
+{
+    return QStringLiteral(",?").repeated(static_cast<qsizetype>(n));
+}
+
+QString condicionFilaPrecios(bool compra)
+{
+    return compra ? QStringLiteral(" WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND IDARTICULO = ?")
+                  : QStringLiteral(" WHERE TIPOLISTA = 'V' AND IDLISTA = ? AND IDARTICULO = ?");
+}
+
+} // namespace
+
+std::vector<int> numerosOtrasColumnas(const QString& otrasColumnasPrecio)
+{
+    std::vector<int> r;
+    for (int n = 1; n <= 8; ++n)
+        if (otrasColumnasPrecio.contains(QStringLiteral("PRECIO%1").arg(n)))
+            r.push_back(n);
+    return r;
+}
+
+SentenciasAlta sentenciasAlta(const QString& columnaPrecioProv, const QString& otrasColumnasPrecio)
+{
+    return SentenciasAlta{columnaPrecioProv,
+                          otrasColumnasPrecio,
+                          numerosOtrasColumnas(otrasColumnasPrecio),
+                          SentenciaAltaArticulo(columnaPrecioProv, otrasColumnasPrecio),
+                          SentenciaFilaPreciosAlta(true, columnaPrecioProv, otrasColumnasPrecio),
+                          SentenciaFilaPreciosAlta(false, columnaPrecioProv, otrasColumnasPrecio)};
+}
+
+QString SentenciaAltaArticulo(const QString& columnaPrecioProv, const QString& otrasColumnasPrecio)
+{
+    const bool costo = esCosto(columnaPrecioProv);
+    return QStringLiteral(
+               "INSERT INTO V_MA_ARTICULOS (IDARTICULO,DESCRIPCION,Impuestos,IdRUBRO,IDFAMILIA,IDTIPO,") +
+           columnaPrecioProv +
+           (costo
+                ? QStringLiteral(",PRESENTACION,IDUNIDAD,CUENTAPROVEEDOR,CODIGOARTPROVEEDOR,POLITICAPRECIOS,"
+                                 "DESCRIPABREV,DESDETRIGGER, Moneda, TasaIVA, CodigoBarra ,SexoDefault, "
+                                 "TalleDefault, ColorDefault, CuentaContableC, CuentaContable, UD_CPRA,")
+                : QStringLiteral(",Costo, PRESENTACION,IDUNIDAD,CUENTAPROVEEDOR,CODIGOARTPROVEEDOR,"
+                                 "POLITICAPRECIOS,DESCRIPABREV,DESDETRIGGER, Moneda, TasaIVA, CodigoBarra , "
+                                 "SexoDefault, TalleDefault, ColorDefault, CuentaContableC, CuentaContable, "
+                                 "UD_CPRA, ")) +
+           otrasColumnasPrecio + QStringLiteral(") VALUES (?,?,?,?,?,?,?") +
+           (costo ? QString() : QStringLiteral(",?")) + QStringLiteral(",?,?,?,?,?,?,0,?,?,?,?,?,?,?,?,?") +
+           marcas(numerosOtrasColumnas(otrasColumnasPrecio).size()) + QLatin1Char(')');
+}
+
+QString SentenciaFilaPreciosAlta(bool compra, const QString& columnaPrecioProv,
+                                 const QString& otrasColumnasPrecio)
+{
+    const bool costo = esCosto(columnaPrecioProv);
+    QString s = QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO,DESCRIPCIONARTICULO,RUBRO,TIPO,") +
+                columnaPrecioProv;
+    if (compra)
+        s += costo ? QStringLiteral(
+                         ",IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER,"
+                         "ActualizaBase, IdMoneda, TipoLista, IDLISTA, nombre, ")
+                   : QStringLiteral(",Costo, IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,"
+                                    "DESDETRIGGER,ActualizaBase, IdMoneda, TipoLista, IDLISTA, nombre, ");
+    else
+        s += QStringLiteral(",IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER, "
+                            "IdMoneda, TipoLista, IDLISTA, nombre, ");
+    s += otrasColumnasPrecio + QStringLiteral(") VALUES (?,?,?,?,?");
+    if (compra && !costo)
+        s += QStringLiteral(",?");
+    s += compra ? QStringLiteral(",?,?,?,?,0,1,?,'C',?,?") : QStringLiteral(",?,?,?,?,0,?,'V',?,?");
+    return s + marcas(numerosOtrasColumnas(otrasColumnasPrecio).size()) + QLatin1Char(')');
+}
+
+QString SentenciaHistorialPrecioProv()
+{
+    return QStringLiteral(
+        "Insert Into V_AV_AzeciosProvHis (Tipo,FechaHora,IdArticulo,PrecioProv,PrecioProvAnt, "
+        "Transmision) Values (?,?,?,?,?,?)");
+}
+
+QString SentenciaPrecioProvListasVenta(const QString& columnaPrecioProv)
+{
+    return QStringLiteral(" update v_ma_precios set ") + columnaPrecioProv +
+           QStringLiteral(" = ?,desdetrigger = 0, usuario = ? where idarticulo =  ? and TipoLista = 'V'");
+}
+
+QString SentenciaActualizacionCompleta(const QString& columnaPrecioProv)
+{
+    return QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + columnaPrecioProv + QStringLiteral(" = ?") +
+           (esCosto(columnaPrecioProv) ? QString() : QStringLiteral(", Costo = ?")) +
+           QStringLiteral(
+               ",FHULTIMOCOSTO = ?,DESCRIPCION=?, IdRUBRO = ?, IDTIPO = ?,PRESENTACION = ?,IDUNIDAD = ?,"
+               "CUENTAPROVEEDOR = ?,CODIGOARTPROVEEDOR = ?,POLITICAPRECIOS = ?,DESCRIPABREV = ?,DESDETRIGGER "
+               "= 0 "
+               ", usuario = ?, CodigoBarra = ?,idfamilia = ?, Moneda = ? , tasaiva = ?, TalleDefault = ?, "
+               "ColorDefault = ? , CuentaContableC = ? , CuentaContable = ? , UD_CPRA = ? , PUNTOPEDIDO = ? "
+               ", "
+               "PUNTOMAXIMO = ? WHERE IDARTICULO = ?");
+}
+
+QString SentenciaActualizarPrecio(const QString& columnaPrecioProv, bool cambioReal, bool conTasa)
+{
+    QString sql = QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + columnaPrecioProv + QStringLiteral(" = ?");
+    if (cambioReal)
+        sql += QStringLiteral(", FHULTIMOCOSTO = ?") +
+               (conTasa ? QStringLiteral(",TASAIVA = ?") : QString()) +
+               QStringLiteral(",DESDETRIGGER = 0, usuario = ?");
+    else if (conTasa)
+        sql += QStringLiteral(" ,TASAIVA = ?,DESDETRIGGER = 1, usuario = ?");
+    else
+        sql += QStringLiteral(", DESDETRIGGER = 1, usuario = ?");
+    return sql + QStringLiteral(" WHERE IDARTICULO = ?");
+}
+
+QString SentenciaPrecioArticulo(const QString& columna)
+{
+    return QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + columna +
+           QStringLiteral(" = ?, DESDETRIGGER = 0, usuario = ? WHERE IDARTICULO = ?");
+}
+
+QString SentenciaLeerFilaPrecios(bool compra)
+{
+    return QStringLiteral("SELECT * FROM V_MA_PRECIOS") + condicionFilaPrecios(compra);
+}
+
+QString SentenciaInsertarFilaPrecios(bool compra, const QString& columnaPrecioProv)
+{
+    QString s = QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO,DESCRIPCIONARTICULO,RUBRO,TIPO,") +
+                columnaPrecioProv;
+    const bool costo = esCosto(columnaPrecioProv);
+    if (!costo)
+        s += compra ? QStringLiteral(",costo") : QStringLiteral(",Costo");
+    s += compra
+             ? QStringLiteral(",IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER,"
+                              "ActualizaBase, IdMoneda, TipoLista, IDLISTA, nombre) VALUES (")
+             : QStringLiteral(",IDUNIDAD,CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER, "
+                              "IdMoneda, TipoLista, IDLISTA, nombre) VALUES (");
+    s += costo ? QStringLiteral("?,?,?,?,?") : QStringLiteral("?,?,?,?,?,?");
+    return s + (compra ? QStringLiteral(",?,?,?,?,0,1,?,'C',?,?)") : QStringLiteral(",?,?,?,?,0,?,'V',?,?)"));
+}
+
+QString SentenciaCostoFilaPrecios(bool compra)
+{
+    return QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = ?,DESDETRIGGER = 0, usuario = ?") +
+           (compra ? QStringLiteral(",ActualizaBase = 1") : QString()) + condicionFilaPrecios(compra);
+}
+
+QString SentenciaPrecioFilaPrecios(bool compra, const QString& columna)
+{
+    return QStringLiteral("UPDATE V_MA_PRECIOS SET ") + columna +
+           QStringLiteral(" = ?,DESDETRIGGER = 0, usuario = ?") +
+           (compra ? QStringLiteral(",ActualizaBase = 1") : QString()) + condicionFilaPrecios(compra);
+}
+
+QString SentenciaUtilidad(const QString& clasePrecioVenta)
+{
+    return QStringLiteral("UPDATE V_MA_ARTICULOS SET utilidad = ?, precio") + clasePrecioVenta +
+           QStringLiteral(" = ?, usuario = ? WHERE IDARTICULO = ?");
+}
+
+} // namespace corvina::sync
