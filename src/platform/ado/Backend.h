@@ -77,6 +77,9 @@ public:
     virtual bool beginTransaction(ErrorList& errors) = 0;
     virtual bool commit(ErrorList& errors) = 0;
     virtual bool rollback(ErrorList& errors) = 0;
+    // Whether the database itself still holds an open transaction (a library may roll one back on
+    // its own after some errors); nothing when the backend cannot tell.
+    virtual std::optional<bool> transactionActive() const { return std::nullopt; }
     virtual QString defaultDatabase() const = 0;
     // Makes `name` the database that unqualified names refer to (a server's USE). Backends whose
     // connection holds one database only have nothing to change and return true.

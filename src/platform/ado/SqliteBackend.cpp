@@ -1066,7 +1066,18 @@ std::optional<std::int64_t> SqliteBackend::lastInsertId()
 
 bool SqliteBackend::beginTransaction(ErrorList& errors)
 {
-    return m_open ? d->exec("BEGIN", errors) : refuseClosed(errors);
+    // The program opens transactions to write. Taking the write lock at once makes a busy
+    // database wait here, under the busy time-out, instead of failing a later statement of the
+    // transaction that finds the database changed since its first read.
+    return m_open ? d->exec("BEGIN IMMEDIATE", errors) : refuseClosed(errors);
+}
+
+std::optional<bool> SqliteBackend::transactionActive() const
+{
+    sqlite3* h = handle();
+    if (!h)
+        return std::nullopt;
+    return sqlite3_get_autocommit(h) == 0;
 }
 
 bool SqliteBackend::commit(ErrorList& errors)

@@ -36,6 +36,7 @@ public:
     std::vector<QString> primaryKey(const QString& table, ErrorList& errors) override;
     std::optional<std::int64_t> lastInsertId() override;
     bool beginTransaction(ErrorList& errors) override;
+    std::optional<bool> transactionActive() const override;
     bool commit(ErrorList& errors) override;
     bool rollback(ErrorList& errors) override;
     QString defaultDatabase() const override { return QStringLiteral("main"); }

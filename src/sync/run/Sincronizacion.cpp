@@ -85,6 +85,46 @@ int Sincronizacion::mensaje(const QString& texto, int estilo, const QString& tit
     return m_lista.MostrarMensaje(texto, estilo, titulo);
 }
 
+// Message boxes of the run go through this while a list runs: a row's transaction is committed
+// before anything waits for the operator, so no other program waits on it for longer than a row.
+class Sincronizacion::ProteccionDialogos final : public Dialogs {
+public:
+    explicit ProteccionDialogos(Sincronizacion& run) : m_run(run)
+    {
+        m_anterior = setDialogs(std::shared_ptr<Dialogs>(this, [](Dialogs*) {}));
+    }
+    ~ProteccionDialogos() override { setDialogs(m_anterior); }
+    ProteccionDialogos(const ProteccionDialogos&) = delete;
+    ProteccionDialogos& operator=(const ProteccionDialogos&) = delete;
+
+    int message(const QString& text, int style, const QString& title) override
+    {
+        m_run.cerrarTransaccionFila();
+        return m_anterior->message(text, style, title);
+    }
+    std::optional<QString> input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override
+    {
+        m_run.cerrarTransaccionFila();
+        return m_anterior->input(prompt, title, defaultText);
+    }
+    QString openFile(const QString& title, const QString& filter, const QString& folder) override
+    {
+        m_run.cerrarTransaccionFila();
+        return m_anterior->openFile(title, filter, folder);
+    }
+    QString saveFile(const QString& title, const QString& filter, const QString& folder) override
+    {
+        m_run.cerrarTransaccionFila();
+        return m_anterior->saveFile(title, filter, folder);
+    }
+    bool unattended() const override { return m_anterior->unattended(); }
+
+private:
+    Sincronizacion& m_run;
+    std::shared_ptr<Dialogs> m_anterior;
+};
+
 void Sincronizacion::reportar(const QString& idArticulo, const QString& descripcion, const QString& error)
 {
     c.Errores += 1;
@@ -291,7 +331,11 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         }
         m_ultimoReporte = m_reporte;
         rl.reporte = m_reporte;
-        ejecutarLista(rl, cancelada);
+        {
+            // Whatever is shown to the operator while a row runs first ends the row's transaction.
+            ProteccionDialogos proteccion(*this);
+            ejecutarLista(rl, cancelada);
+        }
         if (m_lista.mConfigInvalida) {
             invalida = true;
             break;
@@ -436,6 +480,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 procesarFila(columnas, celdas);
                 return true;
             });
+        cerrarTransaccionFila();
         if (!ok && !origen.lastError().isEmpty())
             mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
     }
@@ -546,9 +591,90 @@ QString SentenciaListaDefault(const QStringList& columnas, bool conFilas, const 
     return sentencia;
 }
 
+// On the embedded database every statement on its own is a commit of the write-ahead log, and
+// those commits were most of a run's time. The rows of a short stretch (a tenth of a second) share
+// one transaction: their statements still run one by one, a failing statement still undoes only
+// itself and the row goes on as before; a row is never split between two commits. The
+// transaction is committed at the end of the stretch, at the end of the list, and before anything
+// is shown to the operator, so no other program waits on it for longer than that. A server
+// database, or a caller's own transaction, leaves every statement as it was.
+void Sincronizacion::abrirTransaccionFila()
+{
+    ado::Connection& cn = gDB().gCnn;
+    if (m_lote.abierto || !cn.isOpen() || cn.dialect() != ado::Dialect::SqlServerOnSqlite ||
+        cn.transactionLevel() > 0)
+        return;
+    const ado::ErrorList antes = cn.errors();
+    if (!cn.beginTrans()) {
+        cn.errors().restore(antes); // the rows run statement by statement
+        return;
+    }
+    m_lote.abierto = true;
+    m_lote.desde.start();
+    m_lote.contadores = c;
+    m_lote.filas.clear();
+}
+
+void Sincronizacion::terminarFilaEnLote(const Fila& f)
+{
+    if (!m_lote.abierto)
+        return;
+    m_lote.filas.emplace_back(f.IDARTICULO, f.descripcion);
+    ado::Connection& cn = gDB().gCnn;
+    if (cn.backend() && cn.backend()->transactionActive() == std::optional<bool>(false)) {
+        // The database undid the transaction itself (a time-out, a full disk, ...).
+        lotePerdido(cn.errors().empty() ? QStringLiteral("La base de datos deshizo la grabacion de la fila.")
+                                        : cn.errors().first().description);
+        return;
+    }
+    if (m_lote.desde.elapsed() >= 100)
+        cerrarTransaccionFila();
+}
+
+void Sincronizacion::cerrarTransaccionFila()
+{
+    if (!m_lote.abierto)
+        return;
+    ado::Connection& cn = gDB().gCnn;
+    if (cn.transactionLevel() == 0) {
+        // Someone rolled the transaction back while the rows ran.
+        lotePerdido(QStringLiteral("La base de datos deshizo la grabacion de la fila."));
+        return;
+    }
+    const ado::ErrorList antes = cn.errors();
+    if (cn.commitTrans()) {
+        cn.errors().restore(antes);
+        m_lote.abierto = false;
+        m_lote.filas.clear();
+        return;
+    }
+    lotePerdido(cn.errors().empty() ? QStringLiteral("No se pudo grabar la fila en la base de datos.")
+                                    : cn.errors().first().description);
+}
+
+// The rows of the batch did not reach the database: each is rejected as a failed write is, and
+// the counters go back to what they were before the batch.
+void Sincronizacion::lotePerdido(const QString& error)
+{
+    ado::Connection& cn = gDB().gCnn;
+    if (cn.transactionLevel() > 0)
+        cn.rollbackTrans();
+    m_lote.abierto = false;
+    auto filas = std::move(m_lote.filas);
+    m_lote.filas.clear();
+    if (m_filaActual && (filas.empty() || filas.back().first != m_filaActual->IDARTICULO ||
+                         filas.back().second != m_filaActual->descripcion))
+        filas.emplace_back(m_filaActual->IDARTICULO, m_filaActual->descripcion);
+    c = m_lote.contadores;
+    for (const auto& [id, descripcion] : filas)
+        reportar(id, descripcion, error);
+}
+
 void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
     Fila f;
+    m_filaActual = &f;
+    abrirTransaccionFila();
     PoliticaLista = politicaLista();
     leerCampos(f, columnas, celdas);
     if (prepararFila(f)) {
@@ -572,6 +698,8 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     ++Leidos;
     if (m_lista.mRetail && !f.IDARTICULO.trimmed().isEmpty())
         pricing::CorrigeCosto(f.IDARTICULO, m_lista.mClasePrecioListaProv, m_lista.mRespetarMKUP);
+    terminarFilaEnLote(f);
+    m_filaActual = nullptr;
     if (Leidos % 200 == 0)
         QCoreApplication::processEvents();
 }

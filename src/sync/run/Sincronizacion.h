@@ -11,6 +11,7 @@
 #include "sync/window/RegistroLista.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -100,6 +101,7 @@ public:
 private:
 public:
     struct Fila; // the row's values (FilaSincronizacion.h)
+    class ProteccionDialogos;
 
 private:
     RegistroLista& m_lista;
@@ -109,6 +111,15 @@ private:
     bool mUsarAsistente = false;
     bool mOmitirPreProceso = false;
     bool m_avisoSinPreProceso = false; // the missing pre-process was told once this run
+    // Rows written in one transaction of the embedded database (see abrirTransaccionFila).
+    struct LoteFilas {
+        bool abierto = false;
+        QElapsedTimer desde;
+        ContadoresLista contadores; // the list's counters before the first row of the batch
+        std::vector<std::pair<QString, QString>> filas; // article id and description of each row
+    };
+    LoteFilas m_lote;
+    const Fila* m_filaActual = nullptr;
     QString mConexionAsistente;
     QString mSentenciaAsistente;
     QString m_carpetaReportes;
@@ -149,6 +160,10 @@ private:
     void preProcesar();
     void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
     void procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas);
+    void abrirTransaccionFila();
+    void cerrarTransaccionFila();
+    void terminarFilaEnLote(const Fila& f);
+    void lotePerdido(const QString& error);
     void reportar(const QString& idArticulo, const QString& descripcion, const QString& error);
     void mostrarReporte(const QString& ruta);
     int mensaje(const QString& texto, int estilo, const QString& titulo) const;

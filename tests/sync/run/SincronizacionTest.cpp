@@ -310,6 +310,44 @@ TEST_F(SincronizacionTest, RejectedWritesAreReportedAndNeitherCountedAsDoneNorGi
     EXPECT_TRUE(lineas.contains(QStringLiteral("cambio rechazado"))) << lineas.toStdString();
 }
 
+TEST_F(SincronizacionTest, RowsTheDatabaseUndoesAreReportedAndNotCountedAsDone)
+{
+    // The database itself undoes the open transaction (as a statement time-out or a full disk
+    // does): every row is either stored and counted, or reported and counted as an error.
+    base.connection().executeNative(
+        QStringLiteral("CREATE TRIGGER deshace_alta BEFORE INSERT ON V_MA_ARTICULOS WHEN NEW.DESCRIPCION = "
+                       "'Deshace' BEGIN SELECT RAISE(ROLLBACK, 'transaccion deshecha'); END"));
+    escribirCsv(carpeta.filePath(QStringLiteral("deshace.csv")),
+                {kEncabezado,
+                 {QStringLiteral("N-1"), QStringLiteral("Primero"), QStringLiteral("5")},
+                 {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("25")},
+                 {QStringLiteral("N-3"), QStringLiteral("Deshace"), QStringLiteral("7")},
+                 {QStringLiteral("N-4"), QStringLiteral("Despues"), QStringLiteral("8")}});
+    LISTA_CSV("Deshace", "deshace.csv");
+    const ResultadoSincronizacion r = correr(QStringLiteral("Deshace"));
+    const ContadoresLista& c = r.listas.at(0).contadores;
+    const long nuevos =
+        base.count(QStringLiteral("V_MA_ARTICULOS"),
+                   QStringLiteral("IDARTICULO > '%1'").arg(FmtCodigo(QStringLiteral("3"), 25)));
+    const bool cambiado = costo(QStringLiteral("E-1")) == QStringLiteral("25");
+    EXPECT_EQ(c.Altas, nuevos);
+    EXPECT_EQ(c.Actualizados, cambiado ? 1 : 0);
+    EXPECT_EQ(c.Altas + c.Actualizados + c.Errores, 4);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'Deshace'")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'Despues'")), 1)
+        << "rows after the undone one are written again";
+    QFile reporte(r.listas.at(0).reporte);
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
+    const QString lineas = QString::fromUtf8(reporte.readAll());
+    EXPECT_TRUE(lineas.contains(QStringLiteral("\tDeshace\t"))) << lineas.toStdString();
+    if (nuevos == 1) {
+        EXPECT_TRUE(lineas.contains(QStringLiteral("\tPrimero\t"))) << "an undone row is reported";
+    }
+    if (!cambiado) {
+        EXPECT_TRUE(lineas.contains(QStringLiteral("\tCambia de precio\t"))) << lineas.toStdString();
+    }
+}
+
 TEST_F(SincronizacionTest, ReceptionHoldsTheRunTotalsAndLeavesOtherTypesAlone)
 {
     base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision) VALUES ('X', 1)"));
