@@ -4,6 +4,7 @@
 #include "common/FechaServidor.h"
 
 #include "platform/ado/Backend.h"
+#include "support/ForwardingBackend.h"
 
 #include <cstdlib>
 
@@ -11,17 +12,9 @@ namespace corvina::test {
 namespace {
 
 // The real SQLite backend, except that the server-date query fails as on a broken server.
-class BackendSinFecha : public ado::Backend {
+class BackendSinFecha : public ForwardingBackend {
 public:
-    BackendSinFecha() : m_real(ado::makeSqliteBackend()) {}
-    QString name() const override { return m_real->name(); }
-    ado::Dialect dialect() const override { return m_real->dialect(); }
-    bool open(const ado::ConnectionSpec& destination, int timeout, ado::ErrorList& errors) override
-    {
-        return m_real->open(destination, timeout, errors);
-    }
-    void close() override { m_real->close(); }
-    bool isOpen() const override { return m_real->isOpen(); }
+    BackendSinFecha() : ForwardingBackend(ado::makeSqliteBackend()) {}
     ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
                              ado::ErrorList& errors) override
     {
@@ -32,29 +25,8 @@ public:
             fallo.failedStatements = 1;
             return fallo;
         }
-        return m_real->execute(sql, params, timeout, errors);
+        return ForwardingBackend::execute(sql, params, timeout, errors);
     }
-    std::vector<ado::TableInfo> tables(ado::ErrorList& e) override { return m_real->tables(e); }
-    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override
-    {
-        return m_real->columns(t, e);
-    }
-    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override
-    {
-        return m_real->primaryKey(t, e);
-    }
-    std::optional<std::int64_t> lastInsertId() override { return m_real->lastInsertId(); }
-    bool beginTransaction(ado::ErrorList& e) override { return m_real->beginTransaction(e); }
-    bool commit(ado::ErrorList& e) override { return m_real->commit(e); }
-    bool rollback(ado::ErrorList& e) override { return m_real->rollback(e); }
-    QString defaultDatabase() const override { return m_real->defaultDatabase(); }
-    std::optional<bool> isTextColumn(const QString& t, const QString& c) override
-    {
-        return m_real->isTextColumn(t, c);
-    }
-
-private:
-    std::unique_ptr<ado::Backend> m_real;
 };
 
 class FechaServidorTest : public BaseFamiliaTest {

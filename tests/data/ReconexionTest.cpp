@@ -1,4 +1,5 @@
 #include "data/Reconexion.h"
+#include "support/ForwardingBackend.h"
 #include "support/ProgramDatabase.h"
 
 #include "platform/ado/SqliteBackend.h"
@@ -13,16 +14,14 @@ namespace {
 
 // A SQLite backend whose link can break (the handle is dropped under the open connection) and
 // whose server can stay away for a number of opening attempts.
-class BackendCaible : public ado::Backend {
+class BackendCaible : public corvina::test::ForwardingBackend {
 public:
+    BackendCaible() : ForwardingBackend(std::make_unique<ado::SqliteBackend>()) {}
     int aperturasFallidas = 0;
     int aperturas = 0;
     // The link breaks: every call fails as a lost server connection does (SQL state 08S01,
     // native 11) until the connection is opened again.
     void cortar() { m_cortado = true; }
-
-    QString name() const override { return m_real.name(); }
-    ado::Dialect dialect() const override { return m_real.dialect(); }
     bool open(const ado::ConnectionSpec& destination, int timeout, ado::ErrorList& errors) override
     {
         ++aperturas;
@@ -36,10 +35,8 @@ public:
             return false;
         }
         m_cortado = false;
-        return m_real.open(destination, timeout, errors);
+        return ForwardingBackend::open(destination, timeout, errors);
     }
-    void close() override { m_real.close(); }
-    bool isOpen() const override { return m_real.isOpen(); }
     ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
                              ado::ErrorList& errors) override
     {
@@ -49,28 +46,15 @@ public:
             fallo.failedStatements = 1;
             return fallo;
         }
-        return m_real.execute(sql, params, timeout, errors);
+        return ForwardingBackend::execute(sql, params, timeout, errors);
     }
     std::vector<ado::TableInfo> tables(ado::ErrorList& e) override
     {
-        return perdida(e) ? std::vector<ado::TableInfo>{} : m_real.tables(e);
+        return perdida(e) ? std::vector<ado::TableInfo>{} : ForwardingBackend::tables(e);
     }
-    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override
+    bool beginTransaction(ado::ErrorList& e) override
     {
-        return m_real.columns(t, e);
-    }
-    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override
-    {
-        return m_real.primaryKey(t, e);
-    }
-    std::optional<std::int64_t> lastInsertId() override { return m_real.lastInsertId(); }
-    bool beginTransaction(ado::ErrorList& e) override { return !perdida(e) && m_real.beginTransaction(e); }
-    bool commit(ado::ErrorList& e) override { return m_real.commit(e); }
-    bool rollback(ado::ErrorList& e) override { return m_real.rollback(e); }
-    QString defaultDatabase() const override { return m_real.defaultDatabase(); }
-    std::optional<bool> isTextColumn(const QString& t, const QString& c) override
-    {
-        return m_real.isTextColumn(t, c);
+        return !perdida(e) && ForwardingBackend::beginTransaction(e);
     }
 
     std::vector<int> comandos; // the command time-out each statement ran with
@@ -89,7 +73,6 @@ private:
         return true;
     }
 
-    ado::SqliteBackend m_real;
     bool m_cortado = false;
 };
 

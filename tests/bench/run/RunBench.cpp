@@ -13,6 +13,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/schema/FamilySchema.h"
 #include "platform/system/Dialogs.h"
+#include "support/ForwardingBackend.h"
 #include "sync/run/Sincronizacion.h"
 
 #include <QCoreApplication>
@@ -55,9 +56,9 @@ bool ejecutar(ado::Connection& c, const QString& sql)
 // With --sentencias: the SQLite backend under a wrapper that counts the statements reaching it
 // by shape (literals and numbers blanked), printed after the run. For counting only: the time of
 // such a run is not the benchmark's figure.
-class BackendContador : public ado::Backend {
+class BackendContador : public corvina::test::ForwardingBackend {
 public:
-    explicit BackendContador(std::unique_ptr<ado::Backend> real) : m_real(std::move(real)) {}
+    explicit BackendContador(std::unique_ptr<ado::Backend> real) : ForwardingBackend(std::move(real)) {}
     ~BackendContador() override
     {
         std::vector<std::pair<long, QString>> orden;
@@ -67,14 +68,6 @@ public:
         for (const auto& [n, forma] : orden)
             std::fprintf(stderr, "%8ld  %s\n", n, qPrintable(forma.left(220)));
     }
-    QString name() const override { return m_real->name(); }
-    ado::Dialect dialect() const override { return m_real->dialect(); }
-    bool open(const ado::ConnectionSpec& d, int t, ado::ErrorList& e) override
-    {
-        return m_real->open(d, t, e);
-    }
-    void close() override { m_real->close(); }
-    bool isOpen() const override { return m_real->isOpen(); }
     ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int t,
                              ado::ErrorList& e) override
     {
@@ -82,34 +75,10 @@ public:
         QString forma = sql;
         forma.replace(literal, QStringLiteral("_"));
         ++m_formas[forma.simplified()];
-        return m_real->execute(sql, params, t, e);
-    }
-    std::vector<ado::TableInfo> tables(ado::ErrorList& e) override { return m_real->tables(e); }
-    std::vector<ado::ColumnInfo> columns(const QString& t, ado::ErrorList& e) override
-    {
-        return m_real->columns(t, e);
-    }
-    std::vector<QString> primaryKey(const QString& t, ado::ErrorList& e) override
-    {
-        return m_real->primaryKey(t, e);
-    }
-    std::optional<std::int64_t> lastInsertId() override { return m_real->lastInsertId(); }
-    bool beginTransaction(ado::ErrorList& e) override { return m_real->beginTransaction(e); }
-    bool commit(ado::ErrorList& e) override { return m_real->commit(e); }
-    bool rollback(ado::ErrorList& e) override { return m_real->rollback(e); }
-    QString defaultDatabase() const override { return m_real->defaultDatabase(); }
-    QString rowIdentityColumn() const override { return m_real->rowIdentityColumn(); }
-    std::optional<bool> isTextColumn(const QString& t, const QString& c) override
-    {
-        return m_real->isTextColumn(t, c);
-    }
-    bool columnDeclaration(const QString& t, const QString& c, QString* d, QString* k) override
-    {
-        return m_real->columnDeclaration(t, c, d, k);
+        return ForwardingBackend::execute(sql, params, t, e);
     }
 
 private:
-    std::unique_ptr<ado::Backend> m_real;
     std::map<QString, long> m_formas;
 };
 

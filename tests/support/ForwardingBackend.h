@@ -1,0 +1,67 @@
+#pragma once
+// A backend that hands every call to a real one. A test's wrapper (a link that breaks, a query
+// that fails, a counter) derives from it and overrides only what it changes.
+
+#include "platform/ado/Backend.h"
+
+#include <memory>
+#include <utility>
+
+namespace corvina::test {
+
+class ForwardingBackend : public ado::Backend {
+public:
+    explicit ForwardingBackend(std::unique_ptr<ado::Backend> real) : m_real(std::move(real)) {}
+
+    QString name() const override { return m_real->name(); }
+    ado::Dialect dialect() const override { return m_real->dialect(); }
+    bool open(const ado::ConnectionSpec& destination, int timeout, ado::ErrorList& errors) override
+    {
+        return m_real->open(destination, timeout, errors);
+    }
+    void close() override { m_real->close(); }
+    bool isOpen() const override { return m_real->isOpen(); }
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        return m_real->execute(sql, params, timeout, errors);
+    }
+    std::vector<ado::TableInfo> tables(ado::ErrorList& errors) override { return m_real->tables(errors); }
+    std::vector<ado::ColumnInfo> columns(const QString& table, ado::ErrorList& errors) override
+    {
+        return m_real->columns(table, errors);
+    }
+    std::vector<QString> primaryKey(const QString& table, ado::ErrorList& errors) override
+    {
+        return m_real->primaryKey(table, errors);
+    }
+    std::optional<std::int64_t> lastInsertId() override { return m_real->lastInsertId(); }
+    bool beginTransaction(ado::ErrorList& errors) override { return m_real->beginTransaction(errors); }
+    bool commit(ado::ErrorList& errors) override { return m_real->commit(errors); }
+    bool rollback(ado::ErrorList& errors) override { return m_real->rollback(errors); }
+    std::optional<bool> transactionActive() const override { return m_real->transactionActive(); }
+    QString defaultDatabase() const override { return m_real->defaultDatabase(); }
+    bool setDefaultDatabase(const QString& name, ado::ErrorList& errors) override
+    {
+        return m_real->setDefaultDatabase(name, errors);
+    }
+    QString rowIdentityColumn() const override { return m_real->rowIdentityColumn(); }
+    std::optional<bool> isTextColumn(const QString& table, const QString& column) override
+    {
+        return m_real->isTextColumn(table, column);
+    }
+    bool columnDeclaration(const QString& table, const QString& column, QString* declaredType,
+                           QString* collation) override
+    {
+        return m_real->columnDeclaration(table, column, declaredType, collation);
+    }
+    std::optional<std::uint64_t> schemaGeneration() override { return m_real->schemaGeneration(); }
+
+protected:
+    ado::Backend& real() { return *m_real; }
+
+private:
+    std::unique_ptr<ado::Backend> m_real;
+};
+
+} // namespace corvina::test
