@@ -246,6 +246,27 @@ TEST_F(SincronizacionTest, NewArticleNumbersIgnoreCodesWithLetters)
               QStringLiteral("Segundo"));
 }
 
+TEST_F(SincronizacionTest, ListWithoutSupplierPriceKeepsTheArticlesCost)
+{
+    escribirCsv(carpeta.filePath(QStringLiteral("venta.csv")),
+                {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("VENTA")},
+                 {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("50")}});
+    lista(QStringLiteral("Venta"),
+          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+              .arg(carpeta.path()),
+          QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [VENTA] as "
+                         "ART_PRECIO1 from [venta.csv]"),
+          carpeta.filePath(QStringLiteral("venta.csv")));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Venta"));
+    EXPECT_EQ(r.listas.at(0).contadores.Errores, 0);
+    EXPECT_EQ(r.listas.at(0).contadores.Actualizados, 1);
+    EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("15")) << "no supplier price is not a price of -1";
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = '%1'")
+                       .arg(FmtCodigo(QStringLiteral("E-1"), 25))),
+              QStringLiteral("50"));
+}
+
 TEST_F(SincronizacionTest, RowsNamingTheSameRubroShareTheCodeCreatedForTheFirst)
 {
     escribirCsv(
