@@ -173,7 +173,6 @@ void BxDbGridModelo::LoadBxDBGrid()
     UltimaPagina = 0;
     m_filtro.limpiar();
     m_colOrden = 0;
-    m_camposFecha.clear();
     m_aviso.clear();
     CargarCampos();
     m_cancelarCarga = false;
@@ -209,7 +208,6 @@ void BxDbGridModelo::CargarCampos()
             if (!eleccion) {
                 m_camposFiltro << n;
                 if (esFecha(tipo)) {
-                    m_camposFecha += QStringLiteral("|%1|").arg(i);
                     const QString item = QStringLiteral("CONVERT(NVARCHAR,%1,%2) AS %1").arg(b, estilo);
                     Campos += (Campos.isEmpty() ? QStringLiteral(" ") : QStringLiteral(", ")) + item;
                     m_listaCampos += (m_listaCampos.isEmpty() ? QString() : QStringLiteral(",")) + b;
@@ -287,6 +285,11 @@ bool BxDbGridModelo::paginado() const
     return !SinPaginado(m_sql) && !EsEjecucion(m_sql);
 }
 
+bool BxDbGridModelo::filtraEntera() const
+{
+    return !paginado() && Find != 1 && !m_filtro.vacio() && !EsEjecucion(m_sql);
+}
+
 bool BxDbGridModelo::abrir(const QString& cuerpo, const QString& colaSqlite, const QString& colaServidor,
                            const std::vector<ado::Value>& parametros, ado::Recordset& rs)
 {
@@ -359,9 +362,7 @@ void BxDbGridModelo::CargarPaginas()
         for (;;) {
             gDB().gCnn.errors().clear();
             bool ok = false;
-            const bool filtrado = Find != 1 && !m_filtro.vacio();
-            if (!paginado() && filtrado && !EsEjecucion(m_sql)) {
-                // A join or a grouping: the filter applies to the statement's result.
+            if (filtraEntera()) {
                 m_sqlExportar = SentenciaFiltradaEntera(m_sql, m_filtro);
                 m_parametrosExportar = m_filtro.parametros;
                 ok = abrir(QStringLiteral("SELECT COUNT(*) FROM (%1) AS Conteo").arg(m_sqlExportar),
@@ -485,7 +486,7 @@ void BxDbGridModelo::CargarGrid()
             gDB().AbrirRecordset(m_sql, rs);
             ok = rs.isOpen();
         }
-    } else if (Find != 1 && !m_filtro.vacio() && !EsEjecucion(m_sql)) {
+    } else if (filtraEntera()) {
         m_ultimaSentencia = SentenciaFiltradaEntera(m_sql, m_filtro);
         gDB().gCnn.errors().clear();
         ok = abrir(m_ultimaSentencia, QString(), QString(), m_filtro.parametros, rs);
@@ -726,41 +727,41 @@ void BxDbGridModelo::teclaGrilla(int& KeyCode, int& Shift, int fila)
 
 void BxDbGridModelo::entrarCelda(int fila, int columna)
 {
-    if (!pPintaFilaSel || fila < 1 || fila > m_pagina.cantidadFilas() || columna < 0 ||
-        columna >= m_pagina.columnas())
-        return;
-    auto& c = m_pagina.filas[fila - 1][columna];
-    c.fondo = 0x00FFFF;
-    c.negrita = true;
-    emit celdasPintadas();
+    pintarCelda(fila, columna, 0x00FFFF, true);
 }
 
 void BxDbGridModelo::salirCelda(int fila, int columna)
+{
+    pintarCelda(fila, columna, 0xFFFFFF, false);
+}
+
+void BxDbGridModelo::pintarCelda(int fila, int columna, quint32 fondo, bool negrita)
 {
     if (!pPintaFilaSel || fila < 1 || fila > m_pagina.cantidadFilas() || columna < 0 ||
         columna >= m_pagina.columnas())
         return;
     auto& c = m_pagina.filas[fila - 1][columna];
-    c.fondo = 0xFFFFFF;
-    c.negrita = false;
+    c.fondo = fondo;
+    c.negrita = negrita;
     emit celdasPintadas();
 }
 
 void BxDbGridModelo::MarcarFila(int fila)
 {
-    if (fila < 1 || fila > m_pagina.cantidadFilas())
-        return;
-    for (int c = 1; c < m_pagina.columnas(); ++c)
-        m_pagina.filas[fila - 1][c].fondo = 0xC0C0C0;
-    emit celdasPintadas();
+    pintarFila(fila, 0xC0C0C0);
 }
 
 void BxDbGridModelo::DesmarcarFila(int fila)
 {
+    pintarFila(fila, 0xFFFFFF);
+}
+
+void BxDbGridModelo::pintarFila(int fila, quint32 fondo)
+{
     if (fila < 1 || fila > m_pagina.cantidadFilas())
         return;
     for (int c = 1; c < m_pagina.columnas(); ++c)
-        m_pagina.filas[fila - 1][c].fondo = 0xFFFFFF;
+        m_pagina.filas[fila - 1][c].fondo = fondo;
     emit celdasPintadas();
 }
 

@@ -157,7 +157,6 @@ public:
     const PaginaGrilla& pagina() const { return m_pagina; }
     PaginaGrilla& pagina() { return m_pagina; }
     QStringList camposFiltro() const { return m_camposFiltro; } // "Todos" first
-    QString camposFecha() const { return m_camposFecha; }       // "|3||7|"
     QString listaCampos() const { return m_listaCampos; }
     QString tablaFrom() const { return m_tablaFrom; }
     const TablaEquivalencias& equivalencias() const { return m_equivalencias; }
@@ -185,9 +184,13 @@ private:
                const std::vector<ado::Value>& parametros, ado::Recordset& rs);
     DialectoPagina dialecto() const;
     bool paginado() const;
+    // A join or a grouping with a search on: the filter applies to the statement's whole result.
+    bool filtraEntera() const;
     QString columnaExpresion(const QString& nombre) const;
     QStringList desempate() const;
     void llenarPagina(ado::Recordset& rs);
+    void pintarCelda(int fila, int columna, quint32 fondo, bool negrita);
+    void pintarFila(int fila, quint32 fondo);
     void RestaurarEstado();
     QString listaSelectPagina();
 
@@ -196,7 +199,6 @@ private:
     QString m_tablaFrom;
     qint64 m_totalRegistros = 0;
     FiltroGrilla m_filtro;
-    QString m_camposFecha;
     QString m_listaCampos;
     QString m_listaCamposSel;
     QStringList m_camposFiltro;
