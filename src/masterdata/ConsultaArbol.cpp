@@ -2,6 +2,7 @@
 
 #include "common/AvisoError.h"
 #include "data/DB_Dll.h"
+#include "masterdata/ConsultaStock.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -173,15 +174,9 @@ void ConsultaArbol::BuscarF5()
     const qsizetype p = sql.indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
     const QString cabeza = p < 0 ? sql : sql.left(p);
     const QString cola = p < 0 ? QString() : sql.mid(p);
-    QString patron;
-    for (QChar c : m_textoBusqueda)
-        patron += (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
-                      ? QLatin1Char('[') + QString(c) + QLatin1Char(']')
-                      : QString(c);
-    const QString condicion =
-        QStringLiteral("Descripcion like ") +
-        SQLValue(ado::Value(QLatin1Char('%') + patron + QLatin1Char('%')), QStringLiteral("'")) +
-        QLatin1Char(' ');
+    const QString patron = TextoLiteralLike(m_textoBusqueda);
+    const QString condicion = QStringLiteral("Descripcion like ") +
+                              PatronLike(QLatin1Char('%') + patron + QLatin1Char('%')) + QLatin1Char(' ');
     const QString union_ = sql.contains(QStringLiteral("where"), Qt::CaseInsensitive)
                                ? QStringLiteral(" and ")
                                : QStringLiteral(" where ");

@@ -5,6 +5,7 @@
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/ConsultaStock.h"
 #include "masterdata/MascaraConsulta.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
@@ -30,21 +31,6 @@ LanzadorMantenimiento& lanzador()
 bool contiene(const QString& texto, const QString& buscado)
 {
     return texto.contains(buscado, Qt::CaseInsensitive);
-}
-
-// A LIKE pattern's own wildcards taken literally: the operator's "%" and "*" wildcards are
-// written by the search itself, after this.
-QString escaparComodines(const QString& texto)
-{
-    QString r;
-    r.reserve(texto.size());
-    for (QChar c : texto) {
-        if (c == QLatin1Char('[') || c == QLatin1Char('_') || c == QLatin1Char('%'))
-            r += QLatin1Char('[') + QString(c) + QLatin1Char(']');
-        else
-            r += c;
-    }
-    return r;
 }
 
 // The leading number of a quantity cell, read with the regional decimal mark that wrote it.
@@ -325,17 +311,16 @@ void ConsultaLista::BuscarF5(int k)
     QString patron;
     if (CfgUsaConsultaLIKE) {
         // Blanks are the operator's wildcard: words in this order, anywhere in the value.
-        patron = QLatin1Char('%') + escaparComodines(texto).replace(QLatin1Char(' '), QLatin1Char('%')) +
+        patron = QLatin1Char('%') + TextoLiteralLike(texto).replace(QLatin1Char(' '), QLatin1Char('%')) +
                  QLatin1Char('%');
     } else {
         // "*" is the operator's wildcard; the box shows it as "%".
         m_textosBusqueda[k] = Reemplazar(texto, QStringLiteral("*"), QStringLiteral("%"));
         patron =
-            Reemplazar(escaparComodines(texto), QStringLiteral("*"), QStringLiteral("%")) + QLatin1Char('%');
+            Reemplazar(TextoLiteralLike(texto), QStringLiteral("*"), QStringLiteral("%")) + QLatin1Char('%');
     }
     const QString nueva = mSqlBase + union_ + prefijo + m_columnas[static_cast<size_t>(k)].campo +
-                          QStringLiteral(" like ") + SQLValue(ado::Value(patron), QStringLiteral("'")) +
-                          QLatin1Char(' ') + mSqlOrden;
+                          QStringLiteral(" like ") + PatronLike(patron) + QLatin1Char(' ') + mSqlOrden;
     setTextoBusqueda(k, QString());
     sql = nueva;
     mSqlBase = nueva;

@@ -86,6 +86,20 @@ TEST_F(ArbolConsultaTest, SearchAndFilterByDescription)
     EXPECT_EQ(arbol.nodos()[1].codigo(), QStringLiteral("0102"));
 }
 
+TEST_F(ArbolConsultaTest, SearchTakesTheTypedWildcardsLiterally)
+{
+    base.exec(QStringLiteral("CREATE TABLE T_COD (Codigo varchar(10), Descripcion varchar(20))"));
+    base.exec(QStringLiteral("INSERT INTO T_COD VALUES ('01','Perno 50% acero'),('02','Perno 500 acero')"));
+    arbol.sql = QStringLiteral("SELECT Codigo, Descripcion FROM T_COD ORDER BY Codigo");
+    arbol.Cargar();
+    arbol.setTextoBusqueda(QStringLiteral("50%"));
+    arbol.BuscarF5();
+    EXPECT_EQ(arbol.sql, QStringLiteral("SELECT Codigo, Descripcion FROM T_COD  where Descripcion like "
+                                        "'%50[%]%' ORDER BY Codigo"));
+    ASSERT_EQ(arbol.nodos().size(), 2u);
+    EXPECT_EQ(arbol.nodos()[1].codigo(), QStringLiteral("01"));
+}
+
 TEST_F(ArbolConsultaTest, SingleChoiceLooksTheCodeUpAndCancelReturnsNothing)
 {
     // The cost-centre table belongs to the accounting programs; this database does not have it.
