@@ -49,13 +49,6 @@ QString valorConexion(const QString& v)
     return necesita ? ado::quoteOdbcValue(v) : v;
 }
 
-// Removes the entries added to a list since `desde` (a step that is repeated after a
-// reconnection must not leave the failed attempt's errors to the caller).
-void truncarErrores(ado::ErrorList& lista, ado::ErrorMark desde)
-{
-    lista.dropSince(desde);
-}
-
 // The server reported a connection exception (SQL state class 08) or a general network error
 // (native 11) among the entries added since `desde`.
 bool errorDeEnlace(const ado::ErrorList& lista, ado::ErrorMark desde)
@@ -586,7 +579,8 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected,
                 repetir = ReintentaConectar();
             }
         }
-        truncarErrores(errores, desde);
+        // The repeated step must not leave the failed attempt's errors to the caller.
+        errores.dropSince(desde);
     }
 }
 
@@ -661,7 +655,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
                                              QStringLiteral("AbrirRecordset"));
         if (r == 1) {
             ++repeticiones;
-            truncarErrores(cn.errors(), desde);
+            cn.errors().dropSince(desde);
             continue;
         }
         if (r == 2)
@@ -715,7 +709,7 @@ bool DB_Dll::AsegurarConexion()
                                              QStringLiteral("AsegurarConexion"));
         if (r == 1) {
             ++repeticiones;
-            truncarErrores(gCnn.errors(), desde);
+            gCnn.errors().dropSince(desde);
             continue;
         }
         if (r == 2) {
@@ -965,7 +959,7 @@ bool DB_Dll::ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QStrin
         }
         const Accion a = ManejarErrorBusqueda(duenio, perdida, contador, error, false);
         if (a == Accion::Repetir) {
-            truncarErrores(cn.errors(), desde);
+            cn.errors().dropSince(desde);
             continue;
         }
         return resultado;
@@ -1056,7 +1050,7 @@ QString DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, co
             return QString();
         const Accion accion = ManejarErrorBusqueda(*this, perdida, contador, error, true);
         if (accion == Accion::Repetir) {
-            truncarErrores(gCnn.errors(), desde);
+            gCnn.errors().dropSince(desde);
             continue;
         }
         return resultado;
