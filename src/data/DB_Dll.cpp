@@ -49,13 +49,6 @@ QString valorConexion(const QString& v)
     return necesita ? ado::quoteOdbcValue(v) : v;
 }
 
-// Removes the entries added to a list since `desde` (a step that is repeated after a
-// reconnection must not leave the failed attempt's errors to the caller).
-void truncarErrores(ado::ErrorList& lista, ado::ErrorMark desde)
-{
-    lista.dropSince(desde);
-}
-
 // The server reported a connection exception (SQL state class 08) or a general network error
 // (native 11) among the entries added since `desde`.
 bool errorDeEnlace(const ado::ErrorList& lista, ado::ErrorMark desde)
@@ -586,7 +579,8 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected,
                 repetir = ReintentaConectar();
             }
         }
-        truncarErrores(errores, desde);
+        // The repeated step must not leave the failed attempt's errors to the caller.
+        errores.dropSince(desde);
     }
 }
 
@@ -661,7 +655,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
                                              QStringLiteral("AbrirRecordset"));
         if (r == 1) {
             ++repeticiones;
-            truncarErrores(cn.errors(), desde);
+            cn.errors().dropSince(desde);
             continue;
         }
         if (r == 2)
@@ -715,7 +709,7 @@ bool DB_Dll::AsegurarConexion()
                                              QStringLiteral("AsegurarConexion"));
         if (r == 1) {
             ++repeticiones;
-            truncarErrores(gCnn.errors(), desde);
+            gCnn.errors().dropSince(desde);
             continue;
         }
         if (r == 2) {
@@ -965,7 +959,7 @@ bool DB_Dll::ExisteEnTablaComun(bool sinTrim, const QString& Tabla, const QStrin
         }
         const Accion a = ManejarErrorBusqueda(duenio, perdida, contador, error, false);
         if (a == Accion::Repetir) {
-            truncarErrores(cn.errors(), desde);
+            cn.errors().dropSince(desde);
             continue;
         }
         return resultado;
@@ -1056,7 +1050,7 @@ QString DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, co
             return QString();
         const Accion accion = ManejarErrorBusqueda(*this, perdida, contador, error, true);
         if (accion == Accion::Repetir) {
-            truncarErrores(gCnn.errors(), desde);
+            gCnn.errors().dropSince(desde);
             continue;
         }
         return resultado;
@@ -1102,21 +1096,31 @@ void exigirNombres(ado::Connection& cn, std::initializer_list<QString> nombres)
     }
 }
 
+// The value of `campo` in the first row of `sql`; nullopt when there is no row. A failing
+// statement is raised.
+std::optional<ado::Value> primerValor(ado::Connection& cn, const QString& sql, const QString& campo)
+{
+    ado::Recordset rs;
+    const ado::ErrorMark desde = cn.errors().mark();
+    if (!rs.open(sql, cn))
+        lanzarError(cn.errors(), desde);
+    if (rs.bof())
+        return std::nullopt;
+    rs.moveFirst();
+    const ado::Value v = rs.value(campo);
+    rs.close();
+    return v;
+}
+
 } // namespace
 
 ado::Value DB_Dll::BuscaExtremo(const QString& sql, const QString& campo, bool comoTexto)
 {
-    ado::Recordset rs;
-    const ado::ErrorMark desde = gCnn.errors().mark();
-    if (!rs.open(sql, gCnn))
-        lanzarError(gCnn.errors(), desde);
-    if (rs.bof())
+    const std::optional<ado::Value> v = primerValor(gCnn, sql, campo);
+    if (!v)
         return ado::Value();
-    rs.moveFirst();
-    const ado::Value v = rs.value(campo);
-    rs.close();
     // A Null maximum (no row matched) reads as the number of an empty text: 0.
-    const QString texto = TextoCampo(v);
+    const QString texto = TextoCampo(*v);
     return comoTexto ? ado::Value(texto) : ado::Value(Val(texto));
 }
 
@@ -1146,16 +1150,11 @@ ado::Value DB_Dll::BuscaMaximoComun(const QString& QueTabla, const QString& QueC
         const QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") +
                             QueTabla +
                             (condicion ? QStringLiteral(" WHERE ") + condicion->trimmed() : QString());
-        ado::Recordset rs;
-        const ado::ErrorMark desde = gCnn.errors().mark();
-        if (!rs.open(sql, gCnn))
-            lanzarError(gCnn.errors(), desde);
-        if (rs.bof())
+        const std::optional<ado::Value> mayor = primerValor(gCnn, sql, QStringLiteral("MAYOR"));
+        if (!mayor)
             return ado::Value();
-        rs.moveFirst();
-        const QString texto = TextoCampo(rs, QStringLiteral("MAYOR"));
-        const bool nulo = rs.value(QStringLiteral("MAYOR")).isNull();
-        rs.close();
+        const QString texto = TextoCampo(*mayor);
+        const bool nulo = mayor->isNull();
         // Article codes with leading zeros (long codes stored right-aligned) are not numbered
         // codes: the highest code not beginning with "0" is taken instead.
         if (vuelta == 0 && QueTabla.trimmed().compare(QLatin1String("V_MA_ARTICULOS"), CI) == 0 &&

@@ -34,7 +34,6 @@ public:
 
     // The program's theme, applied when the window loads (installed by the layer that owns it).
     static void setAplicarEstilo(std::function<void(QWidget*)> aplicar);
-    // Tests: called with each window right after it is shown.
 
 protected:
     void showEvent(QShowEvent* event) override;

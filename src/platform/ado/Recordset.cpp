@@ -37,13 +37,6 @@ private:
     std::optional<ErrorList::Operation> m_operation;
 };
 
-// Takes back the entries added to `errors` since it held `count` of them.
-void dropErrorsSince(ErrorList& errors, int count)
-{
-    while (errors.count() > count)
-        errors.remove(errors.count() - 1);
-}
-
 bool isLongType(DataType t)
 {
     return t == adLongVarChar || t == adLongVarWChar || t == adLongVarBinary;
@@ -216,11 +209,11 @@ struct Recordset::Impl {
         params.clear();
         needsCheck = false;
         if (!primaryKey) {
-            const int before = connection.errors().count();
+            const ErrorMark before = connection.errors().mark();
             primaryKey = connection.primaryKey(table);
             // A catalog that cannot tell the key is no error for the caller: the other ways still find the
             // row.
-            dropErrorsSince(connection.errors(), before);
+            connection.errors().dropSince(before);
         }
         QStringList parts;
         bool complete = !primaryKey->empty();
@@ -278,10 +271,10 @@ struct Recordset::Impl {
                                 const QString& notUniqueText)
     {
         bool needsCheck = false;
-        const int before = connection.errors().count();
+        const ErrorMark before = connection.errors().mark();
         const QString where = keyCondition(connection, table, rows[static_cast<std::size_t>(pos)], params,
                                            needsCheck, false, &rowIds[static_cast<std::size_t>(pos)]);
-        if (connection.errors().count() > before)
+        if (connection.errors().addedSince(before))
             return {};
         if (where.isEmpty()) {
             report(&connection, kNotUpdatable,
@@ -581,7 +574,7 @@ bool Recordset::update()
             for (const ColumnInfo& c : d->columns)
                 selected << (c.baseTable.isEmpty() ? QStringLiteral("NULL") : quoteName(c.baseColumn));
             ErrorList& errors = connection.errors();
-            const int before = errors.count();
+            const ErrorMark before = errors.mark();
             const BatchResult again =
                 connection.executeNative(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                                              .arg(selected.join(QLatin1Char(',')), quoteName(table), where),
@@ -594,7 +587,7 @@ bool Recordset::update()
                 }
             }
             // The row is written; a failed re-read only leaves the values as assigned.
-            dropErrorsSince(errors, before);
+            errors.dropSince(before);
         }
         d->rows.push_back(d->edit);
         d->rowIds.push_back(newRowId);
