@@ -1,6 +1,7 @@
 #include "platform/sources/SourceStatementRewriter.h"
 
 #include "platform/ado/SqlLexer.h"
+#include "platform/koranet/SqlLiteral.h"
 
 #include <optional>
 #include <vector>
@@ -38,13 +39,6 @@ QString quoteIdentifier(const QString& name)
     QString n = name;
     n.replace(u'"', QStringLiteral("\"\""));
     return u'"' + n + u'"';
-}
-
-QString quoteString(const QString& text)
-{
-    QString t = text;
-    t.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + t + u'\'';
 }
 
 enum class PieceKind { Atom, Amp, Plus, Minus, Other };
@@ -303,7 +297,8 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
         }
         case TokenKind::QuotedName:
             if (t.text.startsWith(u'"'))
-                atom(quoteString(ado::sql::unquotedName(t)), true); // a string in Jet and FoxPro
+                atom(SQLValue(ado::Value(ado::sql::unquotedName(t)), QStringLiteral("'")),
+                     true); // a string in Jet and FoxPro
             else
                 atom(quoteIdentifier(ado::sql::unquotedName(t)));
             break;

@@ -1,5 +1,9 @@
 #include "sync/window/CatalogoCampos.h"
 
+#include "data/DB_Dll.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "platform/system/Dialogs.h"
+
 namespace corvina::sync {
 
 const std::vector<CampoDestino>& catalogoCampos()
@@ -71,6 +75,26 @@ bool camposDelOrigen(sources::SourceDatabase& origen, const QString& sqlPrevio, 
     if (ok && hayFila)
         *campos = nombres;
     return ok;
+}
+
+void CargarListaSeleccion(DB_Dll& db, const QStringList& camposOrigen)
+{
+    for (const QString& sql :
+         {QStringLiteral("IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd"),
+          QStringLiteral("CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI "
+                         "NOT NULL)")}) {
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(sql);
+        if (db.gCnn.errors().count() > 0) {
+            dialogs().message(db.gCnn.errors().first().description, MsgStyle::OKOnly, QString());
+            db.gCnn.errors().clear();
+        }
+    }
+    for (const QString& c : listaSeleccion(camposOrigen)) {
+        db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO #TTEMP (DESCRIPCION) VALUES (") +
+                              SQLValue(ado::Value(c), QStringLiteral("'")) + u')');
+        db.gCnn.errors().clear();
+    }
 }
 
 } // namespace corvina::sync

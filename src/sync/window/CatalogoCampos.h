@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <vector>
 
+namespace corvina {
+class DB_Dll;
+}
+
 namespace corvina::sync {
 
 struct CampoDestino {
@@ -34,5 +38,9 @@ QStringList listaSeleccion(const QStringList& camposOrigen);
 // The field names of the preview statement; empty when it returns no row (the pick list then
 // keeps what it had). False with the source's message when the statement fails.
 bool camposDelOrigen(sources::SourceDatabase& origen, const QString& sqlPrevio, QStringList* campos);
+
+// Writes the pick list of the source's fields into the main database's temporary table #tTemp
+// (Descripcion), made anew; a failure to make it is shown with the database's message.
+void CargarListaSeleccion(DB_Dll& db, const QStringList& camposOrigen);
 
 } // namespace corvina::sync

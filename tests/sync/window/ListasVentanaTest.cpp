@@ -1,6 +1,8 @@
 #include "sync/window/ListasVentana.h"
+#include "platform/ado/Recordset.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/BorrarListaProv.h"
+#include "sync/window/CatalogoCampos.h"
 
 #include <QFile>
 
@@ -201,6 +203,23 @@ TEST_F(BorrarListaProvTest, FailingDeleteLeavesThatArticleWhole)
         base.count(QStringLiteral("S_TA_EQUIV"), QStringLiteral("IDARTICULO = '                      105'")),
         1);
     EXPECT_EQ(articulos(), 1);
+}
+
+TEST_F(ListasVentanaTest, PickListOfSourceFieldsIsWrittenAnewIntoTheTemporaryTable)
+{
+    auto leer = [] {
+        QStringList filas;
+        ado::Recordset rs;
+        gDB().AbrirRecordset(QStringLiteral("SELECT Descripcion FROM #tTemp"), rs);
+        for (; rs.isOpen() && !rs.eof(); rs.moveNext())
+            filas << rs.value(0).toString();
+        return filas;
+    };
+    CargarListaSeleccion(gDB(), QStringList{QStringLiteral("CODIGO"), QStringLiteral("D'ESC")});
+    EXPECT_EQ(leer(), listaSeleccion(QStringList{QStringLiteral("CODIGO"), QStringLiteral("D'ESC")}));
+    CargarListaSeleccion(gDB(), QStringList{QStringLiteral("PRECIO")});
+    EXPECT_EQ(leer(), listaSeleccion(QStringList{QStringLiteral("PRECIO")}));
+    EXPECT_EQ(gDB().gCnn.errors().count(), 0);
 }
 
 } // namespace

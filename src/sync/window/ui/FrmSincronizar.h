@@ -95,7 +95,6 @@ public:
     void CmdProbarLectura_Click();
     void InicializaGridCampos();
     void CmdCampos_Click();
-    void CrearTemp();
     void abrirEditorCelda(const QString& inicial = QString());
     void cerrarEditorCelda(bool escribir);
     void CmdGenerarSQL_Click();

@@ -10,7 +10,6 @@
 #include "masterdata/Lib_ClsCons3.h"
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/koranet/Regional.h"
-#include "platform/koranet/SqlLiteral.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/Dialogs.h"
 #include "sync/window/CatalogoCampos.h"
@@ -37,11 +36,6 @@
 namespace corvina::sync {
 
 namespace {
-
-QString literal(const QString& texto)
-{
-    return SQLValue(ado::Value(texto), QStringLiteral("'"));
-}
 
 struct Opcion {
     QCheckBox* FrmSincronizar::*caja;
@@ -414,22 +408,6 @@ void FrmSincronizar::InicializaGridCampos()
     }
 }
 
-void FrmSincronizar::CrearTemp()
-{
-    DB_Dll& db = gDB();
-    for (const QString& sql :
-         {QStringLiteral("IF OBJECT_ID('tempdb..#tTemp') IS NOT NULL\r\nBEGIN \r\nDROP TABLE #tTemp \r\nEnd"),
-          QStringLiteral("CREATE TABLE #tTemp ([Descripcion] [nvarchar] (100) COLLATE Latin1_General_CI_AI "
-                         "NOT NULL)")}) {
-        db.gCnn.errors().clear();
-        db.EjecutaConsultaSQL(sql);
-        if (db.gCnn.errors().count() > 0) {
-            dialogs().message(db.gCnn.errors().first().description, MsgStyle::OKOnly, QString());
-            db.gCnn.errors().clear();
-        }
-    }
-}
-
 void FrmSincronizar::CmdCampos_Click()
 {
     const QString sqlPrevio = textoCampo(RegistroLista::SqlPrevio);
@@ -446,13 +424,7 @@ void FrmSincronizar::CmdCampos_Click()
     }
     if (campos.isEmpty())
         return; // no row: the pick list keeps what it had
-    CrearTemp();
-    DB_Dll& db = gDB();
-    for (const QString& c : listaSeleccion(campos)) {
-        db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO #TTEMP (DESCRIPCION) VALUES (") + literal(c) +
-                              u')');
-        db.gCnn.errors().clear();
-    }
+    CargarListaSeleccion(gDB(), campos);
 }
 
 void FrmSincronizar::abrirEditorCelda(const QString& inicial)
