@@ -19,6 +19,17 @@ namespace corvina {
 
 namespace {
 
+// One line of standard input, without its line end.
+QString leerLineaEntrada()
+{
+    std::string linea;
+    std::getline(std::cin, linea);
+    QString texto = QString::fromStdString(linea);
+    if (texto.endsWith(QLatin1Char('\r')))
+        texto.chop(1);
+    return texto;
+}
+
 int crearDemo(QTextStream& salida, QTextStream& errores)
 {
     const QString carpeta = AppInfo::dataFolder() + QStringLiteral("/demo");
@@ -45,11 +56,7 @@ int asignarClave(const QStringList& argumentos, QTextStream& salida, QTextStream
     }
     const QString usuario = argumentos.at(0).trimmed();
     const ParametrosInicio p = LeerParametrosInicio(argumentos.mid(1).join(QLatin1Char(' ')));
-    std::string linea;
-    std::getline(std::cin, linea);
-    QString clave = QString::fromStdString(linea);
-    if (clave.endsWith(QLatin1Char('\r')))
-        clave.chop(1);
+    const QString clave = leerLineaEntrada();
     if (clave.isEmpty()) {
         errores << "La clave no puede estar vacia.\n";
         return 2;
@@ -81,11 +88,7 @@ int asignarClave(const QStringList& argumentos, QTextStream& salida, QTextStream
 
 int cifrarClave(QTextStream& salida, QTextStream& errores)
 {
-    std::string linea;
-    std::getline(std::cin, linea);
-    QString clave = QString::fromStdString(linea);
-    if (clave.endsWith(QLatin1Char('\r')))
-        clave.chop(1);
+    const QString clave = leerLineaEntrada();
     const QString cifrada = EncriptarClave(clave);
     if (!clave.isEmpty() && cifrada.isEmpty()) {
         errores << "No se pudo cifrar la clave.\n";

@@ -3,6 +3,7 @@
 #include "common/ArmadoSQL.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/ConsultaStock.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -47,18 +48,6 @@ QString ahoraTexto()
     return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy HH:mm"));
 }
 
-QString patronLike(const QString& texto)
-{
-    QString patron;
-    for (const QChar c : texto) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
-            patron += QLatin1Char('[') + c + QLatin1Char(']');
-        else
-            patron += c;
-    }
-    return patron;
-}
-
 QString buscarTarea(const QString& programa)
 {
     DB_Dll& db = gDB();
@@ -85,7 +74,7 @@ QString SentenciaDerechosTarea(const QString& usuario, const QString& programa)
            QStringLiteral(" WHERE (TA_TAREAS.USUARIO = ") +
            SQLValue(ado::Value(usuario), QStringLiteral("'")) +
            QStringLiteral(") AND (TA_MENU.Proceso LIKE ") +
-           SQLValue(ado::Value(QStringLiteral("%") + patronLike(programa) + QStringLiteral("%")),
+           SQLValue(ado::Value(QStringLiteral("%") + TextoLiteralLike(programa) + QStringLiteral("%")),
                     QStringLiteral("'")) +
            QStringLiteral(")");
 }

@@ -107,6 +107,15 @@ QString sinApostrofes(QString t)
     return t.replace(QLatin1Char('\''), QLatin1Char(' '));
 }
 
+// The value of a price policy code in a statement: Null when there is none.
+ado::Value valorPolitica(const QString& politica)
+{
+    const QString codigo = FmtCodigo(politica, 4).trimmed().remove(QLatin1Char('\''));
+    if (codigo.isEmpty() || codigo.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        return ado::Value();
+    return ado::Value(FmtCodigo(codigo, 4));
+}
+
 bool esColumnaCosto(const QString& columna)
 {
     return columna.compare(QLatin1String("costo"), Qt::CaseInsensitive) == 0;
@@ -516,15 +525,9 @@ void Sincronizacion::altaArticulo(Fila& f)
     const Money precio = f.precioProv == kNoDado ? Money() : f.precioProv;
     f.IDARTICULO = f.SinCodigoPropio ? nuevoCodigoArticulo() : f.codigo;
 
-    QString politica = PoliticaLista;
-    if ((politica.trimmed().isEmpty() ||
-         politica.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) &&
-        !f.politicaFamilia.trimmed().isEmpty())
-        politica = f.politicaFamilia;
-    politica = FmtCodigo(politica, 4).trimmed().remove(QLatin1Char('\''));
-    const bool sinPolitica =
-        politica.isEmpty() || politica.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
-    const ado::Value politicaValor = sinPolitica ? ado::Value() : ado::Value(FmtCodigo(politica, 4));
+    const ado::Value politicaValor =
+        valorPolitica(PoliticaLista.isEmpty() && !f.politicaFamilia.trimmed().isEmpty() ? f.politicaFamilia
+                                                                                        : PoliticaLista);
 
     const bool costo = esColumnaCosto(ColumnaPrecioProv);
     if (!m_sentenciasAlta || m_sentenciasAlta->columnaPrecioProv != ColumnaPrecioProv ||
@@ -627,8 +630,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
 
     const QString guardada = textoCampo(rs, QStringLiteral("PoliticaPrecios"));
     QString politica = PoliticaLista;
-    if (politica.trimmed().isEmpty() ||
-        politica.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+    if (politica.isEmpty()) {
         if (!f.politicaFamilia.trimmed().isEmpty())
             politica = f.politicaFamilia;
         else if (!guardada.isEmpty())
@@ -636,9 +638,6 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     } else if (NoRemplazarPolitica) {
         politica = guardada;
     }
-    politica = FmtCodigo(politica, 4).trimmed().remove(QLatin1Char('\''));
-    const bool sinPolitica =
-        politica.isEmpty() || politica.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
 
     // Completion from the stored article.
     const auto completar = [&](QString& valor, const char* columna) {
@@ -675,7 +674,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           ado::Value(f.IdUnidad),
           ado::Value(cuenta),
           ado::Value(f.codigoProv),
-          sinPolitica ? ado::Value() : ado::Value(FmtCodigo(politica, 4)),
+          valorPolitica(politica),
           ado::Value(f.descripcionAbrev),
           ado::Value(gUsuarioSistema),
           ado::Value(f.codigoBarra),
@@ -800,11 +799,7 @@ void Sincronizacion::preciosVenta(Fila& f)
         AbrirConValores(SentenciaLeerFilaPrecios(compra), condicion, fila);
         if (fila.state() == ado::adStateClosed || fila.eof()) {
             const bool costo = esColumnaCosto(ColumnaPrecioProv);
-            QString politica = PoliticaLista.trimmed().remove(QLatin1Char('\''));
-            const ado::Value politicaValor =
-                politica.isEmpty() || politica.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0
-                    ? ado::Value()
-                    : ado::Value(FmtCodigo(politica, 4));
+            const ado::Value politicaValor = valorPolitica(PoliticaLista);
             Valores valores{f.IDARTICULO, f.descripcion, f.IdRubro, f.IdTipo, monto(f.precioProv)};
             if (!costo)
                 valores.push_back(monto(f.precioProv));

@@ -145,9 +145,7 @@ void Sincronizacion::mostrarReporte(const QString& ruta)
 
 QString Sincronizacion::politicaLista() const
 {
-    const QString codigo = FmtCodigo(m_lista.txtFields[RegistroLista::PoliticaPrecios].trimmed(), 4);
-    return codigo.trimmed().isEmpty() ? QStringLiteral("null")
-                                      : QLatin1Char('\'') + codigo + QLatin1Char('\'');
+    return FmtCodigo(m_lista.txtFields[RegistroLista::PoliticaPrecios].trimmed(), 4);
 }
 
 bool Sincronizacion::guardarPanel(const PedidoSincronizacion& pedido)

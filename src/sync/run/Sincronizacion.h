@@ -144,7 +144,7 @@ private:
     QString ListaEnCurso;
     QString CuentaProveedorLista;
     QString IdListaPrecios;
-    QString PoliticaLista;
+    QString PoliticaLista; // the list's price policy code, empty when it has none
     bool m_preciosSinUnidad = false;
     bool UnidadInformada = false;
     bool UnidadEquivalenciaInformada = false;

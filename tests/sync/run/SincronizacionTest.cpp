@@ -246,6 +246,49 @@ TEST_F(SincronizacionTest, NewArticleNumbersIgnoreCodesWithLetters)
               QStringLiteral("Segundo"));
 }
 
+TEST_F(SincronizacionTest, ListPricePolicyIsGivenToNewAndFullyRewrittenArticles)
+{
+    escribirCsv(carpeta.filePath(QStringLiteral("politica.csv")),
+                {kEncabezado,
+                 {QStringLiteral("N-1"), QStringLiteral("Nuevo"), QStringLiteral("5")},
+                 {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("20")}});
+    LISTA_CSV("Politica", "politica.csv");
+    base.exec(
+        QStringLiteral("INSERT INTO V_TA_POLITICAPRECIOS (CODIGO, DESCRIPCION) VALUES ('  12', 'Doce')"));
+    base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET PoliticaPrecios = '12' WHERE Proveedor = 'Politica'"));
+    RegistroLista registro;
+    registro.InicializarFormulario();
+    registro.ChkTodo = true;
+    Sincronizacion run(registro);
+    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+    PedidoSincronizacion pedido;
+    pedido.listas = {QStringLiteral("Politica")};
+    pedido.silencioso = true;
+    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    EXPECT_EQ(r.listas.at(0).contadores.Errores, 0);
+    EXPECT_EQ(r.listas.at(0).contadores.Altas, 1);
+    EXPECT_EQ(r.listas.at(0).contadores.Actualizados, 1);
+    for (const QString& codProv : {QStringLiteral("N-1"), QStringLiteral("E-1")})
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT POLITICAPRECIOS FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                     .arg(texto(FmtCodigo(codProv, 25)))),
+            QStringLiteral("  12"))
+            << codProv.toStdString();
+}
+
+TEST_F(SincronizacionTest, ListWithoutPricePolicyLeavesNewArticlesWithout)
+{
+    escribirCsv(carpeta.filePath(QStringLiteral("sinpolitica.csv")),
+                {kEncabezado, {QStringLiteral("N-1"), QStringLiteral("Nuevo"), QStringLiteral("5")}});
+    LISTA_CSV("SinPolitica", "sinpolitica.csv");
+    const ResultadoSincronizacion r = correr(QStringLiteral("SinPolitica"));
+    EXPECT_EQ(r.listas.at(0).contadores.Altas, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                         QStringLiteral("CODIGOARTPROVEEDOR = %1 AND POLITICAPRECIOS IS NULL")
+                             .arg(texto(FmtCodigo(QStringLiteral("N-1"), 25)))),
+              1);
+}
+
 TEST_F(SincronizacionTest, ListWithoutSupplierPriceKeepsTheArticlesCost)
 {
     escribirCsv(carpeta.filePath(QStringLiteral("venta.csv")),
