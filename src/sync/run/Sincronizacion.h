@@ -144,7 +144,10 @@ private:
     QString ListaEnCurso;
     QString CuentaProveedorLista;
     QString IdListaPrecios;
-    QString PoliticaLista; // the list's price policy code, empty when it has none
+    QString PoliticaLista;          // the list's price policy code, empty when it has none
+    bool m_sinListaPrecios = false; // no price-list code: no price-list rows for this list
+    bool listaCompras() const { return !m_sinListaPrecios && m_lista.ChkListaCompras(); }
+    bool listaVentas() const { return !m_sinListaPrecios && m_lista.ChkListaVentas(); }
     bool m_preciosSinUnidad = false;
     bool UnidadInformada = false;
     bool UnidadEquivalenciaInformada = false;
