@@ -4,6 +4,8 @@
 
 #include "common/ui/TraduccionQt.h"
 #include "data/DB_Dll.h"
+#include "grid/ui/BxDbGrid.h"
+#include "grid/ui/FrmCampos.h"
 #include "grid/ui/frmPlanillaDatos.h"
 #include "masterdata/ConsultaLista.h"
 #include "sync/window/BaseVentana.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -25,7 +28,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 
 namespace corvina::test {
 namespace {
@@ -43,6 +49,23 @@ public:
     }
     void mostrarArbol(ConsultaArbol&) override {}
 };
+
+// Runs `accion` on the first visible top-level window of type T as soon as it shows (modal
+// windows); after about two seconds the test fails instead of hanging.
+template <typename T> void cuandoAparezca(std::function<void(T&)> accion, int intentos = 200)
+{
+    QTimer::singleShot(10, [accion, intentos] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<T*>(w); v && v->isVisible()) {
+                accion(*v);
+                return;
+            }
+        if (intentos > 0)
+            cuandoAparezca<T>(accion, intentos - 1);
+        else
+            ADD_FAILURE() << "la ventana esperada no se mostro";
+    });
+}
 
 class VentanaPrincipalTest : public BaseVentanaTest {
 protected:
@@ -316,6 +339,43 @@ TEST_F(VentanaPrincipalTest, DisabledBoxesLookDisabledAndFlatButtonsShowTheFocus
     boton->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(boton->hasFocus());
     EXPECT_NE(boton->grab().toImage(), sinFoco);
+}
+
+TEST_F(VentanaPrincipalTest, ColumnChoiceInTheDaysChangesIsAppliedAndOfferedAgain)
+{
+    abrir();
+    ventana->abrirPlanilla = [this](const QString& sql, const QString& clave) {
+        frmPlanillaDatos planilla(ventana.get());
+        planilla.sql = sql;
+        planilla.PrimaryKey = clave;
+        planilla.show();
+        BxDbGrid& g = *planilla.BxDbGrid1();
+        const int todas = g.MsFlexGrid()->model()->columnCount();
+        cuandoAparezca<FrmCampos>([](FrmCampos& f) {
+            auto* lista = f.LstLista();
+            for (int i = 0; i < lista->count(); ++i) {
+                const QString t = lista->item(i)->text();
+                if (t == QStringLiteral("DESCRIPCION") || t == QStringLiteral("FechaHora"))
+                    lista->item(i)->setCheckState(Qt::Checked);
+            }
+            f.CmdAplica()->click();
+        });
+        g.cmdColumnas_Click();
+        EXPECT_LT(g.MsFlexGrid()->model()->columnCount(), todas);
+        QStringList marcadas;
+        cuandoAparezca<FrmCampos>([&marcadas](FrmCampos& f) {
+            for (int i = 0; i < f.LstLista()->count(); ++i)
+                if (f.LstLista()->item(i)->checkState() == Qt::Checked)
+                    marcadas << f.LstLista()->item(i)->text();
+            f.grab().save(QStringLiteral("/tmp/corvina_columnas.png"));
+            f.ImgCancelar()->click();
+        });
+        g.cmdColumnas_Click();
+        marcadas.sort();
+        EXPECT_EQ(marcadas, (QStringList{QStringLiteral("DESCRIPCION"), QStringLiteral("FechaHora")}));
+    };
+    dialogos->expectInput(QStringLiteral("13/12/2026"), QStringLiteral("Fecha buscada"));
+    ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
 }
 
 TEST_F(VentanaPrincipalTest, QtsOwnButtonsSpeakSpanish)
