@@ -1050,7 +1050,7 @@ void FrmSincronizar::SSTab1_Click(int anterior)
         // lists, or what was being typed); only an editor with nothing in it is reset, and the
         // list of lists keeps its ticks.
         panelLista->setVisible(false);
-        if (m_registro.mEditando || m_registro.mAgregando) {
+        if (m_registro.mEditando || item(QStringLiteral("GRABAR"))->isEnabled()) {
             HabilitarEdicion(true);
         } else {
             InicializarFormulario(false);
@@ -1296,6 +1296,14 @@ bool FrmSincronizar::eventFilter(QObject* objeto, QEvent* evento)
             if (auto* l = qobject_cast<QLineEdit*>(w))
                 l->setSelection(0, static_cast<int>(l->text().trimmed().size()));
         }
+    }
+    if (evento->type() == QEvent::MouseButtonPress) {
+        // A click on a box that cannot be edited takes the focus from the box that had it, so
+        // what is typed next does not land there unseen.
+        auto* w = qobject_cast<QWidget*>(objeto);
+        if (w && !w->isEnabled() && w->objectName().startsWith(QStringLiteral("txtFields(")))
+            if (QWidget* foco = QApplication::focusWidget())
+                foco->clearFocus();
     }
     if (evento->type() == QEvent::ShortcutOverride && objeto == txtEdit &&
         static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {

@@ -331,6 +331,18 @@ TEST_F(VentanaPrincipalTest, DisabledBoxesLookDisabledAndFlatButtonsShowTheFocus
     EXPECT_NE(caja->palette().color(QPalette::Disabled, QPalette::Base),
               caja->palette().color(QPalette::Active, QPalette::Base));
 
+    // Typing after a click on a box that cannot be edited changes no other box.
+    ventana->SSTab1->setCurrentIndex(1);
+    ASSERT_FALSE(caja->isEnabled()) << "with no list chosen the editor is browsing";
+    QWidget* nombre = ventana->campo(RegistroLista::Proveedor);
+    nombre->setFocus();
+    ASSERT_TRUE(nombre->hasFocus());
+    QTest::mouseClick(caja, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : ventana.get(),
+                     QStringLiteral("xyz"));
+    EXPECT_TRUE(ventana->textoCampo(RegistroLista::Proveedor).isEmpty());
+    ventana->SSTab1->setCurrentIndex(0);
+
     QPushButton* boton = ventana->CmdIniciar;
     ASSERT_TRUE(boton->isFlat());
     ventana->activateWindow();
