@@ -720,48 +720,55 @@ void Sincronizacion::lotePerdido(const QString& error)
         reportar(id, descripcion, error);
 }
 
+// The steps of one row, from its fields to its tail.
+void Sincronizacion::pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
+{
+    leerCampos(f, columnas, celdas);
+    if (prepararFila(f)) {
+        const bool seguir = buscarArticulo(f);
+        if (seguir) {
+            if (f.encontrado)
+                factorUnidad(f);
+            if (!f.encontrado) {
+                altaArticulo(f);
+            } else if (!m_lista.ChkSoloAltas()) {
+                if (actualizacionCompleta(f)) {
+                    preciosVenta(f);
+                } else if (!f.sinSnapshot) {
+                    actualizarPrecio(f);
+                }
+                if (!f.sinSnapshot)
+                    colaFila(f);
+            }
+        }
+    }
+}
+
 void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
     Fila f;
     m_filaActual = &f;
     abrirTransaccionFila();
     PoliticaLista = politicaLista();
+    // A value the run cannot work with (an amount out of range, ...) rejects its row; what the
+    // row wrote before it stays, as every statement of the run stands on its own.
     QString fallo;
     try {
-        leerCampos(f, columnas, celdas);
-        if (prepararFila(f)) {
-            const bool seguir = buscarArticulo(f);
-            if (seguir) {
-                if (f.encontrado)
-                    factorUnidad(f);
-                if (!f.encontrado) {
-                    altaArticulo(f);
-                } else if (!m_lista.ChkSoloAltas()) {
-                    if (actualizacionCompleta(f)) {
-                        preciosVenta(f);
-                    } else if (!f.sinSnapshot) {
-                        actualizarPrecio(f);
-                    }
-                    if (!f.sinSnapshot)
-                        colaFila(f);
-                }
-            }
-        }
-        if (m_lista.mRetail && !f.IDARTICULO.trimmed().isEmpty())
-            pricing::CorrigeCosto(f.IDARTICULO, m_lista.mClasePrecioListaProv, m_lista.mRespetarMKUP);
+        pasosFila(f, columnas, celdas);
     } catch (const NumberedError& e) {
         fallo = e.description();
     } catch (const std::exception& e) {
         fallo = QString::fromLocal8Bit(e.what());
     }
-    // A value the run cannot work with (an amount out of range, ...) rejects its row; what the
-    // row wrote before it stays, as every statement of the run stands on its own.
     if (!fallo.isEmpty()) {
         gDB().gCnn.errors().clear();
         reportar(f.IDARTICULO, f.descripcion.isEmpty() ? f.TextoFila.mid(1) : f.descripcion,
                  QStringLiteral("Error en la fila: ") + fallo);
     }
+    // Row end.
     ++Leidos;
+    if (m_lista.mRetail && !f.IDARTICULO.trimmed().isEmpty())
+        pricing::CorrigeCosto(f.IDARTICULO, m_lista.mClasePrecioListaProv, m_lista.mRespetarMKUP);
     terminarFilaEnLote(f);
     m_filaActual = nullptr;
     if (Leidos % 200 == 0)

@@ -163,6 +163,7 @@ private:
     void preProcesar();
     void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
     void procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas);
+    void pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas);
     void abrirTransaccionFila();
     void cerrarTransaccionFila();
     void terminarFilaEnLote(const Fila& f);
