@@ -334,6 +334,7 @@ TEST_F(VentanaPrincipalTest, DisabledBoxesLookDisabledAndFlatButtonsShowTheFocus
     // Typing after a click on a box that cannot be edited changes no other box.
     ventana->SSTab1->setCurrentIndex(1);
     ASSERT_FALSE(caja->isEnabled()) << "with no list chosen the editor is browsing";
+    ventana->grab().save(QStringLiteral("/tmp/corvina_deshabilitados.png"));
     QWidget* nombre = ventana->campo(RegistroLista::Proveedor);
     nombre->setFocus();
     ASSERT_TRUE(nombre->hasFocus());
@@ -350,7 +351,9 @@ TEST_F(VentanaPrincipalTest, DisabledBoxesLookDisabledAndFlatButtonsShowTheFocus
     const QImage sinFoco = boton->grab().toImage();
     boton->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(boton->hasFocus());
-    EXPECT_NE(boton->grab().toImage(), sinFoco);
+    const QImage conFoco = boton->grab().toImage();
+    conFoco.save(QStringLiteral("/tmp/corvina_foco.png"));
+    EXPECT_NE(conFoco, sinFoco);
 }
 
 TEST_F(VentanaPrincipalTest, ColumnChoiceInTheDaysChangesIsAppliedAndOfferedAgain)
