@@ -1,6 +1,7 @@
 // Corvina: keeps the family database up to date from suppliers' price lists.
 #include "app/Mantenimiento.h"
 
+#include "common/ui/TraduccionQt.h"
 #include "platform/system/AppInfo.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/ui/MainCorvina.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     corvina::AppInfo::initialize(argc, argv);
+    corvina::InstalarTraduccionQt();
 
     QTextStream salida(stdout);
     QTextStream errores(stderr);

@@ -11,7 +11,7 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc tdsodbc freetds-bin
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev libfreexl-dev libxlsxwriter-dev mdbtools libexpat1-dev
-  python3 python3-openpyxl python3-xlwt python3-dbf clang clang-format
+  python3 python3-openpyxl python3-xlwt python3-dbf clang clang-format qt6-translations-l10n
   fonts-dejavu-core
 )
 

@@ -28,6 +28,7 @@ int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const
         numero = static_cast<int>(TextoAMoneda(TextoCampo(rs.field(0))).toDouble()) + 1;
     db.CierraRecordset(rs);
     const QDateTime ahora = FechaServidor();
+    db.gCnn.errors().clear();
     db.EjecutaConsultaSQL(
         QStringLiteral(
             "INSERT INTO MV_TRANSMISIONES ([Tipo],[Transmision],[Fecha],[Hora],Responsable_Recepcion,"
@@ -36,7 +37,10 @@ int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const
         SQLValue(ado::Value(QDateTime(ahora.date(), QTime(0, 0))), QStringLiteral("'")) + QLatin1Char(',') +
         texto(FechaServidor().toString(QStringLiteral("HH:mm"))) + QLatin1Char(',') + texto(gUsuarioSistema) +
         QLatin1Char(',') + texto(rutaArchivo.trimmed().left(100)) + QStringLiteral(",0,") +
-        texto(nombreLista.left(50)) + QLatin1Char(')'));
+        texto(nombreLista.trimmed().left(50)) + QLatin1Char(')'));
+    // Snapshot and history rows under a number with no reception row could never be undone.
+    if (db.gCnn.errors().count() > 0)
+        return 0;
     return numero;
 }
 

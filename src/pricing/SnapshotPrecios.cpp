@@ -110,12 +110,17 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
         .join(kCrLf);
 }
 
-void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia)
+QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia)
 {
     if (IdArticulo.trimmed().isEmpty() || Transmision <= 0)
-        return;
+        return QString();
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
+    QString error;
+    const auto anotar = [&] {
+        if (error.isEmpty() && db.gCnn.errors().count() > 0)
+            error = db.gCnn.errors().first().description;
+    };
     if (enSqlite()) {
         // The existence test first, then the two copies, with the values bound: the same three
         // texts serve every article.
@@ -131,12 +136,18 @@ void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool co
         if (!existe) {
             static const QString n = QStringLiteral("?");
             EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n), valores);
-            EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, n, n), valores);
+            anotar();
+            if (error.isEmpty()) {
+                EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, n, n), valores);
+                anotar();
+            }
         }
     } else {
         db.EjecutaConsultaSQL(SentenciaSnapshotArticulo(Transmision, IdArticulo));
+        anotar();
     }
     db.gCnn.errors().clear();
+    return error;
 }
 
 } // namespace corvina::pricing

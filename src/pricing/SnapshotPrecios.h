@@ -15,7 +15,8 @@ void CrearTablaSnapshot();
 QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo);
 // Copies the article once per reception; nothing for an empty id or a number below 1. A caller
 // that knows the reception holds no row of the article yet (it numbered the reception itself and
-// keeps track of the articles it copied) may skip the existence test.
-void GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia = true);
+// keeps track of the articles it copied) may skip the existence test. Returns the database's
+// description when the copy failed ("" when it was made or was not needed).
+QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia = true);
 
 } // namespace corvina::pricing

@@ -93,6 +93,24 @@ bool ExistenTablasTareas()
     return existen;
 }
 
+QString ParametrosTarea(const QString& codigo)
+{
+    DB_Dll& db = gDB();
+    const int antes = db.gCnn.errors().count();
+    ado::Recordset rs;
+    QString parametros;
+    if (rs.open(QStringLiteral("SELECT PARAMETROS FROM TA_TAREAS_AUTOMATICAS WHERE CODIGO=") +
+                    literal(codigo),
+                db.gCnn)) {
+        if (!rs.eof())
+            parametros = TextoCampo(rs.value(0));
+        rs.close();
+    }
+    while (db.gCnn.errors().count() > antes)
+        db.gCnn.errors().remove(db.gCnn.errors().count() - 1);
+    return parametros;
+}
+
 bool ExisteTareaAutomatica(const QString& codigo)
 {
     DB_Dll& db = gDB();
@@ -119,6 +137,14 @@ ResultadoProgramacion ProgramarTareaLista(const QString& nombreLista)
             MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al Usuario"));
         return ResultadoProgramacion::SinLista;
     }
+    // The start-up parameters end a list name at its first ";": such a task would run another list.
+    if (nombre.contains(QLatin1Char(';'))) {
+        dialogs().message(
+            QStringLiteral("El nombre de la lista no puede contener \";\" para programarla como "
+                           "tarea automatica.\nCambie el nombre de la lista y vuelva a intentarlo."),
+            MsgStyle::OKOnly | MsgStyle::Exclamation, kTitulo);
+        return ResultadoProgramacion::NombreInvalido;
+    }
     QString carpeta = RutaAplicacion();
     const QString ejecutable = carpeta + AppInfo::exeName();
     if (AppInfo::exeName().isEmpty() || !ExisteArchivo(ejecutable)) {
@@ -137,6 +163,23 @@ ResultadoProgramacion ProgramarTareaLista(const QString& nombreLista)
         carpeta.chop(1);
 
     DatosTarea datos{CodigoTareaLista(nombre), nombre, ejecutable, carpeta, NombrePC()};
+    // Another list whose name gives the same code keeps its task: this one takes the next free
+    // code instead of silently pointing that task at itself.
+    const QString parametros = QStringLiteral("@ParametroAdicional=") + nombre + QLatin1Char(';');
+    const QString base = datos.codigo;
+    for (int n = 2; ExisteTareaAutomatica(datos.codigo); ++n) {
+        if (ParametrosTarea(datos.codigo).trimmed().compare(parametros, Qt::CaseInsensitive) == 0)
+            break;
+        if (n > 99) {
+            dialogs().message(
+                QStringLiteral("No se pudo crear la tarea en Tarvexo:\nYa hay demasiadas tareas "
+                               "de otras listas con el codigo ") +
+                    base + QLatin1Char('.'),
+                MsgStyle::OKOnly | MsgStyle::Critical, kTitulo);
+            return ResultadoProgramacion::Fallida;
+        }
+        datos.codigo = base + QLatin1Char('_') + QString::number(n);
+    }
     const bool existia = ExisteTareaAutomatica(datos.codigo);
 
     DB_Dll& db = gDB();

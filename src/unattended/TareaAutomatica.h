@@ -31,12 +31,23 @@ QString SentenciaTareaAutomatica(const DatosTarea& datos);
 bool ExistenTablasTareas();
 // A task row with that code exists.
 bool ExisteTareaAutomatica(const QString& codigo);
+// The start-up parameters of the task row with that code ("" when there is none).
+QString ParametrosTarea(const QString& codigo);
 
 // Outcome of scheduling, for callers and tests.
-enum class ResultadoProgramacion { SinLista, SinEjecutable, SinTablas, Creada, Actualizada, Fallida };
+enum class ResultadoProgramacion {
+    SinLista,
+    NombreInvalido,
+    SinEjecutable,
+    SinTablas,
+    Creada,
+    Actualizada,
+    Fallida
+};
 
 // The "Tarea Programada" command of the list editor for the list `nombreLista`: checks, writes
-// the row and tells the user what happened (message service).
+// the row and tells the user what happened (message service). A name with ";" is refused; when
+// another list's task holds the list's code, the list gets the code with "_2", "_3", ... added.
 ResultadoProgramacion ProgramarTareaLista(const QString& nombreLista);
 
 } // namespace corvina

@@ -14,6 +14,7 @@
 #include "startup/VerificaConexion.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,6 +30,8 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         m_homeAnterior = qgetenv("CORVINA_HOME");
         qputenv("CORVINA_HOME", m_home.path().toLocal8Bit());
+        // A complete pre-process environment: the main window's start-up check has nothing to tell.
+        QDir(m_home.path()).mkpath(QStringLiteral("scripts_preproceso"));
         FijarArchivoClaveParaPruebas(m_home.filePath(QStringLiteral("clave.key")));
         FijarIteracionesParaPruebas(1000);
         ProcessControl::setTerminateHandler([](int code) { throw TerminateRequested(code); });

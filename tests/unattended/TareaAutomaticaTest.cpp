@@ -118,5 +118,25 @@ TEST_F(TareaAutomaticaTest, NothingIsWrittenWithoutAListOrWithoutTheTaskRunnersT
     EXPECT_TRUE(gDB().gCnn.errors().empty());
 }
 
+TEST_F(TareaAutomaticaTest, ListWhoseCodeAnotherListHoldsGetsItsOwnTaskAndSemicolonsAreRefused)
+{
+    // "Lista A/B" and "Lista A-B" give the same code: neither task is repointed at the other list.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("creada deshabilitada"))
+        .expectMessage(AnswerOK, QStringLiteral("creada deshabilitada"))
+        .expectMessage(AnswerOK, QStringLiteral("conserva su programacion"));
+    EXPECT_EQ(ProgramarTareaLista(QStringLiteral("Lista A/B")), ResultadoProgramacion::Creada);
+    EXPECT_EQ(ProgramarTareaLista(QStringLiteral("Lista A-B")), ResultadoProgramacion::Creada);
+    EXPECT_EQ(ProgramarTareaLista(QStringLiteral("Lista A-B")), ResultadoProgramacion::Actualizada);
+    EXPECT_EQ(columnas(QStringLiteral("CORVINA_SYNC_LISTA_A_B"), QStringLiteral("PARAMETROS")),
+              QStringLiteral("@ParametroAdicional=Lista A/B;"));
+    EXPECT_EQ(columnas(QStringLiteral("CORVINA_SYNC_LISTA_A_B_2"), QStringLiteral("PARAMETROS")),
+              QStringLiteral("@ParametroAdicional=Lista A-B;"));
+    EXPECT_EQ(base.count(QStringLiteral("TA_TAREAS_AUTOMATICAS")), 2);
+
+    dialogos->expectMessage(AnswerOK, QStringLiteral("no puede contener \";\""));
+    EXPECT_EQ(ProgramarTareaLista(QStringLiteral("Lista;C")), ResultadoProgramacion::NombreInvalido);
+    EXPECT_EQ(base.count(QStringLiteral("TA_TAREAS_AUTOMATICAS")), 2);
+}
+
 } // namespace
 } // namespace corvina::test

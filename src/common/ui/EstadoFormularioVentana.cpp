@@ -5,17 +5,21 @@
 
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTreeView>
@@ -194,6 +198,88 @@ bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo, cons
     const QString usuario = UsuarioConfigFormulario(sufijo);
     const std::vector<FilaConfigForm> filas = FilasConfigFormulario(ventana, sufijo, filtro, listas, usuario);
     return GrabarFilasConfigFormulario(ventana.objectName(), sufijo, usuario, filtro, filas);
+}
+
+namespace {
+
+// The rows hold the frame; the window's own size leaves the frame out.
+void aplicarGeometria(QWidget& ventana, const QRect& guardado)
+{
+    const QRect marco = ventana.frameGeometry();
+    const QRect interior = ventana.geometry();
+    const QSize borde(marco.width() - interior.width(), marco.height() - interior.height());
+    // A position on a screen that is no longer there would put the window out of sight.
+    bool visible = false;
+    for (const QScreen* pantalla : QGuiApplication::screens())
+        visible = visible || pantalla->availableGeometry().intersects(guardado);
+    ventana.resize(std::max(100, guardado.width() - borde.width()),
+                   std::max(100, guardado.height() - borde.height()));
+    if (visible)
+        ventana.move(guardado.topLeft());
+}
+
+class AlMostrar final : public QObject {
+public:
+    AlMostrar(const QRect& guardado, QWidget* ventana) : QObject(ventana), m_guardado(guardado) {}
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Show && objeto == parent()) {
+            auto* ventana = static_cast<QWidget*>(parent());
+            ventana->removeEventFilter(this);
+            aplicarGeometria(*ventana, m_guardado);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QRect m_guardado;
+};
+
+} // namespace
+
+bool RestaurarGeometriaFormulario(QWidget& ventana)
+{
+    const QString nombre = ventana.objectName();
+    const auto literal = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("SELECT PROPIEDAD, VALOR FROM TA_CONFIG_FORM WHERE FORMULARIO = ") +
+                          literal(nombre.left(kLargoFormulario)) + QStringLiteral(" AND USUARIO = ") +
+                          literal(UsuarioConfigFormulario(QString()).left(kLargoColumna)) +
+                          QStringLiteral(" AND NOMBRE = ") + literal(nombre.left(kLargoColumna)),
+                      rs);
+    std::optional<int> arriba, izquierda, ancho, alto;
+    for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext()) {
+        const QString propiedad = TextoCampo(rs.field(0)).trimmed();
+        bool ok = false;
+        const int pixeles =
+            static_cast<int>(TextoCampo(rs.field(1)).trimmed().toLongLong(&ok) / kTwipsPorPixel);
+        if (!ok)
+            continue;
+        if (propiedad.compare(QLatin1String("Top"), Qt::CaseInsensitive) == 0)
+            arriba = pixeles;
+        else if (propiedad.compare(QLatin1String("Left"), Qt::CaseInsensitive) == 0)
+            izquierda = pixeles;
+        else if (propiedad.compare(QLatin1String("Width"), Qt::CaseInsensitive) == 0)
+            ancho = pixeles;
+        else if (propiedad.compare(QLatin1String("Height"), Qt::CaseInsensitive) == 0)
+            alto = pixeles;
+    }
+    db.CierraRecordset(rs);
+    db.gCnn.errors().clear();
+    if (!arriba || !izquierda || !ancho || !alto || *ancho < 100 || *alto < 100)
+        return false;
+    const QRect guardado(*izquierda, *arriba, *ancho, *alto);
+    if (ventana.isVisible()) {
+        aplicarGeometria(ventana, guardado);
+    } else {
+        // The frame is known once the window is shown: applied then, so that the size does not
+        // grow by the frame at every opening.
+        auto* alMostrar = new AlMostrar(guardado, &ventana);
+        ventana.installEventFilter(alMostrar);
+    }
+    return true;
 }
 
 } // namespace corvina

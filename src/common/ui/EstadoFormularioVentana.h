@@ -22,4 +22,9 @@ std::vector<FilaConfigForm> FilasConfigFormulario(const QWidget& ventana, const 
 bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo = QString(),
                              const QString& filtro = QString(), bool listas = false);
 
+// Gives the window the position and size that GuardarConfigFormulario last kept for it and for
+// gUsuarioSistema; a position on no screen of this desktop keeps the window where it is. False
+// when nothing was kept.
+bool RestaurarGeometriaFormulario(QWidget& ventana);
+
 } // namespace corvina

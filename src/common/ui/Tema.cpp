@@ -18,7 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTableView>
 #include <QVariant>
 #include <QWidget>
@@ -65,6 +69,45 @@ void PonerColor(QWidget* w, QPalette::ColorRole rol, ColorVB color)
     if (EsFondo(rol))
         p.setColor(QPalette::Disabled, rol, c);
     w->setPalette(p);
+}
+
+// A box that cannot be edited shows the button face behind its text, as the desktop's own boxes
+// do: the entry colour alone would make it look editable.
+void FondoDeshabilitado(QWidget* w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, ColorCaraBotonSistemaQ());
+    w->setPalette(p);
+}
+
+// A flat button paints no bevel, and the bevel is where the style shows the keyboard focus: the
+// button gets a dotted focus frame of its own.
+class EstiloBotonPlano final : public QProxyStyle {
+public:
+    void drawControl(ControlElement elemento, const QStyleOption* opcion, QPainter* pintor,
+                     const QWidget* control) const override
+    {
+        QProxyStyle::drawControl(elemento, opcion, pintor, control);
+        if (elemento != CE_PushButton || !opcion || !(opcion->state & State_HasFocus))
+            return;
+        pintor->save();
+        QPen pluma(opcion->palette.color(QPalette::ButtonText));
+        pluma.setStyle(Qt::DotLine);
+        pintor->setPen(pluma);
+        pintor->setBrush(Qt::NoBrush);
+        pintor->drawRect(opcion->rect.adjusted(2, 2, -3, -3));
+        pintor->restore();
+    }
+};
+
+QStyle* estiloBotonPlano()
+{
+    static QPointer<QStyle> estilo;
+    if (!estilo) {
+        estilo = new EstiloBotonPlano;
+        estilo->setParent(qApp);
+    }
+    return estilo;
 }
 
 void PonerQColor(QWidget* w, QPalette::ColorRole rol, const QColor& c)
@@ -157,6 +200,7 @@ void PasoColor(QWidget* control, const QString& tipo, bool flat, const Paleta& p
             PonerColor(control, QPalette::Base, paleta.ColorEntrada);
             PonerColor(control, QPalette::Text, paleta.ColorTexto);
         }
+        FondoDeshabilitado(control);
         if (flat)
             PasoBordePlano(control);
     } else if (TipoEs(tipo, "ComboBox")) {
@@ -164,6 +208,7 @@ void PasoColor(QWidget* control, const QString& tipo, bool flat, const Paleta& p
         PonerColor(control, QPalette::Button, paleta.ColorEntrada);
         PonerColor(control, QPalette::Text, paleta.ColorTexto);
         PonerColor(control, QPalette::ButtonText, paleta.ColorTexto);
+        FondoDeshabilitado(control);
         if (flat)
             if (auto* combo = qobject_cast<QComboBox*>(control))
                 combo->setFrame(true);
@@ -177,8 +222,10 @@ void PasoColor(QWidget* control, const QString& tipo, bool flat, const Paleta& p
         auto* boton = qobject_cast<QAbstractButton*>(control);
         if (flat) {
             const ColorVB cara = CaraBoton(paleta, boton ? RolBoton(*boton) : RolNeutro);
-            if (auto* pulsador = qobject_cast<QPushButton*>(control))
+            if (auto* pulsador = qobject_cast<QPushButton*>(control)) {
                 pulsador->setFlat(true);
+                pulsador->setStyle(estiloBotonPlano());
+            }
             // A flat button paints no bevel: the filled background is its face.
             control->setAutoFillBackground(true);
             PonerColor(control, QPalette::Button, cara);

@@ -1,5 +1,6 @@
 #include "grid/ui/frmPlanillaDatos.h"
 
+#include "common/ui/EstadoFormularioVentana.h"
 #include "common/ui/Tema.h"
 #include "data/DB_Dll.h"
 #include "grid/ui/BxDbGrid.h"
@@ -46,6 +47,14 @@ void frmPlanillaDatos::Form_Load()
     m_grilla->CargarPagina(1);
     MostrarGrilla();
     AplicarEstilo(*this, true, -1);
+    RestaurarGeometriaFormulario(*this);
+}
+
+void frmPlanillaDatos::done(int resultado)
+{
+    // Only the window's own position and size: the grid keeps its column choice itself.
+    GuardarConfigFormulario(*this, QString(), objectName());
+    QDialog::done(resultado);
 }
 
 void frmPlanillaDatos::showEvent(QShowEvent* evento)

@@ -20,6 +20,8 @@ public:
     BxDbGrid* BxDbGrid1() const { return m_grilla; }
     // Sets up the grid and shows the first page (also run by the first showing).
     void Form_Load();
+    // Closing keeps the window's position and size for the user; the next opening takes them.
+    void done(int resultado) override;
 
 protected:
     void showEvent(QShowEvent* evento) override;

@@ -95,6 +95,20 @@ std::optional<Money> montoCelda(const QVariant& v)
     return TextoAMoneda(t);
 }
 
+// An amount cell that holds no number ("consultar", "30%") rejects its row: it is never taken as
+// 0 nor as not given. The first such cell names the rejection.
+bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, const QString& crudo)
+{
+    static const QRegularExpression numero(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
+    const int tipo = v.typeId();
+    if (tipo == QMetaType::Double || tipo == QMetaType::LongLong || tipo == QMetaType::Int ||
+        tipo == QMetaType::Bool || crudo.trimmed().isEmpty() || numero.match(crudo.trimmed()).hasMatch())
+        return false;
+    if (f.celdaInvalida.isEmpty())
+        f.celdaInvalida = motivo + QStringLiteral(": ") + crudo.trimmed();
+    return true;
+}
+
 QString limpio(const QString& t)
 {
     QString r = t.trimmed();
@@ -114,6 +128,24 @@ ado::Value valorPolitica(const QString& politica)
     if (codigo.isEmpty() || codigo.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
         return ado::Value();
     return ado::Value(FmtCodigo(codigo, 4));
+}
+
+// The family's other programs store article, supplier and bar codes right-aligned in their
+// width, letters included, while this program lays out codes with letters trimmed: a code is
+// looked for in both forms. For an all-digit code both are the same.
+QString codigoAlineado(const QString& codigo)
+{
+    const QString t = codigo.trimmed();
+    return t.isEmpty() ? t : t.rightJustified(25, QLatin1Char(' '));
+}
+
+// The stored code when it is the row's code in the other layout: rewriting it in this program's
+// layout would hide the article from the programs that look it up right-aligned.
+QString codigoGuardado(const QString& fila, const QString& guardado)
+{
+    if (!fila.trimmed().isEmpty() && fila.trimmed().compare(guardado.trimmed(), Qt::CaseInsensitive) == 0)
+        return guardado;
+    return fila;
 }
 
 bool esColumnaCosto(const QString& columna)
@@ -204,6 +236,9 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                    nombre.at(11) >= '1' && nombre.at(11) <= '6') {
             f.familias[static_cast<std::size_t>(nombre.at(11).digitValue() - 1)] = sinApostrofes(crudo);
         } else if (nombre == QLatin1String("ART_UNIDADMEDIDA")) {
+            // An empty cell names no unit: the article keeps its own.
+            if (crudo.trimmed().isEmpty())
+                continue;
             f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadInformada = true;
         } else if (nombre == QLatin1String("ART_UNIDAD_EQ_VENTA_COMPRA")) {
@@ -212,7 +247,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         } else if (nombre == QLatin1String("ART_CODIGOPROV")) {
             if (v.isValid() && !v.isNull()) {
                 QString cod = LimpiarCodigo(crudo).trimmed();
-                if (ListaSeleccionada.compare(QLatin1String("Repuestos Quenvar"), Qt::CaseInsensitive) == 0)
+                if (ListaEnCurso.compare(QLatin1String("Repuestos Quenvar"), Qt::CaseInsensitive) == 0)
                     cod.remove(QLatin1Char(' '));
                 cod.replace(QLatin1Char(','), QLatin1Char('.'));
                 f.codigoProv = FmtCodigo(sinApostrofes(cod.trimmed()), 25);
@@ -229,11 +264,14 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.precioProv = precio;
             }
         } else if (nombre == QLatin1String("ART_IMPUESTOS")) {
-            if (const auto m = montoCelda(v))
+            if (const auto m = montoCelda(v);
+                m && !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"), crudo))
                 f.impuestos = *m;
         } else if (nombre.size() == 11 && nombre.startsWith(QLatin1String("ART_PRECIO")) &&
                    nombre.at(10) >= '1' && nombre.at(10) <= '8') {
-            if (const auto m = montoCelda(v))
+            if (const auto m = montoCelda(v);
+                m &&
+                !celdaNoNumerica(f, v, QStringLiteral("Precio %1 no numerico").arg(nombre.at(10)), crudo))
                 f.precios[static_cast<std::size_t>(nombre.at(10).digitValue())] = *m;
         } else if (nombre == QLatin1String("ART_SEXO")) {
             if (!crudo.isEmpty())
@@ -275,8 +313,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             const double d = TextoAMoneda(limpio(crudo)).toDouble();
             const int p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
             (nombre.endsWith(QLatin1String("PEDIDO")) ? f.puntoPedido : f.puntoMaximo) = p;
-            f.puntosDados = true;
         } else if (nombre == QLatin1String("ART_UTILIDAD")) {
+            celdaNoNumerica(f, v, QStringLiteral("Utilidad no numerica"), crudo);
             f.utilidad = limpio(crudo);
         }
         if (!f.sexo.isEmpty() && f.talle.isEmpty() && f.color.isEmpty()) {
@@ -318,6 +356,10 @@ bool Sincronizacion::prepararFila(Fila& f)
         reportar(QString(), f.descripcion, QStringLiteral("Precio no numerico: ") + f.precioInvalido);
         return false;
     }
+    if (!f.celdaInvalida.isEmpty()) {
+        reportar(QString(), f.descripcion, f.celdaInvalida);
+        return false;
+    }
 
     // A row that names no article.
     if (f.descripcion.isEmpty() && f.descripcionAbrev.isEmpty() && f.IdRubro.isEmpty() &&
@@ -329,8 +371,10 @@ bool Sincronizacion::prepararFila(Fila& f)
 
     // Variant id.
     if (!f.codigo.isEmpty() && (!f.talle.isEmpty() || !f.color.isEmpty() || !f.sexo.isEmpty()) &&
-        db.ExisteEnTabla(QStringLiteral("v_ma_articulos"), FmtCodigo(f.codigo.trimmed(), 25),
-                         QStringLiteral("IdArticulo"))) {
+        (db.ExisteEnTabla(QStringLiteral("v_ma_articulos"), FmtCodigo(f.codigo.trimmed(), 25),
+                          QStringLiteral("IdArticulo")) ||
+         db.ExisteEnTabla(QStringLiteral("v_ma_articulos"), codigoAlineado(f.codigo),
+                          QStringLiteral("IdArticulo")))) {
         QString sexo = f.sexo.trimmed(), talle = f.talle.trimmed(), color = f.color.trimmed();
         if (talle.isEmpty())
             talle = QStringLiteral("-");
@@ -364,17 +408,17 @@ bool Sincronizacion::buscarArticulo(Fila& f)
         AbrirConValores(sql, valores, f.RsArticulo);
         f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
     };
-    const QString porId = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  = ?");
+    const QString porId = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  IN (?, ?)");
     f.encontrado = false;
 
     if (m_lista.ChkListaCompras() && !listaTexto.trimmed().isEmpty() && m_lista.ChkSoloUpdate()) {
         ado::Recordset lista;
         AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND "
-                                       "idarticuloproveedor = ?"),
-                        {FmtCodigo(listaTexto, 4), f.codigoProv}, lista);
+                                       "idarticuloproveedor IN (?, ?)"),
+                        {FmtCodigo(listaTexto, 4), f.codigoProv, codigoAlineado(f.codigoProv)}, lista);
         if (lista.state() != ado::adStateClosed && !lista.eof()) {
             f.codigo = TextoCampo(lista.field(QStringLiteral("IdArticulo")));
-            abrir(porId, {f.codigo});
+            abrir(porId, {f.codigo, codigoAlineado(f.codigo)});
         }
         return true;
     }
@@ -383,6 +427,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             f.codigoProv = f.codigoProv.trimmed().left(25);
         const QString& cuenta = CuentaProveedorLista;
         const QString& cod = f.codigoProv;
+        const QString alineado = codigoAlineado(f.codigoProv);
         const QString& descr = f.descripcion;
         if (m_lista.ChkClave(2)) {
             f.codigoBarra = f.codigoBarra.trimmed();
@@ -405,12 +450,14 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             QString resto;
             Valores valores;
             if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty()) {
-                resto = QStringLiteral("CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR = ? AND PRESENTACION = ?");
-                valores = {cuenta, cod, ListaEnCurso};
-            } else if (k.isEmpty() && hayCuenta && hayCodigo) {
                 resto = QStringLiteral(
-                    "CUENTAPROVEEDOR = ? AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR = ? )");
-                valores = {cuenta, cod, f.codigoProv.trimmed()};
+                    "CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
+                valores = {cuenta, cod, alineado, ListaEnCurso};
+            } else if (k.isEmpty() && hayCuenta && hayCodigo) {
+                resto =
+                    QStringLiteral("CUENTAPROVEEDOR = ? AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
+                                   "= ? OR CODIGOARTPROVEEDOR = ? )");
+                valores = {cuenta, cod, f.codigoProv.trimmed(), alineado};
             } else if (k.isEmpty() && !hayCuenta && !hayCodigo) {
                 resto = QStringLiteral("DESCRIPCION = ?");
                 valores = {descr};
@@ -418,8 +465,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                 resto = QStringLiteral("CUENTAPROVEEDOR = ? AND DESCRIPCION = ?");
                 valores = {cuenta, descr};
             } else if (k.isEmpty()) {
-                resto = QStringLiteral("CODIGOARTPROVEEDOR = ?");
-                valores = {cod};
+                resto = QStringLiteral("CODIGOARTPROVEEDOR IN (?, ?)");
+                valores = {cod, alineado};
             } else if (!hayCuenta && !hayCodigo) {
                 if (tipos) {
                     resto = QStringLiteral("DESCRIPCION = ? and idtipo = ?");
@@ -432,12 +479,13 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                     valores = {descr};
                 }
             } else if (tipos) {
-                resto = QStringLiteral("CUENTAPROVEEDOR = ? AND idtipo = ? AND CODIGOARTPROVEEDOR = ?");
-                valores = {cuenta, f.IdTipo, cod};
+                resto = QStringLiteral("CUENTAPROVEEDOR = ? AND idtipo = ? AND CODIGOARTPROVEEDOR IN (?, ?)");
+                valores = {cuenta, f.IdTipo, cod, alineado};
             } else {
-                resto = QStringLiteral(
-                    "CUENTAPROVEEDOR = ? AND IDRUBRO = ? AND CODIGOARTPROVEEDOR = ? AND PRESENTACION = ?");
-                valores = {cuenta, f.IdRubro, cod, ListaEnCurso};
+                resto =
+                    QStringLiteral("CUENTAPROVEEDOR = ? AND IDRUBRO = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND "
+                                   "PRESENTACION = ?");
+                valores = {cuenta, f.IdRubro, cod, alineado, ListaEnCurso};
             }
             abrir(base + resto, valores);
         }
@@ -445,14 +493,14 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             const QString asociados = m_lista.ListaSqlProveedoresAsociados();
             if (!asociados.isEmpty()) {
                 abrir(base + QStringLiteral("CUENTAPROVEEDOR IN (") + asociados +
-                          QStringLiteral(") AND CODIGOARTPROVEEDOR = ?"),
-                      {f.codigoProv});
+                          QStringLiteral(") AND CODIGOARTPROVEEDOR IN (?, ?)"),
+                      {f.codigoProv, codigoAlineado(f.codigoProv)});
                 f.PorProveedorAsociado = f.encontrado;
             }
         }
         return true;
     }
-    abrir(porId, {f.codigo});
+    abrir(porId, {f.codigo, codigoAlineado(f.codigo)});
     return true;
 }
 
@@ -583,9 +631,9 @@ void Sincronizacion::altaArticulo(Fila& f)
             valoresFilas.push_back(v);
         valoresFilas.insert(valoresFilas.end(), otrasValores.begin(), otrasValores.end());
     };
-    if (m_lista.ChkListaCompras())
+    if (listaCompras())
         fila(true);
-    if (m_lista.ChkListaVentas())
+    if (listaVentas())
         fila(false);
     if (!filas.isEmpty()) {
         db.gCnn.errors().clear();
@@ -624,7 +672,15 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     // The reception was numbered by this run: only the articles it copied already have rows.
     const QString clave = f.IDARTICULO.trimmed().toUpper();
     if (!m_conSnapshot.contains(clave)) {
-        pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO, false);
+        // Without its copy the reception could not give the article its prices back: it is
+        // left as it is.
+        const QString error = pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO, false);
+        if (!error.isEmpty()) {
+            reportar(f.IDARTICULO, f.descripcion,
+                     QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") + error);
+            f.sinSnapshot = true;
+            return false;
+        }
         m_conSnapshot.insert(clave);
     }
 
@@ -638,6 +694,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     } else if (NoRemplazarPolitica) {
         politica = guardada;
     }
+    f.politica = politica;
 
     // Completion from the stored article.
     const auto completar = [&](QString& valor, const char* columna) {
@@ -647,6 +704,9 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     completar(f.descripcion, "DESCRIPCION");
     completar(f.IdRubro, "IdRUBRO");
     completar(f.IdTipo, "IDTIPO");
+    completar(f.IdUnidad, "idUnidad");
+    f.CuentaProveedor = CuentaProveedorLista;
+    completar(f.CuentaProveedor, "CuentaProveedor");
     completar(f.codigoProv, "CODIGOARTPROVEEDOR");
     completar(f.descripcionAbrev, "DESCRIPABREV");
     completar(f.codigoBarra, "CodigoBarra");
@@ -660,7 +720,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         return false;
 
     const QString cuenta =
-        f.PorProveedorAsociado ? textoCampo(rs, QStringLiteral("CuentaProveedor")) : CuentaProveedorLista;
+        f.PorProveedorAsociado ? textoCampo(rs, QStringLiteral("CuentaProveedor")) : f.CuentaProveedor;
     const Money anterior = montoCampo(rs, ColumnaPrecioProv);
     Valores valores{monto(f.precioProv)};
     if (!esColumnaCosto(ColumnaPrecioProv))
@@ -673,11 +733,11 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           ado::Value(ListaEnCurso),
           ado::Value(f.IdUnidad),
           ado::Value(cuenta),
-          ado::Value(f.codigoProv),
+          ado::Value(codigoGuardado(f.codigoProv, textoCampo(rs, QStringLiteral("CODIGOARTPROVEEDOR")))),
           valorPolitica(politica),
           ado::Value(f.descripcionAbrev),
           ado::Value(gUsuarioSistema),
-          ado::Value(f.codigoBarra),
+          ado::Value(codigoGuardado(f.codigoBarra, textoCampo(rs, QStringLiteral("CodigoBarra")))),
           ado::Value(f.IdFamilia),
           ado::Value(f.moneda),
           monto(TextoAMoneda(f.tasaIva)),
@@ -686,8 +746,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           textoONulo(f.cuentaContableC),
           textoONulo(f.cuentaContable),
           textoONulo(f.UD_CPRA),
-          ado::Value(f.puntosDados ? f.puntoPedido : textoCampo(rs, QStringLiteral("PUNTOPEDIDO")).toInt()),
-          ado::Value(f.puntosDados ? f.puntoMaximo : textoCampo(rs, QStringLiteral("PUNTOMAXIMO")).toInt()),
+          ado::Value(f.puntoPedido),
+          ado::Value(f.puntoMaximo),
           ado::Value(f.IDARTICULO)})
         valores.push_back(v);
     db.gCnn.errors().clear();
@@ -716,10 +776,9 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     const Money anterior = montoCampo(rs, ColumnaPrecioProv);
     const QString viejo = textoMoneda(anterior);
     const QString nuevoTexto = textoMoneda(f.precioProv);
-    // The money texts are regional: their difference is taken through the program's reader.
-    const bool cambioReal =
-        viejo != nuevoTexto && f.precioProv != kNoDado &&
-        std::fabs(TextoAMoneda(viejo).toDouble() - TextoAMoneda(nuevoTexto).toDouble()) > 0.01;
+    // Two prices rounded to cents differ by a cent at least exactly when their money texts
+    // differ: the one rule of both roads for what counts as a change.
+    const bool cambioReal = viejo != nuevoTexto && f.precioProv != kNoDado;
     const bool conTasa = f.tasaIva != QLatin1String("0");
     Valores valores{monto(f.precioProv)};
     if (cambioReal)
@@ -740,6 +799,12 @@ void Sincronizacion::actualizarPrecio(Fila& f)
             f.ArticuloModificado = true;
         GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior);
     }
+
+    // The supplier's class holds the supplier price: the row's own value for that class must not
+    // be written over it here (the sale-price step would write it back on the next run).
+    for (int n = 1; n <= 8; ++n)
+        if (ClasePrecioListaProv == QString::number(n))
+            f.precios[n] = f.precioProv;
 
     // Sale prices and internal taxes.
     static const char* columnas[] = {nullptr,   "PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4",
@@ -799,12 +864,12 @@ void Sincronizacion::preciosVenta(Fila& f)
         AbrirConValores(SentenciaLeerFilaPrecios(compra), condicion, fila);
         if (fila.state() == ado::adStateClosed || fila.eof()) {
             const bool costo = esColumnaCosto(ColumnaPrecioProv);
-            const ado::Value politicaValor = valorPolitica(PoliticaLista);
+            const ado::Value politicaValor = valorPolitica(f.politica);
             Valores valores{f.IDARTICULO, f.descripcion, f.IdRubro, f.IdTipo, monto(f.precioProv)};
             if (!costo)
                 valores.push_back(monto(f.precioProv));
             for (const ado::Value& v :
-                 {ado::Value(f.IdUnidad), ado::Value(CuentaProveedorLista), ado::Value(f.codigoProv),
+                 {ado::Value(f.IdUnidad), ado::Value(f.CuentaProveedor), ado::Value(f.codigoProv),
                   politicaValor, ado::Value(f.moneda), ado::Value(IdListaPrecios), ado::Value(ListaEnCurso)})
                 valores.push_back(v);
             db.gCnn.errors().clear();
@@ -834,9 +899,9 @@ void Sincronizacion::preciosVenta(Fila& f)
         db.gCnn.errors().clear();
         db.CierraRecordset(fila);
     };
-    if (m_lista.ChkListaCompras())
+    if (listaCompras())
         lista(true);
-    if (m_lista.ChkListaVentas())
+    if (listaVentas())
         lista(false);
 }
 

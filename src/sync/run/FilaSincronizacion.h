@@ -44,9 +44,11 @@ struct Sincronizacion::Fila {
     QString cuentaContable;
     int puntoPedido = 0;
     int puntoMaximo = 0;
-    bool puntosDados = false;
     QString utilidad;
-    QString precioInvalido; // the text of a supplier price that is no number
+    QString precioInvalido;  // the text of a supplier price that is no number
+    QString celdaInvalida;   // the report text of another amount cell that is no number
+    QString CuentaProveedor; // the list's supplier account, else the matched article's
+    QString politica;        // the price policy chosen for the matched article
     QString TextoFila;
     bool PorProveedorAsociado = false;
 
@@ -54,6 +56,7 @@ struct Sincronizacion::Fila {
     bool encontrado = false;
     bool ArticuloModificado = false;
     bool escrituraFallida = false;
+    bool sinSnapshot = false;         // its snapshot could not be kept: the article is not touched
     bool actualizacionPrecio = false; // took the price-only road
 };
 

@@ -11,6 +11,7 @@
 #include "common/FechaServidor.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/sources/SourceDatabase.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <exception>
 
 namespace corvina::sync {
 
@@ -281,9 +283,19 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     ClasePrecioListaProv = Cfg(QStringLiteral("ClasePrecioListaProv")).trimmed();
     NoRemplazarPolitica = esSi(QStringLiteral("NoRemplazarPolitica"));
 
-    // Price columns.
+    // Price columns. A class the articles do not have would make every row's statements fail (or,
+    // taken as the nearest class, write the supplier's price into the wrong one).
+    bool claseValida = false;
+    const int clase = ClasePrecioListaProv.toInt(&claseValida);
+    if (!ClasePrecioListaProv.isEmpty() && (!claseValida || clase < 0 || clase > 8)) {
+        mensaje(QStringLiteral("La clase de precio del proveedor (ClasePrecioListaProv = ") +
+                    ClasePrecioListaProv +
+                    QStringLiteral(") no es valida: debe ser un numero de 0 a 8. Corrija la configuracion "
+                                   "para sincronizar."),
+                16, QStringLiteral("Aviso al Operador"));
+        return resultado;
+    }
     QStringList otras;
-    const int clase = ClasePrecioListaProv.toInt();
     const bool conClase = !ClasePrecioListaProv.isEmpty() && ClasePrecioListaProv != QLatin1String("0");
     ColumnaPrecioProv = conClase ? QStringLiteral("precio") + ClasePrecioListaProv : QStringLiteral("costo");
     for (int n = 1; n <= 8; ++n)
@@ -302,6 +314,14 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     NroTransmision =
         pricing::ObtenerNroTransmision(QStringLiteral("P"), m_lista.txtFields[RegistroLista::Tabla],
                                        m_lista.txtFields[RegistroLista::Proveedor]);
+    if (NroTransmision <= 0) {
+        mensaje(
+            QStringLiteral("No se pudo registrar la recepcion de precios; no se sincroniza ninguna lista.") +
+                (db.gCnn.errors().count() > 0 ? QStringLiteral("\r\n") + db.gCnn.errors().first().description
+                                              : QString()),
+            16, QStringLiteral("Aviso al Operador"));
+        return resultado;
+    }
     pricing::CrearTablaSnapshot();
     m_cancelarHabilitado = true;
     mCancelar = false;
@@ -329,10 +349,28 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         }
         m_ultimoReporte = m_reporte;
         rl.reporte = m_reporte;
+        QString fallo;
         {
             // Whatever is shown to the operator while a row runs first ends the row's transaction.
             ProteccionDialogos proteccion(*this);
-            ejecutarLista(rl, cancelada);
+            try {
+                ejecutarLista(rl, cancelada);
+            } catch (const NumberedError& e) {
+                fallo = e.description();
+            } catch (const std::exception& e) {
+                fallo = QString::fromLocal8Bit(e.what());
+            }
+        }
+        if (!fallo.isEmpty()) {
+            // An error outside any row: what the rows wrote stays, the run ends here.
+            cerrarTransaccionFila();
+            gCartel().CartelCerrar();
+            mensaje(QStringLiteral("Se detuvo la sincronizacion de '") + ListaEnCurso +
+                        QStringLiteral("': ") + fallo,
+                    16, QStringLiteral("Aviso al Operador"));
+            resultado.cancelada = cancelada;
+            resultado.Leidos = Leidos;
+            return resultado;
         }
         if (m_lista.mConfigInvalida) {
             invalida = true;
@@ -416,6 +454,14 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     if (!m_lista.txtFields[RegistroLista::Lista].trimmed().isEmpty())
         IdListaPrecios = FmtCodigo(m_lista.txtFields[RegistroLista::Lista].trimmed(), 4);
     PoliticaLista = politicaLista();
+    // With neither a list code nor a supplier account the price lists would get an empty code.
+    m_sinListaPrecios = IdListaPrecios.trimmed().isEmpty();
+    if (m_sinListaPrecios && (m_lista.ChkListaCompras() || m_lista.ChkListaVentas()))
+        mensaje(
+            QStringLiteral("La lista '") + ListaEnCurso +
+                QStringLiteral("' no tiene codigo de lista ni cuenta de proveedor: no se generan sus listas "
+                               "de compras y de ventas."),
+            48, QStringLiteral("Aviso al Operador"));
 
     preProcesar();
 
@@ -451,9 +497,9 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     if (!origen.openConnectionString(conexion)) {
         mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
     } else {
-        if (m_lista.ChkListaCompras())
+        if (listaCompras())
             cabecera(QStringLiteral("C"), true);
-        if (m_lista.ChkListaVentas())
+        if (listaVentas())
             cabecera(QStringLiteral("V"), false);
 
         QStringList columnas;
@@ -484,8 +530,14 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     }
     resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
 
-    if (c.Errores > 0)
+    if (c.Errores > 0) {
+        // Nobody opens the report of an unattended run: its path goes to the log.
+        if (mSilencioso || dialogs().unattended())
+            mensaje(QStringLiteral("Filas rechazadas de '") + ListaEnCurso + QStringLiteral("': ") +
+                        m_reporte,
+                    64, QStringLiteral("Reporte de la lista"));
         mostrarReporte(m_reporte);
+    }
     // The reception keeps the totals of the run, whatever list ended last.
     m_actualizadosRun += c.Actualizados;
     pricing::ActualizaTransmision(NroTransmision, m_actualizadosRun, static_cast<double>(Leidos));
@@ -668,12 +720,9 @@ void Sincronizacion::lotePerdido(const QString& error)
         reportar(id, descripcion, error);
 }
 
-void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)
+// The steps of one row, from its fields to its tail.
+void Sincronizacion::pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
-    Fila f;
-    m_filaActual = &f;
-    abrirTransaccionFila();
-    PoliticaLista = politicaLista();
     leerCampos(f, columnas, celdas);
     if (prepararFila(f)) {
         const bool seguir = buscarArticulo(f);
@@ -685,12 +734,36 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
             } else if (!m_lista.ChkSoloAltas()) {
                 if (actualizacionCompleta(f)) {
                     preciosVenta(f);
-                } else {
+                } else if (!f.sinSnapshot) {
                     actualizarPrecio(f);
                 }
-                colaFila(f);
+                if (!f.sinSnapshot)
+                    colaFila(f);
             }
         }
+    }
+}
+
+void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)
+{
+    Fila f;
+    m_filaActual = &f;
+    abrirTransaccionFila();
+    PoliticaLista = politicaLista();
+    // A value the run cannot work with (an amount out of range, ...) rejects its row; what the
+    // row wrote before it stays, as every statement of the run stands on its own.
+    QString fallo;
+    try {
+        pasosFila(f, columnas, celdas);
+    } catch (const NumberedError& e) {
+        fallo = e.description();
+    } catch (const std::exception& e) {
+        fallo = QString::fromLocal8Bit(e.what());
+    }
+    if (!fallo.isEmpty()) {
+        gDB().gCnn.errors().clear();
+        reportar(f.IDARTICULO, f.descripcion.isEmpty() ? f.TextoFila.mid(1) : f.descripcion,
+                 QStringLiteral("Error en la fila: ") + fallo);
     }
     // Row end.
     ++Leidos;

@@ -144,7 +144,10 @@ private:
     QString ListaEnCurso;
     QString CuentaProveedorLista;
     QString IdListaPrecios;
-    QString PoliticaLista; // the list's price policy code, empty when it has none
+    QString PoliticaLista;          // the list's price policy code, empty when it has none
+    bool m_sinListaPrecios = false; // no price-list code: no price-list rows for this list
+    bool listaCompras() const { return !m_sinListaPrecios && m_lista.ChkListaCompras(); }
+    bool listaVentas() const { return !m_sinListaPrecios && m_lista.ChkListaVentas(); }
     bool m_preciosSinUnidad = false;
     bool UnidadInformada = false;
     bool UnidadEquivalenciaInformada = false;
@@ -160,6 +163,7 @@ private:
     void preProcesar();
     void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
     void procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas);
+    void pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas);
     void abrirTransaccionFila();
     void cerrarTransaccionFila();
     void terminarFilaEnLote(const Fila& f);

@@ -248,6 +248,9 @@ bool RegistroLista::CampoValida(int indice)
             mEditando = true;
             if (!mValidando)
                 AsignarDatos();
+        } else if (texto.contains(QLatin1Char(';'))) {
+            // The start-up parameters end a list name at ";": such a list could not be run unattended.
+            mensaje = MensajesLista::NombreConPuntoYComa;
         } else {
             mAgregando = true;
             mEditando = false;

@@ -22,6 +22,7 @@ namespace MensajesLista {
 inline const QString CuentaInexistente = QStringLiteral("No existe el codigo de cuenta es inexistente");
 inline const QString PoliticaInexistente = QStringLiteral("No existe la politica de precios indicada");
 inline const QString FaltaNombre = QStringLiteral("Debe ingresar el nombre de la lista");
+inline const QString NombreConPuntoYComa = QStringLiteral("El nombre de la lista no puede contener \";\"");
 inline const QString FaltaOdbc = QStringLiteral("Debe ingresar el nombre del ODBC");
 inline const QString TituloAviso = QStringLiteral("Aviso al operador...");
 inline const QString ConfirmaBaja = QStringLiteral("Confirma la baja de este registro?");

@@ -172,6 +172,40 @@ TEST_F(frmPlanillaDatosTest, AColumnChoiceIsShownSavedAndRestoredInTheNextWindow
     EXPECT_EQ(g.MsFlexGrid()->model()->columnCount(), 4);
 }
 
+TEST_F(frmPlanillaDatosTest, AppliedChoiceOfTheDaysChangesShowsOnlyItAndTheChooserReopensWithIt)
+{
+    // The statement of the main window's "Cambios por fecha", as it builds it.
+    auto v =
+        abrir(QStringLiteral("SELECT  * from Vt_CambiosPreciosProv where (FechaHora >= '2000-01-01 00:00:00' "
+                             "and FechaHora <= '2100-12-31 23:59:59') "));
+    auto& g = *v->BxDbGrid1();
+    const int todas = g.MsFlexGrid()->model()->columnCount();
+    alMostrarElector([](FrmCampos& f) {
+        auto* lista = f.LstLista();
+        for (int i = 0; i < lista->count(); ++i) {
+            const QString t = lista->item(i)->text();
+            if (t == QStringLiteral("DESCRIPCION") || t == QStringLiteral("FechaHora"))
+                lista->item(i)->setCheckState(Qt::Checked);
+        }
+        f.CmdAplica()->click();
+    });
+    g.cmdColumnas_Click();
+    EXPECT_LT(g.MsFlexGrid()->model()->columnCount(), todas);
+    EXPECT_EQ(g.MsFlexGrid()->model()->columnCount(), 4);
+    QStringList marcadas;
+    alMostrarElector([&marcadas](FrmCampos& f) {
+        auto* lista = f.LstLista();
+        for (int i = 0; i < lista->count(); ++i)
+            if (lista->item(i)->checkState() == Qt::Checked)
+                marcadas << lista->item(i)->text();
+        f.grab().save(QStringLiteral("/tmp/corvina_columnas.png"));
+        f.ImgCancelar()->click();
+    });
+    g.cmdColumnas_Click();
+    marcadas.sort();
+    EXPECT_EQ(marcadas, (QStringList{QStringLiteral("DESCRIPCION"), QStringLiteral("FechaHora")}));
+}
+
 TEST_F(frmPlanillaDatosTest, ASavedColumnThatNoLongerExistsShowsEveryColumn)
 {
     std::unique_ptr<frmPlanillaDatos> v = abrir();

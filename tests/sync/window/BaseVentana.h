@@ -11,6 +11,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ protected:
     {
         ASSERT_TRUE(carpetaDatos.isValid());
         qputenv("CORVINA_HOME", carpetaDatos.path().toLocal8Bit());
+        // A complete pre-process environment: the start-up check has nothing to tell.
+        QDir(carpetaDatos.path()).mkpath(QStringLiteral("scripts_preproceso"));
         FijarRutaLogAvisoErrorParaPruebas(carpetaDatos.filePath(QStringLiteral("BXERR.LOG")));
         DB_Dll& principal = gDB();
         principal.SinMensajes = false;

@@ -17,6 +17,7 @@
 #include "sync/window/BorrarListaProv.h"
 #include "sync/window/CatalogoCampos.h"
 #include "sync/window/ListasVentana.h"
+#include "unattended/PreProceso.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,6 +206,11 @@ QWidget* FrmSincronizar::crearPestanaListas()
     LvwDiario->setColumnHidden(1, true); // the name is already in the first column
     connect(LvwDiario, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { LvwDiario_ItemClick(item); });
+    // The keyboard moves the selection too: the panel follows it.
+    connect(LvwDiario, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* actual) {
+        if (actual && actual->text(0) != lblTitulo->text())
+            LvwDiario_ItemClick(actual);
+    });
     connect(LvwDiario, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int columna) {
         if (columna != 0 || !item)
             return;
@@ -401,7 +407,7 @@ QWidget* FrmSincronizar::crearPestanaEditor()
         int r = 0;
         g->addWidget(new QLabel(QString::fromLatin1(kCampos[5].etiqueta)), r, 0);
         g->addWidget(campo(5), r, 1);
-        CmdBuscar = new QPushButton(QStringLiteral("Buscar..."), p);
+        CmdBuscar = new QPushButton(QStringLiteral("Buscar >"), p);
         CmdBuscar->setObjectName(QStringLiteral("CmdBuscar"));
         g->addWidget(CmdBuscar, r++, 2);
         g->addWidget(new QLabel(QString::fromLatin1(kCampos[6].etiqueta)), r, 0);
@@ -422,9 +428,23 @@ QWidget* FrmSincronizar::crearPestanaEditor()
         botones->addWidget(CmdProbarConexion);
         botones->addWidget(CmdCambiarODBC);
         botones->addStretch(1);
+        CmdProgramar = new QPushButton(QStringLiteral("Tarea Programada"), p);
+        CmdProgramar->setObjectName(QStringLiteral("CmdProgramar"));
+        botones->addWidget(CmdProgramar);
         g->addLayout(botones, r++, 1, 1, 2);
         g->addWidget(new QLabel(QString::fromLatin1(kCampos[15].etiqueta)), r, 0);
-        g->addWidget(campo(15), r++, 1, 1, 2);
+        auto* script = new QHBoxLayout;
+        script->addWidget(campo(15), 1);
+        CmdBuscarScript = new QPushButton(QStringLiteral("Buscar >"), p);
+        CmdBuscarScript->setObjectName(QStringLiteral("CmdBuscarScript"));
+        CmdEditarScript = new QPushButton(QStringLiteral("Editar"), p);
+        CmdEditarScript->setObjectName(QStringLiteral("CmdEditarScript"));
+        CmdProcesarScript = new QPushButton(QStringLiteral("Probar"), p);
+        CmdProcesarScript->setObjectName(QStringLiteral("CmdProcesarScript"));
+        script->addWidget(CmdBuscarScript);
+        script->addWidget(CmdEditarScript);
+        script->addWidget(CmdProcesarScript);
+        g->addLayout(script, r++, 1, 1, 2);
         ChkNombreAutomatico =
             new QCheckBox(QStringLiteral("El nombre del archivo se genera automaticamente"), p);
         g->addWidget(ChkNombreAutomatico, r++, 1, 1, 2);
@@ -795,7 +815,7 @@ void FrmSincronizar::VozuDiv1_Click(const QString& claveDada)
     }
 }
 
-void FrmSincronizar::InicializarFormulario()
+void FrmSincronizar::InicializarFormulario(bool recargarListas)
 {
     const QString proveedorPrincipal = textoCampo(11);
     m_registro.InicializarFormulario();
@@ -807,7 +827,9 @@ void FrmSincronizar::InicializarFormulario()
     MSFlexGrid2->setColumnCount(0);
     InicializaGridCampos();
     HabilitarEdicion(false);
-    CargarLst();
+    m_camposCargados = false;
+    if (recargarListas)
+        CargarLst();
 }
 
 QString FrmSincronizar::textoCampo(int indice) const
@@ -834,10 +856,14 @@ void FrmSincronizar::fijarCampo(int indice, const QString& texto)
 void FrmSincronizar::Form_Load(const QString& parametroAdicional)
 {
     mSilencioso = !parametroAdicional.trimmed().isEmpty();
+    // Before anything reads the lists: an older database gets the list table's pre-process
+    // column, and a missing runtime or scripts folder is told (unattended: the log's first line).
+    VerificarEntornoPreProceso();
     PrepararBaseVentana(gDB());
     AplicarEstilo(*this, true, -1);
     sbStatusBar->showMessage(QString());
     InicializarFormulario();
+    RestaurarGeometriaFormulario(*this);
     SSTab1->setCurrentIndex(0);
     LvwDiario->setEnabled(true);
     QString ninguna;
@@ -1020,9 +1046,15 @@ void FrmSincronizar::SSTab1_Click(int anterior)
         LvwDiario->setEnabled(true);
         break;
     case 1:
-        // The editor takes the whole width and always starts from browsing.
+        // The editor takes the whole width. It keeps what it holds (the list chosen in the list of
+        // lists, or what was being typed); only an editor with nothing in it is reset, and the
+        // list of lists keeps its ticks.
         panelLista->setVisible(false);
-        InicializarFormulario();
+        if (m_registro.mEditando || item(QStringLiteral("GRABAR"))->isEnabled()) {
+            HabilitarEdicion(true);
+        } else {
+            InicializarFormulario(false);
+        }
         campo(0)->setFocus();
         break;
     case 3:
@@ -1222,6 +1254,16 @@ void FrmSincronizar::cmdConsultar()
                               MsgStyle::OKOnly, QString());
             return;
         }
+        // The pick list is the source's field names: read them first when nobody has yet.
+        if (!m_camposCargados)
+            CmdCampos_Click();
+        if (!m_camposCargados) {
+            dialogs().message(
+                QStringLiteral("No se pudieron leer los nombres de los campos del origen.\nRevise el "
+                               "archivo de origen y use \"Obtener  el Nombre de los campos\"."),
+                MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Aviso al Operador"));
+            return;
+        }
         consulta.CampoDevuelto = QStringLiteral("DESCRIPCION");
         consulta.Checks = true;
         consulta.ConsultaSearch(QStringLiteral("select * from #TTEMP"));
@@ -1254,6 +1296,14 @@ bool FrmSincronizar::eventFilter(QObject* objeto, QEvent* evento)
             if (auto* l = qobject_cast<QLineEdit*>(w))
                 l->setSelection(0, static_cast<int>(l->text().trimmed().size()));
         }
+    }
+    if (evento->type() == QEvent::MouseButtonPress) {
+        // A click on a box that cannot be edited takes the focus from the box that had it, so
+        // what is typed next does not land there unseen.
+        auto* w = qobject_cast<QWidget*>(objeto);
+        if (w && !w->isEnabled() && w->objectName().startsWith(QStringLiteral("txtFields(")))
+            if (QWidget* foco = QApplication::focusWidget())
+                foco->clearFocus();
     }
     if (evento->type() == QEvent::ShortcutOverride && objeto == txtEdit &&
         static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {

@@ -74,7 +74,8 @@ public:
     QStringList listasMarcadas() const;
 
     // --- Editor -----------------------------------------------------------------------------
-    void InicializarFormulario();
+    // Resets the editor to browsing; `recargarListas` also reloads the list of lists (no ticks).
+    void InicializarFormulario(bool recargarListas = true);
     QString textoCampo(int indice) const;
     void fijarCampo(int indice, const QString& texto);
     QWidget* campo(int indice) const { return txtFields[static_cast<std::size_t>(indice)]; }
@@ -91,6 +92,12 @@ public:
     void CmdProbarConexion_Click();
     void CmdCambiarODBC_Click();
     void CmdBuscar_Click();
+    // The pre-process script of the list: choose it (scripts folder only), open it, try it.
+    void CmdBuscarScript_Click();
+    void CmdEditarScript_Click();
+    void CmdProcesarScript_Click();
+    // "Tarea Programada": the list in the editor becomes a task of the family's task runner.
+    void CmdProgramar_Click();
     void cmbTabla_Click();
     void CmdProbarLectura_Click();
     void InicializaGridCampos();
@@ -159,6 +166,10 @@ public:
     QPushButton* CmdGenerarSQL = nullptr;
     QPushButton* cmdProbar = nullptr;
     QPushButton* CmdBuscar = nullptr;
+    QPushButton* CmdBuscarScript = nullptr;
+    QPushButton* CmdEditarScript = nullptr;
+    QPushButton* CmdProcesarScript = nullptr;
+    QPushButton* CmdProgramar = nullptr;
 
     // The side bar's item of a key ("NUEVO", ...).
     QAction* item(const QString& clave) const;
@@ -191,6 +202,7 @@ private:
     std::unique_ptr<sources::SourceDatabase> mCnnOrigen;
     bool m_sincronizando = false; // model and view being copied: no handler runs
     bool m_descargada = false;
+    bool m_camposCargados = false; // the mapping grid's pick list holds the source's field names
 };
 
 } // namespace corvina::sync

@@ -16,6 +16,8 @@
 #include "sync/window/ConexionOrigen.h"
 #include "sync/window/GeneradorSentencia.h"
 #include "sync/window/ListasVentana.h"
+#include "unattended/ComandosOrigen.h"
+#include "unattended/TareaAutomatica.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,16 +28,30 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryFile>
 #include <QTreeWidget>
+#include <cmath>
 
 namespace corvina::sync {
 
 namespace {
+
+CamposListaEditor camposEditor(const RegistroLista& r)
+{
+    CamposListaEditor c;
+    c.Proveedor = r.txtFields[RegistroLista::Proveedor];
+    c.Tabla = r.txtFields[RegistroLista::Tabla];
+    c.PreProceso = r.txtFields[RegistroLista::IndiceCampo(QStringLiteral("PreProceso"))];
+    c.Usuario = r.txtFields[RegistroLista::Usuario];
+    c.Pasword = r.txtFields[RegistroLista::Pasword];
+    c.ChkNombreAutomatico = r.ChkNombreAutomatico();
+    return c;
+}
 
 struct Opcion {
     QCheckBox* FrmSincronizar::*caja;
@@ -88,6 +104,10 @@ void FrmSincronizar::conectarEditor()
     connect(CmdProbarConexion, &QPushButton::clicked, this, [this] { CmdProbarConexion_Click(); });
     connect(CmdCambiarODBC, &QPushButton::clicked, this, [this] { CmdCambiarODBC_Click(); });
     connect(CmdBuscar, &QPushButton::clicked, this, [this] { CmdBuscar_Click(); });
+    connect(CmdBuscarScript, &QPushButton::clicked, this, [this] { CmdBuscarScript_Click(); });
+    connect(CmdEditarScript, &QPushButton::clicked, this, [this] { CmdEditarScript_Click(); });
+    connect(CmdProcesarScript, &QPushButton::clicked, this, [this] { CmdProcesarScript_Click(); });
+    connect(CmdProgramar, &QPushButton::clicked, this, [this] { CmdProgramar_Click(); });
     connect(CmdProbarLectura, &QPushButton::clicked, this, [this] { CmdProbarLectura_Click(); });
     connect(CmdCampos, &QPushButton::clicked, this, [this] { CmdCampos_Click(); });
     connect(CmdGenerarSQL, &QPushButton::clicked, this, [this] { CmdGenerarSQL_Click(); });
@@ -106,12 +126,10 @@ void FrmSincronizar::conectarEditor()
     });
     // The source is reached again through the window: its open connection is reused.
     m_registro.conectarProveedor = [this](RegistroLista&) { return ConectarProveedor(false); };
-    m_registro.buscarArchivo = [this](RegistroLista& r) {
-        KoraDialogo dialogo;
-        dialogo.TituloDialogo = QStringLiteral("Seleccion del Archivo ");
-        dialogo.CarpetaInicial = RutaAplicacion();
-        r.txtFields[RegistroLista::Tabla] =
-            dialogo.MostrarAbrir() ? dialogo.NombreArchivo.trimmed() : QString();
+    m_registro.buscarArchivo = [](RegistroLista& r) {
+        CamposListaEditor campos = camposEditor(r);
+        BuscarArchivoOrigen(campos);
+        r.txtFields[RegistroLista::Tabla] = campos.Tabla;
     };
 }
 
@@ -264,9 +282,21 @@ bool FrmSincronizar::ConectarProveedor(bool probando)
     const QString ruta = r.txtFields[RegistroLista::Tabla].trimmed();
     const CadenasOrigen cadenas =
         cadenasConexion(ruta, r.txtFields[RegistroLista::Pasword], palabraEncabezado(r.ChkHDR()));
-    // A stored connection string is kept; testing builds the one of the file's kind.
+    // A stored connection string is kept for the stored source; testing, a list not stored yet
+    // and a source path other than the stored one build the string of the file's kind.
+    DB_Dll& db = gDB();
+    const QString nombre = r.txtFields[RegistroLista::Proveedor].trimmed();
+    const bool guardada = !nombre.isEmpty() && db.ExisteEnTabla(QStringLiteral("V_TA_TREVALO"), nombre,
+                                                                QStringLiteral("Proveedor"));
+    const QString rutaGuardada =
+        guardada ? db.DatosTabla(QStringLiteral("V_TA_TREVALO"), nombre, QStringLiteral("Tabla"),
+                                 QStringLiteral("Proveedor"), 8, QString(), false)
+                       .trimmed()
+                 : QString();
+    const bool otraRuta =
+        !ruta.isEmpty() && (!guardada || rutaGuardada.compare(ruta, Qt::CaseInsensitive) != 0);
     QString cadena = r.txtFields[RegistroLista::Odbc].trimmed();
-    if (cadena.isEmpty() || probando)
+    if (cadena.isEmpty() || probando || otraRuta)
         cadena = cadenas.primera;
     const bool callado = mSinMensajesOrigen || r.mSinMensajesOrigen;
     if (cadena.isEmpty()) {
@@ -310,6 +340,22 @@ void FrmSincronizar::CmdCambiarODBC_Click()
                         palabraEncabezado(ChkHDR->isChecked()));
     fijarCampo(RegistroLista::Odbc,
                CadenaSinClave(otraOpcion(textoCampo(RegistroLista::Odbc).trimmed(), cadenas)));
+    mCnnOrigen.reset();
+    // The other option is kept at once: the list is saved and loaded again with it.
+    vistaAModelo();
+    RegistroLista& r = m_registro;
+    const QString nombre = r.txtFields[RegistroLista::Proveedor].trimmed();
+    if (nombre.isEmpty() || !r.ValidarCampos())
+        return;
+    r.ActualizarDatos(false);
+    if (r.mConfigInvalida || !r.PosicionarLista(nombre))
+        return;
+    r.mAgregando = false;
+    r.mEditando = true;
+    r.AsignarDatos();
+    modeloAVista();
+    InicializaGridCampos();
+    HabilitarEdicion(true);
 }
 
 void FrmSincronizar::CmdBuscar_Click()
@@ -317,12 +363,42 @@ void FrmSincronizar::CmdBuscar_Click()
     vistaAModelo();
     m_registro.buscarArchivo(m_registro);
     const QString elegido = m_registro.txtFields[RegistroLista::Tabla];
+    // A cancelled dialog empties the box.
+    fijarCampo(RegistroLista::Tabla, elegido);
     if (elegido.isEmpty())
         return;
     fijarCampo(RegistroLista::Tabla, elegido);
     fijarCampo(RegistroLista::Odbc, QString());
     cmbTabla->clear();
     CmdProbarConexion_Click();
+}
+
+void FrmSincronizar::CmdBuscarScript_Click()
+{
+    vistaAModelo();
+    CamposListaEditor campos = camposEditor(m_registro);
+    BuscarScript(campos);
+    fijarCampo(RegistroLista::IndiceCampo(QStringLiteral("PreProceso")), campos.PreProceso);
+}
+
+void FrmSincronizar::CmdEditarScript_Click()
+{
+    vistaAModelo();
+    EditarScript(camposEditor(m_registro));
+}
+
+void FrmSincronizar::CmdProcesarScript_Click()
+{
+    vistaAModelo();
+    CamposListaEditor campos = camposEditor(m_registro);
+    ProbarScript(campos);
+    if (campos.Tabla != textoCampo(RegistroLista::Tabla))
+        fijarCampo(RegistroLista::Tabla, campos.Tabla);
+}
+
+void FrmSincronizar::CmdProgramar_Click()
+{
+    ProgramarTareaLista(textoCampo(RegistroLista::Proveedor));
 }
 
 void FrmSincronizar::cmbTabla_Click()
@@ -368,7 +444,17 @@ void FrmSincronizar::CmdProbarLectura_Click()
             QString texto = v.isNull() ? QString() : v.toString();
             auto* celda = new QTableWidgetItem(texto);
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
-                celda->setText(Regional::locale().toString(v.toDouble(), 'g', 15));
+                // Codes read as numbers (bar codes, article numbers) show as they are written: no
+                // thousands separators, no exponent.
+                QLocale regional = Regional::locale();
+                regional.setNumberOptions(regional.numberOptions() | QLocale::OmitGroupSeparator);
+                const double d = v.toDouble();
+                const bool entero =
+                    v.typeId() == QMetaType::LongLong || (std::floor(d) == d && std::fabs(d) < 1e15);
+                celda->setText(entero ? regional.toString(v.typeId() == QMetaType::LongLong
+                                                              ? v.toLongLong()
+                                                              : static_cast<qlonglong>(d))
+                                      : regional.toString(d, 'g', 15));
                 celda->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
             MSFlexGrid2->setItem(f, c, celda);
@@ -425,6 +511,7 @@ void FrmSincronizar::CmdCampos_Click()
     if (campos.isEmpty())
         return; // no row: the pick list keeps what it had
     CargarListaSeleccion(gDB(), campos);
+    m_camposCargados = true;
 }
 
 void FrmSincronizar::abrirEditorCelda(const QString& inicial)

@@ -1,0 +1,365 @@
+// The run over data laid out as the family's other programs store it (codes with letters
+// right-aligned in width 25, units "   1", supplier accounts set), and the price, count and
+// rejection rules that decide what a run writes.
+
+#include "sync/run/Sincronizacion.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "platform/system/DesktopOpener.h"
+#include "sync/run/PlanillaPrueba.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::sync;
+
+class SinAbrir : public DesktopOpener {
+public:
+    bool open(const QString&) override { return true; }
+};
+
+// Right-aligned in width 25, as the family's other programs store codes with letters.
+QString alineado(const QString& codigo)
+{
+    return codigo.rightJustified(25, QLatin1Char(' '));
+}
+
+class SincronizacionFamiliaTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        anterior = setDesktopOpener(std::make_shared<SinAbrir>());
+        base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('211001', 'Proveedor "
+                                 "uno'), ('211002', 'Proveedor dos')"));
+    }
+    void TearDown() override
+    {
+        setDesktopOpener(anterior);
+        BaseFamiliaTest::TearDown();
+    }
+
+    // An article as the family's other programs store it.
+    void articulo(const QString& id, const QString& codProv, const QString& descripcion, const QString& costo,
+                  const QString& masColumnas = QString(), const QString& masValores = QString())
+    {
+        base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                                 "COSTO, IDUNIDAD, CUENTAPROVEEDOR, PRESENTACION%1) VALUES (%2, %3, %4, %5, "
+                                 "'   1', '211001', 'Familia'%6)")
+                      .arg(masColumnas, texto(alineado(id)), texto(descripcion), texto(alineado(codProv)),
+                           costo, masValores));
+    }
+
+    // A delimited-text list whose statement maps `columnas` ("[CODIGO] as ART_CODIGOPROV, ...").
+    void lista(const QString& nombre, const std::vector<QStringList>& filas, const QString& columnas,
+               const QString& cuenta = QStringLiteral("'211001'"),
+               const QString& codigoLista = QStringLiteral("NULL"))
+    {
+        const QString archivo = nombre.toLower().remove(QLatin1Char(' ')) + QStringLiteral(".csv");
+        escribirCsv(carpeta.filePath(archivo), filas);
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
+                "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, %4, %5, %6, 'Hoja1$', 0, 0, 1, 1, 0, '', 0)")
+                .arg(texto(nombre),
+                     texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                               .arg(carpeta.path())),
+                     texto(QStringLiteral("Select ") + columnas + QStringLiteral(" from [") + archivo +
+                           QLatin1Char(']')),
+                     cuenta, codigoLista, texto(carpeta.filePath(archivo))));
+    }
+
+    ResultadoSincronizacion correr(const QString& nombre,
+                                   const std::function<void(RegistroLista&)>& opciones = {},
+                                   bool silencioso = true)
+    {
+        RegistroLista registro;
+        registro.InicializarFormulario();
+        if (opciones)
+            opciones(registro);
+        Sincronizacion run(registro);
+        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+        PedidoSincronizacion pedido;
+        pedido.listas = {nombre};
+        pedido.silencioso = silencioso;
+        return run.CmdIniciar_Click(pedido);
+    }
+
+    QString columna(const QString& col, const QString& id)
+    {
+        return leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE IDARTICULO = %2")
+                        .arg(col, texto(alineado(id))));
+    }
+
+    static QString reporte(const ResultadoSincronizacion& r)
+    {
+        QFile f(r.listas.at(0).reporte);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    static void contadores(const ResultadoSincronizacion& r, double altas, double actualizados,
+                           double sinCambios, double errores)
+    {
+        ASSERT_EQ(r.listas.size(), 1u);
+        const ContadoresLista& c = r.listas[0].contadores;
+        EXPECT_EQ(c.Altas, altas);
+        EXPECT_EQ(c.Actualizados, actualizados);
+        EXPECT_EQ(c.SinCambios, sinCambios);
+        EXPECT_EQ(c.Errores, errores);
+    }
+
+    static inline const QString kProv = QStringLiteral(
+        "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV");
+    static inline const QStringList kEncabezado{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
+                                                QStringLiteral("PRECIO")};
+
+    std::shared_ptr<DesktopOpener> anterior;
+    QTemporaryDir carpeta;
+};
+
+TEST_F(SincronizacionFamiliaTest, FamilyDataTwoRunsFindEveryArticleAndTheSecondChangesNothing)
+{
+    articulo(QStringLiteral("A-101"), QStringLiteral("P-101"), QStringLiteral("Tornillo"),
+             QStringLiteral("10"));
+    articulo(QStringLiteral("A-102"), QStringLiteral("P-102"), QStringLiteral("Tuerca"),
+             QStringLiteral("20"));
+    articulo(QStringLiteral("7"), QStringLiteral("700"), QStringLiteral("Arandela"), QStringLiteral("3"));
+    lista(QStringLiteral("Familia"),
+          {kEncabezado,
+           {QStringLiteral("P-101"), QStringLiteral("Tornillo"), QStringLiteral("12")},
+           {QStringLiteral("P-102"), QStringLiteral("Tuerca"), QStringLiteral("20")},
+           {QStringLiteral("700"), QStringLiteral("Arandela"), QStringLiteral("3.5")},
+           {QStringLiteral("P-103"), QStringLiteral("Clavo"), QStringLiteral("5")}},
+          kProv, QStringLiteral("'211001'"), QStringLiteral("'  10'"));
+
+    const ResultadoSincronizacion r1 = correr(QStringLiteral("Familia"));
+    contadores(r1, 1, 2, 1, 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 4) << "no duplicate of a right-aligned code";
+    EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-101")), QStringLiteral("12"));
+    EXPECT_EQ(columna(QStringLiteral("CODIGOARTPROVEEDOR"), QStringLiteral("A-101")),
+              alineado(QStringLiteral("P-101")));
+    EXPECT_EQ(columna(QStringLiteral("IDUNIDAD"), QStringLiteral("A-101")), QStringLiteral("   1"));
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS"),
+                   QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10' AND CUENTAPROVEEDOR = '211001'")),
+        4);
+
+    const ResultadoSincronizacion r2 = correr(QStringLiteral("Familia"));
+    contadores(r2, 0, 0, 4, 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 4);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("TIPOLISTA = 'C'")), 4);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"),
+                         QStringLiteral("Tipo = 'M' AND PrecioProv <> PrecioProvAnt")),
+              2);
+}
+
+TEST_F(SincronizacionFamiliaTest, EveryCodeProbeFindsARightAlignedCode)
+{
+    struct Caso {
+        const char* nombre;
+        QString columnas;
+        QString cuenta;
+        QString codigoLista;
+        bool soloModificacion = false;
+    };
+    const QString propio = QStringLiteral(
+        "[CODIGO] as ART_CODIGO, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV");
+    fila(QStringLiteral("ProveedoresAsociados_211002"), QStringLiteral("211001"));
+    const std::vector<Caso> casos{
+        {"own code", propio, QStringLiteral("'211001'"), QStringLiteral("'  10'")},
+        {"supplier code without account", kProv, QStringLiteral("NULL"), QStringLiteral("NULL")},
+        {"supplier code with account", kProv, QStringLiteral("'211001'"), QStringLiteral("NULL")},
+        {"associated supplier", kProv, QStringLiteral("'211002'"), QStringLiteral("NULL")},
+        {"purchase list", kProv, QStringLiteral("'211001'"), QStringLiteral("'  10'"), true},
+    };
+    articulo(QStringLiteral("A-101"), QStringLiteral("P-101"), QStringLiteral("Tornillo"),
+             QStringLiteral("10"));
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_MA_PRECIOS (TIPOLISTA, IDLISTA, IDARTICULO, IDARTICULOPROVEEDOR, COSTO) "
+                  "VALUES ('C', '  10', %1, %2, 10)")
+                  .arg(texto(alineado(QStringLiteral("A-101"))), texto(alineado(QStringLiteral("P-101")))));
+    int precio = 11;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const QString nombre = QString::fromLatin1(caso.nombre);
+        const QString codigo = caso.columnas == propio ? QStringLiteral("A-101") : QStringLiteral("P-101");
+        lista(nombre, {kEncabezado, {codigo, QStringLiteral("Tornillo"), QString::number(precio)}},
+              caso.columnas, caso.cuenta, caso.codigoLista);
+        if (caso.soloModificacion)
+            base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET SoloModificacion = 1 WHERE Proveedor = %1")
+                          .arg(texto(nombre)));
+        const ResultadoSincronizacion r = correr(nombre);
+        contadores(r, 0, 1, 0, 0);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 1);
+        EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-101")), QString::number(precio));
+        ++precio;
+    }
+}
+
+TEST_F(SincronizacionFamiliaTest, SupplierClassHoldsTheSupplierPriceOnEveryRun)
+{
+    fila(QStringLiteral("ClasePrecioListaProv"), QStringLiteral("3"));
+    articulo(QStringLiteral("A-1"), QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("120"),
+             QStringLiteral(", PRECIO3"), QStringLiteral(", 120"));
+    lista(QStringLiteral("Clase"),
+          {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO"),
+            QStringLiteral("P3")},
+           {QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("120"), QStringLiteral("150")}},
+          kProv + QStringLiteral(", [P3] as ART_PRECIO3"));
+    for (int corrida = 1; corrida <= 2; ++corrida) {
+        SCOPED_TRACE(corrida);
+        const ResultadoSincronizacion r = correr(QStringLiteral("Clase"));
+        contadores(r, 0, 0, 1, 0);
+        EXPECT_EQ(columna(QStringLiteral("PRECIO3"), QStringLiteral("A-1")), QStringLiteral("120"));
+        EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO3 FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V'")),
+                  QStringLiteral("120"));
+    }
+}
+
+TEST_F(SincronizacionFamiliaTest, OneCentIsAChangeOnBothRoads)
+{
+    for (const bool todo : {false, true}) {
+        SCOPED_TRACE(todo ? "full update" : "price only");
+        const QString id = todo ? QStringLiteral("A-2") : QStringLiteral("A-1");
+        const QString nombre = todo ? QStringLiteral("Todo") : QStringLiteral("Precio");
+        articulo(id, QStringLiteral("P-") + id, QStringLiteral("Uno"), QStringLiteral("10"));
+        lista(nombre,
+              {kEncabezado, {QStringLiteral("P-") + id, QStringLiteral("Uno"), QStringLiteral("10.01")}},
+              kProv);
+        const ResultadoSincronizacion r = correr(nombre, [todo](RegistroLista& l) { l.ChkTodo = todo; });
+        contadores(r, 0, 1, 0, 0);
+        EXPECT_EQ(columna(QStringLiteral("COSTO"), id), QStringLiteral("10.01"));
+        EXPECT_FALSE(columna(QStringLiteral("FHULTIMOCOSTO"), id).isEmpty());
+    }
+}
+
+TEST_F(SincronizacionFamiliaTest, FullUpdateCompletesFromTheStoredArticleAndTakesItsPolicy)
+{
+    base.exec(
+        QStringLiteral("INSERT INTO V_TA_POLITICAPRECIOS (CODIGO, DESCRIPCION) VALUES ('   7', 'Siete')"));
+    articulo(QStringLiteral("A-1"), QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("10"),
+             QStringLiteral(", POLITICAPRECIOS, PUNTOPEDIDO, PUNTOMAXIMO"), QStringLiteral(", '   7', 5, 9"));
+    // No account in the list and an empty unit cell.
+    lista(QStringLiteral("Completa"),
+          {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO"),
+            QStringLiteral("UNIDAD")},
+           {QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("11"), QString()}},
+          kProv + QStringLiteral(", [UNIDAD] as ART_UNIDADMEDIDA"), QStringLiteral("NULL"),
+          QStringLiteral("'  10'"));
+    const ResultadoSincronizacion r =
+        correr(QStringLiteral("Completa"), [](RegistroLista& l) { l.ChkTodo = true; });
+    contadores(r, 0, 1, 0, 0);
+    EXPECT_EQ(columna(QStringLiteral("CUENTAPROVEEDOR"), QStringLiteral("A-1")), QStringLiteral("211001"));
+    EXPECT_EQ(columna(QStringLiteral("IDUNIDAD"), QStringLiteral("A-1")), QStringLiteral("   1"));
+    EXPECT_EQ(columna(QStringLiteral("CODIGOARTPROVEEDOR"), QStringLiteral("A-1")),
+              alineado(QStringLiteral("P-1")))
+        << "the stored layout of the same code is kept";
+    // Stock points come from the source only: none given writes 0.
+    EXPECT_EQ(columna(QStringLiteral("PUNTOPEDIDO"), QStringLiteral("A-1")), QStringLiteral("0"));
+    EXPECT_EQ(columna(QStringLiteral("PUNTOMAXIMO"), QStringLiteral("A-1")), QStringLiteral("0"));
+    // The missing price-list rows get the article's policy, account and unit.
+    for (const char* tipo : {"C", "V"}) {
+        EXPECT_EQ(base.count(
+                      QStringLiteral("V_MA_PRECIOS"),
+                      QStringLiteral("TIPOLISTA = '%1' AND IDLISTA = '  10' AND POLITICAPRECIOS = '   7' AND "
+                                     "CUENTAPROVEEDOR = '211001' AND IDUNIDAD = '   1'")
+                          .arg(QLatin1String(tipo))),
+                  1)
+            << tipo;
+    }
+}
+
+TEST_F(SincronizacionFamiliaTest, CellsThatAreNoNumberOrOutOfRangeRejectOnlyTheirRow)
+{
+    articulo(QStringLiteral("A-1"), QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("10"),
+             QStringLiteral(", UTILIDAD"), QStringLiteral(", 25"));
+    articulo(QStringLiteral("A-2"), QStringLiteral("P-2"), QStringLiteral("Dos"), QStringLiteral("20"));
+    articulo(QStringLiteral("A-3"), QStringLiteral("P-3"), QStringLiteral("Tres"), QStringLiteral("30"));
+    lista(QStringLiteral("Celdas"),
+          {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO"),
+            QStringLiteral("MARGEN"), QStringLiteral("P2")},
+           {QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("11"), QStringLiteral("30%"),
+            QString()},
+           {QStringLiteral("P-2"), QStringLiteral("Dos"), QStringLiteral("7791234567890123"), QString(),
+            QString()},
+           {QStringLiteral("P-3"), QStringLiteral("Tres"), QStringLiteral("31"), QString(),
+            QStringLiteral("consultar")},
+           {QStringLiteral("P-4"), QStringLiteral("Cuatro"), QStringLiteral("40"), QStringLiteral("10"),
+            QString()}},
+          kProv + QStringLiteral(", [MARGEN] as ART_UTILIDAD, [P2] as ART_PRECIO2"));
+    ResultadoSincronizacion r;
+    EXPECT_NO_THROW(r = correr(QStringLiteral("Celdas")));
+    contadores(r, 1, 0, 0, 3);
+    EXPECT_EQ(gDB().gCnn.transactionLevel(), 0) << "no transaction is left open";
+    EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-1")), QStringLiteral("10"));
+    EXPECT_EQ(columna(QStringLiteral("UTILIDAD"), QStringLiteral("A-1")), QStringLiteral("25"));
+    EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-2")), QStringLiteral("20"));
+    EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-3")), QStringLiteral("30"));
+    const QString lineas = reporte(r);
+    EXPECT_TRUE(lineas.contains(QStringLiteral("\tUno\tUtilidad no numerica: 30%"))) << lineas.toStdString();
+    EXPECT_TRUE(lineas.contains(QStringLiteral("\tTres\tPrecio 2 no numerico: consultar")))
+        << lineas.toStdString();
+    EXPECT_TRUE(lineas.contains(QStringLiteral("Error en la fila: "))) << lineas.toStdString();
+}
+
+TEST_F(SincronizacionFamiliaTest, ListWithoutPriceListCodeMakesNoPriceListsAndSaysSo)
+{
+    lista(QStringLiteral("Sin Codigo"),
+          {kEncabezado, {QStringLiteral("P-9"), QStringLiteral("Nuevo"), QStringLiteral("5")}}, kProv,
+          QStringLiteral("NULL"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("no tiene codigo de lista ni cuenta de proveedor"));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Sin Codigo"), {}, false);
+    contadores(r, 1, 0, 0, 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOSCAB")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 0);
+}
+
+TEST_F(SincronizacionFamiliaTest, QuenvarBlanksAreRemovedForThatListWhateverIsSelected)
+{
+    lista(QStringLiteral("Repuestos Quenvar"),
+          {kEncabezado, {QStringLiteral("AB 12"), QStringLiteral("Repuesto"), QStringLiteral("5")}}, kProv);
+    contadores(correr(QStringLiteral("Repuestos Quenvar")), 1, 0, 0, 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR = 'AB12'")), 1);
+}
+
+TEST_F(SincronizacionFamiliaTest, RunDoesNotStartWithAnInvalidClassOrWithoutItsReception)
+{
+    lista(QStringLiteral("Lista"),
+          {kEncabezado, {QStringLiteral("P-9"), QStringLiteral("Nuevo"), QStringLiteral("5")}}, kProv);
+    fila(QStringLiteral("ClasePrecioListaProv"), QStringLiteral("9"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("debe ser un numero de 0 a 8"));
+    EXPECT_FALSE(correr(QStringLiteral("Lista"), {}, false).iniciada);
+    base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'ClasePrecioListaProv'"));
+
+    base.connection().executeNative(
+        QStringLiteral("CREATE TRIGGER sin_recepcion BEFORE INSERT ON MV_TRANSMISIONES BEGIN SELECT "
+                       "RAISE(ABORT, 'sin lugar'); END"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo registrar la recepcion de precios"));
+    EXPECT_FALSE(correr(QStringLiteral("Lista"), {}, false).iniciada);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 0);
+}
+
+TEST_F(SincronizacionFamiliaTest, ArticleWhoseSnapshotFailsIsReportedAndLeftAsItIs)
+{
+    articulo(QStringLiteral("A-1"), QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("10"));
+    lista(QStringLiteral("Copia"),
+          {kEncabezado, {QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("12")}}, kProv);
+    correr(QStringLiteral("Copia")); // creates the snapshot table
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 10"));
+    base.connection().executeNative(
+        QStringLiteral("CREATE TRIGGER sin_copia BEFORE INSERT ON V_AV_AzeciosSnapshot "
+                       "BEGIN SELECT RAISE(ABORT, 'copia imposible'); END"));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Copia"));
+    contadores(r, 0, 0, 0, 1);
+    EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-1")), QStringLiteral("10"));
+    EXPECT_TRUE(reporte(r).contains(QStringLiteral("copia imposible"))) << reporte(r).toStdString();
+}
+
+} // namespace
+} // namespace corvina::test

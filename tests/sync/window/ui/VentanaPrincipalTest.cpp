@@ -1,0 +1,437 @@
+// The main window as a user works it: start-up check, script and task commands, the source's
+// connection, tabs, keyboard, the mapping grid's pick list, the preview, the look of disabled
+// boxes and focused buttons, Qt's own texts and the window's kept size and position.
+
+#include "common/ui/TraduccionQt.h"
+#include "data/DB_Dll.h"
+#include "grid/ui/BxDbGrid.h"
+#include "grid/ui/FrmCampos.h"
+#include "grid/ui/frmPlanillaDatos.h"
+#include "masterdata/ConsultaLista.h"
+#include "sync/window/BaseVentana.h"
+#include "sync/window/ui/FrmSincronizar.h"
+#include "unattended/LogSincronizacion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+
+namespace corvina::test {
+namespace {
+
+using sync::FrmSincronizar;
+using sync::RegistroLista;
+
+class Contar : public PresentadorConsulta {
+public:
+    int mostradas = 0;
+    void mostrarLista(ConsultaLista& l) override
+    {
+        ++mostradas;
+        l.Cancelar();
+    }
+    void mostrarArbol(ConsultaArbol&) override {}
+};
+
+// Runs `accion` on the first visible top-level window of type T as soon as it shows (modal
+// windows); after about two seconds the test fails instead of hanging.
+template <typename T> void cuandoAparezca(std::function<void(T&)> accion, int intentos = 200)
+{
+    QTimer::singleShot(10, [accion, intentos] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<T*>(w); v && v->isVisible()) {
+                accion(*v);
+                return;
+            }
+        if (intentos > 0)
+            cuandoAparezca<T>(accion, intentos - 1);
+        else
+            ADD_FAILURE() << "la ventana esperada no se mostro";
+    });
+}
+
+class VentanaPrincipalTest : public BaseVentanaTest {
+protected:
+    void SetUp() override
+    {
+        BaseVentanaTest::SetUp();
+        previoPresentador = setPresentadorConsulta(contar);
+    }
+    void TearDown() override
+    {
+        ventana.reset();
+        setPresentadorConsulta(previoPresentador);
+        BaseVentanaTest::TearDown();
+    }
+
+    // A delimited-text list over `archivo` in the data folder, with its rows.
+    QString listaTexto(const QString& nombre, const QString& archivo, const QByteArray& contenido)
+    {
+        const QString ruta = carpetaDatos.filePath(archivo);
+        QFile f(ruta);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(contenido);
+        f.close();
+        base.exec(
+            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Tabla, Hoja, CuentaProveedor, "
+                           "SqlPrevio) VALUES ('%1', 'Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%2\";"
+                           "Extended Properties=\"text;HDR=Yes;FMT=Delimited\"', '%3', '%4', '211001', "
+                           "'SELECT * FROM [%4]')")
+                .arg(nombre, carpetaDatos.path(), ruta, archivo));
+        return ruta;
+    }
+
+    void abrir()
+    {
+        ventana = std::make_unique<FrmSincronizar>();
+        ventana->Form_Load();
+        ventana->show();
+        QApplication::processEvents();
+    }
+    QTreeWidgetItem* fila(const QString& nombre)
+    {
+        const auto encontrados = ventana->LvwDiario->findItems(nombre, Qt::MatchExactly, 0);
+        return encontrados.isEmpty() ? nullptr : encontrados.front();
+    }
+    void escribirEn(int indice, const QString& texto)
+    {
+        QWidget* caja = ventana->campo(indice);
+        caja->setFocus();
+        ventana->fijarCampo(indice, texto);
+        QTest::keyClick(caja, Qt::Key_Return);
+    }
+
+    std::shared_ptr<Contar> contar = std::make_shared<Contar>();
+    std::shared_ptr<PresentadorConsulta> previoPresentador;
+    std::unique_ptr<FrmSincronizar> ventana;
+};
+
+TEST_F(VentanaPrincipalTest, StartUpAddsThePreProcessColumnAndTellsWhatIsMissing)
+{
+    base.connection().executeNative(
+        QStringLiteral("ALTER TABLE V_TA_TREVALO DROP COLUMN PreProcesoGeneraArchivo"));
+    ASSERT_FALSE(
+        gDB().ExisteCampoDB(QStringLiteral("V_TA_TREVALO"), QStringLiteral("PreProcesoGeneraArchivo")));
+    QDir(carpetaDatos.filePath(QStringLiteral("scripts_preproceso"))).removeRecursively();
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El entorno de Pre-Proceso esta incompleto"));
+    abrir();
+    EXPECT_TRUE(
+        gDB().ExisteCampoDB(QStringLiteral("V_TA_TREVALO"), QStringLiteral("PreProcesoGeneraArchivo")));
+}
+
+TEST_F(VentanaPrincipalTest, UnattendedStartLogsTheEnvironmentWarningFirstWithAnErrorRow)
+{
+    QDir(carpetaDatos.filePath(QStringLiteral("scripts_preproceso"))).removeRecursively();
+    ReiniciarLogSyncParaPruebas();
+    auto anteriores = setDialogs(makeDialogosDesatendidos());
+    {
+        FrmSincronizar v;
+        v.Form_Load(QStringLiteral("Lista A"));
+    }
+    setDialogs(anteriores);
+    QFile log(RutaLogSync());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << RutaLogSync().toStdString();
+    EXPECT_TRUE(
+        QString::fromUtf8(log.readLine()).contains(QStringLiteral("Entorno de PreProceso incompleto")));
+    EXPECT_EQ(base.count(QStringLiteral("V_MV_CPTEACCIONES"), QStringLiteral("Tipo_accion = 'ER'")), 1);
+    ReiniciarLogSyncParaPruebas();
+}
+
+TEST_F(VentanaPrincipalTest, ScriptSourceAndTaskButtonsWorkOnTheEditorsList)
+{
+    abrir();
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Lista Nueva"));
+    const int script = RegistroLista::PreProceso;
+
+    // Only scripts inside the scripts folder are taken.
+    dialogos->expectOpenFile(QStringLiteral("/tmp/otro.py"), QStringLiteral("Script de Pre-Proceso"))
+        .expectMessage(AnswerOK, QStringLiteral("deben estar dentro de la carpeta"));
+    ventana->CmdBuscarScript->click();
+    EXPECT_TRUE(ventana->textoCampo(script).isEmpty());
+    const QString propio = carpetaDatos.filePath(QStringLiteral("scripts_preproceso/limpiar.py"));
+    QFile(propio).open(QIODevice::WriteOnly);
+    dialogos->expectOpenFile(propio, QStringLiteral("Script de Pre-Proceso"));
+    ventana->CmdBuscarScript->click();
+    EXPECT_EQ(ventana->textoCampo(script), propio);
+    EXPECT_EQ(ventana->CmdEditarScript->text(), QStringLiteral("Editar"));
+    EXPECT_EQ(ventana->CmdProcesarScript->text(), QStringLiteral("Probar"));
+
+    // Cancelling the source's dialog empties the box.
+    ventana->fijarCampo(RegistroLista::Tabla, QStringLiteral("/tmp/vieja.xls"));
+    dialogos->expectOpenFile(QString(), QStringLiteral("Seleccion del Archivo"));
+    ventana->CmdBuscar->click();
+    EXPECT_TRUE(ventana->textoCampo(RegistroLista::Tabla).isEmpty());
+
+    // "Tarea Programada" schedules the list in the editor.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("creada deshabilitada"));
+    ventana->CmdProgramar->click();
+    EXPECT_EQ(base.count(QStringLiteral("TA_TAREAS_AUTOMATICAS"),
+                         QStringLiteral("PARAMETROS = '@ParametroAdicional=Lista Nueva;'")),
+              1);
+
+    // A name the start-up parameters would cut is refused.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("no puede contener \";\""));
+    QTest::keyClick(ventana.get(), Qt::Key_Escape);
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Lista;B"));
+    EXPECT_TRUE(ventana->registro().mConfigInvalida);
+}
+
+TEST_F(VentanaPrincipalTest, NewSourcePathGetsItsOwnConnectionString)
+{
+    listaTexto(QStringLiteral("Texto"), QStringLiteral("uno.csv"), "CODIGO;PRECIO\r\nA;1\r\n");
+    QDir().mkpath(carpetaDatos.filePath(QStringLiteral("otra")));
+    const QString otra = carpetaDatos.filePath(QStringLiteral("otra/dos.csv"));
+    QFile f(otra);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CODIGO;PRECIO\r\nB;2\r\n");
+    f.close();
+    abrir();
+    ventana->SSTab1->setCurrentIndex(1);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Texto"));
+    ASSERT_TRUE(ventana->registro().mEditando);
+    ventana->fijarCampo(RegistroLista::Tabla, otra);
+    ventana->vistaAModelo();
+    ASSERT_TRUE(ventana->ConectarProveedor(false));
+    EXPECT_TRUE(
+        ventana->textoCampo(RegistroLista::Odbc).contains(carpetaDatos.filePath(QStringLiteral("otra"))))
+        << ventana->textoCampo(RegistroLista::Odbc).toStdString();
+}
+
+TEST_F(VentanaPrincipalTest, OtherConnectionOptionIsSavedAndTheListReloaded)
+{
+    const QString libro = carpetaDatos.filePath(QStringLiteral("viejo.xls"));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import xlwt,sys\nb=xlwt.Workbook(); h=b.add_sheet('Hoja1')\n"
+                                 "h.write(0,0,'CODIGO'); h.write(1,0,'A')\nb.save(sys.argv[1])\n"),
+                  libro});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    lista(QStringLiteral("Viejo"), libro);
+    abrir();
+    ventana->SSTab1->setCurrentIndex(1);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Viejo"));
+    const auto odbc = [&] {
+        ado::Recordset r;
+        r.open(QStringLiteral("SELECT odbc FROM V_TA_TREVALO WHERE Proveedor = 'Viejo'"), base.connection());
+        return r.eof() ? QString() : TextoCampo(r.value(0));
+    };
+    const QString antes = odbc();
+    ventana->CmdCambiarODBC->click();
+    const QString despues = odbc();
+    EXPECT_NE(despues, antes);
+    EXPECT_EQ(despues, ventana->textoCampo(RegistroLista::Odbc));
+    EXPECT_TRUE(ventana->registro().mEditando);
+}
+
+TEST_F(VentanaPrincipalTest, EditorTakesTheSelectedListKeepsTypedTextAndTheTicks)
+{
+    listaTexto(QStringLiteral("Texto"), QStringLiteral("uno.csv"), "CODIGO;PRECIO\r\nA;1\r\n");
+    abrir();
+    QTreeWidgetItem* texto = fila(QStringLiteral("Texto"));
+    ASSERT_TRUE(texto);
+    texto->setCheckState(0, Qt::Checked);
+    ventana->LvwDiario->setCurrentItem(texto);
+    ventana->LvwDiario_ItemClick(texto);
+
+    ventana->SSTab1->setCurrentIndex(1);
+    EXPECT_EQ(ventana->textoCampo(RegistroLista::Proveedor), QStringLiteral("Texto"));
+    EXPECT_TRUE(ventana->campo(RegistroLista::Notas)->isEnabled());
+    ventana->fijarCampo(RegistroLista::Notas, QStringLiteral("revisar precios"));
+    ventana->grab().save(QStringLiteral("/tmp/corvina_editor.png"));
+
+    QTest::keyClick(ventana->SSTab1, Qt::Key_Tab, Qt::ControlModifier);
+    ventana->SSTab1->setCurrentIndex(0);
+    ventana->SSTab1->setCurrentIndex(1);
+    EXPECT_EQ(ventana->textoCampo(RegistroLista::Notas), QStringLiteral("revisar precios"));
+    ASSERT_TRUE(fila(QStringLiteral("Texto")));
+    EXPECT_EQ(fila(QStringLiteral("Texto"))->checkState(0), Qt::Checked);
+}
+
+TEST_F(VentanaPrincipalTest, ArrowKeysMoveThePanelWithTheSelection)
+{
+    abrir();
+    QTreeWidget* lista = ventana->LvwDiario;
+    lista->setFocus();
+    lista->setCurrentItem(lista->topLevelItem(0));
+    const QString segunda = lista->topLevelItem(1)->text(0);
+    QTest::keyClick(lista, Qt::Key_Down);
+    EXPECT_EQ(ventana->lblTitulo->text(), segunda);
+}
+
+TEST_F(VentanaPrincipalTest, LookupInTheMappingGridReadsTheSourceFieldsFirst)
+{
+    listaTexto(QStringLiteral("Texto"), QStringLiteral("uno.csv"), "CODIGO;PRECIO\r\nA;1\r\n");
+    abrir();
+    ventana->SSTab1->setCurrentIndex(1);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Texto"));
+    ventana->SSTab2->setCurrentIndex(2);
+    ventana->MSFlexGrid1->setFocus();
+    ventana->MSFlexGrid1->setCurrentCell(0, 2);
+    QTest::keyClick(ventana.get(), Qt::Key_F5);
+    ventana->grab().save(QStringLiteral("/tmp/corvina_mapeo.png"));
+    EXPECT_EQ(contar->mostradas, 1);
+    EXPECT_EQ(gDB().gCnn.errors().count(), 0);
+}
+
+TEST_F(VentanaPrincipalTest, PreviewShowsBarCodesAsWritten)
+{
+    // A workbook keeps the bar code as a number.
+    const QString libro = carpetaDatos.filePath(QStringLiteral("barras.xlsx"));
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import openpyxl,sys\nb=openpyxl.Workbook(); h=b.active; h.title='Hoja1'\n"
+                        "h.append(['CODIGO','BARRAS','PRECIO']); h.append(['A', 7790001000017, 1234.5])\n"
+                        "b.save(sys.argv[1])\n"),
+         libro});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    base.exec(
+        QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, Tabla, Hoja, CuentaProveedor) VALUES ('Texto', "
+                       "'%1', 'Hoja1$', '211001')")
+            .arg(libro));
+    abrir();
+    ventana->SSTab1->setCurrentIndex(1);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Texto"));
+    ventana->SSTab2->setCurrentIndex(1);
+    ventana->cmbTabla->setCurrentText(QStringLiteral("Hoja1$"));
+    ventana->CmdProbarLectura->click();
+    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 1);
+    EXPECT_EQ(ventana->MSFlexGrid2->item(0, 1)->text(), QStringLiteral("7790001000017"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(0, 2)->text(), QStringLiteral("1234,5"));
+}
+
+TEST_F(VentanaPrincipalTest, DisabledBoxesLookDisabledAndFlatButtonsShowTheFocus)
+{
+    abrir();
+    QWidget* caja = ventana->campo(RegistroLista::Tabla);
+    ASSERT_FALSE(caja->isEnabled());
+    EXPECT_NE(caja->palette().color(QPalette::Disabled, QPalette::Base),
+              caja->palette().color(QPalette::Active, QPalette::Base));
+
+    // Typing after a click on a box that cannot be edited changes no other box.
+    ventana->SSTab1->setCurrentIndex(1);
+    ASSERT_FALSE(caja->isEnabled()) << "with no list chosen the editor is browsing";
+    ventana->grab().save(QStringLiteral("/tmp/corvina_deshabilitados.png"));
+    QWidget* nombre = ventana->campo(RegistroLista::Proveedor);
+    nombre->setFocus();
+    ASSERT_TRUE(nombre->hasFocus());
+    QTest::mouseClick(caja, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : ventana.get(),
+                     QStringLiteral("xyz"));
+    EXPECT_TRUE(ventana->textoCampo(RegistroLista::Proveedor).isEmpty());
+    ventana->SSTab1->setCurrentIndex(0);
+
+    QPushButton* boton = ventana->CmdIniciar;
+    ASSERT_TRUE(boton->isFlat());
+    ventana->activateWindow();
+    ventana->LvwDiario->setFocus();
+    const QImage sinFoco = boton->grab().toImage();
+    boton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(boton->hasFocus());
+    const QImage conFoco = boton->grab().toImage();
+    conFoco.save(QStringLiteral("/tmp/corvina_foco.png"));
+    EXPECT_NE(conFoco, sinFoco);
+}
+
+TEST_F(VentanaPrincipalTest, ColumnChoiceInTheDaysChangesIsAppliedAndOfferedAgain)
+{
+    abrir();
+    ventana->abrirPlanilla = [this](const QString& sql, const QString& clave) {
+        frmPlanillaDatos planilla(ventana.get());
+        planilla.sql = sql;
+        planilla.PrimaryKey = clave;
+        planilla.show();
+        BxDbGrid& g = *planilla.BxDbGrid1();
+        const int todas = g.MsFlexGrid()->model()->columnCount();
+        cuandoAparezca<FrmCampos>([](FrmCampos& f) {
+            auto* lista = f.LstLista();
+            for (int i = 0; i < lista->count(); ++i) {
+                const QString t = lista->item(i)->text();
+                if (t == QStringLiteral("DESCRIPCION") || t == QStringLiteral("FechaHora"))
+                    lista->item(i)->setCheckState(Qt::Checked);
+            }
+            f.CmdAplica()->click();
+        });
+        g.cmdColumnas_Click();
+        EXPECT_LT(g.MsFlexGrid()->model()->columnCount(), todas);
+        QStringList marcadas;
+        cuandoAparezca<FrmCampos>([&marcadas](FrmCampos& f) {
+            for (int i = 0; i < f.LstLista()->count(); ++i)
+                if (f.LstLista()->item(i)->checkState() == Qt::Checked)
+                    marcadas << f.LstLista()->item(i)->text();
+            f.grab().save(QStringLiteral("/tmp/corvina_columnas.png"));
+            f.ImgCancelar()->click();
+        });
+        g.cmdColumnas_Click();
+        marcadas.sort();
+        EXPECT_EQ(marcadas, (QStringList{QStringLiteral("DESCRIPCION"), QStringLiteral("FechaHora")}));
+    };
+    dialogos->expectInput(QStringLiteral("13/12/2026"), QStringLiteral("Fecha buscada"));
+    ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
+}
+
+TEST_F(VentanaPrincipalTest, QtsOwnButtonsSpeakSpanish)
+{
+    ASSERT_TRUE(InstalarTraduccionQt());
+    QDialogButtonBox botones(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    EXPECT_EQ(botones.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+              QStringLiteral("Cancelar"));
+    EXPECT_EQ(botones.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Sí"));
+    QMessageBox caja(QMessageBox::Question, QStringLiteral("Atencion!"),
+                     QStringLiteral("Confirma la baja de este registro?"),
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    caja.show();
+    caja.grab().save(QStringLiteral("/tmp/corvina_mensaje.png"));
+}
+
+TEST_F(VentanaPrincipalTest, MainWindowAndDataSheetKeepTheirSizeAndPosition)
+{
+    abrir();
+    const QSize tamano = ventana->minimumSizeHint() + QSize(160, 120);
+    ventana->resize(tamano);
+    ventana->move(40, 30);
+    QApplication::processEvents();
+    ventana->Form_Unload();
+    ventana.reset();
+    abrir();
+    EXPECT_EQ(ventana->size(), tamano);
+    EXPECT_EQ(ventana->frameGeometry().topLeft(), QPoint(40, 30));
+
+    {
+        frmPlanillaDatos planilla;
+        planilla.sql = QStringLiteral("SELECT * FROM V_TA_TREVALO");
+        planilla.show();
+        planilla.resize(planilla.minimumSizeHint() + QSize(70, 50));
+        planilla.done(0);
+    }
+    frmPlanillaDatos otra;
+    otra.sql = QStringLiteral("SELECT * FROM V_TA_TREVALO");
+    otra.show();
+    EXPECT_EQ(otra.size(), otra.minimumSizeHint() + QSize(70, 50));
+}
+
+} // namespace
+} // namespace corvina::test

@@ -1,0 +1,76 @@
+// The unattended road with the real synchronization run behind it.
+
+#include "unattended/EntornoDesatendido.h"
+
+#include "unattended/EjecutorCorrida.h"
+#include "unattended/EjecutorSincronizacion.h"
+#include "unattended/SincronizacionDesatendida.h"
+
+#include "platform/system/DesktopOpener.h"
+
+namespace corvina::test {
+namespace {
+
+class Abridor : public DesktopOpener {
+public:
+    bool open(const QString& ruta) override
+    {
+        abiertos << ruta;
+        return true;
+    }
+    QStringList abiertos;
+};
+
+class CorridaDesatendidaTest : public EntornoDesatendido {
+protected:
+    void SetUp() override
+    {
+        EntornoDesatendido::SetUp();
+        m_dialogos = setDialogs(makeDialogosDesatendidos());
+        m_ejecutor = setEjecutorSincronizacion(std::make_shared<EjecutorCorrida>());
+        m_abridor = setDesktopOpener(abridor);
+    }
+    void TearDown() override
+    {
+        setDesktopOpener(m_abridor);
+        setEjecutorSincronizacion(m_ejecutor);
+        setDialogs(m_dialogos);
+        EntornoDesatendido::TearDown();
+    }
+
+    std::shared_ptr<Abridor> abridor = std::make_shared<Abridor>();
+
+private:
+    std::shared_ptr<Dialogs> m_dialogos;
+    std::shared_ptr<EjecutorSincronizacion> m_ejecutor;
+    std::shared_ptr<DesktopOpener> m_abridor;
+};
+
+TEST_F(CorridaDesatendidaTest, ReportOfRejectedRowsGoesToTheLogAndIsNeverOpened)
+{
+    const QString origen = escribir(enDatos(QStringLiteral("fuentes/precios.csv")),
+                                    "CODIGO;DESCRIPCION;PRECIO\r\nN-1;Nuevo;5\r\nN-2;Malo;consultar\r\n");
+    base.exec(
+        QStringLiteral(
+            "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Tabla, Hoja, SoloAlta, "
+            "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+            "PreProcesoGeneraArchivo) VALUES ('Lista A', %1, %2, %3, 'Hoja1$', 0, 0, 0, 0, 0, '', 0)")
+            .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                      "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                           .arg(QFileInfo(origen).absolutePath())),
+                 texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                                      "[PRECIO] as ART_PRECIOPROV from [precios.csv]")),
+                 texto(origen)));
+
+    EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista A")), SalidaDesatendida::Correcta);
+    const QStringList lineas = lineasLog();
+    const QString reporte = enDatos(QStringLiteral("reportes/Lista A.TXT"));
+    EXPECT_TRUE(
+        lineas.contains(QStringLiteral("Reporte de la lista: Filas rechazadas de 'Lista A': ") + reporte))
+        << lineas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(reporte));
+    EXPECT_TRUE(abridor->abiertos.isEmpty());
+}
+
+} // namespace
+} // namespace corvina::test
