@@ -229,7 +229,7 @@ TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)
 // has taken, and both lists end whole.
 TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
 {
-    const int filas = 800;
+    const int filas = 15000;
     const QString carpeta2 = QDir(home.path()).filePath(QStringLiteral("demo2"));
     ASSERT_TRUE(QDir().mkpath(carpeta2));
     const auto escribirOrigen = [&](const QString& ruta, const char* prefijo) {
@@ -281,7 +281,7 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
     EXPECT_TRUE(log().filter(QStringLiteral("PRIMARY KEY")).isEmpty())
         << log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(contar(QStringLiteral("V_MA_ARTICULOS")), articulosAntes + 2 * filas);
-    for (const char* codigo : {"A-1", "A-800", "B-1", "B-800"})
+    for (const char* codigo : {"A-1", "A-15000", "B-1", "B-15000"})
         EXPECT_EQ(articulosConCodigo(QString::fromLatin1(codigo)), 1) << codigo;
     // Every new article has its purchase price-list row.
     EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS a WHERE (CODIGOARTPROVEEDOR LIKE "
