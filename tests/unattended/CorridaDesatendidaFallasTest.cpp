@@ -11,6 +11,7 @@
 #include "support/ForwardingBackend.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvina::test {
 namespace {
@@ -182,6 +183,12 @@ TEST_F(CorridaDesatendidaFallasTest, ASourceThatCannotBeReadNamesItsCauseAndWrit
         {"carpeta", [this] { QDir().mkpath(origen()); }, SalidaDesatendida::OrigenIlegible, "es una carpeta"},
         {"fifo", [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(origen()).constData(), 0600), 0); },
          SalidaDesatendida::OrigenIlegible, "no es un archivo comun"},
+        {"sin permiso",
+         [this] {
+             escribir(origen(), filas(2));
+             QFile::setPermissions(origen(), QFileDevice::WriteOwner);
+         },
+         SalidaDesatendida::OrigenIlegible, "sin permiso de lectura"},
         {"binario",
          [this] { escribir(origen(), QByteArray("CODIGO;DESCRIPCION;PRECIO\r\nP-1;") + '\0' + ";1\r\n"); },
          SalidaDesatendida::SincronizacionFallida, "no es un archivo de texto delimitado"},
@@ -192,6 +199,9 @@ TEST_F(CorridaDesatendidaFallasTest, ASourceThatCannotBeReadNamesItsCauseAndWrit
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
+        // The superuser reads any file.
+        if (QByteArray(caso.nombre) == "sin permiso" && ::geteuid() == 0)
+            continue;
         QFile::remove(origen());
         QDir(origen()).removeRecursively();
         caso.crear();
