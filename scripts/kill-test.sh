@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Kills the unattended synchronization (kill -9) at random moments and checks what each kill
-# leaves behind: the database's integrity, no article of the list without its price-list row,
+# Kills the unattended synchronization (kill -9) at random moments (one in four during its
+# start-up, the others at a random point of its row loop) and checks what each kill leaves behind: the database's integrity, no article of the list without its price-list row,
 # and that the next run completes the list to exactly what one uninterrupted run leaves.
 # Outside the test suite: it takes minutes. Needs the built program and the sqlite3 shell.
 #
@@ -61,26 +61,36 @@ huerfanos() {
 }
 articulos() { sql "SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%K-%';"; }
 
-# The uninterrupted result, and how long a run takes.
+# The uninterrupted result.
 restaurar
 inicio=$(date +%s%N)
 correr || { echo "La corrida de referencia termino con error" >&2; exit 1; }
-DURACION_MS=$((($(date +%s%N) - inicio) / 1000000))
 volcar > "$TRABAJO/referencia.txt"
-echo "Referencia: $(articulos) articulos nuevos en ${DURACION_MS} ms"
+echo "Referencia: $(articulos) articulos nuevos en $((($(date +%s%N) - inicio) / 1000000)) ms"
 
 fallas=0
 parciales=0
 for ((k = 1; k <= N; k++)); do
     restaurar
-    espera_ms=$((RANDOM * 32768 + RANDOM))
-    espera_ms=$((espera_ms % (DURACION_MS + 1)))
+    azar=$((RANDOM * 32768 + RANDOM))
     # The subshell becomes the program, so that the kill reaches the program itself.
     (exec env CORVINA_CLAVE_SISTEMA="$CLAVE" "$PROGRAMA" \
         "$CONEXION @Usuario=SUPERVISOR; @ParametroAdicional=Proveedor Demo;" </dev/null >/dev/null 2>&1) &
     pid=$!
-    sleep "$(printf '%d.%03d' $((espera_ms / 1000)) $((espera_ms % 1000)))"
+    inicio=$(date +%s%N)
+    if ((k % 4 == 1)); then
+        # A moment of the start-up: sign-in, access log, reception, loading of the source.
+        sleep "$(printf '0.%03d' $((azar % 1000)))"
+    else
+        # A random point of the row loop, whatever the machine's speed: the kill comes once the
+        # list has written that many articles.
+        meta=$((1 + azar % (FILAS - 1)))
+        while kill -0 "$pid" 2>/dev/null && [ "$(articulos)" -lt "$meta" ]; do
+            sleep 0.02
+        done
+    fi
     kill -9 "$pid" 2>/dev/null || true
+    espera_ms=$((($(date +%s%N) - inicio) / 1000000))
     wait "$pid" 2>/dev/null || true
     integridad="$(sql 'PRAGMA integrity_check;')"
     sin_precio="$(huerfanos)"
