@@ -260,6 +260,7 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
         cn.close();
     }
     const int articulosAntes = contar(QStringLiteral("V_MA_ARTICULOS"));
+    const int accesosAntes = contar(QStringLiteral("Control_Acceso"));
 
     QProcessEnvironment e = entorno();
     e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
@@ -291,6 +292,8 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
                   .value(0),
               QStringLiteral("0"));
     EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
+    // Each start wrote its access-log row while the other run was writing.
+    EXPECT_EQ(contar(QStringLiteral("Control_Acceso")), accesosAntes + 2);
 }
 
 } // namespace
