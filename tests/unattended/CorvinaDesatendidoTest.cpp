@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace corvina::test {
@@ -223,6 +225,61 @@ TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)
     EXPECT_TRUE(log().contains(QStringLiteral("No se encontro la lista 'Lista Z' configurada. Se aborta.")))
         << log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisiones);
+}
+
+// The disk fills part-way through the list (the process may not grow a file past a limit, as on a
+// full disk): the run fails with nothing half written and no hash stored; once there is room,
+// the next run completes the list.
+TEST_F(CorvinaDesatendidoTest, ADiskThatFillsPartWayFailsTheRunAndTheNextOneCompletesTheList)
+{
+    {
+        QFile f(origen);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        for (int i = 1; i <= 3000; ++i)
+            f.write(QStringLiteral("F-%1;ARTICULO F %1;%2;;UNIDAD\n").arg(i).arg(100 + i).toUtf8());
+    }
+    const rlim_t limite = static_cast<rlim_t>(QFileInfo(base).size() + 400 * 1024);
+    QProcess p;
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    p.setProcessEnvironment(e);
+    p.setChildProcessModifier([limite] {
+        ::close(STDIN_FILENO);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tope{limite, limite};
+        ::setrlimit(RLIMIT_FSIZE, &tope);
+    });
+    p.start(QStringLiteral(CORVINA_PROGRAMA),
+            {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + kLista +
+             QLatin1Char(';')});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), SalidaDesatendida::SincronizacionFallida)
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(log().filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo'")).isEmpty())
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(hashGuardado().isEmpty());
+    const QString sinPrecio = QStringLiteral(
+        "SELECT COUNT(*) FROM V_MA_ARTICULOS a WHERE CODIGOARTPROVEEDOR LIKE '%F-%' AND NOT EXISTS (SELECT 1 "
+        "FROM V_MA_PRECIOS p WHERE p.IDARTICULO = a.IDARTICULO AND p.TIPOLISTA = 'C')");
+    EXPECT_EQ(consultar(sinPrecio).value(0), QStringLiteral("0"));
+    EXPECT_LT(
+        consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%F-%'"))
+            .value(0)
+            .toInt(),
+        3000);
+
+    ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+    // Every row once, as one uninterrupted run leaves the list.
+    EXPECT_EQ(
+        consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%F-%'"))
+            .value(0),
+        QStringLiteral("3000"));
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(DISTINCT CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS WHERE "
+                                       "CODIGOARTPROVEEDOR LIKE '%F-%'"))
+                  .value(0),
+              QStringLiteral("3000"));
+    EXPECT_EQ(consultar(sinPrecio).value(0), QStringLiteral("0"));
+    EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
 }
 
 // Two scheduled runs started together, each creating new articles: neither takes a code the other
