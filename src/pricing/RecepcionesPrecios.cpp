@@ -42,6 +42,12 @@ std::unique_ptr<QLockFile> marca(const QString& Nro)
     return m;
 }
 
+QString conMarcaInterrumpida(const QString& observaciones)
+{
+    const QString marca = QStringLiteral(" (interrumpida)");
+    return observaciones.trimmed().left(250 - marca.size()) + marca;
+}
+
 // Numbering and marking are one step for the repair below, which holds the same lock: it never
 // sees a reception numbered and not yet marked.
 std::unique_ptr<QLockFile> bloquearNumeracion()
@@ -64,6 +70,26 @@ RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& no
 
 RecepcionEnCurso::~RecepcionEnCurso() = default;
 
+void MarcarRecepcionInterrumpida(int Nro)
+{
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    db.AbrirRecordset(
+        QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = ") +
+            QString::number(Nro),
+        rs);
+    const bool hay = rs.state() != ado::adStateClosed && !rs.eof();
+    const QString observaciones = hay ? TextoCampo(rs.field(0)) : QString();
+    db.CierraRecordset(rs);
+    if (!hay || observaciones.trimmed().endsWith(QLatin1String("(interrumpida)")))
+        return;
+    db.gCnn.errors().clear();
+    db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET observaciones = ") +
+                          texto(conMarcaInterrumpida(observaciones)) +
+                          QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + QString::number(Nro));
+    db.gCnn.errors().clear();
+}
+
 int CompletarRecepcionesInterrumpidas()
 {
     DB_Dll& db = gDB();
@@ -79,7 +105,6 @@ int CompletarRecepcionesInterrumpidas()
     db.CierraRecordset(rs);
     int completadas = 0;
     const std::unique_ptr<QLockFile> numeracion = abiertas.empty() ? nullptr : bloquearNumeracion();
-    const QString marcaTexto = QStringLiteral(" (interrumpida)");
     for (const auto& [nro, observaciones] : abiertas) {
         std::unique_ptr<QLockFile> enCurso = marca(QString::number(nro));
         if (!enCurso->tryLock(0))
@@ -91,7 +116,7 @@ int CompletarRecepcionesInterrumpidas()
         db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET registros_recibidos = ") + cuenta +
                               QStringLiteral(" AND Tipo = 'M'), registros_enviados = ") + cuenta +
                               QStringLiteral("), observaciones = ") +
-                              texto(observaciones.trimmed().left(250 - marcaTexto.size()) + marcaTexto) +
+                              texto(conMarcaInterrumpida(observaciones)) +
                               QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + n +
                               QStringLiteral(" AND registros_recibidos IS NULL"));
         if (db.gCnn.errors().empty())

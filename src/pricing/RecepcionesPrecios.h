@@ -32,6 +32,10 @@ private:
     std::unique_ptr<QLockFile> m_marca;
 };
 
+// Adds "(interrumpida)" to the observations of the reception of type "P" with that number (a
+// run that a fault of the database ended).
+void MarcarRecepcionInterrumpida(int Nro);
+
 // Receptions of type "P" that a killed run left without counts get them from the history rows of
 // their number (changed prices, and rows recorded), and "(interrumpida)" at the end of their
 // observations, so that the list of receptions and the undo show them as they are. Receptions

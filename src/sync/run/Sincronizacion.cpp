@@ -513,8 +513,11 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         mostrarReporte(m_reporte);
     // The reception keeps the totals of the run, whatever list ended last.
     m_actualizadosRun += c.Actualizados;
-    if (NroTransmision != 0)
+    if (NroTransmision != 0) {
         pricing::ActualizaTransmision(NroTransmision, m_actualizadosRun, static_cast<double>(Leidos));
+        if (!m_falla.isEmpty())
+            pricing::MarcarRecepcionInterrumpida(NroTransmision);
+    }
 }
 
 // One reception numbers the whole run; it records the source file and the name of the list that

@@ -190,6 +190,9 @@ TEST_F(CorridaIncompletaTest, ADiskFullPartWayEndsTheListAndTheNextRunCompletesI
         leer(QStringLiteral("SELECT FHACTUALIZACION FROM V_TA_TREVALO WHERE Proveedor = 'Texto'")).isEmpty())
         << "an unfinished list keeps its last synchronization's stamp";
     EXPECT_EQ(r.listas[0].contadores.Altas, articulosDeLaLista());
+    EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                       .arg(r.NroTransmision)),
+              QStringLiteral("Texto (interrumpida)"));
 
     backend->discoLlenoEnAlta = 0;
     const ResultadoSincronizacion r2 = correr();
