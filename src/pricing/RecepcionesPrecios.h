@@ -2,6 +2,9 @@
 // Price receptions: one row of MV_TRANSMISIONES per synchronization run, numbered per type.
 
 #include <QString>
+#include <memory>
+
+class QLockFile;
 
 namespace corvina::pricing {
 
@@ -13,5 +16,31 @@ int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const
 
 // Stores the counts of the price reception with that number (type "P" only).
 void ActualizaTransmision(int Nro, double grabados, double enviados);
+
+// A price reception of type "P" numbered by ObtenerNroTransmision and marked as being written by
+// this process while the object lives (a run holds it to its end): a run on this machine then
+// does not take it for one that a killed run left behind.
+class RecepcionEnCurso {
+public:
+    RecepcionEnCurso(const QString& rutaArchivo, const QString& nombreLista);
+    ~RecepcionEnCurso();
+    RecepcionEnCurso(const RecepcionEnCurso&) = delete;
+    RecepcionEnCurso& operator=(const RecepcionEnCurso&) = delete;
+    int numero() const { return m_numero; }
+
+private:
+    int m_numero = 0;
+    std::unique_ptr<QLockFile> m_marca;
+};
+
+// Adds "(interrumpida)" to the observations of the reception of type "P" with that number (a
+// run that a fault of the database ended).
+void MarcarRecepcionInterrumpida(int Nro);
+
+// Receptions of type "P" that a killed run left without counts get them from the history rows of
+// their number (changed prices, and rows recorded), and "(interrumpida)" at the end of their
+// observations, so that the list of receptions and the undo show them as they are. Receptions
+// that a live run on this machine is writing are left alone. Returns how many were completed.
+int CompletarRecepcionesInterrumpidas();
 
 } // namespace corvina::pricing

@@ -15,13 +15,15 @@ ResultadoSincronizacion EjecutorCorrida::sincronizar(const QString& nombreLista)
     for (const sync::ResultadoLista& lista : corrida.listas) {
         if (lista.lista.compare(nombreLista, Qt::CaseInsensitive) != 0)
             continue;
-        resultado.correcto = corrida.iniciada && !corrida.cancelada && lista.leida;
+        resultado.correcto = corrida.iniciada && !corrida.cancelada && lista.completa;
+        resultado.sinFilas = lista.completa && lista.filas == 0;
+        resultado.motivo = lista.falla;
         resultado.altas = static_cast<long>(lista.contadores.Altas);
         resultado.actualizados = static_cast<long>(lista.contadores.Actualizados);
         resultado.sinCambios = static_cast<long>(lista.contadores.SinCambios);
         resultado.errores = static_cast<long>(lista.contadores.Errores);
     }
-    if (!resultado.correcto)
+    if (!resultado.correcto && resultado.motivo.trimmed().isEmpty())
         resultado.motivo =
             corrida.iniciada
                 ? QStringLiteral("La lista no pudo leerse hasta el final (ver el reporte de la lista).")

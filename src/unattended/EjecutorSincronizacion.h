@@ -9,8 +9,9 @@
 namespace corvina {
 
 struct ResultadoSincronizacion {
-    // The list was read to its end: the source opened and no error stopped the run. Rows that
-    // the database refused are counted in `errores` and do not make the run fail.
+    // The list was synchronized whole: its source opened and read to its end, and every row
+    // applied or rejected for a fault of its own data (counted in `errores`). A source error or a
+    // fault of the database (disk full, I/O error, lock time-out) makes the run fail.
     bool correcto = false;
     long altas = 0;
     long actualizados = 0;
@@ -18,6 +19,8 @@ struct ResultadoSincronizacion {
     long errores = 0;
     // Why the list could not be synchronized (Spanish, for the log), when not `correcto`.
     QString motivo;
+    // The source gave no row (nothing was written, no reception numbered).
+    bool sinFilas = false;
 };
 
 class EjecutorSincronizacion {

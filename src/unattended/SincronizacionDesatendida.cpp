@@ -13,6 +13,7 @@
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
 
+#include <QFileInfo>
 #include <exception>
 
 namespace corvina {
@@ -60,6 +61,21 @@ QString datoLista(const QString& nombre, const QString& campo)
         .trimmed();
 }
 
+// Why a source that is there cannot be read; "" when it is simply missing.
+QString causaOrigenIlegible(const QString& ruta)
+{
+    QString limpia = ruta;
+    limpia.remove(QLatin1Char('"'));
+    const QFileInfo info(limpia);
+    if (limpia.isEmpty() || !info.exists())
+        return QString();
+    if (info.isDir())
+        return QStringLiteral("El origen es una carpeta, no un archivo: ") + ruta;
+    if (!info.isFile())
+        return QStringLiteral("El origen no es un archivo comun (dispositivo, FIFO o socket): ") + ruta;
+    return QStringLiteral("No se puede leer el archivo origen (sin permiso de lectura o bloqueado): ") + ruta;
+}
+
 bool tieneScriptUsable(const QString& nombre)
 {
     const QString script = datoLista(nombre, QStringLiteral("PreProceso"));
@@ -90,6 +106,12 @@ int sincronizar(const QString& nombre)
                         QStringLiteral("' sin ruta ancla configurada; se asigna automaticamente: ") + origen);
     }
     if (origen.isEmpty() || (!generaArchivo && !ExisteArchivo(origen))) {
+        const QString causa = causaOrigenIlegible(origen);
+        if (!causa.isEmpty()) {
+            auditar(nombre, Accion::Error, causa);
+            EscribirLogSync(causa + QStringLiteral(". Se aborta."));
+            return SalidaDesatendida::OrigenIlegible;
+        }
         auditar(nombre, Accion::Error, QStringLiteral("Archivo origen no existe: ") + origen);
         EscribirLogSync(QStringLiteral("Archivo origen no existe: ") + origen +
                         QStringLiteral(". Se aborta."));
@@ -98,9 +120,22 @@ int sincronizar(const QString& nombre)
 
     // A list with a script is synchronized every time: what the script produces may change
     // while its input does not.
+    // The fingerprint is taken again after the run: the hash stored is that of the bytes the run
+    // read only when the file was not written, cut, grown or replaced in between.
+    std::optional<HuellaArchivo> huella;
     QString hash;
     if (!tieneScriptUsable(nombre)) {
-        hash = HashArchivo(origen);
+        huella = LeerHuellaArchivo(origen);
+        if (huella)
+            hash = huella->md5;
+        if (huella && huella->tamano == 0) {
+            const QString texto =
+                QStringLiteral("El archivo origen de '") + nombre +
+                QStringLiteral("' esta vacio (0 bytes): no tiene filas de datos, no se sincroniza.");
+            auditar(nombre, Accion::Error, QStringLiteral("Archivo origen vacio"));
+            EscribirLogSync(texto);
+            return SalidaDesatendida::OrigenSinFilas;
+        }
         const QString guardado = datoLista(nombre, QStringLiteral("UltimoHashProcesado"));
         if (!hash.isEmpty() && hash.compare(guardado, Qt::CaseInsensitive) == 0) {
             auditar(nombre, Accion::SinCambios,
@@ -119,14 +154,36 @@ int sincronizar(const QString& nombre)
     const ResultadoSincronizacion resultado = ejecutor->sincronizar(configurada);
 
     int salida = SalidaDesatendida::Correcta;
-    if (resultado.correcto) {
+    const bool cambiado = resultado.correcto && huella && LeerHuellaArchivo(origen) != huella;
+    if (resultado.correcto && resultado.sinFilas) {
+        const QString texto = QStringLiteral("La lista '") + nombre +
+                              QStringLiteral("' no tiene filas de datos (el origen esta vacio o solo tiene "
+                                             "el encabezado): no se grabo ninguna recepcion.");
+        auditar(nombre, Accion::Error, QStringLiteral("Origen sin filas de datos"));
+        EscribirLogSync(texto);
+        salida = SalidaDesatendida::OrigenSinFilas;
+    } else if (cambiado) {
         EscribirLogSync(QStringLiteral("Lista '%1': altas %2, actualizados %3, sin cambios %4, errores %5")
                             .arg(nombre)
                             .arg(resultado.altas)
                             .arg(resultado.actualizados)
                             .arg(resultado.sinCambios)
                             .arg(resultado.errores));
-        // Stored only after a successful run: a failed run must not make the next one skip the
+        const QString texto =
+            QStringLiteral("El archivo origen de '") + nombre +
+            QStringLiteral("' cambio mientras se leia (fue reemplazado, recortado o ampliado): la lista no "
+                           "quedo sincronizada con el y la proxima corrida la sincroniza de nuevo.");
+        auditar(nombre, Accion::Error, QStringLiteral("El archivo origen cambio durante la lectura"));
+        EscribirLogSync(texto);
+        salida = SalidaDesatendida::SincronizacionFallida;
+    } else if (resultado.correcto) {
+        EscribirLogSync(QStringLiteral("Lista '%1': altas %2, actualizados %3, sin cambios %4, errores %5")
+                            .arg(nombre)
+                            .arg(resultado.altas)
+                            .arg(resultado.actualizados)
+                            .arg(resultado.sinCambios)
+                            .arg(resultado.errores));
+        // Stored only after a complete run: a failed run must not make the next one skip the
         // file.
         if (!hash.isEmpty() && !tieneScriptUsable(nombre)) {
             DB_Dll& db = gDB();

@@ -10,11 +10,13 @@ namespace corvina {
 // Exit codes of an unattended start (the program ends with the code SincronizarListaSilenciosa
 // gives; the reason is in the day's log).
 namespace SalidaDesatendida {
-constexpr int Correcta = 0;               // synchronized, or skipped because the source is unchanged
+constexpr int Correcta = 0;               // synchronized whole, or skipped because the source is unchanged
 constexpr int ListaNoEncontrada = 10;     // no list of that name is configured
 constexpr int OrigenInexistente = 11;     // the list's source file is missing
 constexpr int SincronizacionFallida = 12; // the run could not synchronize the list
 constexpr int SinEjecutor = 13;           // no synchronization run is installed
+constexpr int OrigenIlegible = 14;        // the source is a folder, no regular file, or unreadable
+constexpr int OrigenSinFilas = 15;        // the source holds no data row (empty, or a header alone)
 } // namespace SalidaDesatendida
 
 // Synchronizes the list `nombreLista` (trimmed; found without regard to case) with nobody at

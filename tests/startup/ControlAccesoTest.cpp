@@ -5,6 +5,9 @@
 #include "startup/Estadisticas.h"
 
 #include <QFileInfo>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -37,6 +40,30 @@ TEST_F(ControlAcceso, ExitTimeIsWrittenOnceAndOnlyOnTheRunsOwnRow)
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso"),
                             QStringLiteral("Maquina = 'OTRA' AND EGRESO IS NULL")),
               1);
+}
+
+// Another program writing when this one starts: the access-log row waits for the lock, as every
+// statement does, instead of being lost.
+TEST_F(ControlAcceso, TheRowWaitsForAnotherWritersLockAndIsWritten)
+{
+    std::promise<void> bloqueada;
+    std::thread otro([&] {
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(m_base->connectionString()));
+        ASSERT_TRUE(cn.beginTrans());
+        cn.executeNative(
+            QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('OTRA', 'X')"));
+        bloqueada.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        cn.commitTrans();
+        cn.close();
+    });
+    bloqueada.get_future().wait();
+    gUsuarioSistema = QStringLiteral("ANA");
+    RegistraIngresoTarea(QString());
+    otro.join();
+    EXPECT_NE(gIdControlAcceso, 0);
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso"), QStringLiteral("Usuario = 'ANA'")), 1);
 }
 
 TEST_F(ControlAcceso, RightsLookupLabelsTheRowWithTheTaskAndTakesNamesLiterally)

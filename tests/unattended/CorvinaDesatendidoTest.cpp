@@ -9,11 +9,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace corvina::test {
@@ -220,6 +225,132 @@ TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)
     EXPECT_TRUE(log().contains(QStringLiteral("No se encontro la lista 'Lista Z' configurada. Se aborta.")))
         << log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisiones);
+}
+
+// The disk fills part-way through the list (the process may not grow a file past a limit, as on a
+// full disk): the run fails with nothing half written and no hash stored; once there is room,
+// the next run completes the list.
+TEST_F(CorvinaDesatendidoTest, ADiskThatFillsPartWayFailsTheRunAndTheNextOneCompletesTheList)
+{
+    {
+        QFile f(origen);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        for (int i = 1; i <= 3000; ++i)
+            f.write(QStringLiteral("F-%1;ARTICULO F %1;%2;;UNIDAD\n").arg(i).arg(100 + i).toUtf8());
+    }
+    const rlim_t limite = static_cast<rlim_t>(QFileInfo(base).size() + 400 * 1024);
+    QProcess p;
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    p.setProcessEnvironment(e);
+    p.setChildProcessModifier([limite] {
+        ::close(STDIN_FILENO);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tope{limite, limite};
+        ::setrlimit(RLIMIT_FSIZE, &tope);
+    });
+    p.start(QStringLiteral(CORVINA_PROGRAMA),
+            {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + kLista +
+             QLatin1Char(';')});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), SalidaDesatendida::SincronizacionFallida)
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(log().filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo'")).isEmpty())
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(hashGuardado().isEmpty());
+    const QString sinPrecio = QStringLiteral(
+        "SELECT COUNT(*) FROM V_MA_ARTICULOS a WHERE CODIGOARTPROVEEDOR LIKE '%F-%' AND NOT EXISTS (SELECT 1 "
+        "FROM V_MA_PRECIOS p WHERE p.IDARTICULO = a.IDARTICULO AND p.TIPOLISTA = 'C')");
+    EXPECT_EQ(consultar(sinPrecio).value(0), QStringLiteral("0"));
+    EXPECT_LT(
+        consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%F-%'"))
+            .value(0)
+            .toInt(),
+        3000);
+
+    ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+    // Every row once, as one uninterrupted run leaves the list.
+    EXPECT_EQ(
+        consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%F-%'"))
+            .value(0),
+        QStringLiteral("3000"));
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(DISTINCT CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS WHERE "
+                                       "CODIGOARTPROVEEDOR LIKE '%F-%'"))
+                  .value(0),
+              QStringLiteral("3000"));
+    EXPECT_EQ(consultar(sinPrecio).value(0), QStringLiteral("0"));
+    EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
+}
+
+// Two scheduled runs started together, each creating new articles: neither takes a code the other
+// has taken, and both lists end whole.
+TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
+{
+    const int filas = 15000;
+    const QString carpeta2 = QDir(home.path()).filePath(QStringLiteral("demo2"));
+    ASSERT_TRUE(QDir().mkpath(carpeta2));
+    const auto escribirOrigen = [&](const QString& ruta, const char* prefijo) {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\n");
+        for (int i = 1; i <= filas; ++i)
+            f.write(QStringLiteral("%1-%2;ARTICULO %1 %2;%3;;UNIDAD\n")
+                        .arg(QLatin1String(prefijo))
+                        .arg(i)
+                        .arg(100 + i)
+                        .toUtf8());
+    };
+    escribirOrigen(origen, "A");
+    escribirOrigen(QDir(carpeta2).filePath(QStringLiteral("lista_demo.csv")), "B");
+    {
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+        const QString demo = QFileInfo(origen).absolutePath();
+        cn.executeNative(QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM V_TA_TREVALO WHERE Proveedor = "
+                                        "'Proveedor Demo'"));
+        cn.executeNative(
+            QStringLiteral("UPDATE t SET Proveedor = 'Proveedor Demo 2', Lista = '  11', "
+                           "odbc = replace(odbc, '%1', '%2'), Tabla = replace(Tabla, '%1', '%2')")
+                .arg(demo, carpeta2));
+        cn.executeNative(QStringLiteral("INSERT INTO V_TA_TREVALO SELECT * FROM t"));
+        ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+        cn.close();
+    }
+    const int articulosAntes = contar(QStringLiteral("V_MA_ARTICULOS"));
+    const int accesosAntes = contar(QStringLiteral("Control_Acceso"));
+
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    std::vector<std::unique_ptr<QProcess>> corridas;
+    for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")}) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(e);
+        p->setChildProcessModifier([] { ::close(STDIN_FILENO); });
+        p->start(QStringLiteral(CORVINA_PROGRAMA),
+                 {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + lista +
+                  QLatin1Char(';')});
+        corridas.push_back(std::move(p));
+    }
+    for (auto& p : corridas) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(log().filter(QStringLiteral("PRIMARY KEY")).isEmpty())
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(contar(QStringLiteral("V_MA_ARTICULOS")), articulosAntes + 2 * filas);
+    for (const char* codigo : {"A-1", "A-15000", "B-1", "B-15000"})
+        EXPECT_EQ(articulosConCodigo(QString::fromLatin1(codigo)), 1) << codigo;
+    // Every new article has its purchase price-list row.
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS a WHERE (CODIGOARTPROVEEDOR LIKE "
+                                       "'%A-%' OR CODIGOARTPROVEEDOR LIKE '%B-%') AND NOT EXISTS (SELECT 1 "
+                                       "FROM V_MA_PRECIOS p WHERE p.IDARTICULO = a.IDARTICULO AND "
+                                       "p.TIPOLISTA = 'C')"))
+                  .value(0),
+              QStringLiteral("0"));
+    EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
+    // Each start wrote its access-log row while the other run was writing.
+    EXPECT_EQ(contar(QStringLiteral("Control_Acceso")), accesosAntes + 2);
 }
 
 } // namespace

@@ -1,12 +1,63 @@
 #include "platform/ado/Error.h"
 
+#include "platform/ado/DatabaseFault.h"
+
 #include <QStringList>
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace ado {
 
+namespace {
+
+// The watched lists (DatabaseFault.h) and the first fault of each. One thread uses the lists.
+std::map<const ErrorList*, std::optional<Error>>& watchedLists()
+{
+    static std::map<const ErrorList*, std::optional<Error>> lists;
+    return lists;
+}
+
+} // namespace
+
+bool isDatabaseFault(const Error& e)
+{
+    if (e.sqlState.startsWith(QLatin1String("08")) || e.sqlState.startsWith(QLatin1String("HYT")))
+        return true;
+    switch (e.nativeError) {
+    case 1105: // no space for the object
+    case 1205: // lock wait
+    case 3906: // read-only database
+    case 9002: // transaction log full
+        return true;
+    default:
+        return false;
+    }
+}
+
+void watchDatabaseFaults(const ErrorList& list)
+{
+    watchedLists()[&list].reset();
+}
+
+void unwatchDatabaseFaults(const ErrorList& list)
+{
+    watchedLists().erase(&list);
+}
+
+const Error* databaseFault(const ErrorList& list)
+{
+    const auto it = watchedLists().find(&list);
+    return it == watchedLists().end() || !it->second ? nullptr : &*it->second;
+}
+
 void ErrorList::add(Error e)
 {
+    if (!watchedLists().empty()) {
+        const auto it = watchedLists().find(this);
+        if (it != watchedLists().end() && !it->second && isDatabaseFault(e))
+            it->second = e;
+    }
     m_items.push_back(std::move(e));
     m_sequence.push_back(m_nextSequence++);
 }

@@ -813,6 +813,12 @@ bool SourceDatabase::openFile(const QString& path, bool header)
         d->error = QStringLiteral("No existe el archivo %1.").arg(path);
         return false;
     }
+    // A FIFO or a device would make a reader wait for a writer, or never end.
+    if (!info.isDir() && !info.isFile()) {
+        d->error =
+            QStringLiteral("El origen %1 no es un archivo comun (dispositivo, FIFO o socket).").arg(path);
+        return false;
+    }
     d->path = path;
     d->folder = info.isDir() ? path : info.absolutePath();
     QString error;

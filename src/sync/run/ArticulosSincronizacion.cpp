@@ -534,10 +534,22 @@ void Sincronizacion::factorUnidad(Fila& f)
     UnidadInformada = false;
 }
 
+namespace {
+
+bool claveDuplicada(const ado::ErrorList& errores)
+{
+    for (const ado::Error& e : errores)
+        if (e.nativeError == 2627 || e.nativeError == 2601)
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString Sincronizacion::nuevoCodigoArticulo()
 {
-    // The highest purely numeric code, read once per list and counted on in memory. Codes with
-    // letters ("  12A") do not count, so they never make the next number collide.
+    // The highest purely numeric code, read when the list starts and counted on in memory. Codes
+    // with letters ("  12A") do not count, so they never make the next number collide.
     if (!m_ultimoCodigo) {
         long long maximo = 0;
         ado::Recordset rs;
@@ -602,6 +614,16 @@ void Sincronizacion::altaArticulo(Fila& f)
 
     db.gCnn.errors().clear();
     EjecutarConValores(textos.articulo, valores);
+    // The run counts its new codes on in memory: when another program (a second run, a user at
+    // the article form) has taken the next one since, the highest code is read again and the
+    // article gets the next free one.
+    for (int intento = 0; f.SinCodigoPropio && intento < 20 && claveDuplicada(db.gCnn.errors()); ++intento) {
+        m_ultimoCodigo.reset();
+        f.IDARTICULO = nuevoCodigoArticulo();
+        valores[0] = ado::Value(f.IDARTICULO);
+        db.gCnn.errors().clear();
+        EjecutarConValores(textos.articulo, valores);
+    }
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();

@@ -10,6 +10,7 @@
 #include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
 #include "data/DB_Dll.h"
+#include "platform/ado/DatabaseFault.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <exception>
+#include <stdexcept>
 
 namespace corvina::sync {
 
@@ -307,28 +309,19 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     if (!guardarPanel(pedido))
         return resultado;
 
-    // Reception.
+    // Receptions that a killed run left without counts are completed first.
+    pricing::CompletarRecepcionesInterrumpidas();
+
+    // Reception: numbered by the first row a source gives (abrirRecepcion).
     HoraInicio = QDateTime::currentDateTime();
     m_desfaseServidorMs = HoraInicio.msecsTo(FechaServidor());
     m_conSnapshot.clear();
-    NroTransmision =
-        pricing::ObtenerNroTransmision(QStringLiteral("P"), m_lista.txtFields[RegistroLista::Tabla],
-                                       m_lista.txtFields[RegistroLista::Proveedor]);
-    if (NroTransmision <= 0) {
-        mensaje(
-            QStringLiteral("No se pudo registrar la recepcion de precios; no se sincroniza ninguna lista.") +
-                (db.gCnn.errors().count() > 0 ? QStringLiteral("\r\n") + db.gCnn.errors().first().description
-                                              : QString()),
-            16, QStringLiteral("Aviso al Operador"));
-        return resultado;
-    }
-    pricing::CrearTablaSnapshot();
+    NroTransmision = 0;
     m_cancelarHabilitado = true;
     mCancelar = false;
     Leidos = 0;
     m_actualizadosRun = 0;
     resultado.iniciada = true;
-    resultado.NroTransmision = NroTransmision;
     gCartel().CartelInicio(QStringLiteral("Sincronizando listas"), true);
 
     bool invalida = false;
@@ -377,7 +370,9 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             break;
         }
         rl.contadores = c;
-        {
+        // A list whose source could not be read, or that a database fault ended, was not
+        // synchronized: its stamp and counters keep the last synchronization's.
+        if (rl.falla.isEmpty()) {
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(QStringLiteral("UPDATE v_ta_trevalo SET FHACTUALIZACION = ") +
                                   SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
@@ -400,7 +395,13 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             }
         }
         resultado.listas.push_back(rl);
+        // The database failed under the run: the lists after this one would fail the same way.
+        if (!m_falla.isEmpty())
+            break;
     }
+    resultado.NroTransmision = NroTransmision;
+    m_recepcion.reset();
+    ado::unwatchDatabaseFaults(db.gCnn.errors());
     gCartel().CartelCerrar();
     resultado.completa = !invalida;
     resultado.cancelada = cancelada;
@@ -429,6 +430,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         return;
 
     c = ContadoresLista();
+    m_falla.clear();
+    ado::watchDatabaseFaults(db.gCnn.errors());
     ListaEnCurso = m_lista.txtFields[RegistroLista::Proveedor].trimmed();
     m_preciosSinUnidad = esSi(QStringLiteral("PreciosSinUnidad_") + ListaEnCurso);
     m_ultimoCodigo.reset();
@@ -493,20 +496,28 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         }
     };
 
+    // The source is opened and its statement's tables loaded before anything is written: a source
+    // that cannot be read leaves no reception, no price-list header and no stamp behind.
     sources::SourceDatabase origen;
-    if (!origen.openConnectionString(conexion)) {
+    QString sqlOrigen;
+    long filasLista = 0;
+    bool leidaHastaElFinal = false;
+    if (!origen.openConnectionString(conexion) || !origen.rewrite(sentencia, &sqlOrigen)) {
+        resultado.falla = origen.lastError();
         mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
     } else {
-        if (listaCompras())
-            cabecera(QStringLiteral("C"), true);
-        if (listaVentas())
-            cabecera(QStringLiteral("V"), false);
-
         QStringList columnas;
-        long filasLista = 0;
         const bool ok = origen.forEachRow(
             sentencia, [&](const QStringList& cols) { columnas = cols; },
             [&](const std::vector<QVariant>& celdas) {
+                // A source with no row numbers no reception and creates no price-list header.
+                if (filasLista == 0) {
+                    abrirRecepcion();
+                    if (listaCompras())
+                        cabecera(QStringLiteral("C"), true);
+                    if (listaVentas())
+                        cabecera(QStringLiteral("V"), false);
+                }
                 if (filasLista % 50 == 0) {
                     bool abortado = false;
                     gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso),
@@ -522,12 +533,19 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 }
                 ++filasLista;
                 procesarFila(columnas, celdas);
-                return true;
+                return m_falla.isEmpty();
             });
         cerrarTransaccionFila();
-        if (!ok && !origen.lastError().isEmpty())
+        if (!ok && !origen.lastError().isEmpty()) {
+            resultado.falla = origen.lastError();
             mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
+        }
+        leidaHastaElFinal = ok && !cancelada;
     }
+    if (resultado.falla.isEmpty())
+        resultado.falla = m_falla;
+    resultado.filas = filasLista;
+    resultado.completa = leidaHastaElFinal && resultado.falla.isEmpty();
     resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
 
     if (c.Errores > 0) {
@@ -540,7 +558,35 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     }
     // The reception keeps the totals of the run, whatever list ended last.
     m_actualizadosRun += c.Actualizados;
-    pricing::ActualizaTransmision(NroTransmision, m_actualizadosRun, static_cast<double>(Leidos));
+    if (NroTransmision != 0) {
+        pricing::ActualizaTransmision(NroTransmision, m_actualizadosRun, static_cast<double>(Leidos));
+        if (!m_falla.isEmpty())
+            pricing::MarcarRecepcionInterrumpida(NroTransmision);
+    }
+}
+
+// One reception numbers the whole run; it records the source file and the name of the list that
+// gave the run its first row.
+void Sincronizacion::abrirRecepcion()
+{
+    if (NroTransmision != 0)
+        return;
+    m_recepcion = std::make_shared<pricing::RecepcionEnCurso>(m_lista.txtFields[RegistroLista::Tabla],
+                                                              m_lista.txtFields[RegistroLista::Proveedor]);
+    NroTransmision = m_recepcion->numero();
+    if (NroTransmision <= 0) {
+        // Without its reception nothing of the run could be undone: it ends before any row is written.
+        DB_Dll& db = gDB();
+        const QString causa = db.gCnn.errors().count() > 0 ? db.gCnn.errors().first().description : QString();
+        m_recepcion.reset();
+        NroTransmision = 0;
+        throw std::runtime_error(
+            (QStringLiteral("No se pudo registrar la recepcion de precios; no se sincroniza ninguna lista.") +
+             (causa.isEmpty() ? QString() : QStringLiteral("\r\n") + causa))
+                .toLocal8Bit()
+                .toStdString());
+    }
+    pricing::CrearTablaSnapshot();
 }
 
 void Sincronizacion::preProcesar()
@@ -667,14 +713,19 @@ void Sincronizacion::abrirTransaccionFila()
 
 void Sincronizacion::terminarFilaEnLote(const Fila& f)
 {
+    ado::Connection& cn = gDB().gCnn;
+    // A fault of the database itself is no fault of the row's data: the list cannot go on.
+    if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
+        fallaBase(falla->description);
+        return;
+    }
     if (!m_lote.abierto)
         return;
     m_lote.filas.emplace_back(f.IDARTICULO, f.descripcion);
-    ado::Connection& cn = gDB().gCnn;
     if (cn.backend() && cn.backend()->transactionActive() == std::optional<bool>(false)) {
         // The database undid the transaction itself (a time-out, a full disk, ...).
-        lotePerdido(cn.errors().empty() ? QStringLiteral("La base de datos deshizo la grabacion de la fila.")
-                                        : cn.errors().first().description);
+        fallaBase(cn.errors().empty() ? QStringLiteral("La base de datos deshizo la grabacion de la fila.")
+                                      : cn.errors().first().description);
         return;
     }
     if (m_lote.desde.elapsed() >= 100)
@@ -688,7 +739,7 @@ void Sincronizacion::cerrarTransaccionFila()
     ado::Connection& cn = gDB().gCnn;
     if (cn.transactionLevel() == 0) {
         // Someone rolled the transaction back while the rows ran.
-        lotePerdido(QStringLiteral("La base de datos deshizo la grabacion de la fila."));
+        fallaBase(QStringLiteral("La base de datos deshizo la grabacion de la fila."));
         return;
     }
     const ado::ErrorList antes = cn.errors();
@@ -698,26 +749,34 @@ void Sincronizacion::cerrarTransaccionFila()
         m_lote.filas.clear();
         return;
     }
-    lotePerdido(cn.errors().empty() ? QStringLiteral("No se pudo grabar la fila en la base de datos.")
-                                    : cn.errors().first().description);
+    fallaBase(cn.errors().empty() ? QStringLiteral("No se pudo grabar la fila en la base de datos.")
+                                  : cn.errors().first().description);
 }
 
-// The rows of the batch did not reach the database: each is rejected as a failed write is, and
-// the counters go back to what they were before the batch.
-void Sincronizacion::lotePerdido(const QString& error)
+// The database failed under the list (disk full, I/O error, lock time-out, the transaction undone):
+// the rows since the last commit are undone and the list ends unfinished, with the cause in its
+// report and in a message (a line of the day's log when unattended). The rows that did not reach
+// the database are applied by the next run, which reads the source again.
+void Sincronizacion::fallaBase(const QString& causa)
 {
+    if (!m_falla.isEmpty())
+        return;
     ado::Connection& cn = gDB().gCnn;
-    if (cn.transactionLevel() > 0)
-        cn.rollbackTrans();
-    m_lote.abierto = false;
-    auto filas = std::move(m_lote.filas);
-    m_lote.filas.clear();
-    if (m_filaActual && (filas.empty() || filas.back().first != m_filaActual->IDARTICULO ||
-                         filas.back().second != m_filaActual->descripcion))
-        filas.emplace_back(m_filaActual->IDARTICULO, m_filaActual->descripcion);
-    c = m_lote.contadores;
-    for (const auto& [id, descripcion] : filas)
-        reportar(id, descripcion, error);
+    if (m_lote.abierto) {
+        m_lote.abierto = false;
+        m_lote.filas.clear();
+        if (cn.transactionLevel() > 0)
+            cn.rollbackTrans();
+        c = m_lote.contadores;
+    }
+    m_falla = causa.trimmed().isEmpty() ? QStringLiteral("error de la base de datos") : causa.trimmed();
+    reportar(m_filaActual ? m_filaActual->IDARTICULO : QString(),
+             m_filaActual ? m_filaActual->descripcion : QString(),
+             QStringLiteral("Lista interrumpida por un error de la base de datos: ") + m_falla);
+    mensaje(QStringLiteral("La sincronizacion de '") + ListaEnCurso +
+                QStringLiteral("' se interrumpio por un error de la base de datos: ") + m_falla +
+                QStringLiteral("\r\nLas filas no grabadas se aplicaran en la proxima sincronizacion."),
+            16, QStringLiteral("Error de base de datos"));
 }
 
 // The steps of one row, from its fields to its tail.

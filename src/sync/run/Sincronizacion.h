@@ -16,10 +16,15 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QTextStream;
+
+namespace corvina::pricing {
+class RecepcionEnCurso;
+}
 
 namespace corvina::sync {
 
@@ -37,6 +42,11 @@ struct ResultadoLista {
     ContadoresLista contadores;
     bool leida = false; // its rows were read (not skipped by a cancel)
     QString reporte;    // path of its report of rejected rows
+    // The source was opened and read to its end, and every row was applied or rejected for a
+    // fault of its own data. A list that a source error or a database fault ended is not.
+    bool completa = false;
+    QString falla;  // why the list is not complete, when a source or database error ended it
+    long filas = 0; // rows the source gave
 };
 
 // What the caller asks of a run ("run these lists").
@@ -60,10 +70,13 @@ struct PedidoSincronizacion {
 };
 
 struct ResultadoSincronizacion {
-    bool iniciada = false; // the run got past its checks and numbered a reception
+    // The run got past its checks. The reception is numbered when the first list's source gives
+    // its first row: a run whose sources could not be read, or gave no row, numbers none (0).
+    bool iniciada = false;
     bool completa = false; // every ticked list was run (no invalid list ended it)
     bool cancelada = false;
     int NroTransmision = 0;
+    std::shared_ptr<pricing::RecepcionEnCurso> m_recepcion; // marks the reception while the run writes it
     long Leidos = 0;
     std::vector<ResultadoLista> listas;
 };
@@ -135,6 +148,7 @@ private:
     QString ListaSeleccionada;
     QDateTime HoraInicio;
     int NroTransmision = 0;
+    std::shared_ptr<pricing::RecepcionEnCurso> m_recepcion; // marks the reception while the run writes it
     long Leidos = 0;
     double m_actualizadosRun = 0;
     qint64 m_desfaseServidorMs = 0;
@@ -154,7 +168,11 @@ private:
     ContadoresLista c;
     QString m_reporte;
     QString m_ultimoReporte;
-    std::optional<long long> m_ultimoCodigo; // highest numeric article code, read once per list
+    // A database fault (disk full, I/O error, lock time-out, ...) that ended the list in course.
+    QString m_falla;
+    // Highest numeric article code: read when the list starts, and again when another writer
+    // has taken the next one.
+    std::optional<long long> m_ultimoCodigo;
     std::optional<QSet<QString>> m_padresConVariantes;
 
     bool guardarPanel(const PedidoSincronizacion& pedido);
@@ -167,7 +185,8 @@ private:
     void abrirTransaccionFila();
     void cerrarTransaccionFila();
     void terminarFilaEnLote(const Fila& f);
-    void lotePerdido(const QString& error);
+    void fallaBase(const QString& causa);
+    void abrirRecepcion();
     void reportar(const QString& idArticulo, const QString& descripcion, const QString& error);
     void mostrarReporte(const QString& ruta);
     int mensaje(const QString& texto, int estilo, const QString& titulo) const;

@@ -341,8 +341,9 @@ TEST_F(SincronizacionFamiliaTest, RunDoesNotStartWithAnInvalidClassOrWithoutItsR
         QStringLiteral("CREATE TRIGGER sin_recepcion BEFORE INSERT ON MV_TRANSMISIONES BEGIN SELECT "
                        "RAISE(ABORT, 'sin lugar'); END"));
     dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo registrar la recepcion de precios"));
-    EXPECT_FALSE(correr(QStringLiteral("Lista"), {}, false).iniciada);
+    correr(QStringLiteral("Lista"), {}, false);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("FHACTUALIZACION IS NOT NULL")), 0);
 }
 
 TEST_F(SincronizacionFamiliaTest, ArticleWhoseSnapshotFailsIsReportedAndLeftAsItIs)

@@ -374,10 +374,11 @@ TEST_F(SincronizacionTest, RejectedWritesAreReportedAndNeitherCountedAsDoneNorGi
     EXPECT_TRUE(lineas.contains(QStringLiteral("cambio rechazado"))) << lineas.toStdString();
 }
 
-TEST_F(SincronizacionTest, RowsTheDatabaseUndoesAreReportedAndNotCountedAsDone)
+TEST_F(SincronizacionTest, ATransactionTheDatabaseUndoesEndsTheListUnfinished)
 {
     // The database itself undoes the open transaction (as a statement time-out or a full disk
-    // does): every row is either stored and counted, or reported and counted as an error.
+    // does): the list ends there, every row is either stored and counted or undone, and the next
+    // run applies the rest.
     base.connection().executeNative(
         QStringLiteral("CREATE TRIGGER deshace_alta BEFORE INSERT ON V_MA_ARTICULOS WHEN NEW.DESCRIPCION = "
                        "'Deshace' BEGIN SELECT RAISE(ROLLBACK, 'transaccion deshecha'); END"));
@@ -389,27 +390,31 @@ TEST_F(SincronizacionTest, RowsTheDatabaseUndoesAreReportedAndNotCountedAsDone)
                  {QStringLiteral("N-4"), QStringLiteral("Despues"), QStringLiteral("8")}});
     LISTA_CSV("Deshace", "deshace.csv");
     const ResultadoSincronizacion r = correr(QStringLiteral("Deshace"));
-    const ContadoresLista& c = r.listas.at(0).contadores;
+    const ResultadoLista& l = r.listas.at(0);
+    EXPECT_FALSE(l.completa);
+    EXPECT_TRUE(l.falla.contains(QLatin1String("deshizo"))) << l.falla.toStdString();
     const long nuevos =
         base.count(QStringLiteral("V_MA_ARTICULOS"),
                    QStringLiteral("IDARTICULO > '%1'").arg(FmtCodigo(QStringLiteral("3"), 25)));
     const bool cambiado = costo(QStringLiteral("E-1")) == QStringLiteral("25");
-    EXPECT_EQ(c.Altas, nuevos);
-    EXPECT_EQ(c.Actualizados, cambiado ? 1 : 0);
-    EXPECT_EQ(c.Altas + c.Actualizados + c.Errores, 4);
+    EXPECT_EQ(l.contadores.Altas, nuevos);
+    EXPECT_EQ(l.contadores.Actualizados, cambiado ? 1 : 0);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'Deshace'")), 0);
-    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'Despues'")), 1)
-        << "rows after the undone one are written again";
-    QFile reporte(r.listas.at(0).reporte);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'Despues'")), 0)
+        << "no row is read after the database failed";
+    QFile reporte(l.reporte);
     ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
-    const QString lineas = QString::fromUtf8(reporte.readAll());
-    EXPECT_TRUE(lineas.contains(QStringLiteral("\tDeshace\t"))) << lineas.toStdString();
-    if (nuevos == 1) {
-        EXPECT_TRUE(lineas.contains(QStringLiteral("\tPrimero\t"))) << "an undone row is reported";
-    }
-    if (!cambiado) {
-        EXPECT_TRUE(lineas.contains(QStringLiteral("\tCambia de precio\t"))) << lineas.toStdString();
-    }
+    EXPECT_TRUE(
+        QString::fromUtf8(reporte.readAll()).contains(QStringLiteral("\tDeshace\tLista interrumpida")));
+
+    base.connection().executeNative(QStringLiteral("DROP TRIGGER deshace_alta"));
+    EXPECT_TRUE(correr(QStringLiteral("Deshace")).listas.at(0).completa);
+    for (const char* descripcion : {"Primero", "Deshace", "Despues"})
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                             QStringLiteral("DESCRIPCION = '%1'").arg(QLatin1String(descripcion))),
+                  1)
+            << descripcion;
+    EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("25"));
 }
 
 TEST_F(SincronizacionTest, ReceptionHoldsTheRunTotalsAndLeavesOtherTypesAlone)

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Kills the unattended synchronization (kill -9) at random moments (one in four during its
+# start-up, the others at a random point of its row loop) and checks what each kill leaves behind: the database's integrity, no article of the list without its price-list row,
+# and that the next run completes the list to exactly what one uninterrupted run leaves.
+# Outside the test suite: it takes minutes. Needs the built program and the sqlite3 shell.
+#
+#   scripts/kill-test.sh [N=20] [rows=20000]        (CORVINA_BUILD_DIR: the build folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+N="${1:-20}"
+FILAS="${2:-20000}"
+BUILD_DIR="${CORVINA_BUILD_DIR:-build}"
+PROGRAMA="$PWD/$BUILD_DIR/app/corvina"
+EXTENSION="$PWD/$BUILD_DIR/src/platform/ado/corvina_sqlite_ext.so"
+[ -x "$PROGRAMA" ] || { echo "Falta el programa compilado: $PROGRAMA" >&2; exit 2; }
+command -v sqlite3 >/dev/null || { echo "Falta el shell sqlite3 (paquete sqlite3)" >&2; exit 2; }
+
+TRABAJO="$(mktemp -d)"
+trap 'rm -rf "$TRABAJO"' EXIT
+export CORVINA_HOME="$TRABAJO/home"
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$TRABAJO/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY CORVINA_CLAVE_SISTEMA
+
+BASE="$("$PROGRAMA" --crear-demo)"
+CONEXION="@Server=sqlite:$BASE; @DbName=corvina-demo;"
+CLAVE="$(head -c 12 /dev/urandom | base64)"
+printf '%s\n' "$CLAVE" | "$PROGRAMA" --asignar-clave SUPERVISOR "$CONEXION" >/dev/null
+
+# The demo list's source: its own rows (price changes of existing articles) and FILAS new ones.
+ORIGEN="$CORVINA_HOME/demo/lista_demo.csv"
+{
+    cat "$ORIGEN"
+    for ((i = 1; i <= FILAS; i++)); do
+        printf 'K-%d;ARTICULO DE PRUEBA %d;%d;;UNIDAD\n' "$i" "$i" "$((100 + i % 997))"
+    done
+} > "$TRABAJO/lista.csv"
+sed -i 's/^\(DL-100[0-9];[^;]*;\)\([0-9]*\)/\1\27/' "$TRABAJO/lista.csv"
+mv "$TRABAJO/lista.csv" "$ORIGEN"
+
+sql() { sqlite3 -batch -cmd ".timeout 30000" -cmd ".load $EXTENSION" "$BASE" "$@"; }
+sql "PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+cp "$BASE" "$TRABAJO/inicial.db"
+
+correr() {
+    CORVINA_CLAVE_SISTEMA="$CLAVE" "$PROGRAMA" \
+        "$CONEXION @Usuario=SUPERVISOR; @ParametroAdicional=Proveedor Demo;" </dev/null >/dev/null 2>&1
+}
+restaurar() {
+    rm -f "$BASE-wal" "$BASE-shm"
+    cp "$TRABAJO/inicial.db" "$BASE"
+}
+volcar() {
+    sql "SELECT IDARTICULO, CODIGOARTPROVEEDOR, DESCRIPCION, COSTO FROM V_MA_ARTICULOS ORDER BY IDARTICULO;
+         SELECT TIPOLISTA, IDLISTA, IDARTICULO, COSTO FROM V_MA_PRECIOS ORDER BY 1, 2, 3;"
+}
+huerfanos() {
+    sql "SELECT COUNT(*) FROM V_MA_ARTICULOS a WHERE a.CODIGOARTPROVEEDOR LIKE '%K-%' AND NOT EXISTS
+         (SELECT 1 FROM V_MA_PRECIOS p WHERE p.IDARTICULO = a.IDARTICULO AND p.TIPOLISTA = 'C');"
+}
+articulos() { sql "SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%K-%';"; }
+
+# The uninterrupted result.
+restaurar
+inicio=$(date +%s%N)
+correr || { echo "La corrida de referencia termino con error" >&2; exit 1; }
+volcar > "$TRABAJO/referencia.txt"
+echo "Referencia: $(articulos) articulos nuevos en $((($(date +%s%N) - inicio) / 1000000)) ms"
+
+fallas=0
+parciales=0
+for ((k = 1; k <= N; k++)); do
+    restaurar
+    azar=$((RANDOM * 32768 + RANDOM))
+    # The subshell becomes the program, so that the kill reaches the program itself.
+    (exec env CORVINA_CLAVE_SISTEMA="$CLAVE" "$PROGRAMA" \
+        "$CONEXION @Usuario=SUPERVISOR; @ParametroAdicional=Proveedor Demo;" </dev/null >/dev/null 2>&1) &
+    pid=$!
+    inicio=$(date +%s%N)
+    if ((k % 4 == 1)); then
+        # A moment of the start-up: sign-in, access log, reception, loading of the source.
+        sleep "$(printf '0.%03d' $((azar % 1000)))"
+    else
+        # A random point of the row loop, whatever the machine's speed: the kill comes once the
+        # list has written that many articles.
+        meta=$((1 + azar % (FILAS - 1)))
+        while kill -0 "$pid" 2>/dev/null && [ "$(articulos)" -lt "$meta" ]; do
+            sleep 0.02
+        done
+    fi
+    kill -9 "$pid" 2>/dev/null || true
+    espera_ms=$((($(date +%s%N) - inicio) / 1000000))
+    wait "$pid" 2>/dev/null || true
+    integridad="$(sql 'PRAGMA integrity_check;')"
+    sin_precio="$(huerfanos)"
+    escritos="$(articulos)"
+    [ "$escritos" -gt 0 ] && [ "$escritos" -lt "$FILAS" ] && parciales=$((parciales + 1))
+    segunda=0
+    correr || segunda=$?
+    volcar > "$TRABAJO/resultado.txt"
+    interrumpidas="$(sql "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND observaciones LIKE '%(interrumpida)';")"
+    sin_cuentas="$(sql "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND registros_recibidos IS NULL;")"
+    estado="bien"
+    if [ "$integridad" != "ok" ] || [ "$sin_precio" != "0" ] || [ "$segunda" != "0" ] ||
+        ! cmp -s "$TRABAJO/referencia.txt" "$TRABAJO/resultado.txt" || [ "$sin_cuentas" != "0" ]; then
+        estado="FALLA"
+        fallas=$((fallas + 1))
+    fi
+    printf '%2d: kill a los %5d ms, %5d articulos escritos, integridad %s, sin precio %s, segunda corrida %s, recepciones interrumpidas %s: %s\n' \
+        "$k" "$espera_ms" "$escritos" "$integridad" "$sin_precio" "$segunda" "$interrumpidas" "$estado"
+done
+echo "Corridas muertas: $N (con la lista a medio escribir: $parciales); fallas: $fallas"
+[ "$fallas" -eq 0 ]

@@ -1,0 +1,330 @@
+// A list counts as synchronized only when its source was read to the end and every row was
+// applied or rejected for its own data: faults of the database end the list, sources that cannot
+// be read write nothing, and new codes survive another writer taking the next one.
+#include "sync/run/Sincronizacion.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "platform/ado/ErrorNumbers.h"
+#include "platform/system/DesktopOpener.h"
+#include "pricing/RecepcionesPrecios.h"
+#include "support/ForwardingBackend.h"
+#include "sync/run/PlanillaPrueba.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::sync;
+
+class AbridorMudo : public DesktopOpener {
+public:
+    bool open(const QString&) override { return true; }
+};
+
+// The main connection's backend: fails the n-th new-article insert as a full disk does, or lets
+// another program take a code just before the run's insert uses it.
+class BackendConFallas : public ForwardingBackend {
+public:
+    BackendConFallas() : ForwardingBackend(ado::makeSqliteBackend()) {}
+
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        if (sql.contains(QLatin1String("INSERT INTO V_MA_ARTICULOS"), Qt::CaseInsensitive) &&
+            !params.empty()) {
+            ++altas;
+            if (altas == discoLlenoEnAlta) {
+                errors.add(ado::makeError(ado::kAdoFail, QStringLiteral("HY000"), 1105,
+                                          QStringLiteral("database or disk is full"),
+                                          QStringLiteral("SQLite")));
+                ado::BatchResult r;
+                r.failedStatements = 1;
+                return r;
+            }
+            if (altas == otroEscritorEnAlta && otro) {
+                otro->exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) "
+                                          "VALUES ('%1', 'Alta de otro programa', '   1')")
+                               .arg(params[0].toString()));
+                codigoTomado = params[0].toString();
+            }
+        }
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    // Without a transaction every statement commits on its own, so the other connection can write
+    // between the run's statements.
+    bool beginTransaction(ado::ErrorList& errors) override
+    {
+        if (!sinTransacciones)
+            return ForwardingBackend::beginTransaction(errors);
+        errors.add(
+            ado::layerError(ado::kAdoFail, QStringLiteral("HY000"), QStringLiteral("sin transacciones")));
+        return false;
+    }
+
+    int altas = 0;
+    int discoLlenoEnAlta = 0;
+    int otroEscritorEnAlta = 0;
+    bool sinTransacciones = false;
+    TestDatabase* otro = nullptr;
+    QString codigoTomado;
+};
+
+class CorridaIncompletaTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        auto propio = std::make_unique<BackendConFallas>();
+        backend = propio.get();
+        gDB().gCnn.setBackend(std::move(propio));
+        BaseFamiliaTest::SetUp();
+        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
+        ASSERT_TRUE(carpeta.isValid());
+        QDir().mkpath(carpeta.filePath(QStringLiteral("origen")));
+        lista(QStringLiteral("Texto"));
+    }
+    void TearDown() override
+    {
+        setDesktopOpener(anterior);
+        BaseFamiliaTest::TearDown();
+        gDB().gCnn.setBackend(nullptr);
+    }
+
+    QString ruta() const { return carpeta.filePath(QStringLiteral("origen/lista.csv")); }
+
+    void lista(const QString& nombre)
+    {
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                "CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, NULL, '  10', %4, "
+                "'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
+                .arg(texto(nombre),
+                     texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                          "Properties=\"text;HDR=Yes;FMT=Delimited\"")
+                               .arg(carpeta.filePath(QStringLiteral("origen")))),
+                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
+                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
+                     texto(ruta())));
+    }
+
+    // `n` rows of new articles P-01, P-02, ... priced 10, 11, ...
+    void origen(int n)
+    {
+        std::vector<QStringList> filas{
+            {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
+        for (int i = 1; i <= n; ++i)
+            filas.push_back({QStringLiteral("P-%1").arg(i, 2, 10, QLatin1Char('0')),
+                             QStringLiteral("Articulo %1").arg(i), QString::number(9 + i)});
+        escribirCsv(ruta(), filas);
+    }
+
+    ResultadoSincronizacion correr()
+    {
+        RegistroLista registro;
+        registro.InicializarFormulario();
+        Sincronizacion run(registro);
+        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+        PedidoSincronizacion pedido;
+        pedido.listas = {QStringLiteral("Texto")};
+        pedido.silencioso = true;
+        return run.CmdIniciar_Click(pedido);
+    }
+
+    long articulosDeLaLista()
+    {
+        return base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%P-%'"));
+    }
+    // Articles of the list without their purchase price-list row or their history row.
+    long articulosIncompletos()
+    {
+        return base.count(
+            QStringLiteral("V_MA_ARTICULOS"),
+            QStringLiteral("CODIGOARTPROVEEDOR LIKE '%P-%' AND (NOT EXISTS (SELECT 1 FROM "
+                           "V_MA_PRECIOS p WHERE p.IDARTICULO = V_MA_ARTICULOS.IDARTICULO AND "
+                           "p.TIPOLISTA = 'C') OR NOT EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis h "
+                           "WHERE h.IdArticulo = V_MA_ARTICULOS.IDARTICULO))"));
+    }
+    // The state an uninterrupted run leaves: every row once, at its price, codes one after another.
+    void comprobarListaCompleta(int n)
+    {
+        EXPECT_EQ(articulosDeLaLista(), n);
+        EXPECT_EQ(articulosIncompletos(), 0);
+        for (int i = 1; i <= n; ++i) {
+            const QString codigo = QStringLiteral("P-%1").arg(i, 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = '%1'")
+                               .arg(FmtCodigo(codigo, 25))),
+                      QString::number(9 + i))
+                << codigo.toStdString();
+        }
+    }
+    QString reporte(const ResultadoSincronizacion& r)
+    {
+        QFile f(r.listas.at(0).reporte);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    BackendConFallas* backend = nullptr;
+    std::shared_ptr<DesktopOpener> anterior;
+    QTemporaryDir carpeta;
+};
+
+TEST_F(CorridaIncompletaTest, ADiskFullPartWayEndsTheListAndTheNextRunCompletesIt)
+{
+    origen(12);
+    backend->discoLlenoEnAlta = 6;
+    const ResultadoSincronizacion r = correr();
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(r.listas[0].completa);
+    EXPECT_TRUE(r.listas[0].falla.contains(QLatin1String("disk is full"))) << r.listas[0].falla.toStdString();
+    EXPECT_TRUE(reporte(r).contains(QLatin1String("Lista interrumpida por un error de la base de datos")))
+        << reporte(r).toStdString();
+    // The rows after the fault were not read; those of the open stretch were undone whole.
+    EXPECT_LT(articulosDeLaLista(), 6);
+    EXPECT_EQ(articulosIncompletos(), 0);
+    EXPECT_TRUE(
+        leer(QStringLiteral("SELECT FHACTUALIZACION FROM V_TA_TREVALO WHERE Proveedor = 'Texto'")).isEmpty())
+        << "an unfinished list keeps its last synchronization's stamp";
+    EXPECT_EQ(r.listas[0].contadores.Altas, articulosDeLaLista());
+    EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                       .arg(r.NroTransmision)),
+              QStringLiteral("Texto (interrumpida)"));
+
+    backend->discoLlenoEnAlta = 0;
+    const ResultadoSincronizacion r2 = correr();
+    EXPECT_TRUE(r2.listas.at(0).completa) << r2.listas.at(0).falla.toStdString();
+    comprobarListaCompleta(12);
+    // Codes follow on as in one uninterrupted run.
+    EXPECT_EQ(leer(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = '%1'")
+                       .arg(FmtCodigo(QStringLiteral("P-12"), 25))),
+              FmtCodigo(QStringLiteral("12"), 25));
+}
+
+TEST_F(CorridaIncompletaTest, ACodeTakenByAnotherWriterGivesTheArticleTheNextFreeOne)
+{
+    origen(6);
+    backend->sinTransacciones = true;
+    backend->otro = &base;
+    backend->otroEscritorEnAlta = 3;
+    const ResultadoSincronizacion r = correr();
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_TRUE(r.listas[0].completa) << r.listas[0].falla.toStdString();
+    EXPECT_EQ(r.listas[0].contadores.Altas, 6);
+    EXPECT_EQ(r.listas[0].contadores.Errores, 0) << reporte(r).toStdString();
+    ASSERT_FALSE(backend->codigoTomado.isEmpty());
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'")
+                       .arg(backend->codigoTomado)),
+              QStringLiteral("Alta de otro programa"));
+    comprobarListaCompleta(6);
+}
+
+TEST_F(CorridaIncompletaTest, ASourceThatCannotBeReadWritesNothing)
+{
+    struct Caso {
+        const char* nombre;
+        std::function<void(const QString&)> crear;
+    };
+    const std::vector<Caso> casos{
+        {"binario",
+         [](const QString& r) {
+             QFile f(r);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray("CODIGO;DESCRIPCION;PRECIO\r\nP-01;A") + '\0' + "B;10\r\n");
+         }},
+        {"carpeta", [](const QString& r) { ASSERT_TRUE(QDir().mkpath(r)); }},
+        {"fifo", [](const QString& r) { ASSERT_EQ(::mkfifo(QFile::encodeName(r).constData(), 0600), 0); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        QFile::remove(ruta());
+        QDir(ruta()).removeRecursively();
+        caso.crear(ruta());
+        // A source the list editor does not find as a file makes the list invalid before it runs.
+        const ResultadoSincronizacion r = correr();
+        for (const ResultadoLista& l : r.listas) {
+            EXPECT_FALSE(l.completa);
+            EXPECT_FALSE(l.falla.isEmpty());
+        }
+        EXPECT_EQ(r.NroTransmision, 0);
+        EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), 0);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOSCAB"), QStringLiteral("IDLISTA = '  10'")), 0);
+        EXPECT_TRUE(leer(QStringLiteral("SELECT FHACTUALIZACION FROM V_TA_TREVALO WHERE Proveedor = 'Texto'"))
+                        .isEmpty());
+    }
+}
+
+TEST_F(CorridaIncompletaTest, ASourceWithoutDataRowsNumbersNoReception)
+{
+    escribirCsv(ruta(),
+                {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}});
+    const ResultadoSincronizacion r = correr();
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_TRUE(r.listas[0].completa);
+    EXPECT_EQ(r.listas[0].filas, 0);
+    EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOSCAB"), QStringLiteral("IDLISTA = '  10'")), 0);
+}
+
+// The reception records the list that gave the run its rows, whoever started it.
+TEST_F(CorridaIncompletaTest, TheReceptionRecordsTheSourceFileAndTheListName)
+{
+    origen(2);
+    const ResultadoSincronizacion r = correr();
+    ASSERT_NE(r.NroTransmision, 0);
+    EXPECT_EQ(leer(QStringLiteral("SELECT Ubicacion_Archivo FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                       .arg(r.NroTransmision)),
+              ruta());
+    EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                       .arg(r.NroTransmision)),
+              QStringLiteral("Texto"));
+}
+
+// A reception whose run was killed keeps NULL counts; the next run completes it from its history
+// rows and marks it, but leaves alone the one a live run is writing.
+TEST_F(CorridaIncompletaTest, AReceptionAKilledRunLeftWithoutCountsIsCompletedByTheNextRun)
+{
+    const QString home = carpeta.filePath(QStringLiteral("home"));
+    const QByteArray homeAnterior = qgetenv("CORVINA_HOME");
+    qputenv("CORVINA_HOME", home.toLocal8Bit());
+    base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, observaciones, ANULADO) "
+                             "VALUES ('P', 7, 'Texto', 0)"));
+    for (const char* tipo : {"M", "M", "A"})
+        base.exec(
+            QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, IdArticulo, PrecioProv, PrecioProvAnt, "
+                           "Transmision) VALUES ('%1', '1', 10, 9, 7)")
+                .arg(QLatin1String(tipo)));
+    {
+        const pricing::RecepcionEnCurso viva(QStringLiteral("otra.csv"), QStringLiteral("Otra"));
+        origen(1);
+        const ResultadoSincronizacion r = correr();
+        ASSERT_NE(r.NroTransmision, 0);
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Transmision = 7")),
+            QStringLiteral("2"));
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT registros_enviados FROM MV_TRANSMISIONES WHERE Transmision = 7")),
+            QStringLiteral("3"));
+        EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = 7")),
+                  QStringLiteral("Texto (interrumpida)"));
+        EXPECT_EQ(
+            base.count(QStringLiteral("MV_TRANSMISIONES"),
+                       QStringLiteral("Transmision = %1 AND registros_recibidos IS NULL").arg(viva.numero())),
+            1)
+            << "a reception a live run writes is not touched";
+        EXPECT_NE(
+            leer(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                     .arg(r.NroTransmision)),
+            QString());
+    }
+    if (homeAnterior.isEmpty())
+        qunsetenv("CORVINA_HOME");
+    else
+        qputenv("CORVINA_HOME", homeAnterior);
+}
+
+} // namespace
+} // namespace corvina::test

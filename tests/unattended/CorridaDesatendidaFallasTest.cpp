@@ -1,0 +1,221 @@
+// The unattended road with the real run over a family database: a run that did not apply its
+// file whole stores no hash and ends with a non-zero code, so the next run is not skipped.
+#include "unattended/EntornoDesatendido.h"
+
+#include "unattended/EjecutorCorrida.h"
+#include "unattended/HashArchivo.h"
+#include "unattended/SincronizacionDesatendida.h"
+
+#include "platform/ado/ErrorNumbers.h"
+#include "platform/system/DesktopOpener.h"
+#include "support/ForwardingBackend.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvina::test {
+namespace {
+
+class AbridorMudo : public DesktopOpener {
+public:
+    bool open(const QString&) override { return true; }
+};
+
+// Fails the n-th new-article insert as a full disk does.
+class BackendDiscoLleno : public ForwardingBackend {
+public:
+    BackendDiscoLleno() : ForwardingBackend(ado::makeSqliteBackend()) {}
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        if (fallarEnAlta > 0 && !params.empty() &&
+            sql.contains(QLatin1String("INSERT INTO V_MA_ARTICULOS"), Qt::CaseInsensitive) &&
+            ++altas == fallarEnAlta) {
+            errors.add(ado::makeError(ado::kAdoFail, QStringLiteral("HY000"), 1105,
+                                      QStringLiteral("database or disk is full"), QStringLiteral("SQLite")));
+            ado::BatchResult r;
+            r.failedStatements = 1;
+            return r;
+        }
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    int fallarEnAlta = 0;
+    int altas = 0;
+};
+
+// The real run, with something done to the source while it runs.
+class EjecutorConMolestia : public EjecutorSincronizacion {
+public:
+    ResultadoSincronizacion sincronizar(const QString& nombreLista) override
+    {
+        if (durante)
+            durante();
+        ResultadoSincronizacion r = real.sincronizar(nombreLista);
+        if (despues)
+            despues();
+        return r;
+    }
+    EjecutorCorrida real;
+    std::function<void()> durante;
+    std::function<void()> despues;
+};
+
+class CorridaDesatendidaFallasTest : public EntornoDesatendido {
+protected:
+    void SetUp() override
+    {
+        auto propio = std::make_unique<BackendDiscoLleno>();
+        backend = propio.get();
+        gDB().gCnn.setBackend(std::move(propio));
+        EntornoDesatendido::SetUp();
+        m_dialogosAnteriores = setDialogs(makeDialogosDesatendidos());
+        m_ejecutorAnterior = setEjecutorSincronizacion(ejecutor);
+        m_abridorAnterior = setDesktopOpener(std::make_shared<AbridorMudo>());
+        gUsuarioSistema = QStringLiteral("ANA");
+        QDir().mkpath(enDatos(QStringLiteral("origen")));
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Lista, Tabla, Hoja, SoloAlta, "
+                "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                "PreProcesoGeneraArchivo) VALUES ('Lista A', %1, %2, '  10', %3, 'Hoja1$', 0, 0, 1, 0, "
+                "0, '', 0)")
+                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                          "Properties=\"text;HDR=Yes;FMT=Delimited\"")
+                               .arg(enDatos(QStringLiteral("origen")))),
+                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
+                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
+                     texto(origen())));
+    }
+    void TearDown() override
+    {
+        setDesktopOpener(m_abridorAnterior);
+        setEjecutorSincronizacion(m_ejecutorAnterior);
+        setDialogs(m_dialogosAnteriores);
+        gUsuarioSistema.clear();
+        EntornoDesatendido::TearDown();
+        gDB().gCnn.setBackend(nullptr);
+    }
+
+    QString origen() const { return enDatos(QStringLiteral("origen/lista.csv")); }
+    static QByteArray filas(int n)
+    {
+        QByteArray t = "CODIGO;DESCRIPCION;PRECIO\r\n";
+        for (int i = 1; i <= n; ++i)
+            t += QStringLiteral("P-%1;Articulo %1;%2\r\n").arg(i).arg(9 + i).toUtf8();
+        return t;
+    }
+    int correr() { return SincronizarListaSilenciosa(QStringLiteral("Lista A")); }
+    QString hash() { return dato(QStringLiteral("UltimoHashProcesado")); }
+    QString dato(const QString& columna)
+    {
+        return leer(QStringLiteral("SELECT %1 FROM V_TA_TREVALO WHERE Proveedor = 'Lista A'").arg(columna));
+    }
+    // Every row of the list once, at its price, with its price-list row: as one uninterrupted run.
+    void comprobarCompleta(int n)
+    {
+        EXPECT_EQ(
+            base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%P-%'")),
+            n);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
+                             QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
+                  n);
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = '%1'")
+                           .arg(FmtCodigo(QStringLiteral("P-%1").arg(n), 25))),
+                  QString::number(9 + n));
+        EXPECT_EQ(hash(), HashArchivo(origen()));
+    }
+    QString log() const { return lineasLog().join(QLatin1Char('\n')); }
+
+    BackendDiscoLleno* backend = nullptr;
+    std::shared_ptr<EjecutorConMolestia> ejecutor = std::make_shared<EjecutorConMolestia>();
+
+private:
+    std::shared_ptr<Dialogs> m_dialogosAnteriores;
+    std::shared_ptr<EjecutorSincronizacion> m_ejecutorAnterior;
+    std::shared_ptr<DesktopOpener> m_abridorAnterior;
+};
+
+TEST_F(CorridaDesatendidaFallasTest, ASourceCutShortWhileTheRunReadsItIsReadAgainByTheNextRun)
+{
+    escribir(origen(), filas(10));
+    // A supplier's upload rewrites the file while the run reads it: the run sees three rows,
+    // the file ends up whole again.
+    ejecutor->durante = [this] { escribir(origen(), filas(3)); };
+    ejecutor->despues = [this] { escribir(origen(), filas(10)); };
+    EXPECT_EQ(correr(), SalidaDesatendida::SincronizacionFallida);
+    EXPECT_TRUE(log().contains(QLatin1String("cambio mientras se leia"))) << log().toStdString();
+    EXPECT_EQ(hash(), QString());
+
+    ejecutor->durante = nullptr;
+    ejecutor->despues = nullptr;
+    EXPECT_EQ(correr(), SalidaDesatendida::Correcta) << log().toStdString();
+    EXPECT_FALSE(log().contains(QLatin1String("se omite"))) << "the next run is not skipped";
+    comprobarCompleta(10);
+    EXPECT_EQ(correr(), SalidaDesatendida::Correcta);
+    EXPECT_TRUE(lineasLog().last().startsWith(QLatin1String("Sin cambios en 'Lista A'")));
+}
+
+TEST_F(CorridaDesatendidaFallasTest, ADiskFullPartWayFailsTheRunAndTheNextOneCompletesTheList)
+{
+    escribir(origen(), filas(10));
+    backend->fallarEnAlta = 4;
+    EXPECT_EQ(correr(), SalidaDesatendida::SincronizacionFallida);
+    EXPECT_TRUE(
+        log().contains(QLatin1String("No se pudo sincronizar la lista 'Lista A': database or disk is full")))
+        << log().toStdString();
+    EXPECT_EQ(hash(), QString());
+    EXPECT_TRUE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());
+
+    backend->fallarEnAlta = 0;
+    EXPECT_EQ(correr(), SalidaDesatendida::Correcta) << log().toStdString();
+    comprobarCompleta(10);
+}
+
+TEST_F(CorridaDesatendidaFallasTest, ASourceThatCannotBeReadNamesItsCauseAndWritesNothing)
+{
+    struct Caso {
+        const char* nombre;
+        std::function<void()> crear;
+        int salida;
+        const char* enLog;
+    };
+    const std::vector<Caso> casos{
+        {"carpeta", [this] { QDir().mkpath(origen()); }, SalidaDesatendida::OrigenIlegible, "es una carpeta"},
+        {"fifo", [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(origen()).constData(), 0600), 0); },
+         SalidaDesatendida::OrigenIlegible, "no es un archivo comun"},
+        {"sin permiso",
+         [this] {
+             escribir(origen(), filas(2));
+             QFile::setPermissions(origen(), QFileDevice::WriteOwner);
+         },
+         SalidaDesatendida::OrigenIlegible, "sin permiso de lectura"},
+        {"binario",
+         [this] { escribir(origen(), QByteArray("CODIGO;DESCRIPCION;PRECIO\r\nP-1;") + '\0' + ";1\r\n"); },
+         SalidaDesatendida::SincronizacionFallida, "no es un archivo de texto delimitado"},
+        {"vacio", [this] { escribir(origen(), QByteArray()); }, SalidaDesatendida::OrigenSinFilas,
+         "esta vacio (0 bytes)"},
+        {"encabezado", [this] { escribir(origen(), filas(0)); }, SalidaDesatendida::OrigenSinFilas,
+         "no tiene filas de datos"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        // The superuser reads any file.
+        if (QByteArray(caso.nombre) == "sin permiso" && ::geteuid() == 0)
+            continue;
+        QFile::remove(origen());
+        QDir(origen()).removeRecursively();
+        caso.crear();
+        EXPECT_EQ(correr(), caso.salida);
+        EXPECT_TRUE(log().contains(QLatin1String(caso.enLog))) << log().toStdString();
+        EXPECT_FALSE(log().contains(QLatin1String("Archivo origen no existe")));
+        EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), 0);
+        // A source with a header alone still stamps the list with zero counts.
+        if (caso.salida != SalidaDesatendida::OrigenSinFilas) {
+            EXPECT_TRUE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());
+        }
+        EXPECT_EQ(hash(), QString());
+    }
+}
+
+} // namespace
+} // namespace corvina::test
