@@ -201,6 +201,12 @@ TEST_F(ReplicacionTest, RowReachesEachPointOfSaleAndTheGroupAsTheirSettingsAllow
         << "a change of letter case only is not sent";
     EXPECT_EQ(leerEn(grupo, QStringLiteral("SELECT usuario FROM V_MA_ARTICULOS")), QString())
         << "columns the main row has Null are sent too";
+    // Equal now: no statement reaches the group (one would be refused and reported).
+    grupo.execNative(QStringLiteral("CREATE TRIGGER sin_cambios BEFORE UPDATE ON V_MA_ARTICULOS BEGIN SELECT "
+                                    "RAISE(ABORT, 'no debia llegar'); END"));
+    for (int i = 0; i < 3; ++i)
+        dialogos->expectMessage(AnswerOK);
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), OperacionReplicacion::Grabar, articulo7);
 
     // Settings reach every point of sale whatever its class flags; a rejected update is recorded.
     pdv2.execNative(
