@@ -384,13 +384,20 @@ void ReiniciarTotalesCompuestos()
     totales().reset();
 }
 
-void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString& IdArticulo,
-                               const QString& MonedaInsumos, bool NivelPrincipal)
+namespace {
+
+// One call of the roll-up. A nested call is given the settings its outer call has just read (one
+// thread: nothing can change them in between).
+void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, const QString& MonedaInsumos,
+                bool NivelPrincipal, const Ajustes* heredados)
 {
     ado::Recordset compuestos;
     try {
         Ajustes a;
-        paso([&] { a = leerAjustes(); });
+        if (heredados)
+            a = *heredados;
+        else
+            paso([&] { a = leerAjustes(); });
         paso([&] { AbrirConValores(kComposites, {FmtCodigo(IdArticulo.trimmed(), 25)}, compuestos); });
         const long filas = compuestos.isOpen() ? compuestos.recordCount() : 0;
         long posicion = 1;
@@ -416,11 +423,19 @@ void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString&
                     paso([&] { preciosVenta(a, codigo, idLeido, nuevo); });
             }
             if (NivelPrincipal)
-                ActualizarCostoCompuestos(FormularioProgreso, idLeido, MonedaInsumos, false);
+                actualizar(FormularioProgreso, idLeido, MonedaInsumos, false, &a);
         }
     } catch (const FinLlamada&) {
     }
     gDB().CierraRecordset(compuestos);
+}
+
+} // namespace
+
+void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString& IdArticulo,
+                               const QString& MonedaInsumos, bool NivelPrincipal)
+{
+    actualizar(FormularioProgreso, IdArticulo, MonedaInsumos, NivelPrincipal, nullptr);
 }
 
 CostosCompuestos& costosCompuestos()
