@@ -231,5 +231,37 @@ TEST_F(ReplicacionTest, RowReachesEachPointOfSaleAndTheGroupAsTheirSettingsAllow
     EXPECT_EQ(pdv1.count(QStringLiteral("V_MA_ARTICULOS")), 1);
 }
 
+TEST_F(ReplicacionTest, ConfiguredLoginIsTriedAndAnUnreachableServerIsRecorded)
+{
+    QTemporaryDir datos;
+    ASSERT_TRUE(datos.isValid());
+    const QByteArray anterior = qgetenv("CORVINA_HOME");
+    qputenv("CORVINA_HOME", datos.path().toUtf8());
+    FijarArchivoClaveParaPruebas(datos.filePath(QStringLiteral("clave.key")));
+    {
+        QFile ini(datos.filePath(QStringLiteral("corvina.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Replicacion]\nUsuario_pdv=replica\nClave_pdv=%1\n")
+                      .arg(EncriptarClave(QStringLiteral("secreta")))
+                      .toUtf8());
+    }
+    // The login is configured, so the point of sale is tried: no SQL Server answers on this machine,
+    // and the port after ":" is dropped as for every point of sale.
+    puntoDeVenta("   1", QStringLiteral("127.0.0.1:1"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo conectar al Punto de ventas Local    1"));
+    ActualizaGEmpresas(QStringLiteral("TA_CONFIGURACION"), OperacionReplicacion::Grabar,
+                       {{QStringLiteral("CLAVE"), QStringLiteral("X")}});
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TPV"),
+                         QStringLiteral("CONECTADO = 0 AND ULTIMA_DETECCION IS NOT NULL")),
+              1);
+    EXPECT_EQ(gDBRemoto().gUsuario, QStringLiteral("replica"));
+    EXPECT_EQ(gDBRemoto().gServidor, QStringLiteral("127.0.0.1"));
+    FijarArchivoClaveParaPruebas(QString());
+    if (anterior.isNull())
+        qunsetenv("CORVINA_HOME");
+    else
+        qputenv("CORVINA_HOME", anterior);
+}
+
 } // namespace
 } // namespace corvina::test
