@@ -12,6 +12,9 @@
 #                                   of 100,000 articles, beside the same inserts and updates done
 #                                   set-wise in SQL on a copy (INSERT ... SELECT, UPDATE ... FROM
 #                                   over the loaded source table). Ratio = ours / baseline.
+#                                   Then the same run with the list's option to update composite
+#                                   articles on (every tenth article is an input of a composite of
+#                                   3 to 10 inputs, nesting 3 levels deep), beside the run without it.
 #   bash scripts/bench.sh translator the SQL Server translator and the statement splitter on large
 #                                   inputs (thousands of names, deep nesting, 10,000 statements, a
 #                                   trigger body of 100,000 statements), ours beside SQLite preparing
@@ -71,7 +74,7 @@ $(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)"
 
 bench_run() {
   local rows="${BENCH_ROWS:-100000}"
-  local data="$BUILD_DIR/bench-data/run-$rows"
+  local data="$BUILD_DIR/bench-data/run-c-$rows"
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j3 --target bench_run >/dev/null
   local exe="$BUILD_DIR/tests/bench/run/bench_run"
@@ -89,6 +92,11 @@ bench_run() {
   printf '%-22s: %8.3f s  %6.1f MB\n' "SQL por conjuntos" "$bt" "$bm"
   printf '%-22s: %8.3f s  %6.1f MB   %.1f veces la base\n' "Corvina sincronizacion" "$ot" "$om" "$(echo "$ot / $bt" | bc -l)"
   echo "  $ours"
+  local comp ct cm
+  comp=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data")
+  ct=$(echo "$comp" | field seconds); cm=$(echo "$comp" | field peak_mb)
+  printf '%-22s: %8.3f s  %6.1f MB   %.2f veces la corrida sin la opcion\n' "Corvina con compuestos" "$ct" "$cm" "$(echo "$ct / $ot" | bc -l)"
+  echo "  $comp"
 }
 
 bench_translator() {

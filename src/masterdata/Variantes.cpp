@@ -159,6 +159,24 @@ bool TieneInsumos(const QString& IdArticulo)
 {
     try {
         ado::Recordset rs;
+        // Asked for every article a run writes when composites follow their inputs: on the family's
+        // own dialects the code is bound, so the statement is translated and prepared once.
+        DB_Dll& db = gDB();
+        const ado::Dialect dialecto = db.gCnn.isOpen() ? db.gCnn.dialect() : ado::Dialect::Native;
+        if (dialecto == ado::Dialect::SqlServer || dialecto == ado::Dialect::SqlServerOnSqlite) {
+            const ado::ErrorMark desde = db.gCnn.errors().mark();
+            if (rs.open(QStringLiteral(
+                            "SELECT TOP 1 v_ma_insumos.IdArticulo FROM V_MA_INSUMOS INNER JOIN "
+                            "V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO "
+                            "where V_MA_INSUMOS.idarticuloINSUMO = ? and v_ma_articulos.ActualizaCosto = 1"),
+                        db.gCnn, {FmtCodigo(IdArticulo, 25)})) {
+                const bool tiene = hayFila(rs);
+                rs.close();
+                return tiene;
+            }
+            // The data-access class reports the failure and recovers a lost link.
+            db.gCnn.errors().dropSince(desde);
+        }
         abrir(QStringLiteral("SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, "
                              "V_MA_ARTICULOS.COSTO AS Costo ") +
                   QStringLiteral(" FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "

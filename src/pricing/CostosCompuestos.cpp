@@ -1,28 +1,442 @@
 #include "pricing/CostosCompuestos.h"
 
-#include <QDebug>
+#include "common/Configuracion.h"
+#include "data/DB_Dll.h"
+#include "data/Sesion.h"
+#include "masterdata/Stock.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
+#include "platform/koranet/ValueFormats.h"
+#include "platform/system/Dialogs.h"
+#include "pricing/ConfirmarActualizacion.h"
+#include "pricing/ConsultaParametrizada.h"
+#include "pricing/Replicacion.h"
+#include "pricing/clsTotales.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <limits>
 
 namespace corvina::pricing {
 
 namespace {
 
-class SinCompuestos : public CostosCompuestos {
+constexpr long kErrorNulo = 94;
+
+std::unique_ptr<clsTotales>& totales()
+{
+    static std::unique_ptr<clsTotales> t;
+    return t;
+}
+
+// Leaves this call of the roll-up (the operator chose neither Retry nor Ignore).
+struct FinLlamada {};
+
+// One step under the roll-up's handler.
+template <typename F> void paso(F&& f)
+{
+    for (;;) {
+        try {
+            f();
+            return;
+        } catch (const NumberedError& e) {
+            const int r = MostrarError(e);
+            if (r == AnswerRetry)
+                continue;
+            if (r == AnswerIgnore)
+                return;
+            throw FinLlamada{};
+        }
+    }
+}
+
+bool hayFila(const ado::Recordset& rs)
+{
+    return rs.isOpen() && !rs.eof() && !rs.bof();
+}
+
+// A column that must hold a value: Null is an invalid use of Null, as for the original.
+ado::Value requerido(const ado::Recordset& rs, const QString& nombre)
+{
+    const ado::Value v = rs.value(nombre);
+    if (v.isNull())
+        throw NumberedError(kErrorNulo, QStringLiteral("Uso no válido de Null (%1)").arg(nombre));
+    return v;
+}
+
+Money aMoneda(const ado::Value& v)
+{
+    return TextoAMoneda(TextoCampo(v));
+}
+
+// Money-rounded: to the configured number of decimals.
+Money redondeado(Money m)
+{
+    return TextoAMoneda(FmtMoneda(m, ModoDecimales::Configurado));
+}
+
+// A statement of the roll-up: a rejected one is shown with its first error and the roll-up goes on.
+void ejecutar(const QString& sql, const Valores& valores)
+{
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    EjecutarConValores(sql, valores);
+    if (db.gCnn.errors().count() > 0) {
+        const QString descripcion = db.gCnn.errors().first().description;
+        db.gCnn.errors().clear();
+        dialogs().message(descripcion, MsgStyle::OKOnly, QString());
+    }
+}
+
+const QString kComposites = QStringLiteral(
+    "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS Costo FROM "
+    "V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO where "
+    "V_MA_INSUMOS.idarticuloINSUMO = ? and v_ma_articulos.ActualizaCosto = 1");
+
+struct Ajustes {
+    QString clase; // k: the supplier list-price class, "" for none
+    bool mkup = false;
+    bool borrador = false;
+};
+
+Ajustes leerAjustes()
+{
+    Ajustes a;
+    a.clase = Cfg(QStringLiteral("CLASEPRECIOLISTAPROV")).trimmed();
+    if (a.clase.isEmpty() && Cfg(QStringLiteral("RETAIL")) == QLatin1String("SI"))
+        a.clase = QStringLiteral("1");
+    a.mkup = Cfg(QStringLiteral("RespetarMKUP")) == QLatin1String("SI");
+    a.borrador = Cfg(QStringLiteral("PreciosArticulosPorBorrador")) == QLatin1String("SI");
+    return a;
+}
+
+// The cost of one recipe line, at the configured decimals.
+Money costoLinea(const ado::Recordset& receta, double cantidad, const QString& MonedaInsumos)
+{
+    const QString insumo = TextoCampo(receta.value(QStringLiteral("IdArticuloInsumo")));
+    ado::Recordset art;
+    AbrirConValores(QStringLiteral("Select * from v_ma_articulos where idarticulo = ?"),
+                    {FmtCodigo(insumo, 25)}, art);
+    if (!hayFila(art)) {
+        gDB().CierraRecordset(art);
+        return Money();
+    }
+    const auto precio = [&] {
+        if (!totales())
+            totales() = std::make_unique<clsTotales>();
+        PedidoPrecio p;
+        p.CodArticulo = insumo;
+        p.FechaCPte = Regional::formatDate(QDate::currentDate());
+        p.MonedaCpte = MonedaInsumos;
+        // The input's master row is open already: the lookup prices that row instead of
+        // finding the article again by its code, which leads to the same row.
+        p.RsArt23 = &art;
+        return totales()->ImporteLista(p);
+    };
+    const ado::Value unidadArt = art.value(QStringLiteral("idUnidad"));
+    const ado::Value unidadFila = receta.value(QStringLiteral("IdUnidadInsumo"));
+    const bool distintas = !unidadArt.isNull() && !unidadFila.isNull() &&
+                           TextoCampo(unidadArt).trimmed() != TextoCampo(unidadFila).trimmed();
+    Money linea;
+    if (distintas) {
+        QString operador, comparar;
+        double coeficiente = 0;
+        bool sinUnidad = false;
+        if (!IdArticuloTieneEquivalencias(insumo.trimmed(), TextoCampo(unidadFila).trimmed(), operador,
+                                          comparar, coeficiente, sinUnidad)) {
+            dialogs().message(QStringLiteral("No tiene equivalencia informada"),
+                              MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("ATENCION"));
+        } else {
+            linea = Cy(AplicarEquivalencia(precio(), operador, coeficiente).toDouble() * cantidad);
+        }
+    } else {
+        linea = Cy(precio().toDouble() * cantidad);
+    }
+    gDB().CierraRecordset(art);
+    return redondeado(linea);
+}
+
+// The cost of the recipe's inputs; false when the composite has no recipe rows.
+bool costoMateriales(const QString& composite, const QString& MonedaInsumos, Money& total)
+{
+    ado::Recordset receta;
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_INSUMOS where V_MA_INSUMOS.idarticulo = ?"),
+                    {composite}, receta);
+    const bool conReceta = hayFila(receta);
+    total = Money();
+    for (; hayFila(receta); receta.moveNext()) {
+        paso([&] {
+            const double cantidad = requerido(receta, QStringLiteral("Cantidad")).toDouble();
+            total = total + costoLinea(receta, cantidad, MonedaInsumos);
+        });
+    }
+    gDB().CierraRecordset(receta);
+    return conReceta;
+}
+
+Money costoManoDeObra(const QString& idLeido)
+{
+    ado::Recordset tareas;
+    AbrirConValores(
+        QStringLiteral("SELECT V_MA_INSUMOSTAREAS.*, V_TA_Tareas.ValorCosto AS ValorCosto FROM "
+                       "V_MA_INSUMOSTAREAS INNER JOIN V_TA_Tareas ON V_MA_INSUMOSTAREAS.IdTarea = "
+                       "V_TA_Tareas.IdTarea WHERE V_MA_INSUMOSTAREAS.IDARTICULO = ?"),
+        {FmtCodigo(idLeido, 25)}, tareas);
+    Money total;
+    for (; hayFila(tareas); tareas.moveNext()) {
+        paso([&] {
+            Money minutos = aMoneda(requerido(tareas, QStringLiteral("Minutos")));
+            const double s = requerido(tareas, QStringLiteral("Segundos")).toDouble();
+            if (s < std::numeric_limits<std::int16_t>::min() || s > std::numeric_limits<std::int16_t>::max())
+                raiseError(ErrorNumber::Overflow, QStringLiteral("Segundos"));
+            auto segundos = static_cast<std::int16_t>(s);
+            const Money horas = HorasDeMinutosSegundos(minutos, segundos);
+            total = total + horas * aMoneda(requerido(tareas, QStringLiteral("ValorCosto")));
+        });
+    }
+    gDB().CierraRecordset(tareas);
+    return total;
+}
+
+void escribirArticulo(const Ajustes& a, const QString& codigo, const QString& IdArticulo, Money nuevo)
+{
+    if (a.clase.isEmpty()) {
+        ejecutar(QStringLiteral("update v_ma_articulos set desdetrigger = 0, usuario = ?,Costo = ? where "
+                                "idarticulo = ?"),
+                 {gUsuarioSistema, monto(nuevo), codigo});
+        return;
+    }
+    // The class names a column: only a price class 1 to 8 does.
+    bool ok = false;
+    const int k = a.clase.toInt(&ok);
+    if (!ok || k < 1 || k > 8)
+        throw NumberedError(
+            ErrorNumber::InvalidArgument,
+            QStringLiteral("La clase de precio de la lista del proveedor (\"%1\") no es valida")
+                .arg(a.clase));
+    ejecutar(
+        QStringLiteral("update v_ma_articulos set desdetrigger = 0,usuario = ?, OBSERVACIONES = ?,Precio") +
+            QString::number(k) + QStringLiteral(" = ?,Costo = ? where idarticulo = ?"),
+        {gUsuarioSistema, QStringLiteral("CAMBIA COSTO ") + IdArticulo.trimmed(), monto(nuevo), monto(nuevo),
+         codigo});
+}
+
+void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::Value& idListaFila,
+                      Money nuevo, Money precio)
+{
+    const QString lista = FmtCodigo(TextoCampo(idListaFila).trimmed(), 4);
+    DB_Dll& db = gDB();
+    ado::Recordset borrador;
+    AbrirConValores(
+        QStringLiteral("SELECT * FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND TIPOLISTA = ? and "
+                       "idlista = ?"),
+        {codigo, QStringLiteral("V"), lista}, borrador);
+    if (!borrador.isOpen())
+        return;
+    ado::Recordset cab;
+    AbrirConValores(
+        QStringLiteral("SELECT TOP 1 NOMBRE FROM V_MA_PRECIOSCAB with(nolock) WHERE IDLISTA = ? AND "
+                       "TIPOLISTA = ?"),
+        {lista, QStringLiteral("V")}, cab);
+    const QString nombre = hayFila(cab) ? TextoCampo(cab.value(0)).trimmed() : QString();
+    db.CierraRecordset(cab);
+    if (borrador.eof())
+        borrador.addNew();
+    borrador.setValue(QStringLiteral("idLista"), lista);
+    borrador.setValue(QStringLiteral("Nombre"), nombre);
+    borrador.setValue(QStringLiteral("IdArticulo"), idLeido);
+    borrador.setValue(QStringLiteral("costo"), monto(nuevo));
+    borrador.setValue(QStringLiteral("Precio4"), monto(precio));
+    borrador.setValue(QStringLiteral("desdetrigger"), 0);
+    borrador.setValue(QStringLiteral("TipoLista"), QStringLiteral("V"));
+    borrador.setValue(QStringLiteral("Usuario"), gUsuarioSistema);
+    db.gCnn.errors().clear();
+    if (!borrador.update()) {
+        const QString descripcion = db.gCnn.errors().count() > 0
+                                        ? db.gCnn.errors().first().description
+                                        : QStringLiteral("No se pudo grabar el borrador");
+        db.gCnn.errors().clear();
+        borrador.cancelUpdate();
+        db.CierraRecordset(borrador);
+        dialogs().message(descripcion, MsgStyle::OKOnly, QString());
+        return;
+    }
+    db.CierraRecordset(borrador);
+    ActualizaGEmpresas(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
+                       {{QStringLiteral("IDARTICULO"), idLeido},
+                        {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                        {QStringLiteral("idlista"), lista}});
+}
+
+void preciosVenta(const Ajustes& a, const QString& codigo, const QString& idLeido, Money nuevo)
+{
+    ado::Recordset precios;
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO=? AND TIPOLISTA='V'"),
+                    {codigo}, precios);
+    for (; hayFila(precios); precios.moveNext()) {
+        paso([&] {
+            QCoreApplication::processEvents();
+            QString id = TextoCampo(precios.value(QStringLiteral("IdArticulo")));
+            const Money precio =
+                CalcularPrecioArticulo(id, nuevo, aMoneda(requerido(precios, QStringLiteral("Utilidad"))),
+                                       aMoneda(requerido(precios, QStringLiteral("Precio4"))), false,
+                                       requerido(precios, QStringLiteral("ConIva")).toBool());
+            if (!a.borrador) {
+                ejecutar(QStringLiteral(
+                             "UPDATE V_MA_PRECIOS SET DESDETRIGGER = 0,usuario = ?, COSTO = ?, PRECIO4 =? "
+                             "WHERE IDARTICULO =  ? AND TIPOLISTA='V' AND IDLISTA=?"),
+                         {gUsuarioSistema, monto(nuevo), monto(precio), codigo,
+                          precios.value(QStringLiteral("idLista"))});
+            } else {
+                escribirBorrador(idLeido, codigo, precios.value(QStringLiteral("idLista")), nuevo, precio);
+            }
+        });
+    }
+    gDB().CierraRecordset(precios);
+}
+
+class ConVentana : public CostosCompuestos {
 public:
     void RecalcularCompuestos(const QString& IdArticulo) override
     {
-        qInfo().noquote() << QStringLiteral(
-                                 "Costos de compuestos: el recalculo no esta disponible (articulo %1).")
-                                 .arg(IdArticulo.trimmed());
+        // The confirmation, driven without a window.
+        ConfirmarActualizacion confirmar;
+        confirmar.ArticuloPrincipal = IdArticulo;
+        confirmar.Insumos = true;
+        confirmar.Form_Activate();
+        confirmar.EnSilencio = true;
+        confirmar.cmdAutorizar_Click();
     }
 };
 
 std::shared_ptr<CostosCompuestos>& instancia()
 {
-    static std::shared_ptr<CostosCompuestos> s = std::make_shared<SinCompuestos>();
+    static std::shared_ptr<CostosCompuestos> s = std::make_shared<ConVentana>();
     return s;
 }
 
 } // namespace
+
+Money HorasDeMinutosSegundos(Money& Minutos, std::int16_t& Segundos)
+{
+    Minutos = Minutos + Cy(Segundos / 60.0);
+    return Cy(Minutos.toDouble() / 60.0);
+}
+
+Money CalcularPrecioArticulo(QString& IdArticulo, Money pBase, Money pUtilidad, Money pFinal,
+                             bool pCalUtilidad, bool VentaCIVA)
+{
+    IdArticulo = FmtCodigo(IdArticulo, 25);
+    Money tasa;
+    bool exento = false;
+    ado::Recordset rs;
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO=?"), {IdArticulo}, rs);
+    if (hayFila(rs)) {
+        const ado::Value t = rs.value(QStringLiteral("TasaIVA"));
+        if (t.isNull()) {
+            gDB().CierraRecordset(rs);
+            throw NumberedError(kErrorNulo, QStringLiteral("Uso no válido de Null (TasaIVA)"));
+        }
+        tasa = TextoAMoneda(TextoCampo(t));
+        const ado::Value ex = rs.value(QStringLiteral("Exento"));
+        exento = !TextoCampo(ex).isEmpty() && ex.toBool();
+    }
+    gDB().CierraRecordset(rs);
+    const bool conIva = VentaCIVA && !exento;
+    const auto tasaGeneral = [&] {
+        if (tasa.isZero()) {
+            const QString piva = Cfg(QStringLiteral("piva"));
+            if (piva.trimmed().isEmpty() || (TextoAMoneda(piva).isZero() && !Money::parse(piva)))
+                throw NumberedError(ErrorNumber::TypeMismatch,
+                                    QStringLiteral("No coinciden los tipos (piva)"));
+            tasa = TextoAMoneda(piva);
+        }
+    };
+    const auto porTexto = [](double v) { return TextoAMoneda(QString::number(v, 'g', 15)); };
+
+    if (pCalUtilidad) {
+        if (pBase > Money()) {
+            if (conIva) {
+                tasaGeneral();
+                const double divisor = 1.0 + tasa.toDouble() / 100.0;
+                if (divisor == 0.0)
+                    raiseError(ErrorNumber::DivisionByZero);
+                const Money neto = TextoAMoneda(FmtMoneda(
+                    QString::number(pFinal.toDouble() / divisor, 'g', 15), ModoDecimales::Configurado));
+                return Cy((neto.toDouble() / pBase.toDouble() - 1.0) * 100.0);
+            }
+            return porTexto((pFinal.toDouble() / pBase.toDouble() - 1.0) * 100.0);
+        }
+        return pFinal > Money() ? Money::fromInt(100) : Money();
+    }
+    if (pUtilidad.isZero())
+        return pBase;
+    const double v = pBase.toDouble() * (pUtilidad.toDouble() / 100.0 + 1.0);
+    if (conIva) {
+        tasaGeneral();
+        return porTexto((tasa.toDouble() / 100.0 + 1.0) * v);
+    }
+    return porTexto(v);
+}
+
+void ReiniciarTotalesCompuestos()
+{
+    totales().reset();
+}
+
+namespace {
+
+// One call of the roll-up. A nested call is given the settings its outer call has just read (one
+// thread: nothing can change them in between).
+void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, const QString& MonedaInsumos,
+                bool NivelPrincipal, const Ajustes* heredados)
+{
+    ado::Recordset compuestos;
+    try {
+        Ajustes a;
+        if (heredados)
+            a = *heredados;
+        else
+            paso([&] { a = leerAjustes(); });
+        paso([&] { AbrirConValores(kComposites, {FmtCodigo(IdArticulo.trimmed(), 25)}, compuestos); });
+        const long filas = compuestos.isOpen() ? compuestos.recordCount() : 0;
+        long posicion = 1;
+        if (NivelPrincipal && FormularioProgreso) {
+            FormularioProgreso->setMin(0);
+            FormularioProgreso->setMax(100);
+        }
+        for (; hayFila(compuestos); compuestos.moveNext()) {
+            if (NivelPrincipal) {
+                if (FormularioProgreso && filas > 0)
+                    FormularioProgreso->setValue(static_cast<int>(posicion * 100 / filas));
+                ++posicion;
+            }
+            const QString idLeido = TextoCampo(compuestos.value(QStringLiteral("IdArticulo")));
+            const QString codigo = FmtCodigo(idLeido.trimmed(), 25);
+            Money nuevo;
+            bool conReceta = false;
+            paso([&] { conReceta = costoMateriales(codigo, MonedaInsumos, nuevo); });
+            if (conReceta) {
+                paso([&] { nuevo = nuevo + costoManoDeObra(idLeido); });
+                paso([&] { escribirArticulo(a, codigo, IdArticulo, nuevo); });
+                if (a.mkup)
+                    paso([&] { preciosVenta(a, codigo, idLeido, nuevo); });
+            }
+            if (NivelPrincipal)
+                actualizar(FormularioProgreso, idLeido, MonedaInsumos, false, &a);
+        }
+    } catch (const FinLlamada&) {
+    }
+    gDB().CierraRecordset(compuestos);
+}
+
+} // namespace
+
+void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString& IdArticulo,
+                               const QString& MonedaInsumos, bool NivelPrincipal)
+{
+    actualizar(FormularioProgreso, IdArticulo, MonedaInsumos, NivelPrincipal, nullptr);
+}
 
 CostosCompuestos& costosCompuestos()
 {
@@ -32,7 +446,7 @@ CostosCompuestos& costosCompuestos()
 std::shared_ptr<CostosCompuestos> setCostosCompuestos(std::shared_ptr<CostosCompuestos> servicio)
 {
     auto anterior = instancia();
-    instancia() = servicio ? std::move(servicio) : std::make_shared<SinCompuestos>();
+    instancia() = servicio ? std::move(servicio) : std::make_shared<ConVentana>();
     return anterior;
 }
 

@@ -1,13 +1,48 @@
 #pragma once
-// The roll-up of a changed cost to the composite articles that use the article, and the
-// replication of changed prices. Until they are built the run calls them through this interface,
-// whose default does nothing and says so in the log when a list asks for them.
+// The roll-up of a changed cost to the composite articles that use the article: their cost from
+// their recipe (inputs at their current cost, converted between units) and labour, the supplier
+// list-price class, and with "RespetarMKUP" their sale-list prices, in the lists themselves or as
+// draft rows that go on to the points of sale. The run reaches it through CostosCompuestos.
+
+#include "platform/koranet/Money.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 namespace corvina::pricing {
 
+// The progress bar the roll-up moves (the confirmation window's PBActualizando).
+class BarraProgreso {
+public:
+    virtual ~BarraProgreso() = default;
+    virtual void setMin(int v) = 0;
+    virtual void setMax(int v) = 0;
+    virtual void setValue(int v) = 0;
+};
+
+// Recomputes every composite that uses IdArticulo and follows its inputs' costs, writes it, and
+// with NivelPrincipal moves the progress bar and rolls up the composites of each composite too
+// (two levels, so recipes that refer to each other still end). Errors go to the operator error
+// dialog: Retry repeats the step, Ignore goes on with the next one, anything else ends the call.
+void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString& IdArticulo,
+                               const QString& MonedaInsumos, bool NivelPrincipal = true);
+
+// Minutes plus seconds (the sum, at four decimals, is written back into Minutos) as hours.
+Money HorasDeMinutosSegundos(Money& Minutos, std::int16_t& Segundos);
+
+// Price mode (pCalUtilidad false): the sale price from the cost and the margin, with the
+// article's VAT when VentaCIVA and the article is not exempt. Margin mode: the margin of pFinal
+// over the cost, the VAT-free price at the configured decimals. IdArticulo comes back laid out
+// as codes are stored.
+Money CalcularPrecioArticulo(QString& IdArticulo, Money pBase, Money pUtilidad, Money pFinal,
+                             bool pCalUtilidad, bool VentaCIVA);
+
+// Tests: the roll-up keeps one totals object for the program's life, with the settings of its
+// first use; this drops it so the next use loads the settings again.
+void ReiniciarTotalesCompuestos();
+
+// What the synchronization run calls after writing an article that is an input of a composite.
 class CostosCompuestos {
 public:
     virtual ~CostosCompuestos() = default;
@@ -15,8 +50,10 @@ public:
     virtual void RecalcularCompuestos(const QString& IdArticulo) = 0;
 };
 
+// The installed roll-up; by default it drives the confirmation window's model in composite mode,
+// silently (ConfirmarActualizacion).
 CostosCompuestos& costosCompuestos();
-// Installs the roll-up (app/ does); returns the previous one. nullptr restores the default.
+// Installs another roll-up (tests); returns the previous one. nullptr restores the default.
 std::shared_ptr<CostosCompuestos> setCostosCompuestos(std::shared_ptr<CostosCompuestos> servicio);
 
 } // namespace corvina::pricing

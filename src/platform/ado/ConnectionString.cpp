@@ -194,6 +194,11 @@ std::optional<ConnectionSpec> parseConnectionString(const QString& text, ErrorLi
         if (has(attributes, "PWD") || has(attributes, "PASSWORD"))
             odbc += QStringLiteral(";PWD=") + quoteOdbcValue(find(attributes, {"PWD", "PASSWORD"}));
         odbc += QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
+        // "Encrypt=yes" asks the driver to refuse a link that is not encrypted.
+        const QString cifrado = find(attributes, {"ENCRYPT"}).trimmed().toUpper();
+        if (cifrado == QLatin1String("YES") || cifrado == QLatin1String("TRUE") ||
+            cifrado == QLatin1String("MANDATORY") || cifrado == QLatin1String("STRICT"))
+            odbc += QStringLiteral(";Encryption=require");
         destination.odbcString = odbc;
         return destination;
     }

@@ -554,6 +554,9 @@ CREATE TABLE V_MA_INSUMOS (
     CONSTRAINT PK_V_MA_INSUMOS PRIMARY KEY (IdArticulo, idarticuloINSUMO)
 )
 GO
+-- The composites of an input: the cost roll-up asks for them for every changed article.
+CREATE INDEX IX_V_MA_INSUMOS_INSUMO ON V_MA_INSUMOS (idarticuloINSUMO)
+GO
 
 -- Labour of a recipe: Minutos is read as an amount.
 CREATE TABLE V_MA_INSUMOSTAREAS (

@@ -30,8 +30,9 @@ State& state()
 
 QString executablePath()
 {
-    // The running image, whatever argv[0] says.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // The running image, whatever argv[0] says. It does not change while the process runs, and
+    // settings reads ask for it every time.
+    static const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (!self.isEmpty())
         return self;
     if (!state().arguments.isEmpty())

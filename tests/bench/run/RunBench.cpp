@@ -3,6 +3,9 @@
 //                                    <rows> rows: half changed prices, half new articles
 //   bench_run ours <folder>          the run on a copy of the database
 //   bench_run base <folder>          the same inserts and updates set-wise on another copy
+//   bench_run compuestos <folder>    the run with the list's option to update composites on: every
+//                                    tenth article (all with a changed price) is an input of a
+//                                    composite of 3 to 10 inputs, composites nest 3 levels deep
 // Each timed mode prints "seconds=... peak_mb=..." and the resulting counts.
 
 #include "common/Configuracion.h"
@@ -82,6 +85,37 @@ private:
     std::map<QString, long> m_formas;
 };
 
+// Composites "C<n>" that follow their inputs' costs: level 1 over every tenth article, levels 2 and
+// 3 over the level below, each with 3 to 10 inputs.
+void crearCompuestos(ado::Connection& c, long articulos)
+{
+    c.beginTrans();
+    QStringList nivel;
+    for (long i = 10; i <= articulos; i += 10)
+        nivel << QStringLiteral("%1").arg(i, 25);
+    long numero = 0;
+    for (int profundidad = 1; profundidad <= 3 && nivel.size() >= 3; ++profundidad) {
+        QStringList siguiente;
+        for (qsizetype desde = 0, k = 0; desde + 3 <= nivel.size(); ++k) {
+            const qsizetype tamano = std::min<qsizetype>(3 + k % 8, nivel.size() - desde);
+            const QString compuesto = QStringLiteral("C%1").arg(++numero);
+            c.executeNative(
+                QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, "
+                               "ActualizaCosto) VALUES (?, ?, 0, '   1', 1)"),
+                {ado::Value(compuesto), ado::Value(QStringLiteral("Compuesto ") + compuesto)});
+            for (qsizetype j = desde; j < desde + tamano; ++j)
+                c.executeNative(
+                    QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, "
+                                   "IdUnidadInsumo) VALUES (?, ?, 2, '   1')"),
+                    {ado::Value(compuesto), ado::Value(nivel.at(j))});
+            siguiente << compuesto;
+            desde += tamano;
+        }
+        nivel = siguiente;
+    }
+    c.commitTrans();
+}
+
 int crear(const QString& carpeta, long filas)
 {
     QDir().mkpath(carpeta);
@@ -105,6 +139,7 @@ int crear(const QString& carpeta, long filas)
                  QString::number(existentes) +
                  QStringLiteral(") SELECT printf('%25d', i), 'Articulo ' || i, '211001', 'P' || i, "
                                 "10, '   1' FROM n"));
+    crearCompuestos(c, existentes);
     ejecutar(c, QStringLiteral(
                     "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, Hoja, "
                     "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
@@ -138,9 +173,10 @@ QString copia(const QString& carpeta, const QString& nombre)
     return destino;
 }
 
-int nuestra(const QString& carpeta, bool contar)
+int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
 {
-    const QString base = copia(carpeta, QStringLiteral("ours.db"));
+    const QString base =
+        copia(carpeta, compuestos ? QStringLiteral("compuestos.db") : QStringLiteral("ours.db"));
     setDialogs(makeUnattendedDialogs([](const QString&) {}));
     gUsuarioSistema = QStringLiteral("bench");
     DB_Dll& db = gDB();
@@ -151,6 +187,8 @@ int nuestra(const QString& carpeta, bool contar)
     if (!db.gOpenFlag)
         return 1;
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
+    if (compuestos)
+        GrabaDfg(QStringLiteral("Corvina_ActualizarInsumos"), ado::Value(QStringLiteral("SI")));
     QElapsedTimer reloj;
     reloj.start();
     sync::PedidoSincronizacion pedido;
@@ -161,8 +199,16 @@ int nuestra(const QString& carpeta, bool contar)
     if (r.listas.empty())
         return 1;
     const auto& k = r.listas[0].contadores;
-    std::printf("seconds=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f errores=%.0f\n",
+    std::printf("seconds=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f errores=%.0f",
                 segundos, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores);
+    if (compuestos) {
+        ado::Recordset rs;
+        db.AbrirRecordset(
+            QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE 'C%' AND COSTO > 0"),
+            rs);
+        std::printf(" compuestos_recalculados=%s", qPrintable(rs.value(0).toString()));
+    }
+    std::printf("\n");
     std::fflush(stdout);
     if (contar)
         db.gCnn.setBackend(nullptr);
@@ -228,9 +274,13 @@ int main(int argc, char** argv)
         return crear(a.at(2), a.at(3).toLong());
     if (a.size() >= 3 && a.at(1) == QLatin1String("ours"))
         return nuestra(a.at(2), a.contains(QLatin1String("--sentencias")));
+    if (a.size() >= 3 && a.at(1) == QLatin1String("compuestos"))
+        return nuestra(a.at(2), a.contains(QLatin1String("--sentencias")), true);
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
         return baseline(a.at(2));
-    std::fprintf(stderr,
-                 "uso: bench_run make <carpeta> <filas> | ours <carpeta> [--sentencias] | base <carpeta>\n");
+    std::fprintf(
+        stderr,
+        "uso: bench_run make <carpeta> <filas> | ours <carpeta> [--sentencias] | compuestos <carpeta> | "
+        "base <carpeta>\n");
     return 2;
 }

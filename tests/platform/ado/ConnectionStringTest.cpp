@@ -52,6 +52,9 @@ TEST(ConnectionString, SqlServerBecomesAFreeTdsStringWithEveryValueQuoted)
         {"PROVIDER=SQLOLEDB;Server=srv:2000;Database =F;UId=u;Pwd={a}};DRIVER=x}",
          "DRIVER={FreeTDS};SERVER={srv};PORT={2000};DATABASE={F};UID={u};PWD={a}};DRIVER=x};TDS_Version=7.4;"
          "ClientCharset=UTF-8"},
+        {"PROVIDER=SQLOLEDB;Server=pdv;Database =F;UId=u;Pwd=p;Encrypt=yes;",
+         "DRIVER={FreeTDS};SERVER={pdv};DATABASE={F};UID={u};PWD={p};TDS_Version=7.4;ClientCharset=UTF-8;"
+         "Encryption=require"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);

@@ -1,0 +1,284 @@
+#include "pricing/CostosCompuestos.h"
+
+#include "platform/system/Dialogs.h"
+#include "pricing/PreciosFixture.h"
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::pricing;
+
+class BarraRegistrada : public BarraProgreso {
+public:
+    void setMin(int v) override { minimo = v; }
+    void setMax(int v) override { maximo = v; }
+    void setValue(int v) override { valores.push_back(v); }
+    int minimo = -1;
+    int maximo = -1;
+    std::vector<int> valores;
+};
+
+class CompuestosTest : public PreciosFixture {
+protected:
+    void SetUp() override
+    {
+        PreciosFixture::SetUp();
+        base.exec(QStringLiteral("INSERT INTO V_TA_Tareas (IdTarea, ValorCosto) VALUES ('   1', 100)"));
+    }
+    void rollUp(const QString& codigo, BarraProgreso* barra = nullptr)
+    {
+        ActualizarCostoCompuestos(barra, codigo, QString(), true);
+    }
+    Money m(const char* t) { return *Money::parse(QString::fromLatin1(t)); }
+};
+
+TEST_F(CompuestosTest, CompositeCostIsItsRoundedLinesPlusLabour)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("10.25"));
+    articulo(QStringLiteral("B"), QStringLiteral("3"));
+    compuesto(QStringLiteral("K"));
+    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
+    insumo(QStringLiteral("K"), QStringLiteral("B"), QStringLiteral("0.5"));
+    base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOSTAREAS (IDARTICULO, IdTarea, Minutos, Segundos) VALUES "
+                             "(%1, '   1', 90, 30)")
+                  .arg(texto(id(QStringLiteral("K")))));
+    rollUp(QStringLiteral("A"));
+    // 20.50 + 1.50 + 1.5083 hours at 100 (150.83).
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("172.83"));
+    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("usuario")), QStringLiteral("ana"));
+    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("OBSERVACIONES")), QString())
+        << "without a supplier class the remark is left alone";
+    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("PRECIO1")), QStringLiteral("0"));
+}
+
+TEST_F(CompuestosTest, HoursOfMinutesAndSecondsRoundAtFourDecimals)
+{
+    const struct {
+        const char* minutos;
+        std::int16_t segundos;
+        const char* horas;
+        const char* suma;
+    } casos[] = {{"90", 30, "1.5083", "90.5"}, {"0", 1, "0.0003", "0.0167"}, {"45", 0, "0.75", "45"}};
+    for (const auto& c : casos) {
+        Money minutos = m(c.minutos);
+        std::int16_t s = c.segundos;
+        EXPECT_EQ(HorasDeMinutosSegundos(minutos, s), m(c.horas)) << c.minutos;
+        EXPECT_EQ(minutos, m(c.suma)) << c.minutos;
+    }
+}
+
+TEST_F(CompuestosTest, UnitEquivalencesConvertTheInputCostAndAMissingOneCountsZero)
+{
+    articulo(QStringLiteral("C1"), QStringLiteral("10"));
+    articulo(QStringLiteral("C2"), QStringLiteral("120"));
+    articulo(QStringLiteral("C3"), QStringLiteral("7"));
+    compuesto(QStringLiteral("K"));
+    insumo(QStringLiteral("K"), QStringLiteral("C1"), QStringLiteral("0.25"), QStringLiteral("CAJA"));
+    insumo(QStringLiteral("K"), QStringLiteral("C2"), QStringLiteral("3"), QStringLiteral("DOC"));
+    insumo(QStringLiteral("K"), QStringLiteral("C3"), QStringLiteral("1"), QStringLiteral("KG"));
+    // A box holds 12 units of C1; C2 is bought by the dozen of its unit "DOC".
+    base.exec(QStringLiteral("INSERT INTO S_TA_EQUIV VALUES (%1, 'CAJA', 'UN', 12)")
+                  .arg(texto(id(QStringLiteral("C1")))));
+    base.exec(QStringLiteral("INSERT INTO S_TA_EQUIV VALUES (%1, 'UN', 'DOC', 12)")
+                  .arg(texto(id(QStringLiteral("C2")))));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No tiene equivalencia informada"));
+    rollUp(QStringLiteral("C3"));
+    // 10 x 12 x 0.25 = 30; 120 / 12 x 3 = 30; the kilo line has no equivalence: 0.
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("60"));
+    ASSERT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_EQ(dialogos->prompts()[0].title, QStringLiteral("ATENCION"));
+}
+
+TEST_F(CompuestosTest, TwoLevelsAboveTheChangedArticleAreRecomputedAndNoMore)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("5"));
+    for (const char* c : {"B", "C", "D"})
+        compuesto(QString::fromLatin1(c));
+    compuesto(QStringLiteral("X"), false);
+    insumo(QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("2"));
+    insumo(QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("3"));
+    insumo(QStringLiteral("D"), QStringLiteral("C"), QStringLiteral("1"));
+    insumo(QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("1"));
+    BarraRegistrada barra;
+    rollUp(QStringLiteral("A"), &barra);
+    EXPECT_EQ(costo(QStringLiteral("B")), QStringLiteral("10"));
+    EXPECT_EQ(costo(QStringLiteral("C")), QStringLiteral("30"));
+    EXPECT_EQ(costo(QStringLiteral("D")), QStringLiteral("0")) << "three levels up is not reached";
+    EXPECT_EQ(costo(QStringLiteral("X")), QStringLiteral("0"))
+        << "a composite that does not follow its inputs";
+    EXPECT_EQ(barra.minimo, 0);
+    EXPECT_EQ(barra.maximo, 100);
+    EXPECT_EQ(barra.valores, std::vector<int>{100}) << "only the outermost call moves the bar";
+
+    // A circle of recipes still ends.
+    insumo(QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("1"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET ActualizaCosto = 1 WHERE IDARTICULO = %1")
+                  .arg(texto(id("A"))));
+    rollUp(QStringLiteral("C"));
+    EXPECT_EQ(costo(QStringLiteral("A")), QStringLiteral("30"));
+}
+
+TEST_F(CompuestosTest, ProgressMovesByCompositeInTheOutermostCall)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("1"));
+    for (const char* c : {"K1", "K2", "K3", "K4"}) {
+        compuesto(QString::fromLatin1(c));
+        insumo(QString::fromLatin1(c), QStringLiteral("A"), QStringLiteral("1"));
+    }
+    BarraRegistrada barra;
+    rollUp(QStringLiteral("A"), &barra);
+    EXPECT_EQ(barra.valores, (std::vector<int>{25, 50, 75, 100}));
+}
+
+TEST_F(CompuestosTest, SupplierClassReceivesTheCostWithARemark)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("4"));
+    compuesto(QStringLiteral("K"));
+    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
+    fila(QStringLiteral("CLASEPRECIOLISTAPROV"), QStringLiteral(" 3 "));
+    rollUp(QStringLiteral("  A"));
+    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("PRECIO3")), QStringLiteral("8"));
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("8"));
+    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("OBSERVACIONES")),
+              QStringLiteral("CAMBIA COSTO A"));
+
+    base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+    fila(QStringLiteral("RETAIL"), QStringLiteral("SI"));
+    base.exec(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 5 WHERE IDARTICULO = %1").arg(texto(id("A"))));
+    rollUp(QStringLiteral("A"));
+    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("PRECIO1")), QStringLiteral("10"));
+
+    // A setting that names no price class is reported and the rest goes on.
+    base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+    fila(QStringLiteral("CLASEPRECIOLISTAPROV"), QStringLiteral("3; DROP TABLE X"));
+    dialogos->expectMessage(AnswerIgnore, QStringLiteral("no es valida"));
+    rollUp(QStringLiteral("A"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 2);
+}
+
+TEST_F(CompuestosTest, SalePricesFollowTheCostWithMarginAndVat)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("50"));
+    compuesto(QStringLiteral("K"));
+    base.exec(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET TasaIVA = 21 WHERE IDARTICULO = %1").arg(texto(id("K"))));
+    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
+    listaVenta(QStringLiteral("K"), QStringLiteral("1"), QStringLiteral("30"), true);
+    listaVenta(QStringLiteral("K"), QStringLiteral("2"), QStringLiteral("30"), false);
+    listaVenta(QStringLiteral("K"), QStringLiteral("3"), QStringLiteral("0"), true);
+    rollUp(QStringLiteral("A"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1'")),
+              QStringLiteral("0"))
+        << "without RespetarMKUP no sale list changes";
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    rollUp(QStringLiteral("A"));
+    const auto precio = [&](const char* lista) {
+        return leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   %1'").arg(lista));
+    };
+    EXPECT_EQ(precio("1"), QStringLiteral("157.3"));
+    EXPECT_EQ(precio("2"), QStringLiteral("130"));
+    EXPECT_EQ(precio("3"), QStringLiteral("100")) << "margin 0: the cost, without VAT";
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   2'")),
+              QStringLiteral("100"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0);
+}
+
+TEST_F(CompuestosTest, DraftRowsAreInsertedWithTheListNameThenUpdatedInPlace)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("50"));
+    compuesto(QStringLiteral("K"));
+    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
+    listaVenta(QStringLiteral("K"), QStringLiteral("1"), QStringLiteral("30"), false, QStringLiteral("77"));
+    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOSCAB VALUES ('   1', 'V', 'Mostrador')"));
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    rollUp(QStringLiteral("A"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("77"))
+        << "the list is untouched";
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                         QStringLiteral(
+                             "idLista = '   1' AND TIPOLISTA = 'V' AND Nombre = 'Mostrador' AND costo = 100 "
+                             "AND Precio4 = 130 AND Usuario = 'ana' AND desdetrigger = 0")),
+              1);
+    base.exec(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 60 WHERE IDARTICULO = %1").arg(texto(id("A"))));
+    rollUp(QStringLiteral("A"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
+    EXPECT_EQ(leer(QStringLiteral("SELECT Precio4 FROM V_MA_PRECIOS_BORRADOR")), QStringLiteral("156"));
+}
+
+TEST_F(CompuestosTest, RejectedStatementIsShownAndNullsStopOnlyTheirStep)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("3"));
+    compuesto(QStringLiteral("K"));
+    compuesto(QStringLiteral("L"));
+    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("1"));
+    insumo(QStringLiteral("L"), QStringLiteral("A"), QStringLiteral("NULL"));
+    // A user name longer than its column: the write is refused and said so, never taken as done.
+    gUsuarioSistema = QString(60, QLatin1Char('u'));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("truncated"));
+    dialogos->expectMessage(AnswerIgnore, QStringLiteral("Cantidad"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("truncated"));
+    rollUp(QStringLiteral("A"));
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("0"));
+
+    gUsuarioSistema = QStringLiteral("ana");
+    dialogos->expectMessage(AnswerIgnore, QStringLiteral("Cantidad"));
+    rollUp(QStringLiteral("A"));
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("3"));
+    EXPECT_EQ(costo(QStringLiteral("L")), QStringLiteral("0"))
+        << "the Null line was ignored, the cost written";
+}
+
+TEST_F(CompuestosTest, UnattendedRollUpLogsItsMessagesAndNeverWaits)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("3"));
+    compuesto(QStringLiteral("K"));
+    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("KG"));
+    compuesto(QStringLiteral("L"));
+    insumo(QStringLiteral("L"), QStringLiteral("A"), QStringLiteral("NULL"));
+    QStringList log;
+    auto anterior = setDialogs(makeUnattendedDialogs([&](const QString& linea) { log << linea; }));
+    rollUp(QStringLiteral("A"));
+    setDialogs(anterior);
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("0"));
+    EXPECT_TRUE(log.filter(QStringLiteral("No tiene equivalencia informada")).size() == 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("Cantidad")).size(), 1) << log.join('\n').toStdString();
+}
+
+TEST_F(CompuestosTest, ArticleSalePriceFromCostTable)
+{
+    articulo(QStringLiteral("1"), QStringLiteral("0"), {QStringLiteral("TasaIVA=21")});
+    articulo(QStringLiteral("2"), QStringLiteral("0"), {QStringLiteral("TasaIVA=0")});
+    articulo(QStringLiteral("3"), QStringLiteral("0"),
+             {QStringLiteral("TasaIVA=21"), QStringLiteral("Exento=1")});
+    fila(QStringLiteral("piva"), QStringLiteral("21"));
+    const struct {
+        const char* articulo;
+        const char* base;
+        const char* utilidad;
+        const char* final;
+        bool margen;
+        bool conIva;
+        const char* esperado;
+    } casos[] = {
+        {"1", "100", "30", "0", false, true, "157.3"},   {"2", "100", "30", "0", false, true, "157.3"},
+        {"3", "100", "30", "0", false, true, "130"},     {"1", "100", "30", "0", false, false, "130"},
+        {"1", "100", "0", "0", false, true, "100"},      {"1", "100", "0", "157.3", true, true, "30"},
+        {"1", "100", "0", "0", true, false, "-100"},     {"1", "0", "0", "50", true, false, "100"},
+        {"1", "0", "0", "0", true, false, "0"},          {"1", "-5", "0", "0", true, false, "0"},
+        {"404", "100", "30", "0", false, true, "157.3"}, {"1", "3", "0", "10", true, true, "175.3333"},
+    };
+    for (const auto& c : casos) {
+        QString codigo = QString::fromLatin1(c.articulo);
+        EXPECT_EQ(CalcularPrecioArticulo(codigo, m(c.base), m(c.utilidad), m(c.final), c.margen, c.conIva),
+                  m(c.esperado))
+            << c.articulo << " " << c.base << " " << c.final;
+        EXPECT_EQ(codigo, id(QString::fromLatin1(c.articulo)));
+    }
+}
+
+} // namespace
+} // namespace corvina::test

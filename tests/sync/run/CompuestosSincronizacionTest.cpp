@@ -1,0 +1,168 @@
+#include "sync/run/Sincronizacion.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "data/Sesion.h"
+#include "platform/koranet/ValueFormats.h"
+#include "pricing/CostosCompuestos.h"
+#include "sync/run/PlanillaPrueba.h"
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::sync;
+
+// A supplier list whose articles are inputs of composite articles, run with the list's option to
+// update the composites on.
+class CompuestosSincronizacionTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        gUsuarioSistema = QStringLiteral("ana");
+        FijarCantidadDecimales(QStringLiteral("2"));
+        pricing::ReiniciarTotalesCompuestos();
+    }
+    void TearDown() override
+    {
+        pricing::ReiniciarTotalesCompuestos();
+        BaseFamiliaTest::TearDown();
+    }
+
+    void articulo(const QString& id, const QString& codProv, int costo, bool compuesto = false)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
+                           "IDUNIDAD, ActualizaCosto) VALUES (%1, %2, %3, %4, '   1', %5)")
+                .arg(texto(FmtCodigo(id, 25)), texto(QStringLiteral("Articulo ") + id),
+                     codProv.isEmpty() ? QStringLiteral("NULL") : texto(FmtCodigo(codProv, 25)))
+                .arg(costo)
+                .arg(compuesto ? 1 : 0));
+    }
+    void insumo(const QString& compuesto, const QString& insumo, int cantidad)
+    {
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                      "VALUES (%1, %2, %3, '   1')")
+                      .arg(texto(FmtCodigo(compuesto, 25)), texto(FmtCodigo(insumo, 25)))
+                      .arg(cantidad));
+    }
+    QString valor(const QString& sql) { return leer(sql); }
+    QString costo(const QString& id)
+    {
+        return leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1")
+                        .arg(texto(FmtCodigo(id, 25))));
+    }
+
+    // Inputs 1 to 3 from the list; composite 10 uses 1 and 2 and has a sale list, 11 uses 10 and
+    // 3, and 12 does not follow its inputs.
+    void prepararLista()
+    {
+        articulo(QStringLiteral("1"), QStringLiteral("E-1"), 15);
+        articulo(QStringLiteral("2"), QStringLiteral("E-2"), 30);
+        articulo(QStringLiteral("3"), QStringLiteral("E-3"), 8);
+        articulo(QStringLiteral("10"), QString(), 0, true);
+        articulo(QStringLiteral("11"), QString(), 0, true);
+        articulo(QStringLiteral("12"), QString(), 0, false);
+        insumo(QStringLiteral("10"), QStringLiteral("1"), 2);
+        insumo(QStringLiteral("10"), QStringLiteral("2"), 1);
+        insumo(QStringLiteral("11"), QStringLiteral("10"), 1);
+        insumo(QStringLiteral("11"), QStringLiteral("3"), 1);
+        insumo(QStringLiteral("12"), QStringLiteral("1"), 1);
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva) VALUES "
+                      "('   1', 'V', %1, 30, 0)")
+                      .arg(texto(FmtCodigo(QStringLiteral("10"), 25))));
+        fila(QStringLiteral("Corvina_ActualizarInsumos"), QStringLiteral("SI"));
+        escribirCsv(carpeta.filePath(QStringLiteral("compuestos.csv")),
+                    {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
+                     {QStringLiteral("E-1"), QStringLiteral("Articulo 1"), QStringLiteral("20")},
+                     {QStringLiteral("E-3"), QStringLiteral("Articulo 3"), QStringLiteral("8")}});
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                "CamposClave, PreProcesoGeneraArchivo) VALUES ('Compuestos', %1, %2, NULL, '  10', %3, "
+                "'compuestos.csv', 0, 0, 0, 0, 0, '', 0)")
+                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                               .arg(carpeta.path())),
+                     texto(QStringLiteral(
+                         "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                         "[PRECIO] as ART_PRECIOPROV from [compuestos.csv]")),
+                     texto(carpeta.filePath(QStringLiteral("compuestos.csv")))));
+    }
+
+    ResultadoSincronizacion correr()
+    {
+        RegistroLista registro;
+        registro.InicializarFormulario();
+        Sincronizacion run(registro);
+        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+        PedidoSincronizacion pedido;
+        pedido.listas = {QStringLiteral("Compuestos")};
+        pedido.silencioso = true;
+        return run.CmdIniciar_Click(pedido);
+    }
+
+    QTemporaryDir carpeta;
+};
+
+TEST_F(CompuestosSincronizacionTest, ListWithTheOptionOnRollsNewCostsUpToCompositesAndTheirPrices)
+{
+    prepararLista();
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    // Any window or message would fail the test: the scripted service has no answer queued.
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    EXPECT_EQ(r.listas.at(0).contadores.Actualizados, 1);
+    EXPECT_EQ(costo(QStringLiteral("1")), QStringLiteral("20"));
+    // 2 x 20 + 30; then 70 + 8 one level up; 12 does not follow its inputs.
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("70"));
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
+    EXPECT_EQ(costo(QStringLiteral("12")), QStringLiteral("0"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("91"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("70"));
+
+    const ResultadoSincronizacion r2 = correr();
+    EXPECT_EQ(r2.listas.at(0).contadores.Actualizados, 0);
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("70"));
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("91"));
+}
+
+TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPointsOfSale)
+{
+    TestDatabase pdv1, pdv2;
+    for (const auto& [codigo, archivo] : {std::pair{"   1", &pdv1}, std::pair{"   2", &pdv2}})
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
+                      "('%1', 'Local', %2, 'pdv', 0, 0)")
+                      .arg(QString::fromLatin1(codigo), texto(QStringLiteral("sqlite:") + archivo->path())));
+    prepararLista();
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    ASSERT_TRUE(correr().completa);
+    EXPECT_EQ(valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1'")),
+              QStringLiteral("0"))
+        << "with drafts the sale list is untouched";
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("costo = 70 AND Precio4 = 91")),
+        1);
+    for (TestDatabase* pdv : {&pdv1, &pdv2})
+        EXPECT_EQ(pdv->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                             QStringLiteral(
+                                 "IDARTICULO = '%1' AND idLista = '   1' AND TIPOLISTA = 'V' AND costo = 70 "
+                                 "AND Precio4 = 91")
+                                 .arg(FmtCodigo(QStringLiteral("10"), 25))),
+                  1);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TPV"), QStringLiteral("CONECTADO = 1")), 2);
+}
+
+} // namespace
+} // namespace corvina::test
