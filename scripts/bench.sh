@@ -8,8 +8,8 @@
 #                                   BENCH_RUNS=N reads each N times (default 3) and prints
 #                                   the minimum and the median.
 #   bash scripts/bench.sh extremes  the widest and the sparsest sheet a source takes as .xlsx: 2,000
-#                                   columns by 500 rows, and three cells (A1, BXX1, A33555) that
-#                                   span a table of 33,554 rows by 2,000 columns, just within the
+#                                   columns by 500 rows, and three cells (A1, BXX1, A16778) that
+#                                   span a table of 16,777 rows by 2,000 columns, just within the
 #                                   cells' budget. Ours (reader + load into SQLite + SELECT *) beside
 #                                   openpyxl read-only; time, peak memory, and "x" the baseline's
 #                                   time over ours.
@@ -92,7 +92,7 @@ bench_extremes() {
     bt=$(echo "$base" | field seconds); bm=$(echo "$base" | field peak_mb)
     ot=$(echo "$ours" | field seconds); om=$(echo "$ours" | field peak_mb)
     printf '%-8s %-18s: %8.3f s  %6.1f MB\n' "$sheet" "openpyxl read-only" "$bt" "$bm"
-    printf '%-8s %-18s: %8.3f s  %6.1f MB   x%.1f   (%s)\n' "$sheet" "Corvina lector+SQL" "$ot" "$om" \
+    printf '%-8s %-18s: %8.3f s  %6.1f MB   x%.3g   (%s)\n' "$sheet" "Corvina lector+SQL" "$ot" "$om" \
       "$(echo "$bt / $ot" | bc -l)" "$ours"
   done
 }

@@ -193,9 +193,14 @@ public:
         }
         if (!fit(rows))
             return false;
-        for (int gap = firstDataRow; gap < rowNumber; ++gap) {
-            if (!insert(std::vector<Cell>{}, from))
+        if (rowNumber - firstDataRow > 16) {
+            if (!insertEmptyRows(rowNumber - firstDataRow))
                 return false;
+        } else {
+            for (int gap = firstDataRow; gap < rowNumber; ++gap) {
+                if (!insert(std::vector<Cell>{}, from))
+                    return false;
+            }
         }
         m_lastRow = rowNumber;
         return insert(cells, from);
@@ -326,6 +331,23 @@ private:
                 newEnd += static_cast<int>(spare);
         }
         return relayout(newBase, newEnd);
+    }
+
+    // Empty rows in one statement, after the rows waiting in the batch: binding every empty cell
+    // of a wide table row by row cost more than the rows themselves.
+    bool insertEmptyRows(std::int64_t count)
+    {
+        if (!flush())
+            return false;
+        const QString sql =
+            QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < "
+                           "%1) INSERT INTO %2 (%3) SELECT NULL FROM n")
+                .arg(count)
+                .arg(quoteIdentifier(m_table), quoteIdentifier(m_names.front()));
+        if (!exec(m_db, sql, &error))
+            return false;
+        m_rows += count;
+        return true;
     }
 
     // Rebuilds the table over the columns from `base` to `end`, keeping its rows in order.

@@ -45,7 +45,7 @@ struct ReadLimits {
     std::int64_t maxSharedStringsBytes = 512 * 1024 * 1024;
     // The cells of one loaded table (rows times columns, empty ones included): a few cells far
     // apart span a table of every row and column between them.
-    std::int64_t maxTableCells = 64 * 1024 * 1024;
+    std::int64_t maxTableCells = 32 * 1024 * 1024;
 };
 
 // A source of one or more sheets.

@@ -5,8 +5,8 @@
   readers_baseline.py make-extremes FOLDER
                                          writes ancha.xlsx, the widest sheet a source takes (2,000
                                          columns, 500 rows of numbers), and dispersa.xlsx, the
-                                         sparsest (three cells at A1, BXX1 and A33555: a table of
-                                         33,554 rows by 2,000 columns, just within the cells' budget)
+                                         sparsest (three cells at A1, BXX1 and A16778: a table of
+                                         16,777 rows by 2,000 columns, just within the cells' budget)
   readers_baseline.py xlsx FILE          reads with openpyxl in read-only mode
   readers_baseline.py csv FILE           reads with the csv module
 Each reader prints rows=, seconds= and peak_mb= as bench_readers does.
@@ -51,7 +51,14 @@ def write_sheet(path, rows):
     """A one-sheet workbook from {row number: [(column index, value)]}, numbers and inline texts."""
     import zipfile
     parts = {
-        "[Content_Types].xml": '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+        "[Content_Types].xml":
+            '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>',
         "_rels/.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
         "xl/workbook.xml": '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
@@ -84,7 +91,7 @@ def make_extremes(folder):
         wide[r] = [(c, r * 10000 + c) for c in range(2000)]
     write_sheet(os.path.join(folder, "ancha.xlsx"), wide)
     write_sheet(os.path.join(folder, "dispersa.xlsx"),
-                {1: [(0, "PRIMERA"), (1999, "ULTIMA")], 33555: [(0, "FIN")]})
+                {1: [(0, "PRIMERA"), (1999, "ULTIMA")], 16778: [(0, "FIN")]})
 
 
 def report(rows, start):
