@@ -26,8 +26,8 @@ class cStringBuilder;
 class cJSONScript {
 public:
     static constexpr int kNivelMaximo = 40;
-    static constexpr qsizetype kTextoMaximo = 16 * 1024 * 1024;
-    static constexpr qint64 kTrabajoMaximo = qint64(64) * 1024 * 1024;
+    static constexpr qsizetype kTextoMaximo = 4 * 1024 * 1024;
+    static constexpr qint64 kTrabajoMaximo = qint64(16) * 1024 * 1024;
 
     // The output of the whole script; a script the reader finds faults in shows them in a
     // "Parser Error" box and gives an empty text. A top-level object runs as one command object.

@@ -187,11 +187,11 @@ TEST_F(cJSONScriptTest, TextsThatGrowPastTheLimitsRaiseOutOfStringSpace)
     EXPECT_LE(script_.Eval(QStringLiteral("[{'get':{'name':'v'}}]")).size(), cJSONScript::kTextoMaximo);
 
     // Each value within its limit, but a run that copies one too often.
-    ASSERT_EQ(script_.Eval(doblando(22)), QStringLiteral("fin")); // 8 million characters
+    ASSERT_EQ(script_.Eval(doblando(20)), QStringLiteral("fin"));
     const QString leer =
         QStringLiteral("{'if':{'value1':'a','value2':'a','type':'eq','true':{'get':{'name':'v'}}}}");
     const qsizetype largo = script_.Eval(u'[' + leer + u']').size();
-    EXPECT_EQ(largo, qsizetype(8) << 20);
+    EXPECT_EQ(largo, qsizetype(2) << 20);
     EXPECT_EQ(errorOf(u'[' + (leer + u',').repeated(10) + QStringLiteral("'x']")), 14);
     // A run of its own starts its count again; many small pieces are no growth.
     EXPECT_EQ(script_.ExecCommand(JSON::ParseJson(u'[' + leer + u']')).size(), largo);
