@@ -7,6 +7,12 @@
 #                                   "x" is the baseline's time over ours (higher is faster).
 #                                   BENCH_RUNS=N reads each N times (default 3) and prints
 #                                   the minimum and the median.
+#   bash scripts/bench.sh extremes  the widest and the sparsest sheet a source takes as .xlsx: 2,000
+#                                   columns by 500 rows, and three cells (A1, BXX1, A16778) that
+#                                   span a table of 16,777 rows by 2,000 columns, just within the
+#                                   cells' budget. Ours (reader + load into SQLite + SELECT *) beside
+#                                   openpyxl read-only; time, peak memory, and "x" the baseline's
+#                                   time over ours.
 #   bash scripts/bench.sh run       the synchronization run: a supplier csv of 100,000 rows (half
 #                                   changed prices, half new articles) against a family database
 #                                   of 100,000 articles, beside the same inserts and updates done
@@ -72,6 +78,28 @@ $(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)"
   done
 }
 
+bench_extremes() {
+  local data="$BUILD_DIR/bench-data/extremes"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_readers >/dev/null
+  if [ ! -f "$data/dispersa.xlsx" ]; then
+    echo "Generando la hoja mas ancha y la mas dispersa en $data ..."
+    "$PY" tests/bench/sources/readers_baseline.py make-extremes "$data"
+  fi
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  local sheet ours base
+  for sheet in ancha dispersa; do
+    base=$("$PY" tests/bench/sources/readers_baseline.py xlsx "$data/$sheet.xlsx")
+    ours=$("$BUILD_DIR/tests/bench/sources/bench_readers" "$data/$sheet.xlsx" 'Hoja1$')
+    local bt bm ot om
+    bt=$(echo "$base" | field seconds); bm=$(echo "$base" | field peak_mb)
+    ot=$(echo "$ours" | field seconds); om=$(echo "$ours" | field peak_mb)
+    printf '%-8s %-18s: %8.3f s  %6.1f MB\n' "$sheet" "openpyxl read-only" "$bt" "$bm"
+    printf '%-8s %-18s: %8.3f s  %6.1f MB   x%.3g   (%s)\n' "$sheet" "Corvina lector+SQL" "$ot" "$om" \
+      "$(echo "$bt / $ot" | bc -l)" "$ours"
+  done
+}
+
 bench_run() {
   local rows="${BENCH_ROWS:-100000}"
   local data="$BUILD_DIR/bench-data/run-c-$rows"
@@ -107,8 +135,9 @@ bench_translator() {
 
 case "${1:-}" in
   readers) bench_readers ;;
+  extremes) bench_extremes ;;
   run) bench_run ;;
   translator) bench_translator translator ;;
   ini) bench_translator ini ;;
-  *) echo "uso: bash scripts/bench.sh readers|run|translator|ini" >&2; exit 2 ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|run|translator|ini" >&2; exit 2 ;;
 esac

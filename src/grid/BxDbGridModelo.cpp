@@ -927,8 +927,10 @@ void BxDbGridModelo::AsignarOrdinal()
         auto& fila = m_pagina.filas[r];
         for (std::size_t j = 0; j < columnasTotal.size(); ++j) {
             auto& celda = fila[columnasTotal[j]];
-            celda.texto = AjustarAncho(FmtMoneda(celda.texto, 2, true), 15);
-            sumas[j] = sumas[j] + TextoAMoneda(celda.texto);
+            // The total adds the amounts as shown, kept as amounts: display text is not read back.
+            const Money importe = TextoAMoneda(celda.texto).rounded(2);
+            celda.texto = AjustarAncho(FmtMoneda(importe, 2, true), 15);
+            sumas[j] = sumas[j] + importe;
         }
         fila[0].texto = QString::number(base + r + 1);
         if (pColorIntercalado && (r + 1) % 2 == 0) {

@@ -5,6 +5,8 @@ namespace corvina::json {
 QString descripcionError(long number)
 {
     switch (number) {
+    case Error::OutOfStringSpace:
+        return QStringLiteral("Espacio insuficiente para cadenas");
     case Error::SubscriptOutOfRange:
         return QStringLiteral("El subíndice está fuera del intervalo");
     case Error::ObjectNotSet:

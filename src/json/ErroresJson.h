@@ -10,6 +10,7 @@ namespace corvina::json {
 namespace Error {
 constexpr long InvalidArgument = 5;
 constexpr long Overflow = 6;
+constexpr long OutOfStringSpace = 14;
 constexpr long SubscriptOutOfRange = 9;
 constexpr long TypeMismatch = 13;
 constexpr long ObjectNotSet = 91;

@@ -82,8 +82,22 @@ QHash<QString, QString>& cJSONScript::variables()
     return *m_variables;
 }
 
+void cJSONScript::anadir(cStringBuilder& salida, const QString& parte)
+{
+    m_trabajo += parte.size();
+    if (qint64(salida.Length()) + parte.size() > kTextoMaximo || m_trabajo > kTrabajoMaximo)
+        lanzarError(Error::OutOfStringSpace);
+    salida.Append(parte);
+}
+
 QString cJSONScript::Eval(const QString& sJSON)
 {
+    m_trabajo = 0;
+    m_enEval = true;
+    const struct FinEval {
+        bool& enEval;
+        ~FinEval() { enEval = false; }
+    } finEval{m_enEval};
     const ValorJson arbol = JSON::ParseJson(sJSON);
     if (!JSON::ParserErrors().isEmpty() || !arbol.esObjeto()) {
         dialogs().message(JSON::ParserErrors(), MsgStyle::Exclamation, QStringLiteral("Parser Error"));
@@ -106,7 +120,7 @@ QString cJSONScript::Eval(const QString& sJSON)
         default:
             if (!item.esObjeto())
                 lanzarError(Error::ObjectRequired);
-            salida.Append(ExecCommand(item));
+            anadir(salida, ExecCommand(item));
         }
     }
     return salida.toString();
@@ -116,6 +130,8 @@ QString cJSONScript::ExecCommand(const ValorJson& obj)
 {
     if (m_llamadasActivas > kNivelMaximo)
         return QStringLiteral("ERROR: Nesting level exceeded.");
+    if (m_llamadasActivas == 0 && !m_enEval)
+        m_trabajo = 0; // a run of its own
     LlamadaActiva activa(m_llamadasActivas);
     using T = ValorJson::Tipo;
     switch (obj.tipo()) {
@@ -144,7 +160,7 @@ QString cJSONScript::ExecCommand(const ValorJson& obj)
         cStringBuilder salida;
         const ListaJson& lista = *obj.lista();
         for (int i = 1; i <= lista.count(); ++i)
-            salida.Append(ExecCommand(lista.item(i)));
+            anadir(salida, ExecCommand(lista.item(i)));
         return salida.toString();
     }
     }
@@ -193,7 +209,7 @@ void cJSONScript::ejecutarClave(const QString& k, const ValorJson& v, cStringBui
                 break;
             }
         }
-        salida.Append(resultado);
+        anadir(salida, resultado);
     } else if (comando == u"set") {
         const QString nombre = ExecCommand(p[QStringLiteral("name")]);
         const QString valor = ExecCommand(p[QStringLiteral("value")]);
@@ -203,7 +219,7 @@ void cJSONScript::ejecutarClave(const QString& k, const ValorJson& v, cStringBui
         QString x = variables().value(nombre);
         if (x.isEmpty())
             x = ExecCommand(p[QStringLiteral("default")]);
-        salida.Append(x);
+        anadir(salida, x);
     } else if (comando == u"if") {
         const QString a = ExecCommand(p[QStringLiteral("value1")]);
         const QString b = ExecCommand(p[QStringLiteral("value2")]);
@@ -220,7 +236,7 @@ void cJSONScript::ejecutarClave(const QString& k, const ValorJson& v, cStringBui
             cumple = orden >= 0;
         else if (tipo == u"lte")
             cumple = orden <= 0;
-        salida.Append(ExecCommand(p[cumple ? QStringLiteral("true") : QStringLiteral("false")]));
+        anadir(salida, ExecCommand(p[cumple ? QStringLiteral("true") : QStringLiteral("false")]));
     } else if (comando == u"return") {
         if (conParametros)
             lanzarError(Error::TypeMismatch);

@@ -1,5 +1,7 @@
 #include "json/cJSONScript.h"
 
+#include "json/JSON.h"
+
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
 #include "support/ScriptedDialogs.h"
@@ -165,6 +167,39 @@ TEST_F(cJSONScriptTest, ErrorsReachTheCallerAndLeaveTheInstanceUsable)
     }
     // What ran before the error stays done.
     EXPECT_EQ(script_.Eval(QStringLiteral("[{'get':{'name':'e'}}]")), QStringLiteral("1"));
+}
+
+// A set whose value is two gets of the same variable doubles it: a short script would need
+// gigabytes. The interpreter raises its own error 14 past the size of a value or the work of a run.
+TEST_F(cJSONScriptTest, TextsThatGrowPastTheLimitsRaiseOutOfStringSpace)
+{
+    const QString doblar =
+        QStringLiteral("{'set':{'name':'v','value':[{'get':{'name':'v'}},{'get':{'name':'v'}}]}}");
+    const auto doblando = [&](int veces) {
+        return QStringLiteral("[{'set':{'name':'v','value':'ab'}}") + (u',' + doblar).repeated(veces) +
+               QStringLiteral(", {'return':'fin'}]");
+    };
+    // Twenty doublings (two million characters) still run.
+    EXPECT_EQ(script_.Eval(doblando(20)), QStringLiteral("fin"));
+    EXPECT_EQ(script_.Eval(QStringLiteral("[{'get':{'name':'v'}}]")).size(), qsizetype(2) << 20);
+    // Twenty-eight would make a value of half a billion characters.
+    EXPECT_EQ(errorOf(doblando(28)), 14);
+    EXPECT_LE(script_.Eval(QStringLiteral("[{'get':{'name':'v'}}]")).size(), cJSONScript::kTextoMaximo);
+
+    // Each value within its limit, but a run that copies one too often.
+    ASSERT_EQ(script_.Eval(doblando(20)), QStringLiteral("fin"));
+    const QString leer =
+        QStringLiteral("{'if':{'value1':'a','value2':'a','type':'eq','true':{'get':{'name':'v'}}}}");
+    const qsizetype largo = script_.Eval(u'[' + leer + u']').size();
+    EXPECT_EQ(largo, qsizetype(2) << 20);
+    EXPECT_EQ(errorOf(u'[' + (leer + u',').repeated(10) + QStringLiteral("'x']")), 14);
+    // A run of its own starts its count again; many small pieces are no growth.
+    EXPECT_EQ(script_.ExecCommand(JSON::ParseJson(u'[' + leer + u']')).size(), largo);
+    EXPECT_EQ(
+        script_
+            .Eval(QStringLiteral("[[") + QStringLiteral("'abcd',").repeated(200000) + QStringLiteral("'x']]"))
+            .size(),
+        800001);
 }
 
 TEST_F(cJSONScriptTest, NumbersAndOtherValuesBecomeTextWithAPoint)

@@ -143,11 +143,25 @@ QString DbfReader::readMemo(quint64 block, QString* error)
 {
     if (block == 0 || !m_hasMemoFile)
         return {};
-    const qint64 pos = qint64(block) * m_memoBlockSize;
-    if (pos >= m_memo.size() || !m_memo.seek(pos)) {
+    // A block number is checked against the file before it becomes an offset: a number near
+    // 2^64 would overflow the product and land anywhere, the header included.
+    const auto fileSize = static_cast<quint64>(m_memo.size());
+    if (block > fileSize / m_memoBlockSize || block * m_memoBlockSize >= fileSize ||
+        !m_memo.seek(qint64(block * m_memoBlockSize))) {
         *error = QStringLiteral("El archivo de memos de %1 esta danado.").arg(QFileInfo(m_path).fileName());
         return {};
     }
+    const qint64 pos = qint64(block * m_memoBlockSize);
+    // Every record may name the same large block: the memo text of one file has a budget.
+    const auto budget = [&](qint64 bytes) {
+        m_memoBytesRead += bytes;
+        if (m_memoBytesRead <= m_limits.maxMemoTotalBytes)
+            return true;
+        *error = QStringLiteral("Los memos de %1 superan el total admitido de %2 MB por archivo.")
+                     .arg(QFileInfo(m_path).fileName())
+                     .arg(m_limits.maxMemoTotalBytes / (1024 * 1024));
+        return false;
+    };
     const QByteArray head = m_memo.read(8);
     const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
     if (m_foxMemo) {
@@ -159,12 +173,16 @@ QString DbfReader::readMemo(quint64 block, QString* error)
                 QStringLiteral("Un memo de %1 supera el tamano maximo.").arg(QFileInfo(m_path).fileName());
             return {};
         }
+        if (!budget(std::min<qint64>(length, m_memo.size() - pos)))
+            return {};
         const QByteArray data = m_memo.read(length);
         return be32(h) == 1 ? decode(data.constData(), data.size()) : QString();
     }
     if (head.size() >= 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
         const quint32 length = le32(h + 4);
         if (length < 8 || length > kMaxMemoBytes)
+            return {};
+        if (!budget(std::min<qint64>(length - 8, m_memo.size() - pos)))
             return {};
         const QByteArray data = m_memo.read(length - 8);
         return decode(data.constData(), data.size());
@@ -183,6 +201,8 @@ QString DbfReader::readMemo(quint64 block, QString* error)
         }
         data += chunk;
     }
+    if (!budget(data.size()))
+        return {};
     return decode(data.constData(), data.size());
 }
 
@@ -205,6 +225,7 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
         *error = QStringLiteral("La tabla %1 tiene una sola hoja.").arg(QFileInfo(m_path).fileName());
         return false;
     }
+    m_memoBytesRead = 0;
     std::vector<QVariant> cells;
     for (const Field& f : m_fields)
         cells.emplace_back(f.name);

@@ -36,6 +36,7 @@ private:
     bool m_hasMemoFile = false;
     bool m_foxMemo = false;
     quint32 m_memoBlockSize = 512;
+    qint64 m_memoBytesRead = 0; // memo text read by this reading, against its budget
     quint32 m_records = 0;
     quint16 m_headerSize = 0;
     quint16 m_recordSize = 0;

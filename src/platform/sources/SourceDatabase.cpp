@@ -63,6 +63,42 @@ void sourceNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_double(ctx, *n);
 }
 
+// Right(text, n) of the file drivers: the last n characters; Null when either is Null, empty for
+// n of 0 or less, the whole text past its length. The rewriter calls it so that the text is
+// written once in the statement.
+void jetRight(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto* text = sqlite3_value_text(argv[0]);
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    if (!text)
+        return sqlite3_result_null(ctx);
+    const double n = sqlite3_value_double(argv[1]);
+    // Characters are counted as substr counts them: UTF-8 lead bytes.
+    qint64 characters = 0;
+    for (int i = 0; i < bytes; ++i)
+        characters += (text[i] & 0xC0) != 0x80;
+    const double start = std::max(double(characters) - n + 1.0, 1.0);
+    if (!(start <= double(characters)))
+        return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+    auto skip = static_cast<qint64>(start) - 1;
+    int from = 0;
+    while (from < bytes && skip > 0) {
+        ++from;
+        while (from < bytes && (text[from] & 0xC0) == 0x80)
+            ++from;
+        --skip;
+    }
+    sqlite3_result_text(ctx, reinterpret_cast<const char*>(text) + from, bytes - from, SQLITE_TRANSIENT);
+}
+
+void registerSourceFunctions(sqlite3* db)
+{
+    sqlite3_create_function(db, "jet_right", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, jetRight,
+                            nullptr, nullptr);
+}
+
 QString headerText(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -85,17 +121,22 @@ struct CellRange {
     int firstColumn = 0, firstRow = 1, lastColumn = 0, lastRow = 1;
 };
 
-// Writes rows of one sheet into one table. Columns are staged by their position in the sheet
-// and named when the sheet has been read: by then the used columns are known.
+// Writes rows of one sheet into one table. The table is created with its final columns, named
+// and placed, when the first data row arrives (or at the end, when there is none): by then the
+// header row and the used width are known. A later row that reaches past them rebuilds the
+// table once with room to spare, and the end trims it to the used columns; a sheet keeps its
+// width from the first rows, so this is rare. Columns are counted by their place in the sheet.
 class TableLoader {
 public:
     TableLoader(sqlite3* db, QString table, bool header, std::optional<CellRange> range, bool text,
-                bool comma)
-        : m_db(db), m_table(std::move(table)), m_header(header), m_range(range), m_text(text), m_comma(comma)
+                bool comma, std::int64_t maxCells)
+        : m_db(db), m_table(std::move(table)), m_header(header), m_range(range), m_text(text), m_comma(comma),
+          m_maxCells(std::max<std::int64_t>(1, maxCells)),
+          m_maxColumns(std::max(1, sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)))
     {
         if (m_range) {
             m_minColumn = m_range->firstColumn;
-            ensureWidth(m_range->lastColumn + 1);
+            m_extent = m_range->lastColumn + 1;
         }
     }
 
@@ -116,14 +157,22 @@ public:
             m_headerSeen = true; // the range's first row was empty: F1, F2, ...
         if (!any && !headerRow)
             return true;
-        if (!ensureWidth(to))
-            return false;
-        for (int c = from; c < std::min({to, static_cast<int>(cells.size()), m_minColumn}); ++c) {
+        int minColumn = m_minColumn;
+        for (int c = from; c < std::min({to, static_cast<int>(cells.size()), minColumn}); ++c) {
             if (!cellIsNull(cells[c])) {
-                m_minColumn = c;
+                minColumn = c;
                 break;
             }
         }
+        const int extent = std::max(m_extent, to);
+        if (minColumn != INT_MAX && extent - minColumn > m_maxColumns) {
+            error = QStringLiteral("la hoja usa %1 columnas y el origen admite como maximo %2")
+                        .arg(extent - minColumn)
+                        .arg(m_maxColumns);
+            return false;
+        }
+        m_minColumn = minColumn;
+        m_extent = extent;
         if (headerRow) {
             m_headerSeen = true;
             keepHeader(cells);
@@ -132,9 +181,26 @@ public:
         }
         // Empty rows between data rows are rows of the table; those after the last are not.
         const int firstDataRow = m_lastRow >= 0 ? m_lastRow + 1 : (m_range ? m_range->firstRow : rowNumber);
-        for (int gap = firstDataRow; gap < rowNumber; ++gap) {
-            if (!insert(std::vector<Cell>{}, from))
+        const std::int64_t rows = m_rows + (rowNumber - firstDataRow) + 1;
+        if (rows * (m_extent - m_minColumn) > m_maxCells) {
+            error =
+                QStringLiteral("la hoja abarca %1 filas por %2 columnas, mas de las %3 celdas que se pueden "
+                               "cargar")
+                    .arg(rows)
+                    .arg(m_extent - m_minColumn)
+                    .arg(m_maxCells);
+            return false;
+        }
+        if (!fit(rows))
+            return false;
+        if (rowNumber - firstDataRow > 16) {
+            if (!insertEmptyRows(rowNumber - firstDataRow))
                 return false;
+        } else {
+            for (int gap = firstDataRow; gap < rowNumber; ++gap) {
+                if (!insert(std::vector<Cell>{}, from))
+                    return false;
+            }
         }
         m_lastRow = rowNumber;
         return insert(cells, from);
@@ -146,58 +212,40 @@ public:
             return false;
         m_inTransaction = false;
         finalizeInserts();
-        if (m_width == 0 && !ensureWidth(1))
-            return false;
         if (m_minColumn == INT_MAX)
             m_minColumn = 0;
-        const int base = m_range ? m_range->firstColumn : m_minColumn;
-        QStringList statements;
-        for (int c = 0; c < base && c < m_width; ++c)
-            statements
-                << QStringLiteral("ALTER TABLE %1 DROP COLUMN c%2").arg(quoteIdentifier(m_table)).arg(c);
-        QStringList used;
-        for (int c = base; c < m_width; ++c) {
-            const int position = c - base;
-            QString name;
-            if (m_header && c < static_cast<int>(m_headerCells.size()) && !m_headerCells[c].isNull())
-                name = headerText(m_headerCells[c]).trimmed().replace(u'.', u'#').left(64);
-            if (name.isEmpty() || used.contains(name, Qt::CaseInsensitive) ||
-                QStringLiteral("c%1").arg(c).compare(name, Qt::CaseInsensitive) == 0)
-                name = QStringLiteral("F%1").arg(position + 1);
-            used << name;
-            m_names.push_back(name);
+        m_extent = std::max(m_extent, m_minColumn + 1);
+        if (!m_created) {
+            if (!create(m_table, m_minColumn, m_extent))
+                return false;
+            m_tableBase = m_minColumn;
+            m_tableEnd = m_extent;
+        } else if (m_tableBase != m_minColumn || m_tableEnd != m_extent) {
+            if (!relayout(m_minColumn, m_extent))
+                return false;
         }
-        // Staged names c0.. could meet a header name: go through unique temporary names.
-        for (int c = base; c < m_width; ++c)
-            statements << QStringLiteral("ALTER TABLE %1 RENAME COLUMN c%2 TO %3")
-                              .arg(quoteIdentifier(m_table))
-                              .arg(c)
-                              .arg(quoteIdentifier(QStringLiteral("\x01tmp%1").arg(c)));
-        for (int c = base; c < m_width; ++c)
-            statements << QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
-                              .arg(quoteIdentifier(m_table),
-                                   quoteIdentifier(QStringLiteral("\x01tmp%1").arg(c)),
-                                   quoteIdentifier(m_names[c - base]));
-        for (int c = base; c < m_width; ++c) {
-            const QString col = quoteIdentifier(m_names[c - base]);
+        // Every column's conversion in one pass over the table.
+        QStringList sets;
+        for (int c = m_tableBase; c < m_tableEnd; ++c) {
+            const QString col = quoteIdentifier(m_names[c - m_tableBase]);
             const int kinds = c < static_cast<int>(m_kinds.size()) ? m_kinds[c] : 0;
             if (m_text) {
                 const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
                 if (!known && c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
-                    statements << QStringLiteral("UPDATE %1 SET %2 = corvina_source_number%3(%2)")
-                                      .arg(quoteIdentifier(m_table), col,
-                                           m_comma ? QStringLiteral("_comma") : QString());
+                    sets << QStringLiteral("%1 = corvina_source_number%2(%1)")
+                                .arg(col, m_comma ? QStringLiteral("_comma") : QString());
             } else if (kinds & (kinds - 1)) {
                 // Numbers, texts, dates mixed in one column read as text, as IMEX=1 gave them.
-                statements << QStringLiteral("UPDATE %1 SET %2 = CAST(%2 AS TEXT) WHERE typeof(%2) IN "
-                                             "('integer','real')")
-                                  .arg(quoteIdentifier(m_table), col);
+                sets << QStringLiteral(
+                            "%1 = CASE WHEN typeof(%1) IN ('integer','real') THEN CAST(%1 AS TEXT) "
+                            "ELSE %1 END")
+                            .arg(col);
             }
         }
-        for (const QString& s : statements) {
-            if (!exec(m_db, s, &error))
-                return false;
-        }
+        if (!sets.isEmpty() &&
+            !exec(m_db, QStringLiteral("UPDATE %1 SET %2").arg(quoteIdentifier(m_table), sets.join(u',')),
+                  &error))
+            return false;
         return true;
     }
 
@@ -210,41 +258,124 @@ public:
 
     bool begin()
     {
-        const QString create =
-            QStringLiteral("CREATE TABLE %1 (c0 COLLATE SQLSERVER_CI)").arg(quoteIdentifier(m_table));
-        if (!exec(m_db, create, &error) || !exec(m_db, QStringLiteral("BEGIN"), &error))
+        if (m_range && m_extent - m_minColumn > m_maxColumns) {
+            error = QStringLiteral("el rango tiene %1 columnas y el origen admite como maximo %2")
+                        .arg(m_extent - m_minColumn)
+                        .arg(m_maxColumns);
+            return false;
+        }
+        if (!exec(m_db, QStringLiteral("BEGIN"), &error))
             return false;
         m_inTransaction = true;
-        m_width = 1;
-        if (m_range)
-            return ensureWidth(m_range->lastColumn + 1, true);
         return true;
     }
 
 private:
-    bool ensureWidth(int width, bool force = false)
+    // The names of the columns from `base` to `end`: the header's, else F1, F2, ... by place.
+    QStringList columnNames(int base, int end) const
     {
-        if (!m_inTransaction && !force)
-            return true; // before begin(): the range sets it
-        if (width > 16384) {
-            error = QStringLiteral("la hoja tiene demasiadas columnas");
-            return false;
+        QStringList names;
+        for (int c = base; c < end; ++c) {
+            QString name;
+            if (m_header && c < static_cast<int>(m_headerCells.size()) && !m_headerCells[c].isNull())
+                name = headerText(m_headerCells[c]).trimmed().replace(u'.', u'#').left(64);
+            if (name.isEmpty() || names.contains(name, Qt::CaseInsensitive))
+                name = QStringLiteral("F%1").arg(c - base + 1);
+            names << name;
         }
-        if (width <= m_width)
+        return names;
+    }
+
+    bool create(const QString& table, int base, int end)
+    {
+        const QStringList names = columnNames(base, end);
+        QStringList columns;
+        for (const QString& n : names)
+            columns << quoteIdentifier(n) + QStringLiteral(" COLLATE SQLSERVER_CI");
+        if (!exec(m_db,
+                  QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table), columns.join(u',')),
+                  &error))
+            return false;
+        m_names = std::vector<QString>(names.begin(), names.end());
+        m_created = true;
+        return true;
+    }
+
+    // Makes the table span the columns the rows so far use, `rows` rows long.
+    bool fit(std::int64_t rows)
+    {
+        const int base = m_range ? m_range->firstColumn : m_minColumn;
+        const int end = m_extent;
+        if (!m_created) {
+            if (!create(m_table, base, end))
+                return false;
+            m_tableBase = base;
+            m_tableEnd = end;
+            m_width = end - base;
             return true;
-        // Rows waiting in the batch go in before the table grows.
+        }
+        if (base >= m_tableBase && end <= m_tableEnd)
+            return true;
+        // Room for as many columns again on the side that grew, within the limits: a sheet that
+        // widens a column at a time rebuilds its table a few times, not once a column.
+        int newBase = std::min(base, m_tableBase);
+        int newEnd = std::max(end, m_tableEnd);
+        const int width = m_tableEnd - m_tableBase;
+        const auto spare =
+            std::min<std::int64_t>({std::int64_t(width), std::int64_t(m_maxColumns) - (newEnd - newBase),
+                                    m_maxCells / std::max<std::int64_t>(1, rows) - (newEnd - newBase)});
+        if (spare > 0) {
+            if (base < m_tableBase)
+                newBase = static_cast<int>(std::max<std::int64_t>(0, newBase - spare));
+            else
+                newEnd += static_cast<int>(spare);
+        }
+        return relayout(newBase, newEnd);
+    }
+
+    // Empty rows in one statement, after the rows waiting in the batch: binding every empty cell
+    // of a wide table row by row cost more than the rows themselves.
+    bool insertEmptyRows(std::int64_t count)
+    {
         if (!flush())
             return false;
-        for (int c = m_width; c < width; ++c) {
-            if (!exec(m_db,
-                      QStringLiteral("ALTER TABLE %1 ADD COLUMN c%2 COLLATE SQLSERVER_CI")
-                          .arg(quoteIdentifier(m_table))
-                          .arg(c),
-                      &error))
-                return false;
-        }
-        m_width = width;
+        const QString sql =
+            QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < "
+                           "%1) INSERT INTO %2 (%3) SELECT NULL FROM n")
+                .arg(count)
+                .arg(quoteIdentifier(m_table), quoteIdentifier(m_names.front()));
+        if (!exec(m_db, sql, &error))
+            return false;
+        m_rows += count;
+        return true;
+    }
+
+    // Rebuilds the table over the columns from `base` to `end`, keeping its rows in order.
+    bool relayout(int base, int end)
+    {
+        if (!flush())
+            return false;
         finalizeInserts();
+        const QString scratch = QStringLiteral("\x01") + m_table;
+        const std::vector<QString> old = m_names;
+        if (!create(scratch, base, end))
+            return false;
+        QStringList values;
+        for (int c = base; c < end; ++c)
+            values << (c >= m_tableBase && c < m_tableEnd ? quoteIdentifier(old[c - m_tableBase])
+                                                          : QStringLiteral("NULL"));
+        const QString table = quoteIdentifier(m_table);
+        if (!exec(m_db,
+                  QStringLiteral("INSERT INTO %1 SELECT %2 FROM %3 ORDER BY rowid")
+                      .arg(quoteIdentifier(scratch), values.join(u','), table),
+                  &error) ||
+            !exec(m_db, QStringLiteral("DROP TABLE %1").arg(table), &error) ||
+            !exec(m_db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdentifier(scratch), table),
+                  &error))
+            return false;
+        m_tableBase = base;
+        m_tableEnd = end;
+        m_width = end - base;
         return true;
     }
 
@@ -303,8 +434,10 @@ private:
             if (!prepareInsert(1, &m_insert) ||
                 (m_batchSize > 1 && !prepareInsert(m_batchSize, &m_insertBatch)))
                 return false;
-            m_kinds.resize(m_width, 0);
-            m_allNumeric.resize(m_width, true);
+            if (m_kinds.size() < size_t(m_tableEnd)) {
+                m_kinds.resize(size_t(m_tableEnd), 0);
+                m_allNumeric.resize(size_t(m_tableEnd), true);
+            }
         }
         const size_t first = size_t(m_batchRows) * size_t(m_width);
         if (m_batch.size() < first + size_t(m_width))
@@ -312,11 +445,12 @@ private:
         PendingCell* row = m_batch.data() + first;
         for (int c = 0; c < m_width; ++c)
             row[c].type = SQLITE_NULL;
-        const int to = m_range ? m_range->lastColumn + 1 : m_width;
-        for (int c = from; c < std::min<int>(to, cells.size()); ++c) {
+        // (The table spans every cell that is not empty; empty ones may lie outside it.)
+        for (int c = std::max(from, m_tableBase); c < std::min<int>(m_tableEnd, cells.size()); ++c) {
             if (!cellIsNull(cells[c]))
-                m_kinds[c] |= stageCell(row[c], c, cells[c]);
+                m_kinds[c] |= stageCell(row[c - m_tableBase], c, cells[c]);
         }
+        ++m_rows;
         if (++m_batchRows == m_batchSize)
             return flush();
         return true;
@@ -451,8 +585,15 @@ private:
     bool m_comma;
     bool m_inTransaction = false;
     bool m_headerSeen = false;
-    int m_width = 0;
-    int m_minColumn = INT_MAX;
+    std::int64_t m_maxCells;
+    int m_maxColumns;          // SQLite's limit of the columns of a table
+    int m_minColumn = INT_MAX; // the first column that holds a cell
+    int m_extent = 0;          // one past the last column of the widest row
+    bool m_created = false;
+    int m_tableBase = 0;     // the sheet's columns that the table holds: from here ...
+    int m_tableEnd = 0;      // ... to here
+    int m_width = 0;         // m_tableEnd - m_tableBase
+    std::int64_t m_rows = 0; // rows inserted
     int m_lastRow = -1;
     sqlite3_stmt* m_insert = nullptr;      // one row
     sqlite3_stmt* m_insertBatch = nullptr; // m_batchSize rows
@@ -591,6 +732,7 @@ struct SourceDatabase::Impl {
         sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY", nullptr,
                      nullptr, nullptr);
         ado::registerSqlServerFunctions(db);
+        registerSourceFunctions(db);
         sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                 sourceNumber, nullptr, nullptr);
         static int commaTag = 1;
@@ -614,7 +756,8 @@ struct SourceDatabase::Impl {
     {
         source.setLimits(limits);
         source.setProgress(progress);
-        TableLoader loader(db, table, withHeader, range, source.cellsAreText(), source.decimalComma());
+        TableLoader loader(db, table, withHeader, range, source.cellsAreText(), source.decimalComma(),
+                           limits.maxTableCells);
         if (source.cellsAreText() && !range)
             loader.m_numericColumns = source.numericColumns(withHeader);
         if (!loader.begin()) {
@@ -831,6 +974,7 @@ bool SourceDatabase::openFile(const QString& path, bool header)
             return false;
         }
         d->db = d->sqliteSource->handle();
+        registerSourceFunctions(d->db);
         break;
     case SourceKind::Excel97: {
         auto reader = std::make_unique<XlsReader>(path);

@@ -13,6 +13,15 @@ using ado::sql::TokenKind;
 
 namespace {
 
+// Each level of parentheses copies the text inside it once more: past this depth a statement is
+// refused rather than rewritten in time that grows with the square of its length.
+constexpr size_t kMaxNesting = 128;
+
+QString tooDeep()
+{
+    return QStringLiteral("anida mas de %1 niveles de parentesis").arg(kMaxNesting);
+}
+
 // Words that pass through as they stand and end an expression part.
 const char* const kKeywords[] = {
     "SELECT",  "DISTINCT", "FROM",   "WHERE", "AND",   "OR",    "NOT",    "AS",     "ON",
@@ -162,7 +171,7 @@ std::optional<QString> callText(const QString& f, const QStringList& a, QString*
     if (f == QLatin1String("LEFT") && arity(2, 2))
         return QStringLiteral("substr(%1,1,%2)").arg(a[0], a[1]);
     if (f == QLatin1String("RIGHT") && arity(2, 2))
-        return QStringLiteral("substr(%1,max(length(%1)-(%2)+1,1))").arg(a[0], a[1]);
+        return QStringLiteral("jet_right(%1,%2)").arg(a[0], a[1]); // the text once: nesting stays linear
     if (f == QLatin1String("MID") && arity(2, 3))
         return n == 2 ? QStringLiteral("substr(%1,%2)").arg(a[0], a[1])
                       : QStringLiteral("substr(%1,%2,%3)").arg(a[0], a[1], a[2]);
@@ -249,6 +258,8 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
                 return fail(QStringLiteral("contiene %1").arg(upper));
             const bool leftOrRight = upper == QLatin1String("LEFT") || upper == QLatin1String("RIGHT");
             if (nextIsOpen && (leftOrRight || !inList(upper, kKeywords, std::size(kKeywords)))) {
+                if (levels.size() > kMaxNesting)
+                    return fail(tooDeep());
                 levels.push_back(Level{});
                 levels.back().isCall = true;
                 levels.back().function = upper;
@@ -332,6 +343,8 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
         case TokenKind::Punct:
             if (t.isPunct('(')) {
                 level.expectTable = false;
+                if (levels.size() > kMaxNesting)
+                    return fail(tooDeep());
                 levels.push_back(Level{});
             } else if (t.isPunct(')')) {
                 if (levels.size() < 2)

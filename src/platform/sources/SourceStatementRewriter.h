@@ -8,6 +8,10 @@
 //   UCase, LCase, Trim, Len, Left, Right, Mid, Nz, IIf, IsNull, Val, CStr, CDbl, CLng, CInt
 //                            -> their SQLite forms
 //   True / False             -> 1 / 0;  TOP n -> LIMIT n
+// Right(a, n) becomes jet_right(a, n), a function of the source database, so that its text is
+// written once (substr over length(a) would copy it twice at every level of nesting). The
+// rewritten text stays within a small multiple of the statement; more than 128 levels of
+// parentheses are refused.
 // Table names after FROM and JOIN go through a resolver (which loads the table on demand). A
 // construct that has no safe rewrite is refused whole, never run half-translated.
 

@@ -29,7 +29,8 @@ using TextRowSink = std::function<bool(int rowNumber, const std::vector<QByteArr
 // Bytes (or rows) read so far and the total when known (0 when not).
 using ProgressSink = std::function<void(std::int64_t done, std::int64_t total)>;
 
-// Limits against hostile files: a single cell, and the inflated size of one workbook part.
+// Limits against hostile files: a single cell, the inflated size of one workbook part, and the
+// totals below.
 struct ReadLimits {
     std::int64_t maxCellBytes = 16 * 1024 * 1024;
     std::int64_t maxPartBytes = std::int64_t(2) * 1024 * 1024 * 1024;
@@ -37,6 +38,14 @@ struct ReadLimits {
     // bytes, is refused as a zip bomb (real sheets stay well under 100 times).
     std::int64_t maxCompressionRatio = 500;
     std::int64_t compressedRatioFloor = 16 * 1024 * 1024;
+    // The memo text read from one dBase file (records may all name the same large block).
+    std::int64_t maxMemoTotalBytes = 128 * 1024 * 1024;
+    // The shared strings of a workbook as held in memory (two bytes a character, and each
+    // string's own cost), whatever the part's size on disk.
+    std::int64_t maxSharedStringsBytes = 512 * 1024 * 1024;
+    // The cells of one loaded table (rows times columns, empty ones included): a few cells far
+    // apart span a table of every row and column between them.
+    std::int64_t maxTableCells = 32 * 1024 * 1024;
 };
 
 // A source of one or more sheets.

@@ -322,7 +322,8 @@ struct SharedStringsState {
     bool inT = false;
     int phonetic = 0;
     std::int64_t maxCell = 0;
-    std::int64_t totalBytes = 0;
+    std::int64_t totalBytes = 0; // the strings as held: two bytes a character and each one's cost
+    std::int64_t maxTotalBytes = 0;
     QString error;
     bool stop = false;
     XmlEventParser* parser = nullptr;
@@ -344,9 +345,19 @@ void XMLCALL sstEnd(void* user, const char* name)
 {
     auto* s = static_cast<SharedStringsState*>(user);
     const char* local = localName(name);
-    if (sameName(local, "si"))
+    if (sameName(local, "si")) {
+        if (s->stop)
+            return;
         s->out->append(QString::fromUtf8(s->current));
-    else if (sameName(local, "rPh"))
+        s->totalBytes += 2 * s->out->back().size() + 32;
+        if (s->totalBytes > s->maxTotalBytes) {
+            s->error =
+                QStringLiteral("Los textos compartidos del libro superan el limite de %1 MB en memoria.")
+                    .arg(s->maxTotalBytes / (1024 * 1024));
+            s->stop = true;
+            s->parser->stop();
+        }
+    } else if (sameName(local, "rPh"))
         --s->phonetic;
     else if (sameName(local, "t"))
         s->inT = false;
@@ -633,9 +644,11 @@ bool XlsxReader::Impl::loadSharedStrings(QString* error)
 {
     if (sharedStringsLoaded)
         return true;
+    sharedStrings.clear(); // what a failed reading kept
     SharedStringsState st;
     st.out = &sharedStrings;
     st.maxCell = limits.maxCellBytes;
+    st.maxTotalBytes = limits.maxSharedStringsBytes;
     // The workbook's relationships name the part; nearly every writer uses this one.
     XmlEventParser parser(&st, sstStart, sstEnd, sstText, limits.maxCellBytes + kTokenSlack);
     st.parser = &parser;

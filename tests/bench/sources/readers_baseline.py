@@ -2,6 +2,11 @@
 """Generates the benchmark lists and reads them with Python's own readers.
 
   readers_baseline.py make FOLDER ROWS   writes lista.xlsx and lista.csv (12 columns)
+  readers_baseline.py make-extremes FOLDER
+                                         writes ancha.xlsx, the widest sheet a source takes (2,000
+                                         columns, 500 rows of numbers), and dispersa.xlsx, the
+                                         sparsest (three cells at A1, BXX1 and A16778: a table of
+                                         16,777 rows by 2,000 columns, just within the cells' budget)
   readers_baseline.py xlsx FILE          reads with openpyxl in read-only mode
   readers_baseline.py csv FILE           reads with the csv module
 Each reader prints rows=, seconds= and peak_mb= as bench_readers does.
@@ -33,6 +38,62 @@ def make(folder, rows):
     book.save(os.path.join(folder, "lista.xlsx"))
 
 
+def column_letters(index):
+    letters = ""
+    index += 1
+    while index:
+        index, rest = divmod(index - 1, 26)
+        letters = chr(ord("A") + rest) + letters
+    return letters
+
+
+def write_sheet(path, rows):
+    """A one-sheet workbook from {row number: [(column index, value)]}, numbers and inline texts."""
+    import zipfile
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>',
+        "_rels/.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                       '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+                           'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+                           '<sheets><sheet name="Hoja1" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                                      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+        with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as w:
+            w.write(b'<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
+            for r in sorted(rows):
+                cells = []
+                for c, v in rows[r]:
+                    ref = "%s%d" % (column_letters(c), r)
+                    if isinstance(v, str):
+                        cells.append('<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, v))
+                    else:
+                        cells.append('<c r="%s"><v>%s</v></c>' % (ref, v))
+                w.write(('<row r="%d">%s</row>' % (r, "".join(cells))).encode())
+            w.write(b"</sheetData></worksheet>")
+
+
+def make_extremes(folder):
+    os.makedirs(folder, exist_ok=True)
+    wide = {1: [(c, "C%d" % (c + 1)) for c in range(2000)]}
+    for r in range(2, 502):
+        wide[r] = [(c, r * 10000 + c) for c in range(2000)]
+    write_sheet(os.path.join(folder, "ancha.xlsx"), wide)
+    write_sheet(os.path.join(folder, "dispersa.xlsx"),
+                {1: [(0, "PRIMERA"), (1999, "ULTIMA")], 16778: [(0, "FIN")]})
+
+
 def report(rows, start):
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
     print("rows=%d seconds=%.3f peak_mb=%.1f" % (rows, time.perf_counter() - start, peak))
@@ -59,6 +120,8 @@ def read_csv(path):
 
 if sys.argv[1] == "make":
     make(sys.argv[2], int(sys.argv[3]))
+elif sys.argv[1] == "make-extremes":
+    make_extremes(sys.argv[2])
 elif sys.argv[1] == "xlsx":
     read_xlsx(sys.argv[2])
 else:

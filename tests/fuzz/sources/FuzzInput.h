@@ -32,6 +32,9 @@ inline ReadLimits fuzzLimits()
     limits.maxCellBytes = 64 * 1024;
     limits.maxPartBytes = 8 * 1024 * 1024;
     limits.compressedRatioFloor = 1024 * 1024;
+    limits.maxMemoTotalBytes = 8 * 1024 * 1024;
+    limits.maxSharedStringsBytes = 16 * 1024 * 1024;
+    limits.maxTableCells = 4 * 1024 * 1024;
     return limits;
 }
 

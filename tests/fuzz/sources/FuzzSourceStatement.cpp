@@ -13,5 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
     if (r.ok == r.sql.isEmpty() && r.ok)
         __builtin_trap(); // a rewrite that succeeds always gives text
+    if (r.ok && r.sql.size() > 32 * text.size() + 64)
+        __builtin_trap(); // the rewrite stays within a small multiple of the statement
     return 0;
 }

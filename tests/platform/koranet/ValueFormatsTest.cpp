@@ -76,6 +76,41 @@ TEST(FmtMoneda, DecimalPointLocale)
     EXPECT_EQ(FmtMoneda(QStringLiteral("1.234,5"), 2, false), QStringLiteral("1234.50"));
 }
 
+// The program reads some of its own amounts back (a grid's totals, the list discount, the net
+// price of a margin): every form it reads back gives the amount it wrote, rounded as shown. A
+// whole amount with one group ("2.555") is the one form that reads otherwise (2.555), so it is
+// only ever shown.
+TEST(FmtMoneda, FormsReadBackAsTheAmountTheyShow)
+{
+    std::vector<Money> amounts;
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const int digits = 1 + int((seed >> 33) % 15);
+        qint64 raw = qint64((seed >> 8) % 1000000000000000ull);
+        for (int d = digits; d < 15; ++d)
+            raw /= 10;
+        amounts.push_back(Money::fromRaw((seed & 1) ? -raw : raw));
+    }
+    for (const qint64 raw : {qint64(25550000), qint64(12345678), qint64(5), qint64(-9999999), qint64(0)})
+        amounts.push_back(Money::fromRaw(raw));
+    for (const QLocale& locale : {esAR, enUS}) {
+        Regional::ScopedLocale scoped(locale);
+        for (const Money& m : amounts) {
+            for (const int decimals : {1, 2, 3, 4}) {
+                for (const bool miles : {false, true}) {
+                    const QString text = FmtMoneda(m, decimals, miles);
+                    ASSERT_EQ(TextoAMoneda(text), m.rounded(decimals)) << text.toStdString();
+                }
+            }
+            const QString whole = FmtMoneda(m, ModoDecimales::SinDecimales, false);
+            ASSERT_EQ(TextoAMoneda(whole), m.rounded(0)) << whole.toStdString();
+        }
+        EXPECT_EQ(FmtMoneda(Money::fromInt(2555), ModoDecimales::SinDecimales, true),
+                  locale == esAR ? QStringLiteral("2.555") : QStringLiteral("2,555"));
+    }
+}
+
 TEST(HoraAMinutos, SplitAndRegionalReadings)
 {
     Regional::ScopedLocale scoped(esAR);

@@ -4,6 +4,7 @@
 #include "platform/sources/XlsxReader.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -265,6 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadInput{"malos/truncado.xlsx", "danado"}, BadInput{"malos/bomba.xlsx", "bomba"},
                       BadInput{"malos/pagina.xls", "HTML"}, BadInput{"malos/desparejo.csv", "linea 3"},
                       BadInput{"malos/celda_enorme.csv", "tamano maximo"},
+                      BadInput{"malos/demasiado_ancha.xlsx",
+                               "2001 columnas y el origen admite como maximo 2000"},
+                      BadInput{"malos/dispersa.xlsx", "1048575 filas por 1000 columnas"},
+                      BadInput{"memos/desbordado.dbf", "memos de desbordado.dbf esta danado"},
                       BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
                       BadInput{"lista.pdf", "Archivo no reconocido"}));
 
@@ -297,6 +302,130 @@ TEST(BadSourceFile, ZipBombIsCaughtWhileInflatingEvenWhenItsSizeLies)
     SourceResult r;
     EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r));
     EXPECT_TRUE(db.lastError().contains(QStringLiteral("bomba"))) << db.lastError().toStdString();
+}
+
+TEST(WideSource, TableHasEveryColumnOfTheWidestSheetNamedInPlace)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("ancha.xlsx")))) << db.lastError().toStdString();
+    const SourceResult r = run(db, QStringLiteral("SELECT * FROM [Hoja1$]"));
+    ASSERT_EQ(r.columns.size(), 1000);
+    EXPECT_EQ(r.columns.first(), QStringLiteral("CODIGO"));
+    EXPECT_EQ(r.columns.at(1), QStringLiteral("F2"));
+    EXPECT_EQ(r.columns.last(), QStringLiteral("ULTIMA"));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(cellText(r.rows[0].front()) + cellText(r.rows[0][500]) + cellText(r.rows[0].back()),
+              QStringLiteral("a<null>z"));
+}
+
+TEST(WideSource, TableThatWidensToBothSidesKeepsEveryCellInItsPlace)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("creciente.xlsx")))) << db.lastError().toStdString();
+    const SourceResult r = run(db, QStringLiteral("SELECT * FROM [Hoja1$]"));
+    ASSERT_EQ(r.columns.size(), 40);
+    EXPECT_EQ(r.columns.mid(0, 5), (QStringList{"F1", "F2", "X", "Y", "F5"}));
+    EXPECT_EQ(r.columns.last(), QStringLiteral("F40"));
+    ASSERT_EQ(r.rows.size(), 4u);
+    const auto row = [&](size_t i, int from, int to) {
+        QStringList cells;
+        for (int c = from; c < to; ++c)
+            cells << cellText(r.rows[i][c]);
+        return cells.join(u'|');
+    };
+    EXPECT_EQ(row(0, 0, 5), QStringLiteral("<null>|<null>|c2|d2|<null>"));
+    EXPECT_EQ(row(1, 0, 3), QStringLiteral("<null>|b3|<null>"));
+    EXPECT_EQ(row(2, 6, 9), QStringLiteral("v4_6|v4_7|<null>"));
+    EXPECT_EQ(row(3, 0, 1) + row(3, 39, 40), QStringLiteral("v5_0v5_39"));
+}
+
+// Delimited text as wide as the database allows goes in; one column more is refused on the
+// header row, before any row is read.
+TEST(WideSource, TextAsWideAsTheDatabaseAllowsAndNoWider)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, int fields) {
+        QStringList header, values;
+        for (int i = 1; i <= fields; ++i) {
+            header << QStringLiteral("C%1").arg(i);
+            values << QString::number(i);
+        }
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((header.join(u';') + u'\n' + values.join(u';') + u'\n' + values.join(u';') + u'\n').toUtf8());
+        return dir.filePath(name);
+    };
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(write(QStringLiteral("ancho.csv"), 2000))) << db.lastError().toStdString();
+    const SourceResult r = run(db, QStringLiteral("SELECT C1, C2000, C1999 + 1 FROM [ancho.csv]"));
+    EXPECT_EQ(rowsOf(r), (QStringList{"1|2000|2000", "1|2000|2000"}));
+    EXPECT_FALSE(db.openFile(write(QStringLiteral("mas_ancho.csv"), 2001)));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("2001 columnas"))) << db.lastError().toStdString();
+}
+
+// Cells far apart span every row and column between them: the table's cells have a budget,
+// checked before the empty rows go in.
+TEST(SparseSource, CellsOfTheTableHaveABudget)
+{
+    for (const std::int64_t budget : {std::int64_t(1000), std::int64_t(999)}) {
+        SourceDatabase db;
+        ReadLimits limits;
+        limits.maxTableCells = budget;
+        db.setLimits(limits);
+        ASSERT_TRUE(db.openFile(fixture(QStringLiteral("ancha.xlsx"))));
+        SourceResult r;
+        EXPECT_EQ(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r), budget == 1000);
+        if (budget == 999) {
+            EXPECT_TRUE(
+                db.lastError().contains(QStringLiteral("1 filas por 1000 columnas, mas de las 999 celdas")))
+                << db.lastError().toStdString();
+        }
+    }
+}
+
+TEST(DBaseSource, MemoTextOfAFileHasABudget)
+{
+    // Twenty records naming the same memo of 256 KB: 5 MB in all.
+    const QString path = fixture(QStringLiteral("memos/repetido.dbf"));
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(path)) << db.lastError().toStdString();
+    EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT count(*), min(length(NOTAS)) FROM repetido"))),
+              QStringList{"20|262144"});
+    ReadLimits limits;
+    limits.maxMemoTotalBytes = 1024 * 1024;
+    db.setLimits(limits);
+    EXPECT_FALSE(db.openFile(path));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("superan el total admitido de 1 MB")))
+        << db.lastError().toStdString();
+}
+
+TEST(XlsxSource, SharedStringsHaveABudgetInMemory)
+{
+    // 20,000 strings of 40 characters: a little over 2 MB as held.
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("compartidos.xlsx"))));
+    EXPECT_EQ(run(db, QStringLiteral("SELECT * FROM [Hoja1$]")).columns,
+              QStringList{QStringLiteral("s").repeated(39) + u'0'});
+    ReadLimits limits;
+    limits.maxSharedStringsBytes = 2 * 1024 * 1024;
+    db.setLimits(limits);
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("compartidos.xlsx"))));
+    SourceResult r;
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r));
+    EXPECT_TRUE(
+        db.lastError().contains(QStringLiteral("textos compartidos del libro superan el limite de 2 MB")))
+        << db.lastError().toStdString();
+}
+
+TEST(TextSource, RightCountsCharactersFromTheEnd)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("puntoycoma.csv"))));
+    const SourceResult r =
+        run(db, QStringLiteral("SELECT Right(DESCRIPCION, 12), '<' & Right(DESCRIPCION, 0) & '>', "
+                               "Right(DESCRIPCION, 99), IsNull(Right(Null, 2)), Right(CODIGO, -1) & '|' "
+                               "FROM [puntoycoma.csv] WHERE CODIGO = 'P1'"));
+    EXPECT_EQ(rowsOf(r), QStringList{QStringLiteral("ñón de acero|<>|Piñón de acero|1||")});
 }
 
 } // namespace

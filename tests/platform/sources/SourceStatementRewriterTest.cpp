@@ -30,7 +30,7 @@ TEST(SourceStatementRewriter, RewritesTheDriversConstructs)
         {"select PRECIO + 1 from T where PRECIO > 0", R"(SELECT "PRECIO" + 1 FROM "T" WHERE "PRECIO" > 0)"},
         {"select [A] + 1 & 'x' from T", R"(SELECT COALESCE("A" + 1,'') || COALESCE('x','') FROM "T")"},
         {"select UCase(Trim(A)), Left(A, 2), Right(A, 3), Mid(A, 2, 1) from T",
-         R"(SELECT upper(trim("A")) , substr("A",1,2) , substr("A",max(length("A")-(3)+1,1)) , substr("A",2,1) FROM "T")"},
+         R"(SELECT upper(trim("A")) , substr("A",1,2) , jet_right("A",3) , substr("A",2,1) FROM "T")"},
         {"select Nz(A), IIf(IsNull(B), 'x', B) from T where Val(C) > 1 and D = True",
          R"(SELECT ifnull("A",'') , iif((("B") IS NULL),'x',"B") FROM "T" WHERE CAST("C" AS NUMERIC) > 1 AND "D" = 1)"},
         {"select top 5 A from T order by A desc", R"(SELECT "A" FROM "T" ORDER BY "A" DESC LIMIT 5)"},
@@ -86,6 +86,38 @@ TEST(SourceStatementRewriter, OnlyTablesAreResolved)
         });
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.error.contains(QStringLiteral("la hoja Nada$ no existe")));
+}
+
+// Right once copied its text twice, so nesting doubled the statement at every level; and each
+// level of parentheses copies what is inside it once more.
+TEST(SourceStatementRewriter, OutputStaysWithinASmallMultipleOfTheStatement)
+{
+    const auto nested = [](const QString& open, const QString& close, int depth) {
+        return QStringLiteral("SELECT ") + open.repeated(depth) + QStringLiteral("[A]") +
+               close.repeated(depth) + QStringLiteral(" FROM T");
+    };
+    const QString statements[] = {
+        nested(QStringLiteral("RIGHT("), QStringLiteral(",2)"), 24),
+        nested(QStringLiteral("Right(Left("), QStringLiteral(",3),2)"), 60),
+        nested(QStringLiteral("UCase("), QStringLiteral(")"), 128),
+        nested(QStringLiteral("("), QStringLiteral(" & \"x\")"), 128),
+        nested(QStringLiteral("Nz(IIf(IsNull("), QStringLiteral("),\"a\" + [B],CLng([C]))) & "), 40),
+        QStringLiteral("SELECT ") + QStringLiteral("[A] & ").repeated(5000) + QStringLiteral("[B] FROM T"),
+    };
+    for (const QString& s : statements) {
+        const RewrittenStatement r = rewrite(s);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_LE(r.sql.size(), 32 * s.size()) << s.left(60).toStdString();
+    }
+    EXPECT_EQ(rewrite(QStringLiteral("SELECT Right(Right([A],3),2) FROM T")).sql,
+              QStringLiteral(R"(SELECT jet_right(jet_right("A",3),2) FROM "T")"));
+    // Past 128 levels the statement is refused, whatever the kind of parenthesis.
+    for (const QString& open : {QStringLiteral("UCase("), QStringLiteral("(")}) {
+        const RewrittenStatement r = rewrite(nested(open, QStringLiteral(")"), 129));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("128 niveles"))) << r.error.toStdString();
+    }
+    EXPECT_FALSE(rewrite(nested(QStringLiteral("UCase("), QStringLiteral(")"), 100000)).ok);
 }
 
 } // namespace

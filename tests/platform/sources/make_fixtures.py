@@ -129,8 +129,67 @@ def write_long_xlsx(path):
     write_minimal_xlsx(path, sheet)
 
 
-def write_minimal_xlsx(path, sheet_xml, compression=zipfile.ZIP_DEFLATED):
+def column_letters(index):
+    """0 -> A, 25 -> Z, 26 -> AA."""
+    letters = ""
+    index += 1
+    while index:
+        index, rest = divmod(index - 1, 26)
+        letters = chr(ord("A") + rest) + letters
+    return letters
+
+
+def write_cells_xlsx(path, cells):
+    """A sheet holding only the given cells: (column index, row number, text)."""
+    rows = {}
+    for column, row, text in cells:
+        rows.setdefault(row, []).append(
+            '<c r="%s%d" t="inlineStr"><is><t>%s</t></is></c>' % (column_letters(column), row, text))
+    sheet = (
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+        + "".join('<row r="%d">%s</row>' % (r, "".join(rows[r])) for r in sorted(rows))
+        + "</sheetData></worksheet>"
+    )
+    write_minimal_xlsx(path, sheet)
+
+
+def write_shared_strings_xlsx(path, count, length):
+    """`count` different shared strings of `length` characters, the sheet using only the first."""
+    sheet = (
+        '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+        '<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData></worksheet>'
+    )
+    strings = "".join("<si><t>%s</t></si>" % ("%d" % i).rjust(length, "s") for i in range(count))
+    sst = ('<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+           + strings + "</sst>")
+    write_minimal_xlsx(path, sheet, extra={"xl/sharedStrings.xml": sst})
+
+
+def write_memo_dbf(folder, name, blocks, memo_length, field_length=10):
+    """A FoxPro table whose memo field in each record names the given block (as text) of a
+    memo file of 64-byte blocks holding one memo of `memo_length` bytes at block 8."""
+    import struct
+    fields = [(b"CODIGO", b"C", 5), (b"NOTAS", b"M", field_length)]
+    header_size = 32 + 32 * len(fields) + 1
+    record_size = 1 + sum(f[2] for f in fields)
+    with open(os.path.join(folder, name + ".dbf"), "wb") as f:
+        f.write(struct.pack("<B3BIHH20x", 0xF5, 124, 1, 2, len(blocks), header_size, record_size))
+        for field_name, kind, size in fields:
+            f.write(struct.pack("<11sc4xBB14x", field_name, kind, size, 0))
+        f.write(b"\x0d")
+        for i, block in enumerate(blocks):
+            f.write(b" " + (b"R%d" % i).ljust(5) + str(block).encode().rjust(field_length))
+        f.write(b"\x1a")
+    with open(os.path.join(folder, name + ".fpt"), "wb") as f:
+        f.write(struct.pack(">I2xH504x", 8 + (memo_length + 8) // 64 + 1, 64))
+        f.write(struct.pack(">II", 1, memo_length) + b"m" * memo_length)
+
+
+def write_minimal_xlsx(path, sheet_xml, compression=zipfile.ZIP_DEFLATED, extra=None):
     with zipfile.ZipFile(path, "w", compression) as z:
+        for part, data in (extra or {}).items():
+            z.writestr(part, data)
         z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
         z.writestr("_rels/.rels",
                    '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
@@ -245,3 +304,17 @@ os.makedirs(os.path.join(out, "dbf"), exist_ok=True)
 write_dbf(os.path.join(out, "dbf"))
 write_sqlite(os.path.join(out, "precios.db"))
 write_bad_files(os.path.join(out, "malos"))
+# The widest sheet: a header at A1 and ALL1 (1,000 columns), one data row.
+write_cells_xlsx(os.path.join(out, "ancha.xlsx"),
+                 [(0, 1, "CODIGO"), (999, 1, "ULTIMA"), (0, 2, "a"), (999, 2, "z")])
+# Past the database's 2,000 columns; and three cells spanning a billion.
+write_cells_xlsx(os.path.join(out, "malos", "demasiado_ancha.xlsx"), [(0, 1, "A"), (2000, 1, "B")])
+write_cells_xlsx(os.path.join(out, "malos", "dispersa.xlsx"), [(0, 1, "A"), (999, 1, "B"), (0, 1048576, "C")])
+write_shared_strings_xlsx(os.path.join(out, "compartidos.xlsx"), 20000, 40)
+os.makedirs(os.path.join(out, "memos"), exist_ok=True)
+write_memo_dbf(os.path.join(out, "memos"), "repetido", [8] * 20, 256 * 1024)
+write_memo_dbf(os.path.join(out, "memos"), "desbordado", [8, 2 ** 62], 16, field_length=20)
+# A table that widens to both sides while it loads: header at C1:D1, then rows reaching A and AN.
+write_cells_xlsx(os.path.join(out, "creciente.xlsx"),
+                 [(2, 1, "X"), (3, 1, "Y"), (2, 2, "c2"), (3, 2, "d2"), (1, 3, "b3")]
+                 + [(k, 4, "v4_%d" % k) for k in range(8)] + [(k, 5, "v5_%d" % k) for k in range(40)])
