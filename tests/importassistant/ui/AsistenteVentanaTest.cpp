@@ -1,0 +1,205 @@
+#include "sync/window/BaseVentana.h"
+
+#include "importassistant/BorradorAsistente.h"
+#include "importassistant/ui/FrmAsistenteImportarPrecios.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "sync/window/ui/FrmSincronizar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace corvina::test {
+namespace {
+
+using importassistant::FrmAsistenteImportarPrecios;
+using importassistant::GrillaPrecios;
+using sync::FrmSincronizar;
+
+class AsistenteVentanaTest : public BaseVentanaTest {
+protected:
+    void SetUp() override
+    {
+        BaseVentanaTest::SetUp();
+        ventana = std::make_unique<FrmSincronizar>();
+        ventana->Form_Load();
+        ventana->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        ventana.reset();
+        BaseVentanaTest::TearDown();
+    }
+    static QString texto(const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); }
+    void configuracion(const QString& nombre, const QString& cuenta, int soloModificacion,
+                       const QString& script = QString())
+    {
+        base.exec(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, "
+                                 "Hoja, SoloModificacion, PreProceso, PreProcesoGeneraArchivo, GeneraListaC) VALUES "
+                                 "(%1, 'Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/no/existe.xlsx', 'SELECT * "
+                                 "FROM [Hoja1$]', %2, '/no/existe.xlsx', 'Hoja1$', %3, %4, 0, 0)")
+                      .arg(texto(nombre), texto(cuenta))
+                      .arg(soloModificacion)
+                      .arg(texto(script)));
+    }
+    void marcar(const QStringList& nombres)
+    {
+        ventana->CargarLst();
+        for (int i = 0; i < ventana->LvwDiario->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ventana->LvwDiario->topLevelItem(i);
+            item->setCheckState(0, nombres.contains(item->text(0).trimmed()) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    QStringList marcadas() const
+    {
+        QStringList r;
+        for (int i = 0; i < ventana->LvwDiario->topLevelItemCount(); ++i)
+            if (ventana->LvwDiario->topLevelItem(i)->checkState(0) == Qt::Checked)
+                r << ventana->LvwDiario->topLevelItem(i)->text(0);
+        return r;
+    }
+    void banderasLimpias()
+    {
+        EXPECT_FALSE(ventana->mUsarAsistente);
+        EXPECT_FALSE(ventana->mOmitirPreProceso);
+        EXPECT_FALSE(ventana->mSinMensajesOrigen);
+        EXPECT_FALSE(ventana->mSinVerificarOrigen);
+        EXPECT_FALSE(ventana->registro().mSinVerificarOrigen);
+        EXPECT_TRUE(ventana->mListaAsistente.isEmpty());
+        EXPECT_TRUE(ventana->mConexionAsistente.isEmpty());
+        EXPECT_TRUE(ventana->mSentenciaAsistente.isEmpty());
+    }
+    // A draft of one existing article at a new price, handed back under `nombre`.
+    void entregarBorrador(FrmAsistenteImportarPrecios& a, const QString& lista, const QString& nombre)
+    {
+        GrillaPrecios& g = a.modelo().grdPrecios;
+        g.InicializarGrilla();
+        const int f = g.NuevaFila();
+        g.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+        g.setTextMatrix(f, GrillaPrecios::IdArticulo, QStringLiteral("700"));
+        g.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("0012"));
+        g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QStringLiteral("Yerba"));
+        g.setTextMatrix(f, GrillaPrecios::PrecioNuevo, QStringLiteral("100,00"));
+        const QString ruta = importassistant::RutaBorrador(lista);
+        ASSERT_EQ(importassistant::GenerarBorrador(ruta, lista, g, false), 1);
+        ventana->PrepararSincronizacionAsistente(nombre, importassistant::ConexionBorrador(ruta),
+                                                 importassistant::SentenciaBorrador(lista));
+    }
+
+    std::unique_ptr<FrmSincronizar> ventana;
+};
+
+TEST_F(AsistenteVentanaTest, OneTickedListOpensTheAssistantWithItsSupplierAndTwoGiveTheMessage)
+{
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 1);
+    configuracion(QStringLiteral("Lista Norte"), QStringLiteral("211002"), 0);
+    base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', "
+                             "'ProveedoresAsociados_211001', ' 300,, 211001, 300,400')"));
+    int abiertas = 0;
+    importassistant::AsistenteImportarPrecios* visto = nullptr;
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        ++abiertas;
+        visto = &a.modelo();
+        EXPECT_EQ(a.txtLista->text(), QStringLiteral("Lista Sur"));
+        EXPECT_EQ(a.txtProveedor->text(), QStringLiteral("211001"));
+        EXPECT_TRUE(a.fraAsistente->isVisibleTo(&a));
+        EXPECT_FALSE(a.chkBloquearAltas->isEnabled()); // only modifications: the block cannot be lifted
+        if (qEnvironmentVariableIsSet("CORVINA_CAPTURA")) {
+            a.show();
+            a.resize(1100, 640);
+            QApplication::processEvents();
+            a.grab().save(qEnvironmentVariable("CORVINA_CAPTURA") + QStringLiteral("/asistente_paso1.png"));
+            a.cmdAsistenteCerrar_Click();
+            QApplication::processEvents();
+            a.grab().save(qEnvironmentVariable("CORVINA_CAPTURA") + QStringLiteral("/asistente_panel.png"));
+            a.hide();
+        }
+    };
+    marcar({QStringLiteral("Lista Sur")});
+    ventana->cmdAsistenteImportar_Click();
+    ASSERT_EQ(abiertas, 1);
+    EXPECT_EQ(visto->mCuentaProveedor, QStringLiteral("211001"));
+    EXPECT_EQ(visto->mProveedoresAsociados, QStringLiteral("300,400"));
+    EXPECT_TRUE(visto->mBloquearAltas);
+
+    marcar({QStringLiteral("Lista Sur"), QStringLiteral("Lista Norte")});
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Para usar una configuracion existente, deje marcada una sola "
+                                                     "lista.\r\nSi no marca ninguna, el asistente intentara "
+                                                     "detectarla."));
+    ventana->cmdAsistenteImportar_Click();
+    EXPECT_EQ(abiertas, 1);
+    EXPECT_EQ(marcadas().size(), 2);
+
+    marcar({});
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        ++abiertas;
+        EXPECT_EQ(a.modelo().txtLista, QStringLiteral("Nueva importacion"));
+        EXPECT_TRUE(a.modelo().mCuentaProveedor.isEmpty());
+        EXPECT_FALSE(a.modelo().mBloquearAltas);
+    };
+    ventana->cmdAsistenteImportar_Click();
+    EXPECT_EQ(abiertas, 2);
+}
+
+TEST_F(AsistenteVentanaTest, AHandedBackListRunsAloneFromTheDraftWithoutItsScript)
+{
+    // The list's script would leave a mark if it ran.
+    const QString marca = carpetaDatos.filePath(QStringLiteral("script_corrio"));
+    const QString script = carpetaDatos.filePath(QStringLiteral("prepara.py"));
+    QFile s(script);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(QStringLiteral("open(%1,'w').write('x')\n").arg(texto(marca)).toUtf8());
+    s.close();
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 0, script);
+    configuracion(QStringLiteral("Otra"), QStringLiteral("211002"), 0);
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) "
+                             "VALUES (%1, 'Yerba', %2, 50, '   1')")
+                  .arg(texto(FmtCodigo(QStringLiteral("700"), 25)), texto(FmtCodigo(QStringLiteral("0012"), 25))));
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        entregarBorrador(a, QStringLiteral("Lista Sur"), QStringLiteral("  LISTA sur "));
+    };
+    marcar({QStringLiteral("Otra")});
+    ventana->cmdAsistenteImportar_Click();
+
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '700'")),
+              QStringLiteral("100"));
+    EXPECT_FALSE(QFile::exists(marca)) << "the list's script ran";
+    EXPECT_EQ(leer(QStringLiteral("SELECT Actualizados FROM V_TA_TREVALO WHERE Proveedor = 'Lista Sur'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT FHACTUALIZACION FROM V_TA_TREVALO WHERE Proveedor = 'Otra'")), QString());
+    banderasLimpias();
+}
+
+TEST_F(AsistenteVentanaTest, FlagsClearAlsoWhenTheRunFails)
+{
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 0);
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios&) {
+        // A source that cannot be opened: the run's message is not expected and raises.
+        ventana->PrepararSincronizacionAsistente(
+            QStringLiteral("Lista Sur"),
+            QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/no/existe.xlsx;Extended "
+                           "Properties='Excel 12.0 Xml;HDR=Yes';"),
+            QStringLiteral("SELECT * FROM [Borrador$]"));
+    };
+    marcar({QStringLiteral("Lista Sur")});
+    EXPECT_THROW(ventana->cmdAsistenteImportar_Click(), UnexpectedPrompt);
+    banderasLimpias();
+
+    // A handed-back name that is no list: the message, no run, nothing ticked.
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios&) {
+        ventana->PrepararSincronizacionAsistente(QStringLiteral("Ninguna"), QStringLiteral("x"), QStringLiteral("y"));
+    };
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se encontro la configuracion 'Ninguna' para sincronizar."));
+    ventana->cmdAsistenteImportar_Click();
+    EXPECT_TRUE(marcadas().isEmpty());
+    EXPECT_FALSE(ventana->mUsarAsistente);
+}
+
+} // namespace
+} // namespace corvina::test
