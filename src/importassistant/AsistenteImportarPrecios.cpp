@@ -89,8 +89,8 @@ ContextoComparacion AsistenteImportarPrecios::contexto() const
     return ContextoComparacion{mCuentaProveedor, mProveedoresAsociados, mColumnaPrecio, mDescuentoLista};
 }
 
-void AsistenteImportarPrecios::comparar(const QString& codigo, const QString& barra, const QString& descripcion,
-                                        Money precio, double udsXBl)
+void AsistenteImportarPrecios::comparar(const QString& codigo, const QString& barra,
+                                        const QString& descripcion, Money precio, double udsXBl)
 {
     comparador->CompararArticulo(grdPrecios, contexto(), codigo, barra, descripcion, precio, udsXBl);
 }
@@ -113,8 +113,9 @@ void AsistenteImportarPrecios::Form_Load()
     cmdConfirmarHabilitado = cmdSincronizarAhoraHabilitado = false;
 }
 
-void AsistenteImportarPrecios::InicializarDesdeLista(const QString& nombreLista, const QString& cuentaProveedor,
-                                                     bool soloModificaciones, const QString& proveedoresAsociados)
+void AsistenteImportarPrecios::InicializarDesdeLista(const QString& nombreLista,
+                                                     const QString& cuentaProveedor, bool soloModificaciones,
+                                                     const QString& proveedoresAsociados)
 {
     Form_Load();
     txtLista = nombreLista.trimmed();
@@ -140,13 +141,13 @@ void AsistenteImportarPrecios::ResolverProveedor(bool apertura)
         return;
     }
     if (!apertura)
-        mProveedoresAsociados =
-            NormalizarAsociados(Cfg(QStringLiteral("ProveedoresAsociados_") + mCuentaProveedor), mCuentaProveedor);
+        mProveedoresAsociados = NormalizarAsociados(
+            Cfg(QStringLiteral("ProveedoresAsociados_") + mCuentaProveedor), mCuentaProveedor);
     QString nombre;
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    if (rs.open(QStringLiteral("SELECT RAZON_SOCIAL FROM VT_PROVEEDORES WHERE LTRIM(RTRIM(CODIGO))=?"), db.gCnn,
-                {ado::Value(mCuentaProveedor)})) {
+    if (rs.open(QStringLiteral("SELECT RAZON_SOCIAL FROM VT_PROVEEDORES WHERE LTRIM(RTRIM(CODIGO))=?"),
+                db.gCnn, {ado::Value(mCuentaProveedor)})) {
         if (!rs.eof())
             nombre = TextoCampo(rs.value(0)).trimmed();
     } else {
@@ -155,7 +156,8 @@ void AsistenteImportarPrecios::ResolverProveedor(bool apertura)
     if (!nombre.isEmpty()) {
         txtProveedorToolTip = nombre;
         lblProveedorDetectado = QStringLiteral("Proveedor principal: ") + nombre + QStringLiteral(" (") +
-                                mCuentaProveedor + QLatin1Char(')') + TextoProveedoresAsociados(mProveedoresAsociados);
+                                mCuentaProveedor + QLatin1Char(')') +
+                                TextoProveedoresAsociados(mProveedoresAsociados);
     } else {
         txtProveedorToolTip = QStringLiteral("No se encontro el proveedor indicado.");
         lblProveedorDetectado = QStringLiteral("Proveedor no encontrado. Presione F5 para consultar.");
@@ -187,7 +189,8 @@ void AsistenteImportarPrecios::FijarBloqueoAltas(bool soloModificaciones)
 bool AsistenteImportarPrecios::ContinuarPaso1()
 {
     if (txtArchivoAsistente.trimmed().isEmpty()) {
-        dialogs().message(QStringLiteral("Adjunte un archivo para continuar."), MsgStyle::Information, kTitulo);
+        dialogs().message(QStringLiteral("Adjunte un archivo para continuar."), MsgStyle::Information,
+                          kTitulo);
         return false;
     }
     txtArchivo = txtArchivoAsistente;
@@ -204,9 +207,10 @@ bool AsistenteImportarPrecios::ContinuarPaso1()
     }
     if (mCuentaProveedor.trimmed().isEmpty()) {
         if (mRutaJson.isEmpty()) {
-            dialogs().message(QStringLiteral("No se pudo detectar el proveedor del archivo.\r\n\r\nA continuacion puede "
-                                             "elegirlo (F5 Consultar) o cargarlo como proveedor nuevo."),
-                              MsgStyle::Information, kTitulo);
+            dialogs().message(
+                QStringLiteral("No se pudo detectar el proveedor del archivo.\r\n\r\nA continuacion puede "
+                               "elegirlo (F5 Consultar) o cargarlo como proveedor nuevo."),
+                MsgStyle::Information, kTitulo);
             ConfirmarProveedor();
         }
         if (mCuentaProveedor.trimmed().isEmpty()) {
@@ -240,9 +244,9 @@ bool AsistenteImportarPrecios::EsDocumentoIA(const QString& ruta)
     if (punto < 0)
         return false;
     const QString extension = ruta.mid(punto).toLower();
-    static const QStringList documentos{QStringLiteral(".pdf"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                                        QStringLiteral(".png"), QStringLiteral(".bmp"), QStringLiteral(".tif"),
-                                        QStringLiteral(".tiff")};
+    static const QStringList documentos{
+        QStringLiteral(".pdf"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+        QStringLiteral(".bmp"), QStringLiteral(".tif"), QStringLiteral(".tiff")};
     return documentos.contains(extension);
 }
 
@@ -256,7 +260,8 @@ QString AsistenteImportarPrecios::ProcesarDocumentoIA(const QString& ruta)
         dialogs().message(QStringLiteral("No se pudo procesar el documento con IA.\r\n") + e.description(),
                           MsgStyle::Exclamation, kTitulo);
     } catch (const std::exception& e) {
-        dialogs().message(QStringLiteral("No se pudo procesar el documento con IA.\r\n") + QString::fromUtf8(e.what()),
+        dialogs().message(QStringLiteral("No se pudo procesar el documento con IA.\r\n") +
+                              QString::fromUtf8(e.what()),
                           MsgStyle::Exclamation, kTitulo);
     }
     return QString();
@@ -283,9 +288,10 @@ bool AsistenteImportarPrecios::ConfirmarProveedor()
 {
     DialogoCuentaProveedor* dialogo = dialogoCuentaProveedor();
     if (!dialogo) {
-        dialogs().message(QStringLiteral("La ficha de proveedores no esta disponible. Indique el codigo del proveedor "
-                                         "(F5 para consultar)."),
-                          MsgStyle::Information, kTitulo);
+        dialogs().message(
+            QStringLiteral("La ficha de proveedores no esta disponible. Indique el codigo del proveedor "
+                           "(F5 para consultar)."),
+            MsgStyle::Information, kTitulo);
         return false;
     }
     PedidoCuentaProveedor pedido;
@@ -299,12 +305,14 @@ bool AsistenteImportarPrecios::ConfirmarProveedor()
     if (codigo == Cfg(QStringLiteral("CUENTAPROVEEDORESVARIOS")).trimmed())
         codigo.clear();
     if (codigo.isEmpty()) {
-        dialogs().message(QStringLiteral("Para importar precios hace falta un proveedor con codigo propio (no el "
-                                         "proveedor eventual)."),
-                          MsgStyle::Information, kTitulo);
+        dialogs().message(
+            QStringLiteral("Para importar precios hace falta un proveedor con codigo propio (no el "
+                           "proveedor eventual)."),
+            MsgStyle::Information, kTitulo);
         return false;
     }
-    GrabaDfg(codigo + QStringLiteral("_Servicio"), ado::Value(r.servicios ? QStringLiteral("SI") : QStringLiteral("NO")));
+    GrabaDfg(codigo + QStringLiteral("_Servicio"),
+             ado::Value(r.servicios ? QStringLiteral("SI") : QStringLiteral("NO")));
     txtProveedor = codigo;
     ResolverProveedor(false);
     BuscarConfiguracionProveedor(mCuentaProveedor);
@@ -343,8 +351,10 @@ bool AsistenteImportarPrecios::CargarFilasJson(const QString& rutaJson)
         QString t = mFactura.DescripcionFactura + QStringLiteral(": ") + QString::number(cuenta) +
                     QStringLiteral(" renglones. Costos netos de bonificaciones");
         if (mFactura.PorcDescuento > 0)
-            t += QStringLiteral(" y descuento general ") + numeroRegional(mFactura.PorcDescuento) + QLatin1Char('%');
-        MostrarEstado(t + QStringLiteral(". Los nuevos se dan de alta como en compras; la factura no se registra."));
+            t += QStringLiteral(" y descuento general ") + numeroRegional(mFactura.PorcDescuento) +
+                 QLatin1Char('%');
+        MostrarEstado(
+            t + QStringLiteral(". Los nuevos se dan de alta como en compras; la factura no se registra."));
     } else {
         MostrarEstado(QString::number(cuenta) +
                       QStringLiteral(" precios obtenidos del PDF o imagen. Revise las coincidencias."));
@@ -361,16 +371,17 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
     if (!ExisteConfiguracion(lista))
         return false;
     DB_Dll& db = gDB();
-    const QString sentencia =
-        db.DatosTabla(QStringLiteral("V_TA_TREVALO"), lista, QStringLiteral("Sentencia"), QStringLiteral("Proveedor"))
-            .trimmed();
+    const QString sentencia = db.DatosTabla(QStringLiteral("V_TA_TREVALO"), lista,
+                                            QStringLiteral("Sentencia"), QStringLiteral("Proveedor"))
+                                  .trimmed();
     if (!sentencia.contains(QLatin1String("ART_PRECIOPROV"), Qt::CaseInsensitive))
         return false;
-    const QString hdr = TextoABooleano(db.DatosTabla(QStringLiteral("V_TA_TREVALO"), lista,
-                                                     QStringLiteral("NombreCampoF1"), QStringLiteral("Proveedor")),
-                                       true)
-                            ? QStringLiteral("No")
-                            : QStringLiteral("Yes");
+    const QString hdr =
+        TextoABooleano(db.DatosTabla(QStringLiteral("V_TA_TREVALO"), lista, QStringLiteral("NombreCampoF1"),
+                                     QStringLiteral("Proveedor")),
+                       true)
+            ? QStringLiteral("No")
+            : QStringLiteral("Yes");
     const int punto = ruta.lastIndexOf(QLatin1Char('.'));
     const QString extension = punto < 0 ? QString() : ruta.mid(punto + 1).toLower();
     QString conexion;
@@ -385,7 +396,8 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
     else
         return false;
     mDescuentoLista = TextoAMoneda(Cfg(QStringLiteral("TxtDescuento_") + lista).trimmed()).toDouble();
-    MostrarEstado(QStringLiteral("Leyendo el archivo con la configuracion '") + lista + QStringLiteral("'..."));
+    MostrarEstado(QStringLiteral("Leyendo el archivo con la configuracion '") + lista +
+                  QStringLiteral("'..."));
 
     sources::SourceDatabase origen;
     int cuenta = 0;
@@ -405,12 +417,13 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
                        const QString codigo = valorCampo(columnas, fila, QStringLiteral("ART_CODIGOPROV"));
                        const QString desc = valorCampo(columnas, fila, QStringLiteral("ART_DESCRIPCION"));
                        const QString barra = valorCampo(columnas, fila, QStringLiteral("ART_CODIGODEBARRA"));
-                       const Money precio = ValorPrecio(valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV")));
+                       const Money precio =
+                           ValorPrecio(valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV")));
                        if ((!codigo.isEmpty() || !barra.isEmpty() || !desc.isEmpty()) && precio > Money()) {
                            comparar(codigo, barra, desc, precio, 0);
                            if (++cuenta % 50 == 0)
-                               MostrarEstado(QStringLiteral("Comparando articulos... ") + QString::number(cuenta) +
-                                             QStringLiteral(" leidos"));
+                               MostrarEstado(QStringLiteral("Comparando articulos... ") +
+                                             QString::number(cuenta) + QStringLiteral(" leidos"));
                        }
                        return true;
                    })) {
@@ -418,7 +431,8 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
     }
     (void)reiniciada;
     if (!error.isEmpty()) {
-        MostrarEstado(QStringLiteral("No se pudo leer con la configuracion '") + lista + QStringLiteral("' (") + error +
+        MostrarEstado(QStringLiteral("No se pudo leer con la configuracion '") + lista +
+                      QStringLiteral("' (") + error +
                       QStringLiteral("). Se detectan las columnas por titulo."));
         mDescuentoLista = 0;
         return false;
@@ -438,7 +452,8 @@ bool AsistenteImportarPrecios::LeerPorTitulos(const QString& ruta)
     LibroValores libro;
     QString error;
     if (!LeerLibro(ruta, libro, error)) {
-        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + error, MsgStyle::Exclamation, kTitulo);
+        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + error, MsgStyle::Exclamation,
+                          kTitulo);
         return false;
     }
     MostrarEstado(QStringLiteral("Buscando la hoja que contiene la lista de precios..."));
@@ -452,9 +467,10 @@ bool AsistenteImportarPrecios::LeerPorTitulos(const QString& ruta)
     MostrarEstado(QStringLiteral("Detectando las columnas de codigo, descripcion y precio..."));
     ColumnasHoja c;
     if (!DetectarColumnas(hoja, c)) {
-        dialogs().message(QStringLiteral("No se pudieron detectar las columnas de codigo, descripcion y precio.\r\n"
-                                         "Revise que el archivo tenga encabezados reconocibles."),
-                          MsgStyle::Exclamation, kTitulo);
+        dialogs().message(
+            QStringLiteral("No se pudieron detectar las columnas de codigo, descripcion y precio.\r\n"
+                           "Revise que el archivo tenga encabezados reconocibles."),
+            MsgStyle::Exclamation, kTitulo);
         return false;
     }
     if (mCuentaProveedor.isEmpty()) {
@@ -535,16 +551,18 @@ bool AsistenteImportarPrecios::EjecutarPreProcesoLista()
     if (script.isEmpty())
         return true;
     if (!QFileInfo(script).isFile()) {
-        dialogs().message(QStringLiteral("La configuracion tiene un pre-proceso, pero no se encontro el script:\r\n") +
-                              script,
-                          MsgStyle::Exclamation, kTituloPreparar);
+        dialogs().message(
+            QStringLiteral("La configuracion tiene un pre-proceso, pero no se encontro el script:\r\n") +
+                script,
+            MsgStyle::Exclamation, kTituloPreparar);
         return false;
     }
     MostrarDetalle(QStringLiteral("Ejecutando el pre-proceso configurado..."));
     int codigo = 0;
     const QString producido = EjecutarPreProceso(script, archivo, codigo, false, true);
     if (producido.isEmpty() || codigo != 0) {
-        dialogs().message(QStringLiteral("El pre-proceso no finalizo correctamente. Codigo: ") + QString::number(codigo),
+        dialogs().message(QStringLiteral("El pre-proceso no finalizo correctamente. Codigo: ") +
+                              QString::number(codigo),
                           MsgStyle::Exclamation, kTituloPreparar);
         return false;
     }
@@ -557,11 +575,13 @@ void AsistenteImportarPrecios::Procesar()
 {
     const QString ruta = txtArchivo.trimmed();
     if (ruta.isEmpty()) {
-        dialogs().message(QStringLiteral("Seleccione un archivo Excel o CSV."), MsgStyle::Information, kTitulo);
+        dialogs().message(QStringLiteral("Seleccione un archivo Excel o CSV."), MsgStyle::Information,
+                          kTitulo);
         return;
     }
     if (!QFileInfo(ruta).isFile()) {
-        dialogs().message(QStringLiteral("No se encontro el archivo seleccionado."), MsgStyle::Exclamation, kTitulo);
+        dialogs().message(QStringLiteral("No se encontro el archivo seleccionado."), MsgStyle::Exclamation,
+                          kTitulo);
         return;
     }
     mEsFactura = false;
@@ -601,7 +621,8 @@ bool AsistenteImportarPrecios::SincronizarAhora()
     }
     const QString titulo = QStringLiteral("Sincronizar");
     if (existentes + nuevos == 0) {
-        dialogs().message(QStringLiteral("No hay articulos marcados para actualizar."), MsgStyle::Information, titulo);
+        dialogs().message(QStringLiteral("No hay articulos marcados para actualizar."), MsgStyle::Information,
+                          titulo);
         return false;
     }
     if (mCuentaProveedor.trimmed().isEmpty()) {
@@ -685,7 +706,8 @@ int AsistenteImportarPrecios::AltaArticulosFactura(QString& errores)
         const QString descripcion = grdPrecios.TextMatrix(f, GrillaPrecios::DescripcionRecibida);
         const QString codigo = CrearArticuloDesdeFactura(
             descripcion, ValorPrecio(grdPrecios.TextMatrix(f, GrillaPrecios::PrecioNuevo)), mCuentaProveedor,
-            grdPrecios.TextMatrix(f, GrillaPrecios::CodigoProveedor), grdPrecios.TextMatrix(f, GrillaPrecios::CodigoBarra),
+            grdPrecios.TextMatrix(f, GrillaPrecios::CodigoProveedor),
+            grdPrecios.TextMatrix(f, GrillaPrecios::CodigoBarra),
             grdPrecios.TextMatrix(f, GrillaPrecios::Exento) == QLatin1String("SI"), mensaje);
         grdPrecios.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("NO"));
         if (!codigo.isEmpty()) {
@@ -695,7 +717,8 @@ int AsistenteImportarPrecios::AltaArticulosFactura(QString& errores)
             ++creados;
         } else {
             grdPrecios.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Error en alta"));
-            errores += QStringLiteral("- ") + descripcion + QStringLiteral(": ") + mensaje + QStringLiteral("\r\n");
+            errores +=
+                QStringLiteral("- ") + descripcion + QStringLiteral(": ") + mensaje + QStringLiteral("\r\n");
         }
         if (alCambiarEstado)
             alCambiarEstado();

@@ -59,8 +59,8 @@ public:
 
     // --- Opening -------------------------------------------------------------------------------
     void Form_Load();
-    void InicializarDesdeLista(const QString& nombreLista, const QString& cuentaProveedor, bool soloModificaciones,
-                               const QString& proveedoresAsociados);
+    void InicializarDesdeLista(const QString& nombreLista, const QString& cuentaProveedor,
+                               bool soloModificaciones, const QString& proveedoresAsociados);
     void ResolverProveedor(bool apertura);
     // The article column compared as the current price: PRECIO1..PRECIO8 by the setting
     // "ClasePrecioListaProv", else COSTO (no other text reaches a statement).

@@ -29,7 +29,8 @@ QString NombreArchivoSeguro(const QString& lista)
 {
     QString r = lista.trimmed();
     for (QChar& c : r)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.')))
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') ||
+              c == QLatin1Char('.')))
             c = QLatin1Char('_');
     if (r.startsWith(QLatin1Char('.')))
         r[0] = QLatin1Char('_');
@@ -65,8 +66,8 @@ QString SentenciaBorrador(const QString& lista)
     nombre.remove(QLatin1Char('\''));
     return QStringLiteral("SELECT [ART_CODIGO] as ART_CODIGO, [ART_CODIGOPROV] as ART_CODIGOPROV, "
                           "[ART_DESCRIPCION] as ART_DESCRIPCION, '") +
-           nombre + QStringLiteral("' as ART_PRESENTACION, [ART_PRECIOPROV] as ART_PRECIOPROV FROM [") + kHoja +
-           QStringLiteral("$]");
+           nombre + QStringLiteral("' as ART_PRESENTACION, [ART_PRECIOPROV] as ART_PRECIOPROV FROM [") +
+           kHoja + QStringLiteral("$]");
 }
 
 QString NombreListaNueva(const QString& nombreProveedor, const QString& cuenta)
@@ -89,19 +90,20 @@ bool CrearConfiguracionAsistente(const QString& lista, const QString& ruta)
     if (ExisteConfiguracion(lista))
         return true;
     db.gCnn.errors().clear();
-    db.gCnn.execute(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Tabla, Sentencia, SqlPrevio, Hoja) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    nullptr,
-                    {ado::Value(lista), ado::Value(ConexionBorrador(ruta)), ado::Value(ruta),
-                 ado::Value(SentenciaBorrador(lista)), ado::Value(QStringLiteral("SELECT * FROM [") + kHoja +
-                                                                  QStringLiteral("$]")),
-                 ado::Value(kHoja + QLatin1Char('$'))});
+    db.gCnn.execute(
+        QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Tabla, Sentencia, SqlPrevio, Hoja) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+        nullptr,
+        {ado::Value(lista), ado::Value(ConexionBorrador(ruta)), ado::Value(ruta),
+         ado::Value(SentenciaBorrador(lista)),
+         ado::Value(QStringLiteral("SELECT * FROM [") + kHoja + QStringLiteral("$]")),
+         ado::Value(kHoja + QLatin1Char('$'))});
     const bool ok = db.gCnn.errors().count() == 0;
     if (!ok) {
         const QString detalle = db.gCnn.errors().count() ? db.gCnn.errors().first().description : QString();
         db.gCnn.errors().clear();
-        dialogs().message(QStringLiteral("No se pudo crear la configuracion '") + lista + QStringLiteral("'.\r\n") +
-                              detalle,
+        dialogs().message(QStringLiteral("No se pudo crear la configuracion '") + lista +
+                              QStringLiteral("'.\r\n") + detalle,
                           MsgStyle::Exclamation, kTituloSincronizar);
         return false;
     }
@@ -136,8 +138,9 @@ int GenerarBorrador(const QString& ruta, const QString& lista, const GrillaPreci
     format_set_bold(negrita);
     lxw_format* textoFmt = workbook_add_format(libro);
     format_set_num_format(textoFmt, "@");
-    const char* titulos[] = {"ART_CODIGOPROV", "ART_DESCRIPCION", "ART_CODIGODEBARRA", "ART_CODIGO", "ART_PRECIOPROV",
-                             "ESTADO",         "CLASE_PRECIO",    "UDSXBL",            "PRECIO_DOC"};
+    const char* titulos[] = {"ART_CODIGOPROV", "ART_DESCRIPCION", "ART_CODIGODEBARRA",
+                             "ART_CODIGO",     "ART_PRECIOPROV",  "ESTADO",
+                             "CLASE_PRECIO",   "UDSXBL",          "PRECIO_DOC"};
     for (lxw_col_t c = 0; c < 9; ++c)
         worksheet_write_string(hoja, 0, c, titulos[c], negrita);
     const auto texto = [&](lxw_row_t r, lxw_col_t c, const QString& t) {
@@ -156,14 +159,16 @@ int GenerarBorrador(const QString& ruta, const QString& lista, const GrillaPreci
         worksheet_write_number(hoja, r, 4, precio.toDouble(), nullptr);
         texto(r, 5, g.TextMatrix(f, GrillaPrecios::Estado));
         texto(r, 6, g.TextMatrix(f, GrillaPrecios::Clase));
-        worksheet_write_number(hoja, r, 7, ValorPrecio(g.TextMatrix(f, GrillaPrecios::UdsXBl)).toDouble(), nullptr);
-        worksheet_write_number(hoja, r, 8, ValorPrecio(g.TextMatrix(f, GrillaPrecios::PrecioRecibido)).toDouble(),
+        worksheet_write_number(hoja, r, 7, ValorPrecio(g.TextMatrix(f, GrillaPrecios::UdsXBl)).toDouble(),
                                nullptr);
+        worksheet_write_number(
+            hoja, r, 8, ValorPrecio(g.TextMatrix(f, GrillaPrecios::PrecioRecibido)).toDouble(), nullptr);
         ++r;
     }
     const lxw_error e = workbook_close(libro);
     if (e != LXW_NO_ERROR) {
-        dialogs().message(QStringLiteral("No se pudo generar el borrador.\r\n") + QString::fromUtf8(lxw_strerror(e)),
+        dialogs().message(QStringLiteral("No se pudo generar el borrador.\r\n") +
+                              QString::fromUtf8(lxw_strerror(e)),
                           MsgStyle::Exclamation, QStringLiteral("Asistente de importacion"));
         return -1;
     }

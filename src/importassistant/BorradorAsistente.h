@@ -32,6 +32,7 @@ bool CrearConfiguracionAsistente(const QString& lista, const QString& ruta);
 // Writes the rows marked "SI" (without the rows lacking an article while `bloquearAltas`).
 // Returns the rows written; -1 after a message when nothing could be written (no marked row, or
 // an error).
-int GenerarBorrador(const QString& ruta, const QString& lista, const GrillaPrecios& grilla, bool bloquearAltas);
+int GenerarBorrador(const QString& ruta, const QString& lista, const GrillaPrecios& grilla,
+                    bool bloquearAltas);
 
 } // namespace corvina::importassistant

@@ -37,9 +37,9 @@ void CalcularPreciosFila(GrillaPrecios& g, int fila, Money actual, Money recibid
     g.setTextMatrix(fila, GrillaPrecios::DiferenciaPct, FmtMoneda(Cy(pct), 2) + QLatin1Char('%'));
 }
 
-void ComparadorBasico::CompararArticulo(GrillaPrecios& g, const ContextoComparacion& ctx, const QString& codigo,
-                                        const QString& barra, const QString& descripcion, Money precio,
-                                        double udsXBl)
+void ComparadorBasico::CompararArticulo(GrillaPrecios& g, const ContextoComparacion& ctx,
+                                        const QString& codigo, const QString& barra,
+                                        const QString& descripcion, Money precio, double udsXBl)
 {
     DB_Dll& db = gDB();
     const QString campos = QStringLiteral("SELECT TOP 1 IDARTICULO, DESCRIPCION, ") + ctx.columnaPrecio +
@@ -72,8 +72,8 @@ void ComparadorBasico::CompararArticulo(GrillaPrecios& g, const ContextoComparac
         probar(QStringLiteral("LTRIM(RTRIM(CODIGOBARRA))=?"), {ado::Value(barra.trimmed())},
                QStringLiteral("Codigo de barra"));
     if (!descripcion.trimmed().isEmpty())
-        probar(QStringLiteral("UPPER(LTRIM(RTRIM(DESCRIPCION)))=?"), {ado::Value(descripcion.trimmed().toUpper())},
-               QStringLiteral("Descripcion exacta"));
+        probar(QStringLiteral("UPPER(LTRIM(RTRIM(DESCRIPCION)))=?"),
+               {ado::Value(descripcion.trimmed().toUpper())}, QStringLiteral("Descripcion exacta"));
 
     const int fila = g.NuevaFila();
     const double uds = udsXBl > 1 ? udsXBl : 1;

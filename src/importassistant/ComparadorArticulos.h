@@ -11,9 +11,9 @@ namespace corvina::importassistant {
 
 // What the matching needs of the assistant's state.
 struct ContextoComparacion {
-    QString cuenta;         // main supplier, trimmed
-    QString asociados;      // associated accounts in normal form
-    QString columnaPrecio;  // COSTO or PRECIO1..PRECIO8
+    QString cuenta;        // main supplier, trimmed
+    QString asociados;     // associated accounts in normal form
+    QString columnaPrecio; // COSTO or PRECIO1..PRECIO8
     double descuentoLista = 0;
 };
 
@@ -22,8 +22,9 @@ public:
     virtual ~ComparadorArticulos() = default;
     // Writes one grid row for the incoming row, with or without a matched article.
     // `udsXBl` 1 or less: the document gives none.
-    virtual void CompararArticulo(GrillaPrecios& grilla, const ContextoComparacion& contexto, const QString& codigo,
-                                  const QString& barra, const QString& descripcion, Money precio, double udsXBl) = 0;
+    virtual void CompararArticulo(GrillaPrecios& grilla, const ContextoComparacion& contexto,
+                                  const QString& codigo, const QString& barra, const QString& descripcion,
+                                  Money precio, double udsXBl) = 0;
 };
 
 // The plain matching: the supplier's code (normal form, the supplier and its associated
@@ -32,7 +33,8 @@ public:
 class ComparadorBasico : public ComparadorArticulos {
 public:
     void CompararArticulo(GrillaPrecios& grilla, const ContextoComparacion& contexto, const QString& codigo,
-                          const QString& barra, const QString& descripcion, Money precio, double udsXBl) override;
+                          const QString& barra, const QString& descripcion, Money precio,
+                          double udsXBl) override;
 };
 
 // The row's price cells from its received price, current price and units: "Precio nuevo",

@@ -44,16 +44,17 @@ QString ListaCuentasProveedor(const QString& cuenta, const QString& asociados)
 QString NormalizarCodigoProv(const QString& codigo)
 {
     QString c = codigo.trimmed().toUpper();
-    for (const QChar quitar : {QLatin1Char('-'), QLatin1Char(' '), QLatin1Char('.'), QLatin1Char('/'),
-                               QLatin1Char('\\')})
+    for (const QChar quitar :
+         {QLatin1Char('-'), QLatin1Char(' '), QLatin1Char('.'), QLatin1Char('/'), QLatin1Char('\\')})
         c.remove(quitar);
     return c;
 }
 
 QString ExprCodigoProvSQL()
 {
-    return QStringLiteral("REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(UPPER(LTRIM(RTRIM(ISNULL(CODIGOARTPROVEEDOR,''"
-                          ")))),'-',''),' ',''),'.',''),'/',''),'\\','')");
+    return QStringLiteral(
+        "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(UPPER(LTRIM(RTRIM(ISNULL(CODIGOARTPROVEEDOR,''"
+        ")))),'-',''),' ',''),'.',''),'/',''),'\\','')");
 }
 
 } // namespace corvina::importassistant

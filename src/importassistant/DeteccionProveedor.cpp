@@ -18,9 +18,9 @@ namespace {
 constexpr int kMuestra = 200;
 constexpr int kLoteDescripciones = 150;
 
-const QString kCabeceraConteo = QStringLiteral(
-    "SELECT TOP 2 LTRIM(RTRIM(CUENTAPROVEEDOR)) AS CUENTA,COUNT(*) AS CANTIDAD FROM V_MA_ARTICULOS WITH(NOLOCK) "
-    "WHERE LTRIM(RTRIM(ISNULL(CUENTAPROVEEDOR,'')))<>'' ");
+const QString kCabeceraConteo = QStringLiteral("SELECT TOP 2 LTRIM(RTRIM(CUENTAPROVEEDOR)) AS "
+                                               "CUENTA,COUNT(*) AS CANTIDAD FROM V_MA_ARTICULOS WITH(NOLOCK) "
+                                               "WHERE LTRIM(RTRIM(ISNULL(CUENTAPROVEEDOR,'')))<>'' ");
 const QString kPieConteo = QStringLiteral(" GROUP BY LTRIM(RTRIM(CUENTAPROVEEDOR)) ORDER BY COUNT(*) DESC");
 
 // Runs a counting statement: false when it returned no row (or failed).
@@ -54,15 +54,16 @@ bool contar(const QString& sql, ResultadoDeteccion& r, QString* error = nullptr)
 void ListaSQL(QString& lista, const QString& valor)
 {
     const QString literal = SQLValue(ado::Value(valor.trimmed()), QStringLiteral("'"));
-    if ((QLatin1Char(',') + lista + QLatin1Char(',')).contains(QLatin1Char(',') + literal + QLatin1Char(','),
-                                                               Qt::CaseInsensitive))
+    if ((QLatin1Char(',') + lista + QLatin1Char(','))
+            .contains(QLatin1Char(',') + literal + QLatin1Char(','), Qt::CaseInsensitive))
         return;
     if (!lista.isEmpty())
         lista += QLatin1Char(',');
     lista += literal;
 }
 
-ResultadoDeteccion DetectarProveedorPorDescripciones(const HojaValores& hoja, int filaTitulos, int columnaDescripcion)
+ResultadoDeteccion DetectarProveedorPorDescripciones(const HojaValores& hoja, int filaTitulos,
+                                                     int columnaDescripcion)
 {
     ResultadoDeteccion r;
     if (columnaDescripcion < 1)
@@ -123,28 +124,31 @@ ResultadoDeteccion DetectarProveedorPorArticulos(const HojaValores& hoja, const 
     if (!barras.isEmpty())
         condicion += QStringLiteral("LTRIM(RTRIM(CODIGOBARRA)) IN (") + barras + QLatin1Char(')');
     QString error;
-    if (contar(kCabeceraConteo + QStringLiteral("AND (") + condicion + QLatin1Char(')') + kPieConteo, r, &error))
+    if (contar(kCabeceraConteo + QStringLiteral("AND (") + condicion + QLatin1Char(')') + kPieConteo, r,
+               &error))
         return r;
     if (!error.isEmpty()) {
         r.motivo = error;
         return r;
     }
     if (descripciones.isEmpty()) {
-        r.motivo = QStringLiteral("Los codigos y descripciones de la muestra no coinciden con articulos existentes.");
+        r.motivo = QStringLiteral(
+            "Los codigos y descripciones de la muestra no coinciden con articulos existentes.");
         return r;
     }
     if (contar(kCabeceraConteo + QStringLiteral("AND UPPER(LTRIM(RTRIM(DESCRIPCION))) IN (") +
                    descripciones.toUpper() + QLatin1Char(')') + kPieConteo,
                r))
         return r;
-    return porDescripciones(QStringLiteral("Los codigos y descripciones no coinciden con articulos existentes."));
+    return porDescripciones(
+        QStringLiteral("Los codigos y descripciones no coinciden con articulos existentes."));
 }
 
 QString TextoDeteccion(const ResultadoDeteccion& r, const QString& nombre)
 {
     if (r.encontrado)
-        return QStringLiteral("Proveedor detectado: ") + nombre + QStringLiteral(" (") + QString::number(r.cantidad) +
-               QStringLiteral(" coincidencias)");
+        return QStringLiteral("Proveedor detectado: ") + nombre + QStringLiteral(" (") +
+               QString::number(r.cantidad) + QStringLiteral(" coincidencias)");
     if (r.empate)
         return QStringLiteral("Hay mas de un proveedor posible. Seleccione uno con F5.");
     return QStringLiteral("No se pudo detectar el proveedor: ") + r.motivo;
@@ -155,11 +159,12 @@ ConfiguracionElegida BuscarConfiguracionProveedor(const QString& cuenta, const Q
     ConfiguracionElegida r;
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    if (!rs.open(QStringLiteral("SELECT Proveedor,SoloModificacion FROM V_TA_TREVALO WITH(NOLOCK) WHERE "
-                                "LTRIM(RTRIM(ISNULL(CuentaProveedor,'')))=? ORDER BY CASE WHEN "
-                                "LTRIM(RTRIM(ISNULL(PreProceso,'')))<>'' THEN 0 ELSE 1 END, FhActualizacion DESC, "
-                                "Proveedor"),
-                 db.gCnn, {ado::Value(cuenta.trimmed())})) {
+    if (!rs.open(
+            QStringLiteral("SELECT Proveedor,SoloModificacion FROM V_TA_TREVALO WITH(NOLOCK) WHERE "
+                           "LTRIM(RTRIM(ISNULL(CuentaProveedor,'')))=? ORDER BY CASE WHEN "
+                           "LTRIM(RTRIM(ISNULL(PreProceso,'')))<>'' THEN 0 ELSE 1 END, FhActualizacion DESC, "
+                           "Proveedor"),
+            db.gCnn, {ado::Value(cuenta.trimmed())})) {
         db.gCnn.errors().clear();
         return r;
     }
@@ -190,8 +195,8 @@ bool ExisteConfiguracion(const QString& lista)
         return false;
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    if (!rs.open(QStringLiteral("SELECT Proveedor FROM V_TA_TREVALO WHERE LTRIM(RTRIM(Proveedor))=?"), db.gCnn,
-                 {ado::Value(lista.trimmed())})) {
+    if (!rs.open(QStringLiteral("SELECT Proveedor FROM V_TA_TREVALO WHERE LTRIM(RTRIM(Proveedor))=?"),
+                 db.gCnn, {ado::Value(lista.trimmed())})) {
         db.gCnn.errors().clear();
         return false;
     }
@@ -204,8 +209,8 @@ QString PreProcesoDeLista(const QString& lista)
         return QString();
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    if (!rs.open(QStringLiteral("SELECT PreProceso FROM V_TA_TREVALO WHERE LTRIM(RTRIM(Proveedor))=?"), db.gCnn,
-                 {ado::Value(lista.trimmed())})) {
+    if (!rs.open(QStringLiteral("SELECT PreProceso FROM V_TA_TREVALO WHERE LTRIM(RTRIM(Proveedor))=?"),
+                 db.gCnn, {ado::Value(lista.trimmed())})) {
         db.gCnn.errors().clear();
         return QString();
     }

@@ -29,16 +29,17 @@ ResultadoDeteccion DetectarProveedorPorArticulos(const HojaValores& hoja, const 
 // The batch scan of the sheet's descriptions: the first batch that matches any article decides,
 // counted per account (a shared generic description does not hand the list to whichever
 // supplier sorts first).
-ResultadoDeteccion DetectarProveedorPorDescripciones(const HojaValores& hoja, int filaTitulos, int columnaDescripcion);
+ResultadoDeteccion DetectarProveedorPorDescripciones(const HojaValores& hoja, int filaTitulos,
+                                                     int columnaDescripcion);
 
 // The text of the supplier line after a detection; `nombre` is the supplier's name as resolved.
 QString TextoDeteccion(const ResultadoDeteccion& r, const QString& nombre);
 
 struct ConfiguracionElegida {
     bool hay = false;
-    QString lista;               // the chosen configuration
+    QString lista; // the chosen configuration
     bool soloModificacion = false;
-    QString otras;               // the supplier's other configurations, joined by ", "
+    QString otras; // the supplier's other configurations, joined by ", "
 };
 
 // The supplier's configurations: the current list when it is one of them, else the first with a

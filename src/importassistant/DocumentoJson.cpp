@@ -3,10 +3,10 @@
 #include "importassistant/ValorPrecio.h"
 
 #include "data/DB_Dll.h"
-#include "json/JSON.h"
 #include "masterdata/ConsultaStock.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
+#include "json/JSON.h"
 
 #include <QFile>
 
@@ -111,9 +111,10 @@ QString BuscarProveedorCabecera(const CabeceraDocumento& cabecera)
                                         "REPLACE(REPLACE(REPLACE(NUMERO_DOCUMENTO,'-',''),'.',''),' ','')=?"),
                          ado::Value(digitos));
     if (codigo.isEmpty() && !cabecera.nombre.isEmpty())
-        codigo = primero(QStringLiteral("SELECT TOP 1 CODIGO FROM VT_PROVEEDORES WITH(NOLOCK) WHERE RAZON_SOCIAL "
-                                        "LIKE ?"),
-                         ado::Value(QLatin1Char('%') + TextoLiteralLike(cabecera.nombre) + QLatin1Char('%')));
+        codigo =
+            primero(QStringLiteral("SELECT TOP 1 CODIGO FROM VT_PROVEEDORES WITH(NOLOCK) WHERE RAZON_SOCIAL "
+                                   "LIKE ?"),
+                    ado::Value(QLatin1Char('%') + TextoLiteralLike(cabecera.nombre) + QLatin1Char('%')));
     return codigo;
 }
 

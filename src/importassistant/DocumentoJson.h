@@ -4,8 +4,8 @@
 // the issuer, and the document's lines turned into the rows the review grid compares.
 
 #include "importassistant/ModAsistenteFactura.h"
-#include "json/ValorJson.h"
 #include "platform/koranet/Money.h"
+#include "json/ValorJson.h"
 
 #include <QString>
 #include <vector>
@@ -47,7 +47,7 @@ struct FilaDocumento {
 // taken from the list price, the net price or the line total (divided by the quantity), and for
 // an invoice the line's discounts and the general discount applied. False with a Spanish reason
 // when "ROWS" is missing or not a list.
-bool FilasDocumento(const json::ValorJson& raiz, const DatosFactura& factura, std::vector<FilaDocumento>& filas,
-                    QString& error);
+bool FilasDocumento(const json::ValorJson& raiz, const DatosFactura& factura,
+                    std::vector<FilaDocumento>& filas, QString& error);
 
 } // namespace corvina::importassistant

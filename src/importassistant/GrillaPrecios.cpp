@@ -4,13 +4,22 @@ namespace corvina::importassistant {
 
 const QStringList& GrillaPrecios::Titulos()
 {
-    static const QStringList titulos{
-        QStringLiteral("Aplicar"),        QStringLiteral("Estado"),          QStringLiteral("Codigo proveedor"),
-        QStringLiteral("Codigo de barra"), QStringLiteral("Descripcion recibida"), QStringLiteral("IdArticulo"),
-        QStringLiteral("Descripcion Kora"), QStringLiteral("Clase"),         QStringLiteral("Precio actual"),
-        QStringLiteral("Precio recibido"), QStringLiteral("Uds x Bl"),       QStringLiteral("Precio nuevo"),
-        QStringLiteral("Diferencia"),     QStringLiteral("Diferencia %"),    QStringLiteral("Score"),
-        QStringLiteral("Exento")};
+    static const QStringList titulos{QStringLiteral("Aplicar"),
+                                     QStringLiteral("Estado"),
+                                     QStringLiteral("Codigo proveedor"),
+                                     QStringLiteral("Codigo de barra"),
+                                     QStringLiteral("Descripcion recibida"),
+                                     QStringLiteral("IdArticulo"),
+                                     QStringLiteral("Descripcion Kora"),
+                                     QStringLiteral("Clase"),
+                                     QStringLiteral("Precio actual"),
+                                     QStringLiteral("Precio recibido"),
+                                     QStringLiteral("Uds x Bl"),
+                                     QStringLiteral("Precio nuevo"),
+                                     QStringLiteral("Diferencia"),
+                                     QStringLiteral("Diferencia %"),
+                                     QStringLiteral("Score"),
+                                     QStringLiteral("Exento")};
     return titulos;
 }
 

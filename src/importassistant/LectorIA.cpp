@@ -46,15 +46,23 @@ QString EjecutarLectorIA(const QString& documento, const QString& carpetaSalida,
         throw NumberedError(kErrorLectorNoEncontrado, QStringLiteral("No se encontro ") + programa);
     if (!dentroDeCarpetaPrograma(programa))
         throw NumberedError(kErrorLectorNoEncontrado,
-                            QStringLiteral("El lector configurado no esta en la carpeta del programa: ") + programa);
+                            QStringLiteral("El lector configurado no esta en la carpeta del programa: ") +
+                                programa);
     // The client code lives in the statistics database; without it the reader gets an empty code.
-    const QString cliente = gDBEstadisticas().gOpenFlag ? CfgBX(QStringLiteral("FTP_CODIGOCTA")).trimmed() : QString();
+    const QString cliente =
+        gDBEstadisticas().gOpenFlag ? CfgBX(QStringLiteral("FTP_CODIGOCTA")).trimmed() : QString();
 
     ProcessOptions opciones;
     opciones.program = programa;
-    opciones.arguments = {documento,        QStringLiteral("--idcliente"), cliente,
-                          QStringLiteral("--outdir"), carpetaSalida,    QStringLiteral("--gui"),
-                          QStringLiteral("--model"),  QStringLiteral("gpt-4.1-mini"), QStringLiteral("--auto")};
+    opciones.arguments = {documento,
+                          QStringLiteral("--idcliente"),
+                          cliente,
+                          QStringLiteral("--outdir"),
+                          carpetaSalida,
+                          QStringLiteral("--gui"),
+                          QStringLiteral("--model"),
+                          QStringLiteral("gpt-4.1-mini"),
+                          QStringLiteral("--auto")};
     opciones.workingFolder = AppInfo::programFolder();
     opciones.timeLimitMs = limiteMs;
     opciones.captureOutput = true;

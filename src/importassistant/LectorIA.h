@@ -28,6 +28,7 @@ QString RutaLectorIA();
 // reader printed it. Raises NumberedError 210 (no reader there, or a configured reader outside
 // the program folder), 211 (time limit; the reader is killed), 212 (exit code not 0: its
 // standard error), 213 (no path printed), or the runner's own failure.
-QString EjecutarLectorIA(const QString& documento, const QString& carpetaSalida, int limiteMs = kLimiteLectorMs);
+QString EjecutarLectorIA(const QString& documento, const QString& carpetaSalida,
+                         int limiteMs = kLimiteLectorMs);
 
 } // namespace corvina::importassistant

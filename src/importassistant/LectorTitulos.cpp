@@ -246,7 +246,8 @@ bool DetectarColumnas(const HojaValores& hoja, ColumnasHoja& r)
                 r.codigo = col;
             if (!r.codigo &&
                 (t.startsWith(QLatin1String("CODIGO ")) || t.startsWith(QLatin1String("COD ")) ||
-                 t == QLatin1String("REFERENCIA") || t == QLatin1String("REF") || t == QLatin1String("SKU")) &&
+                 t == QLatin1String("REFERENCIA") || t == QLatin1String("REF") ||
+                 t == QLatin1String("SKU")) &&
                 !contiene(t, {"EAN", "BARRA"}))
                 r.codigo = col;
         }

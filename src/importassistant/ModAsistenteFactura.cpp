@@ -133,7 +133,8 @@ DatosFactura AnalizarFacturaJson(const json::ValorJson& raiz)
     f.Total = ValorNumerico(TextoJson(totales, QStringLiteral("Total final")));
     if (f.Total == 0)
         f.Total = ValorNumerico(TextoJson(totales, QStringLiteral("Total")));
-    const double descuento = std::fabs(ValorNumerico(TextoJson(totales, QStringLiteral("Descuento general"))));
+    const double descuento =
+        std::fabs(ValorNumerico(TextoJson(totales, QStringLiteral("Descuento general"))));
     const double neto = ValorNumerico(TextoJson(totales, QStringLiteral("Neto gravado")));
     if (descuento > 0 && neto > 0)
         f.PorcDescuento = std::round(descuento / neto * 100 * 100) / 100;
@@ -175,8 +176,8 @@ Money RedondearPrecio(Money precio, double paso)
     return Cy((veces + 1) * paso);
 }
 
-void CargarPreciosTodasLasListas(const QString& codigo25, const QString& descripcion, Money costo, double margen,
-                                 const QString& cuenta)
+void CargarPreciosTodasLasListas(const QString& codigo25, const QString& descripcion, Money costo,
+                                 double margen, const QString& cuenta)
 {
     DB_Dll& db = gDB();
     const int decimales = DecimalesConfigurados();
@@ -185,19 +186,22 @@ void CargarPreciosTodasLasListas(const QString& codigo25, const QString& descrip
     precio = RedondearPrecio(precio, paso).rounded(decimales);
 
     ado::Recordset rs;
-    if (!rs.open(QStringLiteral("SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA = 'V'"), db.gCnn)) {
+    if (!rs.open(QStringLiteral("SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA = 'V'"),
+                 db.gCnn)) {
         db.gCnn.errors().clear();
         return;
     }
     std::vector<std::pair<QString, QString>> listas;
     for (; !rs.eof(); rs.moveNext())
-        listas.emplace_back(FmtCodigo(TextoCampo(rs.value(0)).trimmed(), 4), TextoCampo(rs.value(1)).trimmed());
+        listas.emplace_back(FmtCodigo(TextoCampo(rs.value(0)).trimmed(), 4),
+                            TextoCampo(rs.value(1)).trimmed());
     rs.close();
     for (const auto& [id, nombre] : listas) {
         db.gCnn.errors().clear();
         db.EjecutaConsultaSQL(
-            QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA,DESDETRIGGER,descripcionarticulo,IdArticulo,ConIVA,"
-                           "TipoLista,Nombre,Costo,Utilidad,PRECIO4) VALUES (") +
+            QStringLiteral(
+                "INSERT INTO V_MA_PRECIOS (IDLISTA,DESDETRIGGER,descripcionarticulo,IdArticulo,ConIVA,"
+                "TipoLista,Nombre,Costo,Utilidad,PRECIO4) VALUES (") +
             texto(id) + QStringLiteral(",0,") + texto(descripcion) + QLatin1Char(',') + texto(codigo25) +
             QStringLiteral(",1,'V',") + texto(nombre) + QLatin1Char(',') + numero(costo) + QLatin1Char(',') +
             numero(margen) + QLatin1Char(',') + numero(precio) + QLatin1Char(')'));
@@ -263,9 +267,10 @@ QString CrearArticuloDesdeFactura(const QString& descripcionEntrada, Money preci
         DB_Dll& db = gDB();
         db.gCnn.errors().clear();
         db.EjecutaConsultaSQL(
-            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo,DesdeTrigger,Descripcion,IdUnidad,UsaSerie,UsaLote,"
-                           "Exento,Suspendido,Pesable,idTipo,idRubro,fhultimocosto,fhalta,Costo,precio1,precio2,"
-                           "precio3,CuentaProveedor,CodigoArtProveedor,Observaciones,CODIGOBARRA) VALUES (") +
+            QStringLiteral(
+                "INSERT INTO V_MA_ARTICULOS (IdArticulo,DesdeTrigger,Descripcion,IdUnidad,UsaSerie,UsaLote,"
+                "Exento,Suspendido,Pesable,idTipo,idRubro,fhultimocosto,fhalta,Costo,precio1,precio2,"
+                "precio3,CuentaProveedor,CodigoArtProveedor,Observaciones,CODIGOBARRA) VALUES (") +
             valores.join(QLatin1Char(',')) + QLatin1Char(')'));
         if (db.gCnn.errors().count() > 0) {
             mensaje = db.gCnn.errors().first().description;

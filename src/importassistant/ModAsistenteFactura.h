@@ -5,8 +5,8 @@
 // the supplier's cost list, optionally a sale price in every sale list), the rounding of a sale
 // price up to a step, and the tolerant reading of amounts. The invoice itself is never recorded.
 
-#include "json/ValorJson.h"
 #include "platform/koranet/Money.h"
+#include "json/ValorJson.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ struct DatosFactura {
     bool EsFactura = false;
     QString Letra, Sucursal, Numero, Fecha, NroCAI;
     double Total = 0;
-    double PorcDescuento = 0; // general discount, percent of the taxed net, two decimals
+    double PorcDescuento = 0;   // general discount, percent of the taxed net, two decimals
     QString DescripcionFactura; // "" when not an invoice
 };
 

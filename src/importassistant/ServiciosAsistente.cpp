@@ -10,7 +10,8 @@ std::shared_ptr<DialogoCuentaProveedor>& instalado()
 }
 } // namespace
 
-std::shared_ptr<DialogoCuentaProveedor> setDialogoCuentaProveedor(std::shared_ptr<DialogoCuentaProveedor> dialogo)
+std::shared_ptr<DialogoCuentaProveedor>
+setDialogoCuentaProveedor(std::shared_ptr<DialogoCuentaProveedor> dialogo)
 {
     std::swap(instalado(), dialogo);
     return dialogo;

@@ -22,9 +22,9 @@ public:
 };
 
 struct PedidoCuentaProveedor {
-    QString cuenta;              // the supplier's account, trimmed ("" when none yet)
-    CabeceraDocumento cabecera;  // the issuer as the document gives it
-    bool servicios = false;      // the account is marked as services and sundry expenses
+    QString cuenta;             // the supplier's account, trimmed ("" when none yet)
+    CabeceraDocumento cabecera; // the issuer as the document gives it
+    bool servicios = false;     // the account is marked as services and sundry expenses
 };
 
 struct RespuestaCuentaProveedor {
@@ -41,7 +41,8 @@ public:
 };
 
 // Installs the account dialog and returns the previous one.
-std::shared_ptr<DialogoCuentaProveedor> setDialogoCuentaProveedor(std::shared_ptr<DialogoCuentaProveedor> dialogo);
+std::shared_ptr<DialogoCuentaProveedor>
+setDialogoCuentaProveedor(std::shared_ptr<DialogoCuentaProveedor> dialogo);
 DialogoCuentaProveedor* dialogoCuentaProveedor();
 
 } // namespace corvina::importassistant

@@ -14,7 +14,8 @@ Money ValorPrecio(const QString& texto)
         t = t.mid(1, t.size() - 2);
         negativo = true;
     }
-    for (const QChar quitar : {QChar(0xA0), QChar(QLatin1Char(' ')), QChar(QLatin1Char('$')), QChar(QLatin1Char('%'))})
+    for (const QChar quitar :
+         {QChar(0xA0), QChar(QLatin1Char(' ')), QChar(QLatin1Char('$')), QChar(QLatin1Char('%'))})
         t.remove(quitar);
     if (t.startsWith(QLatin1Char('-'))) {
         t.remove(0, 1);

@@ -17,8 +17,8 @@ class ComparadorGrabador : public importassistant::ComparadorArticulos {
 public:
     std::vector<FilaRecibida> filas;
     void CompararArticulo(importassistant::GrillaPrecios& g, const importassistant::ContextoComparacion&,
-                          const QString& codigo, const QString& barra, const QString& descripcion, Money precio,
-                          double udsXBl) override
+                          const QString& codigo, const QString& barra, const QString& descripcion,
+                          Money precio, double udsXBl) override
     {
         filas.push_back({codigo, barra, descripcion, precio, udsXBl});
         const int f = g.NuevaFila();

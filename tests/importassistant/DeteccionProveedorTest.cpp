@@ -45,16 +45,18 @@ protected:
     }
     void proveedor(const QString& cuenta, const QString& nombre, const QString& documento = QString())
     {
-        base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES (%1, %2, 'PR')")
-                      .arg(texto(cuenta), texto(nombre)));
+        base.exec(
+            QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES (%1, %2, 'PR')")
+                .arg(texto(cuenta), texto(nombre)));
         base.exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (CODIGO, NUMERO_DOCUMENTO) VALUES (%1, %2)")
                       .arg(texto(cuenta), texto(documento)));
     }
-    void configuracion(const QString& lista, const QString& cuenta, const QString& script, const QString& fecha,
-                       int soloModificacion = 0)
+    void configuracion(const QString& lista, const QString& cuenta, const QString& script,
+                       const QString& fecha, int soloModificacion = 0)
     {
-        base.exec(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, CuentaProveedor, PreProceso, FHACTUALIZACION, "
-                                 "SoloModificacion) VALUES (%1, %2, %3, %4, %5)")
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, CuentaProveedor, PreProceso, FHACTUALIZACION, "
+                      "SoloModificacion) VALUES (%1, %2, %3, %4, %5)")
                       .arg(texto(lista), texto(cuenta), texto(script), texto(fecha))
                       .arg(soloModificacion));
     }
@@ -81,13 +83,15 @@ TEST_F(DeteccionTest, TheAccountWithClearlyMoreMatchesIsTheSupplier)
     EXPECT_TRUE(r.encontrado);
     EXPECT_EQ(r.cuenta, QStringLiteral("100"));
     EXPECT_EQ(r.cantidad, 40);
-    EXPECT_EQ(TextoDeteccion(r, QStringLiteral("Uno SA")), QStringLiteral("Proveedor detectado: Uno SA (40 coincidencias)"));
+    EXPECT_EQ(TextoDeteccion(r, QStringLiteral("Uno SA")),
+              QStringLiteral("Proveedor detectado: Uno SA (40 coincidencias)"));
 
     const HojaValores empate = hoja({"Codigo", "Precio"}, {{"AB-1", "1"}, {"CD1", "1"}});
     ASSERT_TRUE(DetectarColumnas(empate, c));
     const ResultadoDeteccion t = DetectarProveedorPorArticulos(empate, c);
     EXPECT_TRUE(t.empate);
-    EXPECT_EQ(TextoDeteccion(t, QString()), QStringLiteral("Hay mas de un proveedor posible. Seleccione uno con F5."));
+    EXPECT_EQ(TextoDeteccion(t, QString()),
+              QStringLiteral("Hay mas de un proveedor posible. Seleccione uno con F5."));
 }
 
 TEST_F(DeteccionTest, DescriptionsAreCountedPerAccount)
@@ -95,8 +99,8 @@ TEST_F(DeteccionTest, DescriptionsAreCountedPerAccount)
     articulo(QStringLiteral("1"), QStringLiteral("100"), QString(), QStringLiteral("AZUCAR"));
     for (const char* d : {"AZUCAR", "LECHE D'ORO", "HARINA"})
         articulo(QString::fromLatin1(d), QStringLiteral("300"), QString(), QString::fromLatin1(d));
-    const HojaValores h =
-        hoja({"Descripcion", "Precio"}, {{"azucar", "1"}, {"Azucar", "1"}, {"Leche D'Oro", "1"}, {"harina", "2"}});
+    const HojaValores h = hoja({"Descripcion", "Precio"},
+                               {{"azucar", "1"}, {"Azucar", "1"}, {"Leche D'Oro", "1"}, {"harina", "2"}});
     ColumnasHoja c;
     ASSERT_TRUE(DetectarColumnas(h, c));
     const ResultadoDeteccion r = DetectarProveedorPorArticulos(h, c);
@@ -105,8 +109,9 @@ TEST_F(DeteccionTest, DescriptionsAreCountedPerAccount)
 
     const HojaValores nada = hoja({"Descripcion", "Precio"}, {{"Tornillo", "1"}});
     ASSERT_TRUE(DetectarColumnas(nada, c));
-    EXPECT_EQ(TextoDeteccion(DetectarProveedorPorArticulos(nada, c), QString()),
-              QStringLiteral("No se pudo detectar el proveedor: El archivo no contiene codigos utilizables."));
+    EXPECT_EQ(
+        TextoDeteccion(DetectarProveedorPorArticulos(nada, c), QString()),
+        QStringLiteral("No se pudo detectar el proveedor: El archivo no contiene codigos utilizables."));
 }
 
 TEST_F(DeteccionTest, TheConfigurationWithAScriptIsChosenUnlessTheCurrentListIsTheSuppliers)
@@ -114,17 +119,22 @@ TEST_F(DeteccionTest, TheConfigurationWithAScriptIsChosenUnlessTheCurrentListIsT
     QTemporaryDir carpeta;
     const QString script = carpeta.filePath(QStringLiteral("prepara.py"));
     QFile(script).open(QIODevice::WriteOnly);
-    configuracion(QStringLiteral("Lista nueva"), QStringLiteral("100"), QString(), QStringLiteral("2025-03-01"));
-    configuracion(QStringLiteral("Lista con script"), QStringLiteral("100"), script, QStringLiteral("2024-01-01"), 1);
-    configuracion(QStringLiteral("Lista vieja"), QStringLiteral("100"), QString(), QStringLiteral("2023-01-01"));
+    configuracion(QStringLiteral("Lista nueva"), QStringLiteral("100"), QString(),
+                  QStringLiteral("2025-03-01"));
+    configuracion(QStringLiteral("Lista con script"), QStringLiteral("100"), script,
+                  QStringLiteral("2024-01-01"), 1);
+    configuracion(QStringLiteral("Lista vieja"), QStringLiteral("100"), QString(),
+                  QStringLiteral("2023-01-01"));
 
-    ConfiguracionElegida c = BuscarConfiguracionProveedor(QStringLiteral("100"), QStringLiteral("Nueva importacion"));
+    ConfiguracionElegida c =
+        BuscarConfiguracionProveedor(QStringLiteral("100"), QStringLiteral("Nueva importacion"));
     EXPECT_EQ(c.lista, QStringLiteral("Lista con script"));
     EXPECT_TRUE(c.soloModificacion);
     EXPECT_EQ(c.otras, QStringLiteral("Lista nueva, Lista vieja"));
     EXPECT_EQ(ResumenConfiguracion(c.lista, c.otras),
-              QStringLiteral("Configuracion: Lista con script   |   Pre-proceso: prepara.py\r\nOtras configuraciones "
-                             "de este proveedor: Lista nueva, Lista vieja"));
+              QStringLiteral(
+                  "Configuracion: Lista con script   |   Pre-proceso: prepara.py\r\nOtras configuraciones "
+                  "de este proveedor: Lista nueva, Lista vieja"));
     c = BuscarConfiguracionProveedor(QStringLiteral("100"), QStringLiteral("LISTA VIEJA"));
     EXPECT_EQ(c.lista, QStringLiteral("Lista vieja"));
 
@@ -162,13 +172,15 @@ TEST_F(DeteccionTest, TheDocumentIssuerIsFoundByCuitOrName)
     const QString ruta = carpeta.filePath(QStringLiteral("lectura.json"));
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"CAB":{"Nombre":"Otro","CUIT":"","NUMERO_CUIT":"30-71234567-9","LOCALIDAD":"Salta"},"ROWS":[]})");
+    f.write(
+        R"({"CAB":{"Nombre":"Otro","CUIT":"","NUMERO_CUIT":"30-71234567-9","LOCALIDAD":"Salta"},"ROWS":[]})");
     f.close();
     AsistenteImportarPrecios a;
     a.DetectarProveedorJson(ruta);
     EXPECT_EQ(a.mCuentaProveedor, QStringLiteral("211001"));
     EXPECT_EQ(a.mCab.localidad, QStringLiteral("Salta"));
-    EXPECT_EQ(a.lblProveedorDetectado, QStringLiteral("Proveedor detectado en el documento: Distribuidora Sur"));
+    EXPECT_EQ(a.lblProveedorDetectado,
+              QStringLiteral("Proveedor detectado en el documento: Distribuidora Sur"));
 }
 
 } // namespace

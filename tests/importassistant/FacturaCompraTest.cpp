@@ -56,16 +56,20 @@ protected:
 
 TEST_F(FacturaCompraTest, NewRowsAreCreatedAndOnlyTheExistingOnesAreHandedOn)
 {
-    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-1"), QStringLiteral("Nuevo uno"), QStringLiteral("10,00"));
-    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-2"), QStringLiteral(" "), QStringLiteral("11,00"));
-    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-3"), QStringLiteral("Nuevo tres"), QStringLiteral("12,00"));
+    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-1"), QStringLiteral("Nuevo uno"),
+         QStringLiteral("10,00"));
+    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-2"), QStringLiteral(" "),
+         QStringLiteral("11,00"));
+    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-3"), QStringLiteral("Nuevo tres"),
+         QStringLiteral("12,00"));
     fila(QStringLiteral("SI"), QStringLiteral("700"), QStringLiteral("0012"), QStringLiteral("Existente"),
          QStringLiteral("90,00"));
     fila(QStringLiteral("NO"), QStringLiteral("701"), QStringLiteral("X"), QStringLiteral("Sin marcar"),
          QStringLiteral("1,00"));
     dialogos->expectMessage(AnswerYes, QStringLiteral("- Dar de alta 3 articulos nuevos"));
-    dialogos->expectMessage(AnswerOK, QStringLiteral("2 articulos dados de alta.\r\n\r\nNo se pudieron dar de alta:\r\n"
-                                                     "-  : Sin descripcion"));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("2 articulos dados de alta.\r\n\r\nNo se pudieron dar de alta:\r\n"
+                                           "-  : Sin descripcion"));
     ASSERT_TRUE(a.SincronizarAhora());
     EXPECT_EQ(dialogos->prompts()[1].style & MsgStyle::IconMask, MsgStyle::Exclamation);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 2);
@@ -77,7 +81,8 @@ TEST_F(FacturaCompraTest, NewRowsAreCreatedAndOnlyTheExistingOnesAreHandedOn)
     // The list is new: its configuration points at the draft, which holds the existing row only.
     ASSERT_EQ(principal.entregas.size(), 3);
     EXPECT_EQ(principal.entregas[0], QStringLiteral("Distribuidora Sur"));
-    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor = 'Distribuidora Sur'")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor = 'Distribuidora Sur'")),
+              1);
     sources::SourceDatabase borrador;
     ASSERT_TRUE(borrador.openConnectionString(principal.entregas[1])) << borrador.lastError().toStdString();
     sources::SourceResult r;
@@ -93,7 +98,8 @@ TEST_F(FacturaCompraTest, NewRowsAreCreatedAndOnlyTheExistingOnesAreHandedOn)
 
 TEST_F(FacturaCompraTest, DecliningChangesNothingAndOnlyNewRowsStayInTheAssistant)
 {
-    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-1"), QStringLiteral("Nuevo"), QStringLiteral("10,00"));
+    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-1"), QStringLiteral("Nuevo"),
+         QStringLiteral("10,00"));
     dialogos->expectMessage(AnswerNo, QStringLiteral("La factura NO se registra como comprobante."));
     EXPECT_FALSE(a.SincronizarAhora());
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 0);
@@ -106,7 +112,8 @@ TEST_F(FacturaCompraTest, DecliningChangesNothingAndOnlyNewRowsStayInTheAssistan
     EXPECT_FALSE(a.cmdSincronizarAhoraHabilitado);
 
     // Blocked creation: nothing new counts, so nothing is marked to synchronize.
-    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-2"), QStringLiteral("Otro"), QStringLiteral("10,00"));
+    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-2"), QStringLiteral("Otro"),
+         QStringLiteral("10,00"));
     a.mBloquearAltas = true;
     dialogos->expectMessage(AnswerOK, QStringLiteral("No hay articulos marcados para actualizar."));
     EXPECT_FALSE(a.SincronizarAhora());
@@ -120,13 +127,16 @@ TEST_F(FacturaCompraTest, InvoiceRowsLoadFromTheReadersJson)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     QByteArray filas;
     for (int i = 1; i <= 20; ++i)
-        filas += QStringLiteral(R"(%1{"Codigo_Articulo":"C%2","Descripcion":"Ñandú %2","Importe_Lista":"10","IVA":"%3"})")
-                     .arg(i > 1 ? QStringLiteral(",") : QString())
-                     .arg(i)
-                     .arg(i == 1 ? QStringLiteral("Exento") : QStringLiteral("21"))
-                     .toUtf8();
-    f.write(R"({"CAB":{"LETRA":"A","NUMERO":"5"},"TOTALES":{"Total":"200","Descuento general":"20","Neto gravado":"200"},"ROWS":[)" +
-            filas + "]}");
+        filas +=
+            QStringLiteral(
+                R"(%1{"Codigo_Articulo":"C%2","Descripcion":"Ñandú %2","Importe_Lista":"10","IVA":"%3"})")
+                .arg(i > 1 ? QStringLiteral(",") : QString())
+                .arg(i)
+                .arg(i == 1 ? QStringLiteral("Exento") : QStringLiteral("21"))
+                .toUtf8();
+    f.write(
+        R"({"CAB":{"LETRA":"A","NUMERO":"5"},"TOTALES":{"Total":"200","Descuento general":"20","Neto gravado":"200"},"ROWS":[)" +
+        filas + "]}");
     f.close();
     auto grabador = std::make_shared<ComparadorGrabador>();
     a.comparador = grabador;
@@ -144,9 +154,10 @@ TEST_F(FacturaCompraTest, InvoiceRowsLoadFromTheReadersJson)
     EXPECT_EQ(a.grdPrecios.TextMatrix(2, GrillaPrecios::Exento), QString());
     EXPECT_TRUE(estados.contains(QStringLiteral("Cargando datos del documento... 10")));
     EXPECT_TRUE(estados.contains(QStringLiteral("Cargando datos del documento... 20")));
-    EXPECT_EQ(a.lblEstado, QStringLiteral("Factura A -5: 20 renglones. Costos netos de bonificaciones y descuento "
-                                          "general 10%. Los nuevos se dan de alta como en compras; la factura no se "
-                                          "registra."));
+    EXPECT_EQ(a.lblEstado,
+              QStringLiteral("Factura A -5: 20 renglones. Costos netos de bonificaciones y descuento "
+                             "general 10%. Los nuevos se dan de alta como en compras; la factura no se "
+                             "registra."));
 
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write("esto no es json");

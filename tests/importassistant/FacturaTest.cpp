@@ -3,8 +3,8 @@
 #include "importassistant/DocumentoJson.h"
 #include "importassistant/ModAsistenteFactura.h"
 
-#include "json/JSON.h"
 #include "platform/koranet/ValueFormats.h"
+#include "json/JSON.h"
 
 namespace corvina::test {
 namespace {
@@ -29,7 +29,8 @@ TEST(FacturaJson, DocumentsAreClassifiedAsInvoicesOrNot)
         {R"({"CAB":{"LETRA":"a","SUCURSAL":"0003","NUMERO":"00001234","Fecha":"05/03/2025"},
             "TOTALES":{"Total final":"1.500,00"}})",
          true, "Factura A 0003-00001234 del 05/03/2025"},
-        {R"({"CAB":{"LETRA":"A","NUMERO":"1"},"TOTALES":{"Total final":0,"Total":1500}})", true, "Factura A -1"},
+        {R"({"CAB":{"LETRA":"A","NUMERO":"1"},"TOTALES":{"Total final":0,"Total":1500}})", true,
+         "Factura A -1"},
         {R"({"meta":{"comprobante_raw":"Nota de Credito B"}})", true, "Factura"},
         {R"({"CAB":{"LETRA":"A","NUMERO":"1"},"TOTALES":{"Total":1500},
             "meta":{"comprobante_raw":"Lista de precios mayorista"}})",
@@ -43,7 +44,8 @@ TEST(FacturaJson, DocumentsAreClassifiedAsInvoicesOrNot)
         EXPECT_EQ(f.DescripcionFactura, QString::fromUtf8(c.descripcion));
     }
     EXPECT_DOUBLE_EQ(
-        AnalizarFacturaJson(jsonDe(R"({"TOTALES":{"Descuento general":"-120","Neto gravado":"1000"}})")).PorcDescuento,
+        AnalizarFacturaJson(jsonDe(R"({"TOTALES":{"Descuento general":"-120","Neto gravado":"1000"}})"))
+            .PorcDescuento,
         12);
 }
 
@@ -85,7 +87,8 @@ class CreacionArticuloTest : public BaseFamiliaTest {
 protected:
     QString articulo(const QString& columna, const QString& codigo)
     {
-        return leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '%2'").arg(columna, codigo));
+        return leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '%2'")
+                        .arg(columna, codigo));
     }
 };
 
@@ -94,9 +97,9 @@ TEST_F(CreacionArticuloTest, TheInsuranceGoesIntoTheCostAndThirdPrice)
     fila(QStringLiteral("RETAIL"), QStringLiteral("SI"));
     fila(QStringLiteral("211001_Seguro"), QStringLiteral("2"));
     QString mensaje;
-    const QString codigo = CrearArticuloDesdeFactura(QStringLiteral("  Yerba O'Higgins 1kg "), Money::fromInt(100),
-                                                     QStringLiteral("211001"), QStringLiteral("YE-1"),
-                                                     QStringLiteral("7790001"), true, mensaje);
+    const QString codigo = CrearArticuloDesdeFactura(
+        QStringLiteral("  Yerba O'Higgins 1kg "), Money::fromInt(100), QStringLiteral("211001"),
+        QStringLiteral("YE-1"), QStringLiteral("7790001"), true, mensaje);
     ASSERT_EQ(codigo, QStringLiteral("1")) << mensaje.toStdString();
     EXPECT_EQ(TextoAMoneda(articulo(QStringLiteral("COSTO"), codigo)), Money::fromInt(102));
     EXPECT_EQ(TextoAMoneda(articulo(QStringLiteral("PRECIO1"), codigo)), Money::fromInt(100));
@@ -113,17 +116,20 @@ TEST_F(CreacionArticuloTest, EverySaleListGetsTheRoundedMarginPrice)
     fila(QStringLiteral("300_TodasLasListas"), QStringLiteral("SI"));
     fila(QStringLiteral("300_Utilidad"), QStringLiteral("30"));
     fila(QStringLiteral("300_Redondeo"), QStringLiteral("5"));
-    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (IDLISTA, TIPOLISTA, NOMBRE) VALUES ('   1','V','Mostrador'),"
-                             "('   2','V','Mayorista'),('   3','C','Compras')"));
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_PRECIOSCAB (IDLISTA, TIPOLISTA, NOMBRE) VALUES ('   1','V','Mostrador'),"
+        "('   2','V','Mayorista'),('   3','C','Compras')"));
     QString mensaje;
-    const QString codigo = CrearArticuloDesdeFactura(QStringLiteral("Fideos"), Money::fromInt(10),
-                                                     QStringLiteral("300"), QString(), QString(), false, mensaje);
+    const QString codigo =
+        CrearArticuloDesdeFactura(QStringLiteral("Fideos"), Money::fromInt(10), QStringLiteral("300"),
+                                  QString(), QString(), false, mensaje);
     ASSERT_FALSE(codigo.isEmpty()) << mensaje.toStdString();
-    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("TIPOLISTA = 'V' AND PRECIO4 = 15")), 2);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("TIPOLISTA = 'V' AND PRECIO4 = 15")),
+              2);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("TIPOLISTA = 'C'")), 0);
 
-    EXPECT_EQ(CrearArticuloDesdeFactura(QStringLiteral("  "), Money::fromInt(10), QStringLiteral("300"), QString(),
-                                        QString(), false, mensaje),
+    EXPECT_EQ(CrearArticuloDesdeFactura(QStringLiteral("  "), Money::fromInt(10), QStringLiteral("300"),
+                                        QString(), QString(), false, mensaje),
               QString());
     EXPECT_EQ(mensaje, QStringLiteral("Sin descripcion"));
 }

@@ -100,7 +100,8 @@ TEST_F(LectorIATest, FailuresOfTheReaderCarryTheirNumbers)
     fila(QStringLiteral("RutaLectorFacturasIA"), fuera);
     QFile::remove(QDir(documentos.path()).filePath(QStringLiteral("argumentos.json")));
     EXPECT_EQ(error("ok", kLimiteLectorMs, &descripcion), kBaseErroresPrograma + 210);
-    EXPECT_TRUE(descripcion.startsWith(QStringLiteral("El lector configurado no esta en la carpeta del programa")));
+    EXPECT_TRUE(
+        descripcion.startsWith(QStringLiteral("El lector configurado no esta en la carpeta del programa")));
     EXPECT_FALSE(QFile::exists(QDir(documentos.path()).filePath(QStringLiteral("argumentos.json"))));
     base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
     QFile::remove(lector);
@@ -128,8 +129,9 @@ TEST_F(LectorIATest, TheUserReadsWhyTheDocumentWasNotRead)
 {
     qputenv("LECTOR_FALSO_MODO", "falla");
     AsistenteImportarPrecios a;
-    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo procesar el documento con IA.\r\nEl documento esta "
-                                                     "protegido"));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("No se pudo procesar el documento con IA.\r\nEl documento esta "
+                                           "protegido"));
     EXPECT_EQ(a.ProcesarDocumentoIA(documento), QString());
 }
 

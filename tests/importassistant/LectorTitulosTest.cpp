@@ -37,10 +37,12 @@ TEST_F(LectorTitulosTest, TheSheetThatLooksLikeAPriceListIsChosen)
     // A narrow visible sheet without keywords scores 20 and is taken.
     EXPECT_EQ(ElegirHoja(leer({{QStringLiteral("Hoja1"), {{"a", "b"}, {"c", "d"}}}})), 0);
     // Equal scores: the first sheet stays.
-    EXPECT_EQ(ElegirHoja(leer({{QStringLiteral("Uno"), {{"a", "b"}}}, {QStringLiteral("Dos"), {{"c", "d"}}}})), 0);
+    EXPECT_EQ(
+        ElegirHoja(leer({{QStringLiteral("Uno"), {{"a", "b"}}}, {QStringLiteral("Dos"), {{"c", "d"}}}})), 0);
     // A hidden sheet wins with its width and its headers (0 + 10 + 10 + 8 + 6 + 6 + 4).
-    const LibroValores libro = leer({{QStringLiteral("Notas"), {{"a", "b"}}},
-                                     {QStringLiteral("Oculta"), {titulos, {"1", "x", "2", "3", "m", "r"}}, true}});
+    const LibroValores libro =
+        leer({{QStringLiteral("Notas"), {{"a", "b"}}},
+              {QStringLiteral("Oculta"), {titulos, {"1", "x", "2", "3", "m", "r"}}, true}});
     ASSERT_EQ(libro.hojas.size(), 2u);
     EXPECT_TRUE(libro.hojas[1].oculta);
     EXPECT_EQ(PuntuarHoja(libro.hojas[1]), 44);
@@ -60,7 +62,9 @@ TEST_F(LectorTitulosTest, HeaderKeywordsGiveTheColumns)
         ColumnasHoja esperado; // filaTitulos, codigo, barra, descripcion, precio
     };
     const std::vector<Caso> casos{
-        {"net price beats list price", {"Codigo", "Descripcion", "Precio Lista", "Precio Neto"}, {1, 1, 0, 2, 4}},
+        {"net price beats list price",
+         {"Codigo", "Descripcion", "Precio Lista", "Precio Neto"},
+         {1, 1, 0, 2, 4}},
         {"final price beats both",
          {"Codigo", "Descripcion", "Precio Lista", "Precio Neto", "Precio Final"},
          {1, 1, 0, 2, 5}},
@@ -87,7 +91,8 @@ TEST_F(LectorTitulosTest, HeaderKeywordsGiveTheColumns)
 TEST_F(LectorTitulosTest, HeaderRowIsCountedFromTheUsedRangeAndSoughtIn25Rows)
 {
     // The used range starts at C4: its first row is row 1 of the values.
-    HojaPrueba desplazada{QStringLiteral("Hoja1"), {{"Titulo de la lista"}, {}, {"Codigo", "Descripcion", "Precio"}}};
+    HojaPrueba desplazada{QStringLiteral("Hoja1"),
+                          {{"Titulo de la lista"}, {}, {"Codigo", "Descripcion", "Precio"}}};
     desplazada.primeraFila = 3;
     desplazada.primeraColumna = 2;
     LibroValores libro = leer({desplazada});
@@ -106,17 +111,16 @@ TEST_F(LectorTitulosTest, HeaderRowIsCountedFromTheUsedRangeAndSoughtIn25Rows)
 TEST_F(LectorTitulosTest, ReadingByHeadersHandsEveryPricedRowToTheMatcher)
 {
     const QString ruta = carpeta.filePath(QStringLiteral("lista.xlsx"));
-    ASSERT_TRUE(escribirLibro(
-        ruta, {{QStringLiteral("Precios"),
-                {{"Lista de precios de marzo"},
-                 {"Cod. Art", "Descripcion", "EAN", "Precio Neto"},
-                 {"A-1", "Tornillo 3mm", "779001", "12.5"},
-                 {"A-2", "Tuerca", "", "0"},
-                 {"A-3", "Arandela", "", "-4"},
-                 {"", "", "", "99"},
-                 {"", "", "779002", "$ 1.234,50"},
-                 {"A-4", "Clavo", "", "consultar"},
-                 {"A-5", "Bulon", "", "7"}}}}));
+    ASSERT_TRUE(escribirLibro(ruta, {{QStringLiteral("Precios"),
+                                      {{"Lista de precios de marzo"},
+                                       {"Cod. Art", "Descripcion", "EAN", "Precio Neto"},
+                                       {"A-1", "Tornillo 3mm", "779001", "12.5"},
+                                       {"A-2", "Tuerca", "", "0"},
+                                       {"A-3", "Arandela", "", "-4"},
+                                       {"", "", "", "99"},
+                                       {"", "", "779002", "$ 1.234,50"},
+                                       {"A-4", "Clavo", "", "consultar"},
+                                       {"A-5", "Bulon", "", "7"}}}}));
     AsistenteImportarPrecios a;
     auto grabador = std::make_shared<ComparadorGrabador>();
     a.comparador = grabador;
@@ -132,8 +136,9 @@ TEST_F(LectorTitulosTest, ReadingByHeadersHandsEveryPricedRowToTheMatcher)
     EXPECT_EQ(grabador->filas[2].codigo, QStringLiteral("A-5"));
     EXPECT_EQ(a.grdPrecios.Rows(), 4);
     EXPECT_EQ(a.mDescuentoLista, 0);
-    EXPECT_EQ(a.lblEstado, QStringLiteral("3 precios leidos de la hoja 'Precios'. Revise las coincidencias antes de "
-                                          "confirmar."));
+    EXPECT_EQ(a.lblEstado,
+              QStringLiteral("3 precios leidos de la hoja 'Precios'. Revise las coincidencias antes de "
+                             "confirmar."));
 }
 
 TEST_F(LectorTitulosTest, AWorkbookWithoutHeadersIsReportedAndLeavesTheGrid)

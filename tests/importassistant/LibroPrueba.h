@@ -1,6 +1,7 @@
 #pragma once
 // Workbooks generated for the assistant's tests: sheets given as rows of texts (a text that
-// reads as a number is written as a number), optionally hidden, written as .xlsx.
+// is a number as written, "12.5" but not "0012", is written as a number), optionally hidden, written as
+// .xlsx.
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,7 @@ inline bool escribirLibro(const QString& ruta, const std::vector<HojaPrueba>& ho
                     continue;
                 bool numero = false;
                 const double v = t.toDouble(&numero);
+                numero = numero && QString::number(v) == t; // "0012" stays text
                 const auto fila = static_cast<lxw_row_t>(h.primeraFila + static_cast<int>(f));
                 const auto col = static_cast<lxw_col_t>(h.primeraColumna + c);
                 if (numero)

@@ -76,13 +76,12 @@ void setHeight(QWidget* w, int v)
         w->resize(w->width(), px(v));
 }
 
-template <typename T>
-T* control(QWidget* padre, const char* nombre, const QString& texto = QString())
+template <typename T> T* control(QWidget* padre, const char* nombre, const QString& texto = QString())
 {
     T* w = new T(padre);
     w->setObjectName(QLatin1String(nombre));
-    if constexpr (std::is_same_v<T, QLabel> || std::is_same_v<T, QPushButton> || std::is_same_v<T, QCheckBox> ||
-                  std::is_same_v<T, QRadioButton>)
+    if constexpr (std::is_same_v<T, QLabel> || std::is_same_v<T, QPushButton> ||
+                  std::is_same_v<T, QCheckBox> || std::is_same_v<T, QRadioButton>)
         w->setText(texto);
     return w;
 }
@@ -133,17 +132,20 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     }
     txtFiltro = control<QLineEdit>(fraFiltros, "txtFiltro");
     ubicar(txtFiltro, 5400, 330, 3000, 315);
-    chkSoloSeleccionados = control<QCheckBox>(fraFiltros, "chkSoloSeleccionados", QStringLiteral("Solo seleccionados"));
+    chkSoloSeleccionados =
+        control<QCheckBox>(fraFiltros, "chkSoloSeleccionados", QStringLiteral("Solo seleccionados"));
     ubicar(chkSoloSeleccionados, 8520, 360, 1900, 315);
     cmdSeleccionarVisibles =
         control<QPushButton>(fraFiltros, "cmdSeleccionarVisibles", QStringLiteral("Seleccionar visibles"));
     ubicar(cmdSeleccionarVisibles, 10440, 300, 1200, 375);
-    cmdQuitarSeleccion = control<QPushButton>(fraFiltros, "cmdQuitarSeleccion", QStringLiteral("Quitar seleccion"));
+    cmdQuitarSeleccion =
+        control<QPushButton>(fraFiltros, "cmdQuitarSeleccion", QStringLiteral("Quitar seleccion"));
     ubicar(cmdQuitarSeleccion, 11700, 300, 1200, 375);
     cmdAltaNuevos = control<QPushButton>(fraFiltros, "cmdAltaNuevos", QStringLiteral("Alta de nuevos"));
     ubicar(cmdAltaNuevos, 12960, 300, 1200, 375);
     // Marking, selection and creation from the grid are the review's commands of their own.
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdSeleccionarVisibles, cmdQuitarSeleccion, cmdAltaNuevos})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdSeleccionarVisibles, cmdQuitarSeleccion, cmdAltaNuevos})
         w->setEnabled(false);
 
     grdPrecios = control<QTableWidget>(this, "grdPrecios");
@@ -173,7 +175,8 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     chkBloquearAltas->setToolTip(
         QStringLiteral("Solo actualiza articulos existentes. Por defecto toma lo de la configuracion."));
     ubicar(chkBloquearAltas, 3480, 7260, 1695, 315);
-    cmdBuscarCandidatos = control<QPushButton>(this, "cmdBuscarCandidatos", QStringLiteral("Buscar candidatos visibles"));
+    cmdBuscarCandidatos =
+        control<QPushButton>(this, "cmdBuscarCandidatos", QStringLiteral("Buscar candidatos visibles"));
     ubicar(cmdBuscarCandidatos, 5400, 7200, 2175, 435);
     cmdElegirArticulo = control<QPushButton>(this, "cmdElegirArticulo", QStringLiteral("Elegir articulo..."));
     ubicar(cmdElegirArticulo, 7680, 7200, 1455, 435);
@@ -190,7 +193,8 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     fraAsistente->setFrameShape(QFrame::Box);
     fraAsistente->setAutoFillBackground(true);
     ubicar(fraAsistente, 1680, 960, 11415, 5655);
-    cmdAsistenteCerrar = control<QPushButton>(fraAsistente, "cmdAsistenteCerrar", QStringLiteral("Cerrar asistente [X]"));
+    cmdAsistenteCerrar =
+        control<QPushButton>(fraAsistente, "cmdAsistenteCerrar", QStringLiteral("Cerrar asistente [X]"));
     ubicar(cmdAsistenteCerrar, 9360, 240, 1815, 375);
     lblAsistenteTitulo = control<QLabel>(fraAsistente, "lblAsistenteTitulo");
     QFont titulo = lblAsistenteTitulo->font();
@@ -203,22 +207,25 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     ubicar(lblAsistenteDetalle, 1680, 1320, 8055, 495);
     txtArchivoAsistente = control<QLineEdit>(fraAsistente, "txtArchivoAsistente");
     ubicar(txtArchivoAsistente, 1560, 2160, 6855, 375);
-    cmdAsistenteAdjuntar = control<QPushButton>(fraAsistente, "cmdAsistenteAdjuntar", QStringLiteral("Adjuntar archivo..."));
+    cmdAsistenteAdjuntar =
+        control<QPushButton>(fraAsistente, "cmdAsistenteAdjuntar", QStringLiteral("Adjuntar archivo..."));
     ubicar(cmdAsistenteAdjuntar, 8520, 2160, 1695, 375);
     lblAsistenteProveedor = control<QLabel>(fraAsistente, "lblAsistenteProveedor");
     lblAsistenteProveedor->setWordWrap(true);
     ubicar(lblAsistenteProveedor, 1560, 2880, 8655, 735);
-    cmdAsistenteCambiarProveedor =
-        control<QPushButton>(fraAsistente, "cmdAsistenteCambiarProveedor", QStringLiteral("Ver / cambiar proveedor..."));
+    cmdAsistenteCambiarProveedor = control<QPushButton>(fraAsistente, "cmdAsistenteCambiarProveedor",
+                                                        QStringLiteral("Ver / cambiar proveedor..."));
     ubicar(cmdAsistenteCambiarProveedor, 4680, 3720, 2295, 375);
     cmdAsistenteAtras = control<QPushButton>(fraAsistente, "cmdAsistenteAtras", QStringLiteral("Atras"));
     ubicar(cmdAsistenteAtras, 3240, 4320, 1455, 435);
-    cmdAsistenteContinuar = control<QPushButton>(fraAsistente, "cmdAsistenteContinuar", QStringLiteral("Continuar"));
+    cmdAsistenteContinuar =
+        control<QPushButton>(fraAsistente, "cmdAsistenteContinuar", QStringLiteral("Continuar"));
     ubicar(cmdAsistenteContinuar, 4800, 4320, 2055, 435);
     const char* pasos[] = {"1 - ADJUNTAR", "2 - PREPARAR", "3 - REVISAR"};
     const char* nombresPaso[] = {"lblPaso1", "lblPaso2", "lblPaso3"};
     for (int i = 0; i < 3; ++i) {
-        lblPaso[static_cast<std::size_t>(i)] = control<QLabel>(fraAsistente, nombresPaso[i], QString::fromLatin1(pasos[i]));
+        lblPaso[static_cast<std::size_t>(i)] =
+            control<QLabel>(fraAsistente, nombresPaso[i], QString::fromLatin1(pasos[i]));
         ubicar(lblPaso[static_cast<std::size_t>(i)], 2160 + i * 2400, 5100, 2175, 315);
     }
     m_tamanoDisenoAsistente = fraAsistente->size();
@@ -231,14 +238,16 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     connect(cmdAsistenteAdjuntar, &QPushButton::clicked, this, [this] { cmdAsistenteAdjuntar_Click(); });
     connect(cmdAsistenteAtras, &QPushButton::clicked, this, [this] { cmdAsistenteAtras_Click(); });
     connect(cmdAsistenteContinuar, &QPushButton::clicked, this, [this] { cmdAsistenteContinuar_Click(); });
-    connect(cmdAsistenteCambiarProveedor, &QPushButton::clicked, this, [this] { cmdAsistenteCambiarProveedor_Click(); });
+    connect(cmdAsistenteCambiarProveedor, &QPushButton::clicked, this,
+            [this] { cmdAsistenteCambiarProveedor_Click(); });
     connect(cmdAsistenteCerrar, &QPushButton::clicked, this, [this] { cmdAsistenteCerrar_Click(); });
     connect(chkBloquearAltas, &QCheckBox::toggled, this, [this](bool marcado) {
         if (!m_cargando)
             m.mBloquearAltas = marcado;
     });
     connect(txtArchivo, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtArchivo = t; });
-    connect(txtArchivoAsistente, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtArchivoAsistente = t; });
+    connect(txtArchivoAsistente, &QLineEdit::textEdited, this,
+            [this](const QString& t) { m.txtArchivoAsistente = t; });
     connect(txtLista, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtLista = t; });
     connect(txtProveedor, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtProveedor = t; });
 
@@ -265,8 +274,10 @@ void FrmAsistenteImportarPrecios::Form_Load()
     vistaDesdeModelo();
 }
 
-void FrmAsistenteImportarPrecios::InicializarDesdeLista(const QString& nombreLista, const QString& cuentaProveedor,
-                                                        bool soloModificaciones, const QString& proveedoresAsociados)
+void FrmAsistenteImportarPrecios::InicializarDesdeLista(const QString& nombreLista,
+                                                        const QString& cuentaProveedor,
+                                                        bool soloModificaciones,
+                                                        const QString& proveedoresAsociados)
 {
     // Every opening starts the controls, the overlay and the step afresh.
     Form_Load();
@@ -399,7 +410,8 @@ void FrmAsistenteImportarPrecios::MostrarPaso()
         lblAsistenteTitulo->setText(QStringLiteral("2. Confirmar proveedor y preparar"));
         m.lblAsistenteDetalle = QStringLiteral(
             "Revise el proveedor y la configuracion detectada. Si es correcto, presione Procesar y revisar.");
-        lblAsistenteProveedor->setText(m.lblProveedorDetectado + QStringLiteral("\r\n") + m.ResumenConfiguracionActual());
+        lblAsistenteProveedor->setText(m.lblProveedorDetectado + QStringLiteral("\r\n") +
+                                       m.ResumenConfiguracionActual());
         cmdAsistenteContinuar->setText(QStringLiteral("Procesar y revisar"));
     }
     lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
@@ -411,8 +423,9 @@ void FrmAsistenteImportarPrecios::cmdAdjuntar_Click()
 {
     const QString ruta = dialogs().openFile(
         QStringLiteral("Seleccione la lista de precios"),
-        QStringLiteral("Listas, PDF e imagenes|*.xls;*.xlsx;*.csv;*.pdf;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff|Excel y "
-                       "CSV|*.xls;*.xlsx;*.csv|PDF|*.pdf|Imagenes|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff"));
+        QStringLiteral(
+            "Listas, PDF e imagenes|*.xls;*.xlsx;*.csv;*.pdf;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff|Excel y "
+            "CSV|*.xls;*.xlsx;*.csv|PDF|*.pdf|Imagenes|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff"));
     if (!ruta.trimmed().isEmpty()) {
         m.txtArchivo = ruta.trimmed();
         txtArchivo->setText(m.txtArchivo);

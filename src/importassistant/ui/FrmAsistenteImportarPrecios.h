@@ -29,8 +29,8 @@ public:
     explicit FrmAsistenteImportarPrecios(QWidget* parent = nullptr);
 
     // The opening, before the modal show: the window's controls start afresh.
-    void InicializarDesdeLista(const QString& nombreLista, const QString& cuentaProveedor, bool soloModificaciones,
-                               const QString& proveedoresAsociados);
+    void InicializarDesdeLista(const QString& nombreLista, const QString& cuentaProveedor,
+                               bool soloModificaciones, const QString& proveedoresAsociados);
     AsistenteImportarPrecios& modelo() { return m; }
 
     // --- Commands ------------------------------------------------------------------------------

@@ -6,9 +6,13 @@
 #include "platform/koranet/SqlLiteral.h"
 #include "sync/window/ui/FrmSincronizar.h"
 
+#include "platform/ado/Recordset.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,13 +41,23 @@ protected:
         BaseVentanaTest::TearDown();
     }
     static QString texto(const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); }
+    QString leer(const QString& sql)
+    {
+        ado::Recordset rs;
+        if (!rs.open(sql, base.connection())) {
+            ADD_FAILURE() << sql.toStdString();
+            return QString();
+        }
+        return rs.eof() ? QString() : TextoCampo(rs.value(0));
+    }
     void configuracion(const QString& nombre, const QString& cuenta, int soloModificacion,
                        const QString& script = QString())
     {
-        base.exec(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, "
-                                 "Hoja, SoloModificacion, PreProceso, PreProcesoGeneraArchivo, GeneraListaC) VALUES "
-                                 "(%1, 'Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/no/existe.xlsx', 'SELECT * "
-                                 "FROM [Hoja1$]', %2, '/no/existe.xlsx', 'Hoja1$', %3, %4, 0, 0)")
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, "
+                      "Hoja, SoloModificacion, PreProceso, PreProcesoGeneraArchivo, GeneraListaC) VALUES "
+                      "(%1, 'Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/no/existe.xlsx', 'SELECT * "
+                      "FROM [Hoja1$]', %2, '/no/existe.xlsx', 'Hoja1$', %3, %4, 0, 0)")
                       .arg(texto(nombre), texto(cuenta))
                       .arg(soloModificacion)
                       .arg(texto(script)));
@@ -129,9 +143,10 @@ TEST_F(AsistenteVentanaTest, OneTickedListOpensTheAssistantWithItsSupplierAndTwo
     EXPECT_TRUE(visto->mBloquearAltas);
 
     marcar({QStringLiteral("Lista Sur"), QStringLiteral("Lista Norte")});
-    dialogos->expectMessage(AnswerOK, QStringLiteral("Para usar una configuracion existente, deje marcada una sola "
-                                                     "lista.\r\nSi no marca ninguna, el asistente intentara "
-                                                     "detectarla."));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("Para usar una configuracion existente, deje marcada una sola "
+                                           "lista.\r\nSi no marca ninguna, el asistente intentara "
+                                           "detectarla."));
     ventana->cmdAsistenteImportar_Click();
     EXPECT_EQ(abiertas, 1);
     EXPECT_EQ(marcadas().size(), 2);
@@ -158,9 +173,11 @@ TEST_F(AsistenteVentanaTest, AHandedBackListRunsAloneFromTheDraftWithoutItsScrip
     s.close();
     configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 0, script);
     configuracion(QStringLiteral("Otra"), QStringLiteral("211002"), 0);
-    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) "
-                             "VALUES (%1, 'Yerba', %2, 50, '   1')")
-                  .arg(texto(FmtCodigo(QStringLiteral("700"), 25)), texto(FmtCodigo(QStringLiteral("0012"), 25))));
+    base.exec(
+        QStringLiteral(
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) "
+            "VALUES (%1, 'Yerba', %2, 50, '   1')")
+            .arg(texto(FmtCodigo(QStringLiteral("700"), 25)), texto(FmtCodigo(QStringLiteral("0012"), 25))));
     ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
         entregarBorrador(a, QStringLiteral("Lista Sur"), QStringLiteral("  LISTA sur "));
     };
@@ -172,7 +189,8 @@ TEST_F(AsistenteVentanaTest, AHandedBackListRunsAloneFromTheDraftWithoutItsScrip
     EXPECT_FALSE(QFile::exists(marca)) << "the list's script ran";
     EXPECT_EQ(leer(QStringLiteral("SELECT Actualizados FROM V_TA_TREVALO WHERE Proveedor = 'Lista Sur'")),
               QStringLiteral("1"));
-    EXPECT_EQ(leer(QStringLiteral("SELECT FHACTUALIZACION FROM V_TA_TREVALO WHERE Proveedor = 'Otra'")), QString());
+    EXPECT_EQ(leer(QStringLiteral("SELECT FHACTUALIZACION FROM V_TA_TREVALO WHERE Proveedor = 'Otra'")),
+              QString());
     banderasLimpias();
 }
 
@@ -193,9 +211,11 @@ TEST_F(AsistenteVentanaTest, FlagsClearAlsoWhenTheRunFails)
 
     // A handed-back name that is no list: the message, no run, nothing ticked.
     ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios&) {
-        ventana->PrepararSincronizacionAsistente(QStringLiteral("Ninguna"), QStringLiteral("x"), QStringLiteral("y"));
+        ventana->PrepararSincronizacionAsistente(QStringLiteral("Ninguna"), QStringLiteral("x"),
+                                                 QStringLiteral("y"));
     };
-    dialogos->expectMessage(AnswerOK, QStringLiteral("No se encontro la configuracion 'Ninguna' para sincronizar."));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("No se encontro la configuracion 'Ninguna' para sincronizar."));
     ventana->cmdAsistenteImportar_Click();
     EXPECT_TRUE(marcadas().isEmpty());
     EXPECT_FALSE(ventana->mUsarAsistente);

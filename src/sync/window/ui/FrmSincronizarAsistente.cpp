@@ -43,9 +43,10 @@ void FrmSincronizar::cmdAsistenteImportar_Click()
         }
     }
     if (marcadas >= 2) {
-        dialogs().message(QStringLiteral("Para usar una configuracion existente, deje marcada una sola lista.\r\n"
-                                         "Si no marca ninguna, el asistente intentara detectarla."),
-                          MsgStyle::Information, QStringLiteral("Asistente de importacion"));
+        dialogs().message(
+            QStringLiteral("Para usar una configuracion existente, deje marcada una sola lista.\r\n"
+                           "Si no marca ninguna, el asistente intentara detectarla."),
+            MsgStyle::Information, QStringLiteral("Asistente de importacion"));
         return;
     }
     QString cuenta, asociados;
@@ -56,9 +57,10 @@ void FrmSincronizar::cmdAsistenteImportar_Click()
                                QStringLiteral("Proveedor"))
                      .trimmed();
         asociados = Cfg(QStringLiteral("ProveedoresAsociados_") + cuenta).trimmed();
-        soloModificaciones = TextoABooleano(db.DatosTabla(QStringLiteral("V_TA_TREVALO"), nombre,
-                                                          QStringLiteral("SoloModificacion"), QStringLiteral("Proveedor")),
-                                            true);
+        soloModificaciones =
+            TextoABooleano(db.DatosTabla(QStringLiteral("V_TA_TREVALO"), nombre,
+                                         QStringLiteral("SoloModificacion"), QStringLiteral("Proveedor")),
+                           true);
     } else {
         nombre = QStringLiteral("Nueva importacion");
     }
