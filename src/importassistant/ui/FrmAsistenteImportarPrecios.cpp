@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace corvina::importassistant {
 
 namespace {
@@ -34,9 +36,16 @@ int tw(int pixeles)
     return pixeles * kTwips;
 }
 
+// A caption never gets cut: a control whose text needs more than the design's width takes it.
 void ubicar(QWidget* w, int izquierda, int arriba, int ancho, int alto)
 {
-    w->setGeometry(px(izquierda), px(arriba), px(ancho), px(alto));
+    int pixeles = px(ancho);
+    const bool conTexto = qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) ||
+                          qobject_cast<QRadioButton*>(w) ||
+                          (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->wordWrap());
+    if (conTexto)
+        pixeles = std::max(pixeles, w->sizeHint().width());
+    w->setGeometry(px(izquierda), px(arriba), pixeles, px(alto));
 }
 
 // Twips of a control's edges and size.
@@ -128,10 +137,10 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     for (int i = 0; i < 4; ++i) {
         optFiltro[static_cast<std::size_t>(i)] =
             control<QRadioButton>(fraFiltros, "optFiltro", QString::fromLatin1(opciones[i]));
-        ubicar(optFiltro[static_cast<std::size_t>(i)], 120 + i * 1300, 360, 1250, 315);
+        ubicar(optFiltro[static_cast<std::size_t>(i)], 120 + i * 1450, 360, 1400, 315);
     }
     txtFiltro = control<QLineEdit>(fraFiltros, "txtFiltro");
-    ubicar(txtFiltro, 5400, 330, 3000, 315);
+    ubicar(txtFiltro, 6000, 330, 2400, 315);
     chkSoloSeleccionados =
         control<QCheckBox>(fraFiltros, "chkSoloSeleccionados", QStringLiteral("Solo seleccionados"));
     ubicar(chkSoloSeleccionados, 8520, 360, 1900, 315);
@@ -155,6 +164,8 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     grdPrecios->verticalHeader()->setVisible(false);
     grdPrecios->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPrecios->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdPrecios->setWordWrap(false);
+    grdPrecios->verticalHeader()->setDefaultSectionSize(QFontMetrics(grdPrecios->font()).height() + 6);
     for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
         const int ancho = GrillaPrecios::Anchos()[static_cast<std::size_t>(c)];
         grdPrecios->setColumnWidth(c, px(ancho));
@@ -295,6 +306,7 @@ void FrmAsistenteImportarPrecios::vistaDesdeModelo()
     txtArchivo->setText(m.txtArchivo);
     txtArchivoAsistente->setText(m.txtArchivoAsistente);
     lblProveedorDetectado->setText(m.lblProveedorDetectado);
+    lblProveedorDetectado->setToolTip(m.lblProveedorDetectado);
     lblEstado->setText(m.lblEstado);
     lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
     chkBloquearAltas->setChecked(m.chkBloquearAltas);
@@ -370,6 +382,8 @@ void FrmAsistenteImportarPrecios::Form_Resize()
     setTop(chkBloquearAltas, Top(cmdCerrar) + 60);
     setLeft(chkBloquearAltas, Left(cmdBuscarCandidatos) - Width(chkBloquearAltas) - 120);
     setWidth(lblEstado, Left(chkBloquearAltas) - Left(lblEstado) - 120);
+    // The supplier line runs to the right edge: a long name stays readable.
+    setWidth(lblProveedorDetectado, W - Left(lblProveedorDetectado) - 240);
 }
 
 void FrmAsistenteImportarPrecios::UbicarAsistente()

@@ -130,6 +130,15 @@ TEST_F(AsistenteVentanaTest, OneTickedListOpensTheAssistantWithItsSupplierAndTwo
             QApplication::processEvents();
             a.grab().save(qEnvironmentVariable("CORVINA_CAPTURA") + QStringLiteral("/asistente_paso1.png"));
             a.cmdAsistenteCerrar_Click();
+            GrillaPrecios& g = a.modelo().grdPrecios;
+            for (const char* d : {"Yerba mate 1kg", "Azucar 1kg"}) {
+                const int f = g.NuevaFila();
+                g.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+                g.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Codigo proveedor"));
+                g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QLatin1String(d));
+                g.setTextMatrix(f, GrillaPrecios::PrecioNuevo, QStringLiteral("1.234,50"));
+            }
+            a.AplicarFiltro();
             QApplication::processEvents();
             a.grab().save(qEnvironmentVariable("CORVINA_CAPTURA") + QStringLiteral("/asistente_panel.png"));
             a.hide();
