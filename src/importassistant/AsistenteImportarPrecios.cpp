@@ -68,7 +68,94 @@ QString valorCampo(const QStringList& columnas, const std::vector<QVariant>& fil
 
 } // namespace
 
-AsistenteImportarPrecios::AsistenteImportarPrecios() : comparador(std::make_shared<ComparadorBasico>()) {}
+AsistenteImportarPrecios::AsistenteImportarPrecios() : comparador(std::make_shared<ComparadorMaestro>()) {}
+
+// --- Review ------------------------------------------------------------------------------------
+
+void AsistenteImportarPrecios::AplicarFiltroModelo()
+{
+    visibles.assign(static_cast<std::size_t>(grdPrecios.Rows()), false);
+    for (int f = 1; f < grdPrecios.Rows(); ++f)
+        visibles[static_cast<std::size_t>(f)] =
+            FilaVisible(grdPrecios, f, filtroTexto, filtroVista, soloSeleccionados);
+}
+
+bool AsistenteImportarPrecios::EsVisible(int fila) const
+{
+    return fila >= 1 && fila < static_cast<int>(visibles.size()) ? visibles[static_cast<std::size_t>(fila)]
+                                                                 : true;
+}
+
+void AsistenteImportarPrecios::RefrescarBotones()
+{
+    cmdConfirmarHabilitado = grdPrecios.HayFilasMarcadas();
+    cmdSincronizarAhoraHabilitado = cmdConfirmarHabilitado;
+}
+
+void AsistenteImportarPrecios::MarcarVisibles(bool marcar)
+{
+    for (int f = 1; f < grdPrecios.Rows(); ++f)
+        if (EsVisible(f))
+            grdPrecios.setTextMatrix(f, GrillaPrecios::Aplicar,
+                                     marcar ? QStringLiteral("SI") : QStringLiteral("NO"));
+    RefrescarBotones();
+}
+
+void AsistenteImportarPrecios::AltaNuevos()
+{
+    if (mBloquearAltas) {
+        dialogs().message(
+            QStringLiteral("Esta configuracion permite solamente modificaciones. No se pueden marcar altas."),
+            MsgStyle::Information, kTitulo);
+        return;
+    }
+    int cuenta = 0;
+    for (int f = 1; f < grdPrecios.Rows(); ++f)
+        if (EsVisible(f) && grdPrecios.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty()) {
+            grdPrecios.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+            grdPrecios.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Alta seleccionada"));
+            ++cuenta;
+        }
+    RefrescarBotones();
+    MostrarEstado(QString::number(cuenta) +
+                  QStringLiteral(" articulos nuevos marcados para alta en el borrador."));
+}
+
+void AsistenteImportarPrecios::BuscarCandidatos()
+{
+    int revisadas = 0, encontrados = 0;
+    for (int f = 1; f < grdPrecios.Rows(); ++f) {
+        if (!EsVisible(f) || !grdPrecios.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty())
+            continue;
+        ++revisadas;
+        if (BuscarCandidato(grdPrecios, f, contexto()))
+            ++encontrados;
+        if (revisadas % 20 == 0)
+            MostrarEstado(QStringLiteral("Buscando candidatos... ") + QString::number(revisadas) +
+                          QStringLiteral(" revisados"));
+    }
+    MostrarEstado(QString::number(encontrados) + QStringLiteral(" candidatos encontrados en ") +
+                  QString::number(revisadas) +
+                  QStringLiteral(" filas visibles. Revise antes de seleccionar."));
+}
+
+void AsistenteImportarPrecios::ElegirArticulo(int fila, const QString& idArticulo)
+{
+    if (idArticulo.trimmed().isEmpty())
+        return;
+    AsignarArticuloFila(grdPrecios, fila, FmtCodigo(idArticulo.trimmed(), 25),
+                        QStringLiteral("Elegido manualmente"), 100, true, contexto());
+    RefrescarBotones();
+}
+
+void AsistenteImportarPrecios::BloquearAltasPorUsuario(bool bloquear)
+{
+    mBloquearAltas = bloquear;
+    chkBloquearAltas = bloquear;
+    MostrarEstado(
+        bloquear ? QStringLiteral("Altas bloqueadas: solo se actualizaran articulos existentes.")
+                 : QStringLiteral("Altas habilitadas: se pueden marcar articulos nuevos para dar de alta."));
+}
 
 void AsistenteImportarPrecios::MostrarEstado(const QString& texto)
 {
@@ -86,7 +173,8 @@ void AsistenteImportarPrecios::MostrarDetalle(const QString& texto)
 
 ContextoComparacion AsistenteImportarPrecios::contexto() const
 {
-    return ContextoComparacion{mCuentaProveedor, mProveedoresAsociados, mColumnaPrecio, mDescuentoLista};
+    return ContextoComparacion{mCuentaProveedor, mProveedoresAsociados, mColumnaPrecio,
+                               mDescuentoLista,  mBloquearAltas,        mFilasDesdeJson};
 }
 
 void AsistenteImportarPrecios::comparar(const QString& codigo, const QString& barra,
@@ -602,6 +690,7 @@ void AsistenteImportarPrecios::Procesar()
     }
     (void)leido;
     cmdSincronizarAhoraHabilitado = cmdConfirmarHabilitado;
+    AplicarFiltroModelo();
     if (alAplicarFiltro)
         alAplicarFiltro();
 }
@@ -674,6 +763,7 @@ bool AsistenteImportarPrecios::ProcesarFacturaCompra(int existentes, int nuevos,
     if (nuevos > 0) {
         QString errores;
         const int creados = AltaArticulosFactura(errores);
+        AplicarFiltroModelo();
         if (alAplicarFiltro)
             alAplicarFiltro();
         QString resumen = QString::number(creados) + QStringLiteral(" articulos dados de alta.");

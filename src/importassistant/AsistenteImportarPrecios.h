@@ -16,6 +16,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace corvina::importassistant {
 
@@ -95,6 +96,26 @@ public:
     QString ResumenConfiguracionActual() const;
     // "Procesar y comparar".
     void Procesar();
+
+    // --- Review ---------------------------------------------------------------------------------
+    QString filtroTexto;
+    int filtroVista = 0; // 0 Todos, 1 Existentes, 2 Nuevos, 3 Revisar
+    bool soloSeleccionados = false;
+    std::vector<bool> visibles; // by grid row, from the last filtering
+    void AplicarFiltroModelo();
+    bool EsVisible(int fila) const;
+    // "Generar borrador" and "SINCRONIZAR" follow the marks.
+    void RefrescarBotones();
+    // "Seleccionar visibles" / "Quitar seleccion".
+    void MarcarVisibles(bool marcar);
+    // "Marcar alta de nuevos".
+    void AltaNuevos();
+    // "Buscar candidatos visibles".
+    void BuscarCandidatos();
+    // The article chosen in the lookup for a row.
+    void ElegirArticulo(int fila, const QString& idArticulo);
+    // The "Bloquear altas" box, ticked or cleared by the user.
+    void BloquearAltasPorUsuario(bool bloquear);
 
     // --- SINCRONIZAR ---------------------------------------------------------------------------
     // True when the draft was handed back to the main window (the window then closes).

@@ -1,6 +1,7 @@
 #include "importassistant/ui/FrmAsistenteImportarPrecios.h"
 
 #include "common/ui/Tema.h"
+#include "importassistant/ValorPrecio.h"
 #include "masterdata/Lib_ClsCons3.h"
 #include "platform/system/Dialogs.h"
 
@@ -191,11 +192,10 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     ubicar(cmdBuscarCandidatos, 5400, 7200, 2175, 435);
     cmdElegirArticulo = control<QPushButton>(this, "cmdElegirArticulo", QStringLiteral("Elegir articulo..."));
     ubicar(cmdElegirArticulo, 7680, 7200, 1455, 435);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdBuscarCandidatos, cmdElegirArticulo})
-        w->setEnabled(false);
     cmdConfirmar = control<QPushButton>(this, "cmdConfirmar", QStringLiteral("Generar borrador"));
     ubicar(cmdConfirmar, 11160, 7200, 1935, 435);
     cmdSincronizarAhora = control<QPushButton>(this, "cmdSincronizarAhora", QStringLiteral("SINCRONIZAR"));
+    cmdSincronizarAhora->setToolTip(QStringLiteral("Actualiza en el sistema los articulos marcados"));
     ubicar(cmdSincronizarAhora, 11160, 7200, 2175, 435);
     cmdCerrar = control<QPushButton>(this, "cmdCerrar", QStringLiteral("Cerrar"));
     ubicar(cmdCerrar, 13200, 7200, 1335, 435);
@@ -253,9 +253,43 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
             [this] { cmdAsistenteCambiarProveedor_Click(); });
     connect(cmdAsistenteCerrar, &QPushButton::clicked, this, [this] { cmdAsistenteCerrar_Click(); });
     connect(chkBloquearAltas, &QCheckBox::toggled, this, [this](bool marcado) {
-        if (!m_cargando)
-            m.mBloquearAltas = marcado;
+        if (m_cargando)
+            return;
+        m.BloquearAltasPorUsuario(marcado);
+        lblEstado->setText(m.lblEstado);
     });
+    for (int i = 0; i < 4; ++i)
+        connect(optFiltro[static_cast<std::size_t>(i)], &QRadioButton::toggled, this,
+                [this, i](bool marcado) {
+                    if (!marcado)
+                        return;
+                    m.filtroVista = i;
+                    AplicarFiltro();
+                });
+    connect(txtFiltro, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m.filtroTexto = t;
+        AplicarFiltro();
+    });
+    connect(chkSoloSeleccionados, &QCheckBox::toggled, this, [this](bool marcado) {
+        m.soloSeleccionados = marcado;
+        AplicarFiltro();
+    });
+    const auto marcas = [this](bool marcar) {
+        m.MarcarVisibles(marcar);
+        vistaDesdeModelo();
+        refrescarGrilla();
+    };
+    connect(cmdSeleccionarVisibles, &QPushButton::clicked, this, [marcas] { marcas(true); });
+    connect(cmdQuitarSeleccion, &QPushButton::clicked, this, [marcas] { marcas(false); });
+    connect(cmdAltaNuevos, &QPushButton::clicked, this, [this] {
+        m.AltaNuevos();
+        vistaDesdeModelo();
+        refrescarGrilla();
+    });
+    connect(cmdBuscarCandidatos, &QPushButton::clicked, this, [this] { cmdBuscarCandidatos_Click(); });
+    connect(cmdElegirArticulo, &QPushButton::clicked, this, [this] { cmdElegirArticulo_Click(); });
+    connect(grdPrecios, &QTableWidget::cellDoubleClicked, this,
+            [this](int fila, int columna) { grdPrecios_DblClick(fila + 1, columna); });
     connect(txtArchivo, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtArchivo = t; });
     connect(txtArchivoAsistente, &QLineEdit::textEdited, this,
             [this](const QString& t) { m.txtArchivoAsistente = t; });
@@ -319,8 +353,14 @@ void FrmAsistenteImportarPrecios::vistaDesdeModelo()
 void FrmAsistenteImportarPrecios::refrescarGrilla()
 {
     const GrillaPrecios& g = m.grdPrecios;
-    grdPrecios->setRowCount(g.Rows() - 1);
-    for (int f = 1; f < g.Rows(); ++f)
+    // The reset's blank row is no row to review.
+    const int filas = g.FilasDatos();
+    grdPrecios->setUpdatesEnabled(false);
+    grdPrecios->setRowCount(filas);
+    for (int f = 1; f <= filas; ++f) {
+        const bool conArticulo = !g.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty();
+        const ColorRGB color =
+            ColorFila(conArticulo, ValorPrecio(g.TextMatrix(f, GrillaPrecios::DiferenciaPct)).toDouble());
         for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
             auto* item = grdPrecios->item(f - 1, c);
             if (!item) {
@@ -328,15 +368,69 @@ void FrmAsistenteImportarPrecios::refrescarGrilla()
                 grdPrecios->setItem(f - 1, c, item);
             }
             item->setText(g.TextMatrix(f, c));
+            const ColorRGB fondo =
+                c == GrillaPrecios::UdsXBl && g.RowData(f) == 1 ? ColorUdsSugeridas() : color;
+            item->setBackground(QColor(fondo.r, fondo.g, fondo.b));
+            item->setForeground(Qt::black);
         }
+        grdPrecios->setRowHidden(f - 1, !m.EsVisible(f));
+    }
+    grdPrecios->setUpdatesEnabled(true);
 }
 
 void FrmAsistenteImportarPrecios::AplicarFiltro()
 {
-    // The review's own filters come with the grid's marking; until then every row shows.
+    m.AplicarFiltroModelo();
     refrescarGrilla();
-    for (int f = 0; f < grdPrecios->rowCount(); ++f)
-        grdPrecios->setRowHidden(f, false);
+}
+
+void FrmAsistenteImportarPrecios::cmdBuscarCandidatos_Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cmdBuscarCandidatos->setEnabled(false);
+    m.BuscarCandidatos();
+    cmdBuscarCandidatos->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    vistaDesdeModelo();
+    refrescarGrilla();
+}
+
+void FrmAsistenteImportarPrecios::cmdElegirArticulo_Click()
+{
+    const int fila = grdPrecios->currentRow() + 1;
+    if (fila < 1) {
+        dialogs().message(QStringLiteral("Seleccione una fila de la grilla."), MsgStyle::Information,
+                          QStringLiteral("Elegir articulo"));
+        return;
+    }
+    Lib_ClsCons3& consulta = gConsulta();
+    consulta.CampoDevuelto = QStringLiteral("IdArticulo");
+    consulta.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"));
+    m.ElegirArticulo(fila, consulta.ValorDevuelto.toString().trimmed());
+    vistaDesdeModelo();
+    refrescarGrilla();
+}
+
+void FrmAsistenteImportarPrecios::grdPrecios_DblClick(int fila, int columna)
+{
+    if (fila < 1)
+        return;
+    GrillaPrecios& g = m.grdPrecios;
+    const bool conArticulo = !g.TextMatrix(fila, GrillaPrecios::IdArticulo).trimmed().isEmpty();
+    if (columna == GrillaPrecios::Aplicar && conArticulo) {
+        g.setTextMatrix(fila, GrillaPrecios::Aplicar,
+                        g.TextMatrix(fila, GrillaPrecios::Aplicar) == QLatin1String("SI")
+                            ? QStringLiteral("NO")
+                            : QStringLiteral("SI"));
+        m.RefrescarBotones();
+        vistaDesdeModelo();
+        refrescarGrilla();
+    } else if (g.TextMatrix(fila, GrillaPrecios::Estado)
+                   .contains(QLatin1String("REVIS"), Qt::CaseInsensitive) ||
+               !conArticulo) {
+        grdPrecios->setCurrentCell(fila - 1, columna);
+        cmdElegirArticulo_Click();
+    }
 }
 
 // --- Layout -----------------------------------------------------------------------------------

@@ -44,6 +44,9 @@ public:
     void cmdAsistenteCambiarProveedor_Click();
     void cmdAsistenteCerrar_Click();
     void AplicarFiltro();
+    void cmdBuscarCandidatos_Click();
+    void cmdElegirArticulo_Click();
+    void grdPrecios_DblClick(int fila, int columna);
 
     // --- Controls ------------------------------------------------------------------------------
     QLabel* lblLista = nullptr;

@@ -1,0 +1,183 @@
+#include "importassistant/UnidadesBulto.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace corvina::importassistant {
+
+QString FmtNumero(double valor)
+{
+    QString t = QString::number(std::round(valor * 10000) / 10000, 'f', 4);
+    while (t.contains(QLatin1Char('.')) && t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    if (t == QLatin1String("-0"))
+        t = QStringLiteral("0");
+    return t;
+}
+
+double LeerNumero(const QString& entrada)
+{
+    QString t = entrada;
+    t.remove(QLatin1Char(' '));
+    QString n;
+    bool punto = false;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128)
+            n += c;
+        else if (c == QLatin1Char('.') && !punto)
+            n += c, punto = true;
+        else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && i == 0)
+            n += c;
+        else
+            break;
+    }
+    bool ok = false;
+    const double v = n.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+namespace {
+long numeroDeDigitos(const QString& digitos)
+{
+    if (digitos.isEmpty() || digitos.size() > 6)
+        return 0;
+    return digitos.toLong();
+}
+bool digito(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+} // namespace
+
+long DigitosIniciales(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    int n = 0;
+    while (n < t.size() && digito(t[n]))
+        ++n;
+    return numeroDeDigitos(t.left(n));
+}
+
+long DigitosFinales(const QString& texto)
+{
+    QString t = texto;
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    int n = 0;
+    while (n < t.size() && digito(t[t.size() - 1 - n]))
+        ++n;
+    return numeroDeDigitos(t.right(n));
+}
+
+long UdsDePatronX(const QString& descripcion)
+{
+    const QString t = descripcion.trimmed();
+    const int pos = t.toUpper().lastIndexOf(QLatin1String(" X "));
+    if (pos < 0)
+        return 0;
+    const long izquierda = DigitosFinales(t.left(pos).trimmed());
+    const long derecha = DigitosIniciales(t.mid(pos + 2).trimmed());
+    if (izquierda > 1 && derecha <= 1)
+        return izquierda;
+    if (izquierda <= 1 && derecha > 1)
+        return derecha;
+    if (izquierda <= 1 && derecha <= 1)
+        return 0;
+    if (izquierda <= 24 && derecha > 24)
+        return izquierda;
+    if (derecha <= 24 && izquierda > 24)
+        return derecha;
+    if (izquierda <= 24 && derecha <= 24)
+        return izquierda;
+    return derecha;
+}
+
+long UdsEntreParentesis(const QString& descripcion)
+{
+    QString t = descripcion.trimmed();
+    if (t.endsWith(QLatin1Char(')')))
+        t.chop(1);
+    const int abre = t.lastIndexOf(QLatin1Char('('));
+    if (abre < 0)
+        return 0;
+    const QString dentro = t.mid(abre + 1).trimmed();
+    if (dentro.isEmpty())
+        return 0;
+    for (const QChar c : dentro)
+        if (!digito(c))
+            return 0;
+    if (dentro.size() > 9)
+        return 0;
+    const long v = dentro.toLong();
+    return v >= 2 && v <= 999 ? v : 0;
+}
+
+long UdsPorRelacionPrecio(double recibido, double actual)
+{
+    if (recibido <= 0 || actual <= 0 || recibido < 1.8 * actual)
+        return 0;
+    const double razon = recibido / actual;
+    const long estimado = static_cast<long>(std::floor(razon + 0.5));
+    if (estimado < 2 || estimado > 200 || std::fabs(razon - estimado) > 0.2)
+        return 0;
+    return estimado;
+}
+
+bool DescripcionAdmiteUds(double unidades, const QString& descripcion)
+{
+    std::vector<long> numeros;
+    QString actual;
+    const auto cerrar = [&] {
+        if (!actual.isEmpty() && actual.size() <= 6)
+            numeros.push_back(actual.toLong());
+        actual.clear();
+    };
+    for (const QChar c : descripcion) {
+        if (digito(c))
+            actual += c;
+        else
+            cerrar();
+    }
+    cerrar();
+    if (numeros.empty())
+        return true;
+    for (std::size_t i = 0; i < numeros.size(); ++i) {
+        if (static_cast<double>(numeros[i]) == unidades)
+            return true;
+        if (i + 1 < numeros.size() && static_cast<double>(numeros[i] * numeros[i + 1]) == unidades)
+            return true;
+    }
+    return false;
+}
+
+double CalcularUdsXBl(const EntradaUds& e, bool& sugerida)
+{
+    sugerida = false;
+    if (e.udsDocumento > 1)
+        return e.udsDocumento;
+    if (e.documentoIA) {
+        long v = UdsDePatronX(e.descripcion);
+        if (v <= 1)
+            v = UdsEntreParentesis(e.descripcion);
+        if (v > 1)
+            return static_cast<double>(v);
+    }
+    if (e.idArticulo.trimmed().isEmpty())
+        return 1;
+    double v = e.recordadas;
+    if (v <= 1 && e.documentoIA) {
+        v = static_cast<double>(UdsPorRelacionPrecio(e.recibido.toDouble(), e.actual.toDouble()));
+        if (v > 1 && !DescripcionAdmiteUds(v, e.descripcion))
+            v = 0;
+    }
+    if (v > 1) {
+        sugerida = true;
+        return v;
+    }
+    return 1;
+}
+
+} // namespace corvina::importassistant
