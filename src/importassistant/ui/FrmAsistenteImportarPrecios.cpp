@@ -141,22 +141,19 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
         ubicar(optFiltro[static_cast<std::size_t>(i)], 120 + i * 1450, 360, 1400, 315);
     }
     txtFiltro = control<QLineEdit>(fraFiltros, "txtFiltro");
-    ubicar(txtFiltro, 6000, 330, 2400, 315);
+    ubicar(txtFiltro, 6000, 330, 1800, 315);
     chkSoloSeleccionados =
         control<QCheckBox>(fraFiltros, "chkSoloSeleccionados", QStringLiteral("Solo seleccionados"));
-    ubicar(chkSoloSeleccionados, 8520, 360, 1900, 315);
+    ubicar(chkSoloSeleccionados, 7920, 360, 1900, 315);
     cmdSeleccionarVisibles =
         control<QPushButton>(fraFiltros, "cmdSeleccionarVisibles", QStringLiteral("Seleccionar visibles"));
     ubicar(cmdSeleccionarVisibles, 10440, 300, 1200, 375);
     cmdQuitarSeleccion =
         control<QPushButton>(fraFiltros, "cmdQuitarSeleccion", QStringLiteral("Quitar seleccion"));
     ubicar(cmdQuitarSeleccion, 11700, 300, 1200, 375);
-    cmdAltaNuevos = control<QPushButton>(fraFiltros, "cmdAltaNuevos", QStringLiteral("Alta de nuevos"));
+    cmdAltaNuevos =
+        control<QPushButton>(fraFiltros, "cmdAltaNuevos", QStringLiteral("Marcar alta de nuevos"));
     ubicar(cmdAltaNuevos, 12960, 300, 1200, 375);
-    // Marking, selection and creation from the grid are the review's commands of their own.
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cmdSeleccionarVisibles, cmdQuitarSeleccion, cmdAltaNuevos})
-        w->setEnabled(false);
 
     grdPrecios = control<QTableWidget>(this, "grdPrecios");
     ubicar(grdPrecios, 240, 2160, 14295, 4695);

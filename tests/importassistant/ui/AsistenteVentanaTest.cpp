@@ -7,6 +7,7 @@
 #include "sync/window/ui/FrmSincronizar.h"
 
 #include "platform/ado/Recordset.h"
+#include "platform/sources/SourceDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -131,12 +132,19 @@ TEST_F(AsistenteVentanaTest, OneTickedListOpensTheAssistantWithItsSupplierAndTwo
             a.grab().save(qEnvironmentVariable("CORVINA_CAPTURA") + QStringLiteral("/asistente_paso1.png"));
             a.cmdAsistenteCerrar_Click();
             GrillaPrecios& g = a.modelo().grdPrecios;
-            for (const char* d : {"Yerba mate 1kg", "Azucar 1kg"}) {
+            const char* filas[][4] = {{"Yerba mate 1kg", "700", "5,00%", "Codigo proveedor"},
+                                      {"Azucar 1kg", "701", "18,00%", "Codigo de barra"},
+                                      {"Harina 000", "702", "40,00%", "Descripcion exacta"},
+                                      {"Aceite 1,5 LT X 12", "", "0,00%", "Alta a revisar"}};
+            for (const auto& d : filas) {
                 const int f = g.NuevaFila();
-                g.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
-                g.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Codigo proveedor"));
-                g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QLatin1String(d));
-                g.setTextMatrix(f, GrillaPrecios::PrecioNuevo, QStringLiteral("1.234,50"));
+                g.setTextMatrix(f, GrillaPrecios::Aplicar, QLatin1String(d[1]).isEmpty() ? "NO" : "SI");
+                g.setTextMatrix(f, GrillaPrecios::Estado, QLatin1String(d[3]));
+                g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QLatin1String(d[0]));
+                g.setTextMatrix(f, GrillaPrecios::IdArticulo, QLatin1String(d[1]));
+                g.setTextMatrix(f, GrillaPrecios::UdsXBl, QStringLiteral("12"));
+                g.setTextMatrix(f, GrillaPrecios::DiferenciaPct, QLatin1String(d[2]));
+                g.setRowData(f, f == 2 ? 1 : 0);
             }
             a.AplicarFiltro();
             QApplication::processEvents();
@@ -228,6 +236,59 @@ TEST_F(AsistenteVentanaTest, FlagsClearAlsoWhenTheRunFails)
     ventana->cmdAsistenteImportar_Click();
     EXPECT_TRUE(marcadas().isEmpty());
     EXPECT_FALSE(ventana->mUsarAsistente);
+}
+
+TEST_F(AsistenteVentanaTest, SincronizarWritesTheDraftCreatesTheListAndTheRunReadsTheMarkedRows)
+{
+    base.exec(QStringLiteral(
+        "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211009', 'Distribuidora "
+        "Oeste', 'PR')"));
+    base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', "
+                             "'TxtDescuento_Distribuidora Oeste', '10')"));
+    for (const auto& [id, codigo] : {std::pair{"700", "0012"}, std::pair{"701", "0013"}})
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
+                           "IDUNIDAD, CUENTAPROVEEDOR) VALUES (%1, 'Articulo %2', %3, 50, '   1', '211009')")
+                .arg(texto(FmtCodigo(QLatin1String(id), 25)), QLatin1String(id),
+                     texto(FmtCodigo(QLatin1String(codigo), 25))));
+    QString borrador;
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        importassistant::AsistenteImportarPrecios& m = a.modelo();
+        a.txtProveedor->setText(QStringLiteral("211009"));
+        m.txtProveedor = QStringLiteral("211009");
+        m.ResolverProveedor(false);
+        m.mDescuentoLista = 10;
+        // Two rows as the matching wrote them: the first marked, the second not.
+        for (const char* codigo : {"0012", "0013"})
+            m.comparador->CompararArticulo(m.grdPrecios, m.contexto(), QLatin1String(codigo), QString(),
+                                           QStringLiteral("Articulo"), Money::fromInt(100), 0);
+        m.grdPrecios.setTextMatrix(2, GrillaPrecios::Aplicar, QStringLiteral("NO"));
+        EXPECT_EQ(m.grdPrecios.TextMatrix(1, GrillaPrecios::PrecioNuevo), QStringLiteral("90,00"));
+        dialogos->expectMessage(AnswerYes, QStringLiteral("Confirma la sincronizacion?"));
+        a.cmdSincronizarAhora_Click();
+        EXPECT_EQ(a.result(), QDialog::Accepted);
+        borrador = importassistant::RutaBorrador(QStringLiteral("Distribuidora Oeste"));
+    };
+    marcar({});
+    ventana->cmdAsistenteImportar_Click();
+
+    ASSERT_TRUE(QFile::exists(borrador));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT Sentencia FROM V_TA_TREVALO WHERE Proveedor = 'Distribuidora Oeste'")),
+        importassistant::SentenciaBorrador(QStringLiteral("Distribuidora Oeste")));
+    sources::SourceDatabase origen;
+    ASSERT_TRUE(origen.openConnectionString(importassistant::ConexionBorrador(borrador)));
+    sources::SourceResult r;
+    ASSERT_TRUE(origen.query(importassistant::SentenciaBorrador(QStringLiteral("Distribuidora Oeste")), &r));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][1].toString(), QStringLiteral("0012")); // stays text
+    EXPECT_DOUBLE_EQ(r.rows[0][4].toDouble(), 100);             // 90 before the list's discount
+    // The run took the list's discount off again: the marked article costs 90, the other one is untouched.
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '700'")),
+              QStringLiteral("90"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '701'")),
+              QStringLiteral("50"));
+    banderasLimpias();
 }
 
 } // namespace
