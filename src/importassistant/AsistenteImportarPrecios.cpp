@@ -3,6 +3,7 @@
 #include "importassistant/BorradorAsistente.h"
 #include "importassistant/ContextoProveedor.h"
 #include "importassistant/LectorTitulos.h"
+#include "importassistant/UnidadesBulto.h"
 #include "importassistant/ValorPrecio.h"
 
 #include "common/Configuracion.h"
@@ -18,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 namespace corvina::importassistant {
 
@@ -146,6 +148,35 @@ void AsistenteImportarPrecios::ElegirArticulo(int fila, const QString& idArticul
     AsignarArticuloFila(grdPrecios, fila, FmtCodigo(idArticulo.trimmed(), 25),
                         QStringLiteral("Elegido manualmente"), 100, true, contexto());
     RefrescarBotones();
+}
+
+void AsistenteImportarPrecios::EditarUdsXBl(int fila)
+{
+    if (fila < 1 || fila >= grdPrecios.Rows() ||
+        grdPrecios.TextMatrix(fila, GrillaPrecios::PrecioRecibido).trimmed().isEmpty())
+        return;
+    const QString titulo = QStringLiteral("Uds x Bl");
+    const std::optional<QString> respuesta = dialogs().input(
+        QStringLiteral("Unidades por bulto para:\r\n") +
+            grdPrecios.TextMatrix(fila, GrillaPrecios::DescripcionRecibida) +
+            QStringLiteral("\r\n\r\nEl precio nuevo se calcula como Precio recibido / Uds x Bl."),
+        titulo, grdPrecios.TextMatrix(fila, GrillaPrecios::UdsXBl));
+    if (!respuesta || respuesta->trimmed().isEmpty())
+        return;
+    const double valor = ValorPrecio(*respuesta).toDouble();
+    if (valor <= 0) {
+        dialogs().message(QStringLiteral("Ingrese un numero mayor a cero."), MsgStyle::Information, titulo);
+        return;
+    }
+    grdPrecios.setTextMatrix(fila, GrillaPrecios::UdsXBl, FmtNumero(valor));
+    grdPrecios.setRowData(fila, 0);
+    RecalcularFila(grdPrecios, fila, mDescuentoLista);
+    // "Remembered" only when the row was written: a row without article, or a refused write, says so.
+    if (GrabarUdsXBl(mCuentaProveedor, grdPrecios.TextMatrix(fila, GrillaPrecios::IdArticulo), valor))
+        MostrarEstado(QStringLiteral("Uds x Bl actualizadas y recordadas para este proveedor y articulo."));
+    else
+        MostrarEstado(QStringLiteral(
+            "Uds x Bl actualizadas (no se pudieron recordar para este proveedor y articulo)."));
 }
 
 void AsistenteImportarPrecios::BloquearAltasPorUsuario(bool bloquear)

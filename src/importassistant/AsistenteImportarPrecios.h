@@ -114,6 +114,9 @@ public:
     void BuscarCandidatos();
     // The article chosen in the lookup for a row.
     void ElegirArticulo(int fila, const QString& idArticulo);
+    // The units per bundle of a row typed by the user, remembered for the supplier and article.
+    void EditarUdsXBl(int fila);
+    bool mTablaUdsXBlVerificada = false;
     // The "Bloquear altas" box, ticked or cleared by the user.
     void BloquearAltasPorUsuario(bool bloquear);
 

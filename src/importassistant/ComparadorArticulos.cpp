@@ -129,6 +129,8 @@ void ComparadorMaestro::CompararArticulo(GrillaPrecios& g, const ContextoCompara
     e.actual = a.actual;
     e.udsDocumento = udsXBl;
     e.documentoIA = ctx.documentoIA;
+    if (!a.id.isEmpty() && udsXBl <= 1)
+        e.recordadas = LeerUdsXBlRecordada(ctx.cuenta, a.id);
     bool sugerida = false;
     double uds = CalcularUdsXBl(e, sugerida);
     if (uds <= 0)
@@ -173,6 +175,7 @@ bool AsignarArticuloFila(GrillaPrecios& g, int fila, const QString& idArticulo, 
         e.recibido = ValorPrecio(g.TextMatrix(fila, GrillaPrecios::PrecioRecibido));
         e.actual = a.actual;
         e.documentoIA = ctx.documentoIA;
+        e.recordadas = LeerUdsXBlRecordada(ctx.cuenta, a.id);
         bool sugerida = false;
         const double uds = CalcularUdsXBl(e, sugerida);
         g.setTextMatrix(fila, GrillaPrecios::UdsXBl, FmtNumero(uds));

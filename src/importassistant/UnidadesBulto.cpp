@@ -1,5 +1,11 @@
 #include "importassistant/UnidadesBulto.h"
 
+#include "data/DB_Dll.h"
+#include "data/Sesion.h"
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/KoraUtil.h"
+
+#include <QDateTime>
 #include <QStringList>
 #include <cmath>
 
@@ -178,6 +184,60 @@ double CalcularUdsXBl(const EntradaUds& e, bool& sugerida)
         return v;
     }
     return 1;
+}
+
+void CrearTablaUdsXBl()
+{
+    DB_Dll& db = gDB();
+    db.EjecutaConsultaSQL(QStringLiteral(
+        "IF OBJECT_ID('dbo.IA_ProveedorArticuloUdsXBl','U') IS NULL\r\nBEGIN\r\n CREATE TABLE "
+        "dbo.IA_ProveedorArticuloUdsXBl (CuentaProveedor nvarchar(20) NOT NULL, IdArticulo nvarchar(25) NOT "
+        "NULL, "
+        "UdsXBl float NOT NULL, FechaModificacion datetime NOT NULL CONSTRAINT DF_IA_ProvArtUdsXBl_Fecha "
+        "DEFAULT "
+        "(GETDATE()), Usuario nvarchar(50) NULL, CONSTRAINT PK_IA_ProveedorArticuloUdsXBl PRIMARY KEY "
+        "(CuentaProveedor, IdArticulo))\r\nEND"));
+    db.gCnn.errors().clear();
+}
+
+double LeerUdsXBlRecordada(const QString& cuenta, const QString& idArticulo)
+{
+    if (cuenta.trimmed().isEmpty() || idArticulo.trimmed().isEmpty())
+        return 0;
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    if (!rs.open(QStringLiteral("SELECT UdsXBl FROM dbo.IA_ProveedorArticuloUdsXBl WITH (NOLOCK) WHERE "
+                                "CuentaProveedor = ? AND IdArticulo = ?"),
+                 db.gCnn, {ado::Value(cuenta.trimmed()), ado::Value(idArticulo.trimmed())})) {
+        db.gCnn.errors().clear();
+        return 0;
+    }
+    return rs.eof() ? 0 : TextoADouble(TextoCampo(rs.value(0)));
+}
+
+bool GrabarUdsXBl(const QString& cuenta, const QString& idArticulo, double unidades)
+{
+    const QString c = cuenta.trimmed(), id = idArticulo.trimmed();
+    if (unidades <= 0 || c.isEmpty() || id.isEmpty())
+        return false;
+    CrearTablaUdsXBl();
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    const std::vector<ado::Value> valores{ado::Value(unidades), ado::Value(QDateTime::currentDateTime()),
+                                          ado::Value(gUsuarioSistema), ado::Value(c), ado::Value(id)};
+    long filas = 0;
+    db.gCnn.execute(
+        QStringLiteral("UPDATE dbo.IA_ProveedorArticuloUdsXBl SET UdsXBl = ?, FechaModificacion = ?, "
+                       "Usuario = ? WHERE CuentaProveedor = ? AND IdArticulo = ?"),
+        &filas, valores);
+    if (db.gCnn.errors().count() == 0 && filas == 0)
+        db.gCnn.execute(
+            QStringLiteral("INSERT INTO dbo.IA_ProveedorArticuloUdsXBl (UdsXBl, FechaModificacion, Usuario, "
+                           "CuentaProveedor, IdArticulo) VALUES (?, ?, ?, ?, ?)"),
+            &filas, valores);
+    const bool escrito = db.gCnn.errors().count() == 0 && filas > 0;
+    db.gCnn.errors().clear();
+    return escrito;
 }
 
 } // namespace corvina::importassistant

@@ -36,4 +36,12 @@ struct EntradaUds {
 // it); `sugerida` tells whether the program proposed the value itself. At least 1.
 double CalcularUdsXBl(const EntradaUds& e, bool& sugerida);
 
+// The table of units remembered per supplier and article, created when missing. The article id
+// column takes 25 characters, the width of the article codes.
+void CrearTablaUdsXBl();
+// The remembered units (0 when none or on any failure).
+double LeerUdsXBlRecordada(const QString& cuenta, const QString& idArticulo);
+// Remembers the units; true only when the row was written.
+bool GrabarUdsXBl(const QString& cuenta, const QString& idArticulo, double unidades);
+
 } // namespace corvina::importassistant

@@ -1,5 +1,6 @@
 #include "common/ConfiguracionFixture.h"
 
+#include "importassistant/AsistenteImportarPrecios.h"
 #include "importassistant/ComparadorArticulos.h"
 #include "importassistant/UnidadesBulto.h"
 
@@ -206,6 +207,45 @@ TEST_F(ComparadorTest, CandidatesComeFromAnySupplierOrUpToThreeLongWords)
     EXPECT_TRUE(PrecioNuevoEsCosto(QStringLiteral(" costo "), false));
     EXPECT_FALSE(PrecioNuevoEsCosto(QStringLiteral("PRECIO1"), false));
     EXPECT_TRUE(PrecioNuevoEsCosto(QStringLiteral("PRECIO1"), true));
+}
+
+TEST_F(ComparadorTest, TypedUnitsAreRememberedForTheSupplierAndArticle)
+{
+    AsistenteImportarPrecios a;
+    a.mCuentaProveedor = QStringLiteral("100");
+    a.mColumnaPrecio = QStringLiteral("COSTO");
+    a.comparador->CompararArticulo(a.grdPrecios, a.contexto(), QStringLiteral("x1"), QString(),
+                                   QStringLiteral("a"), Money::fromInt(100), 0);
+    a.comparador->CompararArticulo(a.grdPrecios, a.contexto(), QString(), QString(), QStringLiteral("nueva"),
+                                   Money::fromInt(100), 0);
+    CrearTablaUdsXBl();
+    dialogos->expectInput(QStringLiteral("0"), QStringLiteral("Unidades por bulto para:"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Ingrese un numero mayor a cero."));
+    a.EditarUdsXBl(1);
+    dialogos->expectInput(QStringLiteral("2,5"));
+    a.EditarUdsXBl(1);
+    EXPECT_EQ(a.grdPrecios.TextMatrix(1, GrillaPrecios::UdsXBl), QStringLiteral("2.5"));
+    EXPECT_EQ(a.grdPrecios.TextMatrix(1, GrillaPrecios::PrecioNuevo), QStringLiteral("40,00"));
+    EXPECT_EQ(a.lblEstado,
+              QStringLiteral("Uds x Bl actualizadas y recordadas para este proveedor y articulo."));
+    EXPECT_DOUBLE_EQ(LeerUdsXBlRecordada(QStringLiteral("100"), QStringLiteral("1")), 2.5);
+    // A row without article keeps its units but nothing is remembered, and the status says so.
+    dialogos->expectInput(QStringLiteral("6"));
+    a.EditarUdsXBl(2);
+    EXPECT_EQ(a.grdPrecios.TextMatrix(2, GrillaPrecios::UdsXBl), QStringLiteral("6"));
+    EXPECT_FALSE(a.lblEstado.contains(QStringLiteral("y recordadas")));
+
+    // The next reading uses the remembered value, marked as proposed; a remembered 1 is never used.
+    a.grdPrecios.InicializarGrilla();
+    a.comparador->CompararArticulo(a.grdPrecios, a.contexto(), QStringLiteral("x1"), QString(),
+                                   QStringLiteral("a"), Money::fromInt(100), 0);
+    EXPECT_EQ(a.grdPrecios.TextMatrix(1, GrillaPrecios::UdsXBl), QStringLiteral("2.5"));
+    EXPECT_EQ(a.grdPrecios.RowData(1), 1);
+    ASSERT_TRUE(GrabarUdsXBl(QStringLiteral("100"), QStringLiteral("1"), 1));
+    a.comparador->CompararArticulo(a.grdPrecios, a.contexto(), QStringLiteral("x1"), QString(),
+                                   QStringLiteral("a"), Money::fromInt(100), 0);
+    EXPECT_EQ(a.grdPrecios.TextMatrix(2, GrillaPrecios::UdsXBl), QStringLiteral("1"));
+    EXPECT_EQ(a.grdPrecios.RowData(2), 0);
 }
 
 } // namespace

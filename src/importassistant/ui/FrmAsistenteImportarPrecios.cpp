@@ -414,7 +414,11 @@ void FrmAsistenteImportarPrecios::grdPrecios_DblClick(int fila, int columna)
         return;
     GrillaPrecios& g = m.grdPrecios;
     const bool conArticulo = !g.TextMatrix(fila, GrillaPrecios::IdArticulo).trimmed().isEmpty();
-    if (columna == GrillaPrecios::Aplicar && conArticulo) {
+    if (columna == GrillaPrecios::UdsXBl) {
+        m.EditarUdsXBl(fila);
+        vistaDesdeModelo();
+        refrescarGrilla();
+    } else if (columna == GrillaPrecios::Aplicar && conArticulo) {
         g.setTextMatrix(fila, GrillaPrecios::Aplicar,
                         g.TextMatrix(fila, GrillaPrecios::Aplicar) == QLatin1String("SI")
                             ? QStringLiteral("NO")

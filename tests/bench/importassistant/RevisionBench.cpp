@@ -23,8 +23,8 @@ void llenar(GrillaPrecios& g)
         const int f = g.NuevaFila();
         const bool conArticulo = i % 4 != 0;
         g.setTextMatrix(f, GrillaPrecios::Aplicar, conArticulo ? QStringLiteral("SI") : QStringLiteral("NO"));
-        g.setTextMatrix(f, GrillaPrecios::Estado, conArticulo ? QStringLiteral("Codigo proveedor")
-                                                              : QStringLiteral("Alta a revisar"));
+        g.setTextMatrix(f, GrillaPrecios::Estado,
+                        conArticulo ? QStringLiteral("Codigo proveedor") : QStringLiteral("Alta a revisar"));
         g.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("P-%1").arg(i));
         g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida,
                         (i % 7 ? QStringLiteral("ARTICULO %1") : QStringLiteral("YERBA MATE %1")).arg(i));
@@ -35,8 +35,7 @@ void llenar(GrillaPrecios& g)
     }
 }
 
-template <typename F>
-double minimo(int veces, F&& f)
+template <typename F> double minimo(int veces, F&& f)
 {
     double mejor = 1e9;
     for (int i = 0; i < veces; ++i) {
@@ -54,7 +53,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int veces = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+    const int veces =
+        qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
 
     FrmAsistenteImportarPrecios ventana;
     llenar(ventana.modelo().grdPrecios);
@@ -86,6 +86,7 @@ int main(int argc, char** argv)
                 base.setRowHidden(f, vuelta == 0 && f % 7 != 0);
             }
     });
-    std::printf("filas=%d revision=%.3f s  base=%.3f s  ratio=%.2f\n", kFilas, nuestro, linea, nuestro / linea);
+    std::printf("filas=%d revision=%.3f s  base=%.3f s  ratio=%.2f\n", kFilas, nuestro, linea,
+                nuestro / linea);
     return 0;
 }
