@@ -163,6 +163,7 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     grdPrecios->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPrecios->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdPrecios->setWordWrap(false);
+    grdPrecios->installEventFilter(this);
     grdPrecios->verticalHeader()->setDefaultSectionSize(QFontMetrics(grdPrecios->font()).height() + 6);
     for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
         const int ancho = GrillaPrecios::Anchos()[static_cast<std::size_t>(c)];
@@ -584,6 +585,17 @@ void FrmAsistenteImportarPrecios::ResolverProveedor()
 
 bool FrmAsistenteImportarPrecios::eventFilter(QObject* objeto, QEvent* evento)
 {
+    // Enter on "Uds x Bl" edits the row's units.
+    if (objeto == grdPrecios && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) &&
+            grdPrecios->currentColumn() == GrillaPrecios::UdsXBl && grdPrecios->currentRow() >= 0) {
+            m.EditarUdsXBl(grdPrecios->currentRow() + 1);
+            vistaDesdeModelo();
+            refrescarGrilla();
+            return true;
+        }
+    }
     if (objeto == txtProveedor) {
         if (evento->type() == QEvent::KeyPress) {
             const int tecla = static_cast<QKeyEvent*>(evento)->key();

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace corvina::test {
@@ -236,6 +238,34 @@ TEST_F(AsistenteVentanaTest, FlagsClearAlsoWhenTheRunFails)
     ventana->cmdAsistenteImportar_Click();
     EXPECT_TRUE(marcadas().isEmpty());
     EXPECT_FALSE(ventana->mUsarAsistente);
+}
+
+TEST_F(AsistenteVentanaTest, GridKeysEditUnitsAndToggleMarks)
+{
+    FrmAsistenteImportarPrecios a;
+    a.show();
+    GrillaPrecios& g = a.modelo().grdPrecios;
+    const int f = g.NuevaFila();
+    g.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+    g.setTextMatrix(f, GrillaPrecios::IdArticulo, QStringLiteral("700"));
+    g.setTextMatrix(f, GrillaPrecios::PrecioActual, QStringLiteral("10,00"));
+    g.setTextMatrix(f, GrillaPrecios::PrecioRecibido, QStringLiteral("120,00"));
+    g.setTextMatrix(f, GrillaPrecios::UdsXBl, QStringLiteral("1"));
+    a.cmdAsistenteCerrar_Click();
+    a.AplicarFiltro();
+    a.grdPrecios->setFocus();
+    a.grdPrecios->setCurrentCell(0, GrillaPrecios::UdsXBl);
+    dialogos->expectInput(QStringLiteral("12"), QStringLiteral("Unidades por bulto para:"));
+    QTest::keyClick(a.grdPrecios, Qt::Key_Return);
+    EXPECT_EQ(a.grdPrecios->item(0, GrillaPrecios::UdsXBl)->text(), QStringLiteral("12"));
+    EXPECT_EQ(a.grdPrecios->item(0, GrillaPrecios::PrecioNuevo)->text(), QStringLiteral("10,00"));
+    EXPECT_EQ(a.grdPrecios->item(0, 0)->background().color(), QColor(220, 242, 224)); // 0 %: green
+
+    a.grdPrecios_DblClick(1, GrillaPrecios::Aplicar);
+    EXPECT_EQ(g.TextMatrix(1, GrillaPrecios::Aplicar), QStringLiteral("NO"));
+    EXPECT_FALSE(a.cmdSincronizarAhora->isEnabled());
+    a.grdPrecios_DblClick(1, GrillaPrecios::Aplicar);
+    EXPECT_TRUE(a.cmdSincronizarAhora->isEnabled());
 }
 
 TEST_F(AsistenteVentanaTest, SincronizarWritesTheDraftCreatesTheListAndTheRunReadsTheMarkedRows)
