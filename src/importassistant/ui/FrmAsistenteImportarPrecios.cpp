@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -178,6 +179,13 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     ubicar(lblArtListas, 10200, 240, 3975, 255);
     lstArtListas = control<QListWidget>(fraArticulo, "lstArtListas");
     ubicar(lstArtListas, 10200, 480, 3975, 2160);
+    lblArtDescripcion = control<QLabel>(fraArticulo, "lblArtDescripcion");
+    lblArtDescripcion->setWordWrap(true);
+    ubicar(lblArtDescripcion, 240, 360, 9600, 735);
+    tmrArtPanel = new QTimer(this);
+    tmrArtPanel->setObjectName(QStringLiteral("tmrArtPanel"));
+    tmrArtPanel->setInterval(150);
+    connect(tmrArtPanel, &QTimer::timeout, this, [this] { tmrArtPanel_Timer(); });
 
     lblEstado = control<QLabel>(this, "lblEstado", QStringLiteral("Seleccione un archivo para comenzar."));
     ubicar(lblEstado, 240, 7305, 8655, 255);
@@ -286,6 +294,14 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     });
     connect(cmdBuscarCandidatos, &QPushButton::clicked, this, [this] { cmdBuscarCandidatos_Click(); });
     connect(cmdElegirArticulo, &QPushButton::clicked, this, [this] { cmdElegirArticulo_Click(); });
+    connect(grdPrecios, &QTableWidget::cellClicked, this,
+            [this](int fila, int) { MostrarFilaEnPanel(fila + 1, false); });
+    connect(grdPrecios, &QTableWidget::currentCellChanged, this, [this] {
+        if (mResaltando || mCargandoPanel)
+            return;
+        tmrArtPanel->stop();
+        tmrArtPanel->start();
+    });
     connect(grdPrecios, &QTableWidget::cellDoubleClicked, this,
             [this](int fila, int columna) { grdPrecios_DblClick(fila + 1, columna); });
     connect(txtArchivo, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtArchivo = t; });
@@ -354,11 +370,9 @@ void FrmAsistenteImportarPrecios::refrescarGrilla()
     // The reset's blank row is no row to review.
     const int filas = g.FilasDatos();
     grdPrecios->setUpdatesEnabled(false);
+    const bool senales = grdPrecios->blockSignals(true);
     grdPrecios->setRowCount(filas);
     for (int f = 1; f <= filas; ++f) {
-        const bool conArticulo = !g.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty();
-        const ColorRGB color =
-            ColorFila(conArticulo, ValorPrecio(g.TextMatrix(f, GrillaPrecios::DiferenciaPct)).toDouble());
         for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
             auto* item = grdPrecios->item(f - 1, c);
             if (!item) {
@@ -366,14 +380,96 @@ void FrmAsistenteImportarPrecios::refrescarGrilla()
                 grdPrecios->setItem(f - 1, c, item);
             }
             item->setText(g.TextMatrix(f, c));
-            const ColorRGB fondo =
-                c == GrillaPrecios::UdsXBl && g.RowData(f) == 1 ? ColorUdsSugeridas() : color;
-            item->setBackground(QColor(fondo.r, fondo.g, fondo.b));
-            item->setForeground(Qt::black);
         }
+        pintarFila(f);
         grdPrecios->setRowHidden(f - 1, !m.EsVisible(f));
     }
+    grdPrecios->blockSignals(senales);
+    // Repainting took the highlight off: it goes back to its row.
+    const int resaltada = mFilaResaltada <= filas ? mFilaResaltada : 0;
+    mFilaResaltada = 0;
+    ResaltarFilaActual(resaltada);
     grdPrecios->setUpdatesEnabled(true);
+}
+
+// The row's band colour, the tinted units cell, a normal font.
+void FrmAsistenteImportarPrecios::pintarFila(int f)
+{
+    const GrillaPrecios& g = m.grdPrecios;
+    const bool conArticulo = !g.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty();
+    const ColorRGB color =
+        ColorFila(conArticulo, ValorPrecio(g.TextMatrix(f, GrillaPrecios::DiferenciaPct)).toDouble());
+    for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
+        QTableWidgetItem* item = grdPrecios->item(f - 1, c);
+        if (!item)
+            continue;
+        const ColorRGB fondo = c == GrillaPrecios::UdsXBl && g.RowData(f) == 1 ? ColorUdsSugeridas() : color;
+        item->setBackground(QColor(fondo.r, fondo.g, fondo.b));
+        item->setForeground(Qt::black);
+        QFont fuente = item->font();
+        fuente.setBold(false);
+        item->setFont(fuente);
+    }
+}
+
+void FrmAsistenteImportarPrecios::MostrarFilaEnPanel(int fila, bool forzar)
+{
+    mCargandoPanel = true;
+    CargarPanelArticulo(fila, forzar);
+    mCargandoPanel = false;
+    ResaltarFilaActual(mFilaPanel);
+}
+
+// The panel's article: for now its id and description as the review row has them.
+void FrmAsistenteImportarPrecios::CargarPanelArticulo(int fila, bool forzar)
+{
+    const GrillaPrecios& g = m.grdPrecios;
+    if (fila < 1 || fila > g.FilasDatos() || (!forzar && !m.EsVisible(fila))) {
+        mFilaPanel = 0;
+        lblArtDescripcion->clear();
+        return;
+    }
+    mFilaPanel = fila;
+    const QString id = g.TextMatrix(fila, GrillaPrecios::IdArticulo).trimmed();
+    lblArtDescripcion->setText(
+        id.isEmpty()
+            ? QStringLiteral("Articulo nuevo: ") + g.TextMatrix(fila, GrillaPrecios::DescripcionRecibida)
+            : id + QStringLiteral(" - ") + g.TextMatrix(fila, GrillaPrecios::DescripcionKora));
+}
+
+void FrmAsistenteImportarPrecios::ResaltarFilaActual(int fila)
+{
+    if (mResaltando)
+        return;
+    mResaltando = true;
+    const int filas = m.grdPrecios.FilasDatos();
+    const int filaActual = grdPrecios->currentRow(), columnaActual = grdPrecios->currentColumn();
+    if (mFilaResaltada >= 1 && mFilaResaltada <= filas && mFilaResaltada != fila)
+        pintarFila(mFilaResaltada);
+    mFilaResaltada = 0;
+    if (fila >= 1 && fila <= filas) {
+        for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
+            QTableWidgetItem* item = grdPrecios->item(fila - 1, c);
+            if (!item)
+                continue;
+            item->setBackground(QColor(255, 214, 102));
+            QFont fuente = item->font();
+            fuente.setBold(true);
+            item->setFont(fuente);
+        }
+        mFilaResaltada = fila;
+    }
+    if (filaActual >= 0 &&
+        (filaActual != grdPrecios->currentRow() || columnaActual != grdPrecios->currentColumn()))
+        grdPrecios->setCurrentCell(filaActual, columnaActual);
+    mResaltando = false;
+}
+
+void FrmAsistenteImportarPrecios::tmrArtPanel_Timer()
+{
+    tmrArtPanel->stop();
+    if (!fraAsistente->isVisible() && grdPrecios->currentRow() + 1 != mFilaPanel)
+        MostrarFilaEnPanel(grdPrecios->currentRow() + 1, false);
 }
 
 void FrmAsistenteImportarPrecios::AplicarFiltro()
@@ -433,6 +529,7 @@ void FrmAsistenteImportarPrecios::grdPrecios_DblClick(int fila, int columna)
         grdPrecios->setCurrentCell(fila - 1, columna);
         cmdElegirArticulo_Click();
     }
+    MostrarFilaEnPanel(fila, false);
 }
 
 // --- Layout -----------------------------------------------------------------------------------
@@ -585,6 +682,22 @@ void FrmAsistenteImportarPrecios::ResolverProveedor()
 
 bool FrmAsistenteImportarPrecios::eventFilter(QObject* objeto, QEvent* evento)
 {
+    // The navigation keys show the row reached at once, on release.
+    if (objeto == grdPrecios && evento->type() == QEvent::KeyRelease) {
+        switch (static_cast<QKeyEvent*>(evento)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (!static_cast<QKeyEvent*>(evento)->isAutoRepeat())
+                MostrarFilaEnPanel(grdPrecios->currentRow() + 1, false);
+            break;
+        default:
+            break;
+        }
+    }
     // Enter on "Uds x Bl" edits the row's units.
     if (objeto == grdPrecios && evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();

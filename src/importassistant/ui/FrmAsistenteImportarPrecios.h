@@ -20,6 +20,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QTimer;
 
 namespace corvina::importassistant {
 
@@ -47,6 +48,17 @@ public:
     void cmdBuscarCandidatos_Click();
     void cmdElegirArticulo_Click();
     void grdPrecios_DblClick(int fila, int columna);
+
+    // --- Current row ----------------------------------------------------------------------------
+    // Shows a grid row in the article panel (a hidden row only with `forzar`) and moves the
+    // highlight to the row the panel shows.
+    void MostrarFilaEnPanel(int fila, bool forzar);
+    void ResaltarFilaActual(int fila);
+    void tmrArtPanel_Timer();
+    int mFilaPanel = 0;     // the row the panel shows; 0 when none
+    int mFilaResaltada = 0; // the row that carries the highlight
+    QTimer* tmrArtPanel = nullptr;
+    QLabel* lblArtDescripcion = nullptr;
 
     // --- Controls ------------------------------------------------------------------------------
     QLabel* lblLista = nullptr;
@@ -108,6 +120,10 @@ private:
     QHash<QString, QPoint> mPosicionesAsistente; // offsets from the overlay's centre, in twips
     QSize m_tamanoDisenoAsistente;
     bool m_cargando = false;
+    bool mResaltando = false;
+    bool mCargandoPanel = false;
+    void CargarPanelArticulo(int fila, bool forzar);
+    void pintarFila(int fila);
 };
 
 } // namespace corvina::importassistant

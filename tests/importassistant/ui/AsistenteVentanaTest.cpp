@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace corvina::test {
@@ -266,6 +267,57 @@ TEST_F(AsistenteVentanaTest, GridKeysEditUnitsAndToggleMarks)
     EXPECT_FALSE(a.cmdSincronizarAhora->isEnabled());
     a.grdPrecios_DblClick(1, GrillaPrecios::Aplicar);
     EXPECT_TRUE(a.cmdSincronizarAhora->isEnabled());
+}
+
+TEST_F(AsistenteVentanaTest, TheRowShownInThePanelIsHighlightedAndFollowsTheCurrentRow)
+{
+    FrmAsistenteImportarPrecios a;
+    a.show();
+    GrillaPrecios& g = a.modelo().grdPrecios;
+    for (const char* pct : {"5,00%", "40,00%", "0,00%"}) {
+        const int f = g.NuevaFila();
+        g.setTextMatrix(f, GrillaPrecios::IdArticulo, QString::number(700 + f));
+        g.setTextMatrix(f, GrillaPrecios::DescripcionKora, QStringLiteral("Articulo %1").arg(f));
+        g.setTextMatrix(f, GrillaPrecios::DiferenciaPct, QLatin1String(pct));
+    }
+    a.AplicarFiltro();
+    const auto fondo = [&](int fila) { return a.grdPrecios->item(fila - 1, 3)->background().color(); };
+    const auto negrita = [&](int fila) { return a.grdPrecios->item(fila - 1, 3)->font().bold(); };
+
+    // While the wizard is on screen the delay loads nothing.
+    a.grdPrecios->setCurrentCell(0, 3);
+    ASSERT_TRUE(a.tmrArtPanel->isActive());
+    EXPECT_EQ(a.tmrArtPanel->interval(), 150);
+    a.tmrArtPanel_Timer();
+    EXPECT_EQ(a.mFilaPanel, 0);
+
+    a.cmdAsistenteCerrar_Click();
+    a.MostrarFilaEnPanel(1, false); // a click
+    EXPECT_EQ(fondo(1), QColor(255, 214, 102));
+    EXPECT_TRUE(negrita(1));
+    EXPECT_EQ(a.lblArtDescripcion->text(), QStringLiteral("701 - Articulo 1"));
+
+    // Another current cell: the panel follows once the delay ends; the old row gets its band back.
+    a.grdPrecios->setCurrentCell(1, 3);
+    EXPECT_EQ(a.mFilaPanel, 1);
+    EXPECT_TRUE(a.tmrArtPanel->isActive());
+    a.tmrArtPanel_Timer();
+    EXPECT_FALSE(a.tmrArtPanel->isActive());
+    EXPECT_EQ(a.mFilaPanel, 2);
+    EXPECT_EQ(fondo(2), QColor(255, 214, 102));
+    EXPECT_EQ(fondo(1), QColor(220, 242, 224));
+    EXPECT_FALSE(negrita(1));
+    EXPECT_EQ(a.grdPrecios->currentRow(), 1); // the user's position stays
+
+    // A refilter repaints the rows and keeps the highlight; a hidden row is not shown.
+    a.modelo().filtroTexto = QStringLiteral("702");
+    a.AplicarFiltro();
+    EXPECT_EQ(fondo(2), QColor(255, 214, 102));
+    a.MostrarFilaEnPanel(3, false);
+    EXPECT_EQ(a.mFilaPanel, 0);
+    EXPECT_EQ(fondo(2), QColor(250, 218, 218));
+    a.MostrarFilaEnPanel(3, true);
+    EXPECT_EQ(a.mFilaPanel, 3);
 }
 
 TEST_F(AsistenteVentanaTest, SincronizarWritesTheDraftCreatesTheListAndTheRunReadsTheMarkedRows)
