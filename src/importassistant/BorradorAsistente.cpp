@@ -1,6 +1,7 @@
 #include "importassistant/BorradorAsistente.h"
 
 #include "importassistant/DeteccionProveedor.h"
+#include "importassistant/UnidadesBulto.h"
 #include "importassistant/ValorPrecio.h"
 
 #include "common/Configuracion.h"
@@ -153,7 +154,11 @@ int GenerarBorrador(const QString& ruta, const QString& lista, const GrillaPreci
         texto(r, 2, g.TextMatrix(f, GrillaPrecios::CodigoBarra));
         texto(r, 3, g.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed());
         Money precio = ValorPrecio(g.TextMatrix(f, GrillaPrecios::PrecioNuevo));
-        // The run takes the list's discount off again.
+        // The run restates the price per the article's purchase unit and takes the list's discount
+        // off again.
+        const double factor = FactorUnidadBorrador(g.TextMatrix(f, GrillaPrecios::IdArticulo), lista);
+        if (factor > 0 && factor != 1)
+            precio = Cy(precio.toDouble() / factor);
         if (descuento > 0 && descuento < 100)
             precio = Cy(precio.toDouble() / (1 - descuento / 100));
         worksheet_write_number(hoja, r, 4, precio.toDouble(), nullptr);

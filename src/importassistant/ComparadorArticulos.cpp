@@ -129,8 +129,11 @@ void ComparadorMaestro::CompararArticulo(GrillaPrecios& g, const ContextoCompara
     e.actual = a.actual;
     e.udsDocumento = udsXBl;
     e.documentoIA = ctx.documentoIA;
-    if (!a.id.isEmpty() && udsXBl <= 1)
+    if (!a.id.isEmpty() && udsXBl <= 1) {
         e.recordadas = LeerUdsXBlRecordada(ctx.cuenta, a.id);
+        if (e.recordadas <= 1)
+            e.factorInverso = FactorUnidadInverso(a.id);
+    }
     bool sugerida = false;
     double uds = CalcularUdsXBl(e, sugerida);
     if (uds <= 0)
@@ -176,6 +179,8 @@ bool AsignarArticuloFila(GrillaPrecios& g, int fila, const QString& idArticulo, 
         e.actual = a.actual;
         e.documentoIA = ctx.documentoIA;
         e.recordadas = LeerUdsXBlRecordada(ctx.cuenta, a.id);
+        if (e.recordadas <= 1)
+            e.factorInverso = FactorUnidadInverso(a.id);
         bool sugerida = false;
         const double uds = CalcularUdsXBl(e, sugerida);
         g.setTextMatrix(fila, GrillaPrecios::UdsXBl, FmtNumero(uds));

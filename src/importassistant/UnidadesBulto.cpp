@@ -1,7 +1,9 @@
 #include "importassistant/UnidadesBulto.h"
 
+#include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/Stock.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 
@@ -174,6 +176,8 @@ double CalcularUdsXBl(const EntradaUds& e, bool& sugerida)
     if (e.idArticulo.trimmed().isEmpty())
         return 1;
     double v = e.recordadas;
+    if (v <= 1)
+        v = e.factorInverso;
     if (v <= 1 && e.documentoIA) {
         v = static_cast<double>(UdsPorRelacionPrecio(e.recibido.toDouble(), e.actual.toDouble()));
         if (v > 1 && !DescripcionAdmiteUds(v, e.descripcion))
@@ -184,6 +188,45 @@ double CalcularUdsXBl(const EntradaUds& e, bool& sugerida)
         return v;
     }
     return 1;
+}
+
+double FactorUnidadCompra(const QString& idArticulo)
+{
+    const QString id = idArticulo.trimmed();
+    if (id.isEmpty())
+        return 1;
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    if (!rs.open(QStringLiteral("SELECT IDARTICULO, IDUNIDAD, UD_CPRA FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE "
+                                "IDARTICULO = ?"),
+                 db.gCnn, {ado::Value(FmtCodigo(id, 25))})) {
+        db.gCnn.errors().clear();
+        return 1;
+    }
+    if (rs.eof())
+        return 1;
+    const QString unidad = TextoCampo(rs.value(1)).trimmed();
+    QString compra = TextoCampo(rs.value(2)).trimmed();
+    if (compra.isEmpty() || compra == unidad)
+        return 1;
+    const double f = ConvertirCantidadUnidad(id, compra, 1, unidad);
+    return f > 0 ? f : 1;
+}
+
+double FactorUnidadInverso(const QString& idArticulo)
+{
+    const double f = FactorUnidadCompra(idArticulo);
+    if (f > 0 && f < 1)
+        return std::round(1 / f * 10000) / 10000;
+    return 0;
+}
+
+double FactorUnidadBorrador(const QString& idArticulo, const QString& lista)
+{
+    if (idArticulo.trimmed().isEmpty() ||
+        Cfg(QStringLiteral("PreciosSinUnidad_") + lista.trimmed()).trimmed() == QLatin1String("SI"))
+        return 1;
+    return FactorUnidadCompra(idArticulo);
 }
 
 void CrearTablaUdsXBl()

@@ -29,12 +29,21 @@ struct EntradaUds {
     double udsDocumento = 0;
     bool documentoIA = false; // the rows come from the document reader
     double recordadas = 0;    // remembered for the supplier and article, 0 = none
+    double factorInverso = 0; // units of the article's purchase unit, 0 = none
 };
 
 // The first source above 1: the document, the description's patterns (documents only), then for an
 // article the remembered value or the price ratio (documents only, when the description admits
 // it); `sugerida` tells whether the program proposed the value itself. At least 1.
 double CalcularUdsXBl(const EntradaUds& e, bool& sugerida);
+
+// Units of the article's stock unit in one purchase unit, restated through its equivalences
+// (1 by default, also on any failure): a box of 12 units bought as "CJ" and stocked as "UN" gives 1/12.
+double FactorUnidadCompra(const QString& idArticulo);
+// The reciprocal of a purchase factor between 0 and 1, to four decimals; 0 otherwise.
+double FactorUnidadInverso(const QString& idArticulo);
+// The draft's factor: 1 for a row without article or a list whose prices carry no unit.
+double FactorUnidadBorrador(const QString& idArticulo, const QString& lista);
 
 // The table of units remembered per supplier and article, created when missing. The article id
 // column takes 25 characters, the width of the article codes.

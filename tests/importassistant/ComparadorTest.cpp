@@ -209,6 +209,31 @@ TEST_F(ComparadorTest, CandidatesComeFromAnySupplierOrUpToThreeLongWords)
     EXPECT_TRUE(PrecioNuevoEsCosto(QStringLiteral("PRECIO1"), true));
 }
 
+TEST_F(ComparadorTest, ThePurchaseUnitGivesTheUnitsAndTheDraftsPrice)
+{
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+                  "IDUNIDAD, UD_CPRA, COSTO) VALUES (%1, 'Caja', '100', 'CJ-1', 'UN', 'CJ', 10)")
+                  .arg(texto(FmtCodigo(QStringLiteral("800"), 25))));
+    base.exec(QStringLiteral(
+                  "INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE) VALUES (%1, "
+                  "'CJ', 'UN', 12)")
+                  .arg(texto(FmtCodigo(QStringLiteral("800"), 25))));
+    EXPECT_NEAR(FactorUnidadCompra(QStringLiteral("800")), 1.0 / 12, 1e-12);
+    EXPECT_DOUBLE_EQ(FactorUnidadInverso(QStringLiteral("800")), 12);
+    EXPECT_DOUBLE_EQ(FactorUnidadCompra(QStringLiteral("1")), 1); // no purchase unit
+    EXPECT_DOUBLE_EQ(FactorUnidadBorrador(QString(), QStringLiteral("L")), 1);
+    BaseFamiliaTest::fila(QStringLiteral("PreciosSinUnidad_L"), QStringLiteral("SI"));
+    EXPECT_DOUBLE_EQ(FactorUnidadBorrador(QStringLiteral("800"), QStringLiteral("L")), 1);
+
+    // A box of 12 priced 120 from a spreadsheet: 12 units proposed, a unit price of 10.
+    comparador.CompararArticulo(g, ctx, QStringLiteral("cj 1"), QString(), QStringLiteral("Caja"),
+                                Money::fromInt(120), 0);
+    EXPECT_EQ(fila(1)[GrillaPrecios::UdsXBl], QStringLiteral("12"));
+    EXPECT_EQ(g.RowData(1), 1);
+    EXPECT_EQ(fila(1)[GrillaPrecios::PrecioNuevo], QStringLiteral("10,00"));
+}
+
 TEST_F(ComparadorTest, TypedUnitsAreRememberedForTheSupplierAndArticle)
 {
     AsistenteImportarPrecios a;
