@@ -112,7 +112,7 @@ TEST_F(LectorIATest, FailuresOfTheReaderCarryTheirNumbers)
 TEST_F(LectorIATest, AReaderPastItsLimitIsKilledWithItsChildren)
 {
     QString descripcion;
-    EXPECT_EQ(error("colgado", 5000, &descripcion), kBaseErroresPrograma + 211);
+    EXPECT_EQ(error("colgado", 8000, &descripcion), kBaseErroresPrograma + 211);
     EXPECT_EQ(descripcion, QStringLiteral("El procesamiento supero los 10 minutos."));
     QFile f(QDir(documentos.path()).filePath(QStringLiteral("hijo.pid")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -2,14 +2,23 @@
 # Stand-in for the document reader. Its mode comes from the environment variable
 # LECTOR_FALSO_MODO: "ok" writes a JSON beside the document and prints its path after blank
 # lines; "falla" writes a reason on standard error and ends with 3; "mudo" prints nothing;
-# "colgado" starts a child and both sleep (the test's time limit kills them), writing the
-# child's process id first.
-import json, os, subprocess, sys, time
+# "colgado" forks a child and both sleep (the test's time limit kills them), writing the
+# child's process id first (a fork, not a new interpreter: the id is there at once).
+import os, sys, time
 
 modo = os.environ.get("LECTOR_FALSO_MODO", "ok")
 argumentos = sys.argv[1:]
 documento = argumentos[0]
 salida = argumentos[argumentos.index("--outdir") + 1]
+if modo == "colgado":
+    hijo = os.fork()
+    if hijo == 0:
+        time.sleep(600)
+        os._exit(0)
+    with open(os.path.join(salida, "hijo.pid"), "w") as f:
+        f.write(str(hijo))
+    time.sleep(600)
+import json
 with open(os.path.join(salida, "argumentos.json"), "w", encoding="utf-8") as f:
     json.dump(argumentos, f)
 if modo == "ok":
@@ -24,8 +33,3 @@ elif modo == "falla":
     sys.exit(3)
 elif modo == "mudo":
     pass
-elif modo == "colgado":
-    hijo = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)"])
-    with open(os.path.join(salida, "hijo.pid"), "w") as f:
-        f.write(str(hijo.pid))
-    time.sleep(600)
