@@ -28,6 +28,10 @@
 #                                   the ratio ours / baseline.
 #   bash scripts/bench.sh ini       the INI reader listing 100,000 sections, beside reading and
 #                                   splitting the same file into lines.
+#   bash scripts/bench.sh revision  the import assistant's review grid of 5,000 rows: a filter
+#                                   keystroke, marking the visible rows and clearing the filter
+#                                   (each refilters and recolours), beside the bare grid widget
+#                                   given the same texts, backgrounds and row visibility three times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${CORVINA_BUILD_DIR:-build}"
@@ -133,11 +137,18 @@ bench_translator() {
   "$BUILD_DIR/tests/bench/platform/bench_translator" "$1"
 }
 
+bench_revision() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_revision >/dev/null
+  "$BUILD_DIR/tests/bench/importassistant/bench_revision"
+}
+
 case "${1:-}" in
   readers) bench_readers ;;
   extremes) bench_extremes ;;
   run) bench_run ;;
   translator) bench_translator translator ;;
   ini) bench_translator ini ;;
-  *) echo "uso: bash scripts/bench.sh readers|extremes|run|translator|ini" >&2; exit 2 ;;
+  revision) bench_revision ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|run|translator|ini|revision" >&2; exit 2 ;;
 esac

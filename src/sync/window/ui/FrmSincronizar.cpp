@@ -232,7 +232,7 @@ QWidget* FrmSincronizar::crearPestanaListas()
     CmdCancelar->setEnabled(false);
     cmdAsistenteImportar = new QPushButton(QStringLiteral("Asistente de importacion"), pagina);
     cmdAsistenteImportar->setObjectName(QStringLiteral("cmdAsistenteImportar"));
-    cmdAsistenteImportar->setEnabled(false);
+    connect(cmdAsistenteImportar, &QPushButton::clicked, this, [this] { cmdAsistenteImportar_Click(); });
     connect(CmdCancelar, &QPushButton::clicked, this, [this] {
         mCancelar = true;
         if (m_corrida)
@@ -1097,6 +1097,11 @@ void FrmSincronizar::CmdIniciar_Click()
     pedido.chkAltas = chkAltas->isChecked() ? 1 : 0;
     pedido.chkUpdates = chkUpdates->isChecked() ? 1 : 0;
     pedido.cmbHojas = cmbHojas->currentText();
+    if (mUsarAsistente) {
+        pedido.conexionAsistente = mConexionAsistente;
+        pedido.sentenciaAsistente = mSentenciaAsistente;
+    }
+    pedido.omitirPreProceso = mOmitirPreProceso;
     vistaAModelo();
     Sincronizacion corrida(m_registro);
     m_corrida = &corrida;

@@ -3,6 +3,7 @@
 // list editor with its source, mapping grid and statement tabs, the global options and the
 // special operations. A thin view: the rules live in the models of sync/window.
 
+#include "importassistant/ServiciosAsistente.h"
 #include "sync/window/RegistroLista.h"
 
 #include <QMainWindow>
@@ -29,11 +30,15 @@ namespace corvina::sources {
 class SourceDatabase;
 }
 
+namespace corvina::importassistant {
+class FrmAsistenteImportarPrecios;
+}
+
 namespace corvina::sync {
 
 class Sincronizacion;
 
-class FrmSincronizar : public QMainWindow {
+class FrmSincronizar : public QMainWindow, public importassistant::VentanaPrincipalAsistente {
     Q_OBJECT
 public:
     explicit FrmSincronizar(QWidget* parent = nullptr);
@@ -111,6 +116,20 @@ public:
     bool mSilencioso = false;
     bool mCancelar = false;
     bool mSinMensajesOrigen = false;
+
+    // --- Price-import assistant ---------------------------------------------------------------
+    // "Asistente de importacion": opens the assistant for the one ticked list (or none) and runs
+    // the list it hands back once it has closed.
+    void cmdAsistenteImportar_Click();
+    void AsignarDatosListaSilencioso(const QString& nombreLista) override;
+    void PrepararSincronizacionAsistente(const QString& nombreLista, const QString& Conexion,
+                                         const QString& Sentencia) override;
+    // The assistant's modal show. Replaceable: a test drives the assistant instead of waiting.
+    std::function<void(importassistant::FrmAsistenteImportarPrecios& asistente)> mostrarAsistente;
+    QString mListaAsistente, mConexionAsistente, mSentenciaAsistente;
+    bool mUsarAsistente = false;
+    bool mOmitirPreProceso = false;
+    bool mSinVerificarOrigen = false;
 
     // --- Controls, with the names the program has always given them ---------------------------
     QTabWidget* SSTab1 = nullptr;
@@ -193,6 +212,8 @@ private:
     void mostrarMensajeArchivo(bool existe);
     void verHistorial(bool deLaLista, const QString& lista);
     QString listaSeleccionada() const;
+    void SincronizarAhoraAsistente();
+    importassistant::FrmAsistenteImportarPrecios* m_asistente = nullptr; // created on first use
 
     QWidget* mControlActivo = nullptr;
     int mIndiceActivo = -1;

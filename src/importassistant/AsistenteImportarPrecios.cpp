@@ -1,0 +1,850 @@
+#include "importassistant/AsistenteImportarPrecios.h"
+
+#include "importassistant/BorradorAsistente.h"
+#include "importassistant/ContextoProveedor.h"
+#include "importassistant/LectorTitulos.h"
+#include "importassistant/UnidadesBulto.h"
+#include "importassistant/ValorPrecio.h"
+
+#include "common/Configuracion.h"
+#include "data/DB_Dll.h"
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
+#include "platform/koranet/Regional.h"
+#include "platform/koranet/ValueFormats.h"
+#include "platform/sources/SourceDatabase.h"
+#include "platform/system/Dialogs.h"
+#include "unattended/PreProceso.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <optional>
+
+namespace corvina::importassistant {
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Asistente de importacion");
+const QString kTituloPreparar = QStringLiteral("Preparar archivo");
+const QString kTituloFactura = QStringLiteral("Factura de compra");
+
+bool esSi(const QString& clave)
+{
+    return Cfg(clave).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+}
+
+// A number as the regional settings write it, with up to two decimals.
+QString numeroRegional(double valor)
+{
+    QString t = QString::number(valor, 'f', 2);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t.replace(QLatin1Char('.'), SeparadorDecimal());
+}
+
+// A field of the statement's result as text: whole numbers without decimals, other numbers
+// with a point whatever the regional separator.
+QString valorCampo(const QStringList& columnas, const std::vector<QVariant>& fila, const QString& nombre)
+{
+    for (int i = 0; i < columnas.size(); ++i) {
+        if (columnas.at(i).compare(nombre, Qt::CaseInsensitive) != 0)
+            continue;
+        if (i >= static_cast<int>(fila.size()))
+            return QString();
+        const QVariant& v = fila[static_cast<std::size_t>(i)];
+        if (v.isNull())
+            return QString();
+        if (v.typeId() == QMetaType::Double) {
+            const double d = v.toDouble();
+            if (d == static_cast<double>(static_cast<long long>(d)))
+                return QString::number(static_cast<long long>(d));
+            return QString::number(d, 'g', 15);
+        }
+        return v.toString().trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
+AsistenteImportarPrecios::AsistenteImportarPrecios() : comparador(std::make_shared<ComparadorMaestro>()) {}
+
+// --- Review ------------------------------------------------------------------------------------
+
+void AsistenteImportarPrecios::AplicarFiltroModelo()
+{
+    visibles.assign(static_cast<std::size_t>(grdPrecios.Rows()), false);
+    for (int f = 1; f < grdPrecios.Rows(); ++f)
+        visibles[static_cast<std::size_t>(f)] =
+            FilaVisible(grdPrecios, f, filtroTexto, filtroVista, soloSeleccionados);
+}
+
+bool AsistenteImportarPrecios::EsVisible(int fila) const
+{
+    return fila >= 1 && fila < static_cast<int>(visibles.size()) ? visibles[static_cast<std::size_t>(fila)]
+                                                                 : true;
+}
+
+void AsistenteImportarPrecios::RefrescarBotones()
+{
+    cmdConfirmarHabilitado = grdPrecios.HayFilasMarcadas();
+    cmdSincronizarAhoraHabilitado = cmdConfirmarHabilitado;
+}
+
+void AsistenteImportarPrecios::MarcarVisibles(bool marcar)
+{
+    for (int f = 1; f < grdPrecios.Rows(); ++f)
+        if (EsVisible(f))
+            grdPrecios.setTextMatrix(f, GrillaPrecios::Aplicar,
+                                     marcar ? QStringLiteral("SI") : QStringLiteral("NO"));
+    RefrescarBotones();
+}
+
+void AsistenteImportarPrecios::AltaNuevos()
+{
+    if (mBloquearAltas) {
+        dialogs().message(
+            QStringLiteral("Esta configuracion permite solamente modificaciones. No se pueden marcar altas."),
+            MsgStyle::Information, kTitulo);
+        return;
+    }
+    int cuenta = 0;
+    for (int f = 1; f < grdPrecios.Rows(); ++f)
+        if (EsVisible(f) && grdPrecios.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty()) {
+            grdPrecios.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+            grdPrecios.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Alta seleccionada"));
+            ++cuenta;
+        }
+    RefrescarBotones();
+    MostrarEstado(QString::number(cuenta) +
+                  QStringLiteral(" articulos nuevos marcados para alta en el borrador."));
+}
+
+void AsistenteImportarPrecios::BuscarCandidatos()
+{
+    int revisadas = 0, encontrados = 0;
+    for (int f = 1; f < grdPrecios.Rows(); ++f) {
+        if (!EsVisible(f) || !grdPrecios.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty())
+            continue;
+        ++revisadas;
+        if (BuscarCandidato(grdPrecios, f, contexto()))
+            ++encontrados;
+        if (revisadas % 20 == 0)
+            MostrarEstado(QStringLiteral("Buscando candidatos... ") + QString::number(revisadas) +
+                          QStringLiteral(" revisados"));
+    }
+    MostrarEstado(QString::number(encontrados) + QStringLiteral(" candidatos encontrados en ") +
+                  QString::number(revisadas) +
+                  QStringLiteral(" filas visibles. Revise antes de seleccionar."));
+}
+
+void AsistenteImportarPrecios::ElegirArticulo(int fila, const QString& idArticulo)
+{
+    if (idArticulo.trimmed().isEmpty())
+        return;
+    AsignarArticuloFila(grdPrecios, fila, FmtCodigo(idArticulo.trimmed(), 25),
+                        QStringLiteral("Elegido manualmente"), 100, true, contexto());
+    RefrescarBotones();
+}
+
+void AsistenteImportarPrecios::EditarUdsXBl(int fila)
+{
+    if (fila < 1 || fila >= grdPrecios.Rows() ||
+        grdPrecios.TextMatrix(fila, GrillaPrecios::PrecioRecibido).trimmed().isEmpty())
+        return;
+    const QString titulo = QStringLiteral("Uds x Bl");
+    const std::optional<QString> respuesta = dialogs().input(
+        QStringLiteral("Unidades por bulto para:\r\n") +
+            grdPrecios.TextMatrix(fila, GrillaPrecios::DescripcionRecibida) +
+            QStringLiteral("\r\n\r\nEl precio nuevo se calcula como Precio recibido / Uds x Bl."),
+        titulo, grdPrecios.TextMatrix(fila, GrillaPrecios::UdsXBl));
+    if (!respuesta || respuesta->trimmed().isEmpty())
+        return;
+    const double valor = ValorPrecio(*respuesta).toDouble();
+    if (valor <= 0) {
+        dialogs().message(QStringLiteral("Ingrese un numero mayor a cero."), MsgStyle::Information, titulo);
+        return;
+    }
+    grdPrecios.setTextMatrix(fila, GrillaPrecios::UdsXBl, FmtNumero(valor));
+    grdPrecios.setRowData(fila, 0);
+    RecalcularFila(grdPrecios, fila, mDescuentoLista);
+    // "Remembered" only when the row was written: a row without article, or a refused write, says so.
+    if (GrabarUdsXBl(mCuentaProveedor, grdPrecios.TextMatrix(fila, GrillaPrecios::IdArticulo), valor))
+        MostrarEstado(QStringLiteral("Uds x Bl actualizadas y recordadas para este proveedor y articulo."));
+    else
+        MostrarEstado(QStringLiteral(
+            "Uds x Bl actualizadas (no se pudieron recordar para este proveedor y articulo)."));
+}
+
+void AsistenteImportarPrecios::BloquearAltasPorUsuario(bool bloquear)
+{
+    mBloquearAltas = bloquear;
+    chkBloquearAltas = bloquear;
+    MostrarEstado(
+        bloquear ? QStringLiteral("Altas bloqueadas: solo se actualizaran articulos existentes.")
+                 : QStringLiteral("Altas habilitadas: se pueden marcar articulos nuevos para dar de alta."));
+}
+
+void AsistenteImportarPrecios::MostrarEstado(const QString& texto)
+{
+    lblEstado = texto;
+    if (alCambiarEstado)
+        alCambiarEstado();
+}
+
+void AsistenteImportarPrecios::MostrarDetalle(const QString& texto)
+{
+    lblAsistenteDetalle = texto;
+    if (alCambiarEstado)
+        alCambiarEstado();
+}
+
+ContextoComparacion AsistenteImportarPrecios::contexto() const
+{
+    return ContextoComparacion{mCuentaProveedor, mProveedoresAsociados, mColumnaPrecio,
+                               mDescuentoLista,  mBloquearAltas,        mFilasDesdeJson};
+}
+
+void AsistenteImportarPrecios::comparar(const QString& codigo, const QString& barra,
+                                        const QString& descripcion, Money precio, double udsXBl)
+{
+    comparador->CompararArticulo(grdPrecios, contexto(), codigo, barra, descripcion, precio, udsXBl);
+}
+
+// --- Opening ------------------------------------------------------------------------------------
+
+void AsistenteImportarPrecios::Form_Load()
+{
+    grdPrecios.InicializarGrilla();
+    ColumnaPrecioActual();
+    mPaso = 1;
+    txtLista.clear();
+    txtProveedor.clear();
+    txtProveedorToolTip.clear();
+    txtArchivo.clear();
+    txtArchivoAsistente.clear();
+    lblProveedorDetectado = QStringLiteral("El proveedor se detectara al leer el archivo.");
+    lblEstado = QStringLiteral("Seleccione un archivo para comenzar.");
+    lblAsistenteDetalle = QStringLiteral("Seleccione el archivo que desea preparar e importar.");
+    cmdConfirmarHabilitado = cmdSincronizarAhoraHabilitado = false;
+}
+
+void AsistenteImportarPrecios::InicializarDesdeLista(const QString& nombreLista,
+                                                     const QString& cuentaProveedor, bool soloModificaciones,
+                                                     const QString& proveedoresAsociados)
+{
+    Form_Load();
+    txtLista = nombreLista.trimmed();
+    mCuentaProveedor = cuentaProveedor.trimmed();
+    mProveedoresAsociados = NormalizarAsociados(proveedoresAsociados, mCuentaProveedor);
+    // A document read at an earlier opening is not this opening's.
+    mRutaJson.clear();
+    mDocumentoJson.clear();
+    mEsFactura = false;
+    FijarBloqueoAltas(soloModificaciones);
+    txtProveedor = mCuentaProveedor;
+    ResolverProveedor(true);
+    ColumnaPrecioActual();
+}
+
+void AsistenteImportarPrecios::ResolverProveedor(bool apertura)
+{
+    mCuentaProveedor = txtProveedor.trimmed();
+    if (mCuentaProveedor.isEmpty()) {
+        mProveedoresAsociados.clear();
+        txtProveedorToolTip = QStringLiteral("Ingrese el codigo del proveedor o presione F5 para consultar.");
+        lblProveedorDetectado = QStringLiteral("El proveedor se detectara al leer el archivo.");
+        return;
+    }
+    if (!apertura)
+        mProveedoresAsociados = NormalizarAsociados(
+            Cfg(QStringLiteral("ProveedoresAsociados_") + mCuentaProveedor), mCuentaProveedor);
+    QString nombre;
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    if (rs.open(QStringLiteral("SELECT RAZON_SOCIAL FROM VT_PROVEEDORES WHERE LTRIM(RTRIM(CODIGO))=?"),
+                db.gCnn, {ado::Value(mCuentaProveedor)})) {
+        if (!rs.eof())
+            nombre = TextoCampo(rs.value(0)).trimmed();
+    } else {
+        db.gCnn.errors().clear();
+    }
+    if (!nombre.isEmpty()) {
+        txtProveedorToolTip = nombre;
+        lblProveedorDetectado = QStringLiteral("Proveedor principal: ") + nombre + QStringLiteral(" (") +
+                                mCuentaProveedor + QLatin1Char(')') +
+                                TextoProveedoresAsociados(mProveedoresAsociados);
+    } else {
+        txtProveedorToolTip = QStringLiteral("No se encontro el proveedor indicado.");
+        lblProveedorDetectado = QStringLiteral("Proveedor no encontrado. Presione F5 para consultar.");
+    }
+}
+
+void AsistenteImportarPrecios::ColumnaPrecioActual()
+{
+    const QString clase = Cfg(QStringLiteral("ClasePrecioListaProv")).trimmed();
+    mColumnaPrecio = QStringLiteral("COSTO");
+    if (!clase.isEmpty() && clase != QLatin1String("0")) {
+        bool ok = false;
+        const int n = clase.toInt(&ok);
+        if (ok && n >= 1 && n <= 8)
+            mColumnaPrecio = QStringLiteral("PRECIO%1").arg(n);
+    }
+}
+
+void AsistenteImportarPrecios::FijarBloqueoAltas(bool soloModificaciones)
+{
+    mBloqueoGlobal = esSi(QStringLiteral("Corvina_BloquearTodasAltas"));
+    mBloquearAltas = mBloqueoGlobal || soloModificaciones;
+    chkBloquearAltas = mBloquearAltas;
+    chkBloquearAltasHabilitado = !mBloquearAltas;
+}
+
+// --- Wizard ---------------------------------------------------------------------------------
+
+bool AsistenteImportarPrecios::ContinuarPaso1()
+{
+    if (txtArchivoAsistente.trimmed().isEmpty()) {
+        dialogs().message(QStringLiteral("Adjunte un archivo para continuar."), MsgStyle::Information,
+                          kTitulo);
+        return false;
+    }
+    txtArchivo = txtArchivoAsistente;
+    MostrarDetalle(QStringLiteral("Leyendo el archivo y detectando el proveedor..."));
+    if (EsDocumentoIA(txtArchivo)) {
+        mRutaJson = ProcesarDocumentoIA(txtArchivo.trimmed());
+        mDocumentoJson = mRutaJson.isEmpty() ? QString() : txtArchivo.trimmed();
+        if (!mRutaJson.isEmpty())
+            DetectarProveedorJson(mRutaJson);
+        if (!mRutaJson.isEmpty())
+            ConfirmarProveedor();
+    } else {
+        AbrirLibroYDetectar(txtArchivo.trimmed());
+    }
+    if (mCuentaProveedor.trimmed().isEmpty()) {
+        if (mRutaJson.isEmpty()) {
+            dialogs().message(
+                QStringLiteral("No se pudo detectar el proveedor del archivo.\r\n\r\nA continuacion puede "
+                               "elegirlo (F5 Consultar) o cargarlo como proveedor nuevo."),
+                MsgStyle::Information, kTitulo);
+            ConfirmarProveedor();
+        }
+        if (mCuentaProveedor.trimmed().isEmpty()) {
+            MostrarDetalle(QStringLiteral("Seleccione el archivo que desea preparar e importar."));
+            return false;
+        }
+    }
+    mPaso = 2;
+    return true;
+}
+
+bool AsistenteImportarPrecios::ContinuarPaso2()
+{
+    if (!EjecutarPreProcesoLista())
+        return false;
+    mPaso = 3;
+    return true;
+}
+
+void AsistenteImportarPrecios::Atras()
+{
+    if (mPaso > 1)
+        --mPaso;
+}
+
+// --- Documents for the reader -------------------------------------------------------------------
+
+bool AsistenteImportarPrecios::EsDocumentoIA(const QString& ruta)
+{
+    const int punto = ruta.lastIndexOf(QLatin1Char('.'));
+    if (punto < 0)
+        return false;
+    const QString extension = ruta.mid(punto).toLower();
+    static const QStringList documentos{
+        QStringLiteral(".pdf"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+        QStringLiteral(".bmp"), QStringLiteral(".tif"), QStringLiteral(".tiff")};
+    return documentos.contains(extension);
+}
+
+QString AsistenteImportarPrecios::ProcesarDocumentoIA(const QString& ruta)
+{
+    try {
+        const QString carpeta = QFileInfo(ruta).absolutePath();
+        MostrarDetalle(QStringLiteral("Procesando PDF o imagen con IA..."));
+        return EjecutarLectorIA(ruta, carpeta, limiteLectorMs);
+    } catch (const NumberedError& e) {
+        dialogs().message(QStringLiteral("No se pudo procesar el documento con IA.\r\n") + e.description(),
+                          MsgStyle::Exclamation, kTitulo);
+    } catch (const std::exception& e) {
+        dialogs().message(QStringLiteral("No se pudo procesar el documento con IA.\r\n") +
+                              QString::fromUtf8(e.what()),
+                          MsgStyle::Exclamation, kTitulo);
+    }
+    return QString();
+}
+
+void AsistenteImportarPrecios::DetectarProveedorJson(const QString& rutaJson)
+{
+    mCab = CabeceraDocumento{};
+    json::ValorJson raiz;
+    QString error;
+    if (!LeerDocumentoJson(rutaJson, raiz, error))
+        return;
+    mCab = LeerCabecera(raiz);
+    const QString codigo = BuscarProveedorCabecera(mCab);
+    if (codigo.isEmpty())
+        return;
+    txtProveedor = codigo;
+    ResolverProveedor(false);
+    BuscarConfiguracionProveedor(mCuentaProveedor);
+    lblProveedorDetectado = QStringLiteral("Proveedor detectado en el documento: ") + txtProveedorToolTip;
+}
+
+bool AsistenteImportarPrecios::ConfirmarProveedor()
+{
+    DialogoCuentaProveedor* dialogo = dialogoCuentaProveedor();
+    if (!dialogo) {
+        dialogs().message(
+            QStringLiteral("La ficha de proveedores no esta disponible. Indique el codigo del proveedor "
+                           "(F5 para consultar)."),
+            MsgStyle::Information, kTitulo);
+        return false;
+    }
+    PedidoCuentaProveedor pedido;
+    pedido.cuenta = mCuentaProveedor.trimmed();
+    pedido.cabecera = mCab;
+    pedido.servicios = !pedido.cuenta.isEmpty() && esSi(pedido.cuenta + QStringLiteral("_Servicio"));
+    const RespuestaCuentaProveedor r = dialogo->ConfirmarProveedor(pedido);
+    if (!r.aceptado)
+        return false;
+    QString codigo = r.codigo.trimmed();
+    if (codigo == Cfg(QStringLiteral("CUENTAPROVEEDORESVARIOS")).trimmed())
+        codigo.clear();
+    if (codigo.isEmpty()) {
+        dialogs().message(
+            QStringLiteral("Para importar precios hace falta un proveedor con codigo propio (no el "
+                           "proveedor eventual)."),
+            MsgStyle::Information, kTitulo);
+        return false;
+    }
+    GrabaDfg(codigo + QStringLiteral("_Servicio"),
+             ado::Value(r.servicios ? QStringLiteral("SI") : QStringLiteral("NO")));
+    txtProveedor = codigo;
+    ResolverProveedor(false);
+    BuscarConfiguracionProveedor(mCuentaProveedor);
+    return true;
+}
+
+bool AsistenteImportarPrecios::CargarFilasJson(const QString& rutaJson)
+{
+    mFilasDesdeJson = true;
+    MostrarEstado(QStringLiteral("Interpretando el resultado de IA..."));
+    json::ValorJson raiz;
+    QString error;
+    std::vector<FilaDocumento> filas;
+    if (!LeerDocumentoJson(rutaJson, raiz, error) ||
+        !FilasDocumento(raiz, mFactura = AnalizarFacturaJson(raiz), filas, error)) {
+        dialogs().message(QStringLiteral("No se pudo interpretar el resultado de IA.\r\n") + error,
+                          MsgStyle::Exclamation, kTitulo);
+        return false;
+    }
+    mEsFactura = mFactura.EsFactura;
+    if (mEsFactura) {
+        FijarBloqueoAltas(false);
+        mDescuentoLista = 0;
+    }
+    grdPrecios.InicializarGrilla();
+    int cuenta = 0;
+    for (const FilaDocumento& f : filas) {
+        comparar(f.codigo, f.barra, f.descripcion, f.precio, f.udsXBl);
+        if (mEsFactura)
+            grdPrecios.setTextMatrix(grdPrecios.Rows() - 1, GrillaPrecios::Exento,
+                                     f.exento ? QStringLiteral("SI") : QString());
+        if (++cuenta % 10 == 0)
+            MostrarEstado(QStringLiteral("Cargando datos del documento... ") + QString::number(cuenta));
+    }
+    if (mEsFactura) {
+        QString t = mFactura.DescripcionFactura + QStringLiteral(": ") + QString::number(cuenta) +
+                    QStringLiteral(" renglones. Costos netos de bonificaciones");
+        if (mFactura.PorcDescuento > 0)
+            t += QStringLiteral(" y descuento general ") + numeroRegional(mFactura.PorcDescuento) +
+                 QLatin1Char('%');
+        MostrarEstado(
+            t + QStringLiteral(". Los nuevos se dan de alta como en compras; la factura no se registra."));
+    } else {
+        MostrarEstado(QString::number(cuenta) +
+                      QStringLiteral(" precios obtenidos del PDF o imagen. Revise las coincidencias."));
+    }
+    return cuenta > 0;
+}
+
+// --- Workbooks --------------------------------------------------------------------------------
+
+bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
+{
+    mFilasDesdeJson = false;
+    const QString lista = txtLista.trimmed();
+    if (!ExisteConfiguracion(lista))
+        return false;
+    DB_Dll& db = gDB();
+    const QString sentencia = db.DatosTabla(QStringLiteral("V_TA_TREVALO"), lista,
+                                            QStringLiteral("Sentencia"), QStringLiteral("Proveedor"))
+                                  .trimmed();
+    if (!sentencia.contains(QLatin1String("ART_PRECIOPROV"), Qt::CaseInsensitive))
+        return false;
+    const QString hdr =
+        TextoABooleano(db.DatosTabla(QStringLiteral("V_TA_TREVALO"), lista, QStringLiteral("NombreCampoF1"),
+                                     QStringLiteral("Proveedor")),
+                       true)
+            ? QStringLiteral("No")
+            : QStringLiteral("Yes");
+    const int punto = ruta.lastIndexOf(QLatin1Char('.'));
+    const QString extension = punto < 0 ? QString() : ruta.mid(punto + 1).toLower();
+    QString conexion;
+    if (extension == QLatin1String("xls"))
+        conexion = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + ruta +
+                   QStringLiteral(";Extended Properties='Excel 8.0;HDR=") + hdr +
+                   QStringLiteral(";IMEX=1;MaxScanRows=0';");
+    else if (extension == QLatin1String("xlsx"))
+        conexion = QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=") + ruta +
+                   QStringLiteral(";Extended Properties='Excel 12.0 Xml;HDR=") + hdr +
+                   QStringLiteral(";IMEX=1;MaxScanRows=0';");
+    else
+        return false;
+    mDescuentoLista = TextoAMoneda(Cfg(QStringLiteral("TxtDescuento_") + lista).trimmed()).toDouble();
+    MostrarEstado(QStringLiteral("Leyendo el archivo con la configuracion '") + lista +
+                  QStringLiteral("'..."));
+
+    sources::SourceDatabase origen;
+    int cuenta = 0;
+    bool reiniciada = false;
+    QStringList columnas;
+    QString error;
+    if (!origen.openConnectionString(conexion)) {
+        error = origen.lastError();
+    } else if (!origen.forEachRow(
+                   sentencia,
+                   [&](const QStringList& c) {
+                       columnas = c;
+                       grdPrecios.InicializarGrilla();
+                       reiniciada = true;
+                   },
+                   [&](const std::vector<QVariant>& fila) {
+                       const QString codigo = valorCampo(columnas, fila, QStringLiteral("ART_CODIGOPROV"));
+                       const QString desc = valorCampo(columnas, fila, QStringLiteral("ART_DESCRIPCION"));
+                       const QString barra = valorCampo(columnas, fila, QStringLiteral("ART_CODIGODEBARRA"));
+                       const Money precio =
+                           ValorPrecio(valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV")));
+                       if ((!codigo.isEmpty() || !barra.isEmpty() || !desc.isEmpty()) && precio > Money()) {
+                           comparar(codigo, barra, desc, precio, 0);
+                           if (++cuenta % 50 == 0)
+                               MostrarEstado(QStringLiteral("Comparando articulos... ") +
+                                             QString::number(cuenta) + QStringLiteral(" leidos"));
+                       }
+                       return true;
+                   })) {
+        error = origen.lastError();
+    }
+    (void)reiniciada;
+    if (!error.isEmpty()) {
+        MostrarEstado(QStringLiteral("No se pudo leer con la configuracion '") + lista +
+                      QStringLiteral("' (") + error +
+                      QStringLiteral("). Se detectan las columnas por titulo."));
+        mDescuentoLista = 0;
+        return false;
+    }
+    QString t = QString::number(cuenta) + QStringLiteral(" precios leidos con la configuracion '") + lista +
+                QLatin1Char('\'');
+    if (mDescuentoLista > 0)
+        t += QStringLiteral(" (descuento ") + numeroRegional(mDescuentoLista) + QStringLiteral("% aplicado)");
+    MostrarEstado(t + QStringLiteral(". Revise las coincidencias antes de confirmar."));
+    return cuenta > 0;
+}
+
+bool AsistenteImportarPrecios::LeerPorTitulos(const QString& ruta)
+{
+    mDescuentoLista = 0;
+    mFilasDesdeJson = false;
+    LibroValores libro;
+    QString error;
+    if (!LeerLibro(ruta, libro, error)) {
+        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + error, MsgStyle::Exclamation,
+                          kTitulo);
+        return false;
+    }
+    MostrarEstado(QStringLiteral("Buscando la hoja que contiene la lista de precios..."));
+    const int indice = ElegirHoja(libro);
+    if (indice < 0) {
+        dialogs().message(QStringLiteral("No se encontro una hoja con datos de articulos y precios."),
+                          MsgStyle::Exclamation, kTitulo);
+        return false;
+    }
+    const HojaValores& hoja = libro.hojas[static_cast<std::size_t>(indice)];
+    MostrarEstado(QStringLiteral("Detectando las columnas de codigo, descripcion y precio..."));
+    ColumnasHoja c;
+    if (!DetectarColumnas(hoja, c)) {
+        dialogs().message(
+            QStringLiteral("No se pudieron detectar las columnas de codigo, descripcion y precio.\r\n"
+                           "Revise que el archivo tenga encabezados reconocibles."),
+            MsgStyle::Exclamation, kTitulo);
+        return false;
+    }
+    if (mCuentaProveedor.isEmpty()) {
+        MostrarEstado(QStringLiteral("Detectando el proveedor a partir de los articulos..."));
+        AplicarDeteccion(DetectarProveedorPorArticulos(hoja, c));
+    }
+    grdPrecios.InicializarGrilla();
+    MostrarEstado(QStringLiteral("Comparando articulos..."));
+    int cuenta = 0;
+    for (int fila = c.filaTitulos + 1; fila <= hoja.filas; ++fila) {
+        const QString codigo = TextoCelda(hoja, fila, c.codigo);
+        const QString barra = TextoCelda(hoja, fila, c.barra);
+        const QString desc = TextoCelda(hoja, fila, c.descripcion);
+        const Money precio = PrecioCelda(hoja, fila, c.precio);
+        if ((codigo.isEmpty() && barra.isEmpty() && desc.isEmpty()) || precio <= Money())
+            continue;
+        comparar(codigo, barra, desc, precio, 0);
+        if (++cuenta % 20 == 0)
+            MostrarEstado(QStringLiteral("Comparando articulos... ") + QString::number(cuenta) +
+                          QStringLiteral(" leidos"));
+    }
+    MostrarEstado(QString::number(cuenta) + QStringLiteral(" precios leidos de la hoja '") + hoja.nombre +
+                  QStringLiteral("'. Revise las coincidencias antes de confirmar."));
+    return cuenta > 0;
+}
+
+bool AsistenteImportarPrecios::AbrirLibroYDetectar(const QString& ruta)
+{
+    LibroValores libro;
+    QString error;
+    if (!LeerLibro(ruta, libro, error))
+        return false;
+    const int indice = ElegirHoja(libro);
+    if (indice < 0)
+        return false;
+    const HojaValores& hoja = libro.hojas[static_cast<std::size_t>(indice)];
+    ColumnasHoja c;
+    if (!DetectarColumnas(hoja, c))
+        return false;
+    AplicarDeteccion(DetectarProveedorPorArticulos(hoja, c));
+    return !mCuentaProveedor.trimmed().isEmpty();
+}
+
+void AsistenteImportarPrecios::AplicarDeteccion(const ResultadoDeteccion& r)
+{
+    if (r.encontrado) {
+        txtProveedor = r.cuenta;
+        ResolverProveedor(false);
+        BuscarConfiguracionProveedor(r.cuenta);
+    }
+    lblProveedorDetectado = TextoDeteccion(r, txtProveedorToolTip);
+}
+
+void AsistenteImportarPrecios::BuscarConfiguracionProveedor(const QString& cuenta)
+{
+    mOtrasConfiguraciones.clear();
+    const ConfiguracionElegida c = importassistant::BuscarConfiguracionProveedor(cuenta, txtLista);
+    if (!c.hay)
+        return;
+    mOtrasConfiguraciones = c.otras;
+    FijarBloqueoAltas(c.soloModificacion);
+    txtLista = c.lista;
+    if (principal)
+        principal->AsignarDatosListaSilencioso(c.lista);
+}
+
+QString AsistenteImportarPrecios::ResumenConfiguracionActual() const
+{
+    return ResumenConfiguracion(txtLista, mOtrasConfiguraciones);
+}
+
+bool AsistenteImportarPrecios::EjecutarPreProcesoLista()
+{
+    const QString archivo = txtArchivo.trimmed();
+    if (EsDocumentoIA(archivo))
+        return true;
+    const QString script = PreProcesoDeLista(txtLista);
+    if (script.isEmpty())
+        return true;
+    if (!QFileInfo(script).isFile()) {
+        dialogs().message(
+            QStringLiteral("La configuracion tiene un pre-proceso, pero no se encontro el script:\r\n") +
+                script,
+            MsgStyle::Exclamation, kTituloPreparar);
+        return false;
+    }
+    MostrarDetalle(QStringLiteral("Ejecutando el pre-proceso configurado..."));
+    int codigo = 0;
+    const QString producido = EjecutarPreProceso(script, archivo, codigo, false, true);
+    if (producido.isEmpty() || codigo != 0) {
+        dialogs().message(QStringLiteral("El pre-proceso no finalizo correctamente. Codigo: ") +
+                              QString::number(codigo),
+                          MsgStyle::Exclamation, kTituloPreparar);
+        return false;
+    }
+    txtArchivo = producido;
+    txtArchivoAsistente = producido;
+    return true;
+}
+
+void AsistenteImportarPrecios::Procesar()
+{
+    const QString ruta = txtArchivo.trimmed();
+    if (ruta.isEmpty()) {
+        dialogs().message(QStringLiteral("Seleccione un archivo Excel o CSV."), MsgStyle::Information,
+                          kTitulo);
+        return;
+    }
+    if (!QFileInfo(ruta).isFile()) {
+        dialogs().message(QStringLiteral("No se encontro el archivo seleccionado."), MsgStyle::Exclamation,
+                          kTitulo);
+        return;
+    }
+    mEsFactura = false;
+    MostrarEstado(QStringLiteral("Abriendo el archivo..."));
+    bool leido = false;
+    if (EsDocumentoIA(ruta)) {
+        if (mRutaJson.isEmpty() || mDocumentoJson != ruta) {
+            mRutaJson = ProcesarDocumentoIA(ruta);
+            mDocumentoJson = mRutaJson.isEmpty() ? QString() : ruta;
+        }
+        if (!mRutaJson.isEmpty()) {
+            cmdConfirmarHabilitado = CargarFilasJson(mRutaJson);
+            leido = true;
+        }
+    } else if (LeerConConfiguracion(ruta) || LeerPorTitulos(ruta)) {
+        cmdConfirmarHabilitado = grdPrecios.HayFilasMarcadas();
+        leido = true;
+    }
+    (void)leido;
+    cmdSincronizarAhoraHabilitado = cmdConfirmarHabilitado;
+    AplicarFiltroModelo();
+    if (alAplicarFiltro)
+        alAplicarFiltro();
+}
+
+// --- SINCRONIZAR ------------------------------------------------------------------------------
+
+bool AsistenteImportarPrecios::SincronizarAhora()
+{
+    int existentes = 0, nuevos = 0;
+    for (int f = 1; f < grdPrecios.Rows(); ++f) {
+        if (grdPrecios.TextMatrix(f, GrillaPrecios::Aplicar) != QLatin1String("SI"))
+            continue;
+        if (!grdPrecios.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty())
+            ++existentes;
+        else if (!mBloquearAltas)
+            ++nuevos;
+    }
+    const QString titulo = QStringLiteral("Sincronizar");
+    if (existentes + nuevos == 0) {
+        dialogs().message(QStringLiteral("No hay articulos marcados para actualizar."), MsgStyle::Information,
+                          titulo);
+        return false;
+    }
+    if (mCuentaProveedor.trimmed().isEmpty()) {
+        dialogs().message(QStringLiteral("Indique el proveedor antes de sincronizar (F5 para consultar)."),
+                          MsgStyle::Information, titulo);
+        return false;
+    }
+    QString lista = txtLista.trimmed();
+    if (!ExisteConfiguracion(lista))
+        lista = NombreListaNueva(txtProveedorToolTip, mCuentaProveedor);
+    if (mEsFactura)
+        return ProcesarFacturaCompra(existentes, nuevos, lista);
+    if (dialogs().message(QStringLiteral("Confirma la sincronizacion?"), MsgStyle::YesNo | MsgStyle::Question,
+                          titulo) != AnswerYes)
+        return false;
+    return entregarBorrador(lista);
+}
+
+bool AsistenteImportarPrecios::entregarBorrador(const QString& lista)
+{
+    const QString ruta = RutaBorrador(lista);
+    if (!ExisteConfiguracion(lista)) {
+        if (!CrearConfiguracionAsistente(lista, ruta))
+            return false;
+        txtLista = lista;
+    }
+    const int filas = GenerarBorrador(ruta, lista, grdPrecios, mBloquearAltas);
+    if (filas < 0)
+        return false;
+    MostrarEstado(QString::number(filas) + QStringLiteral(" filas guardadas en ") + ruta);
+    if (principal)
+        principal->PrepararSincronizacionAsistente(lista, ConexionBorrador(ruta), SentenciaBorrador(lista));
+    return true;
+}
+
+bool AsistenteImportarPrecios::ProcesarFacturaCompra(int existentes, int nuevos, const QString& lista)
+{
+    QString texto = mFactura.DescripcionFactura + QStringLiteral("\r\nProveedor: ") + txtProveedorToolTip +
+                    QStringLiteral("\r\n\r\n");
+    if (nuevos > 0)
+        texto += QStringLiteral("- Dar de alta ") + QString::number(nuevos) +
+                 QStringLiteral(" articulos nuevos (codigo, costo, seguro y listas como en compras)\r\n");
+    if (existentes > 0)
+        texto += QStringLiteral("- Actualizar el precio de ") + QString::number(existentes) +
+                 QStringLiteral(" articulos existentes (lista: ") + lista + QStringLiteral(")\r\n");
+    texto += QStringLiteral("\r\nLa factura NO se registra como comprobante.\r\n\r\nConfirma?");
+    if (dialogs().message(texto, MsgStyle::YesNo | MsgStyle::Question, kTituloFactura) != AnswerYes)
+        return false;
+    if (nuevos > 0) {
+        QString errores;
+        const int creados = AltaArticulosFactura(errores);
+        AplicarFiltroModelo();
+        if (alAplicarFiltro)
+            alAplicarFiltro();
+        QString resumen = QString::number(creados) + QStringLiteral(" articulos dados de alta.");
+        if (!errores.isEmpty())
+            resumen += QStringLiteral("\r\n\r\nNo se pudieron dar de alta:\r\n") + errores;
+        QString enLinea = resumen;
+        enLinea.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        MostrarEstado(enLinea);
+        if (existentes == 0) {
+            cmdConfirmarHabilitado = grdPrecios.HayFilasMarcadas();
+            cmdSincronizarAhoraHabilitado = cmdConfirmarHabilitado;
+            dialogs().message(resumen, errores.isEmpty() ? MsgStyle::Information : MsgStyle::Exclamation,
+                              kTituloFactura);
+            return false;
+        }
+        if (!errores.isEmpty())
+            dialogs().message(resumen, MsgStyle::Exclamation, kTituloFactura);
+    }
+    return entregarBorrador(lista);
+}
+
+int AsistenteImportarPrecios::AltaArticulosFactura(QString& errores)
+{
+    int creados = 0;
+    for (int f = 1; f < grdPrecios.Rows(); ++f) {
+        if (grdPrecios.TextMatrix(f, GrillaPrecios::Aplicar) != QLatin1String("SI") ||
+            !grdPrecios.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty())
+            continue;
+        QString mensaje;
+        const QString descripcion = grdPrecios.TextMatrix(f, GrillaPrecios::DescripcionRecibida);
+        const QString codigo = CrearArticuloDesdeFactura(
+            descripcion, ValorPrecio(grdPrecios.TextMatrix(f, GrillaPrecios::PrecioNuevo)), mCuentaProveedor,
+            grdPrecios.TextMatrix(f, GrillaPrecios::CodigoProveedor),
+            grdPrecios.TextMatrix(f, GrillaPrecios::CodigoBarra),
+            grdPrecios.TextMatrix(f, GrillaPrecios::Exento) == QLatin1String("SI"), mensaje);
+        grdPrecios.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("NO"));
+        if (!codigo.isEmpty()) {
+            grdPrecios.setTextMatrix(f, GrillaPrecios::IdArticulo, codigo);
+            grdPrecios.setTextMatrix(f, GrillaPrecios::DescripcionKora, descripcion);
+            grdPrecios.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Alta realizada"));
+            ++creados;
+        } else {
+            grdPrecios.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Error en alta"));
+            errores +=
+                QStringLiteral("- ") + descripcion + QStringLiteral(": ") + mensaje + QStringLiteral("\r\n");
+        }
+        if (alCambiarEstado)
+            alCambiarEstado();
+    }
+    return creados;
+}
+
+} // namespace corvina::importassistant

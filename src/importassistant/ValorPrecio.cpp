@@ -1,0 +1,60 @@
+#include "importassistant/ValorPrecio.h"
+
+#include <stdexcept>
+
+namespace corvina::importassistant {
+
+Money ValorPrecio(const QString& texto)
+{
+    QString t = texto.trimmed();
+    if (t.isEmpty())
+        return Money();
+    bool negativo = false;
+    if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')')) && t.size() >= 2) {
+        t = t.mid(1, t.size() - 2);
+        negativo = true;
+    }
+    for (const QChar quitar :
+         {QChar(0xA0), QChar(QLatin1Char(' ')), QChar(QLatin1Char('$')), QChar(QLatin1Char('%'))})
+        t.remove(quitar);
+    if (t.startsWith(QLatin1Char('-'))) {
+        t.remove(0, 1);
+        negativo = true;
+    }
+    if (t.isEmpty())
+        return Money();
+    const int punto = t.lastIndexOf(QLatin1Char('.'));
+    const int coma = t.lastIndexOf(QLatin1Char(','));
+    QChar decimal;
+    if (punto >= 0 && coma >= 0) {
+        decimal = punto > coma ? QLatin1Char('.') : QLatin1Char(',');
+        t.remove(punto > coma ? QLatin1Char(',') : QLatin1Char('.'));
+    } else if (punto >= 0 || coma >= 0) {
+        const QChar sep = punto >= 0 ? QLatin1Char('.') : QLatin1Char(',');
+        if (t.count(sep) == 1)
+            decimal = sep;
+        else
+            t.remove(sep);
+    }
+    if (decimal == QLatin1Char(','))
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Only digits and one point may remain: Money::parse would also take an exponent or a sign.
+    for (const QChar c : t)
+        if (!c.isDigit() && c != QLatin1Char('.'))
+            return Money();
+    try {
+        const std::optional<Money> m = Money::parse(t);
+        if (!m)
+            return Money();
+        return negativo ? -*m : *m;
+    } catch (const std::exception&) {
+        return Money(); // out of range
+    }
+}
+
+Money ValorMoneda(const QString& texto)
+{
+    return ValorPrecio(texto);
+}
+
+} // namespace corvina::importassistant

@@ -1,0 +1,792 @@
+#include "importassistant/ui/FrmAsistenteImportarPrecios.h"
+
+#include "common/ui/Tema.h"
+#include "importassistant/ValorPrecio.h"
+#include "masterdata/Lib_ClsCons3.h"
+#include "platform/system/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace corvina::importassistant {
+
+namespace {
+
+// The design is in twips; the screen has 15 of them to a pixel.
+constexpr int kTwips = 15;
+
+int px(int twips)
+{
+    return qRound(twips / double(kTwips));
+}
+
+int tw(int pixeles)
+{
+    return pixeles * kTwips;
+}
+
+// A caption never gets cut: a control whose text needs more than the design's width takes it.
+void ubicar(QWidget* w, int izquierda, int arriba, int ancho, int alto)
+{
+    int pixeles = px(ancho);
+    const bool conTexto = qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) ||
+                          qobject_cast<QRadioButton*>(w) ||
+                          (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->wordWrap());
+    if (conTexto)
+        pixeles = std::max(pixeles, w->sizeHint().width());
+    w->setGeometry(px(izquierda), px(arriba), pixeles, px(alto));
+}
+
+// Twips of a control's edges and size.
+int Left(const QWidget* w)
+{
+    return tw(w->x());
+}
+int Top(const QWidget* w)
+{
+    return tw(w->y());
+}
+int Width(const QWidget* w)
+{
+    return tw(w->width());
+}
+int Height(const QWidget* w)
+{
+    return tw(w->height());
+}
+// A negative size is refused, as the original's property would refuse it: the control keeps it.
+void setLeft(QWidget* w, int v)
+{
+    w->move(px(v), w->y());
+}
+void setTop(QWidget* w, int v)
+{
+    w->move(w->x(), px(v));
+}
+void setWidth(QWidget* w, int v)
+{
+    if (v >= 0)
+        w->resize(px(v), w->height());
+}
+void setHeight(QWidget* w, int v)
+{
+    if (v >= 0)
+        w->resize(w->width(), px(v));
+}
+
+template <typename T> T* control(QWidget* padre, const char* nombre, const QString& texto = QString())
+{
+    T* w = new T(padre);
+    w->setObjectName(QLatin1String(nombre));
+    if constexpr (std::is_same_v<T, QLabel> || std::is_same_v<T, QPushButton> ||
+                  std::is_same_v<T, QCheckBox> || std::is_same_v<T, QRadioButton>)
+        w->setText(texto);
+    return w;
+}
+
+const QString kTitulo = QStringLiteral("Asistente de importacion");
+
+} // namespace
+
+FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmAsistenteImportarPrecios"));
+    setWindowTitle(QStringLiteral("Asistente de importacion de precios"));
+    setModal(true);
+    resize(px(14820), px(7770));
+
+    lblLista = control<QLabel>(this, "lblLista", QStringLiteral("Configuracion"));
+    ubicar(lblLista, 240, 300, 1095, 255);
+    txtLista = control<QLineEdit>(this, "txtLista");
+    ubicar(txtLista, 1440, 240, 6255, 315);
+    lblProveedor = control<QLabel>(this, "lblProveedor", QStringLiteral("Proveedor"));
+    ubicar(lblProveedor, 8040, 300, 1455, 255);
+    txtProveedor = control<QLineEdit>(this, "txtProveedor");
+    ubicar(txtProveedor, 9600, 240, 3975, 315);
+    txtProveedor->installEventFilter(this);
+    cmdBuscarProveedor = control<QPushButton>(this, "cmdBuscarProveedor", QStringLiteral("..."));
+    cmdBuscarProveedor->setToolTip(QStringLiteral("Consultar proveedores [F5]"));
+    ubicar(cmdBuscarProveedor, 13680, 240, 735, 315);
+    lblProveedorDetectado = control<QLabel>(this, "lblProveedorDetectado",
+                                            QStringLiteral("El proveedor se detectara al leer el archivo."));
+    ubicar(lblProveedorDetectado, 9600, 0, 4815, 255);
+    lblArchivo = control<QLabel>(this, "lblArchivo", QStringLiteral("Archivo"));
+    ubicar(lblArchivo, 240, 780, 1095, 255);
+    txtArchivo = control<QLineEdit>(this, "txtArchivo");
+    ubicar(txtArchivo, 1440, 720, 6255, 375);
+    cmdAdjuntar = control<QPushButton>(this, "cmdAdjuntar", QStringLiteral("Adjuntar Excel o CSV..."));
+    ubicar(cmdAdjuntar, 7800, 720, 2175, 375);
+    cmdProcesar = control<QPushButton>(this, "cmdProcesar", QStringLiteral("Procesar y comparar"));
+    ubicar(cmdProcesar, 10200, 720, 1815, 375);
+
+    fraFiltros = control<QGroupBox>(this, "fraFiltros");
+    fraFiltros->setTitle(QStringLiteral("Buscar y filtrar"));
+    ubicar(fraFiltros, 240, 1200, 14295, 855);
+    const char* opciones[] = {"Todos", "Existentes", "Nuevos", "Revisar"};
+    for (int i = 0; i < 4; ++i) {
+        optFiltro[static_cast<std::size_t>(i)] =
+            control<QRadioButton>(fraFiltros, "optFiltro", QString::fromLatin1(opciones[i]));
+        ubicar(optFiltro[static_cast<std::size_t>(i)], 120 + i * 1450, 360, 1400, 315);
+    }
+    txtFiltro = control<QLineEdit>(fraFiltros, "txtFiltro");
+    ubicar(txtFiltro, 6000, 330, 1800, 315);
+    chkSoloSeleccionados =
+        control<QCheckBox>(fraFiltros, "chkSoloSeleccionados", QStringLiteral("Solo seleccionados"));
+    ubicar(chkSoloSeleccionados, 7920, 360, 1900, 315);
+    cmdSeleccionarVisibles =
+        control<QPushButton>(fraFiltros, "cmdSeleccionarVisibles", QStringLiteral("Seleccionar visibles"));
+    ubicar(cmdSeleccionarVisibles, 10440, 300, 1200, 375);
+    cmdQuitarSeleccion =
+        control<QPushButton>(fraFiltros, "cmdQuitarSeleccion", QStringLiteral("Quitar seleccion"));
+    ubicar(cmdQuitarSeleccion, 11700, 300, 1200, 375);
+    cmdAltaNuevos =
+        control<QPushButton>(fraFiltros, "cmdAltaNuevos", QStringLiteral("Marcar alta de nuevos"));
+    ubicar(cmdAltaNuevos, 12960, 300, 1200, 375);
+
+    grdPrecios = control<QTableWidget>(this, "grdPrecios");
+    ubicar(grdPrecios, 240, 2160, 14295, 4695);
+    grdPrecios->setColumnCount(GrillaPrecios::kColumnas);
+    grdPrecios->setHorizontalHeaderLabels(GrillaPrecios::Titulos());
+    grdPrecios->verticalHeader()->setVisible(false);
+    grdPrecios->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPrecios->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdPrecios->setWordWrap(false);
+    grdPrecios->installEventFilter(this);
+    grdPrecios->verticalHeader()->setDefaultSectionSize(QFontMetrics(grdPrecios->font()).height() + 6);
+    for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
+        const int ancho = GrillaPrecios::Anchos()[static_cast<std::size_t>(c)];
+        grdPrecios->setColumnWidth(c, px(ancho));
+        grdPrecios->setColumnHidden(c, ancho == 0);
+    }
+
+    fraArticulo = control<QGroupBox>(this, "fraArticulo");
+    fraArticulo->setTitle(QStringLiteral("Articulo de la fila seleccionada"));
+    ubicar(fraArticulo, 240, 4200, 14295, 2760);
+    lblArtListas = control<QLabel>(fraArticulo, "lblArtListas", QStringLiteral("Listas del articulo"));
+    ubicar(lblArtListas, 10200, 240, 3975, 255);
+    lstArtListas = control<QListWidget>(fraArticulo, "lstArtListas");
+    ubicar(lstArtListas, 10200, 480, 3975, 2160);
+    lblArtDescripcion = control<QLabel>(fraArticulo, "lblArtDescripcion");
+    lblArtDescripcion->setWordWrap(true);
+    ubicar(lblArtDescripcion, 240, 360, 9600, 735);
+    tmrArtPanel = new QTimer(this);
+    tmrArtPanel->setObjectName(QStringLiteral("tmrArtPanel"));
+    tmrArtPanel->setInterval(150);
+    connect(tmrArtPanel, &QTimer::timeout, this, [this] { tmrArtPanel_Timer(); });
+
+    lblEstado = control<QLabel>(this, "lblEstado", QStringLiteral("Seleccione un archivo para comenzar."));
+    ubicar(lblEstado, 240, 7305, 8655, 255);
+    chkBloquearAltas = control<QCheckBox>(this, "chkBloquearAltas", QStringLiteral("Bloquear altas"));
+    chkBloquearAltas->setToolTip(
+        QStringLiteral("Solo actualiza articulos existentes. Por defecto toma lo de la configuracion."));
+    ubicar(chkBloquearAltas, 3480, 7260, 1695, 315);
+    cmdBuscarCandidatos =
+        control<QPushButton>(this, "cmdBuscarCandidatos", QStringLiteral("Buscar candidatos visibles"));
+    ubicar(cmdBuscarCandidatos, 5400, 7200, 2175, 435);
+    cmdElegirArticulo = control<QPushButton>(this, "cmdElegirArticulo", QStringLiteral("Elegir articulo..."));
+    ubicar(cmdElegirArticulo, 7680, 7200, 1455, 435);
+    cmdConfirmar = control<QPushButton>(this, "cmdConfirmar", QStringLiteral("Generar borrador"));
+    ubicar(cmdConfirmar, 11160, 7200, 1935, 435);
+    cmdSincronizarAhora = control<QPushButton>(this, "cmdSincronizarAhora", QStringLiteral("SINCRONIZAR"));
+    cmdSincronizarAhora->setToolTip(QStringLiteral("Actualiza en el sistema los articulos marcados"));
+    ubicar(cmdSincronizarAhora, 11160, 7200, 2175, 435);
+    cmdCerrar = control<QPushButton>(this, "cmdCerrar", QStringLiteral("Cerrar"));
+    ubicar(cmdCerrar, 13200, 7200, 1335, 435);
+
+    fraAsistente = control<QFrame>(this, "fraAsistente");
+    fraAsistente->setFrameShape(QFrame::Box);
+    fraAsistente->setAutoFillBackground(true);
+    ubicar(fraAsistente, 1680, 960, 11415, 5655);
+    cmdAsistenteCerrar =
+        control<QPushButton>(fraAsistente, "cmdAsistenteCerrar", QStringLiteral("Cerrar asistente [X]"));
+    ubicar(cmdAsistenteCerrar, 9360, 240, 1815, 375);
+    lblAsistenteTitulo = control<QLabel>(fraAsistente, "lblAsistenteTitulo");
+    QFont titulo = lblAsistenteTitulo->font();
+    titulo.setPointSizeF(14.25);
+    titulo.setBold(true);
+    lblAsistenteTitulo->setFont(titulo);
+    ubicar(lblAsistenteTitulo, 680, 720, 10055, 495);
+    lblAsistenteDetalle = control<QLabel>(fraAsistente, "lblAsistenteDetalle");
+    lblAsistenteDetalle->setWordWrap(true);
+    ubicar(lblAsistenteDetalle, 1680, 1320, 8055, 495);
+    txtArchivoAsistente = control<QLineEdit>(fraAsistente, "txtArchivoAsistente");
+    ubicar(txtArchivoAsistente, 1560, 2160, 6855, 375);
+    cmdAsistenteAdjuntar =
+        control<QPushButton>(fraAsistente, "cmdAsistenteAdjuntar", QStringLiteral("Adjuntar archivo..."));
+    ubicar(cmdAsistenteAdjuntar, 8520, 2160, 1695, 375);
+    lblAsistenteProveedor = control<QLabel>(fraAsistente, "lblAsistenteProveedor");
+    lblAsistenteProveedor->setWordWrap(true);
+    ubicar(lblAsistenteProveedor, 1560, 2880, 8655, 735);
+    cmdAsistenteCambiarProveedor = control<QPushButton>(fraAsistente, "cmdAsistenteCambiarProveedor",
+                                                        QStringLiteral("Ver / cambiar proveedor..."));
+    ubicar(cmdAsistenteCambiarProveedor, 4680, 3720, 2295, 375);
+    cmdAsistenteAtras = control<QPushButton>(fraAsistente, "cmdAsistenteAtras", QStringLiteral("Atras"));
+    ubicar(cmdAsistenteAtras, 3240, 4320, 1455, 435);
+    cmdAsistenteContinuar =
+        control<QPushButton>(fraAsistente, "cmdAsistenteContinuar", QStringLiteral("Continuar"));
+    ubicar(cmdAsistenteContinuar, 4800, 4320, 2055, 435);
+    const char* pasos[] = {"1 - ADJUNTAR", "2 - PREPARAR", "3 - REVISAR"};
+    const char* nombresPaso[] = {"lblPaso1", "lblPaso2", "lblPaso3"};
+    for (int i = 0; i < 3; ++i) {
+        lblPaso[static_cast<std::size_t>(i)] =
+            control<QLabel>(fraAsistente, nombresPaso[i], QString::fromLatin1(pasos[i]));
+        ubicar(lblPaso[static_cast<std::size_t>(i)], 2160 + i * 2400, 5100, 2175, 315);
+    }
+    m_tamanoDisenoAsistente = fraAsistente->size();
+
+    connect(cmdAdjuntar, &QPushButton::clicked, this, [this] { cmdAdjuntar_Click(); });
+    connect(cmdProcesar, &QPushButton::clicked, this, [this] { cmdProcesar_Click(); });
+    connect(cmdSincronizarAhora, &QPushButton::clicked, this, [this] { cmdSincronizarAhora_Click(); });
+    connect(cmdCerrar, &QPushButton::clicked, this, [this] { reject(); });
+    connect(cmdBuscarProveedor, &QPushButton::clicked, this, [this] { cmdBuscarProveedor_Click(); });
+    connect(cmdAsistenteAdjuntar, &QPushButton::clicked, this, [this] { cmdAsistenteAdjuntar_Click(); });
+    connect(cmdAsistenteAtras, &QPushButton::clicked, this, [this] { cmdAsistenteAtras_Click(); });
+    connect(cmdAsistenteContinuar, &QPushButton::clicked, this, [this] { cmdAsistenteContinuar_Click(); });
+    connect(cmdAsistenteCambiarProveedor, &QPushButton::clicked, this,
+            [this] { cmdAsistenteCambiarProveedor_Click(); });
+    connect(cmdAsistenteCerrar, &QPushButton::clicked, this, [this] { cmdAsistenteCerrar_Click(); });
+    connect(chkBloquearAltas, &QCheckBox::toggled, this, [this](bool marcado) {
+        if (m_cargando)
+            return;
+        m.BloquearAltasPorUsuario(marcado);
+        lblEstado->setText(m.lblEstado);
+    });
+    for (int i = 0; i < 4; ++i)
+        connect(optFiltro[static_cast<std::size_t>(i)], &QRadioButton::toggled, this,
+                [this, i](bool marcado) {
+                    if (!marcado)
+                        return;
+                    m.filtroVista = i;
+                    AplicarFiltro();
+                });
+    connect(txtFiltro, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m.filtroTexto = t;
+        AplicarFiltro();
+    });
+    connect(chkSoloSeleccionados, &QCheckBox::toggled, this, [this](bool marcado) {
+        m.soloSeleccionados = marcado;
+        AplicarFiltro();
+    });
+    const auto marcas = [this](bool marcar) {
+        m.MarcarVisibles(marcar);
+        vistaDesdeModelo();
+        refrescarGrilla();
+    };
+    connect(cmdSeleccionarVisibles, &QPushButton::clicked, this, [marcas] { marcas(true); });
+    connect(cmdQuitarSeleccion, &QPushButton::clicked, this, [marcas] { marcas(false); });
+    connect(cmdAltaNuevos, &QPushButton::clicked, this, [this] {
+        m.AltaNuevos();
+        vistaDesdeModelo();
+        refrescarGrilla();
+    });
+    connect(cmdBuscarCandidatos, &QPushButton::clicked, this, [this] { cmdBuscarCandidatos_Click(); });
+    connect(cmdElegirArticulo, &QPushButton::clicked, this, [this] { cmdElegirArticulo_Click(); });
+    connect(grdPrecios, &QTableWidget::cellClicked, this,
+            [this](int fila, int) { MostrarFilaEnPanel(fila + 1, false); });
+    connect(grdPrecios, &QTableWidget::currentCellChanged, this, [this] {
+        if (mResaltando || mCargandoPanel)
+            return;
+        tmrArtPanel->stop();
+        tmrArtPanel->start();
+    });
+    connect(grdPrecios, &QTableWidget::cellDoubleClicked, this,
+            [this](int fila, int columna) { grdPrecios_DblClick(fila + 1, columna); });
+    connect(txtArchivo, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtArchivo = t; });
+    connect(txtArchivoAsistente, &QLineEdit::textEdited, this,
+            [this](const QString& t) { m.txtArchivoAsistente = t; });
+    connect(txtLista, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtLista = t; });
+    connect(txtProveedor, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtProveedor = t; });
+
+    m.alCambiarEstado = [this] {
+        lblEstado->setText(m.lblEstado);
+        lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
+        lblEstado->repaint();
+        lblAsistenteDetalle->repaint();
+        QApplication::processEvents();
+    };
+    m.alAplicarFiltro = [this] { AplicarFiltro(); };
+    Form_Load();
+}
+
+void FrmAsistenteImportarPrecios::Form_Load()
+{
+    m.Form_Load();
+    AplicarEstilo(*this, true);
+    optFiltro[0]->setChecked(true);
+    cmdConfirmar->setVisible(false);
+    fraAsistente->setVisible(true);
+    MostrarPaso();
+    fraAsistente->raise();
+    vistaDesdeModelo();
+}
+
+void FrmAsistenteImportarPrecios::InicializarDesdeLista(const QString& nombreLista,
+                                                        const QString& cuentaProveedor,
+                                                        bool soloModificaciones,
+                                                        const QString& proveedoresAsociados)
+{
+    // Every opening starts the controls, the overlay and the step afresh.
+    Form_Load();
+    m.InicializarDesdeLista(nombreLista, cuentaProveedor, soloModificaciones, proveedoresAsociados);
+    MostrarPaso();
+    vistaDesdeModelo();
+}
+
+void FrmAsistenteImportarPrecios::vistaDesdeModelo()
+{
+    m_cargando = true;
+    txtLista->setText(m.txtLista);
+    txtProveedor->setText(m.txtProveedor);
+    txtProveedor->setToolTip(m.txtProveedorToolTip);
+    txtArchivo->setText(m.txtArchivo);
+    txtArchivoAsistente->setText(m.txtArchivoAsistente);
+    lblProveedorDetectado->setText(m.lblProveedorDetectado);
+    lblProveedorDetectado->setToolTip(m.lblProveedorDetectado);
+    lblEstado->setText(m.lblEstado);
+    lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
+    chkBloquearAltas->setChecked(m.chkBloquearAltas);
+    chkBloquearAltas->setEnabled(m.chkBloquearAltasHabilitado);
+    cmdConfirmar->setEnabled(m.cmdConfirmarHabilitado);
+    cmdSincronizarAhora->setEnabled(m.cmdSincronizarAhoraHabilitado);
+    m_cargando = false;
+}
+
+void FrmAsistenteImportarPrecios::refrescarGrilla()
+{
+    const GrillaPrecios& g = m.grdPrecios;
+    // The reset's blank row is no row to review.
+    const int filas = g.FilasDatos();
+    grdPrecios->setUpdatesEnabled(false);
+    const bool senales = grdPrecios->blockSignals(true);
+    grdPrecios->setRowCount(filas);
+    for (int f = 1; f <= filas; ++f) {
+        for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
+            auto* item = grdPrecios->item(f - 1, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                grdPrecios->setItem(f - 1, c, item);
+            }
+            item->setText(g.TextMatrix(f, c));
+        }
+        pintarFila(f);
+        grdPrecios->setRowHidden(f - 1, !m.EsVisible(f));
+    }
+    grdPrecios->blockSignals(senales);
+    // Repainting took the highlight off: it goes back to its row.
+    const int resaltada = mFilaResaltada <= filas ? mFilaResaltada : 0;
+    mFilaResaltada = 0;
+    ResaltarFilaActual(resaltada);
+    grdPrecios->setUpdatesEnabled(true);
+}
+
+// The row's band colour, the tinted units cell, a normal font.
+void FrmAsistenteImportarPrecios::pintarFila(int f)
+{
+    const GrillaPrecios& g = m.grdPrecios;
+    const bool conArticulo = !g.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed().isEmpty();
+    const ColorRGB color =
+        ColorFila(conArticulo, ValorPrecio(g.TextMatrix(f, GrillaPrecios::DiferenciaPct)).toDouble());
+    for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
+        QTableWidgetItem* item = grdPrecios->item(f - 1, c);
+        if (!item)
+            continue;
+        const ColorRGB fondo = c == GrillaPrecios::UdsXBl && g.RowData(f) == 1 ? ColorUdsSugeridas() : color;
+        item->setBackground(QColor(fondo.r, fondo.g, fondo.b));
+        item->setForeground(Qt::black);
+        QFont fuente = item->font();
+        fuente.setBold(false);
+        item->setFont(fuente);
+    }
+}
+
+void FrmAsistenteImportarPrecios::MostrarFilaEnPanel(int fila, bool forzar)
+{
+    mCargandoPanel = true;
+    CargarPanelArticulo(fila, forzar);
+    mCargandoPanel = false;
+    ResaltarFilaActual(mFilaPanel);
+}
+
+// The panel's article: for now its id and description as the review row has them.
+void FrmAsistenteImportarPrecios::CargarPanelArticulo(int fila, bool forzar)
+{
+    const GrillaPrecios& g = m.grdPrecios;
+    if (fila < 1 || fila > g.FilasDatos() || (!forzar && !m.EsVisible(fila))) {
+        mFilaPanel = 0;
+        lblArtDescripcion->clear();
+        return;
+    }
+    mFilaPanel = fila;
+    const QString id = g.TextMatrix(fila, GrillaPrecios::IdArticulo).trimmed();
+    lblArtDescripcion->setText(
+        id.isEmpty()
+            ? QStringLiteral("Articulo nuevo: ") + g.TextMatrix(fila, GrillaPrecios::DescripcionRecibida)
+            : id + QStringLiteral(" - ") + g.TextMatrix(fila, GrillaPrecios::DescripcionKora));
+}
+
+void FrmAsistenteImportarPrecios::ResaltarFilaActual(int fila)
+{
+    if (mResaltando)
+        return;
+    mResaltando = true;
+    const int filas = m.grdPrecios.FilasDatos();
+    const int filaActual = grdPrecios->currentRow(), columnaActual = grdPrecios->currentColumn();
+    if (mFilaResaltada >= 1 && mFilaResaltada <= filas && mFilaResaltada != fila)
+        pintarFila(mFilaResaltada);
+    mFilaResaltada = 0;
+    if (fila >= 1 && fila <= filas) {
+        for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
+            QTableWidgetItem* item = grdPrecios->item(fila - 1, c);
+            if (!item)
+                continue;
+            item->setBackground(QColor(255, 214, 102));
+            QFont fuente = item->font();
+            fuente.setBold(true);
+            item->setFont(fuente);
+        }
+        mFilaResaltada = fila;
+    }
+    if (filaActual >= 0 &&
+        (filaActual != grdPrecios->currentRow() || columnaActual != grdPrecios->currentColumn()))
+        grdPrecios->setCurrentCell(filaActual, columnaActual);
+    mResaltando = false;
+}
+
+void FrmAsistenteImportarPrecios::tmrArtPanel_Timer()
+{
+    tmrArtPanel->stop();
+    if (!fraAsistente->isVisible() && grdPrecios->currentRow() + 1 != mFilaPanel)
+        MostrarFilaEnPanel(grdPrecios->currentRow() + 1, false);
+}
+
+void FrmAsistenteImportarPrecios::AplicarFiltro()
+{
+    m.AplicarFiltroModelo();
+    refrescarGrilla();
+}
+
+void FrmAsistenteImportarPrecios::cmdBuscarCandidatos_Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cmdBuscarCandidatos->setEnabled(false);
+    m.BuscarCandidatos();
+    cmdBuscarCandidatos->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    vistaDesdeModelo();
+    refrescarGrilla();
+}
+
+void FrmAsistenteImportarPrecios::cmdElegirArticulo_Click()
+{
+    const int fila = grdPrecios->currentRow() + 1;
+    if (fila < 1) {
+        dialogs().message(QStringLiteral("Seleccione una fila de la grilla."), MsgStyle::Information,
+                          QStringLiteral("Elegir articulo"));
+        return;
+    }
+    Lib_ClsCons3& consulta = gConsulta();
+    consulta.CampoDevuelto = QStringLiteral("IdArticulo");
+    consulta.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"));
+    m.ElegirArticulo(fila, consulta.ValorDevuelto.toString().trimmed());
+    vistaDesdeModelo();
+    refrescarGrilla();
+}
+
+void FrmAsistenteImportarPrecios::grdPrecios_DblClick(int fila, int columna)
+{
+    if (fila < 1)
+        return;
+    GrillaPrecios& g = m.grdPrecios;
+    const bool conArticulo = !g.TextMatrix(fila, GrillaPrecios::IdArticulo).trimmed().isEmpty();
+    if (columna == GrillaPrecios::UdsXBl) {
+        m.EditarUdsXBl(fila);
+        vistaDesdeModelo();
+        refrescarGrilla();
+    } else if (columna == GrillaPrecios::Aplicar && conArticulo) {
+        g.setTextMatrix(fila, GrillaPrecios::Aplicar,
+                        g.TextMatrix(fila, GrillaPrecios::Aplicar) == QLatin1String("SI")
+                            ? QStringLiteral("NO")
+                            : QStringLiteral("SI"));
+        m.RefrescarBotones();
+        vistaDesdeModelo();
+        refrescarGrilla();
+    } else if (g.TextMatrix(fila, GrillaPrecios::Estado)
+                   .contains(QLatin1String("REVIS"), Qt::CaseInsensitive) ||
+               !conArticulo) {
+        grdPrecios->setCurrentCell(fila - 1, columna);
+        cmdElegirArticulo_Click();
+    }
+    MostrarFilaEnPanel(fila, false);
+}
+
+// --- Layout -----------------------------------------------------------------------------------
+
+void FrmAsistenteImportarPrecios::resizeEvent(QResizeEvent* evento)
+{
+    QDialog::resizeEvent(evento);
+    Form_Resize();
+}
+
+void FrmAsistenteImportarPrecios::Form_Resize()
+{
+    UbicarAsistente();
+    const int W = tw(width()), H = tw(height());
+    if (W < 10000 || H < 6000)
+        return;
+    setWidth(txtArchivo, W - Left(txtArchivo) - 2760);
+    setLeft(cmdAdjuntar, Left(txtArchivo) + Width(txtArchivo) + 120);
+    setWidth(fraFiltros, W - 480);
+    setWidth(grdPrecios, W - 480);
+    setHeight(grdPrecios, H - Top(grdPrecios) - 900);
+    setWidth(fraArticulo, W - 480);
+    setHeight(grdPrecios, std::max(1500, Height(grdPrecios) - Height(fraArticulo) - 60));
+    setTop(fraArticulo, Top(grdPrecios) + Height(grdPrecios) + 60);
+    setLeft(lstArtListas, Width(fraArticulo) - Width(lstArtListas) - 120);
+    setLeft(lblArtListas, Left(lstArtListas));
+    setLeft(cmdAltaNuevos, Width(fraFiltros) - Width(cmdAltaNuevos) - 120);
+    setLeft(cmdQuitarSeleccion, Left(cmdAltaNuevos) - Width(cmdQuitarSeleccion) - 120);
+    setLeft(cmdSeleccionarVisibles, Left(cmdQuitarSeleccion) - Width(cmdSeleccionarVisibles) - 120);
+    setTop(lblEstado, H - 555);
+    setTop(cmdCerrar, H - 675);
+    setLeft(cmdCerrar, W - Width(cmdCerrar) - 240);
+    const auto fila = [&](QWidget* w, QWidget* derecha) {
+        setTop(w, Top(cmdCerrar));
+        setLeft(w, Left(derecha) - Width(w) - 120);
+    };
+    fila(cmdSincronizarAhora, cmdCerrar);
+    setTop(cmdConfirmar, Top(cmdCerrar));
+    setLeft(cmdConfirmar, Left(cmdSincronizarAhora));
+    fila(cmdProcesar, cmdConfirmar);
+    fila(cmdElegirArticulo, cmdProcesar);
+    fila(cmdBuscarCandidatos, cmdElegirArticulo);
+    setTop(chkBloquearAltas, Top(cmdCerrar) + 60);
+    setLeft(chkBloquearAltas, Left(cmdBuscarCandidatos) - Width(chkBloquearAltas) - 120);
+    setWidth(lblEstado, Left(chkBloquearAltas) - Left(lblEstado) - 120);
+    // The supplier line runs to the right edge: a long name stays readable.
+    setWidth(lblProveedorDetectado, W - Left(lblProveedorDetectado) - 240);
+}
+
+void FrmAsistenteImportarPrecios::UbicarAsistente()
+{
+    if (mPosicionesAsistente.isEmpty()) {
+        const int ancho = tw(m_tamanoDisenoAsistente.width()), alto = tw(m_tamanoDisenoAsistente.height());
+        for (QObject* o : fraAsistente->children())
+            if (auto* w = qobject_cast<QWidget*>(o))
+                mPosicionesAsistente.insert(w->objectName(), QPoint(Left(w) - ancho / 2, Top(w) - alto / 2));
+    }
+    fraAsistente->setGeometry(0, 0, width(), height());
+    const int ancho = tw(fraAsistente->width()), alto = tw(fraAsistente->height());
+    for (QObject* o : fraAsistente->children())
+        if (auto* w = qobject_cast<QWidget*>(o)) {
+            const QPoint p = mPosicionesAsistente.value(w->objectName());
+            w->move(px(p.x() + ancho / 2), px(p.y() + alto / 2));
+        }
+    cmdAsistenteCerrar->move(px(ancho - Width(cmdAsistenteCerrar) - 240), px(240));
+}
+
+void FrmAsistenteImportarPrecios::MostrarPaso()
+{
+    for (int i = 0; i < 3; ++i) {
+        QFont f = lblPaso[static_cast<std::size_t>(i)]->font();
+        f.setBold(i + 1 == m.mPaso);
+        lblPaso[static_cast<std::size_t>(i)]->setFont(f);
+    }
+    cmdAsistenteAtras->setVisible(m.mPaso > 1);
+    cmdAsistenteCambiarProveedor->setVisible(m.mPaso == 2);
+    txtArchivoAsistente->setVisible(m.mPaso == 1);
+    cmdAsistenteAdjuntar->setVisible(m.mPaso == 1);
+    if (m.mPaso == 1) {
+        lblAsistenteTitulo->setText(QStringLiteral("1. Adjuntar factura/documento o lista de precios"));
+        m.lblAsistenteDetalle = QStringLiteral("Seleccione el archivo que desea preparar e importar.");
+        lblAsistenteProveedor->clear();
+        cmdAsistenteContinuar->setText(QStringLiteral("Siguiente"));
+    } else if (m.mPaso == 2) {
+        lblAsistenteTitulo->setText(QStringLiteral("2. Confirmar proveedor y preparar"));
+        m.lblAsistenteDetalle = QStringLiteral(
+            "Revise el proveedor y la configuracion detectada. Si es correcto, presione Procesar y revisar.");
+        lblAsistenteProveedor->setText(m.lblProveedorDetectado + QStringLiteral("\r\n") +
+                                       m.ResumenConfiguracionActual());
+        cmdAsistenteContinuar->setText(QStringLiteral("Procesar y revisar"));
+    }
+    lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+void FrmAsistenteImportarPrecios::cmdAdjuntar_Click()
+{
+    const QString ruta = dialogs().openFile(
+        QStringLiteral("Seleccione la lista de precios"),
+        QStringLiteral(
+            "Listas, PDF e imagenes|*.xls;*.xlsx;*.csv;*.pdf;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff|Excel y "
+            "CSV|*.xls;*.xlsx;*.csv|PDF|*.pdf|Imagenes|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff"));
+    if (!ruta.trimmed().isEmpty()) {
+        m.txtArchivo = ruta.trimmed();
+        txtArchivo->setText(m.txtArchivo);
+    }
+}
+
+void FrmAsistenteImportarPrecios::cmdProcesar_Click()
+{
+    m.txtArchivo = txtArchivo->text();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cmdProcesar->setEnabled(false);
+    m.Procesar();
+    cmdProcesar->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    vistaDesdeModelo();
+    refrescarGrilla();
+}
+
+void FrmAsistenteImportarPrecios::cmdSincronizarAhora_Click()
+{
+    m.txtLista = txtLista->text();
+    const bool entregado = m.SincronizarAhora();
+    vistaDesdeModelo();
+    refrescarGrilla();
+    if (entregado)
+        accept();
+}
+
+void FrmAsistenteImportarPrecios::cmdBuscarProveedor_Click()
+{
+    Lib_ClsCons3& consulta = gConsulta();
+    consulta.CampoDevuelto = QStringLiteral("codigo");
+    consulta.ConsultaSearch(QStringLiteral("vt_proveedores"));
+    const QString valor = consulta.ValorDevuelto.toString().trimmed();
+    if (valor.isEmpty())
+        return;
+    m.txtProveedor = valor;
+    ResolverProveedor();
+}
+
+void FrmAsistenteImportarPrecios::ResolverProveedor()
+{
+    m.txtProveedor = txtProveedor->text();
+    m.ResolverProveedor(false);
+    vistaDesdeModelo();
+}
+
+bool FrmAsistenteImportarPrecios::eventFilter(QObject* objeto, QEvent* evento)
+{
+    // The navigation keys show the row reached at once, on release.
+    if (objeto == grdPrecios && evento->type() == QEvent::KeyRelease) {
+        switch (static_cast<QKeyEvent*>(evento)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (!static_cast<QKeyEvent*>(evento)->isAutoRepeat())
+                MostrarFilaEnPanel(grdPrecios->currentRow() + 1, false);
+            break;
+        default:
+            break;
+        }
+    }
+    // Enter on "Uds x Bl" edits the row's units.
+    if (objeto == grdPrecios && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) &&
+            grdPrecios->currentColumn() == GrillaPrecios::UdsXBl && grdPrecios->currentRow() >= 0) {
+            m.EditarUdsXBl(grdPrecios->currentRow() + 1);
+            vistaDesdeModelo();
+            refrescarGrilla();
+            return true;
+        }
+    }
+    if (objeto == txtProveedor) {
+        if (evento->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent*>(evento)->key();
+            if (tecla == Qt::Key_F5) {
+                cmdBuscarProveedor_Click();
+                return true;
+            }
+            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+                ResolverProveedor();
+                return true;
+            }
+        } else if (evento->type() == QEvent::FocusOut) {
+            ResolverProveedor();
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void FrmAsistenteImportarPrecios::keyPressEvent(QKeyEvent* evento)
+{
+    if (evento->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    // Enter belongs to the boxes, never to a default button.
+    if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(evento);
+}
+
+void FrmAsistenteImportarPrecios::cmdAsistenteAdjuntar_Click()
+{
+    cmdAdjuntar_Click();
+    m.txtArchivoAsistente = m.txtArchivo = txtArchivo->text();
+    txtArchivoAsistente->setText(m.txtArchivoAsistente);
+}
+
+void FrmAsistenteImportarPrecios::cmdAsistenteAtras_Click()
+{
+    m.Atras();
+    MostrarPaso();
+}
+
+void FrmAsistenteImportarPrecios::cmdAsistenteCambiarProveedor_Click()
+{
+    if (m.CambiarProveedor()) {
+        vistaDesdeModelo();
+        MostrarPaso();
+    }
+}
+
+void FrmAsistenteImportarPrecios::cmdAsistenteCerrar_Click()
+{
+    fraAsistente->setVisible(false);
+}
+
+void FrmAsistenteImportarPrecios::cmdAsistenteContinuar_Click()
+{
+    m.txtArchivoAsistente = txtArchivoAsistente->text();
+    m.txtLista = txtLista->text();
+    if (m.mPaso == 1) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool sigue = m.ContinuarPaso1();
+        QApplication::restoreOverrideCursor();
+        vistaDesdeModelo();
+        MostrarPaso();
+        (void)sigue;
+    } else if (m.mPaso == 2) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool sigue = m.ContinuarPaso2();
+        QApplication::restoreOverrideCursor();
+        vistaDesdeModelo();
+        if (!sigue)
+            return;
+        MostrarPaso();
+        fraAsistente->setVisible(false);
+        cmdProcesar_Click();
+    }
+}
+
+} // namespace corvina::importassistant

@@ -1,0 +1,129 @@
+#pragma once
+// The price-import assistant's window: the main panel (list, supplier, attached file, the review
+// grid with its filters, the article panel, the status line and the commands) and the wizard
+// overlay laid over it when the window opens (attach, prepare, review). A thin view over
+// AsistenteImportarPrecios; positions follow the design in twips (15 to a pixel).
+
+#include "importassistant/AsistenteImportarPrecios.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPoint>
+#include <array>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTimer;
+
+namespace corvina::importassistant {
+
+class FrmAsistenteImportarPrecios : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmAsistenteImportarPrecios(QWidget* parent = nullptr);
+
+    // The opening, before the modal show: the window's controls start afresh.
+    void InicializarDesdeLista(const QString& nombreLista, const QString& cuentaProveedor,
+                               bool soloModificaciones, const QString& proveedoresAsociados);
+    AsistenteImportarPrecios& modelo() { return m; }
+
+    // --- Commands ------------------------------------------------------------------------------
+    void cmdAdjuntar_Click();
+    void cmdProcesar_Click();
+    void cmdSincronizarAhora_Click();
+    void cmdBuscarProveedor_Click();
+    void cmdAsistenteAdjuntar_Click();
+    void cmdAsistenteAtras_Click();
+    void cmdAsistenteContinuar_Click();
+    void cmdAsistenteCambiarProveedor_Click();
+    void cmdAsistenteCerrar_Click();
+    void AplicarFiltro();
+    void cmdBuscarCandidatos_Click();
+    void cmdElegirArticulo_Click();
+    void grdPrecios_DblClick(int fila, int columna);
+
+    // --- Current row ----------------------------------------------------------------------------
+    // Shows a grid row in the article panel (a hidden row only with `forzar`) and moves the
+    // highlight to the row the panel shows.
+    void MostrarFilaEnPanel(int fila, bool forzar);
+    void ResaltarFilaActual(int fila);
+    void tmrArtPanel_Timer();
+    int mFilaPanel = 0;     // the row the panel shows; 0 when none
+    int mFilaResaltada = 0; // the row that carries the highlight
+    QTimer* tmrArtPanel = nullptr;
+    QLabel* lblArtDescripcion = nullptr;
+
+    // --- Controls ------------------------------------------------------------------------------
+    QLabel* lblLista = nullptr;
+    QLineEdit* txtLista = nullptr;
+    QLabel* lblProveedor = nullptr;
+    QLineEdit* txtProveedor = nullptr;
+    QPushButton* cmdBuscarProveedor = nullptr;
+    QLabel* lblProveedorDetectado = nullptr;
+    QLabel* lblArchivo = nullptr;
+    QLineEdit* txtArchivo = nullptr;
+    QPushButton* cmdAdjuntar = nullptr;
+    QPushButton* cmdProcesar = nullptr;
+    QGroupBox* fraFiltros = nullptr;
+    std::array<QRadioButton*, 4> optFiltro{};
+    QLineEdit* txtFiltro = nullptr;
+    QCheckBox* chkSoloSeleccionados = nullptr;
+    QPushButton* cmdSeleccionarVisibles = nullptr;
+    QPushButton* cmdQuitarSeleccion = nullptr;
+    QPushButton* cmdAltaNuevos = nullptr;
+    QTableWidget* grdPrecios = nullptr;
+    QGroupBox* fraArticulo = nullptr;
+    QListWidget* lstArtListas = nullptr;
+    QLabel* lblArtListas = nullptr;
+    QLabel* lblEstado = nullptr;
+    QCheckBox* chkBloquearAltas = nullptr;
+    QPushButton* cmdBuscarCandidatos = nullptr;
+    QPushButton* cmdElegirArticulo = nullptr;
+    QPushButton* cmdConfirmar = nullptr;
+    QPushButton* cmdSincronizarAhora = nullptr;
+    QPushButton* cmdCerrar = nullptr;
+
+    QFrame* fraAsistente = nullptr;
+    QPushButton* cmdAsistenteCerrar = nullptr;
+    QLabel* lblAsistenteTitulo = nullptr;
+    QLabel* lblAsistenteDetalle = nullptr;
+    QLineEdit* txtArchivoAsistente = nullptr;
+    QPushButton* cmdAsistenteAdjuntar = nullptr;
+    QLabel* lblAsistenteProveedor = nullptr;
+    QPushButton* cmdAsistenteCambiarProveedor = nullptr;
+    QPushButton* cmdAsistenteAtras = nullptr;
+    QPushButton* cmdAsistenteContinuar = nullptr;
+    std::array<QLabel*, 3> lblPaso{};
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    void Form_Load();
+    void Form_Resize();
+    void UbicarAsistente();
+    void MostrarPaso();
+    void vistaDesdeModelo();
+    void refrescarGrilla();
+    void ResolverProveedor();
+
+    AsistenteImportarPrecios m;
+    QHash<QString, QPoint> mPosicionesAsistente; // offsets from the overlay's centre, in twips
+    QSize m_tamanoDisenoAsistente;
+    bool m_cargando = false;
+    bool mResaltando = false;
+    bool mCargandoPanel = false;
+    void CargarPanelArticulo(int fila, bool forzar);
+    void pintarFila(int fila);
+};
+
+} // namespace corvina::importassistant

@@ -1,0 +1,160 @@
+#include "ComparadorGrabador.h"
+#include "LibroPrueba.h"
+
+#include "importassistant/AsistenteImportarPrecios.h"
+#include "importassistant/LectorTitulos.h"
+
+#include "platform/koranet/Regional.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace corvina::test {
+namespace {
+
+using namespace importassistant;
+
+class LectorTitulosTest : public ::testing::Test {
+protected:
+    LibroValores leer(const std::vector<HojaPrueba>& hojas)
+    {
+        const QString ruta = carpeta.filePath(QStringLiteral("libro%1.xlsx").arg(++m_libros));
+        EXPECT_TRUE(escribirLibro(ruta, hojas));
+        LibroValores libro;
+        QString error;
+        EXPECT_TRUE(LeerLibro(ruta, libro, error)) << error.toStdString();
+        return libro;
+    }
+    QTemporaryDir carpeta;
+    Regional::ScopedLocale regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
+    int m_libros = 0;
+};
+
+TEST_F(LectorTitulosTest, TheSheetThatLooksLikeAPriceListIsChosen)
+{
+    const QStringList titulos{"COD ART", "DESCRIPCION", "EAN", "PRECIO", "MARCA", "RUBRO"};
+    // A narrow visible sheet without keywords scores 20 and is taken.
+    EXPECT_EQ(ElegirHoja(leer({{QStringLiteral("Hoja1"), {{"a", "b"}, {"c", "d"}}}})), 0);
+    // Equal scores: the first sheet stays.
+    EXPECT_EQ(
+        ElegirHoja(leer({{QStringLiteral("Uno"), {{"a", "b"}}}, {QStringLiteral("Dos"), {{"c", "d"}}}})), 0);
+    // A hidden sheet wins with its width and its headers (0 + 10 + 10 + 8 + 6 + 6 + 4).
+    const LibroValores libro =
+        leer({{QStringLiteral("Notas"), {{"a", "b"}}},
+              {QStringLiteral("Oculta"), {titulos, {"1", "x", "2", "3", "m", "r"}}, true}});
+    ASSERT_EQ(libro.hojas.size(), 2u);
+    EXPECT_TRUE(libro.hojas[1].oculta);
+    EXPECT_EQ(PuntuarHoja(libro.hojas[1]), 44);
+    EXPECT_EQ(ElegirHoja(libro), 1);
+    // Only hidden, narrow sheets without keywords: none is taken.
+    LibroValores soloOcultas;
+    soloOcultas.hojas.push_back(libro.hojas[0]);
+    soloOcultas.hojas[0].oculta = true;
+    EXPECT_EQ(ElegirHoja(soloOcultas), -1);
+}
+
+TEST_F(LectorTitulosTest, HeaderKeywordsGiveTheColumns)
+{
+    struct Caso {
+        const char* nombre;
+        QStringList titulos;
+        ColumnasHoja esperado; // filaTitulos, codigo, barra, descripcion, precio
+    };
+    const std::vector<Caso> casos{
+        {"net price beats list price",
+         {"Codigo", "Descripcion", "Precio Lista", "Precio Neto"},
+         {1, 1, 0, 2, 4}},
+        {"final price beats both",
+         {"Codigo", "Descripcion", "Precio Lista", "Precio Neto", "Precio Final"},
+         {1, 1, 0, 2, 5}},
+        {"net price right of final does not replace it",
+         {"Codigo", "Descripcion", "Precio Final", "Precio Neto"},
+         {1, 1, 0, 2, 3}},
+        {"abbreviated code and amount", {"Cod.", "Detalle", "Importe"}, {1, 1, 0, 0, 3}},
+        {"barcode is never the code", {"Codigo de barras", "Descripción", "Precio"}, {1, 0, 1, 2, 3}},
+        {"leftmost plain price", {"SKU", "Costo", "Precio"}, {1, 1, 0, 0, 2}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const LibroValores libro = leer({{QStringLiteral("Hoja1"), {c.titulos, {"1", "x", "2", "3", "4"}}}});
+        ColumnasHoja r;
+        ASSERT_TRUE(DetectarColumnas(libro.hojas[0], r));
+        EXPECT_EQ(r.filaTitulos, c.esperado.filaTitulos);
+        EXPECT_EQ(r.codigo, c.esperado.codigo);
+        EXPECT_EQ(r.barra, c.esperado.barra);
+        EXPECT_EQ(r.descripcion, c.esperado.descripcion);
+        EXPECT_EQ(r.precio, c.esperado.precio);
+    }
+}
+
+TEST_F(LectorTitulosTest, HeaderRowIsCountedFromTheUsedRangeAndSoughtIn25Rows)
+{
+    // The used range starts at C4: its first row is row 1 of the values.
+    HojaPrueba desplazada{QStringLiteral("Hoja1"),
+                          {{"Titulo de la lista"}, {}, {"Codigo", "Descripcion", "Precio"}}};
+    desplazada.primeraFila = 3;
+    desplazada.primeraColumna = 2;
+    LibroValores libro = leer({desplazada});
+    ColumnasHoja r;
+    ASSERT_TRUE(DetectarColumnas(libro.hojas[0], r));
+    EXPECT_EQ(r.filaTitulos, 3);
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(TextoCelda(libro.hojas[0], 3, 2), QStringLiteral("Descripcion"));
+
+    std::vector<QStringList> filas(25, QStringList{"relleno"});
+    filas.push_back({"Codigo", "Descripcion", "Precio"});
+    libro = leer({{QStringLiteral("Hoja1"), filas}});
+    EXPECT_FALSE(DetectarColumnas(libro.hojas[0], r));
+}
+
+TEST_F(LectorTitulosTest, ReadingByHeadersHandsEveryPricedRowToTheMatcher)
+{
+    const QString ruta = carpeta.filePath(QStringLiteral("lista.xlsx"));
+    ASSERT_TRUE(escribirLibro(ruta, {{QStringLiteral("Precios"),
+                                      {{"Lista de precios de marzo"},
+                                       {"Cod. Art", "Descripcion", "EAN", "Precio Neto"},
+                                       {"A-1", "Tornillo 3mm", "779001", "12.5"},
+                                       {"A-2", "Tuerca", "", "0"},
+                                       {"A-3", "Arandela", "", "-4"},
+                                       {"", "", "", "99"},
+                                       {"", "", "779002", "$ 1.234,50"},
+                                       {"A-4", "Clavo", "", "consultar"},
+                                       {"A-5", "Bulon", "", "7"}}}}));
+    AsistenteImportarPrecios a;
+    auto grabador = std::make_shared<ComparadorGrabador>();
+    a.comparador = grabador;
+    a.mCuentaProveedor = QStringLiteral("211001"); // no detection
+    a.mDescuentoLista = 10;
+    ASSERT_TRUE(a.LeerPorTitulos(ruta));
+    ASSERT_EQ(grabador->filas.size(), 3u);
+    EXPECT_EQ(grabador->filas[0].codigo, QStringLiteral("A-1"));
+    EXPECT_EQ(grabador->filas[0].barra, QStringLiteral("779001"));
+    EXPECT_EQ(grabador->filas[0].precio.toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(grabador->filas[1].barra, QStringLiteral("779002"));
+    EXPECT_EQ(grabador->filas[1].precio.toString(), QStringLiteral("1234.5"));
+    EXPECT_EQ(grabador->filas[2].codigo, QStringLiteral("A-5"));
+    EXPECT_EQ(a.grdPrecios.Rows(), 4);
+    EXPECT_EQ(a.mDescuentoLista, 0);
+    EXPECT_EQ(a.lblEstado,
+              QStringLiteral("3 precios leidos de la hoja 'Precios'. Revise las coincidencias antes de "
+                             "confirmar."));
+}
+
+TEST_F(LectorTitulosTest, AWorkbookWithoutHeadersIsReportedAndLeavesTheGrid)
+{
+    ScopedScriptedDialogs dialogos;
+    const QString ruta = carpeta.filePath(QStringLiteral("sin_titulos.xlsx"));
+    ASSERT_TRUE(escribirLibro(ruta, {{QStringLiteral("Hoja1"), {{"uno", "dos"}, {"tres", "cuatro"}}}}));
+    AsistenteImportarPrecios a;
+    a.mCuentaProveedor = QStringLiteral("1");
+    a.grdPrecios.setTextMatrix(a.grdPrecios.NuevaFila(), 2, QStringLiteral("anterior"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudieron detectar las columnas"));
+    EXPECT_FALSE(a.LeerPorTitulos(ruta));
+    EXPECT_EQ(a.grdPrecios.TextMatrix(1, 2), QStringLiteral("anterior"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo leer el archivo."));
+    EXPECT_FALSE(a.LeerPorTitulos(carpeta.filePath(QStringLiteral("no_existe.xlsx"))));
+}
+
+} // namespace
+} // namespace corvina::test

@@ -1,0 +1,377 @@
+#include "sync/window/BaseVentana.h"
+
+#include "importassistant/BorradorAsistente.h"
+#include "importassistant/ui/FrmAsistenteImportarPrecios.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "sync/window/ui/FrmSincronizar.h"
+
+#include "platform/ado/Recordset.h"
+#include "platform/sources/SourceDatabase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace corvina::test {
+namespace {
+
+using importassistant::FrmAsistenteImportarPrecios;
+using importassistant::GrillaPrecios;
+using sync::FrmSincronizar;
+
+class AsistenteVentanaTest : public BaseVentanaTest {
+protected:
+    void SetUp() override
+    {
+        BaseVentanaTest::SetUp();
+        ventana = std::make_unique<FrmSincronizar>();
+        ventana->Form_Load();
+        ventana->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        ventana.reset();
+        BaseVentanaTest::TearDown();
+    }
+    static QString texto(const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); }
+    QString leer(const QString& sql)
+    {
+        ado::Recordset rs;
+        if (!rs.open(sql, base.connection())) {
+            ADD_FAILURE() << sql.toStdString();
+            return QString();
+        }
+        return rs.eof() ? QString() : TextoCampo(rs.value(0));
+    }
+    void configuracion(const QString& nombre, const QString& cuenta, int soloModificacion,
+                       const QString& script = QString())
+    {
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, "
+                      "Hoja, SoloModificacion, PreProceso, PreProcesoGeneraArchivo, GeneraListaC) VALUES "
+                      "(%1, 'Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/no/existe.xlsx', 'SELECT * "
+                      "FROM [Hoja1$]', %2, '/no/existe.xlsx', 'Hoja1$', %3, %4, 0, 0)")
+                      .arg(texto(nombre), texto(cuenta))
+                      .arg(soloModificacion)
+                      .arg(texto(script)));
+    }
+    void marcar(const QStringList& nombres)
+    {
+        ventana->CargarLst();
+        for (int i = 0; i < ventana->LvwDiario->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ventana->LvwDiario->topLevelItem(i);
+            item->setCheckState(0, nombres.contains(item->text(0).trimmed()) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    QStringList marcadas() const
+    {
+        QStringList r;
+        for (int i = 0; i < ventana->LvwDiario->topLevelItemCount(); ++i)
+            if (ventana->LvwDiario->topLevelItem(i)->checkState(0) == Qt::Checked)
+                r << ventana->LvwDiario->topLevelItem(i)->text(0);
+        return r;
+    }
+    void banderasLimpias()
+    {
+        EXPECT_FALSE(ventana->mUsarAsistente);
+        EXPECT_FALSE(ventana->mOmitirPreProceso);
+        EXPECT_FALSE(ventana->mSinMensajesOrigen);
+        EXPECT_FALSE(ventana->mSinVerificarOrigen);
+        EXPECT_FALSE(ventana->registro().mSinVerificarOrigen);
+        EXPECT_TRUE(ventana->mListaAsistente.isEmpty());
+        EXPECT_TRUE(ventana->mConexionAsistente.isEmpty());
+        EXPECT_TRUE(ventana->mSentenciaAsistente.isEmpty());
+    }
+    // A draft of one existing article at a new price, handed back under `nombre`.
+    void entregarBorrador(FrmAsistenteImportarPrecios& a, const QString& lista, const QString& nombre)
+    {
+        GrillaPrecios& g = a.modelo().grdPrecios;
+        g.InicializarGrilla();
+        const int f = g.NuevaFila();
+        g.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+        g.setTextMatrix(f, GrillaPrecios::IdArticulo, QStringLiteral("700"));
+        g.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("0012"));
+        g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QStringLiteral("Yerba"));
+        g.setTextMatrix(f, GrillaPrecios::PrecioNuevo, QStringLiteral("100,00"));
+        const QString ruta = importassistant::RutaBorrador(lista);
+        ASSERT_EQ(importassistant::GenerarBorrador(ruta, lista, g, false), 1);
+        ventana->PrepararSincronizacionAsistente(nombre, importassistant::ConexionBorrador(ruta),
+                                                 importassistant::SentenciaBorrador(lista));
+    }
+
+    std::unique_ptr<FrmSincronizar> ventana;
+};
+
+TEST_F(AsistenteVentanaTest, OneTickedListOpensTheAssistantWithItsSupplierAndTwoGiveTheMessage)
+{
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 1);
+    configuracion(QStringLiteral("Lista Norte"), QStringLiteral("211002"), 0);
+    base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', "
+                             "'ProveedoresAsociados_211001', ' 300,, 211001, 300,400')"));
+    int abiertas = 0;
+    importassistant::AsistenteImportarPrecios* visto = nullptr;
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        ++abiertas;
+        visto = &a.modelo();
+        EXPECT_EQ(a.txtLista->text(), QStringLiteral("Lista Sur"));
+        EXPECT_EQ(a.txtProveedor->text(), QStringLiteral("211001"));
+        EXPECT_TRUE(a.fraAsistente->isVisibleTo(&a));
+        EXPECT_FALSE(a.chkBloquearAltas->isEnabled()); // only modifications: the block cannot be lifted
+        if (qEnvironmentVariableIsSet("CORVINA_CAPTURA")) {
+            a.show();
+            a.resize(1100, 640);
+            QApplication::processEvents();
+            a.grab().save(qEnvironmentVariable("CORVINA_CAPTURA") + QStringLiteral("/asistente_paso1.png"));
+            a.cmdAsistenteCerrar_Click();
+            GrillaPrecios& g = a.modelo().grdPrecios;
+            const char* filas[][4] = {{"Yerba mate 1kg", "700", "5,00%", "Codigo proveedor"},
+                                      {"Azucar 1kg", "701", "18,00%", "Codigo de barra"},
+                                      {"Harina 000", "702", "40,00%", "Descripcion exacta"},
+                                      {"Aceite 1,5 LT X 12", "", "0,00%", "Alta a revisar"}};
+            for (const auto& d : filas) {
+                const int f = g.NuevaFila();
+                g.setTextMatrix(f, GrillaPrecios::Aplicar, QLatin1String(d[1]).isEmpty() ? "NO" : "SI");
+                g.setTextMatrix(f, GrillaPrecios::Estado, QLatin1String(d[3]));
+                g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QLatin1String(d[0]));
+                g.setTextMatrix(f, GrillaPrecios::IdArticulo, QLatin1String(d[1]));
+                g.setTextMatrix(f, GrillaPrecios::UdsXBl, QStringLiteral("12"));
+                g.setTextMatrix(f, GrillaPrecios::DiferenciaPct, QLatin1String(d[2]));
+                g.setRowData(f, f == 2 ? 1 : 0);
+            }
+            a.AplicarFiltro();
+            QApplication::processEvents();
+            a.grab().save(qEnvironmentVariable("CORVINA_CAPTURA") + QStringLiteral("/asistente_panel.png"));
+            a.hide();
+        }
+    };
+    marcar({QStringLiteral("Lista Sur")});
+    ventana->cmdAsistenteImportar_Click();
+    ASSERT_EQ(abiertas, 1);
+    EXPECT_EQ(visto->mCuentaProveedor, QStringLiteral("211001"));
+    EXPECT_EQ(visto->mProveedoresAsociados, QStringLiteral("300,400"));
+    EXPECT_TRUE(visto->mBloquearAltas);
+
+    marcar({QStringLiteral("Lista Sur"), QStringLiteral("Lista Norte")});
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("Para usar una configuracion existente, deje marcada una sola "
+                                           "lista.\r\nSi no marca ninguna, el asistente intentara "
+                                           "detectarla."));
+    ventana->cmdAsistenteImportar_Click();
+    EXPECT_EQ(abiertas, 1);
+    EXPECT_EQ(marcadas().size(), 2);
+
+    marcar({});
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        ++abiertas;
+        EXPECT_EQ(a.modelo().txtLista, QStringLiteral("Nueva importacion"));
+        EXPECT_TRUE(a.modelo().mCuentaProveedor.isEmpty());
+        EXPECT_FALSE(a.modelo().mBloquearAltas);
+    };
+    ventana->cmdAsistenteImportar_Click();
+    EXPECT_EQ(abiertas, 2);
+}
+
+TEST_F(AsistenteVentanaTest, AHandedBackListRunsAloneFromTheDraftWithoutItsScript)
+{
+    // The list's script would leave a mark if it ran.
+    const QString marca = carpetaDatos.filePath(QStringLiteral("script_corrio"));
+    const QString script = carpetaDatos.filePath(QStringLiteral("prepara.py"));
+    QFile s(script);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(QStringLiteral("open(%1,'w').write('x')\n").arg(texto(marca)).toUtf8());
+    s.close();
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 0, script);
+    configuracion(QStringLiteral("Otra"), QStringLiteral("211002"), 0);
+    base.exec(
+        QStringLiteral(
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) "
+            "VALUES (%1, 'Yerba', %2, 50, '   1')")
+            .arg(texto(FmtCodigo(QStringLiteral("700"), 25)), texto(FmtCodigo(QStringLiteral("0012"), 25))));
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        entregarBorrador(a, QStringLiteral("Lista Sur"), QStringLiteral("  LISTA sur "));
+    };
+    marcar({QStringLiteral("Otra")});
+    ventana->cmdAsistenteImportar_Click();
+
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '700'")),
+              QStringLiteral("100"));
+    EXPECT_FALSE(QFile::exists(marca)) << "the list's script ran";
+    EXPECT_EQ(leer(QStringLiteral("SELECT Actualizados FROM V_TA_TREVALO WHERE Proveedor = 'Lista Sur'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT FHACTUALIZACION FROM V_TA_TREVALO WHERE Proveedor = 'Otra'")),
+              QString());
+    banderasLimpias();
+}
+
+TEST_F(AsistenteVentanaTest, FlagsClearAlsoWhenTheRunFails)
+{
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 0);
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios&) {
+        // A source that cannot be opened: the run's message is not expected and raises.
+        ventana->PrepararSincronizacionAsistente(
+            QStringLiteral("Lista Sur"),
+            QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/no/existe.xlsx;Extended "
+                           "Properties='Excel 12.0 Xml;HDR=Yes';"),
+            QStringLiteral("SELECT * FROM [Borrador$]"));
+    };
+    marcar({QStringLiteral("Lista Sur")});
+    EXPECT_THROW(ventana->cmdAsistenteImportar_Click(), UnexpectedPrompt);
+    banderasLimpias();
+
+    // A handed-back name that is no list: the message, no run, nothing ticked.
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios&) {
+        ventana->PrepararSincronizacionAsistente(QStringLiteral("Ninguna"), QStringLiteral("x"),
+                                                 QStringLiteral("y"));
+    };
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("No se encontro la configuracion 'Ninguna' para sincronizar."));
+    ventana->cmdAsistenteImportar_Click();
+    EXPECT_TRUE(marcadas().isEmpty());
+    EXPECT_FALSE(ventana->mUsarAsistente);
+}
+
+TEST_F(AsistenteVentanaTest, GridKeysEditUnitsAndToggleMarks)
+{
+    FrmAsistenteImportarPrecios a;
+    a.show();
+    GrillaPrecios& g = a.modelo().grdPrecios;
+    const int f = g.NuevaFila();
+    g.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+    g.setTextMatrix(f, GrillaPrecios::IdArticulo, QStringLiteral("700"));
+    g.setTextMatrix(f, GrillaPrecios::PrecioActual, QStringLiteral("10,00"));
+    g.setTextMatrix(f, GrillaPrecios::PrecioRecibido, QStringLiteral("120,00"));
+    g.setTextMatrix(f, GrillaPrecios::UdsXBl, QStringLiteral("1"));
+    a.cmdAsistenteCerrar_Click();
+    a.AplicarFiltro();
+    a.grdPrecios->setFocus();
+    a.grdPrecios->setCurrentCell(0, GrillaPrecios::UdsXBl);
+    dialogos->expectInput(QStringLiteral("12"), QStringLiteral("Unidades por bulto para:"));
+    QTest::keyClick(a.grdPrecios, Qt::Key_Return);
+    EXPECT_EQ(a.grdPrecios->item(0, GrillaPrecios::UdsXBl)->text(), QStringLiteral("12"));
+    EXPECT_EQ(a.grdPrecios->item(0, GrillaPrecios::PrecioNuevo)->text(), QStringLiteral("10,00"));
+    EXPECT_EQ(a.grdPrecios->item(0, 0)->background().color(), QColor(220, 242, 224)); // 0 %: green
+
+    a.grdPrecios_DblClick(1, GrillaPrecios::Aplicar);
+    EXPECT_EQ(g.TextMatrix(1, GrillaPrecios::Aplicar), QStringLiteral("NO"));
+    EXPECT_FALSE(a.cmdSincronizarAhora->isEnabled());
+    a.grdPrecios_DblClick(1, GrillaPrecios::Aplicar);
+    EXPECT_TRUE(a.cmdSincronizarAhora->isEnabled());
+}
+
+TEST_F(AsistenteVentanaTest, TheRowShownInThePanelIsHighlightedAndFollowsTheCurrentRow)
+{
+    FrmAsistenteImportarPrecios a;
+    a.show();
+    GrillaPrecios& g = a.modelo().grdPrecios;
+    for (const char* pct : {"5,00%", "40,00%", "0,00%"}) {
+        const int f = g.NuevaFila();
+        g.setTextMatrix(f, GrillaPrecios::IdArticulo, QString::number(700 + f));
+        g.setTextMatrix(f, GrillaPrecios::DescripcionKora, QStringLiteral("Articulo %1").arg(f));
+        g.setTextMatrix(f, GrillaPrecios::DiferenciaPct, QLatin1String(pct));
+    }
+    a.AplicarFiltro();
+    const auto fondo = [&](int fila) { return a.grdPrecios->item(fila - 1, 3)->background().color(); };
+    const auto negrita = [&](int fila) { return a.grdPrecios->item(fila - 1, 3)->font().bold(); };
+
+    // While the wizard is on screen the delay loads nothing.
+    a.grdPrecios->setCurrentCell(0, 3);
+    ASSERT_TRUE(a.tmrArtPanel->isActive());
+    EXPECT_EQ(a.tmrArtPanel->interval(), 150);
+    a.tmrArtPanel_Timer();
+    EXPECT_EQ(a.mFilaPanel, 0);
+
+    a.cmdAsistenteCerrar_Click();
+    a.MostrarFilaEnPanel(1, false); // a click
+    EXPECT_EQ(fondo(1), QColor(255, 214, 102));
+    EXPECT_TRUE(negrita(1));
+    EXPECT_EQ(a.lblArtDescripcion->text(), QStringLiteral("701 - Articulo 1"));
+
+    // Another current cell: the panel follows once the delay ends; the old row gets its band back.
+    a.grdPrecios->setCurrentCell(1, 3);
+    EXPECT_EQ(a.mFilaPanel, 1);
+    EXPECT_TRUE(a.tmrArtPanel->isActive());
+    a.tmrArtPanel_Timer();
+    EXPECT_FALSE(a.tmrArtPanel->isActive());
+    EXPECT_EQ(a.mFilaPanel, 2);
+    EXPECT_EQ(fondo(2), QColor(255, 214, 102));
+    EXPECT_EQ(fondo(1), QColor(220, 242, 224));
+    EXPECT_FALSE(negrita(1));
+    EXPECT_EQ(a.grdPrecios->currentRow(), 1); // the user's position stays
+
+    // A refilter repaints the rows and keeps the highlight; a hidden row is not shown.
+    a.modelo().filtroTexto = QStringLiteral("702");
+    a.AplicarFiltro();
+    EXPECT_EQ(fondo(2), QColor(255, 214, 102));
+    a.MostrarFilaEnPanel(3, false);
+    EXPECT_EQ(a.mFilaPanel, 0);
+    EXPECT_EQ(fondo(2), QColor(250, 218, 218));
+    a.MostrarFilaEnPanel(3, true);
+    EXPECT_EQ(a.mFilaPanel, 3);
+}
+
+TEST_F(AsistenteVentanaTest, SincronizarWritesTheDraftCreatesTheListAndTheRunReadsTheMarkedRows)
+{
+    base.exec(QStringLiteral(
+        "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211009', 'Distribuidora "
+        "Oeste', 'PR')"));
+    base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', "
+                             "'TxtDescuento_Distribuidora Oeste', '10')"));
+    for (const auto& [id, codigo] : {std::pair{"700", "0012"}, std::pair{"701", "0013"}})
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
+                           "IDUNIDAD, CUENTAPROVEEDOR) VALUES (%1, 'Articulo %2', %3, 50, '   1', '211009')")
+                .arg(texto(FmtCodigo(QLatin1String(id), 25)), QLatin1String(id),
+                     texto(FmtCodigo(QLatin1String(codigo), 25))));
+    QString borrador;
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        importassistant::AsistenteImportarPrecios& m = a.modelo();
+        a.txtProveedor->setText(QStringLiteral("211009"));
+        m.txtProveedor = QStringLiteral("211009");
+        m.ResolverProveedor(false);
+        m.mDescuentoLista = 10;
+        // Two rows as the matching wrote them: the first marked, the second not.
+        for (const char* codigo : {"0012", "0013"})
+            m.comparador->CompararArticulo(m.grdPrecios, m.contexto(), QLatin1String(codigo), QString(),
+                                           QStringLiteral("Articulo"), Money::fromInt(100), 0);
+        m.grdPrecios.setTextMatrix(2, GrillaPrecios::Aplicar, QStringLiteral("NO"));
+        EXPECT_EQ(m.grdPrecios.TextMatrix(1, GrillaPrecios::PrecioNuevo), QStringLiteral("90,00"));
+        dialogos->expectMessage(AnswerYes, QStringLiteral("Confirma la sincronizacion?"));
+        a.cmdSincronizarAhora_Click();
+        EXPECT_EQ(a.result(), QDialog::Accepted);
+        borrador = importassistant::RutaBorrador(QStringLiteral("Distribuidora Oeste"));
+    };
+    marcar({});
+    ventana->cmdAsistenteImportar_Click();
+
+    ASSERT_TRUE(QFile::exists(borrador));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT Sentencia FROM V_TA_TREVALO WHERE Proveedor = 'Distribuidora Oeste'")),
+        importassistant::SentenciaBorrador(QStringLiteral("Distribuidora Oeste")));
+    sources::SourceDatabase origen;
+    ASSERT_TRUE(origen.openConnectionString(importassistant::ConexionBorrador(borrador)));
+    sources::SourceResult r;
+    ASSERT_TRUE(origen.query(importassistant::SentenciaBorrador(QStringLiteral("Distribuidora Oeste")), &r));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][1].toString(), QStringLiteral("0012")); // stays text
+    EXPECT_DOUBLE_EQ(r.rows[0][4].toDouble(), 100);             // 90 before the list's discount
+    // The run took the list's discount off again: the marked article costs 90, the other one is untouched.
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '700'")),
+              QStringLiteral("90"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '701'")),
+              QStringLiteral("50"));
+    banderasLimpias();
+}
+
+} // namespace
+} // namespace corvina::test
