@@ -23,6 +23,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 
 namespace corvina::sources {
@@ -108,6 +109,14 @@ public:
     void cmdProbar_Click();
     QString probarSentenciaArchivo; // the last statement test's text file
 
+    // --- Special operations: price receptions and family margins -----------------------------
+    // The 100 newest price receptions into LstImportacion (each time the tab comes to the front).
+    void CargarControl();
+    // The price changes of the selected reception in the data-sheet window.
+    void CmdDetalle_Click();
+    // Undoes the selected reception, after the typed word and with the user's task right.
+    void CmdAnular_Click();
+
     bool mSilencioso = false;
     bool mCancelar = false;
     bool mSinMensajesOrigen = false;
@@ -116,7 +125,9 @@ public:
     QTabWidget* SSTab1 = nullptr;
     QTabWidget* SSTab2 = nullptr;
     QTreeWidget* LvwDiario = nullptr;
-    QTreeWidget* lvwRecepciones = nullptr;
+    QListWidget* LstImportacion = nullptr;
+    QPushButton* CmdDetalle = nullptr;
+    QPushButton* CmdAnular = nullptr;
     QToolBar* TBarTareas = nullptr;
     QToolBar* VozuDiv1 = nullptr;
     QCheckBox* ChkTodo = nullptr;
