@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 class QAction;
 class QLineEdit;
 class QListWidget;
+class QGroupBox;
 class QPlainTextEdit;
 
 namespace corvina::sources {
@@ -116,6 +117,11 @@ public:
     void CmdDetalle_Click();
     // Undoes the selected reception, after the typed word and with the user's task right.
     void CmdAnular_Click();
+    // Chooses a family-margin workbook and imports it.
+    void CmdBuscarExcel_Click();
+    void ProcesaExcelFamilias(const QString& ElNombre);
+    // The current family margins as a workbook, opened for review.
+    void CmdGeneraFlia_Click();
 
     bool mSilencioso = false;
     bool mCancelar = false;
@@ -128,6 +134,11 @@ public:
     QListWidget* LstImportacion = nullptr;
     QPushButton* CmdDetalle = nullptr;
     QPushButton* CmdAnular = nullptr;
+    QGroupBox* FrmFamilia = nullptr;
+    QLineEdit* TxtFamilia = nullptr;
+    QPushButton* CmdBuscarExcel = nullptr;
+    QPushButton* CmdGeneraFlia = nullptr;
+    QLabel* LBLMENSAJECFG = nullptr;
     QToolBar* TBarTareas = nullptr;
     QToolBar* VozuDiv1 = nullptr;
     QCheckBox* ChkTodo = nullptr;

@@ -1,16 +1,22 @@
 // The main window's tab of special operations: the list of price receptions, the detail of one's
-// price changes and the undo of one.
+// price changes and the undo of one; the import and export of the family margins.
 
 #include "sync/window/ui/FrmSincronizar.h"
 
 #include "common/Configuracion.h"
+#include "grid/ModExportarExcel.h"
+#include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/AnulacionRecepcion.h"
+#include "pricing/FamiliasPrecios.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,6 +61,55 @@ QWidget* FrmSincronizar::crearPestanaEspeciales()
     col->addLayout(botones);
     connect(CmdDetalle, &QPushButton::clicked, this, [this] { CmdDetalle_Click(); });
     connect(CmdAnular, &QPushButton::clicked, this, [this] { CmdAnular_Click(); });
+
+    FrmFamilia = new QGroupBox(QStringLiteral("Importar Margenes por Familia"), pagina);
+    FrmFamilia->setObjectName(QStringLiteral("FrmFamilia"));
+    auto* marco = new QGridLayout(FrmFamilia);
+    int fila = 0;
+    for (const char* texto :
+         {"Si la forma de trabajo, es utilizando porcentajes fijos de utilidad por Familia, puede crear una "
+          "planilla "
+          "excel, con los margenes deseado por cada clase de precio, para cada familia. segun el siguiente "
+          "formato.",
+          "Columna A, debe contener el codigo de familia, ej 01 ",
+          "Columna B, debe contener la descripcion de la familia o nombre, aunque este dato no es "
+          "obligatorio, debe "
+          "estar la columna igual.",
+          "Columna C, debe contener el porcentaje de utilidad para la lista de precios 1, esta utilidad "
+          "siempre se "
+          "calcula sobre el costo.",
+          "Columna D, debe contener el porcentaje de utilidad para la lista de precios 2, esta utilidad "
+          "siempre se "
+          "calcula sobre el costo.",
+          "Columnas E..hasta la J cada una con el porcentaje sobre la lista 3 a la 8, todas estas son "
+          "opcionales, "
+          "solo en el caso de utilizar todas estas listas puede llenar los porcentajes"}) {
+        auto* etiqueta = new QLabel(QString::fromLatin1(texto), FrmFamilia);
+        etiqueta->setWordWrap(true);
+        marco->addWidget(etiqueta, fila++, 0, 1, 3);
+    }
+    marco->addWidget(
+        new QLabel(
+            QStringLiteral("Puede generar el excel con las familias, haciendo clic en el siguiente boton"),
+            FrmFamilia),
+        fila, 0, 1, 2);
+    CmdGeneraFlia = new QPushButton(QStringLiteral("Generar Excel con Familias"), FrmFamilia);
+    CmdGeneraFlia->setObjectName(QStringLiteral("CmdGeneraFlia"));
+    marco->addWidget(CmdGeneraFlia, fila++, 2);
+    marco->addWidget(new QLabel(QStringLiteral("Seleccione el archivo"), FrmFamilia), fila, 0);
+    TxtFamilia = new QLineEdit(FrmFamilia);
+    TxtFamilia->setObjectName(QStringLiteral("TxtFamilia"));
+    marco->addWidget(TxtFamilia, fila, 1);
+    CmdBuscarExcel = new QPushButton(QStringLiteral("Buscar >>>"), FrmFamilia);
+    CmdBuscarExcel->setObjectName(QStringLiteral("CmdBuscarExcel"));
+    marco->addWidget(CmdBuscarExcel, fila++, 2);
+    LBLMENSAJECFG = new QLabel(QStringLiteral("..."), FrmFamilia);
+    LBLMENSAJECFG->setObjectName(QStringLiteral("LBLMENSAJECFG"));
+    marco->addWidget(LBLMENSAJECFG, fila, 0, 1, 3);
+    marco->setColumnStretch(1, 1);
+    col->addWidget(FrmFamilia);
+    connect(CmdGeneraFlia, &QPushButton::clicked, this, [this] { CmdGeneraFlia_Click(); });
+    connect(CmdBuscarExcel, &QPushButton::clicked, this, [this] { CmdBuscarExcel_Click(); });
     return pagina;
 }
 
@@ -134,6 +189,59 @@ void FrmSincronizar::CmdAnular_Click()
     else
         dialogs().message(QStringLiteral("No se pudo completar la anulacion.") + kCrLf + r.error,
                           MsgStyle::Exclamation, titulo);
+}
+
+void FrmSincronizar::CmdBuscarExcel_Click()
+{
+    const QString ruta =
+        dialogs()
+            .openFile(QStringLiteral("Seleccion del Archivo "), QString(), AppInfo::dataFolder())
+            .trimmed();
+    TxtFamilia->setText(ruta);
+    // A cancelled dialog imports nothing.
+    if (ruta.isEmpty())
+        return;
+    if (dialogs().message(QStringLiteral("Se importaran los datos del archivo ") + ruta,
+                          MsgStyle::YesNo | MsgStyle::Question, QStringLiteral("Atencion")) != AnswerYes)
+        return;
+    ProcesaExcelFamilias(ruta);
+}
+
+void FrmSincronizar::ProcesaExcelFamilias(const QString& ElNombre)
+{
+    std::vector<pricing::FilaFamilia> filas;
+    QString error;
+    if (!pricing::LeerPlanillaFamilias(ElNombre, filas, error)) {
+        LBLMENSAJECFG->setText(QStringLiteral("..."));
+        dialogs().message(error, MsgStyle::Exclamation, QStringLiteral("Atencion"));
+        return;
+    }
+    pricing::ResultadoFamilias r;
+    {
+        CursorEspera espera;
+        r = pricing::ImportarFamilias(filas, [this](const QString& texto) {
+            LBLMENSAJECFG->setText(texto);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    }
+    dialogs().message(pricing::MensajeFamilias(r), MsgStyle::Information, QStringLiteral("Atencion"));
+}
+
+void FrmSincronizar::CmdGeneraFlia_Click()
+{
+    QString error;
+    const QString sql = pricing::PrepararExportacionFamilias(error);
+    if (sql.isEmpty()) {
+        dialogs().message(QStringLiteral("No se pudieron leer las familias.") + kCrLf + error,
+                          MsgStyle::Exclamation, QStringLiteral("Atencion"));
+        return;
+    }
+    const ResultadoExportacion r =
+        ExportarExcelPorRS(sql, true, QStringLiteral("Familias"), QString(), QString(), 0, QString());
+    pricing::TerminarExportacionFamilias();
+    if (!r.escrito && !r.error.isEmpty())
+        dialogs().message(QStringLiteral("No se pudo generar el excel con las familias.") + kCrLf + r.error,
+                          MsgStyle::Exclamation, QStringLiteral("Atencion"));
 }
 
 } // namespace corvina::sync

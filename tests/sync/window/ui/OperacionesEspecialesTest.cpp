@@ -4,12 +4,17 @@
 #include "grid/ui/BxDbGrid.h"
 #include "grid/ui/frmPlanillaDatos.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/sources/SourceDatabase.h"
+#include "platform/system/DesktopOpener.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/SnapshotPrecios.h"
+#include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,6 +24,16 @@ namespace corvina::test {
 namespace {
 
 using sync::FrmSincronizar;
+
+class AbridorRegistrado : public DesktopOpener {
+public:
+    bool open(const QString& ruta) override
+    {
+        abiertos << ruta;
+        return true;
+    }
+    QStringList abiertos;
+};
 
 class OperacionesEspecialesTest : public BaseVentanaTest {
 protected:
@@ -143,6 +158,45 @@ TEST_F(OperacionesEspecialesTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyW
     elegir(1);
     dialogos->expectMessage(AnswerOK, QStringLiteral("no tiene permiso"));
     ventana->CmdAnular->click();
+}
+
+TEST_F(OperacionesEspecialesTest, FamilyMarginsImportFromAWorkbookAndExportAsNumbers)
+{
+    base.exec(
+        QStringLiteral("INSERT INTO v_ta_familias (idfamilia, descripcion) VALUES ('HER', 'Herrajes')"));
+    QTemporaryDir carpeta;
+    const QString ruta = carpeta.filePath(QStringLiteral("margenes.xlsx"));
+    escribirXlsx(ruta, {{QStringLiteral("FAMILIA"), QStringLiteral("DESCRIPCION"), QStringLiteral("C1"),
+                         QStringLiteral("C2")},
+                        {QStringLiteral("HER"), QStringLiteral("Herrajes"), QStringLiteral("12.5"),
+                         QStringLiteral("-5")}});
+    dialogos->expectOpenFile(ruta)
+        .expectMessage(AnswerYes, QStringLiteral("Se importaran los datos del archivo ") + ruta)
+        .expectMessage(AnswerOK, QStringLiteral("Politicas grabadas: 1"));
+    ventana->CmdBuscarExcel->click();
+    EXPECT_EQ(ventana->TxtFamilia->text(), ruta);
+    EXPECT_EQ(ventana->LBLMENSAJECFG->text(), QStringLiteral("Proceso Finalizado"));
+
+    auto abridor = std::make_shared<AbridorRegistrado>();
+    const auto anterior = setDesktopOpener(abridor);
+    ventana->CmdGeneraFlia->click();
+    setDesktopOpener(anterior);
+    ASSERT_EQ(abridor->abiertos.size(), 1);
+    sources::SourceDatabase libro;
+    ASSERT_TRUE(libro.openFile(abridor->abiertos.front(), false));
+    sources::SourceResult hoja;
+    ASSERT_TRUE(libro.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &hoja))
+        << libro.lastError().toStdString();
+    QStringList margenes;
+    for (const auto& fila : hoja.rows)
+        if (!fila.empty() && fila.at(0).toString() == QStringLiteral("HER"))
+            for (std::size_t c = 2; c < fila.size(); ++c)
+                margenes << fila.at(c).toString();
+    EXPECT_EQ(margenes.join(QLatin1Char('|')), QStringLiteral("12.5|-5|0|0|0|0|0|0"));
+
+    ventana->resize(1100, 900);
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_familias.png"));
 }
 
 } // namespace
