@@ -430,7 +430,10 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
     }
     const auto& fila = inicio.rows->rows.front();
     const QDate dia = fila.at(0).toDateTime().date();
-    const QTime hora = QTime::fromString(TextoCampo(fila.at(1)).trimmed(), QStringLiteral("H:mm"));
+    const QString textoHora = TextoCampo(fila.at(1)).trimmed();
+    QTime hora = QTime::fromString(textoHora, QStringLiteral("HH:mm"));
+    if (!hora.isValid())
+        hora = QTime::fromString(textoHora, QStringLiteral("H:mm"));
     if (!dia.isValid() || !hora.isValid()) {
         error =
             QStringLiteral("La sincronizacion ") + num(n) + QStringLiteral(" no tiene fecha y hora validas.");

@@ -198,6 +198,9 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                   "COALESCE(PR.PRECIO7, A.PRECIO7), A.PRECIO8 = COALESCE(PR.PRECIO8, A.PRECIO8) FROM "
                   "V_MA_ARTICULOS A JOIN X ON X.IdArticulo = A.IDARTICULO LEFT JOIN PR ON PR.IDARTICULO = "
                   "A.IDARTICULO LEFT JOIN FW ON FW.IDARTICULO = A.IDARTICULO WHERE X.Grupo = 1"));
+    EXPECT_TRUE(SentenciaContarListasHistorial(7, t0, t1).sqlServer.endsWith(QStringLiteral(
+        "q WHERE r = 1) SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON FW.IDARTICULO = P.IDARTICULO "
+        "AND FW.IDLISTA = P.IDLISTA")));
     const QString listas = SentenciaReconstruirListas(7, QStringLiteral("COSTO"), t0, t1).sqlServer;
     EXPECT_TRUE(listas.startsWith(QStringLiteral(
         ";WITH X AS (SELECT IdArticulo, PrecioProvAnt FROM (SELECT IdArticulo, PrecioProvAnt, ROW_NUMBER() "
