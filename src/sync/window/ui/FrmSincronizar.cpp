@@ -642,37 +642,6 @@ QWidget* FrmSincronizar::crearPestanaGeneral()
     return pagina;
 }
 
-QWidget* FrmSincronizar::crearPestanaEspeciales()
-{
-    auto* pagina = new QWidget;
-    auto* col = new QVBoxLayout(pagina);
-    lvwRecepciones = new QTreeWidget(pagina);
-    auto* recepciones = lvwRecepciones;
-    recepciones->setObjectName(QStringLiteral("lvwRecepciones"));
-    recepciones->setHeaderLabels({QStringLiteral("Nro."), QStringLiteral("Fecha"), QStringLiteral("Hora"),
-                                  QStringLiteral("Usuario"), QStringLiteral("Lista"),
-                                  QStringLiteral("Archivo"), QStringLiteral("Actualizados"),
-                                  QStringLiteral("Leidos"), QStringLiteral("Anulado")});
-    recepciones->setRootIsDecorated(false);
-    recepciones->setAlternatingRowColors(true);
-    recepciones->setColumnWidth(0, 60);
-    recepciones->setColumnWidth(1, 90);
-    recepciones->setColumnWidth(2, 60);
-    recepciones->setColumnWidth(4, 160);
-    recepciones->setColumnWidth(5, 220);
-    col->addWidget(recepciones, 1);
-    auto* botones = new QHBoxLayout;
-    auto* detalle = new QPushButton(QStringLiteral("Ver Detalle de los cambios de precio"), pagina);
-    auto* anular = new QPushButton(QStringLiteral("ANULAR - volver al precio anterior"), pagina);
-    detalle->setEnabled(false);
-    anular->setEnabled(false);
-    botones->addWidget(detalle);
-    botones->addWidget(anular);
-    botones->addStretch(1);
-    col->addLayout(botones);
-    return pagina;
-}
-
 void FrmSincronizar::crearBarraComandos()
 {
     const struct {
@@ -1060,12 +1029,7 @@ void FrmSincronizar::SSTab1_Click(int anterior)
     case 3:
         // The price receptions of the runs (CargarControl).
         panelLista->setVisible(false);
-        lvwRecepciones->clear();
-        for (const QStringList& r : UltimasRecepciones(gDB())) {
-            auto* item = new QTreeWidgetItem(lvwRecepciones, r);
-            for (int c : {0, 6, 7})
-                item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        }
+        CargarControl();
         break;
     default:
         panelLista->setVisible(false);

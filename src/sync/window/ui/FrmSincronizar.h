@@ -24,6 +24,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
 class QLineEdit;
+class QListWidget;
+class QGroupBox;
 class QPlainTextEdit;
 
 namespace corvina::sources {
@@ -113,6 +115,19 @@ public:
     void cmdProbar_Click();
     QString probarSentenciaArchivo; // the last statement test's text file
 
+    // --- Special operations: price receptions and family margins -----------------------------
+    // The 100 newest price receptions into LstImportacion (each time the tab comes to the front).
+    void CargarControl();
+    // The price changes of the selected reception in the data-sheet window.
+    void CmdDetalle_Click();
+    // Undoes the selected reception, after the typed word and with the user's task right.
+    void CmdAnular_Click();
+    // Chooses a family-margin workbook and imports it.
+    void CmdBuscarExcel_Click();
+    void ProcesaExcelFamilias(const QString& ElNombre);
+    // The current family margins as a workbook, opened for review.
+    void CmdGeneraFlia_Click();
+
     bool mSilencioso = false;
     bool mCancelar = false;
     bool mSinMensajesOrigen = false;
@@ -135,7 +150,14 @@ public:
     QTabWidget* SSTab1 = nullptr;
     QTabWidget* SSTab2 = nullptr;
     QTreeWidget* LvwDiario = nullptr;
-    QTreeWidget* lvwRecepciones = nullptr;
+    QListWidget* LstImportacion = nullptr;
+    QPushButton* CmdDetalle = nullptr;
+    QPushButton* CmdAnular = nullptr;
+    QGroupBox* FrmFamilia = nullptr;
+    QLineEdit* TxtFamilia = nullptr;
+    QPushButton* CmdBuscarExcel = nullptr;
+    QPushButton* CmdGeneraFlia = nullptr;
+    QLabel* LBLMENSAJECFG = nullptr;
     QToolBar* TBarTareas = nullptr;
     QToolBar* VozuDiv1 = nullptr;
     QCheckBox* ChkTodo = nullptr;

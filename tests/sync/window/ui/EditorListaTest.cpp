@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -220,8 +221,9 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     QApplication::processEvents();
     ventana->grab().save(QStringLiteral("/tmp/corvina_principal.png"));
     ventana->SSTab1->setCurrentIndex(3);
-    ASSERT_EQ(ventana->lvwRecepciones->topLevelItemCount(), 1);
-    EXPECT_EQ(ventana->lvwRecepciones->topLevelItem(0)->text(4), QStringLiteral("Herramientas Sur"));
+    ASSERT_EQ(ventana->LstImportacion->count(), 1);
+    EXPECT_TRUE(ventana->LstImportacion->item(0)->text().contains(QStringLiteral(" Herramientas Sur / ")))
+        << ventana->LstImportacion->item(0)->text().toStdString();
     QApplication::processEvents();
     ventana->grab().save(QStringLiteral("/tmp/corvina_recepciones.png"));
 

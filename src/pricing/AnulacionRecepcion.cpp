@@ -1,0 +1,579 @@
+#include "pricing/AnulacionRecepcion.h"
+
+#include "common/FechaServidor.h"
+#include "data/DB_Dll.h"
+#include "data/Sesion.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
+#include "pricing/SnapshotPrecios.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+namespace corvina::pricing {
+
+namespace {
+
+const QStringList kColumnasPrecio = {
+    QStringLiteral("COSTO"),   QStringLiteral("PRECIO1"), QStringLiteral("PRECIO2"),
+    QStringLiteral("PRECIO3"), QStringLiteral("PRECIO4"), QStringLiteral("PRECIO5"),
+    QStringLiteral("PRECIO6"), QStringLiteral("PRECIO7"), QStringLiteral("PRECIO8")};
+
+constexpr int kPorGrupo = 40;
+constexpr int kAnchoObservacion = 250;
+
+ado::Connection& conexion()
+{
+    return gDB().gCnn;
+}
+
+bool enSqlite()
+{
+    return conexion().isOpen() && conexion().dialect() == ado::Dialect::SqlServerOnSqlite;
+}
+
+QString num(long n)
+{
+    return QString::number(n);
+}
+
+QString momentoSqlServer(const QDateTime& t)
+{
+    return QLatin1Char('\'') + t.toString(QStringLiteral("yyyyMMdd HH:mm:ss")) + QLatin1Char('\'');
+}
+
+QString momentoSqlite(const QDateTime& t)
+{
+    return QLatin1Char('\'') + ado::canonicalDateTimeText(t) + QLatin1Char('\'');
+}
+
+// The first real error of the list: SQL state class 01 is a server's information, not a failure.
+const ado::Error* primerError(const ado::ErrorList& errores)
+{
+    for (const ado::Error& e : errores)
+        if (!e.sqlState.startsWith(QLatin1String("01")))
+            return &e;
+    return nullptr;
+}
+
+ado::BatchResult ejecutar(const SentenciaDialecto& s, const std::vector<ado::Value>& valores)
+{
+    ado::Connection& cn = conexion();
+    if (enSqlite())
+        return s.sqlite.isEmpty() ? cn.executeBatch(s.sqlServer, valores)
+                                  : cn.executeNative(s.sqlite, valores);
+    return cn.executeBatch(QStringLiteral("SET NOCOUNT ON; ") + s.sqlServer, valores);
+}
+
+// The group source of the snapshot's article rows: numbered by article, 40 to a group.
+QString grupoSnapshot(int n)
+{
+    return QStringLiteral("(SELECT S.*, (ROW_NUMBER() OVER (ORDER BY S.IdArticulo) - 1) / 40 AS Grupo FROM "
+                          "V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+           num(n) + QStringLiteral(" AND S.IdLista = '')");
+}
+
+QString cteArticulos(int n, const QString& t0, const QString& t1, bool sqlite)
+{
+    const QString isnull = sqlite ? QStringLiteral("IFNULL") : QStringLiteral("ISNULL");
+    return (sqlite ? QStringLiteral("WITH") : QStringLiteral(";WITH")) +
+           QStringLiteral(" X AS (SELECT IdArticulo, PrecioProvAnt, PrecioProv, (ROW_NUMBER() OVER (ORDER BY "
+                          "IdArticulo) - 1) / 40 AS Grupo FROM") +
+           QStringLiteral(" (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION BY "
+                          "IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
+           num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1),") +
+           QStringLiteral(
+               " PR AS (SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO ORDER "
+               "BY h.FechaHora DESC, h.Id DESC) AS r FROM V_AV_AzeciosHis h JOIN X ON X.IdArticulo = "
+               "h.IDARTICULO") +
+           QStringLiteral("  WHERE ") + isnull +
+           QStringLiteral("(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora < ") + t0 +
+           QStringLiteral(") q WHERE r = 1),") +
+           QStringLiteral(
+               " FW AS (SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO ORDER "
+               "BY h.FechaHora, h.Id) AS r FROM V_AV_AzeciosHis h JOIN X ON X.IdArticulo = "
+               "h.IDARTICULO") +
+           QStringLiteral("  WHERE ") + isnull +
+           QStringLiteral("(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora >= ") + t0 +
+           QStringLiteral(" AND h.FechaHora < ") + t1 + QStringLiteral(") q WHERE r = 1) ");
+}
+
+QString cteListas(int n, const QString& t0, const QString& t1, bool sqlite)
+{
+    const QString isnull = sqlite ? QStringLiteral("IFNULL") : QStringLiteral("ISNULL");
+    return (sqlite ? QStringLiteral("WITH") : QStringLiteral(";WITH")) +
+           QStringLiteral(
+               " X AS (SELECT IdArticulo, PrecioProvAnt FROM (SELECT IdArticulo, PrecioProvAnt, "
+               "ROW_NUMBER() OVER (PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis "
+               "WHERE Transmision = ") +
+           num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1),") +
+           QStringLiteral(" FW AS (SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO, "
+                          "h.IDLISTA ORDER BY h.FechaHora, h.Id) AS r FROM V_AV_AzeciosHis h JOIN X ON "
+                          "X.IdArticulo = h.IDARTICULO") +
+           QStringLiteral("  WHERE ") + isnull +
+           QStringLiteral("(RTRIM(h.IDLISTA),'') <> '' AND h.FechaHora >= ") + t0 +
+           QStringLiteral(" AND h.FechaHora < ") + t1 + QStringLiteral(") q WHERE r = 1) ");
+}
+
+// The window keeps repainting between groups; no user input is taken while the undo runs.
+void entreGrupos()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool esColumna(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// --- Statement runners ---------------------------------------------------------------------
+
+bool EjecutarSqlAnulacion(const SentenciaDialecto& sentencia, QString& error,
+                          const std::vector<ado::Value>& valores)
+{
+    ado::Connection& cn = conexion();
+    cn.errors().clear();
+    const ado::BatchResult r = ejecutar(sentencia, valores);
+    if (const ado::Error* e = primerError(cn.errors())) {
+        error = e->description;
+        return false;
+    }
+    if (r.failedStatements > 0) {
+        error = QStringLiteral("La base de datos no acepto la sentencia.");
+        return false;
+    }
+    cn.errors().clear();
+    return true;
+}
+
+bool EjecutarSqlAnulacion(const QString& sqlServer, QString& error, const std::vector<ado::Value>& valores)
+{
+    return EjecutarSqlAnulacion(SentenciaDialecto{sqlServer, QString()}, error, valores);
+}
+
+ado::Value ValorEscalarSql(const SentenciaDialecto& consulta)
+{
+    ado::Connection& cn = conexion();
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r = ejecutar(consulta, {});
+    cn.errors().restore(antes);
+    if (!r.rows || r.rows->rows.empty() || r.rows->rows.front().empty())
+        return ado::Value();
+    return r.rows->rows.front().front();
+}
+
+ado::Value ValorEscalarSql(const QString& sqlServer)
+{
+    return ValorEscalarSql(SentenciaDialecto{sqlServer, QString()});
+}
+
+long ValorEntero(const ado::Value& valor)
+{
+    return std::lround(Val(TextoCampo(valor)));
+}
+
+// --- The list of receptions ---------------------------------------------------------------
+
+QStringList CargarControl()
+{
+    QStringList lineas;
+    ado::Recordset rs;
+    gDB().AbrirRecordset(
+        QStringLiteral("SELECT TOP 100 * FROM MV_TRANSMISIONES WHERE tIPO = 'P'  ORDER BY TRANSMISION DESC"),
+        rs);
+    if (!rs.isOpen())
+        return lineas;
+    for (; !rs.eof(); rs.moveNext()) {
+        const ado::Value fecha = rs.value(QStringLiteral("Fecha"));
+        lineas << TextoCampo(rs.value(QStringLiteral("Transmision"))).leftJustified(8, u' ', true) +
+                      QLatin1Char(' ') +
+                      (fecha.isNull() ? QString() : Regional::formatDateTime(fecha.toDateTime())) +
+                      QLatin1Char(' ') + TextoCampo(rs.value(QStringLiteral("Observaciones"))).trimmed() +
+                      QStringLiteral(" / ") + TextoCampo(rs.value(QStringLiteral("UBICACION_ARCHIVO"))) +
+                      QStringLiteral(" / ") + TextoCampo(rs.value(QStringLiteral("RESPONSABLE_RECEPCION")));
+    }
+    gDB().CierraRecordset(rs);
+    return lineas;
+}
+
+int NumeroDeLinea(const QString& linea)
+{
+    return static_cast<int>(std::lround(Val(linea.left(8))));
+}
+
+QString SentenciaDetalle(int numero)
+{
+    return QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision = ") + num(numero) +
+           QStringLiteral(" ORDER BY FechaHora DESC");
+}
+
+// --- Statements ------------------------------------------------------------------------------
+
+QString ColumnaPrecioProveedor(const QString& clasePrecioListaProv)
+{
+    const QString clase = clasePrecioListaProv.trimmed();
+    if (clase.isEmpty() || clase == QLatin1String("0"))
+        return QStringLiteral("COSTO");
+    return QStringLiteral("PRECIO") + clase;
+}
+
+SentenciaDialecto SentenciaRestaurarArticulos(int n, int grupo)
+{
+    static const QString asignaciones =
+        QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, "
+                       "PRECIO3 = S.Precio3, "
+                       "PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, "
+                       "PRECIO8 = S.Precio8, "
+                       "UTILIDAD = S.Utilidad, TASAIVA = S.TasaIVA, DESDETRIGGER = 1");
+    return {QStringLiteral("UPDATE A SET ") + asignaciones + QStringLiteral(" FROM V_MA_ARTICULOS A JOIN ") +
+                grupoSnapshot(n) + QStringLiteral(" S ON S.IdArticulo = A.IDARTICULO WHERE S.Grupo = ") +
+                num(grupo),
+            QStringLiteral("WITH S AS ") + grupoSnapshot(n) +
+                QStringLiteral(" UPDATE V_MA_ARTICULOS AS A SET ") + asignaciones +
+                QStringLiteral(" FROM S WHERE S.IdArticulo = A.IDARTICULO AND S.Grupo = ") + num(grupo)};
+}
+
+SentenciaDialecto SentenciaRestaurarFechaCosto(int n, int grupo)
+{
+    return {
+        QStringLiteral("UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM V_MA_ARTICULOS A "
+                       "JOIN ") +
+            grupoSnapshot(n) + QStringLiteral(" S ON S.IdArticulo = A.IDARTICULO WHERE S.Grupo = ") +
+            num(grupo),
+        QStringLiteral("WITH S AS ") + grupoSnapshot(n) +
+            QStringLiteral(
+                " UPDATE V_MA_ARTICULOS AS A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 "
+                "FROM S WHERE S.IdArticulo = A.IDARTICULO AND S.Grupo = ") +
+            num(grupo)};
+}
+
+SentenciaDialecto SentenciaRestaurarListas(int n)
+{
+    static const QString asignaciones = QStringLiteral(
+        "COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = "
+        "S.Precio4, "
+        "PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
+        "S.Utilidad, DESDETRIGGER = 1");
+    return {
+        QStringLiteral("UPDATE P SET ") + asignaciones +
+            QStringLiteral(" FROM V_MA_PRECIOS P JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo = P.IDARTICULO "
+                           "AND S.IdLista = P.IDLISTA AND S.TipoLista = ISNULL(P.TIPOLISTA,'') WHERE "
+                           "S.Transmision = ") +
+            num(n) + QStringLiteral(" AND S.IdLista <> ''"),
+        QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + asignaciones +
+            QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE S.IdArticulo = P.IDARTICULO AND S.IdLista = "
+                           "P.IDLISTA AND S.TipoLista = IFNULL(P.TIPOLISTA,'') AND S.Transmision = ") +
+            num(n) + QStringLiteral(" AND S.IdLista <> ''")};
+}
+
+SentenciaDialecto SentenciaBorrarPreciosCreados(int n)
+{
+    return {QStringLiteral("DELETE P FROM V_MA_PRECIOS P JOIN V_AV_AzeciosProvHis A ON A.IDARTICULO = "
+                           "P.IDARTICULO WHERE A.Transmision = ") +
+                num(n) + QStringLiteral(" AND A.Tipo = 'A'"),
+            QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN (SELECT A.IDARTICULO FROM "
+                           "V_AV_AzeciosProvHis A WHERE A.Transmision = ") +
+                num(n) + QStringLiteral(" AND A.Tipo = 'A')")};
+}
+
+SentenciaDialecto SentenciaBorrarArticulosCreados(int n)
+{
+    return {QStringLiteral("DELETE B FROM V_MA_ARTICULOS AS B INNER JOIN V_AV_AzeciosProvHis AS A ON "
+                           "A.IDARTICULO = B.IDARTICULO WHERE A.Transmision = ") +
+                num(n) + QStringLiteral(" AND A.Tipo = 'A'"),
+            QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN (SELECT A.IDARTICULO FROM "
+                           "V_AV_AzeciosProvHis A WHERE A.Transmision = ") +
+                num(n) + QStringLiteral(" AND A.Tipo = 'A')")};
+}
+
+SentenciaDialecto SentenciaProximaRecepcion(int n)
+{
+    return {
+        QStringLiteral("SELECT MIN(CAST(CONVERT(VARCHAR(10), Fecha, 112) + ' ' + Hora AS DATETIME)) AS Prox "
+                       "FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION > ") +
+            num(n) + QStringLiteral(" AND ISDATE(CONVERT(VARCHAR(10), Fecha, 112) + ' ' + Hora) = 1"),
+        QStringLiteral("SELECT MIN(datetime(date(Fecha) || ' ' || Hora)) AS Prox FROM MV_TRANSMISIONES WHERE "
+                       "TIPO = 'P' AND TRANSMISION > ") +
+            num(n) + QStringLiteral(" AND datetime(date(Fecha) || ' ' || Hora) IS NOT NULL")};
+}
+
+SentenciaDialecto SentenciaContarArticulosHistorial(int n, const QDateTime& t0, const QDateTime& t1)
+{
+    return {cteArticulos(n, momentoSqlServer(t0), momentoSqlServer(t1), false) +
+                QStringLiteral("SELECT COUNT(*) FROM X"),
+            cteArticulos(n, momentoSqlite(t0), momentoSqlite(t1), true) +
+                QStringLiteral("SELECT COUNT(*) FROM X")};
+}
+
+SentenciaDialecto SentenciaReconstruirArticulos(int n, const QString& columnaProveedor, const QDateTime& t0,
+                                                const QDateTime& t1, int grupo)
+{
+    QString sa;
+    QString saSqlite;
+    for (const QString& c : kColumnasPrecio) {
+        QString valor;
+        if (esColumna(c, columnaProveedor))
+            valor = QStringLiteral("COALESCE(PR.") + c + QStringLiteral(", X.PrecioProvAnt)");
+        else if (c == QLatin1String("COSTO"))
+            valor = QStringLiteral("COALESCE(PR.COSTO, CASE WHEN ABS(FW.COSTO - X.PrecioProv) >= 0.01 THEN "
+                                   "FW.COSTO END, A.COSTO)");
+        else
+            valor = QStringLiteral("COALESCE(PR.") + c + QStringLiteral(", A.") + c + QLatin1Char(')');
+        sa += QStringLiteral(", A.") + c + QStringLiteral(" = ") + valor;
+        saSqlite += QStringLiteral(", ") + c + QStringLiteral(" = ") + valor;
+    }
+    return {
+        cteArticulos(n, momentoSqlServer(t0), momentoSqlServer(t1), false) +
+            QStringLiteral("UPDATE A SET DESDETRIGGER = 1") + sa +
+            QStringLiteral(" FROM V_MA_ARTICULOS A JOIN X ON X.IdArticulo = A.IDARTICULO LEFT JOIN PR ON "
+                           "PR.IDARTICULO = A.IDARTICULO LEFT JOIN FW ON FW.IDARTICULO = A.IDARTICULO") +
+            QStringLiteral(" WHERE X.Grupo = ") + num(grupo),
+        cteArticulos(n, momentoSqlite(t0), momentoSqlite(t1), true) +
+            QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1") + saSqlite +
+            QStringLiteral(" FROM X LEFT JOIN PR ON PR.IDARTICULO = X.IdArticulo LEFT JOIN FW ON "
+                           "FW.IDARTICULO = X.IdArticulo WHERE X.IdArticulo = A.IDARTICULO AND X.Grupo = ") +
+            num(grupo)};
+}
+
+SentenciaDialecto SentenciaContarListasHistorial(int n, const QDateTime& t0, const QDateTime& t1)
+{
+    static const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON "
+                                                 "FW.IDARTICULO = P.IDARTICULO AND FW.IDLISTA = P.IDLISTA");
+    return {cteListas(n, momentoSqlServer(t0), momentoSqlServer(t1), false) + cuenta,
+            cteListas(n, momentoSqlite(t0), momentoSqlite(t1), true) + cuenta};
+}
+
+SentenciaDialecto SentenciaReconstruirListas(int n, const QString& columnaProveedor, const QDateTime& t0,
+                                             const QDateTime& t1)
+{
+    QString sp;
+    QString spSqlite;
+    for (const QString& c : kColumnasPrecio) {
+        if (esColumna(c, columnaProveedor)) {
+            sp += QStringLiteral(", P.") + c + QStringLiteral(" = X.PrecioProvAnt");
+            spSqlite += QStringLiteral(", ") + c + QStringLiteral(" = X.PrecioProvAnt");
+        } else {
+            sp += QStringLiteral(", P.") + c + QStringLiteral(" = ISNULL(FW.") + c + QStringLiteral(", P.") +
+                  c + QLatin1Char(')');
+            spSqlite += QStringLiteral(", ") + c + QStringLiteral(" = IFNULL(FW.") + c +
+                        QStringLiteral(", P.") + c + QLatin1Char(')');
+        }
+    }
+    return {
+        cteListas(n, momentoSqlServer(t0), momentoSqlServer(t1), false) +
+            QStringLiteral("UPDATE P SET DESDETRIGGER = 1") + sp +
+            QStringLiteral(" FROM V_MA_PRECIOS P JOIN FW ON FW.IDARTICULO = P.IDARTICULO AND FW.IDLISTA = "
+                           "P.IDLISTA JOIN X ON X.IdArticulo = P.IDARTICULO"),
+        cteListas(n, momentoSqlite(t0), momentoSqlite(t1), true) +
+            QStringLiteral("UPDATE V_MA_PRECIOS AS P SET DESDETRIGGER = 1") + spSqlite +
+            QStringLiteral(" FROM FW JOIN X ON X.IdArticulo = FW.IDARTICULO WHERE FW.IDARTICULO = "
+                           "P.IDARTICULO AND FW.IDLISTA = P.IDLISTA")};
+}
+
+// --- The undo ------------------------------------------------------------------------------
+
+QString ObservacionRecepcion(int n)
+{
+    return TextoCampo(
+               ValorEscalarSql(
+                   QStringLiteral(
+                       "SELECT OBSERVACIONES FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
+                   num(n)))
+        .trimmed();
+}
+
+bool RecepcionAnulada(const QString& observacion)
+{
+    return observacion.trimmed().left(5).toUpper() == QLatin1String("ANULA");
+}
+
+bool RestaurarDesdeSnapshot(int n, long& articulos, long& filas, QString& error)
+{
+    articulos = ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE "
+                                                           "Transmision = ") +
+                                            num(n) + QStringLiteral(" AND IdLista = ''")));
+    filas = ValorEntero(ValorEscalarSql(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.IDARTICULO = "
+            "S.IdArticulo AND P.IDLISTA = S.IdLista AND ISNULL(P.TIPOLISTA,'') = S.TipoLista WHERE "
+            "S.Transmision = ") +
+        num(n) + QStringLiteral(" AND S.IdLista <> ''")));
+    const long grupos = articulos > 0 ? (articulos - 1) / kPorGrupo : 0;
+    for (long g = 0; g <= grupos; ++g) {
+        if (!EjecutarSqlAnulacion(SentenciaRestaurarArticulos(n, static_cast<int>(g)), error))
+            return false;
+        if (!EjecutarSqlAnulacion(SentenciaRestaurarFechaCosto(n, static_cast<int>(g)), error))
+            return false;
+        entreGrupos();
+    }
+    return EjecutarSqlAnulacion(SentenciaRestaurarListas(n), error);
+}
+
+bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
+                               QString& error)
+{
+    articulos = 0;
+    filas = 0;
+    ado::Connection& cn = conexion();
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult inicio = cn.executeBatch(
+        QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
+        num(n));
+    cn.errors().restore(antes);
+    if (!inicio.rows || inicio.rows->rows.empty()) {
+        error = QStringLiteral("No se encontro la sincronizacion ") + num(n) + QLatin1Char('.');
+        return false;
+    }
+    const auto& fila = inicio.rows->rows.front();
+    const QDate dia = fila.at(0).toDateTime().date();
+    const QString textoHora = TextoCampo(fila.at(1)).trimmed();
+    QTime hora = QTime::fromString(textoHora, QStringLiteral("HH:mm"));
+    if (!hora.isValid())
+        hora = QTime::fromString(textoHora, QStringLiteral("H:mm"));
+    if (!dia.isValid() || !hora.isValid()) {
+        error =
+            QStringLiteral("La sincronizacion ") + num(n) + QStringLiteral(" no tiene fecha y hora validas.");
+        return false;
+    }
+    const QDateTime t0 = QDateTime(dia, hora).addSecs(-60);
+    QDateTime t1 = t0.addSecs(6 * 3600);
+    const ado::Value prox = ValorEscalarSql(SentenciaProximaRecepcion(n));
+    if (!prox.isNull()) {
+        const QDateTime p = prox.toDateTime();
+        if (p.isValid() && p > t0 && p < t1)
+            t1 = p;
+    }
+
+    articulos = ValorEntero(ValorEscalarSql(SentenciaContarArticulosHistorial(n, t0, t1)));
+    const long grupos = articulos > 0 ? (articulos - 1) / kPorGrupo : 0;
+    for (long g = 0; g <= grupos; ++g) {
+        if (!EjecutarSqlAnulacion(
+                SentenciaReconstruirArticulos(n, columnaProveedor, t0, t1, static_cast<int>(g)), error))
+            return false;
+        entreGrupos();
+    }
+
+    filas = ValorEntero(ValorEscalarSql(SentenciaContarListasHistorial(n, t0, t1)));
+    if (filas > 0 && !EjecutarSqlAnulacion(SentenciaReconstruirListas(n, columnaProveedor, t0, t1), error))
+        return false;
+    return true;
+}
+
+namespace {
+
+// The width of the remark column as the database declares it (250 when it cannot tell).
+int anchoObservacion()
+{
+    ado::Connection& cn = conexion();
+    const ado::ErrorList antes = cn.errors();
+    int ancho = kAnchoObservacion;
+    for (const ado::ColumnInfo& c : cn.schemaColumns(QStringLiteral("MV_TRANSMISIONES")))
+        if (c.name.compare(QLatin1String("observaciones"), Qt::CaseInsensitive) == 0 && c.definedSize > 0)
+            ancho = std::min<int>(ancho, static_cast<int>(c.definedSize));
+    cn.errors().restore(antes);
+    return ancho;
+}
+
+} // namespace
+
+ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
+{
+    ResultadoAnulacion r;
+    ado::Connection& cn = conexion();
+    CrearTablaSnapshot();
+    const int ancho = anchoObservacion();
+    const QString marca = (QStringLiteral("ANULA ") + gUsuarioSistema.trimmed() + QLatin1Char(' ') +
+                           Regional::formatDateTime(FechaServidor()))
+                              .left(ancho);
+
+    cn.errors().clear();
+    if (!cn.beginTrans()) {
+        r.error = cn.errors().empty() ? QStringLiteral("No se pudo iniciar la transaccion.")
+                                      : cn.errors().first().description;
+        return r;
+    }
+    const auto fallar = [&](const QString& error) {
+        const ado::ErrorList errores = cn.errors();
+        cn.rollbackTrans();
+        cn.errors().restore(errores);
+        r.ok = false;
+        r.error = error;
+        return r;
+    };
+
+    r.desdeSnapshot =
+        ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE "
+                                                   "Transmision = ") +
+                                    num(n))) > 0;
+    QString error;
+    const bool restaurado = r.desdeSnapshot
+                                ? RestaurarDesdeSnapshot(n, r.articulos, r.filas, error)
+                                : ReconstruirDesdeHistorial(n, columnaProveedor, r.articulos, r.filas, error);
+    if (!restaurado)
+        return fallar(error);
+
+    r.creados = ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(DISTINCT IdArticulo) FROM "
+                                                           "V_AV_AzeciosProvHis WHERE Transmision = ") +
+                                            num(n) + QStringLiteral(" AND Tipo = 'A'")));
+    if (r.creados > 0) {
+        if (!EjecutarSqlAnulacion(SentenciaBorrarPreciosCreados(n), error))
+            return fallar(error);
+        if (!EjecutarSqlAnulacion(SentenciaBorrarArticulosCreados(n), error))
+            return fallar(error);
+    }
+
+    if (!EjecutarSqlAnulacion(
+            QStringLiteral("UPDATE MV_TRANSMISIONES SET OBSERVACIONES = ? where tipo = 'P' and "
+                           "transmision = ") +
+                num(n),
+            error, {ado::Value(marca)}))
+        return fallar(QStringLiteral("No se pudo marcar la sincronizacion como anulada: ") + error);
+
+    cn.errors().clear();
+    if (!cn.commitTrans()) {
+        const QString motivo = cn.errors().empty() ? QStringLiteral("No se pudo confirmar la anulacion.")
+                                                   : cn.errors().first().description;
+        if (cn.transactionLevel() > 0)
+            cn.rollbackTrans();
+        r.error = motivo;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("Sincronizacion ") + num(n) + QStringLiteral(" anulada.") + crlf + crlf +
+           QStringLiteral("Articulos devueltos a su precio anterior: ") + num(r.articulos) + crlf +
+           QStringLiteral("Filas de listas de precios devueltas: ") + num(r.filas) + crlf +
+           QStringLiteral("Articulos dados de alta que se borraron: ") + num(r.creados) + crlf + crlf +
+           (r.desdeSnapshot
+                ? QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")
+                : QStringLiteral("Esta sincronizacion es anterior al respaldo completo: se reconstruyo "
+                                 "desde el historial de precios. Revise algunos articulos."));
+}
+
+bool TieneDerechoAnular(const QString& programa)
+{
+    DB_Dll& db = gDB();
+    ado::Connection& cn = db.gCnn;
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r = cn.executeBatch(
+        QStringLiteral("SELECT TA_TAREAS.USUARIO FROM TA_TAREAS INNER JOIN TA_MENU ON TA_TAREAS.TAREA = "
+                       "TA_MENU.Clave WHERE TA_TAREAS.USUARIO = ? AND TA_MENU.Proceso LIKE ?"),
+        {ado::Value(gUsuarioSistema.trimmed()), ado::Value(QLatin1Char('%') + programa + QLatin1Char('%'))});
+    cn.errors().restore(antes);
+    if (r.rows && !r.rows->rows.empty())
+        return true;
+    // The family's owner login (the database's own name) holds every right.
+    return !db.gUsuario.trimmed().isEmpty() &&
+           db.gUsuario.trimmed().compare(db.gDBName.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace corvina::pricing

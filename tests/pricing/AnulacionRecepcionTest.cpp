@@ -1,0 +1,408 @@
+#include "pricing/AnulacionRecepcion.h"
+#include "pricing/SnapshotPrecios.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "data/Sesion.h"
+#include "support/ForwardingBackend.h"
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::pricing;
+
+// The real SQLite backend; it records the statements it is given, fails those that hold a chosen
+// text, and adds the chosen entries to the errors list of others.
+class BackendVigilado : public ForwardingBackend {
+public:
+    BackendVigilado() : ForwardingBackend(ado::makeSqliteBackend()) {}
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        sentencias << sql;
+        if (!fallarCon.isEmpty() && sql.contains(fallarCon)) {
+            errors.add(ado::Error{-2147217900, QStringLiteral("42000"), 50000,
+                                  QStringLiteral("falla inyectada"), QStringLiteral("prueba")});
+            ado::BatchResult fallo;
+            fallo.failedStatements = 1;
+            return fallo;
+        }
+        ado::BatchResult r = ForwardingBackend::execute(sql, params, timeout, errors);
+        if (!avisarCon.isEmpty() && sql.contains(avisarCon))
+            for (const ado::Error& e : avisos)
+                errors.add(e);
+        return r;
+    }
+    int contar(const QString& texto) const
+    {
+        return static_cast<int>(std::count_if(sentencias.begin(), sentencias.end(),
+                                              [&](const QString& s) { return s.contains(texto); }));
+    }
+    QStringList sentencias;
+    QString fallarCon;
+    QString avisarCon;
+    std::vector<ado::Error> avisos;
+};
+
+class AnulacionRecepcionTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        gUsuarioSistema = QStringLiteral("ana");
+        auto vigilado = std::make_unique<BackendVigilado>();
+        backend = vigilado.get();
+        gDB().SinMensajes = true;
+        gDB().gCnn.setBackend(std::move(vigilado));
+        gDB().OpenServerADODB(false, 3, base.connectionString());
+        ASSERT_TRUE(gDB().gOpenFlag);
+        CrearTablaSnapshot();
+    }
+    void TearDown() override
+    {
+        gDB().gCnn.setBackend(nullptr);
+        BaseFamiliaTest::TearDown();
+    }
+
+    static QString id(int n) { return FmtCodigo(QString::number(n), 25); }
+    void articulo(int n, int costo, int precio1)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, PRECIO1, UTILIDAD, "
+                           "FHULTIMOCOSTO) VALUES ('%1', 'art %2', %3, %4, 30, '2026-01-01 00:00:00')")
+                .arg(id(n))
+                .arg(n)
+                .arg(costo)
+                .arg(precio1));
+    }
+    void filaLista(int n, const char* lista, const char* tipo, int costo)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                           "('%1', '%2', %3, %4, %4)")
+                .arg(id(n), QString::fromLatin1(lista),
+                     tipo ? QStringLiteral("'%1'").arg(QString::fromLatin1(tipo)) : QStringLiteral("NULL"))
+                .arg(costo));
+    }
+    void recepcion(int n, const QString& fecha, const QString& hora,
+                   const QString& obs = QStringLiteral("Lista"))
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
+                           "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', %1, '%2', '%3', %4, "
+                           "'ana', '/datos/l.xlsx')")
+                .arg(n)
+                .arg(fecha, hora, texto(obs)));
+    }
+    void historialProv(int n, char tipo, int articulo, int ant, int nuevo)
+    {
+        base.exec(QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                                 "PrecioProvAnt, Transmision) VALUES ('%1', GETDATE(), '%2', %3, %4, %5)")
+                      .arg(QLatin1Char(tipo))
+                      .arg(id(articulo))
+                      .arg(nuevo)
+                      .arg(ant)
+                      .arg(n));
+    }
+    // A reception 5 of a run: 85 articles copied and changed (one with two list rows), one created.
+    void corridaConSnapshot()
+    {
+        recepcion(5, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+        for (int i = 1; i <= 85; ++i)
+            articulo(i, 100 + i, 200 + i);
+        filaLista(1, "  10", "C", 101);
+        filaLista(1, "  11", nullptr, 101);
+        for (int i = 1; i <= 85; ++i)
+            EXPECT_EQ(GuardarSnapshotArticulo(5, id(i)), QString());
+        base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1000, PRECIO1 = 7, UTILIDAD = 5, "
+                                 "FHULTIMOCOSTO = '2026-03-10 10:00:00'"));
+        base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = 999, PRECIO1 = 999"));
+        articulo(900, 50, 60);
+        filaLista(900, "  10", "C", 50);
+        historialProv(5, 'A', 900, 0, 50);
+        historialProv(5, 'M', 1, 101, 1101);
+    }
+    void comprobarSinCambios()
+    {
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("COSTO > 1000")), 85);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("COSTO = 999")), 2);
+        EXPECT_EQ(
+            base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
+            1);
+        EXPECT_EQ(
+            base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))), 1);
+        EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = 5")),
+                  QStringLiteral("Lista"));
+    }
+
+    BackendVigilado* backend = nullptr;
+};
+
+TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
+{
+    EXPECT_EQ(SentenciaRestaurarFechaCosto(7, 2).sqlServer,
+              QStringLiteral(
+                  "UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM V_MA_ARTICULOS A "
+                  "JOIN (SELECT S.*, (ROW_NUMBER() OVER (ORDER BY S.IdArticulo) - 1) / 40 AS Grupo FROM "
+                  "V_AV_AzeciosSnapshot S WHERE S.Transmision = 7 AND S.IdLista = '') S ON S.IdArticulo = "
+                  "A.IDARTICULO WHERE S.Grupo = 2"));
+    EXPECT_EQ(SentenciaRestaurarListas(7).sqlServer,
+              QStringLiteral(
+                  "UPDATE P SET COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = "
+                  "S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = "
+                  "S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, DESDETRIGGER = 1 FROM "
+                  "V_MA_PRECIOS P JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo = P.IDARTICULO AND S.IdLista "
+                  "= P.IDLISTA AND S.TipoLista = ISNULL(P.TIPOLISTA,'') WHERE S.Transmision = 7 AND "
+                  "S.IdLista <> ''"));
+    EXPECT_TRUE(SentenciaRestaurarArticulos(7, 0).sqlServer.startsWith(
+        QStringLiteral("UPDATE A SET COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1,")));
+    EXPECT_EQ(SentenciaBorrarPreciosCreados(7).sqlServer,
+              QStringLiteral("DELETE P FROM V_MA_PRECIOS P JOIN V_AV_AzeciosProvHis A ON A.IDARTICULO = "
+                             "P.IDARTICULO WHERE A.Transmision = 7 AND A.Tipo = 'A'"));
+    EXPECT_EQ(SentenciaBorrarArticulosCreados(7).sqlServer,
+              QStringLiteral("DELETE B FROM V_MA_ARTICULOS AS B INNER JOIN V_AV_AzeciosProvHis AS A ON "
+                             "A.IDARTICULO = B.IDARTICULO WHERE A.Transmision = 7 AND A.Tipo = 'A'"));
+    EXPECT_EQ(
+        SentenciaProximaRecepcion(7).sqlServer,
+        QStringLiteral("SELECT MIN(CAST(CONVERT(VARCHAR(10), Fecha, 112) + ' ' + Hora AS DATETIME)) AS Prox "
+                       "FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION > 7 AND "
+                       "ISDATE(CONVERT(VARCHAR(10), Fecha, 112) + ' ' + Hora) = 1"));
+
+    const QDateTime t0(QDate(2026, 3, 10), QTime(9, 59));
+    const QDateTime t1(QDate(2026, 3, 10), QTime(12, 0));
+    const QString cte = QStringLiteral(
+        ";WITH X AS (SELECT IdArticulo, PrecioProvAnt, PrecioProv, (ROW_NUMBER() OVER (ORDER BY IdArticulo) "
+        "- 1) / "
+        "40 AS Grupo FROM (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION BY "
+        "IdArticulo "
+        "ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 AND Tipo = 'M') z WHERE r = 1), PR "
+        "AS "
+        "(SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO ORDER BY h.FechaHora DESC, "
+        "h.Id "
+        "DESC) AS r FROM V_AV_AzeciosHis h JOIN X ON X.IdArticulo = h.IDARTICULO  WHERE "
+        "ISNULL(RTRIM(h.IDLISTA),'') "
+        "= '' AND h.FechaHora < '20260310 09:59:00') q WHERE r = 1), FW AS (SELECT * FROM (SELECT h.*, "
+        "ROW_NUMBER() "
+        "OVER (PARTITION BY h.IDARTICULO ORDER BY h.FechaHora, h.Id) AS r FROM V_AV_AzeciosHis h JOIN X ON "
+        "X.IdArticulo = h.IDARTICULO  WHERE ISNULL(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora >= '20260310 "
+        "09:59:00' AND h.FechaHora < '20260310 12:00:00') q WHERE r = 1) ");
+    EXPECT_EQ(SentenciaContarArticulosHistorial(7, t0, t1).sqlServer,
+              cte + QStringLiteral("SELECT COUNT(*) FROM X"));
+    EXPECT_EQ(
+        SentenciaReconstruirArticulos(7, QStringLiteral("precio1"), t0, t1, 1).sqlServer,
+        cte + QStringLiteral(
+                  "UPDATE A SET DESDETRIGGER = 1, A.COSTO = COALESCE(PR.COSTO, CASE WHEN ABS(FW.COSTO - "
+                  "X.PrecioProv) >= 0.01 THEN FW.COSTO END, A.COSTO), A.PRECIO1 = COALESCE(PR.PRECIO1, "
+                  "X.PrecioProvAnt), A.PRECIO2 = COALESCE(PR.PRECIO2, A.PRECIO2), A.PRECIO3 = "
+                  "COALESCE(PR.PRECIO3, A.PRECIO3), A.PRECIO4 = COALESCE(PR.PRECIO4, A.PRECIO4), A.PRECIO5 = "
+                  "COALESCE(PR.PRECIO5, A.PRECIO5), A.PRECIO6 = COALESCE(PR.PRECIO6, A.PRECIO6), A.PRECIO7 = "
+                  "COALESCE(PR.PRECIO7, A.PRECIO7), A.PRECIO8 = COALESCE(PR.PRECIO8, A.PRECIO8) FROM "
+                  "V_MA_ARTICULOS A JOIN X ON X.IdArticulo = A.IDARTICULO LEFT JOIN PR ON PR.IDARTICULO = "
+                  "A.IDARTICULO LEFT JOIN FW ON FW.IDARTICULO = A.IDARTICULO WHERE X.Grupo = 1"));
+    EXPECT_TRUE(SentenciaContarListasHistorial(7, t0, t1).sqlServer.endsWith(QStringLiteral(
+        "q WHERE r = 1) SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON FW.IDARTICULO = P.IDARTICULO "
+        "AND FW.IDLISTA = P.IDLISTA")));
+    const QString listas = SentenciaReconstruirListas(7, QStringLiteral("COSTO"), t0, t1).sqlServer;
+    EXPECT_TRUE(listas.startsWith(QStringLiteral(
+        ";WITH X AS (SELECT IdArticulo, PrecioProvAnt FROM (SELECT IdArticulo, PrecioProvAnt, ROW_NUMBER() "
+        "OVER "
+        "(PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 AND Tipo "
+        "= 'M') "
+        "z WHERE r = 1), FW AS (SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO, "
+        "h.IDLISTA "
+        "ORDER BY h.FechaHora, h.Id) AS r FROM V_AV_AzeciosHis h JOIN X ON X.IdArticulo = h.IDARTICULO  "
+        "WHERE "
+        "ISNULL(RTRIM(h.IDLISTA),'') <> '' AND h.FechaHora >= '20260310 09:59:00' AND h.FechaHora < "
+        "'20260310 "
+        "12:00:00') q WHERE r = 1) UPDATE P SET DESDETRIGGER = 1, P.COSTO = X.PrecioProvAnt, P.PRECIO1 = "
+        "ISNULL(FW.PRECIO1, P.PRECIO1),")))
+        << listas.toStdString();
+    EXPECT_TRUE(
+        listas.endsWith(QStringLiteral(" FROM V_MA_PRECIOS P JOIN FW ON FW.IDARTICULO = P.IDARTICULO AND "
+                                       "FW.IDLISTA = P.IDLISTA JOIN X ON X.IdArticulo = P.IDARTICULO")));
+
+    const struct {
+        const char* clase;
+        const char* columna;
+    } clases[] = {{"", "COSTO"}, {" 0 ", "COSTO"}, {"3", "PRECIO3"}, {" 1", "PRECIO1"}};
+    for (const auto& c : clases)
+        EXPECT_EQ(ColumnaPrecioProveedor(QString::fromLatin1(c.clase)), QString::fromLatin1(c.columna))
+            << c.clase;
+    EXPECT_EQ(NumeroDeLinea(QStringLiteral("12      13/12/2026 Lista / a / b")), 12);
+    EXPECT_EQ(NumeroDeLinea(QString()), 0);
+}
+
+TEST_F(AnulacionRecepcionTest, SnapshotUndoRestoresExactlyInGroupsDeletesCreatedArticlesAndMarksTheReception)
+{
+    corridaConSnapshot();
+    // A user name longer than the remark column: the mark is cut to the column, never refused.
+    gUsuarioSistema = QStringLiteral("usuario").repeated(40);
+    backend->sentencias.clear();
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.desdeSnapshot);
+    EXPECT_EQ(r.articulos, 85);
+    EXPECT_EQ(r.filas, 2);
+    EXPECT_EQ(r.creados, 1);
+    EXPECT_EQ(backend->contar(QStringLiteral("SET FHULTIMOCOSTO")), 3) << "groups 0, 1 and 2";
+
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_ARTICULOS"),
+                   QStringLiteral("COSTO > 100 AND COSTO <= 185 AND PRECIO1 > 200 AND PRECIO1 <= 285 AND "
+                                  "UTILIDAD = 30 AND DESDETRIGGER = 1 AND FHULTIMOCOSTO = '2026-01-01 "
+                                  "00:00:00'")),
+        85);
+    for (int i : {1, 40, 41, 85}) {
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(i))),
+                  QString::number(100 + i));
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(i))),
+            QString::number(200 + i));
+    }
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("COSTO = 101 AND PRECIO1 = 101")), 2);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
+              0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
+              0);
+    const QString marca =
+        leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = 5"));
+    EXPECT_TRUE(marca.startsWith(QStringLiteral("ANULA usuariousuario"))) << marca.toStdString();
+    EXPECT_EQ(marca.size(), 250);
+    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(5)));
+    EXPECT_TRUE(MensajeAnulacion(5, r).endsWith(QStringLiteral(
+        "Articulos dados de alta que se borraron: 1\r\n\r\nSe volvio exactamente a los valores "
+        "previos a la sincronizacion.")));
+    // The snapshot and the histories stay.
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("Transmision = 5")), 87);
+}
+
+TEST_F(AnulacionRecepcionTest, AFailureAnywhereInTheUndoLeavesNothingChanged)
+{
+    corridaConSnapshot();
+    for (const char* falla :
+         {"DELETE FROM V_MA_ARTICULOS", "UPDATE MV_TRANSMISIONES", "UPDATE V_MA_PRECIOS"}) {
+        backend->fallarCon = QString::fromLatin1(falla);
+        const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+        EXPECT_FALSE(r.ok) << falla;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("falla inyectada"))) << r.error.toStdString();
+        comprobarSinCambios();
+    }
+    backend->fallarCon.clear();
+    EXPECT_TRUE(AnularRecepcion(5, QStringLiteral("COSTO")).ok);
+}
+
+TEST_F(AnulacionRecepcionTest, RunnersTakeOnlyClassZeroOneAsInformation)
+{
+    QString error;
+    backend->avisarCon = QStringLiteral("SELECT 1");
+    backend->avisos = {ado::Error{0, QStringLiteral("01000"), 0, QStringLiteral("aviso del servidor"), {}}};
+    EXPECT_TRUE(EjecutarSqlAnulacion(QStringLiteral("SELECT 1"), error)) << error.toStdString();
+    EXPECT_TRUE(gDB().gCnn.errors().empty());
+
+    // A time-out has no native error, and is still a failure.
+    backend->avisos = {
+        ado::Error{0, QStringLiteral("01000"), 0, QStringLiteral("aviso del servidor"), {}},
+        ado::Error{0, QStringLiteral("HYT00"), 0, QStringLiteral("Query timeout expired"), {}}};
+    EXPECT_FALSE(EjecutarSqlAnulacion(QStringLiteral("SELECT 1"), error));
+    EXPECT_EQ(error, QStringLiteral("Query timeout expired"));
+
+    backend->avisarCon.clear();
+    EXPECT_FALSE(EjecutarSqlAnulacion(QStringLiteral("UPDATE NO_EXISTE SET A = 1"), error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(ValorEscalarSql(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE 1 = 0")).isNull());
+    EXPECT_EQ(ValorEntero(ValorEscalarSql(QStringLiteral("SELECT X FROM NO_EXISTE"))), 0);
+}
+
+TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndTheCentRule)
+{
+    // Reception 3 at 10:00 without snapshot rows; the next one two hours later closes the window.
+    recepcion(3, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    recepcion(4, QStringLiteral("2026-03-10"), QStringLiteral("12:00"));
+    const auto historial = [&](int art, const char* lista, const char* momento, int costo, int precio1) {
+        base.exec(
+            QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1, "
+                           "PRECIO2) VALUES ('%1', %2, '%3', %4, %5, 77)")
+                .arg(id(art),
+                     lista ? QStringLiteral("'%1'").arg(QString::fromLatin1(lista)) : QStringLiteral("NULL"),
+                     QString::fromLatin1(momento))
+                .arg(costo)
+                .arg(precio1));
+    };
+    for (int i = 1; i <= 85; ++i) {
+        articulo(i, 500, 600);
+        historialProv(3, 'M', i, 40, 50);
+    }
+    historialProv(3, 'M', 1, 45, 55); // a second change of the same article: the first counts
+    historialProv(3, 'A', 900, 0, 10);
+    // Article 1: a row before the window gives every price back.
+    historial(1, nullptr, "2026-03-09 08:00:00", 41, 61);
+    // Article 2: only a row inside the window whose cost differs from the new supplier price.
+    historial(2, nullptr, "2026-03-10 10:00:00", 48, 62);
+    // Article 3: inside the window, the cost equals the new supplier price: the cost stays.
+    historial(3, nullptr, "2026-03-10 10:00:00", 50, 63);
+    // Article 4: only a row after the next reception started: nothing of it is taken.
+    historial(4, nullptr, "2026-03-10 12:30:00", 44, 64);
+    // A price-list row of article 5 with a history row in the window.
+    filaLista(5, "  10", "C", 500);
+    historial(5, "  10", "2026-03-10 10:05:00", 33, 66);
+
+    const ResultadoAnulacion r = AnularRecepcion(3, QStringLiteral("PRECIO1"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(r.desdeSnapshot);
+    EXPECT_EQ(r.articulos, 85);
+    EXPECT_EQ(r.filas, 1);
+    EXPECT_EQ(backend->contar(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1")), 3);
+    const auto precios = [&](int art) {
+        QStringList v;
+        for (const char* c : {"COSTO", "PRECIO1", "PRECIO2"})
+            v << leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%2'")
+                          .arg(QString::fromLatin1(c), id(art)));
+        return v.join(QLatin1Char('/'));
+    };
+    EXPECT_EQ(precios(1), QStringLiteral("41/61/77"));
+    EXPECT_EQ(precios(2), QStringLiteral("48/40/0"));
+    EXPECT_EQ(precios(3), QStringLiteral("500/40/0"));
+    EXPECT_EQ(precios(4), QStringLiteral("500/40/0"));
+    EXPECT_EQ(precios(85), QStringLiteral("500/40/0"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(id(5))),
+              QStringLiteral("33"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(id(5))),
+              QStringLiteral("40"));
+    EXPECT_TRUE(MensajeAnulacion(3, r).endsWith(QStringLiteral("Revise algunos articulos.")));
+
+    // With the supplier price in COSTO, the cost is the supplier price before the change.
+    base.exec(QStringLiteral("UPDATE MV_TRANSMISIONES SET observaciones = 'Lista' WHERE Transmision = 3"));
+    ASSERT_TRUE(AnularRecepcion(3, QStringLiteral("COSTO")).ok);
+    EXPECT_EQ(precios(2), QStringLiteral("40/40/0"));
+    EXPECT_EQ(precios(1), QStringLiteral("41/61/77"));
+
+    QString error;
+    long a = 0;
+    long f = 0;
+    EXPECT_FALSE(ReconstruirDesdeHistorial(17, QStringLiteral("COSTO"), a, f, error));
+    EXPECT_EQ(error, QStringLiteral("No se encontro la sincronizacion 17."));
+}
+
+TEST_F(AnulacionRecepcionTest, ListShowsTheNewestPriceReceptionsWithTheirNumberFirst)
+{
+    recepcion(1, QStringLiteral("2026-03-10"), QStringLiteral("10:00"), QStringLiteral("Ferreteria"));
+    recepcion(2, QStringLiteral("2026-03-11"), QStringLiteral("11:00"), QStringLiteral("  Pinturas  "));
+    base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision) VALUES ('X', 9)"));
+    const QStringList lineas = CargarControl();
+    ASSERT_EQ(lineas.size(), 2);
+    EXPECT_EQ(lineas.at(0), QStringLiteral("2        11/03/2026 Pinturas / /datos/l.xlsx / ana"));
+    EXPECT_EQ(NumeroDeLinea(lineas.at(1)), 1);
+    EXPECT_EQ(
+        SentenciaDetalle(2),
+        QStringLiteral("SELECT * FROM Vt_CambiosPreciosProv WHERE Transmision = 2 ORDER BY FechaHora DESC"));
+
+    EXPECT_FALSE(TieneDerechoAnular());
+    base.exec(QStringLiteral("INSERT INTO TA_MENU (Menu, Clave, Proceso, Nombre) VALUES ('M', 'D0101', "
+                             "'Corvina;Otro', 'Precios')"));
+    base.exec(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('ana', 'D0101')"));
+    EXPECT_TRUE(TieneDerechoAnular());
+    gUsuarioSistema = QStringLiteral("luis");
+    EXPECT_FALSE(TieneDerechoAnular());
+}
+
+} // namespace
+} // namespace corvina::test

@@ -1,0 +1,170 @@
+#include "pricing/FamiliasPrecios.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "data/Sesion.h"
+#include "support/ForwardingBackend.h"
+#include "sync/run/PlanillaPrueba.h"
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::pricing;
+
+// The real SQLite backend; the policy insert fails while `fallar` is set.
+class BackendPoliticas : public ForwardingBackend {
+public:
+    BackendPoliticas() : ForwardingBackend(ado::makeSqliteBackend()) {}
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        if (fallar && sql.contains(QLatin1String("INSERT INTO V_TA_POLITICAPRECIOS"), Qt::CaseInsensitive)) {
+            errors.add(ado::Error{-2147217900, QStringLiteral("23000"), 2627,
+                                  QStringLiteral("clave duplicada"), QStringLiteral("prueba")});
+            ado::BatchResult fallo;
+            fallo.failedStatements = 1;
+            return fallo;
+        }
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    bool fallar = false;
+};
+
+class FamiliasPreciosTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        gUsuarioSistema = QStringLiteral("ana");
+        auto b = std::make_unique<BackendPoliticas>();
+        backend = b.get();
+        gDB().SinMensajes = true;
+        gDB().gCnn.setBackend(std::move(b));
+        gDB().OpenServerADODB(false, 3, base.connectionString());
+        ASSERT_TRUE(gDB().gOpenFlag);
+        for (const char* f : {"F01", "F02", "F03"})
+            base.exec(
+                QStringLiteral("INSERT INTO v_ta_familias (idfamilia, descripcion) VALUES ('%1', 'Familia')")
+                    .arg(QString::fromLatin1(f)));
+        for (int i = 1; i <= 3; ++i)
+            base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDFAMILIA) VALUES "
+                                     "('%1', 'a', '%2')")
+                          .arg(FmtCodigo(QString::number(i), 25),
+                               i == 3 ? QStringLiteral("F02") : QStringLiteral("F01")));
+    }
+    void TearDown() override
+    {
+        gDB().gCnn.setBackend(nullptr);
+        BaseFamiliaTest::TearDown();
+    }
+    ResultadoFamilias importar(const std::vector<QStringList>& filas)
+    {
+        const QString ruta = carpeta.filePath(QStringLiteral("familias.xlsx"));
+        QFile::remove(ruta);
+        escribirXlsx(ruta, filas);
+        std::vector<FilaFamilia> leidas;
+        QString error;
+        EXPECT_TRUE(LeerPlanillaFamilias(ruta, leidas, error)) << error.toStdString();
+        return ImportarFamilias(leidas, [this](const QString& t) { progreso << t; });
+    }
+    QString politica(const char* familia)
+    {
+        return leer(QStringLiteral("SELECT idPolitica FROM v_ta_familias WHERE idfamilia = '%1'")
+                        .arg(QString::fromLatin1(familia)));
+    }
+    QString formula(const QString& codigo, const char* columna)
+    {
+        return leer(QStringLiteral("SELECT %1 FROM V_TA_POLITICAPRECIOS WHERE CODIGO = '%2'")
+                        .arg(QString::fromLatin1(columna), codigo));
+    }
+
+    BackendPoliticas* backend = nullptr;
+    QStringList progreso;
+    QTemporaryDir carpeta;
+};
+
+const QStringList kEncabezado{QStringLiteral("FAMILIA"), QStringLiteral("DESCRIPCION"), QStringLiteral("C1"),
+                              QStringLiteral("C2"), QStringLiteral("C3")};
+
+TEST_F(FamiliasPreciosTest, WorkbookRowsBecomePoliciesOfTheFamiliesAndTheirArticles)
+{
+    ResultadoFamilias r = importar({kEncabezado,
+                                    {QStringLiteral("F01"), QStringLiteral("Herramientas"),
+                                     QStringLiteral("30"), QString(), QStringLiteral("12.5")},
+                                    {QStringLiteral("F02"), QString(), QStringLiteral("-5")},
+                                    {QStringLiteral("99"), QString(), QStringLiteral("10")},
+                                    {QString(), QString(), QStringLiteral("10")},
+                                    {QStringLiteral("F1"), QString(), QStringLiteral("10")},
+                                    {QStringLiteral("F03"), QString(), QStringLiteral("30%")},
+                                    {QStringLiteral("F03"), QString(), QStringLiteral("0")}});
+    EXPECT_EQ(r.escritas, 2);
+    EXPECT_EQ(r.omitidas, 3) << "unknown, empty and \"F1\" (not \"F01\")";
+    EXPECT_EQ(r.rechazadas, 1);
+    EXPECT_EQ(r.sinMargen, 1);
+    EXPECT_TRUE(r.detalle.join(QLatin1Char('\n')).contains(QStringLiteral("margen no numerico: 30%")));
+    EXPECT_TRUE(
+        MensajeFamilias(r).startsWith(QStringLiteral("Proceso Finalizado\r\n\r\nPoliticas grabadas: 2")));
+    EXPECT_EQ(progreso.last(), QStringLiteral("Proceso Finalizado"));
+    EXPECT_TRUE(progreso.contains(QStringLiteral("Crea PoliticaF01")));
+
+    EXPECT_EQ(politica("F01"), QStringLiteral("   1"));
+    EXPECT_EQ(politica("F02"), QStringLiteral("   2"));
+    EXPECT_EQ(politica("F03"), QString());
+    EXPECT_EQ(formula(QStringLiteral("   1"), "FCLASE1"), QStringLiteral("<COSTO>%+30"));
+    EXPECT_EQ(formula(QStringLiteral("   1"), "FCLASE2"), QStringLiteral("<CLASE2>"));
+    EXPECT_EQ(formula(QStringLiteral("   1"), "FCLASE3"), QStringLiteral("<COSTO>%+12.5"));
+    EXPECT_EQ(formula(QStringLiteral("   1"), "FCLASE8"), QStringLiteral("<CLASE8>"));
+    EXPECT_EQ(formula(QStringLiteral("   1"), "FCOSTO"), QStringLiteral("<COSTO>"));
+    EXPECT_EQ(formula(QStringLiteral("   1"), "DESCRIPCION"), QStringLiteral("Familia F01"));
+    EXPECT_EQ(formula(QStringLiteral("   2"), "FCLASE1"), QStringLiteral("<COSTO>%+-5"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                         QStringLiteral("POLITICAPRECIOS = '   1' AND desdetrigger = 0 AND usuario = 'ana'")),
+              2);
+
+    // Imported again: the family's policy is replaced under the same code.
+    r = importar({kEncabezado, {QStringLiteral("F01"), QString(), QStringLiteral("40")}});
+    EXPECT_EQ(r.escritas, 1);
+    EXPECT_EQ(politica("F01"), QStringLiteral("   1"));
+    EXPECT_EQ(formula(QStringLiteral("   1"), "FCLASE1"), QStringLiteral("<COSTO>%+40"));
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_POLITICAPRECIOS")), 2);
+
+    // A failed insert leaves the family on its old policy, which still exists.
+    backend->fallar = true;
+    r = importar({kEncabezado, {QStringLiteral("F01"), QString(), QStringLiteral("50")}});
+    EXPECT_EQ(r.fallidas, 1);
+    EXPECT_TRUE(r.detalle.join(QLatin1Char('\n')).contains(QStringLiteral("clave duplicada")));
+    EXPECT_EQ(politica("F01"), QStringLiteral("   1"));
+    EXPECT_EQ(formula(QStringLiteral("   1"), "FCLASE1"), QStringLiteral("<COSTO>%+40"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                         QStringLiteral("POLITICAPRECIOS NOT IN (SELECT CODIGO FROM V_TA_POLITICAPRECIOS)")),
+              0);
+}
+
+TEST_F(FamiliasPreciosTest, MissingSheetAndMarginsReadBackFromTheFormulas)
+{
+    std::vector<FilaFamilia> filas;
+    QString error;
+    EXPECT_FALSE(LeerPlanillaFamilias(carpeta.filePath(QStringLiteral("no.xlsx")), filas, error));
+    EXPECT_FALSE(error.isEmpty());
+    const QString csv = carpeta.filePath(QStringLiteral("otra.csv"));
+    escribirCsv(csv, {kEncabezado});
+    EXPECT_FALSE(LeerPlanillaFamilias(csv, filas, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Hoja1"))) << error.toStdString();
+
+    const struct {
+        const char* formula;
+        double margen;
+    } casos[] = {{"<COSTO>%+30", 30}, {"<COSTO>%+12.5", 12.5}, {"<COSTO>%+12,5", 12.5},
+                 {"<COSTO>%+-5", -5}, {"<CLASE2>", 0},         {"", 0}};
+    for (const auto& c : casos)
+        EXPECT_DOUBLE_EQ(MargenDeFormula(QString::fromLatin1(c.formula)), c.margen) << c.formula;
+    EXPECT_TRUE(SentenciaExportarFamilias().startsWith(
+        QStringLiteral("        SELECT IDFAMILIA, DESCRIPCION, CASE WHEN CLASE1 = '<CLASE1>' THEN 0  ELSE "
+                       "CLASE1 END AS CLASE1,")));
+    EXPECT_TRUE(SentenciaExportarFamilias().endsWith(QStringLiteral(
+        " ISNULL( SUBSTRING(FCLASE8 , CHARINDEX ('+',FCLASE8)+1,10),0)  AS CLASE8  from "
+        "V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = b.Codigo ) Z "
+        "order by IdFamilia")));
+}
+
+} // namespace
+} // namespace corvina::test

@@ -1,0 +1,186 @@
+#include "pricing/AnulacionRecepcion.h"
+#include "sync/run/Sincronizacion.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "data/Sesion.h"
+#include "support/ForwardingBackend.h"
+#include "sync/run/PlanillaPrueba.h"
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::sync;
+
+// The program stopping dead (a kill, a power cut): not an error the run can catch.
+struct Corte {};
+
+// The real SQLite backend until the history row of the second changed row: then what the run had
+// written so far is committed, and the program "dies" (every later call throws).
+class BackendQueSeCorta : public ForwardingBackend {
+public:
+    BackendQueSeCorta() : ForwardingBackend(ado::makeSqliteBackend()) {}
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        if (muerto)
+            throw Corte{};
+        if (sql.contains(QLatin1String("INSERT INTO V_AV_AzeciosProvHis"), Qt::CaseInsensitive) &&
+            ++historial == 2) {
+            if (real().transactionActive().value_or(false))
+                real().commit(errors);
+            muerto = true;
+            throw Corte{};
+        }
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    bool commit(ado::ErrorList& errors) override
+    {
+        if (muerto)
+            throw Corte{};
+        return ForwardingBackend::commit(errors);
+    }
+    int historial = 0;
+    bool muerto = false;
+};
+
+class AnulacionCorridaTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        gUsuarioSistema = QStringLiteral("ana");
+        articulo(QStringLiteral("1"), QStringLiteral("E-1"), 15);
+        articulo(QStringLiteral("2"), QStringLiteral("E-2"), 30);
+        articulo(QStringLiteral("3"), QStringLiteral("E-3"), 40);
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                           "('%1', '  10', 'C', 15, 18)")
+                .arg(FmtCodigo(QStringLiteral("1"), 25)));
+        escribirCsv(carpeta.filePath(QStringLiteral("lista.csv")),
+                    {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
+                     {QStringLiteral("N-1"), QStringLiteral("Nuevo uno"), QStringLiteral("10")},
+                     {QStringLiteral("E-1"), QStringLiteral("Existente uno"), QStringLiteral("20")},
+                     {QStringLiteral("E-2"), QStringLiteral("Existente dos"), QStringLiteral("35")},
+                     {QStringLiteral("N-2"), QStringLiteral("Nuevo dos"), QStringLiteral("12")},
+                     {QStringLiteral("E-3"), QStringLiteral("Existente tres"), QStringLiteral("45")}});
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
+                "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                "PreProcesoGeneraArchivo) VALUES ('Proveedor', %1, %2, NULL, '  10', %3, 'Hoja1$', 0, 0, 1, "
+                "0, 0, '', 0)")
+                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                               .arg(carpeta.path())),
+                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
+                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
+                     texto(carpeta.filePath(QStringLiteral("lista.csv")))));
+        antes = estado();
+    }
+
+    void articulo(const QString& id, const QString& codProv, int costo)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
+                           "PRECIO1, IDUNIDAD) VALUES (%1, 'Existente', %2, %3, %4, '   1')")
+                .arg(texto(FmtCodigo(id, 25)), texto(FmtCodigo(codProv, 25)))
+                .arg(costo)
+                .arg(costo + 3));
+    }
+
+    ResultadoSincronizacion correr()
+    {
+        RegistroLista registro;
+        registro.InicializarFormulario();
+        Sincronizacion run(registro);
+        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+        PedidoSincronizacion pedido;
+        pedido.listas = {QStringLiteral("Proveedor")};
+        pedido.silencioso = true;
+        return run.CmdIniciar_Click(pedido);
+    }
+
+    // Every article with its prices, and every price-list row, as text.
+    QStringList estado()
+    {
+        QStringList filas;
+        for (const QString& sql :
+             {QStringLiteral(
+                  "SELECT IDARTICULO, COSTO, PRECIO1, PRECIO2, UTILIDAD, FHULTIMOCOSTO FROM V_MA_ARTICULOS "
+                  "ORDER BY IDARTICULO"),
+              QStringLiteral(
+                  "SELECT IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1 FROM V_MA_PRECIOS ORDER BY "
+                  "IDARTICULO, IDLISTA, TIPOLISTA")}) {
+            ado::Recordset rs;
+            EXPECT_TRUE(rs.open(sql, base.connection()));
+            for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+                QStringList v;
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    v << TextoCampo(rs.value(i));
+                filas << v.join(QLatin1Char('|'));
+            }
+        }
+        return filas;
+    }
+
+    QTemporaryDir carpeta;
+    QStringList antes;
+};
+
+TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated)
+{
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    ASSERT_GT(r.NroTransmision, 0);
+    ASSERT_NE(estado(), antes);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 5);
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(a.articulos, 3);
+    EXPECT_EQ(a.creados, 2);
+    // Price-list rows the run added to existing articles stay; every row there before is back.
+    const QStringList despues = estado();
+    for (const QString& fila : antes)
+        EXPECT_TRUE(despues.contains(fila)) << fila.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO NOT IN (SELECT IDARTICULO FROM "
+                                                                  "V_MA_ARTICULOS)")),
+        0);
+    const QString marca = pricing::ObservacionRecepcion(r.NroTransmision);
+    EXPECT_TRUE(marca.startsWith(QStringLiteral("ANULA ana "))) << marca.toStdString();
+    // A second undo is asked about first (the window's question): the reception reads as undone.
+    EXPECT_TRUE(pricing::RecepcionAnulada(marca));
+}
+
+TEST_F(AnulacionCorridaTest, RunStoppedDeadHalfWayIsListedAndItsCommittedPartUndone)
+{
+    auto cortado = std::make_unique<BackendQueSeCorta>();
+    BackendQueSeCorta* backend = cortado.get();
+    gDB().SinMensajes = true;
+    gDB().gCnn.setBackend(std::move(cortado));
+    gDB().OpenServerADODB(false, 3, base.connectionString());
+    ASSERT_TRUE(gDB().gOpenFlag);
+    EXPECT_THROW(correr(), Corte);
+    ASSERT_TRUE(backend->muerto);
+
+    // The next start of the program: a new connection on the same database.
+    gDB().gCnn.setBackend(nullptr);
+    openAsProgram(gDB(), base);
+    ASSERT_NE(estado(), antes) << "the committed part of the run is in the database";
+    const QStringList lineas = pricing::CargarControl();
+    ASSERT_EQ(lineas.size(), 1);
+    const int numero = pricing::NumeroDeLinea(lineas.front());
+    ASSERT_GT(numero, 0);
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(numero, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    const QStringList despues = estado();
+    for (const QString& fila : antes)
+        EXPECT_TRUE(despues.contains(fila)) << fila.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
+}
+
+} // namespace
+} // namespace corvina::test
