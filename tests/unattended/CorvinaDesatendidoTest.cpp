@@ -5,6 +5,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
+#include "support/Waiting.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -49,7 +50,7 @@ protected:
         clave.setProcessEnvironment(entorno());
         clave.start(QStringLiteral(CORVINA_PROGRAMA),
                     {QStringLiteral("--asignar-clave"), QStringLiteral("SUPERVISOR"), conexion()});
-        ASSERT_TRUE(clave.waitForStarted(10000));
+        ASSERT_TRUE(clave.waitForStarted(kGenerousWaitMs));
         clave.write(kClave.toUtf8() + '\n');
         clave.closeWriteChannel();
         ASSERT_TRUE(clave.waitForFinished(60000));
