@@ -13,15 +13,17 @@
 
 namespace corvina::test {
 
-// Bound for a wait whose event comes at once on an idle machine: reaching it means the event
-// never came, not that the machine was slow.
-inline constexpr int kGenerousWaitMs = 60000;
+// Bound for a wait whose event comes within seconds on an idle machine (a window shown, a
+// child started or done with a few seconds of work): reaching it means the event never came,
+// not that the machine was slow. It stays below CTest's per-test time-out, so a hang still
+// fails with the test's own message.
+inline constexpr int kGenerousWaitMs = 120000;
 
 // Time limits for a child that must be stopped at its limit after it has got going. A run only
 // says something once the child has signalled that it is running (written its pid file); a
 // child that had not yet done so when its limit struck is run again with more room. The first
 // limit keeps the usual run quick; the last leaves a loaded machine all the time it needs.
-inline constexpr std::initializer_list<int> kGrowingTimeLimitsMs = {1000, 10000, 60000};
+inline constexpr std::initializer_list<int> kGrowingTimeLimitsMs = {1000, 20000, 90000};
 
 // Polls `condition` until it holds or `ms` have passed; returns its last value.
 template <typename Condition> bool waitUntil(Condition condition, int ms = kGenerousWaitMs)

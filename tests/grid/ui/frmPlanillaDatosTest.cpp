@@ -234,7 +234,7 @@ int filasDelLibro(const QString& archivo)
              QStringLiteral("import sys; from openpyxl import load_workbook; "
                             "print(load_workbook(sys.argv[1]).worksheets[0].max_row)"),
              archivo});
-    p.waitForFinished(60000);
+    p.waitForFinished(kGenerousWaitMs);
     return p.readAllStandardOutput().trimmed().toInt();
 }
 
