@@ -4,17 +4,13 @@
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Waiting.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <csignal>
 
 namespace corvina {
 namespace {
@@ -46,19 +42,6 @@ private:
     std::shared_ptr<DesktopOpener> m_anterior;
 };
 
-// A process is gone when it no longer exists or only its exit status is left.
-bool ProcesoTerminado(qint64 pid)
-{
-    if (::kill(static_cast<pid_t>(pid), 0) != 0)
-        return errno == ESRCH;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray linea = stat.readAll();
-    const qsizetype cierre = linea.lastIndexOf(')');
-    return cierre >= 0 && linea.mid(cierre + 2, 1) == "Z";
-}
-
 TEST(Programas, ExitCodeOfAProgramThatEndsInTime)
 {
     EXPECT_EQ(EjecutarConTiempoLimite(QStringLiteral("/bin/sh -c \"sleep 0.2; exit 3\""), 600000), 3);
@@ -70,21 +53,25 @@ TEST(Programas, AtTheLimitTheProgramAndWhatItStartedAreGone)
 {
     QTemporaryDir dir;
     const QString archivoPid = dir.filePath(QStringLiteral("nieto.pid"));
-    const int resultado = EjecutarConTiempoLimite(
-        QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"), QStringLiteral("sleep 60 & echo $! > \"$0\"; wait"), archivoPid}, 500);
+    // The pid file is renamed into place once written: that says the program is running.
+    int resultado = 0;
+    for (const int limite : test::kGrowingTimeLimitsMs) {
+        resultado = EjecutarConTiempoLimite(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("sleep 600 & echo $! > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"; wait"), archivoPid},
+            limite);
+        if (QFileInfo::exists(archivoPid))
+            break;
+    }
     EXPECT_EQ(resultado, kSalidaTiempoAgotado);
 
     QFile f(archivoPid);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const qint64 nieto = f.readAll().trimmed().toLongLong();
     ASSERT_GT(nieto, 0);
-    // The kill is sent before the call returns; give the system a moment to deliver it.
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!ProcesoTerminado(nieto) && reloj.elapsed() < 5000)
-        QThread::msleep(20);
-    EXPECT_TRUE(ProcesoTerminado(nieto));
+    // The kill is sent before the call returns; the system delivers it when it gets to it.
+    EXPECT_TRUE(test::waitUntil([nieto] { return test::processGone(nieto); }));
 }
 
 TEST(Programas, AProgramThatCannotStartIsAnError)

@@ -3,6 +3,7 @@
 #include "common/FechaServidor.h"
 #include "grid/GrillaFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/Waiting.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -42,7 +43,7 @@ QJsonObject leer(const QString& archivo, const QStringList& celdas)
                                : QStringLiteral("python3");
     QProcess p;
     p.start(python, QStringList{QStringLiteral("-c"), QString::fromUtf8(kLector), archivo} + celdas);
-    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(p.waitForFinished(kGenerousWaitMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }

@@ -3,6 +3,7 @@
 #include "platform/system/DesktopOpener.h"
 #include "startup/KoraCore.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Waiting.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -47,7 +48,7 @@ std::optional<Certificado> crearCertificado(const QString& carpeta, const QStrin
                         clave, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
                         QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    if (!gen.waitForFinished(60000) || gen.exitCode() != 0)
+    if (!gen.waitForFinished(kGenerousWaitMs) || gen.exitCode() != 0)
         return std::nullopt;
     const QList<QSslCertificate> certs = QSslCertificate::fromPath(cert);
     QFile f(clave);

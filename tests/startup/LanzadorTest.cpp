@@ -5,11 +5,10 @@
 #include "startup/Lanzador.h"
 #include "startup/ParametrosInicio.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Waiting.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -81,9 +80,7 @@ TEST_F(Lanzador, FamilyProgramGetsTheSignInAsOneArgumentAndThePasswordOnlyInItsE
     MenuExes(destino, adicional, resultado);
     EXPECT_GT(resultado, 1);
     EXPECT_EQ(adicional, QStringLiteral("V_TA_RUBROS"));
-    const QDeadlineTimer limite(10000);
-    while (!QFileInfo::exists(m_salida) && !limite.hasExpired())
-        QThread::msleep(20);
+    test::waitUntil([this] { return QFileInfo::exists(m_salida); });
     QFile salida(m_salida);
     ASSERT_TRUE(salida.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(salida.readAll());

@@ -5,6 +5,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
+#include "support/Waiting.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -43,7 +44,7 @@ protected:
         QProcess demo;
         demo.setProcessEnvironment(entorno());
         demo.start(QStringLiteral(CORVINA_PROGRAMA), {QStringLiteral("--crear-demo")});
-        ASSERT_TRUE(demo.waitForFinished(60000));
+        ASSERT_TRUE(demo.waitForFinished(kGenerousWaitMs));
         ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().constData();
         base = QString::fromLocal8Bit(demo.readAllStandardOutput()).trimmed();
         ASSERT_TRUE(QFile::exists(base)) << base.toStdString();
@@ -54,10 +55,10 @@ protected:
         clave.setProcessEnvironment(entorno());
         clave.start(QStringLiteral(CORVINA_PROGRAMA),
                     {QStringLiteral("--asignar-clave"), QStringLiteral("SUPERVISOR"), conexion()});
-        ASSERT_TRUE(clave.waitForStarted(10000));
+        ASSERT_TRUE(clave.waitForStarted(kGenerousWaitMs));
         clave.write(kClave.toUtf8() + '\n');
         clave.closeWriteChannel();
-        ASSERT_TRUE(clave.waitForFinished(60000));
+        ASSERT_TRUE(clave.waitForFinished(kGenerousWaitMs));
         ASSERT_EQ(clave.exitCode(), 0) << clave.readAllStandardError().constData();
     }
 
@@ -87,12 +88,12 @@ protected:
         p.start(QStringLiteral(CORVINA_PROGRAMA),
                 {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + lista +
                  QLatin1Char(';')});
-        EXPECT_TRUE(p.waitForFinished(120000)) << "the unattended program waited for something";
+        EXPECT_TRUE(p.waitForFinished(kGenerousWaitMs)) << "the unattended program waited for something";
         const QByteArray errores = p.readAllStandardError();
         EXPECT_FALSE(errores.contains(kClave.toUtf8()));
         if (p.state() != QProcess::NotRunning) {
             p.kill();
-            p.waitForFinished(10000);
+            p.waitForFinished(kGenerousWaitMs);
             return -1;
         }
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -3,15 +3,13 @@
 #include "unattended/CarpetasDatos.h"
 #include "unattended/PreProceso.h"
 
+#include "support/Waiting.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
-
-#include <csignal>
-#include <sys/types.h>
 
 namespace corvina::test {
 namespace {
@@ -80,39 +78,45 @@ sys.exit(2)
 
 TEST_F(PreProcesoTest, ScriptPastItsLimitIsKilledWithItsChildrenAndLeavesNothingToRead)
 {
+    // The script starts a child and half-writes its output, then says it is running by
+    // renaming its pid file into place; only a run that got that far shows anything.
     const QString pidHijo = enDatos(QStringLiteral("hijo.pid"));
-    const QString s =
-        script(QStringLiteral("lento.py"),
-               "import subprocess\n"
-               "hijo = subprocess.Popen([\"sleep\", \"60\"])\n"
-               "open(r\"" +
-                   pidHijo.toUtf8() +
-                   "\", \"w\").write(str(hijo.pid))\n"
-                   "open(os.path.splitext(sys.argv[1])[0] + \"_procesado.xls\", \"w\").write(\"a medias\")\n"
-                   "time.sleep(60)\n");
+    const QString s = script(QStringLiteral("lento.py"), QStringLiteral(R"(import subprocess
+hijo = subprocess.Popen(["sleep", "600"])
+open(os.path.splitext(sys.argv[1])[0] + "_procesado.xls", "w").write("a medias")
+open(r"%1.tmp", "w").write(str(hijo.pid))
+os.replace(r"%1.tmp", r"%1")
+time.sleep(600)
+)")
+                                                             .arg(pidHijo)
+                                                             .toUtf8());
     const QString fuente = origen();
     OpcionesPreProceso opciones;
-    opciones.limiteMs = 5000;
     int codigo = 0;
-    QElapsedTimer reloj;
-    reloj.start();
-    EXPECT_EQ(EjecutarPreProceso(s, fuente, codigo, false, false, opciones), QString());
+    QString producido;
+    qint64 duracion = 0;
+    for (const int limite : kGrowingTimeLimitsMs) {
+        opciones.limiteMs = limite;
+        QElapsedTimer reloj;
+        reloj.start();
+        producido = EjecutarPreProceso(s, fuente, codigo, false, false, opciones);
+        duracion = reloj.elapsed() - limite;
+        if (QFileInfo::exists(pidHijo))
+            break;
+    }
+    ASSERT_TRUE(QFileInfo::exists(pidHijo)) << "the script never got going";
+    EXPECT_EQ(producido, QString());
     EXPECT_EQ(codigo, kSalidaPreProcesoTiempoAgotado);
-    EXPECT_LT(reloj.elapsed(), 30000);
+    // Stopped at its limit, not waited for until its ten-minute sleep ended.
+    EXPECT_LT(duracion, kGenerousWaitMs);
     EXPECT_FALSE(QFileInfo::exists(enDatos(QStringLiteral("listas/precios_procesado.xls"))));
     EXPECT_TRUE(QFileInfo::exists(fuente));
 
     QFile f(pidHijo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const auto pid = static_cast<pid_t>(f.readAll().trimmed().toLongLong());
+    const qint64 pid = f.readAll().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
-    bool vivo = true;
-    for (int i = 0; i < 50 && vivo; ++i) {
-        vivo = ::kill(pid, 0) == 0;
-        if (vivo)
-            QThread::msleep(100);
-    }
-    EXPECT_FALSE(vivo) << "the script's child is still running";
+    EXPECT_TRUE(waitUntil([pid] { return processGone(pid); })) << "the script's child is still running";
 }
 
 TEST_F(PreProcesoTest, NothingRunsWhenAPreconditionFails)

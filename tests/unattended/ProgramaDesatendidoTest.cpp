@@ -4,6 +4,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "support/TestDatabase.h"
+#include "support/Waiting.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ protected:
         p.setProcessEnvironment(env);
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(QStringLiteral(PROGRAMA_DESATENDIDO), {base.connectionString(), parametro});
-        EXPECT_TRUE(p.waitForFinished(60000)) << "the unattended process waited for something";
+        EXPECT_TRUE(p.waitForFinished(kGenerousWaitMs)) << "the unattended process waited for something";
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     QStringList auditoria()

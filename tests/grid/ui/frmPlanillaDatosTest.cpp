@@ -4,11 +4,13 @@
 #include "grid/ui/BxDbGrid.h"
 #include "grid/ui/FrmCampos.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/Waiting.h"
 
 #include <QProcess>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,19 +54,22 @@ protected:
         ASSERT_NE(b, nullptr) << nombre.toStdString();
         b->click();
     }
-    // Runs `accion` on the chooser as soon as it is shown modally (tried for about two seconds;
-    // then the chooser is closed so the test cannot hang).
-    static void alMostrarElector(std::function<void(FrmCampos&)> accion, int intentos = 200)
+    // Runs `accion` on the chooser as soon as it is shown modally (if it never shows, the
+    // chooser is closed at a generous deadline so the test cannot hang).
+    static void alMostrarElector(std::function<void(FrmCampos&)> accion,
+                                 std::shared_ptr<QDeadlineTimer> limite = nullptr)
     {
-        QTimer::singleShot(10, [accion, intentos] {
+        if (!limite)
+            limite = std::make_shared<QDeadlineTimer>(kGenerousWaitMs);
+        QTimer::singleShot(10, [accion, limite] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* f = qobject_cast<FrmCampos*>(w); f && f->isVisible()) {
                     accion(*f);
                     return;
                 }
             }
-            if (intentos > 0) {
-                alMostrarElector(accion, intentos - 1);
+            if (!limite->hasExpired()) {
+                alMostrarElector(accion, limite);
                 return;
             }
             ADD_FAILURE() << "no se mostró el elector de columnas";
@@ -263,7 +268,7 @@ int filasDelLibro(const QString& archivo)
              QStringLiteral("import sys; from openpyxl import load_workbook; "
                             "print(load_workbook(sys.argv[1]).worksheets[0].max_row)"),
              archivo});
-    p.waitForFinished(60000);
+    p.waitForFinished(kGenerousWaitMs);
     return p.readAllStandardOutput().trimmed().toInt();
 }
 

@@ -2,6 +2,7 @@
 // carry a collation only the program (or the extension) registers.
 
 #include "support/TestDatabase.h"
+#include "support/Waiting.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,7 +15,7 @@ QString shell(const QString& database, const QStringList& commands, int* exitCod
 {
     QProcess p;
     p.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-batch"), database} + commands);
-    p.waitForFinished(30000);
+    p.waitForFinished(corvina::test::kGenerousWaitMs);
     *exitCode = p.exitCode();
     QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     while (out.endsWith(u'\n'))

@@ -3,12 +3,12 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/Waiting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace corvina;
@@ -98,8 +98,8 @@ TEST(EjecutarShell, DocumentsAndAddressesOpenOnTheDesktopProgramsStartWithArgume
               "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"" + out.toUtf8() + "\"\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_GT(EjecutarShell(0, QString(), script, QStringLiteral("\"a b\" ;rm"), QString(), 1), 32);
-    for (int i = 0; i < 100 && !QFile::exists(out); ++i)
-        QThread::msleep(50);
+    // The program runs on its own: its output is waited for, not its end.
+    test::waitUntil([&] { return QFile::exists(out); });
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(result.readAll(), QByteArray("a b|;rm|"));

@@ -27,8 +27,11 @@ inline const QString& fixtureFolder()
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral(CORVINA_SOURCE_FIXTURES_SCRIPT), dir->path()});
-        python.waitForFinished(120000);
-        if (python.exitCode() != 0)
+        // Seconds of work on an idle machine, minutes on a loaded one where every test program
+        // writes its own set: only CTest's per-test time-out bounds it.
+        if (!python.waitForFinished(-1))
+            ADD_FAILURE() << "make_fixtures.py did not finish: " << python.errorString().toStdString();
+        else if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
             ADD_FAILURE() << "make_fixtures.py: " << python.readAllStandardError().toStdString();
         path = dir->path();
     }

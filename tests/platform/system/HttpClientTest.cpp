@@ -1,5 +1,7 @@
 #include "platform/system/HttpClient.h"
 
+#include "support/Waiting.h"
+
 #include <QHostAddress>
 #include <QProcess>
 #include <QSslCertificate>
@@ -149,7 +151,7 @@ TEST(HttpClient, UntrustedCertificateIsRefused)
                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
                         QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
-    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_TRUE(gen.waitForFinished(test::kGenerousWaitMs));
     ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().constData();
 
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -176,7 +178,8 @@ TEST(HttpClient, UntrustedCertificateIsRefused)
 
     HttpRequest request;
     request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/ok").arg(server.serverPort()));
-    request.receiveTimeoutMs = 5000;
+    request.connectTimeoutMs = test::kGenerousWaitMs;
+    request.receiveTimeoutMs = test::kGenerousWaitMs;
     const HttpResponse r = httpSend(request);
     EXPECT_TRUE(handshakeStarted);
     EXPECT_FALSE(r.ok);

@@ -1,10 +1,10 @@
 #include "platform/system/ProcessRunner.h"
 
-#include <QDeadlineTimer>
+#include "support/Waiting.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,30 +22,6 @@ QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteAr
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
-}
-
-// Gone, or a zombie waiting for whoever inherited it.
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.mid(close + 2, 1) == "Z";
-}
-
-bool goneWithin(qint64 pid, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!processGone(pid)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 QList<qint64> readPids(const QString& path)
@@ -76,7 +52,7 @@ TEST(ProcessRunner, ExitCodeAndCapturedOutput)
     QTemporaryDir dir;
     const QString script =
         writeScript(dir, QStringLiteral("salida.sh"), "printf 'línea uno\\n'\nprintf 'aviso' >&2\nexit 3\n");
-    const ProcessResult r = runProcess({script, {}, QString(), 10000, true, {}});
+    const ProcessResult r = runProcess({script, {}, QString(), test::kGenerousWaitMs, true, {}});
     EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 3);
@@ -91,7 +67,7 @@ TEST(ProcessRunner, ArgumentsReachTheProgramVerbatim)
         runProcess({QStringLiteral("printf"),
                     {QStringLiteral("%s|"), QStringLiteral("a b"), QStringLiteral("$HOME;rm x")},
                     QString(),
-                    10000,
+                    test::kGenerousWaitMs,
                     true,
                     {}});
     EXPECT_EQ(r.exitCode, 0);
@@ -103,8 +79,8 @@ TEST(ProcessRunner, WorkingFolderAndExtraEnvironment)
     QTemporaryDir dir;
     const QString script =
         writeScript(dir, QStringLiteral("entorno.sh"), "printf '%s %s' \"$CORVINA_PRUEBA\" \"$(pwd -P)\"\n");
-    const ProcessResult r =
-        runProcess({script, {}, dir.path(), 10000, true, {QStringLiteral("CORVINA_PRUEBA=a=b c")}});
+    const ProcessResult r = runProcess(
+        {script, {}, dir.path(), test::kGenerousWaitMs, true, {QStringLiteral("CORVINA_PRUEBA=a=b c")}});
     EXPECT_EQ(QString::fromUtf8(r.standardOutput),
               QStringLiteral("a=b c ") + QFileInfo(dir.path()).canonicalFilePath());
 }
@@ -129,17 +105,26 @@ TEST(ProcessRunner, TimeLimitKillsTheWholeGroup)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString pids = dir.filePath(QStringLiteral("pids"));
-        const QString script =
-            writeScript(dir, QStringLiteral("dormir.sh"),
-                        c.prologue + "sleep 60 &\necho $$ > \"$1\"\necho $! >> \"$1\"\nsleep 60\n");
-        const ProcessResult r = runProcess({script, {pids}, QString(), 700, false, {}});
+        // The pid file is renamed into place once complete: that says the script is running.
+        const QString script = writeScript(
+            dir, QStringLiteral("dormir.sh"),
+            c.prologue + "sleep 600 &\necho $$ > \"$1.tmp\"\necho $! >> \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n"
+                         "sleep 600\n");
+        ProcessResult r;
+        for (const int limit : test::kGrowingTimeLimitsMs) {
+            r = runProcess({script, {pids}, QString(), limit, false, {}});
+            if (QFile::exists(pids))
+                break;
+        }
         EXPECT_TRUE(r.started);
         EXPECT_TRUE(r.timedOut);
         EXPECT_EQ(r.exitCode, -1);
         const QList<qint64> started = readPids(pids);
         ASSERT_EQ(started.size(), 2);
-        EXPECT_TRUE(goneWithin(started[0], 5000)) << "script " << started[0];
-        EXPECT_TRUE(goneWithin(started[1], 5000)) << "background sleep " << started[1];
+        EXPECT_TRUE(test::waitUntil([&] { return test::processGone(started[0]); }))
+            << "script " << started[0];
+        EXPECT_TRUE(test::waitUntil([&] { return test::processGone(started[1]); }))
+            << "background sleep " << started[1];
     }
 }
 

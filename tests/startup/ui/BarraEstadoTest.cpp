@@ -4,6 +4,7 @@
 #include "startup/ui/BarraEstadoVista.h"
 #include "startup/ui/VentanaPrincipal.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Waiting.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -32,7 +33,7 @@ TEST_F(BarraEstado, FirstFillShowsTheSignInAndCreatesAMissingCashBox)
     InstalarBarraEstado(ventana);
     ventana.resize(1000, 500);
     ventana.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana, kGenerousWaitMs));
     QStatusBar& barra = *ventana.sbStatusBar;
     EXPECT_EQ(barra.objectName(), QStringLiteral("sbStatusBar"));
     gUsuarioSistema = QStringLiteral("SUPERVISOR");
@@ -74,7 +75,7 @@ TEST_F(BarraEstado, Screenshot)
     InstalarBarraEstado(ventana);
     ventana.resize(1100, 420);
     ventana.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana, kGenerousWaitMs));
     gUsuarioSistema = QStringLiteral("SUPERVISOR");
     MostrarBarraEstado(*ventana.sbStatusBar, QStringLiteral("Listo"));
     EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar.png")));
@@ -96,6 +97,6 @@ TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
     EXPECT_EQ(texto(*ventana.sbStatusBar, "USUARIO"), QStringLiteral("Uid: SUPERVISOR"));
     EXPECT_EQ(ventana.LvwDiario->topLevelItemCount(), m_base->count(QStringLiteral("V_TA_TREVALO")));
     ventana.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana, kGenerousWaitMs));
     EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar-cargada.png")));
 }

@@ -3,6 +3,7 @@
 #include "startup/RegistroBases.h"
 #include "startup/ui/frmAcceso.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,7 +51,7 @@ TEST_F(FormularioAcceso, EnterWalksTheBoxesToConectarAndEscCancels)
     frmAcceso form;
     form.show();
     QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, kGenerousWaitMs));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Control de Acceso"));
     const QRect pantalla = form.screen()->availableGeometry();
     EXPECT_NEAR(form.geometry().center().x(), pantalla.center().x(), 2) << "centred on the screen";
@@ -100,7 +101,7 @@ TEST_F(FormularioAcceso, Screenshot)
                       QStringLiteral("demo"), QString(), QStringLiteral("sqlite:/srv/corvina/demo.db"));
     frmAcceso form;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kGenerousWaitMs));
     form.TxtUserId->setText(QStringLiteral("SUPERVISOR"));
     form.TxtUserPassword->setText(QStringLiteral("secreta"));
     EXPECT_TRUE(form.grab().save(QStringLiteral("/tmp/corvina-frmAcceso.png")));

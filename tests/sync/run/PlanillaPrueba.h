@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "support/Waiting.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -51,7 +53,7 @@ with zipfile.ZipFile(ruta, "w", zipfile.ZIP_DEFLATED) as z:
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, ruta});
     python.write(hoja.toUtf8());
     python.closeWriteChannel();
-    python.waitForFinished(60000);
+    ASSERT_TRUE(python.waitForFinished(kGenerousWaitMs)) << "python did not finish the workbook";
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "masterdata/ConsultaLista.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/Waiting.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
 
@@ -68,7 +69,7 @@ protected:
                             "b.create_sheet('Ofertas').append(['CODIGO','PRECIO'])\n"
                             "b.save(sys.argv[1])\n"),
              libro});
-        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_TRUE(python.waitForFinished(kGenerousWaitMs));
         ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
         previoAbridor = setDesktopOpener(abridor);
         previoPresentador = setPresentadorConsulta(marcar);
