@@ -19,6 +19,9 @@
 #                                   the ratio ours / baseline.
 #   bash scripts/bench.sh ini       the INI reader listing 100,000 sections, beside reading and
 #                                   splitting the same file into lines.
+#   bash scripts/bench.sh busqueda  the code lookup's search as the user types, on 100,000 articles,
+#                                   beside the same SELECT stepped with the sqlite3 library alone;
+#                                   median of 15 runs per typed text, and the ratio ours / baseline.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${CORVINA_BUILD_DIR:-build}"
@@ -97,10 +100,20 @@ bench_translator() {
   "$BUILD_DIR/tests/bench/platform/bench_translator" "$1"
 }
 
+bench_busqueda() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_busqueda >/dev/null
+  local dir
+  dir=$(mktemp -d)
+  "$BUILD_DIR/tests/bench/controls/bench_busqueda" "$dir" 100000
+  rm -rf "$dir"
+}
+
 case "${1:-}" in
   readers) bench_readers ;;
   run) bench_run ;;
   translator) bench_translator translator ;;
   ini) bench_translator ini ;;
-  *) echo "uso: bash scripts/bench.sh readers|run|translator|ini" >&2; exit 2 ;;
+  busqueda) bench_busqueda ;;
+  *) echo "uso: bash scripts/bench.sh readers|run|translator|ini|busqueda" >&2; exit 2 ;;
 esac

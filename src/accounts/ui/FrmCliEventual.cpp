@@ -1,8 +1,11 @@
 #include "accounts/ui/FrmCliEventual.h"
 
 #include "common/ui/Tema.h"
+#include "controls/ui/BusquedaCodigoControl.h"
+#include "data/DB_Dll.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -173,6 +176,14 @@ void FrmCliEventual::construir()
     conAtajo(Qt::Key_F5, &FrmCliEventual::consultarF5);
     conAtajo(Qt::Key_F7, &FrmCliEventual::validaCuitF7);
 
+    // The code lookup sits directly on the window, above everything else, hidden until typed for.
+    m_busqueda = new BusquedaCodigoControl(this);
+    connect(m_busqueda, &BusquedaCodigoControl::CodigoSeleccionado, this, &FrmCliEventual::codigoElegido);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ahora) {
+        if (m_busqueda->isVisible() && ahora && ahora != m_busqueda && !m_busqueda->isAncestorOf(ahora))
+            m_busqueda->hide();
+    });
+
     connect(&m_modelo, &CliEventual::campoCambiado, this, [this](int i) {
         if (QLineEdit* caja = txtFields(i))
             caja->setText(m_modelo.texto(i));
@@ -247,8 +258,20 @@ bool FrmCliEventual::eventFilter(QObject* objeto, QEvent* evento)
         caja->setPalette(p);
         break;
     }
+    case QEvent::KeyRelease: {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        // F5 opened the lookup dialog on its press: its release does not open the pop-up too.
+        if (tecla->key() == Qt::Key_F5 || tecla->isAutoRepeat())
+            break;
+        BusquedaCodigo& busqueda = m_busqueda->modelo();
+        busqueda.gConnString = gDB().gConnString;
+        busqueda.Buscar = caja->text();
+        MostrarBusquedaCodigo(*m_busqueda, *caja, CodigoVirtual(*tecla), QStringLiteral("0"));
+        break;
+    }
     case QEvent::KeyPress: {
         auto* tecla = static_cast<QKeyEvent*>(evento);
+        m_busqueda->modelo().CodigoAnt = caja->text();
         int codigo = 0;
         switch (tecla->key()) {
         case Qt::Key_Return:
@@ -296,7 +319,34 @@ void FrmCliEventual::eventualF3()
 
 void FrmCliEventual::consultarF5()
 {
+    if (m_busqueda->isVisible()) {
+        m_modelo.setTexto(m_modelo.mIndiceActual, m_busqueda->modelo().TextoIngresado);
+        if (QLineEdit* caja = txtFields(m_modelo.mIndiceActual))
+            caja->setText(m_busqueda->modelo().TextoIngresado);
+    }
+    m_busqueda->hide();
     m_modelo.Consultar();
+}
+
+void FrmCliEventual::codigoElegido()
+{
+    const int indice = m_modelo.mIndiceActual;
+    QLineEdit* caja = txtFields(indice);
+    const QString codigo = m_busqueda->modelo().codigo.trimmed();
+    m_busqueda->hide();
+    if (!caja)
+        return;
+    // Nothing chosen (Esc, the clear button): the box gets back the text it had.
+    const QString texto = codigo.isEmpty() ? m_busqueda->modelo().CodigoAnt : codigo;
+    caja->setText(texto);
+    m_modelo.setTexto(indice, texto);
+    caja->setFocus();
+    if (codigo.isEmpty())
+        return;
+    if (m_modelo.confirmarCampo(indice)) {
+        int tecla = CodigoTecla::Enter;
+        PasarSiguiente(tecla, caja);
+    }
 }
 
 void FrmCliEventual::validaCuitF7()

@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace corvina {
 
+class BusquedaCodigoControl;
+
 // How a caller opens the dialog.
 struct AperturaCliEventual {
     bool esCliente = false;         // customer mode; false: supplier mode
@@ -53,6 +55,8 @@ public:
     QLabel* LblProceso() const { return m_lblProceso; }
     QCheckBox* ChkServicios() const { return m_chkServicios; }
     QPushButton* boton(const QString& nombre) const;
+    // The code lookup shown over the coded boxes while the operator types.
+    BusquedaCodigoControl* BusquedaCodigo1() const { return m_busqueda; }
 
 public slots:
     // Esc and "[ESC] &Cancelar": the caller gets Aceptar false.
@@ -72,6 +76,7 @@ private:
     void consultarF5();
     void validaCuitF7();
     void soloAceptar();
+    void codigoElegido();
 
     CliEventual m_modelo;
     QList<QLineEdit*> m_txtFields;
@@ -79,6 +84,7 @@ private:
     QLabel* m_lblProceso = nullptr;
     QCheckBox* m_chkServicios = nullptr;
     QFrame* m_frame = nullptr;
+    BusquedaCodigoControl* m_busqueda = nullptr;
 };
 
 // Opens the dialog modally over `parent` as `apertura` says and gives back the outcome.

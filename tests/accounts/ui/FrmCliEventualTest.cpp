@@ -1,6 +1,7 @@
 #include "accounts/CuentasFixture.h"
 
 #include "accounts/ui/FrmCliEventual.h"
+#include "controls/ui/BusquedaCodigoControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,13 @@ namespace corvina::test {
 namespace {
 
 using FrmCliEventualTest = CuentasTest;
+
+// Types into whatever has the focus, one key at a time, as a person does.
+void teclear(const QString& texto)
+{
+    for (const QChar c : texto)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
 
 // Runs `accion` on the account dialog once its modal show has started; the dialog is closed
 // afterwards whatever the action did, so that a failing check never leaves the show waiting.
@@ -69,13 +77,21 @@ TEST_F(FrmCliEventualTest, KeyboardRoadToANewSupplier)
     QTest::keyClicks(razon, QStringLiteral("Nuevo S.A."));
     v.campo(QStringLiteral("PROVINCIA"))->setFocus();
     EXPECT_TRUE(v.boton(QStringLiteral("cmdConsultar"))->isEnabled());
-    QTest::keyClicks(v.campo(QStringLiteral("PROVINCIA")), QStringLiteral("77"));
+    // The first key typed opens the code lookup over the box and the rest goes into its search;
+    // Esc closes it and gives the box back its text.
+    teclear(QStringLiteral("77"));
+    ASSERT_TRUE(v.BusquedaCodigo1()->isVisible());
+    EXPECT_EQ(v.BusquedaCodigo1()->TxtBusqueda()->text(), QStringLiteral("77"));
+    QTest::keyClick(v.BusquedaCodigo1()->TxtBusqueda(), Qt::Key_Escape);
+    EXPECT_EQ(v.campo(QStringLiteral("PROVINCIA"))->text(), QStringLiteral("7"));
     dialogos->expectMessage(AnswerOK, QStringLiteral("La Provincia ingresada no existe"));
     QTest::keyClick(v.campo(QStringLiteral("PROVINCIA")), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), v.campo(QStringLiteral("PROVINCIA")));
     EXPECT_EQ(v.LblProceso()->text(), QStringLiteral("La Provincia ingresada no existe"));
     v.campo(QStringLiteral("PROVINCIA"))->clear();
-    QTest::keyClicks(v.campo(QStringLiteral("PROVINCIA")), QStringLiteral("21"));
+    teclear(QStringLiteral("21"));
+    QTest::keyClick(v.BusquedaCodigo1()->TxtBusqueda(), Qt::Key_Escape);
+    v.campo(QStringLiteral("PROVINCIA"))->setText(QStringLiteral("21"));
     QTest::keyClick(v.campo(QStringLiteral("PROVINCIA")), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), v.campo(QStringLiteral("IVA")));
     EXPECT_EQ(v.lblDetalle(1)->text(), QStringLiteral("SANTA FE"));
