@@ -32,6 +32,9 @@
 #                                   keystroke, marking the visible rows and clearing the filter
 #                                   (each refilters and recolours), beside the bare grid widget
 #                                   given the same texts, backgrounds and row visibility three times.
+#   bash scripts/bench.sh busqueda  the code lookup's search as the user types, on 100,000 articles,
+#                                   beside the same SELECT stepped with the sqlite3 library alone;
+#                                   median of 15 runs per typed text, and the ratio ours / baseline.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${CORVINA_BUILD_DIR:-build}"
@@ -143,6 +146,15 @@ bench_revision() {
   "$BUILD_DIR/tests/bench/importassistant/bench_revision"
 }
 
+bench_busqueda() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_busqueda >/dev/null
+  local dir
+  dir=$(mktemp -d)
+  "$BUILD_DIR/tests/bench/controls/bench_busqueda" "$dir" 100000
+  rm -rf "$dir"
+}
+
 case "${1:-}" in
   readers) bench_readers ;;
   extremes) bench_extremes ;;
@@ -150,5 +162,6 @@ case "${1:-}" in
   translator) bench_translator translator ;;
   ini) bench_translator ini ;;
   revision) bench_revision ;;
-  *) echo "uso: bash scripts/bench.sh readers|extremes|run|translator|ini|revision" >&2; exit 2 ;;
+  busqueda) bench_busqueda ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|run|translator|ini|revision|busqueda" >&2; exit 2 ;;
 esac

@@ -9,9 +9,9 @@ import re
 import sys
 
 ORDER = [
-    "platform/system", "platform/ado", "platform/koranet", "platform/schema", "platform/sources",
+    "platform/system", "platform/taxregistry", "platform/ado", "platform/koranet", "platform/schema", "platform/sources",
     "data", "common", "masterdata", "accounting", "json", "pricing", "accounts", "sync/window",
-    "sync/run", "unattended", "grid", "controls", "sales", "importassistant", "sync/window/ui",
+    "sync/run", "unattended", "grid", "controls", "accounts/ui", "sales", "importassistant", "sync/window/ui",
     "startup", "app",
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

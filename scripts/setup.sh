@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev libsqliteodbc tdsodbc freetds-bin
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libzip-dev libfreexl-dev libxlsxwriter-dev mdbtools libexpat1-dev
+  libssl-dev openssl libzip-dev libfreexl-dev libxlsxwriter-dev mdbtools libexpat1-dev
   python3 python3-openpyxl python3-xlwt python3-dbf clang clang-format qt6-translations-l10n
   fonts-dejavu-core
 )

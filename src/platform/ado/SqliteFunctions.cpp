@@ -211,6 +211,21 @@ QString valueText(sqlite3_value* v)
     return QString(reinterpret_cast<const QChar*>(p), bytes / 2);
 }
 
+// The value as UTF-16 in SQLite's own buffer, valid until the value changes.
+QStringView valueView(sqlite3_value* v)
+{
+    const void* p = sqlite3_value_text16(v);
+    if (!p)
+        return QStringView();
+    return QStringView(static_cast<const char16_t*>(p), sqlite3_value_bytes16(v) / 2);
+}
+
+struct LikeCache {
+    QString pattern;
+    QChar escape;
+    std::vector<LikeElement> elements;
+};
+
 void resultText(sqlite3_context* ctx, const QString& s)
 {
     sqlite3_result_text16(ctx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
@@ -257,7 +272,27 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         escape = e.at(0);
     }
-    sqlite3_result_int(ctx, sqlServerLike(valueText(argv[0]), valueText(argv[1]), escape) ? 1 : 0);
+    // A statement's pattern is the same for every row it tests: parsed once and kept with the
+    // statement, and the row's text is read in place.
+    const QStringView pattern = valueView(argv[0]);
+    const QStringView text = valueView(argv[1]);
+    auto* cache = static_cast<LikeCache*>(sqlite3_get_auxdata(ctx, 0));
+    if (!cache || cache->escape != escape || QStringView(cache->pattern) != pattern) {
+        sqlite3_set_auxdata(ctx, 0,
+                            new LikeCache{pattern.toString(), escape, parseLikePattern(pattern, escape)},
+                            [](void* p) { delete static_cast<LikeCache*>(p); });
+        cache = static_cast<LikeCache*>(sqlite3_get_auxdata(ctx, 0));
+    }
+    if (!cache) {
+        sqlite3_result_int(ctx, sqlServerLike(pattern, text, escape) ? 1 : 0);
+        return;
+    }
+    bool matches = matchElements(cache->elements, text);
+    if (!matches) {
+        const QStringView trimmed = withoutTrailingBlanks(text);
+        matches = trimmed.size() != text.size() && matchElements(cache->elements, trimmed);
+    }
+    sqlite3_result_int(ctx, matches ? 1 : 0);
 }
 
 void upperFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)

@@ -319,7 +319,9 @@ CREATE TABLE V_MA_ARTICULOS (
     RutaImagen varchar(255) NULL
 )
 GO
-CREATE INDEX IX_V_MA_ARTICULOS_DESCRIPCION ON V_MA_ARTICULOS (DESCRIPCION)
+-- The code lookup walks this index in description order and tests code and suspension from it
+-- too, so that a search as the user types never reads the table's rows.
+CREATE INDEX IX_V_MA_ARTICULOS_DESCRIPCION ON V_MA_ARTICULOS (DESCRIPCION, IDARTICULO, SUSPENDIDO)
 GO
 CREATE INDEX IX_V_MA_ARTICULOS_PROVEEDOR ON V_MA_ARTICULOS (CUENTAPROVEEDOR, CODIGOARTPROVEEDOR)
 GO

@@ -36,6 +36,8 @@ HttpResponse httpSend(const HttpRequest& request)
     if (tls) {
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!request.trustAnchors.isEmpty())
+            config.setCaCertificates(request.trustAnchors);
         netRequest.setSslConfiguration(config);
     }
 

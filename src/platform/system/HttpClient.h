@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -18,6 +19,9 @@ struct HttpRequest {
     int connectTimeoutMs = 5000;
     int sendTimeoutMs = 10000;
     int receiveTimeoutMs = 30000;
+    // When not empty, the only certificates trusted to vouch for the peer (a configured CA file)
+    // instead of the system's store. The peer's host name is checked either way.
+    QList<QSslCertificate> trustAnchors;
 };
 
 struct HttpResponse {

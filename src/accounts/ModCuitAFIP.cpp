@@ -1,0 +1,175 @@
+#include "accounts/ModCuitAFIP.h"
+
+#include "common/Configuracion.h"
+#include "platform/system/AppInfo.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
+#include "platform/taxregistry/LoginTicketClient.h"
+#include "platform/taxregistry/PersonRegistryClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSslCertificate>
+
+namespace corvina {
+
+namespace {
+
+const QString kTituloAtencion = QStringLiteral("Atencion");
+const QString kTituloPrograma = QStringLiteral("Corvina");
+
+// The file of the data folder with that name (any letter case); the plain path when none.
+QString archivoDatos(const QString& nombre)
+{
+    const QString carpeta = AppInfo::dataFolder();
+    const QString hallado = Files::findCaseInsensitive(carpeta, nombre);
+    return hallado.isEmpty() ? QDir(carpeta).filePath(nombre) : hallado;
+}
+
+bool esArchivo(const QString& ruta)
+{
+    return QFileInfo(ruta).isFile();
+}
+
+QString direccion(const QString& clave, const QString& defecto, const QString& ruta)
+{
+    QString base = Cfg(clave).trimmed();
+    if (base.isEmpty())
+        base = defecto;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + ruta;
+}
+
+} // namespace
+
+QString LimpiarCuit(const QString& cuit)
+{
+    QString s = cuit;
+    s.remove(QLatin1Char('-'));
+    s.remove(QLatin1Char(' '));
+    s.remove(QLatin1Char('/'));
+    return s;
+}
+
+QString CondicionIvaPadron(const QString& impIva, const QString& monotributo)
+{
+    const QString iva = impIva.toUpper();
+    const QString mono = monotributo.toUpper();
+    if (iva == QLatin1String("AC") || iva == QLatin1String("S"))
+        return QStringLiteral("1");
+    if (iva == QLatin1String("NI") || iva == QLatin1String("N"))
+        return (mono == QLatin1String("NI") || mono == QLatin1String("N")) ? QStringLiteral("2")
+                                                                           : QStringLiteral("5");
+    if (iva == QLatin1String("EX"))
+        return QStringLiteral("4");
+    return QStringLiteral("1");
+}
+
+bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QString& Direccion,
+                                      QString& Localidad, QString& CP, QString& prov, QString& CondicionIva,
+                                      bool& ErrorAutenticacion, QString& mensaje)
+{
+    Nombre.clear();
+    Direccion.clear();
+    Localidad.clear();
+    CP.clear();
+    prov.clear();
+
+    const QString certificado = archivoDatos(kArchivoCertificadoPadron);
+    const QString clave = archivoDatos(kArchivoClavePadron);
+    const QString rutaCa = Cfg(QStringLiteral("rutaCertificadoAutCertificanteFE")).trimmed();
+    const QString ca = rutaCa.isEmpty() ? archivoDatos(kArchivoCaPadron) : rutaCa;
+
+    if (!esArchivo(certificado)) {
+        dialogs().message(
+            QStringLiteral("La ruta informada del certificado (.crt) es incorrecta, verifiquelo y "
+                           "vuelva a intentarlo"),
+            MsgStyle::Information, kTituloAtencion);
+        return false;
+    }
+    if (!esArchivo(clave)) {
+        dialogs().message(
+            QStringLiteral("La ruta de la clave privada (.key) informada es incorrecta, verifiquelo y "
+                           "vuelva a intentarlo"),
+            MsgStyle::Information, kTituloAtencion);
+        return false;
+    }
+    const QList<QSslCertificate> anclas =
+        esArchivo(ca) ? QSslCertificate::fromPath(ca) : QList<QSslCertificate>();
+    if (anclas.isEmpty()) {
+        dialogs().message(
+            QStringLiteral("La ruta informada del certificado de la autoridad certificante(.crt) es "
+                           "incorrecta, verifiquelo y vuelva a intentarlo"),
+            MsgStyle::Information, kTituloAtencion);
+        return false;
+    }
+    // A private key others can read is as good as published: refuse to use it.
+    const QFileDevice::Permissions otros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                           QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                           QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFile::permissions(clave) & otros) {
+        dialogs().message(
+            QStringLiteral("La clave privada %1 puede ser leida por otros usuarios. Deje el archivo "
+                           "legible solo por su dueño (chmod 600) y vuelva a intentarlo.")
+                .arg(clave),
+            MsgStyle::Information, kTituloAtencion);
+        return false;
+    }
+    const QString representado = LimpiarCuit(CfgBX(QStringLiteral("CuitSistemas")).trimmed());
+    if (representado.isEmpty()) {
+        dialogs().message(QStringLiteral("No esta configurado el CUIT de la empresa que consulta el padron "
+                                         "(CuitSistemas). Configurelo y vuelva a intentarlo."),
+                          MsgStyle::Information, kTituloAtencion);
+        return false;
+    }
+    const QString cuit = LimpiarCuit(Cuit);
+
+    taxregistry::LoginSettings acceso;
+    acceso.service = kServicioPadron;
+    acceso.certificatePath = certificado;
+    acceso.keyPath = clave;
+    acceso.url =
+        direccion(kCfgUrlLoginPadron, kUrlLoginPadronDefecto, QStringLiteral("/ws/services/LoginCms"));
+    acceso.trustAnchors = anclas;
+    acceso.timeoutMs = gTiempoEsperaPadronMs;
+    const taxregistry::LoginResult login = taxregistry::LoginTicketClient::obtain(acceso);
+    if (!login.ticket) {
+        ErrorAutenticacion = true;
+        mensaje = login.error.trimmed();
+        dialogs().message(QStringLiteral("No se pudo autenticar en ARCA para consultar el padron.\r\n\r\n") +
+                              mensaje + QStringLiteral("\r\n\r\nVerifique que el certificado ") +
+                              certificado + QStringLiteral(" este vigente y corresponda a la clave ") +
+                              clave + QLatin1Char('.'),
+                          MsgStyle::Exclamation, QStringLiteral("Consulta ARCA"));
+        return false;
+    }
+
+    taxregistry::PersonRegistryClient padron;
+    padron.setTicket(*login.ticket);
+    padron.setRepresentedCuit(representado);
+    padron.setTrustAnchors(anclas);
+    padron.setTimeoutMs(gTiempoEsperaPadronMs);
+    if (!padron.connect(direccion(kCfgUrlPadron, kUrlPadronDefecto,
+                                  QStringLiteral("/sr-padron/webservices/personaServiceA5")))) {
+        dialogs().message(QStringLiteral("No se pudo conectar al padrón ARCA."), MsgStyle::Critical,
+                          kTituloPrograma);
+        return false;
+    }
+    if (!padron.query(cuit)) {
+        dialogs().message(QStringLiteral("ARCA no pudo consultar el CUIT: ") + padron.errorText(),
+                          MsgStyle::Critical, kTituloPrograma);
+        return false;
+    }
+    const taxregistry::PersonRecord& p = padron.record();
+    Nombre = p.name;
+    Direccion = p.address;
+    Localidad = p.locality;
+    prov = p.province;
+    CP = p.postalCode;
+    CondicionIva = CondicionIvaPadron(p.vat, p.simplified);
+    return true;
+}
+
+} // namespace corvina

@@ -1,0 +1,104 @@
+#pragma once
+// The code lookup's model: the catalogue of master tables it can search (BusquedaDisponible),
+// its own database connection, the search of up to 100 matches by description or code, the
+// chosen code, the date field's dates and the quick add of a master record. The window part
+// (controls/ui) shows it over a host text box.
+
+#include "platform/ado/Connection.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvina {
+
+// One row of the result list.
+struct FilaBusqueda {
+    QString descripcion;
+    QString codigo;
+};
+
+class BusquedaCodigo {
+public:
+    BusquedaCodigo();
+    ~BusquedaCodigo(); // closes the own connection
+    BusquedaCodigo(const BusquedaCodigo&) = delete;
+    BusquedaCodigo& operator=(const BusquedaCodigo&) = delete;
+
+    // ---- Public values ------------------------------------------------------------------
+    QString Buscar;             // the text to search; emptied after every search
+    QString TextoIngresado;     // the search text of the last search
+    QString codigo;             // the chosen code
+    QString CodigoNoConfirmado; // typed, not yet confirmed
+    QString CodigoAnt;          // the host box's text before the lookup opened
+    QString idLista;            // price-list article search when not blank
+    QString Cuenta;
+    QString Usuario;
+    bool DeshabilitarBCArticulos = false;
+    bool DeshabilitarBCTodos = false;
+    QString gConnString; // the own connection's string (read at the first opening)
+    QString Tabla;       // the table the search reads
+    int SelStartInicial = 0;
+
+    // ---- Catalogue and connection ----------------------------------------------------------
+    // Prepares the lookup for the table `TB` names (a rule may rewrite `TB`); true when the
+    // lookup serves it. Opens the own connection on first use.
+    bool BusquedaDisponible(QString& TB);
+    // True after BusquedaDisponible("FECHA"): the lookup picks a date.
+    bool modoFecha() const { return m_modoFecha; }
+    void salirModoFecha() { m_modoFecha = false; }
+    QString campoCodigo() const { return mCampoCodigo; }
+    QString campoDescripcion() const { return mCampoDescripcion; }
+    QString condicion() const { return mCondicion; }
+    bool conectado() const { return mConectado; }
+    // Opens the own connection from gConnString and reads the two switches.
+    void AbrirConexion();
+    // A setting of the shared settings table read on the own connection: " " when missing.
+    QString sp_Cfg(const QString& Campo, QString& ValorAux);
+
+    // ---- Search ----------------------------------------------------------------------------
+    // Searches `Buscar` (every blank matches any run of characters; "%", "_" and "[" are taken
+    // literally) in the description and the code; at most 100 rows, by description.
+    void Busqueda();
+    const std::vector<FilaBusqueda>& filas() const { return m_filas; }
+    // Sets `codigo`: the typed text (DesdeTxt) or the code of row `fila` of the list.
+    void ObtieneCodigo(bool DesdeTxt, const QString& textoBusqueda, int fila = -1);
+
+    // ---- Quick add -------------------------------------------------------------------------
+    // True when the current table offers the quick add (and, with a Usuario, the user has its task).
+    bool AltaDisponible();
+    // Adds a record with `descripcion` and the next code; the new code, or "" with `error` set
+    // (Spanish) when the description exists already or the database refused the row.
+    QString AgregarRegistro(const QString& descripcion, QString* error = nullptr);
+
+private:
+    void aplicarCatalogo(QString& TB, bool& disponible);
+    void aplicarCondicion(const QString& TB, bool& disponible);
+
+    ado::Connection mCnn;
+    bool mConectado = false;
+    QString mCampoCodigo;
+    QString mCampoDescripcion;
+    QString mCondicion;
+    int mAnchoCodigo = 4;
+    bool m_modoFecha = false;
+    std::vector<FilaBusqueda> m_filas;
+};
+
+// The catalogue's code column derived from a table name: "ID" + what follows the prefix, less a
+// final "S" when `quitarS`.
+QString CodigoDerivado(const QString& TB, const QString& prefijo, bool quitarS = true);
+
+// ---- Dates of a "FECHA" box ----------------------------------------------------------------
+// A typed day/month/year date (one- or two-digit day and month, four-digit year); nothing when
+// the text is no such date or names a day that does not exist.
+std::optional<QDate> FechaTecleada(const QString& texto);
+// "05/03/2024".
+QString TextoFecha(const QDate& fecha);
+// The month names of the date picker, 1 to 12 ("" for any other number), and back (0 when none).
+QString NombreMes(int numero);
+int Nromes(const QString& nombre);
+
+} // namespace corvina

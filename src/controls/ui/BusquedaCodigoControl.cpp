@@ -1,0 +1,336 @@
+#include "controls/ui/BusquedaCodigoControl.h"
+
+#include "platform/system/Dialogs.h"
+
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace corvina {
+
+namespace {
+
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
+
+QToolButton* boton(QWidget* padre, const char* nombre, const QString& texto, const QString& ayuda)
+{
+    auto* b = new QToolButton(padre);
+    b->setObjectName(QLatin1String(nombre));
+    b->setText(texto);
+    b->setToolTip(ayuda);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(px(200), px(200));
+    return b;
+}
+
+bool esFecha(const QString& tag)
+{
+    return tag.trimmed().compare(QLatin1String("FECHA"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+BusquedaCodigoControl::BusquedaCodigoControl(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("BusquedaCodigo1"));
+    setFrameShape(QFrame::Box);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    m_txt = new QLineEdit(this);
+    m_txt->setObjectName(QStringLiteral("TxtBusqueda"));
+    m_txt->setFrame(false);
+    m_txt->setMaxLength(50);
+    m_ok = boton(this, "IMGOK", QStringLiteral("✓"), QStringLiteral("Confirmar"));
+    m_mas = boton(this, "imgMas", QStringLiteral("+"), QStringLiteral("Dar de alta un registro nuevo"));
+    m_x = boton(this, "ImgX", QStringLiteral("✕"), QStringLiteral("Borrar"));
+    m_lista = new QListWidget(this);
+    m_lista->setObjectName(QStringLiteral("LstBusqueda"));
+    m_calendario = new QCalendarWidget(this);
+    m_calendario->setObjectName(QStringLiteral("Calendar"));
+    m_calendario->setFirstDayOfWeek(Qt::Sunday);
+    m_calendario->setGridVisible(true);
+    m_calendario->hide();
+    m_mas->hide();
+
+    m_txt->installEventFilter(this);
+    m_lista->installEventFilter(this);
+    m_calendario->installEventFilter(this);
+    connect(m_txt, &QLineEdit::textChanged, this, &BusquedaCodigoControl::textoCambiado);
+    connect(m_lista, &QListWidget::itemDoubleClicked, this, [this] { ObtieneCodigo(false); });
+    connect(m_calendario, &QCalendarWidget::clicked, this,
+            [this](QDate d) { m_txt->setText(TextoFecha(d)); });
+    connect(m_calendario, &QCalendarWidget::activated, this, [this](QDate d) {
+        m_txt->setText(TextoFecha(d));
+        ObtieneCodigo(false);
+    });
+    connect(m_ok, &QToolButton::clicked, this, [this] {
+        if (m_lista->currentRow() >= 0)
+            ObtieneCodigo(false);
+        else
+            enterEnBusqueda();
+    });
+    connect(m_mas, &QToolButton::clicked, this, &BusquedaCodigoControl::AgregarRegistro);
+    connect(m_x, &QToolButton::clicked, this, [this] {
+        m_txt->clear();
+        ObtieneCodigo(true);
+    });
+    resize(px(3930), px(3780));
+    hide();
+}
+
+void BusquedaCodigoControl::resizeEvent(QResizeEvent* evento)
+{
+    QFrame::resizeEvent(evento);
+    const int w = width();
+    const int alto = px(285);
+    m_txt->setGeometry(0, 0, w - (3 * px(200) + px(100)), alto);
+    m_ok->move(m_txt->width() + 1, 1);
+    m_mas->move(m_ok->x() + m_ok->width() + 1, 1);
+    m_x->move(m_mas->x() + m_mas->width() + 1, 1);
+    m_lista->setGeometry(1, alto + 1, w - 2, height() - alto - 2);
+    m_calendario->setGeometry(0, alto, w, height() - alto);
+}
+
+bool BusquedaCodigoControl::BusquedaDisponible(QString& TB)
+{
+    m_txt->setProperty("Tag", TB);
+    m_calendario->hide();
+    const bool disponible = m_modelo.BusquedaDisponible(TB);
+    m_mas->setVisible(m_modelo.AltaDisponible());
+    m_txt->setMaxLength(50);
+    if (m_modelo.modoFecha()) {
+        m_lista->hide();
+        m_calendario->show();
+        m_txt->setMaxLength(10);
+    } else {
+        m_lista->show();
+    }
+    if (!m_modelo.Tabla.isEmpty() && !m_modelo.Buscar.isEmpty())
+        m_txt->setText(m_modelo.Buscar.trimmed());
+    return disponible;
+}
+
+void BusquedaCodigoControl::textoCambiado(const QString& texto)
+{
+    if (m_escribiendo)
+        return;
+    m_modelo.Buscar = texto;
+    m_modelo.CodigoNoConfirmado = texto;
+    Busqueda();
+}
+
+void BusquedaCodigoControl::Busqueda()
+{
+    if (m_modelo.modoFecha()) {
+        const QString texto = m_txt->text().trimmed().isEmpty() ? m_modelo.Buscar : m_txt->text();
+        m_modelo.TextoIngresado = texto;
+        if (const auto fecha = FechaTecleada(texto))
+            m_calendario->setSelectedDate(*fecha);
+        return;
+    }
+    m_modelo.Busqueda();
+    m_lista->clear();
+    for (const FilaBusqueda& f : m_modelo.filas())
+        m_lista->addItem(f.descripcion.trimmed().isEmpty() ? f.codigo.trimmed() : f.descripcion.trimmed());
+    if (!m_modelo.filas().empty())
+        m_lista->show();
+}
+
+void BusquedaCodigoControl::ObtieneCodigo(bool DesdeTxt)
+{
+    if (!DesdeTxt && m_modelo.modoFecha()) {
+        m_calendario->hide();
+        m_txt->setProperty("Tag", QString());
+    }
+    m_modelo.ObtieneCodigo(DesdeTxt, m_txt->text(), m_lista->currentRow());
+    emit CodigoSeleccionado();
+}
+
+void BusquedaCodigoControl::AgregarRegistro()
+{
+    QString error;
+    const QString nuevo = m_modelo.AgregarRegistro(m_txt->text(), &error);
+    if (nuevo.isEmpty()) {
+        dialogs().message(error, MsgStyle::OKOnly, QStringLiteral("Corvina"));
+        return;
+    }
+    m_escribiendo = true;
+    m_txt->setText(nuevo);
+    m_escribiendo = false;
+    ObtieneCodigo(true);
+}
+
+void BusquedaCodigoControl::enterEnBusqueda()
+{
+    if (m_modelo.modoFecha()) {
+        // A date that is not a real day is no date.
+        if (!FechaTecleada(m_txt->text()))
+            m_txt->clear();
+        ObtieneCodigo(true);
+        return;
+    }
+    if (!m_mas->isVisible() || m_lista->count() > 0 || m_txt->text().trimmed().size() <= 4) {
+        ObtieneCodigo(true);
+        return;
+    }
+    QString nombre = m_modelo.Tabla;
+    for (const char* prefijo : {"v_ta_", "v_ma_", "ta_", "ma_"})
+        nombre.remove(QLatin1String(prefijo), Qt::CaseInsensitive);
+    if (dialogs().message(nombre + QStringLiteral("\r\nDesea dar de alta un registro nuevo?"),
+                          MsgStyle::YesNo, QStringLiteral("Aviso al operador")) == AnswerYes)
+        AgregarRegistro();
+    else
+        ObtieneCodigo(true);
+}
+
+void BusquedaCodigoControl::vaciarYTerminar()
+{
+    m_txt->clear();
+    m_modelo.Buscar.clear();
+    ObtieneCodigo(true);
+}
+
+bool BusquedaCodigoControl::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (evento->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(objeto, evento);
+    const auto* tecla = static_cast<QKeyEvent*>(evento);
+    if (tecla->key() == Qt::Key_Escape) {
+        vaciarYTerminar();
+        return true;
+    }
+    if (objeto == m_txt) {
+        if (tecla->key() == Qt::Key_Down && !m_modelo.modoFecha()) {
+            m_lista->setFocus();
+            if (m_lista->count() > 0)
+                m_lista->setCurrentRow(0);
+            return true;
+        }
+        if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
+            enterEnBusqueda();
+            return true;
+        }
+    } else if (objeto == m_lista) {
+        if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
+            ObtieneCodigo(false);
+            return true;
+        }
+        if (tecla->key() == Qt::Key_Backspace) {
+            const QString texto = m_txt->text();
+            if (!texto.trimmed().isEmpty())
+                m_txt->setText(texto.left(texto.trimmed().size() - 1));
+            return true;
+        }
+    }
+    return QFrame::eventFilter(objeto, evento);
+}
+
+int CodigoVirtual(const QKeyEvent& evento)
+{
+    const int k = evento.key();
+    const bool teclado = evento.modifiers() & Qt::KeypadModifier;
+    if (teclado && k >= Qt::Key_0 && k <= Qt::Key_9)
+        return 96 + (k - Qt::Key_0);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return k;
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return 112 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Asterisk:
+        return teclado ? 106 : 0;
+    case Qt::Key_Plus:
+        return teclado ? 107 : 0;
+    case Qt::Key_Minus:
+        return teclado ? 109 : 0;
+    case Qt::Key_Period:
+        return teclado ? 110 : 0;
+    case Qt::Key_Slash:
+        return teclado ? 111 : 0;
+    default:
+        return 0;
+    }
+}
+
+void MostrarBusquedaCodigo(BusquedaCodigoControl& control, QLineEdit& caja, int codigoTecla,
+                           const QString& modo)
+{
+    const QString tag = caja.property("Tag").toString();
+    const QString recortado = tag.trimmed();
+    if (recortado.compare(QLatin1String("TA_CODIGOSPOSTALES"), Qt::CaseInsensitive) == 0 ||
+        recortado.compare(QLatin1String("ZONA"), Qt::CaseInsensitive) == 0)
+        return;
+    for (const char* excluida :
+         {"V_MA_PRECIOSCAB", "CLASEPR", "VT_MAPINFO_CALLES", "MAPINFO_LOCALIDADES", "MAPINFO_LOCALIDADESCP",
+          "AP_COMPROBANTES", "NROPRCOSTO", "REC", "OT_E", "MA_CUENTASSUC"})
+        if (tag.compare(QLatin1String(excluida), Qt::CaseInsensitive) == 0)
+            return;
+    QString tabla = tag.compare(QLatin1String("Vt_TA_Cpte"), Qt::CaseInsensitive) == 0
+                        ? QStringLiteral("V_TA_Cpte")
+                        : tag;
+    const int c = codigoTecla;
+    const bool actua =
+        c == 8 || c == 32 || c == 46 || (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 96 && c <= 122);
+    if (!actua || !control.BusquedaDisponible(tabla))
+        return;
+    BusquedaCodigo& m = control.modelo();
+    if (c != 116 && control.isVisible()) {
+        m.Buscar = caja.text();
+        control.Busqueda();
+        return;
+    }
+    // The box's place in the window that holds the lookup.
+    QPoint lugar(0, 0);
+    if (modo == QLatin1String("0") || modo == QLatin1String("1")) {
+        QWidget* destino = control.parentWidget();
+        lugar = (modo == QLatin1String("0") && destino) ? caja.mapTo(destino, QPoint(0, 0)) : caja.pos();
+    }
+    m.SelStartInicial = caja.cursorPosition();
+    control.move(lugar.x(), lugar.y() - px(20));
+    const int anchoCaja = caja.width();
+    const bool fecha = esFecha(tag);
+    const int ancho = anchoCaja > px(3900) ? anchoCaja : (fecha ? px(2775) : px(3900));
+    const int alto = fecha ? px(3540) : 10 * caja.height();
+    // Kept inside the window that holds it, so that no row of the list is cut off unseen.
+    const QWidget* ventana = control.parentWidget();
+    control.resize(ancho,
+                   ventana ? std::max(px(1200), std::min(alto, ventana->height() - control.y())) : alto);
+    m.CodigoAnt = caja.text();
+    m.CodigoNoConfirmado = caja.text();
+    control.show();
+    control.raise();
+    if (m.Tabla.isEmpty())
+        m.Tabla = tag.contains(QLatin1String("FIS_"), Qt::CaseInsensitive) ? tag.mid(4) : tag;
+    control.TxtBusqueda()->setText(caja.text());
+    control.TxtBusqueda()->setFocus();
+    if (!fecha)
+        caja.setText(m.CodigoAnt);
+}
+
+} // namespace corvina

@@ -1,0 +1,103 @@
+#include "accounts/CuentasFixture.h"
+
+namespace corvina::test {
+namespace {
+
+using ModCuitAFIPTest = CuentasTest;
+
+TEST(CondicionIvaPadron, RegistryMarksGiveTheVatCondition)
+{
+    struct Caso {
+        const char* iva;
+        const char* mono;
+        const char* codigo;
+    };
+    const Caso casos[] = {{"AC", "S", "1"}, {"s", "", "1"},   {"NI", "N", "2"}, {"n", "ni", "2"},
+                          {"NI", "", "5"},  {"NI", "S", "5"}, {"EX", "", "4"},  {"XX", "N", "1"}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(CondicionIvaPadron(QLatin1String(c.iva), QLatin1String(c.mono)), QLatin1String(c.codigo))
+            << c.iva << "/" << c.mono;
+    EXPECT_EQ(LimpiarCuit(QStringLiteral("30-70000000/8 ")), QStringLiteral("30700000008"));
+}
+
+TEST_F(ModCuitAFIPTest, QueryIsRefusedWithoutItsFilesASafeKeyOrTheRepresentedCuit)
+{
+    TaxRegistryStandIn peer;
+    QString nombre = QStringLiteral("x"), dir, loc, cp, prov, iva = QStringLiteral("previo"), mensaje;
+    bool errorAut = false;
+    const auto consultar = [&] {
+        return consultaPadronContribuyentesAFIP(QStringLiteral("30700000008"), nombre, dir, loc, cp, prov,
+                                                iva, errorAut, mensaje);
+    };
+    dialogos->expectMessage(AnswerOK, QStringLiteral("certificado (.crt) es incorrecta"));
+    EXPECT_FALSE(consultar());
+    EXPECT_EQ(nombre, QString());
+    if (!prepararPadron(peer))
+        GTEST_SKIP() << "no openssl";
+
+    const QString clave = carpetaDatos.filePath(kArchivoClavePadron);
+    QFile::setPermissions(clave, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                     QFileDevice::ReadOther);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("puede ser leida por otros usuarios"));
+    EXPECT_FALSE(consultar());
+    QFile::setPermissions(clave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    estadisticas.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'CuitSistemas'"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("CuitSistemas"));
+    EXPECT_FALSE(consultar());
+    EXPECT_EQ(peer.logins, 0);
+    EXPECT_EQ(iva, QStringLiteral("previo"));
+    EXPECT_FALSE(errorAut);
+}
+
+TEST_F(ModCuitAFIPTest, LoginFailureIsAnAuthenticationErrorAndAnUntrustedPeerIsOne)
+{
+    TaxRegistryStandIn peer;
+    if (!prepararPadron(peer))
+        GTEST_SKIP() << "no openssl";
+    peer.loginFault = QStringLiteral("cms.cert.expired: Certificado expirado");
+    QString nombre, dir, loc, cp, prov, iva, mensaje;
+    bool errorAut = false;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo autenticar en ARCA"));
+    EXPECT_FALSE(consultaPadronContribuyentesAFIP(QStringLiteral("30700000008"), nombre, dir, loc, cp, prov,
+                                                  iva, errorAut, mensaje));
+    EXPECT_TRUE(errorAut);
+    EXPECT_EQ(mensaje, peer.loginFault);
+
+    // A peer whose certificate the configured CA does not vouch for is never told anything.
+    TaxRegistryStandIn impostor(/*untrustedCertificate=*/true);
+    fila(kCfgUrlLoginPadron, impostor.baseUrl());
+    base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = '%1' AND VALOR = '%2'")
+                  .arg(kCfgUrlLoginPadron, peer.baseUrl()));
+    errorAut = false;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo autenticar en ARCA"));
+    EXPECT_FALSE(consultaPadronContribuyentesAFIP(QStringLiteral("30700000008"), nombre, dir, loc, cp, prov,
+                                                  iva, errorAut, mensaje));
+    EXPECT_TRUE(errorAut);
+    EXPECT_EQ(impostor.logins, 0);
+}
+
+TEST_F(ModCuitAFIPTest, ServiceFaultAndTimeOutStopTheQuery)
+{
+    TaxRegistryStandIn peer;
+    if (!prepararPadron(peer))
+        GTEST_SKIP() << "no openssl";
+    QString nombre, dir, loc, cp, prov, iva = QStringLiteral("previo"), mensaje;
+    bool errorAut = false;
+    peer.registryFault = QStringLiteral("Servicio no disponible");
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("ARCA no pudo consultar el CUIT: Servicio no disponible"));
+    EXPECT_FALSE(consultaPadronContribuyentesAFIP(QStringLiteral("30700000008"), nombre, dir, loc, cp, prov,
+                                                  iva, errorAut, mensaje));
+    peer.registryFault.clear();
+    peer.registrySilent = true;
+    gTiempoEsperaPadronMs = 400;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("tiempo de espera"));
+    EXPECT_FALSE(consultaPadronContribuyentesAFIP(QStringLiteral("30700000008"), nombre, dir, loc, cp, prov,
+                                                  iva, errorAut, mensaje));
+    EXPECT_FALSE(errorAut);
+    EXPECT_EQ(iva, QStringLiteral("previo"));
+}
+
+} // namespace
+} // namespace corvina::test

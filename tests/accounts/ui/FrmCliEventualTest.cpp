@@ -1,0 +1,143 @@
+#include "accounts/CuentasFixture.h"
+
+#include "accounts/ui/FrmCliEventual.h"
+#include "controls/ui/BusquedaCodigoControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace corvina::test {
+namespace {
+
+using FrmCliEventualTest = CuentasTest;
+
+// Types into whatever has the focus, one key at a time, as a person does.
+void teclear(const QString& texto)
+{
+    for (const QChar c : texto)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+// Runs `accion` on the account dialog once its modal show has started; the dialog is closed
+// afterwards whatever the action did, so that a failing check never leaves the show waiting.
+void alAbrir(std::function<void(FrmCliEventual&)> accion, int intentos = 200)
+{
+    QTimer::singleShot(10, [accion, intentos] {
+        FrmCliEventual* v = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<FrmCliEventual*>(w); f && f->isVisible())
+                v = f;
+        if (!v) {
+            if (intentos > 0)
+                alAbrir(accion, intentos - 1);
+            return;
+        }
+        accion(*v);
+        if (v->isVisible())
+            v->done(QDialog::Rejected);
+    });
+}
+
+// The window's own focus follows the keyboard only while it is the active window.
+void mostrar(FrmCliEventual& v)
+{
+    v.show();
+    QApplication::setActiveWindow(&v);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&v));
+}
+
+TEST_F(FrmCliEventualTest, KeyboardRoadToANewSupplier)
+{
+    FrmCliEventual v;
+    mostrar(v);
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Carga de Datos de Proveedores"));
+    EXPECT_EQ(v.boton(QStringLiteral("CmdAceptar"))->text(), QStringLiteral("Nuevo Proveedor "));
+    EXPECT_TRUE(v.ChkServicios()->isVisible());
+    EXPECT_EQ(v.lblDetalle(2)->text(), QStringLiteral("RESPONSABLE INSCRIPTO"));
+
+    QLineEdit* cuenta = v.campo(QStringLiteral("CUENTA"));
+    cuenta->setFocus();
+    EXPECT_TRUE(v.boton(QStringLiteral("cmdConsultar"))->isEnabled());
+    // F2 proposes the next free code.
+    QTest::keyClick(cuenta, Qt::Key_F2);
+    EXPECT_EQ(cuenta->text(), QStringLiteral("211000003"));
+    QTest::keyClick(cuenta, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), v.campo(QStringLiteral("NUMERO_DOCUMENTO")));
+
+    // A free-text field moves on; a wrong province keeps the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QLineEdit* razon = v.campo(QStringLiteral("RAZON_SOCIAL"));
+    EXPECT_EQ(QApplication::focusWidget(), razon);
+    QTest::keyClicks(razon, QStringLiteral("Nuevo S.A."));
+    v.campo(QStringLiteral("PROVINCIA"))->setFocus();
+    EXPECT_TRUE(v.boton(QStringLiteral("cmdConsultar"))->isEnabled());
+    // The first key typed opens the code lookup over the box and the rest goes into its search;
+    // Esc closes it and gives the box back its text.
+    teclear(QStringLiteral("77"));
+    ASSERT_TRUE(v.BusquedaCodigo1()->isVisible());
+    EXPECT_EQ(v.BusquedaCodigo1()->TxtBusqueda()->text(), QStringLiteral("77"));
+    QTest::keyClick(v.BusquedaCodigo1()->TxtBusqueda(), Qt::Key_Escape);
+    EXPECT_EQ(v.campo(QStringLiteral("PROVINCIA"))->text(), QStringLiteral("7"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("La Provincia ingresada no existe"));
+    QTest::keyClick(v.campo(QStringLiteral("PROVINCIA")), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), v.campo(QStringLiteral("PROVINCIA")));
+    EXPECT_EQ(v.LblProceso()->text(), QStringLiteral("La Provincia ingresada no existe"));
+    v.campo(QStringLiteral("PROVINCIA"))->clear();
+    teclear(QStringLiteral("21"));
+    QTest::keyClick(v.BusquedaCodigo1()->TxtBusqueda(), Qt::Key_Escape);
+    v.campo(QStringLiteral("PROVINCIA"))->setText(QStringLiteral("21"));
+    QTest::keyClick(v.campo(QStringLiteral("PROVINCIA")), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), v.campo(QStringLiteral("IVA")));
+    EXPECT_EQ(v.lblDetalle(1)->text(), QStringLiteral("SANTA FE"));
+    v.campo(QStringLiteral("MAIL"))->setFocus();
+    EXPECT_FALSE(v.boton(QStringLiteral("cmdConsultar"))->isEnabled());
+
+    // A box that loses the focus is white with black letters.
+    EXPECT_EQ(v.campo(QStringLiteral("PROVINCIA"))->palette().color(QPalette::Base), QColor(255, 255, 255));
+
+    if (const QByteArray carpeta = qgetenv("CORVINA_SCREENSHOTS"); !carpeta.isEmpty())
+        v.grab().save(QString::fromLocal8Bit(carpeta) + QStringLiteral("/FrmCliEventual.png"));
+
+    QTest::mouseClick(v.boton(QStringLiteral("CmdSoloAceptar")), Qt::LeftButton);
+    EXPECT_EQ(v.result(), QDialog::Accepted);
+    EXPECT_TRUE(v.modelo().Aceptar);
+    EXPECT_EQ(v.modelo().gCodigo, QStringLiteral("211000003"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM MA_CUENTAS WHERE CODIGO = '211000003'")),
+              QStringLiteral("Nuevo S.A."));
+}
+
+TEST_F(FrmCliEventualTest, EscapeCancelsAndTheCallerGetsNoAccount)
+{
+    AperturaCliEventual apertura;
+    apertura.valores.insert(QStringLiteral("CUENTA"), QStringLiteral("211000001"));
+    apertura.validarCuenta = true;
+    apertura.servicios = true;
+    apertura.caption = QStringLiteral("Proveedor del documento");
+    alAbrir([](FrmCliEventual& v) {
+        EXPECT_EQ(v.windowTitle(), QStringLiteral("Proveedor del documento"));
+        EXPECT_EQ(v.campo(QStringLiteral("RAZON_SOCIAL"))->text(), QStringLiteral("Ferreteria Norte"));
+        EXPECT_TRUE(v.ChkServicios()->isChecked());
+        QTest::keyClick(v.campo(QStringLiteral("CUENTA")), Qt::Key_Escape);
+        EXPECT_FALSE(v.isVisible());
+    });
+    const ResultadoCliEventual r = AbrirCliEventual(nullptr, apertura);
+    EXPECT_FALSE(r.Aceptar);
+    EXPECT_EQ(r.gCodigo, QStringLiteral("211000001"));
+    EXPECT_TRUE(r.servicios);
+
+    // Accepting an existing supplier hands its code back.
+    alAbrir([](FrmCliEventual& v) { v.boton(QStringLiteral("CmdSoloAceptar"))->click(); });
+    const ResultadoCliEventual aceptado = AbrirCliEventual(nullptr, apertura);
+    EXPECT_TRUE(aceptado.Aceptar);
+    EXPECT_EQ(aceptado.gCodigo, QStringLiteral("211000001"));
+    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS")), 5) << "nothing created";
+}
+
+} // namespace
+} // namespace corvina::test

@@ -1,0 +1,194 @@
+#include "controls/BusquedaCodigo.h"
+
+#include "common/ConfiguracionFixture.h"
+
+namespace corvina::test {
+namespace {
+
+class BusquedaCodigoTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        busqueda.gConnString = base.connectionString();
+        base.exec(
+            QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('   1', 'BUENOS AIRES'), "
+                           "('   2', 'CORDOBA'), ('   3', 'SANTA FE'), ('  10', 'SAN JUAN'), "
+                           "('  11', '50% DESCUENTO'), ('  12', 'D''ANGELO_X'), ('  13', 'DXANGELO')"));
+    }
+    QStringList descripciones() const
+    {
+        QStringList d;
+        for (const FilaBusqueda& f : busqueda.filas())
+            d << f.descripcion;
+        return d;
+    }
+    QStringList buscar(const QString& tabla, const QString& texto)
+    {
+        QString tb = tabla;
+        EXPECT_TRUE(busqueda.BusquedaDisponible(tb)) << tabla.toStdString();
+        busqueda.Buscar = texto;
+        busqueda.Busqueda();
+        EXPECT_TRUE(busqueda.Buscar.isEmpty());
+        return descripciones();
+    }
+    BusquedaCodigo busqueda;
+};
+
+TEST(BusquedaCodigoCatalogo, TableNamesGiveTheirColumnsAndAnswer)
+{
+    struct Caso {
+        const char* tb;
+        bool disponible;
+        const char* codigo;
+        const char* descripcion;
+        const char* tabla;
+        const char* condicion;
+    };
+    const Caso casos[] = {
+        {"V_TA_Rubros", true, "IDRubro", "DESCRIPCION", "V_TA_Rubros", ""},
+        {"v_ta_rubros", true, "IDrubro", "DESCRIPCION", "v_ta_rubros", ""},
+        {"P_TA_Areas", true, "IDAreas", "Descripcion", "P_TA_Areas", ""},
+        {"P_TA_Grupos", true, "IDGrupo", "Descripcion", "P_TA_Grupos", ""},
+        {"P_TA_Funciones", true, "IDFunciones", "DESCRIPCION", "P_TA_Funciones", ""},
+        {"V_TA_Cajas", true, "IDCajas", "DESCRIPCION", "V_TA_Cajas", ""},
+        {"FIS_TA_IVA", true, "CODIGO", "DESCRIPCION", "TA_IVA", ""},
+        {"FIS_TA_COMPROBANTES_1", true, "CODIGO", "DESCRIPCION", "TA_COMPROBANTES", ""},
+        {"MA_CUENTAS_CAJAYBANCO", true, "Codigo", "Descripcion", "MA_CUENTAS",
+         "and (MEDIODEPAGO='' or MEDIODEPAGO IS NULL) and titulo = 0 AND CAJAYBANCO = 1"},
+        {"MA_CONTACTOS", true, "IdContacto", "Nombre_y_Apellido", "MA_CONTACTOS", ""},
+        {"VT_PROVEEDORES", true, "Codigo", "Razon_Social", "VT_PROVEEDORES", "and Dada_De_Baja = 0"},
+        {"TA_CONDIVA", true, "CODIGO", "DESCRIPCION", "TA_CONDIVA", ""},
+        {"V_TA_STATUS", false, "", "", "V_TA_STATUS", ""},
+        {"TC", true, "CODIGO", "DESCRIPCION", "TA_COMPROBANTES", ""},
+    };
+    for (const Caso& c : casos) {
+        BusquedaCodigo b;
+        QString tb = QLatin1String(c.tb);
+        EXPECT_EQ(b.BusquedaDisponible(tb), c.disponible) << c.tb;
+        if (!c.disponible)
+            continue;
+        EXPECT_EQ(b.campoCodigo(), QLatin1String(c.codigo)) << c.tb;
+        EXPECT_EQ(b.campoDescripcion(), QLatin1String(c.descripcion)) << c.tb;
+        EXPECT_EQ(b.Tabla, QLatin1String(c.tabla)) << c.tb;
+        EXPECT_EQ(b.condicion(), QLatin1String(c.condicion)) << c.tb;
+    }
+    BusquedaCodigo apagada;
+    apagada.DeshabilitarBCTodos = true;
+    QString tb = QStringLiteral("TA_ESTADOS");
+    EXPECT_FALSE(apagada.BusquedaDisponible(tb));
+    BusquedaCodigo sinArticulos;
+    sinArticulos.DeshabilitarBCArticulos = true;
+    tb = QStringLiteral("V_MA_ARTICULOS");
+    EXPECT_FALSE(sinArticulos.BusquedaDisponible(tb));
+    EXPECT_FALSE(sinArticulos.conectado());
+    tb = QStringLiteral("FECHA");
+    EXPECT_TRUE(sinArticulos.BusquedaDisponible(tb));
+    EXPECT_TRUE(sinArticulos.modoFecha());
+}
+
+TEST_F(BusquedaCodigoTest, SearchByDescriptionOrCodeTakesTypedWildcardsLiterally)
+{
+    EXPECT_EQ(buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("san")),
+              (QStringList{QStringLiteral("SAN JUAN"), QStringLiteral("SANTA FE")}));
+    // A blank matches any run of characters; the code is searched too.
+    EXPECT_EQ(buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("bu res")),
+              QStringList{QStringLiteral("BUENOS AIRES")});
+    EXPECT_EQ(buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("10")),
+              QStringList{QStringLiteral("SAN JUAN")});
+    EXPECT_EQ(buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("50%")),
+              QStringList{QStringLiteral("50% DESCUENTO")});
+    EXPECT_EQ(buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("D'ANGELO_")),
+              QStringList{QStringLiteral("D'ANGELO_X")});
+    // "_" is no wildcard: neither DXANGELO nor D'ANGELO_X holds "_ANGELO".
+    EXPECT_TRUE(buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("_ANGELO")).isEmpty());
+    EXPECT_TRUE(buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("x' OR '1'='1")).isEmpty());
+
+    busqueda.ObtieneCodigo(false, QString(), 0);
+    EXPECT_EQ(busqueda.codigo, QString());
+    buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("cord"));
+    busqueda.ObtieneCodigo(false, QStringLiteral("cord"), 0);
+    EXPECT_EQ(busqueda.codigo, QStringLiteral("2"));
+    busqueda.ObtieneCodigo(true, QStringLiteral(" tecleado "));
+    EXPECT_EQ(busqueda.codigo, QStringLiteral("tecleado"));
+}
+
+TEST_F(BusquedaCodigoTest, AtMostAHundredMatchesInDescriptionOrder)
+{
+    QStringList filas;
+    for (int i = 0; i < 150; ++i)
+        filas << QStringLiteral("('%1', 'RUBRO %2')").arg(i + 100).arg(149 - i, 3, 10, QLatin1Char('0'));
+    base.exec(QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ") +
+              filas.join(QLatin1Char(',')));
+    const QStringList d = buscar(QStringLiteral("TA_ESTADOS"), QStringLiteral("rubro"));
+    ASSERT_EQ(d.size(), 100);
+    EXPECT_EQ(d.first(), QStringLiteral("RUBRO 000"));
+    EXPECT_EQ(d.last(), QStringLiteral("RUBRO 099"));
+}
+
+TEST_F(BusquedaCodigoTest, SwitchesAreReadOnTheOwnConnection)
+{
+    fila(QStringLiteral("DeshabilitaBusquedaCodigo"), QStringLiteral("si"));
+    QString tb = QStringLiteral("TA_ESTADOS");
+    EXPECT_TRUE(busqueda.BusquedaDisponible(tb)) << "the first lookup is served";
+    EXPECT_TRUE(busqueda.DeshabilitarBCTodos);
+    EXPECT_FALSE(busqueda.BusquedaDisponible(tb));
+    QString aux;
+    EXPECT_EQ(busqueda.sp_Cfg(QStringLiteral("NoExiste"), aux), QStringLiteral(" "));
+}
+
+TEST_F(BusquedaCodigoTest, QuickAddTakesTheNextCodeAndRefusesADuplicate)
+{
+    QString tb = QStringLiteral("TA_ESTADOS");
+    ASSERT_TRUE(busqueda.BusquedaDisponible(tb));
+    EXPECT_TRUE(busqueda.AltaDisponible());
+    QString error;
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Tierra D'Fuego"), &error), QStringLiteral("14"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT CODIGO FROM TA_ESTADOS WHERE DESCRIPCION = 'Tierra D''Fuego'")),
+              QStringLiteral("  14"));
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral(" santa fe "), &error), QString());
+    EXPECT_EQ(error, QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 8);
+
+    // A code that is taken already (another program wrote it meanwhile) is refused, nothing written.
+    base.execNative(QStringLiteral("CREATE TRIGGER ocupa BEFORE INSERT ON TA_ESTADOS BEGIN "
+                                   "SELECT RAISE(ABORT, 'codigo repetido'); END"));
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Nueva"), &error), QString());
+    EXPECT_TRUE(error.contains(QStringLiteral("codigo repetido"))) << error.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 8);
+
+    tb = QStringLiteral("TA_CONDIVA");
+    busqueda.BusquedaDisponible(tb);
+    EXPECT_FALSE(busqueda.AltaDisponible());
+}
+
+TEST(FechaTecleada, TypedDatesAreReadDayFirstAndInvalidOnesRefused)
+{
+    struct Caso {
+        const char* texto;
+        QDate fecha;
+    };
+    const Caso casos[] = {
+        {"05/03/2024", QDate(2024, 3, 5)},
+        {"15/3/2024", QDate(2024, 3, 15)},
+        {" 29/02/2024 ", QDate(2024, 2, 29)},
+        {"29/02/2023", QDate()},
+        {"31/04/2024", QDate()},
+        {"2024-03-05", QDate()},
+        {"05/03/24", QDate()},
+        {"", QDate()},
+        {"ab/cd/efgh", QDate()},
+    };
+    for (const Caso& c : casos) {
+        const auto f = FechaTecleada(QLatin1String(c.texto));
+        EXPECT_EQ(f.value_or(QDate()), c.fecha) << c.texto;
+    }
+    EXPECT_EQ(TextoFecha(QDate(2024, 10, 5)), QStringLiteral("05/10/2024"));
+    EXPECT_EQ(NombreMes(9), QStringLiteral("Septiembre"));
+    EXPECT_EQ(NombreMes(13), QString());
+    EXPECT_EQ(Nromes(QStringLiteral("diciembre")), 12);
+    EXPECT_EQ(Nromes(QStringLiteral("Dec")), 0);
+}
+
+} // namespace
+} // namespace corvina::test
