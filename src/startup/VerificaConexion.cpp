@@ -106,6 +106,14 @@ struct Inicio {
         VerificaConexionBX();
         RegistrarPerf(QStringLiteral("VerificaConexion VerificaConexionBX"), paso);
         db.gCnn.setCommandTimeout(gTimeOut);
+        // Reads do not wait behind the family's writers (read uncommitted). A server that refuses
+        // the level keeps its own: start-up goes on, with the refusal in the timing log.
+        const ado::ErrorList antes = db.gCnn.errors();
+        if (!db.gCnn.setIsolationLevel(256)) {
+            RegistrarPerf(QStringLiteral("VerificaConexion IsolationLevel"), SegundosDesdeMedianoche(),
+                          db.gCnn.errors().descriptions());
+            db.gCnn.errors().restore(antes);
+        }
     }
 
     void prepararConfiguracion()

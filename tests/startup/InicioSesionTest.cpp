@@ -94,6 +94,7 @@ TEST_F(InicioSesion, RightPasswordFromTheLaunchersEnvironmentSignsInAndRecordsTh
     EXPECT_TRUE(gEsAdministrador);
     EXPECT_TRUE(gDB().gEsAdmin);
     EXPECT_EQ(gCaja, QStringLiteral("2"));
+    EXPECT_EQ(gDB().gCnn.isolationLevel(), 256) << "reads do not wait behind writers";
     EXPECT_EQ(m_formulario->veces, 0);
     EXPECT_EQ(
         m_base->count(

@@ -118,6 +118,9 @@ bool Connection::open(const QString& connectionString)
             m_backend.reset();
         return false;
     }
+    // A connection opened again (a reconnection) keeps the isolation level it was given.
+    if (m_isolationLevel != kDefaultIsolationLevel)
+        m_backend->setIsolationLevel(m_isolationLevel, m_errors);
     return true;
 }
 
@@ -151,6 +154,15 @@ bool Connection::setDefaultDatabase(const QString& name)
 {
     ErrorList::Operation operation(m_errors);
     return usable() && m_backend->setDefaultDatabase(name, m_errors);
+}
+
+bool Connection::setIsolationLevel(long adoLevel)
+{
+    ErrorList::Operation operation(m_errors);
+    if (!usable() || !m_backend->setIsolationLevel(adoLevel, m_errors))
+        return false;
+    m_isolationLevel = adoLevel;
+    return true;
 }
 
 bool Connection::usable()
