@@ -66,7 +66,7 @@ inline constexpr std::array<TranslatorRule, 45> kTranslatorRules{{
     {"own-collation", "a literal compared with a column of another declared collation gets none"},
     {"text-number", "text + number reads the text as a number (sqlserver_number, error 245)"},
     {"decimal-division", "/ beside a money or decimal column divides as decimals"},
-    {"avg-integer", "AVG of an integer column is cut to an integer"},
+    {"avg-integer", "AVG of an integer column or of integer arithmetic is cut to an integer"},
     {"convert-by-type",
      "CONVERT/CAST to text without a style: money with two decimals, decimal(p,s) with s, a datetime "
      "as 'Mar 15 2024 12:00AM'"},
