@@ -95,6 +95,7 @@ private:
     int m_commandTimeout = 30;
     static constexpr long kDefaultIsolationLevel = 4096; // read committed
     long m_isolationLevel = kDefaultIsolationLevel;
+    bool m_noCount = false; // SET NOCOUNT ON in this session (translated dialect)
     int m_transactionLevel = 0;
     // SQL Server text -> its translation, for one schema generation of the backend: a statement
     // run again (a Command's text, a repeated query) is translated once.

@@ -11,13 +11,15 @@ struct TranslatorRule {
     const char* summary;
 };
 
-inline constexpr std::array<TranslatorRule, 45> kTranslatorRules{{
+inline constexpr std::array<TranslatorRule, 46> kTranslatorRules{{
     {"split", "statements end at \";\", a GO line or the keyword that starts the next statement"},
     {"if-exists", "IF [NOT] EXISTS (query) stmt [ELSE stmt] becomes an IF step"},
     {"if-block", "IF ... BEGIN ... END: one test governs the whole block"},
     {"if-expression", "IF <condition> is tested as SELECT 1 WHERE <condition>"},
     {"transaction", "BEGIN TRAN[SACTION], COMMIT, ROLLBACK [TRAN[SACTION]]"},
-    {"session-option", "SET NOCOUNT / ANSI_* / QUOTED_IDENTIFIER ... run nothing"},
+    {"session-option", "SET ANSI_* / QUOTED_IDENTIFIER ... run nothing; SET NOCOUNT ON/OFF switches the "
+                       "session's rows-affected count"},
+    {"text-number-comparison", "text compared with a number is read as a number (245 when it is none)"},
     {"trigger-switch", "ALTER TABLE ... ENABLE/DISABLE TRIGGER runs nothing"},
     {"owner", "dbo. and db.dbo. prefixes are dropped"},
     {"table-hint", "WITH (NOLOCK), WITH(NOEXPAND), (NOLOCK) are dropped"},

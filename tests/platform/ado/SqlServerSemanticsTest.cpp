@@ -295,10 +295,25 @@ TEST_F(SqlServerSemantics, StatementsOfTheProgramGiveTheServersRows)
          "ERROR 241: Conversion failed when converting date and/or time from character string."},
         // Money through a view keeps its two decimals.
         {"SELECT CONVERT(NVARCHAR, Costo) FROM VH ORDER BY ID", "1600.50;3.00"},
+        // Text compared with a number is read as a number; text that is none fails with 245.
+        {"SELECT COUNT(*) FROM H WHERE RTRIM(LTRIM(PERIODO)) = 1", "1"},
+        {"SELECT COUNT(*) FROM H WHERE PERIODO = 2", "1"},
+        {"SELECT COUNT(*) FROM H WHERE Hora = 1",
+         "ERROR 245: Conversion failed when converting the varchar value '10:30' to data type int."},
         // The average of integer arithmetic is an integer.
         {"SELECT AVG(ActualizaCosto + 1), AVG(ActualizaCosto * 2 - 1), AVG(ActualizaCosto + 0.5) FROM H",
          "2|2|2"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(rows(QString::fromUtf8(k.sql)).join(u';'), QString::fromUtf8(k.rows)) << k.sql;
+
+    // SET NOCOUNT ON: the session reports no rows affected (-1) until it is set OFF.
+    long filas = 0;
+    c.execute(QStringLiteral("SET NOCOUNT ON; UPDATE H SET PERIODO = '3'"), &filas);
+    EXPECT_EQ(filas, -1);
+    c.execute(QStringLiteral("UPDATE H SET PERIODO = '4'"), &filas);
+    EXPECT_EQ(filas, -1) << "the option lasts for the session";
+    c.execute(QStringLiteral("SET NOCOUNT OFF UPDATE H SET PERIODO = '5'"), &filas);
+    EXPECT_EQ(filas, 2);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM H WHERE PERIODO = '5'"), QStringList{"2"});
 }
