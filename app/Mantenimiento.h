@@ -5,7 +5,8 @@
 //       missing (with the demo supplier files beside it) and prints its path.
 //   corvina --asignar-clave USUARIO "<start-up parameter string naming the database>"
 //       reads the user's new password from standard input (one line) and stores its salted
-//       hash in TA_USUARIOS. The password never appears on a command line.
+//       hash in the program's own table CORVINA_CLAVES (the family's TA_USUARIOS is never
+//       written). The password never appears on a command line.
 //   corvina --cifrar-clave
 //       reads a secret from standard input and prints its stored form (EncriptarClave, with this
 //       computer's key file) for "corvina.ini" and the shared INI file.

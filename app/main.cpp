@@ -3,11 +3,35 @@
 
 #include "common/ui/TraduccionQt.h"
 #include "platform/system/AppInfo.h"
+#include "platform/system/Files.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/ui/MainCorvina.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTextStream>
+
+namespace {
+
+// Outside a desktop session (cron, a service, a container) there is no XDG_RUNTIME_DIR, and Qt
+// says so on standard error at every start: a private folder of our own (mode 0700, as Qt
+// requires) keeps an unattended run's output to its own lines.
+void prepararCarpetaDeEjecucion()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString temporal = corvina::Files::tempFolder();
+    if (temporal.isEmpty())
+        return;
+    const QString carpeta = temporal + QStringLiteral("/runtime");
+    if (!QDir().mkpath(carpeta) ||
+        !QFile::setPermissions(carpeta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(carpeta));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,6 +40,7 @@ int main(int argc, char** argv)
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    prepararCarpetaDeEjecucion();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     corvina::AppInfo::initialize(argc, argv);

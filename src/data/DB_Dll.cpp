@@ -5,6 +5,7 @@
 #include "data/Sinonimos.h"
 
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/ErrorNumbers.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ObjectNames.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -40,6 +41,29 @@ int& pausaReconexion()
 
 // A connection-string value that could end the attribute or open a quote is braced, so that
 // typed text cannot add attributes; plain values keep the familiar shape.
+// Opening a database never creates it: an embedded database named by a file that is not there
+// is refused like an unreachable server (a typo would otherwise leave an empty database behind,
+// and a login form's test would call it reachable). New databases come from the schema.
+bool abrirSinCrear(ado::Connection& cnn, const QString& cadena)
+{
+    ado::ErrorList descartados;
+    const std::optional<ado::ConnectionSpec> destino = ado::parseConnectionString(cadena, descartados);
+    if (destino && destino->kind == ado::BackendKind::Sqlite) {
+        const QString ruta = destino->sqlitePath;
+        const bool archivo = !ruta.isEmpty() && ruta != QLatin1String(":memory:") &&
+                             !ruta.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+        if (archivo && !QFile::exists(ruta)) {
+            if (cnn.isOpen())
+                cnn.close();
+            const ado::ErrorList::Operation operacion(cnn.errors());
+            cnn.errors().add(ado::layerError(ado::kAdoFail, QStringLiteral("08001"),
+                                             QStringLiteral("No existe la base de datos \"%1\".").arg(ruta)));
+            return false;
+        }
+    }
+    return cnn.open(cadena);
+}
+
 QString valorConexion(const QString& v)
 {
     static const QString especiales = QStringLiteral(";{}\"'");
@@ -306,7 +330,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             yaCerrada = true;
             gCnn.close();
         }
-        abierta = gCnn.open(gConnString);
+        abierta = abrirSinCrear(gCnn, gConnString);
         // The database the login named is where unqualified names go (a server login may have
         // another default database).
         ErrorInfo fallo{3706, QStringLiteral("No se pudo abrir la conexión con la base de datos."),
@@ -698,7 +722,7 @@ bool DB_Dll::AsegurarConexion()
         if (gCnn.state() == ado::adStateOpen)
             break;
         const ado::ErrorMark desde = gCnn.errors().mark();
-        if (gCnn.open(gConnString))
+        if (abrirSinCrear(gCnn, gConnString))
             break;
         const ErrorInfo error =
             errorDesde(gCnn.errors(), desde, 3709, QStringLiteral("No hay conexion con la base de datos."));
@@ -747,7 +771,7 @@ bool DB_Dll::ReintentaConectar()
     gCnn.setConnectionTimeout(5);
     gCnn.setCommandTimeout(10);
     const ado::ErrorList antes = gCnn.errors();
-    const bool ok = gCnn.open(cadena);
+    const bool ok = abrirSinCrear(gCnn, cadena);
     gCnn.setCommandTimeout(tiempoComandos);
     // A failed attempt is handled here: its entries do not replace what the caller's list held.
     gCnn.errors().restore(antes);

@@ -387,7 +387,7 @@ void BxDbGridModelo::CargarPaginas()
                     m_parametrosExportar.clear();
                 } else {
                     m_sqlExportar = QStringLiteral("SELECT * FROM ") + TablaPagina(m_sql) +
-                                    ClausulaWhere(CondicionHost(m_sql), filtro) + OrdenNatural(m_sql);
+                                    ArmarWhere(CondicionHost(m_sql), filtro) + OrdenNatural(m_sql);
                     m_parametrosExportar = filtro.parametros;
                 }
             }

@@ -125,6 +125,9 @@ std::optional<QDateTime> fechaDe(const ado::Value& v, int tipo)
 struct Opciones {
     bool omitirId = false; // fields named "ID" are left out (the grid's own export)
     bool reemplazarSoloCompleto = false;
+    // The grid's own export finds the fields to total without regard to case; the module's
+    // export compares them exactly, as its callers have always written them.
+    Qt::CaseSensitivity totalesPorNombre = Qt::CaseSensitive;
     std::function<bool(long fila, long total)> progreso; // true = cancelled
 };
 
@@ -302,7 +305,7 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
             if (pieza.isEmpty())
                 continue;
             for (int j = 0; j < n; ++j) {
-                if (columnas[campos[j]].name != pieza)
+                if (columnas[campos[j]].name.compare(pieza, op.totalesPorNombre) != 0)
                     continue;
                 QString letra = LetraColumna(j);
                 if (letra.isEmpty())
@@ -367,6 +370,7 @@ ResultadoExportacion ExportarExcelPorRsOSCX(const QString& sql, bool Preview, co
     Opciones op;
     op.omitirId = true;
     op.reemplazarSoloCompleto = true;
+    op.totalesPorNombre = Qt::CaseInsensitive;
     if (progreso) {
         op.progreso = [&](long fila, long total) {
             const int porcentaje = total > 0 ? static_cast<int>(fila * 100 / total) : 100;

@@ -214,7 +214,7 @@ QString SinOrden(const QString& sql)
 QString SentenciaFiltradaEntera(const QString& sql, const FiltroGrilla& filtro)
 {
     return QStringLiteral("SELECT * FROM (%1) AS Consulta%2")
-        .arg(SinOrden(sql), ClausulaWhere(QString(), filtro));
+        .arg(SinOrden(sql), ArmarWhere(QString(), filtro));
 }
 
 QString OrdenNatural(const QString& sql)
@@ -281,7 +281,7 @@ std::optional<FiltroGrilla> CondicionFecha(const QString& x, const QString& text
     return f;
 }
 
-QString ClausulaWhere(const QString& condicionHost, const FiltroGrilla& filtro)
+QString ArmarWhere(const QString& condicionHost, const FiltroGrilla& filtro)
 {
     QStringList partes;
     if (!condicionHost.trimmed().isEmpty())
@@ -359,7 +359,7 @@ SentenciaPagina ArmarSentenciaPagina(const PedidoPagina& p, DialectoPagina diale
     const qint64 tam = std::max<qint64>(1, p.tamPagina);
     const qint64 salto = std::max<qint64>(0, (p.pagina - 1) * tam);
     s.cuerpo = QStringLiteral("SELECT %1 FROM (SELECT * FROM %2%3) AS Paginacion ORDER BY %4")
-                   .arg(p.listaSelect.trimmed(), p.tabla, ClausulaWhere(p.condicionHost, p.filtro),
+                   .arg(p.listaSelect.trimmed(), p.tabla, ArmarWhere(p.condicionHost, p.filtro),
                         OrdenPaginacion(p.orderBy, p.desempate));
     if (dialecto == DialectoPagina::Sqlite)
         s.cola = QStringLiteral(" LIMIT %1 OFFSET %2").arg(tam).arg(salto);
@@ -371,7 +371,7 @@ SentenciaPagina ArmarSentenciaPagina(const PedidoPagina& p, DialectoPagina diale
 
 QString SentenciaConteo(const QString& tabla, const QString& condicionHost, const FiltroGrilla& filtro)
 {
-    return QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tabla, ClausulaWhere(condicionHost, filtro));
+    return QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tabla, ArmarWhere(condicionHost, filtro));
 }
 
 qint64 CantidadPaginas(qint64 filas, qint64 tamPagina)

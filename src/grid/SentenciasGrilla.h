@@ -81,7 +81,7 @@ std::optional<FiltroGrilla> CondicionFecha(const QString& x, const QString& text
 
 // The statement's condition and the filter joined safely: "(host) AND (f1) AND (f2)".
 // Returns " WHERE ..." or "".
-QString ClausulaWhere(const QString& condicionHost, const FiltroGrilla& filtro);
+QString ArmarWhere(const QString& condicionHost, const FiltroGrilla& filtro);
 
 enum class DialectoPagina { SqlServer, Sqlite, Oracle };
 

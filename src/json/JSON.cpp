@@ -16,9 +16,12 @@ QString& textoErrores()
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Quoted parts of the text in messages are cut to this many characters, so that a long text
-// with many bad words cannot make the error text grow with the square of its length.
-constexpr int kEcoMaximo = 100;
+// Messages quote the rest of the text, cut only where a message box could no longer show it.
+// A text with many bad words would make the error text grow with the square of its length: once
+// a parse has quoted kEcoTotal characters, later quotes are cut to kEcoCorto.
+constexpr int kEcoMaximo = 2000;
+constexpr int kEcoCorto = 100;
+constexpr qsizetype kEcoTotal = 64 * 1024;
 
 // Ends the whole parse (nesting beyond the limit).
 struct ParseAbandonado {};
@@ -29,11 +32,11 @@ public:
 
     ValorJson leer()
     {
-        skipBlanks();
+        SkipBlanks();
         if (m_pos < m_n && m_t[m_pos] == QLatin1Char('{'))
-            return readObject();
+            return ReadObject();
         if (m_pos < m_n && m_t[m_pos] == QLatin1Char('['))
-            return readArray();
+            return ReadArray();
         textoErrores() = QStringLiteral("Invalid JSON");
         return ValorJson::nada();
     }
@@ -43,11 +46,19 @@ private:
     bool dentro() const { return m_pos < m_n; }
     void anotar(const QString& linea) { textoErrores() += linea + kCrLf; }
     QString posicion() const { return QString::number(m_pos + 1); }
-    QString eco(int desde, int largo) const { return m_t.mid(desde, std::min(largo, kEcoMaximo)); }
-    QString restoDelTexto() const { return eco(m_pos, m_n - m_pos); }
+    QString eco(int desde, int largo) { return recortar(m_t.mid(desde, std::min(largo, kEcoMaximo))); }
+    QString recortar(const QString& texto)
+    {
+        QString cita = texto.left(kEcoMaximo);
+        if (m_ecoUsado + cita.size() > kEcoTotal)
+            cita.truncate(kEcoCorto);
+        m_ecoUsado += cita.size();
+        return cita;
+    }
+    QString restoDelTexto() { return eco(m_pos, m_n - m_pos); }
     QString ultimos20() const { return m_t.right(20); }
 
-    void skipBlanks()
+    void SkipBlanks()
     {
         bool block = false, comment = false, mark = false;
         for (; m_pos < m_n; ++m_pos) {
@@ -101,48 +112,48 @@ private:
         Lector& m_l;
     };
 
-    ValorJson readValue()
+    ValorJson ReadValue()
     {
-        skipBlanks();
+        SkipBlanks();
         if (!dentro())
-            return readNumber();
+            return ReadNumber();
         const QChar c = at();
         if (c == QLatin1Char('{'))
-            return readObject();
+            return ReadObject();
         if (c == QLatin1Char('['))
-            return readArray();
+            return ReadArray();
         if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-            return readString();
+            return ReadString();
         if (c == QLatin1Char('t') || c == QLatin1Char('f'))
-            return readBoolean();
+            return ReadBoolean();
         if (c == QLatin1Char('n'))
-            return readNull();
-        return readNumber();
+            return ReadNull();
+        return ReadNumber();
     }
 
-    ValorJson readObject()
+    ValorJson ReadObject()
     {
         Nivel nivel(*this);
         auto dict = std::make_shared<DiccionarioJson>();
         ValorJson resultado(dict);
-        skipBlanks();
+        SkipBlanks();
         ++m_pos; // the "{"
         for (;;) {
-            skipBlanks();
+            SkipBlanks();
             if (dentro() && at() == QLatin1Char('}')) {
                 ++m_pos;
                 return resultado;
             }
             if (dentro() && at() == QLatin1Char(',')) {
                 ++m_pos;
-                skipBlanks();
+                SkipBlanks();
             } else if (!dentro()) {
                 anotar(QStringLiteral("Missing '}': ") + ultimos20());
                 return resultado;
             }
-            const QString key = readKey();
+            const QString key = ReadKey();
             try {
-                dict->add(key, readValue());
+                dict->add(key, ReadValue());
             } catch (const NumberedError& e) {
                 anotar(e.description() + QStringLiteral(": ") + key);
                 return resultado;
@@ -169,30 +180,30 @@ private:
             ++m_pos;
     }
 
-    ValorJson readArray()
+    ValorJson ReadArray()
     {
         Nivel nivel(*this);
         auto list = std::make_shared<ListaJson>();
         ValorJson resultado(list);
-        skipBlanks();
+        SkipBlanks();
         ++m_pos; // the "["
         for (;;) {
-            skipBlanks();
+            SkipBlanks();
             if (dentro() && at() == QLatin1Char(']')) {
                 ++m_pos;
                 return resultado;
             }
             if (dentro() && at() == QLatin1Char(',')) {
                 ++m_pos;
-                skipBlanks();
+                SkipBlanks();
             } else if (!dentro()) {
                 anotar(QStringLiteral("Missing ']': ") + ultimos20());
                 return resultado;
             }
             try {
-                skipBlanks();
+                SkipBlanks();
                 const int antes = m_pos;
-                ValorJson valor = readValue();
+                ValorJson valor = ReadValue();
                 if (literalFallido(antes)) {
                     // Its message is written; reading it again would only repeat it forever.
                     saltarPalabra();
@@ -206,9 +217,9 @@ private:
         }
     }
 
-    QString readKey()
+    QString ReadKey()
     {
-        skipBlanks();
+        SkipBlanks();
         QString key;
         bool dq = false, sq = false;
         while (dentro()) {
@@ -218,10 +229,10 @@ private:
                 bool& flag = c == QLatin1Char('"') ? dq : sq;
                 flag = !flag;
                 if (!flag) {
-                    skipBlanks();
+                    SkipBlanks();
                     if (!dentro() || at() != QLatin1Char(':')) {
                         anotar(QStringLiteral("Invalid Key at position ") + posicion() +
-                               QStringLiteral(" : ") + key.left(kEcoMaximo));
+                               QStringLiteral(" : ") + recortar(key));
                         return key;
                     }
                 }
@@ -253,9 +264,9 @@ private:
         return -1;
     }
 
-    ValorJson readString()
+    ValorJson ReadString()
     {
-        skipBlanks();
+        SkipBlanks();
         const QChar quote = at();
         ++m_pos;
         cStringBuilder sb;
@@ -323,9 +334,9 @@ private:
         return ValorJson(sb.toString());
     }
 
-    ValorJson readNumber()
+    ValorJson ReadNumber()
     {
-        skipBlanks();
+        SkipBlanks();
         static const QString kNumero = QStringLiteral("+-0123456789.eE");
         const int inicio = m_pos;
         while (dentro()) {
@@ -336,9 +347,9 @@ private:
         return ValorJson(); // a number that reaches the end of the text is Empty
     }
 
-    ValorJson readBoolean()
+    ValorJson ReadBoolean()
     {
-        skipBlanks();
+        SkipBlanks();
         if (QStringView(m_t).mid(m_pos, 4) == u"true") {
             m_pos += 4;
             return ValorJson(true);
@@ -352,9 +363,9 @@ private:
         return ValorJson(false);
     }
 
-    ValorJson readNull()
+    ValorJson ReadNull()
     {
-        skipBlanks();
+        SkipBlanks();
         if (QStringView(m_t).mid(m_pos, 4) == u"null") {
             m_pos += 4;
             return ValorJson::nulo();
@@ -368,6 +379,7 @@ private:
     const int m_n;
     int m_pos = 0;
     int m_profundidad = 0;
+    qsizetype m_ecoUsado = 0; // characters of the text quoted in messages so far
 };
 
 } // namespace

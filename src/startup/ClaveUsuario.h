@@ -1,9 +1,8 @@
 #pragma once
-// Application users' passwords in TA_USUARIOS.Password: a salted slow hash (PBKDF2 with
-// HMAC-SHA-256, a random salt per password), never the password itself and never a reversible
-// form. Stored text: "pbkdf2-sha256$<iterations>$<salt, base64>$<digest, base64>". Anything
-// else in the column (the family's old reversible form, an empty value, the marker "!") matches
-// no password.
+// Application users' passwords as this program keeps them (CORVINA_CLAVES.Clave): a salted slow
+// hash (PBKDF2 with HMAC-SHA-256, a random salt per password), never the password itself and
+// never a reversible form. Stored text: "pbkdf2-sha256$<iterations>$<salt, base64>$<digest, base64>".
+// Anything else (an empty value, a reversible form, the marker "!") matches no password.
 
 #include <QString>
 

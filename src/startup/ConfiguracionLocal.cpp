@@ -27,6 +27,14 @@ DatosEstadisticas LeerDatosEstadisticas()
     return d;
 }
 
+bool CredencialesPorNombreBase()
+{
+    const QString seccion = QStringLiteral("BaseDeDatos");
+    return LeerConfiguracionLocal(seccion, QStringLiteral("UsuarioSQL")).isEmpty() &&
+           LeerConfiguracionLocal(seccion, QStringLiteral("CredencialesPorNombreBase"))
+                   .compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+}
+
 CredencialesBase LeerCredencialesBase(const QString& baseDatos)
 {
     const QString seccion = QStringLiteral("BaseDeDatos");
@@ -36,8 +44,7 @@ CredencialesBase LeerCredencialesBase(const QString& baseDatos)
         c.clave = DesencriptarClave(LeerConfiguracionLocal(seccion, QStringLiteral("ClaveSQL")));
         return c;
     }
-    if (LeerConfiguracionLocal(seccion, QStringLiteral("CredencialesPorNombreBase"))
-            .compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
+    if (CredencialesPorNombreBase()) {
         c.usuario = baseDatos;
         c.clave = baseDatos;
     }

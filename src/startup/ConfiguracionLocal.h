@@ -29,6 +29,9 @@ struct CredencialesBase {
     QString usuario;
     QString clave;
 };
+// True when the database name is also its login and password: CredencialesPorNombreBase=SI and
+// no UsuarioSQL configured.
+bool CredencialesPorNombreBase();
 // The database login for a main database named `baseDatos` (empty when none is configured).
 CredencialesBase LeerCredencialesBase(const QString& baseDatos);
 

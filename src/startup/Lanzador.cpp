@@ -3,10 +3,12 @@
 #include "common/Programas.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/ConsultaLista.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
+#include "startup/ConfiguracionLocal.h"
 #include "startup/KoraCore.h"
 #include "startup/ParametrosInicio.h"
 #include "startup/VerificaConexion.h"
@@ -143,6 +145,20 @@ void MenuExes(QString& destino, QString& parametroAdicional, long& resultado)
         dialogs().message(QStringLiteral("Opcion no Implementada!") + QStringLiteral("\r") +
                               QStringLiteral("Comuniquese con su proveedor de sistemas"),
                           MsgStyle::Critical, QStringLiteral("Atencion"));
+}
+
+void InstalarLanzadorMantenimiento()
+{
+    setLanzadorMantenimiento([](const QString& destinoRol, const QString& parametro) {
+        QString rol = destinoRol;
+        if (rol.startsWith(QLatin1String("SHELL:"), CI))
+            rol = rol.mid(6);
+        const QString programa = LeerConfiguracionLocal(QStringLiteral("Mantenimientos"), rol, rol).trimmed();
+        QString destino = QStringLiteral("SHELL:") + programa;
+        QString adicional = parametro;
+        long resultado = 0;
+        MenuExes(destino, adicional, resultado);
+    });
 }
 
 } // namespace corvina

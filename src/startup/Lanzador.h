@@ -30,6 +30,13 @@ Lanzamiento ArmarLanzamiento(const QString& destino, const QString& parametroAdi
 // start, 1 after an address or the browser.
 void MenuExes(QString& destino, QString& parametroAdicional, long& resultado);
 
+// Makes "N&uevo" of the lookup dialog start the table's maintenance program through MenuExes.
+// The program behind each role ("MaestroTablas", "MaestroArticulos", "MaestroClientesProveedores",
+// "MaestroTecnicos", "MaestroVendedores") is named in "corvina.ini", section [Mantenimientos],
+// key = the role; without a key the role's own name is looked for. A program that is not in
+// the program folder gives MenuExes's "Opcion no Implementada!".
+void InstalarLanzadorMantenimiento();
+
 // Opens the address of a browser command ("msedge --app=<address>") in the desktop's browser.
 bool AbrirEdge(const QString& comando);
 

@@ -15,12 +15,18 @@ namespace {
 
 const QString kNombre = QStringLiteral("BASES.TXT");
 
+// A value that holds a comma, a double quote or a line break is written in double quotes with
+// its inner quotes doubled, as the reader takes it back; any other value as it is.
 QString campoEscrito(const QString& valor)
 {
     const QString v = valor.trimmed();
-    if (v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')))
-        return QLatin1Char('"') + v + QLatin1Char('"');
-    return v;
+    const bool citar = v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"')) ||
+                       v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\n'));
+    if (!citar)
+        return v;
+    QString doblado = v;
+    doblado.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + doblado + QLatin1Char('"');
 }
 
 QString leerTexto(const QString& ruta, bool* existe)
@@ -39,40 +45,91 @@ QString leerTexto(const QString& ruta, bool* existe)
     return texto;
 }
 
-// Fields as the family's readers take them: a comma or a line end ends a field, leading blanks
-// are skipped, a field opening with a double quote runs to the closing quote.
-std::vector<QString> campos(const QString& texto)
+bool finDeLinea(QChar c)
 {
-    std::vector<QString> salida;
-    qsizetype i = 0;
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// One line of the file as its fields: a comma ends a field and a line end (CR LF, CR or LF) the
+// record; leading blanks of a field are skipped; a field opening with a double quote runs to
+// the closing quote (a doubled quote inside stands for one, and a quoted field may hold commas
+// and line breaks). `sano` is false when a quote is never closed: the field then ends with its
+// line, so the damage stays in that record.
+struct Registro {
+    std::vector<QString> campos;
+    int linea = 0;
+    bool sano = true;
+};
+
+std::vector<Registro> registros(const QString& texto)
+{
+    std::vector<Registro> salida;
     const qsizetype n = texto.size();
+    qsizetype i = 0;
+    int linea = 1;
     while (i < n) {
-        while (i < n && texto[i] == QLatin1Char(' '))
-            ++i;
-        if (i >= n)
+        Registro r;
+        r.linea = linea;
+        for (;;) {
+            while (i < n && texto[i] == QLatin1Char(' '))
+                ++i;
+            QString campo;
+            if (i < n && texto[i] == QLatin1Char('"')) {
+                qsizetype j = i + 1;
+                bool cerrado = false;
+                int lineas = 0;
+                while (j < n) {
+                    if (texto[j] == QLatin1Char('"')) {
+                        if (j + 1 < n && texto[j + 1] == QLatin1Char('"')) {
+                            campo += QLatin1Char('"');
+                            j += 2;
+                            continue;
+                        }
+                        cerrado = true;
+                        break;
+                    }
+                    if (texto[j] == QLatin1Char('\n') ||
+                        (texto[j] == QLatin1Char('\r') && (j + 1 >= n || texto[j + 1] != QLatin1Char('\n'))))
+                        ++lineas;
+                    campo += texto[j];
+                    ++j;
+                }
+                if (cerrado) {
+                    linea += lineas;
+                    i = j + 1;
+                } else {
+                    r.sano = false;
+                    j = i + 1;
+                    while (j < n && !finDeLinea(texto[j]))
+                        ++j;
+                    campo = texto.mid(i + 1, j - i - 1);
+                    i = j;
+                }
+                // What follows the closing quote up to the field's end is not part of the value.
+                while (i < n && texto[i] != QLatin1Char(',') && !finDeLinea(texto[i]))
+                    ++i;
+            } else {
+                const qsizetype inicio = i;
+                while (i < n && texto[i] != QLatin1Char(',') && !finDeLinea(texto[i]))
+                    ++i;
+                campo = texto.mid(inicio, i - inicio).trimmed();
+            }
+            r.campos.push_back(campo);
+            if (i < n && texto[i] == QLatin1Char(',')) {
+                ++i;
+                continue;
+            }
+            if (i < n) {
+                if (texto[i] == QLatin1Char('\r') && i + 1 < n && texto[i + 1] == QLatin1Char('\n'))
+                    ++i;
+                ++i;
+                ++linea;
+            }
             break;
-        QString campo;
-        if (texto[i] == QLatin1Char('"')) {
-            const qsizetype cierre = texto.indexOf(QLatin1Char('"'), i + 1);
-            const qsizetype fin = cierre < 0 ? n : cierre;
-            campo = texto.mid(i + 1, fin - i - 1);
-            i = fin + 1;
-            while (i < n && texto[i] != QLatin1Char(',') && texto[i] != QLatin1Char('\r') &&
-                   texto[i] != QLatin1Char('\n'))
-                ++i;
-        } else {
-            const qsizetype inicio = i;
-            while (i < n && texto[i] != QLatin1Char(',') && texto[i] != QLatin1Char('\r') &&
-                   texto[i] != QLatin1Char('\n'))
-                ++i;
-            campo = texto.mid(inicio, i - inicio).trimmed();
         }
-        if (i < n) {
-            if (texto[i] == QLatin1Char('\r') && i + 1 < n && texto[i + 1] == QLatin1Char('\n'))
-                ++i;
-            ++i;
-        }
-        salida.push_back(campo);
+        const bool enBlanco = r.campos.size() == 1 && r.campos.front().isEmpty();
+        if (!enBlanco)
+            salida.push_back(std::move(r));
     }
     return salida;
 }
@@ -130,19 +187,28 @@ void AgregarLineaBases(const QString& clave, const QString& baseDatos, const QSt
 std::vector<EntradaBase> LeerBases(const QString& ruta)
 {
     bool existe = false;
-    const std::vector<QString> todos = campos(leerTexto(ruta, &existe));
     std::vector<EntradaBase> entradas;
-    if (todos.size() % 5 != 0)
-        throw NumberedError(62, QStringLiteral("Entrada despues del final del archivo ") + ruta);
-    for (std::size_t i = 0; i + 4 < todos.size(); i += 5) {
+    for (const Registro& r : registros(leerTexto(ruta, &existe))) {
+        // A damaged record is skipped on its own: the records around it stay listed.
+        if (!r.sano || r.campos.size() != 5) {
+            EscribirLogErrores(
+                QStringLiteral("LeerBases"),
+                QStringLiteral("Registro danado en ") + ruta + QStringLiteral(", linea ") +
+                    QString::number(r.linea) + QStringLiteral(": ") +
+                    (r.sano ? QString::number(r.campos.size()) + QStringLiteral(" campos en lugar de 5")
+                            : QStringLiteral("comillas sin cerrar")) +
+                    QStringLiteral("; se omite"),
+                5);
+            continue;
+        }
         EntradaBase e;
-        e.clave = todos[i];
-        e.baseDatos = todos[i + 1];
-        e.usuario = todos[i + 2];
-        const QString guardada = todos[i + 3].trimmed();
+        e.clave = r.campos[0];
+        e.baseDatos = r.campos[1];
+        e.usuario = r.campos[2];
+        const QString guardada = r.campos[3].trimmed();
         e.password = DesencriptarClave(guardada);
         e.passwordIlegible = !guardada.isEmpty() && e.password.isEmpty();
-        e.servidor = todos[i + 4];
+        e.servidor = r.campos[4];
         entradas.push_back(e);
     }
     return entradas;

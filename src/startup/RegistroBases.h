@@ -2,8 +2,9 @@
 // "BASES.TXT" in the data folder: the database connections registered on this computer, one
 // record per line of five comma-separated fields (key, database, user, password in the stored
 // form of EncriptarClave, server). The key is the upper-cased database + " / " + the upper-cased
-// server cut before its first ":". A field holding a comma is written in double quotes (the
-// reader has always taken a quoted field whole), so it no longer shifts the fields after it.
+// server cut before its first ":". A field holding a comma, a double quote or a line break is
+// written in double quotes with its inner quotes doubled (the reader has always taken a quoted
+// field whole), so every value reads back as written.
 
 #include <QString>
 #include <optional>
@@ -35,8 +36,9 @@ void AgregarLineaBases(const QString& clave, const QString& baseDatos, const QSt
                        const QString& password, const QString& servidor, const QString& extra = QString(),
                        bool marcador = false, const QString& ruta = RutaBases());
 
-// Every record, in file order (blank keys included). A missing file gives none. A record cut
-// short raises NumberedError 62.
+// Every record, in file order (blank keys included). A missing file gives none. A damaged record
+// (not five fields, or a quote never closed) is skipped with a line in the error log; the
+// records before and after it are read. A file that cannot be read raises NumberedError 75.
 std::vector<EntradaBase> LeerBases(const QString& ruta = RutaBases());
 // The non-blank keys, as read.
 std::vector<QString> ClavesBases(const QString& ruta = RutaBases());

@@ -40,6 +40,14 @@ std::optional<QString> tomarClaveDelEntorno()
     return clave;
 }
 
+// One text and one icon for every refused sign-in, before the retry form and inside it.
+void avisarRechazo()
+{
+    dialogs().message(QStringLiteral("El usuario o clave en la base de datos es incorrecto!") + kCRLF +
+                          QStringLiteral("Intentelo nuevamente"),
+                      MsgStyle::Critical, QStringLiteral("Atencion!"));
+}
+
 [[noreturn]] void terminar(bool desatendido, int codigo, const QString& motivo)
 {
     serviciosInicio().cartelCerrar();
@@ -50,6 +58,8 @@ std::optional<QString> tomarClaveDelEntorno()
 
 struct Inicio {
     bool desatendido = false;
+    // The operator has seen the login form (at the connection step or in the retry loop).
+    bool formularioVisto = false;
     float comienzo = 0;
     ParametrosInicio parametros;
 
@@ -64,6 +74,8 @@ struct Inicio {
         const CredencialesBase credenciales = LeerCredencialesBase(parametros.baseDatos);
         db.gUsuario = credenciales.usuario;
         db.gUserPassWord = credenciales.clave;
+        // A database typed in the login form gets its login by the same rule.
+        db.CredencialesPorNombreBase = CredencialesPorNombreBase();
 
         float paso = SegundosDesdeMedianoche();
         db.gServidor = ObtieneIP(parametros.servidor);
@@ -80,6 +92,7 @@ struct Inicio {
                                                                   : QStringLiteral("el usuario")) +
                          QStringLiteral(" en los parametros y en el archivo hx417pl.INI."));
         }
+        formularioVisto = formularioVisto || pedir;
         db.OpenServerADODB(pedir, cursor, connString, true, true);
         RegistrarPerf(QStringLiteral("VerificaConexion OpenServerADODB"), paso,
                       QStringLiteral("OpenFlag=") +
@@ -93,6 +106,14 @@ struct Inicio {
         VerificaConexionBX();
         RegistrarPerf(QStringLiteral("VerificaConexion VerificaConexionBX"), paso);
         db.gCnn.setCommandTimeout(gTimeOut);
+        // Reads do not wait behind the family's writers (read uncommitted). A server that refuses
+        // the level keeps its own: start-up goes on, with the refusal in the timing log.
+        const ado::ErrorList antes = db.gCnn.errors();
+        if (!db.gCnn.setIsolationLevel(256)) {
+            RegistrarPerf(QStringLiteral("VerificaConexion IsolationLevel"), SegundosDesdeMedianoche(),
+                          db.gCnn.errors().descriptions());
+            db.gCnn.errors().restore(antes);
+        }
     }
 
     void prepararConfiguracion()
@@ -120,9 +141,11 @@ struct Inicio {
                      QStringLiteral("Inicio desatendido: el usuario o la clave de \"") + gUsuarioSistema +
                          QStringLiteral("\" no son validos."));
         }
-        dialogs().message(QStringLiteral("El usuario o clave en la base de datos es incorrecto!") + kCRLF +
-                              QStringLiteral("Intentelo nuevamente"),
-                          MsgStyle::Critical, QStringLiteral("Atencion!"));
+        // With no password given and the form not yet seen, nothing was refused: the form is the
+        // first thing the operator sees.
+        if (formularioVisto || !gPasswordSistema.isEmpty())
+            avisarRechazo();
+        formularioVisto = true;
         LoginPrompt* prompt = loginPrompt();
         for (int intento = 1; intento <= 3; ++intento) {
             if (!prompt)
@@ -145,8 +168,7 @@ struct Inicio {
                 parametros.servidor = datos->servidor;
                 return true;
             }
-            dialogs().message(QStringLiteral("Usuario o Clave incorrecta"), MsgStyle::Information,
-                              QStringLiteral("Atencion"));
+            avisarRechazo();
             QString complemento = QStringLiteral("0");
             RegistrarAccionComprobante(QString(), QString(), complemento, true, false, false,
                                        QStringLiteral("Intento de inicio de sesion fallido"), QString(),

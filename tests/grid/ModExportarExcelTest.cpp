@@ -210,11 +210,14 @@ TEST_F(ModExportarExcelTest, TheGridsOwnExportLeavesIdOutAndNeverReplacesAFileOn
     EXPECT_EQ(intacto.readAll(), QByteArray("anterior"));
     intacto.close();
 
-    const auto r =
-        ExportarExcelPorRsOSCX(kTransmisionUno, false, QString(), QString(), archivo, 0, QString(), {});
+    // The fields to total are found without regard to case.
+    const auto r = ExportarExcelPorRsOSCX(kTransmisionUno, false, QString(), QString(), archivo, 0,
+                                          QStringLiteral("precioprov"), {});
     ASSERT_TRUE(r.escrito) << r.error.toStdString();
     EXPECT_EQ(r.archivo, archivo);
-    const auto libro = leer(archivo, {QStringLiteral("A1"), QStringLiteral("A2")});
+    const auto libro = leer(archivo, {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("I1002")});
+    EXPECT_EQ(libro[QStringLiteral("cells")][QStringLiteral("I1002")][QStringLiteral("v")].toString(),
+              QStringLiteral("=SUM(I2:I1001)"));
     EXPECT_EQ(libro[QStringLiteral("cells")][QStringLiteral("A1")][QStringLiteral("v")].toString(),
               QStringLiteral("Transmision"));
     EXPECT_EQ(libro[QStringLiteral("cells")][QStringLiteral("A2")][QStringLiteral("v")].toInt(), 1);

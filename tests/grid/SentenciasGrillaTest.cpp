@@ -115,9 +115,9 @@ TEST(CondicionesTest, SearchTextIsBoundWithItsWildcardsEscaped)
 
     // The host's OR stays inside its parentheses.
     FiltroGrilla f = CondicionTexto(QStringLiteral("[A]"), QStringLiteral("x"));
-    EXPECT_EQ(ClausulaWhere(QStringLiteral("T = 1 OR T = 2"), f),
+    EXPECT_EQ(ArmarWhere(QStringLiteral("T = 1 OR T = 2"), f),
               QStringLiteral(" WHERE (T = 1 OR T = 2) AND (CONVERT(NVARCHAR(4000),[A]) LIKE ? ESCAPE '\\')"));
-    EXPECT_EQ(ClausulaWhere(QString(), FiltroGrilla{}), QString());
+    EXPECT_EQ(ArmarWhere(QString(), FiltroGrilla{}), QString());
 }
 
 PedidoPagina pedidoRecepcion()

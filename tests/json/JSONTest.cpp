@@ -227,12 +227,26 @@ TEST(JsonReader, BytesThatAreNotUtf8ArriveAsReplacementCharacters)
     EXPECT_EQ(JSON::ParserErrors(), kTipos + QStringLiteral(": \uFFFD(]\r\n"));
 }
 
-TEST(JsonReader, LongBadWordsAreQuotedShort)
+TEST(JsonReader, MessagesQuoteTheRestOfTheTextUpToWhatAMessageBoxCanShow)
 {
-    const QString tail(5000, u'x');
+    const QString tail(500, u'x');
     JSON::ParseJson(QStringLiteral("[nope") + tail + QChar(u']'));
+    EXPECT_EQ(JSON::ParserErrors(),
+              QStringLiteral("Invalid null value at position 2 : nope") + tail + QStringLiteral("]\r\n"));
+
+    JSON::ParseJson(QStringLiteral("[nope") + QString(5000, u'x') + QChar(u']'));
     EXPECT_EQ(JSON::ParserErrors(), QStringLiteral("Invalid null value at position 2 : nope") +
-                                        QString(96, u'x') + QStringLiteral("\r\n"));
+                                        QString(1996, u'x') + QStringLiteral("\r\n"));
+
+    // Many bad words: each quotes the rest, yet the error text stays linear in the input.
+    QString muchos = QStringLiteral("[");
+    for (int i = 0; i < 20000; ++i)
+        muchos += QStringLiteral("n,");
+    muchos += QChar(u']');
+    JSON::ParseJson(muchos);
+    const QString errores = JSON::ParserErrors();
+    EXPECT_EQ(errores.count(QStringLiteral("Invalid null value")), 20000);
+    EXPECT_LT(errores.size(), 64 * 1024 + 20000 * 150);
 }
 
 } // namespace

@@ -37,6 +37,10 @@ public:
     }
 };
 
+// The one message of a refused sign-in.
+const QString kRechazo =
+    QStringLiteral("El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente");
+
 DatosAcceso conClave(const QString& clave)
 {
     DatosAcceso d;
@@ -90,6 +94,7 @@ TEST_F(InicioSesion, RightPasswordFromTheLaunchersEnvironmentSignsInAndRecordsTh
     EXPECT_TRUE(gEsAdministrador);
     EXPECT_TRUE(gDB().gEsAdmin);
     EXPECT_EQ(gCaja, QStringLiteral("2"));
+    EXPECT_EQ(gDB().gCnn.isolationLevel(), 256) << "reads do not wait behind writers";
     EXPECT_EQ(m_formulario->veces, 0);
     EXPECT_EQ(
         m_base->count(
@@ -106,10 +111,9 @@ TEST_F(InicioSesion, RightPasswordFromTheLaunchersEnvironmentSignsInAndRecordsTh
 TEST_F(InicioSesion, ThreeWrongPasswordsEndWithTooManyAttempts)
 {
     ScopedScriptedDialogs mensajes;
-    mensajes->expectMessage(AnswerOK,
-                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
+    mensajes->expectMessage(AnswerOK, kRechazo);
     for (int i = 0; i < 3; ++i) {
-        mensajes->expectMessage(AnswerOK, QStringLiteral("Usuario o Clave incorrecta"));
+        mensajes->expectMessage(AnswerOK, kRechazo);
         m_formulario->respuestas.push_back(conClave(QStringLiteral("clave-equivocada")));
     }
     mensajes->expectMessage(AnswerOK, QStringLiteral("Demasiados intentos para iniciar sesion!"));
@@ -124,9 +128,8 @@ TEST_F(InicioSesion, ThreeWrongPasswordsEndWithTooManyAttempts)
 TEST_F(InicioSesion, CancelInTheRetryFormEndsAtOnceWithoutAMessage)
 {
     ScopedScriptedDialogs mensajes;
-    mensajes->expectMessage(AnswerOK,
-                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
-    mensajes->expectMessage(AnswerOK, QStringLiteral("Usuario o Clave incorrecta"));
+    // No password was given: the form comes first, the message only after its refusal.
+    mensajes->expectMessage(AnswerOK, kRechazo);
     m_formulario->respuestas = {conClave(QStringLiteral("mala")), std::nullopt};
 
     EXPECT_EQ(iniciar(parametros()), CodigoSalida::Cancelado);
@@ -136,13 +139,13 @@ TEST_F(InicioSesion, CancelInTheRetryFormEndsAtOnceWithoutAMessage)
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 0);
 }
 
-TEST_F(InicioSesion, RightPasswordInTheRetryFormGoesOn)
+TEST_F(InicioSesion, WithoutAPasswordTheFormComesFirstAndNothingIsReportedRefused)
 {
-    ScopedScriptedDialogs mensajes;
-    mensajes->expectMessage(AnswerOK,
-                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
+    ScopedScriptedDialogs mensajes; // nothing may be shown
     m_formulario->respuestas = {conClave(kClaveDemo)};
     EXPECT_EQ(iniciar(parametros()), -1);
+    EXPECT_EQ(m_formulario->veces, 1);
+    EXPECT_EQ(intentosFallidos(), 0);
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 1);
 }
 
@@ -169,6 +172,75 @@ TEST_F(InicioSesion, UnattendedStartWithoutConnectionDataLeavesALogLineAndEnds)
     QFile log(RutaLogSincronizacion());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Inicio desatendido sin datos de conexion"));
+}
+
+TEST_F(InicioSesion, PasswordSetByThisProgramLeavesTheFamilysStoredPasswordAlone)
+{
+    // A database made before this program kept passwords of its own: the table appears on the
+    // first password stored, and the family's column keeps what the family wrote.
+    m_base->exec(QStringLiteral("DROP TABLE CORVINA_CLAVES"));
+    m_base->exec(
+        QStringLiteral("UPDATE TA_USUARIOS SET Password = 'Z4#familia' WHERE NOMBRE = 'SUPERVISOR'"));
+    m_base->exec(QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador) "
+                                "VALUES ('SUPERVISOR', 'hx417pl', 'Q9#otra', 0)"));
+    abrirBase();
+    EXPECT_FALSE(UsuarioValido(QStringLiteral("SUPERVISOR"), kClaveDemo)) << "no password kept yet";
+    ASSERT_EQ(AsignarClaveUsuario(QStringLiteral("supervisor "), kClaveDemo), 2) << "both systems' rows";
+    cerrarBase();
+
+    ScopedScriptedDialogs mensajes;
+    EXPECT_EQ(iniciar(parametros(QStringLiteral(" @Password=") + kClaveDemo + QLatin1Char(';'))), -1);
+    EXPECT_EQ(gUsuarioSistema, QStringLiteral("SUPERVISOR"));
+    EXPECT_EQ(m_base->count(QStringLiteral("TA_USUARIOS"), QStringLiteral("Password = 'Z4#familia'")), 1);
+    EXPECT_EQ(m_base->count(QStringLiteral("TA_USUARIOS"), QStringLiteral("Password = 'Q9#otra'")), 1);
+    EXPECT_EQ(m_base->count(QStringLiteral("CORVINA_CLAVES"), QStringLiteral("Clave LIKE 'pbkdf2-sha256$%'")),
+              2);
+
+    // Setting it again replaces this program's password; the family's stays.
+    ASSERT_EQ(AsignarClaveUsuario(QStringLiteral("SUPERVISOR"), QStringLiteral("Nueva 2")), 2);
+    EXPECT_FALSE(UsuarioValido(QStringLiteral("SUPERVISOR"), kClaveDemo));
+    EXPECT_TRUE(UsuarioValido(QStringLiteral("SUPERVISOR"), QStringLiteral("Nueva 2")));
+    EXPECT_EQ(m_base->count(QStringLiteral("CORVINA_CLAVES")), 2);
+    EXPECT_EQ(m_base->count(QStringLiteral("TA_USUARIOS"), QStringLiteral("Password = 'Z4#familia'")), 1);
+}
+
+TEST_F(InicioSesion, DatabaseTypedInTheLoginFormGetsTheLoginOfTheDatabaseNameRule)
+{
+    QFile ini(m_home.filePath(QStringLiteral("corvina.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[BaseDeDatos]\nCredencialesPorNombreBase=SI\n");
+    ini.close();
+    class FormularioConBase : public LoginPrompt {
+    public:
+        QString servidor;
+        std::optional<DatosAcceso> pedirDatos(DB_Dll&, const DatosAcceso&) override
+        {
+            DatosAcceso d = conClave(kClaveDemo);
+            d.servidor = servidor;
+            d.baseDatos = QStringLiteral("demo");
+            return d;
+        }
+    };
+    auto formulario = std::make_shared<FormularioConBase>();
+    formulario->servidor = servidor();
+    setLoginPrompt(formulario);
+    ScopedScriptedDialogs mensajes;
+    EXPECT_EQ(iniciar(QString::fromLatin1(" ; @Caja=1;")), -1);
+    EXPECT_EQ(gDB().gDBName, QStringLiteral("demo"));
+    EXPECT_EQ(gDB().gUsuario, QStringLiteral("demo"));
+    EXPECT_EQ(gDB().gUserPassWord, QStringLiteral("demo"));
+}
+
+TEST_F(InicioSesion, MissingDatabaseFileIsNotCreatedAndEndsTheStart)
+{
+    const QString falta = m_home.filePath(QStringLiteral("falta.db"));
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerNo, QStringLiteral("No existe la base de datos"));
+    EXPECT_EQ(iniciar(QStringLiteral("@Server=sqlite:") + falta +
+                      QStringLiteral("; @DbName=demo; @Usuario=SUPERVISOR; @Password=x;")),
+              CodigoSalida::SinConexion);
+    EXPECT_FALSE(QFile::exists(falta));
+    EXPECT_EQ(mensajes->pending(), 0u);
 }
 
 TEST(ClaveUsuario, OnlyTheExactPasswordMatchesItsSaltedHash)
@@ -219,8 +291,7 @@ TEST_F(InicioSesion, RetryFormNamingAnotherDatabaseConnectsThereAndSignsIn)
     cerrarBase();
 
     ScopedScriptedDialogs mensajes;
-    mensajes->expectMessage(AnswerOK,
-                            QStringLiteral("El usuario o clave en la base de datos es incorrecto!"));
+    mensajes->expectMessage(AnswerOK, kRechazo);
     // The operator types the other database's server and name in the retry form.
     class FormularioOtraBase : public LoginPrompt {
     public:

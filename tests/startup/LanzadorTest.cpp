@@ -1,5 +1,6 @@
 #include "startup/EntornoInicio.h"
 
+#include "masterdata/ConsultaLista.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
 #include "startup/Lanzador.h"
@@ -133,4 +134,34 @@ TEST_F(Lanzador, TargetsThatAreNotFamilyProgramsStartNothingOrOpenAnAddress)
     setDesktopOpener(anterior);
     EXPECT_EQ(resultado, 1);
     EXPECT_EQ(opener->abiertos, QStringList{QStringLiteral("https://web.example/ventas")});
+}
+
+TEST_F(Lanzador, NewInALookupStartsTheMaintenanceProgramNamedInTheSettings)
+{
+    InstalarLanzadorMantenimiento();
+    QFile ini(m_home.filePath(QStringLiteral("corvina.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Mantenimientos]\nMaestroTablas=Tarvexo\n");
+    ini.close();
+    ConsultaLista tablas;
+    tablas.sql = QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS");
+    tablas.Cargar();
+    ASSERT_EQ(tablas.tablaConsulta(), QStringLiteral("V_TA_RUBROS"));
+    ScopedScriptedDialogs mensajes; // nothing may be shown
+    tablas.Nuevo();
+    const QDeadlineTimer limite(10000);
+    while (!QFileInfo::exists(m_salida) && !limite.hasExpired())
+        QThread::msleep(20);
+    QFile salida(m_salida);
+    ASSERT_TRUE(salida.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(salida.readAll().contains("@ParametroAdicional=V_TA_RUBROS;"));
+
+    // A role whose program is not configured nor installed.
+    mensajes->expectMessage(AnswerOK, QStringLiteral("Opcion no Implementada!"));
+    ConsultaLista articulos;
+    articulos.sql = QStringLiteral("SELECT IDARTICULO, DESCRIPCION FROM V_MA_ARTICULOS");
+    articulos.Cargar();
+    articulos.Nuevo();
+    EXPECT_EQ(mensajes->pending(), 0u);
+    setLanzadorMantenimiento(nullptr);
 }

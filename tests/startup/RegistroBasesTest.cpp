@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <array>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 using namespace corvina;
@@ -97,12 +99,68 @@ TEST_F(RegistroBases, FileEdgesBlankKeysAndRecordsCutShort)
                                             QStringLiteral("A / S")}));
     EXPECT_EQ(DatosBase(QStringLiteral("A / S"), ruta())->baseDatos, QStringLiteral("a"))
         << "the first copy wins";
+}
 
-    escribir("A / S,a,a\r\n");
-    try {
-        LeerBases(ruta());
-        ADD_FAILURE() << "a record cut short must be an error";
-    } catch (const NumberedError& e) {
-        EXPECT_EQ(e.number(), 62);
+TEST_F(RegistroBases, DamagedRecordIsSkippedWithALogLineAndTheOthersStayListed)
+{
+    const struct {
+        const char* nombre;
+        QByteArray danado;
+    } casos[] = {
+        {"cut short", "ROTA / S,rota,rota\r\n"},
+        {"one field too many", "ROTA / S,a,b,,s,extra\r\n"},
+        {"quote never closed", "\"ROTA / S,rota,rota,,s\r\n"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        QFile::remove(RutaLogErrores());
+        escribir("A / S,a,a,,s\r\n" + caso.danado + "B / S,b,b,,s\r\n\r\n");
+        const std::vector<EntradaBase> leidas = LeerBases(ruta());
+        ASSERT_EQ(leidas.size(), 2u);
+        EXPECT_EQ(leidas[0].clave, QStringLiteral("A / S"));
+        EXPECT_EQ(leidas[1].baseDatos, QStringLiteral("b"));
+        QFile log(RutaLogErrores());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray lineas = log.readAll();
+        EXPECT_EQ(lineas.count("Registro danado"), 1) << lineas.constData();
+        EXPECT_TRUE(lineas.contains("linea 2")) << lineas.constData();
     }
+}
+
+TEST_F(RegistroBases, EveryValueReadsBackAsWritten)
+{
+    // Values built from the characters that matter to the format, a quote alone and a user
+    // that looks like a whole record among them.
+    const QString alfabeto = QStringLiteral("ab ,\"\r\nñ:/#");
+    std::vector<QString> valores = {QStringLiteral("\""), QStringLiteral("u,1,2,3,4,5\""),
+                                    QStringLiteral("\"\"x\""), QStringLiteral("a\"\r\nb")};
+    std::uint32_t semilla = 24;
+    for (int i = 0; i < 200; ++i) {
+        QString v;
+        semilla = semilla * 1103515245u + 12345u;
+        const int largo = static_cast<int>((semilla >> 16) % 9);
+        for (int k = 0; k < largo; ++k) {
+            semilla = semilla * 1103515245u + 12345u;
+            v += alfabeto[static_cast<qsizetype>((semilla >> 16) %
+                                                 static_cast<std::uint32_t>(alfabeto.size()))];
+        }
+        valores.push_back(v);
+    }
+    std::vector<std::array<QString, 5>> escritos;
+    for (std::size_t i = 0; i + 4 < valores.size(); i += 5) {
+        std::array<QString, 5> r{valores[i], valores[i + 1], valores[i + 2], valores[i + 3], valores[i + 4]};
+        AgregarLineaBases(r[0], r[1], r[2], r[3], r[4], QString(), false, ruta());
+        escritos.push_back(r);
+    }
+    const std::vector<EntradaBase> leidos = LeerBases(ruta());
+    ASSERT_EQ(leidos.size(), escritos.size());
+    for (std::size_t i = 0; i < leidos.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(leidos[i].clave, escritos[i][0].trimmed());
+        EXPECT_EQ(leidos[i].baseDatos, escritos[i][1].trimmed());
+        EXPECT_EQ(leidos[i].usuario, escritos[i][2].trimmed());
+        EXPECT_EQ(leidos[i].password, escritos[i][3]);
+        EXPECT_EQ(leidos[i].servidor, escritos[i][4].trimmed());
+    }
+    EXPECT_FALSE(QFile::exists(RutaLogErrores())) << "nothing read back as damaged";
 }

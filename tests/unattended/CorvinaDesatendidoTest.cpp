@@ -65,7 +65,9 @@ protected:
     QProcessEnvironment entorno() const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "CORVINA_CLAVE_SISTEMA"})
+        // As cron or a service starts it: no display and no desktop session.
+        for (const char* variable :
+             {"DISPLAY", "WAYLAND_DISPLAY", "CORVINA_CLAVE_SISTEMA", "XDG_RUNTIME_DIR"})
             e.remove(QString::fromLatin1(variable));
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("CORVINA_HOME"), home.path());
@@ -91,6 +93,8 @@ protected:
         EXPECT_TRUE(p.waitForFinished(kGenerousWaitMs)) << "the unattended program waited for something";
         const QByteArray errores = p.readAllStandardError();
         EXPECT_FALSE(errores.contains(kClave.toUtf8()));
+        EXPECT_FALSE(errores.contains("QStandardPaths"))
+            << "only the run's own lines: " << errores.constData();
         if (p.state() != QProcess::NotRunning) {
             p.kill();
             p.waitForFinished(kGenerousWaitMs);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -254,6 +255,8 @@ void BxDbGrid::construir()
     m_txtEdit->setObjectName(QStringLiteral("txtEdit1"));
     m_txtEdit->hide();
     m_txtEdit->installEventFilter(this);
+    m_txtEdit->setMouseTracking(true);
+    m_tabla->viewport()->installEventFilter(this);
     connect(m_txtEdit, &QLineEdit::textChanged, this, &BxDbGrid::txtEditChange);
 
     // Command bar.
@@ -370,10 +373,14 @@ void BxDbGrid::construir()
     connect(m_tabla, &QTableView::doubleClicked, this, &BxDbGrid::MsFlexGridDblClick);
     connect(m_tabla->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& actual, const QModelIndex& anterior) {
-                if (anterior.isValid())
+                if (anterior.isValid()) {
                     m_modelo.salirCelda(anterior.row() + 1, anterior.column());
-                if (actual.isValid())
+                    emit MSFlexGridLeaveCell();
+                }
+                if (actual.isValid()) {
                     m_modelo.entrarCelda(actual.row() + 1, actual.column());
+                    emit MsFlexGridEnterCell();
+                }
                 if (actual.isValid()) {
                     m_modelo.filaActual = actual.row() + 1;
                     m_modelo.columnaActual = actual.column();
@@ -589,54 +596,137 @@ void BxDbGrid::ProgressBar(QLabel& picture, double Percent, std::int32_t Color, 
     DibujarProgreso(picture, Percent, Color, mensaje);
 }
 
+int BxDbGrid::CodigoTecla(int teclaQt)
+{
+    if ((teclaQt >= Qt::Key_A && teclaQt <= Qt::Key_Z) || (teclaQt >= Qt::Key_0 && teclaQt <= Qt::Key_9))
+        return teclaQt; // the same codes as Windows
+    if (teclaQt >= Qt::Key_F1 && teclaQt <= Qt::Key_F24)
+        return 112 + (teclaQt - Qt::Key_F1);
+    static const struct {
+        int qt;
+        int codigo;
+    } kTeclas[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},     {Qt::Key_Backtab, 9},  {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},  {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
+        {Qt::Key_Pause, 19},    {Qt::Key_Escape, 27}, {Qt::Key_Space, 32},   {Qt::Key_PageUp, 33},
+        {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},    {Qt::Key_Home, 36},    {Qt::Key_Left, 37},
+        {Qt::Key_Up, 38},       {Qt::Key_Right, 39},  {Qt::Key_Down, 40},    {Qt::Key_Insert, 45},
+        {Qt::Key_Delete, 46},
+    };
+    for (const auto& t : kTeclas) {
+        if (t.qt == teclaQt)
+            return t.codigo;
+    }
+    return 0;
+}
+
+int BxDbGrid::BitsShift(Qt::KeyboardModifiers modificadores)
+{
+    return (modificadores.testFlag(Qt::ShiftModifier) ? 1 : 0) |
+           (modificadores.testFlag(Qt::ControlModifier) ? 2 : 0) |
+           (modificadores.testFlag(Qt::AltModifier) ? 4 : 0);
+}
+
+namespace {
+
+int botonRaton(Qt::MouseButtons botones)
+{
+    return (botones.testFlag(Qt::LeftButton) ? 1 : 0) | (botones.testFlag(Qt::RightButton) ? 2 : 0) |
+           (botones.testFlag(Qt::MiddleButton) ? 4 : 0);
+}
+
+// The character a key press types, as the family's KeyPress gives it; 0 when it types none.
+int caracterTecla(const QKeyEvent& tecla)
+{
+    const QString texto = tecla.text();
+    return texto.size() == 1 ? texto.at(0).unicode() : 0;
+}
+
+} // namespace
+
 bool BxDbGrid::eventFilter(QObject* objeto, QEvent* evento)
 {
-    if (objeto == m_tabla && evento->type() == QEvent::KeyPress) {
-        const auto* tecla = static_cast<QKeyEvent*>(evento);
-        int codigo = 0;
-        switch (tecla->key()) {
-        case Qt::Key_PageDown:
-            codigo = 34;
-            break;
-        case Qt::Key_PageUp:
-            codigo = 33;
-            break;
-        case Qt::Key_Down:
-            codigo = 40;
-            break;
-        case Qt::Key_Up:
-            codigo = 38;
-            break;
-        case Qt::Key_Right:
-            codigo = 39;
-            break;
-        case Qt::Key_Left:
-            codigo = 37;
-            break;
-        default:
-            break;
-        }
-        if (codigo == 0)
-            return QWidget::eventFilter(objeto, evento);
-        int shift = static_cast<int>(tecla->modifiers() >> 25);
-        const qint64 pagina = m_modelo.PaginaActual;
-        const QModelIndex actual = m_tabla->currentIndex();
-        m_modelo.teclaGrilla(codigo, shift, actual.row() + 1);
-        if (codigo == 34 || codigo == 33 || m_modelo.PaginaActual != pagina)
+    if (objeto == m_tabla || objeto == m_tabla->viewport()) {
+        if (eventoTabla(evento))
             return true;
-        if ((codigo == 39 || codigo == 37) && actual.isValid()) {
-            // Hidden (very narrow) columns are stepped over.
-            const int paso = codigo == 39 ? 1 : -1;
-            for (int c = actual.column() + paso; c >= 0 && c < m_modeloTabla->columnCount(); c += paso) {
-                if (m_tabla->columnWidth(c) > 20 / kTwipsPorPixel && !m_tabla->isColumnHidden(c)) {
-                    m_tabla->setCurrentIndex(m_modeloTabla->index(actual.row(), c));
-                    return true;
-                }
-            }
+    } else if (objeto == m_txtEdit) {
+        if (eventoEditor(evento))
             return true;
-        }
     }
-    if (objeto == m_txtEdit && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut)) {
+    return QWidget::eventFilter(objeto, evento);
+}
+
+bool BxDbGrid::eventoTabla(QEvent* evento)
+{
+    switch (evento->type()) {
+    case QEvent::FocusIn:
+        emit MsFlexGridGotFocus();
+        return false;
+    case QEvent::FocusOut:
+        emit MsFlexGridLostFocus();
+        return false;
+    case QEvent::MouseButtonPress: {
+        const auto* raton = static_cast<QMouseEvent*>(evento);
+        int boton = botonRaton(raton->button());
+        int shift = BitsShift(raton->modifiers());
+        float x = static_cast<float>(raton->position().x() * kTwipsPorPixel);
+        float y = static_cast<float>(raton->position().y() * kTwipsPorPixel);
+        emit MSFlexGridMouseDown(boton, shift, x, y);
+        return false;
+    }
+    case QEvent::KeyRelease: {
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        int codigo = CodigoTecla(tecla->key());
+        int shift = BitsShift(tecla->modifiers());
+        emit MSFlexGridKeyUp(codigo, shift);
+        return false;
+    }
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    const auto* tecla = static_cast<QKeyEvent*>(evento);
+    int codigo = CodigoTecla(tecla->key());
+    int shift = BitsShift(tecla->modifiers());
+    emit MSFlexGridKeyDown(codigo, shift);
+    if (codigo == 0 && CodigoTecla(tecla->key()) != 0)
+        return true; // the host took the key
+    int caracter = caracterTecla(*tecla);
+    if (caracter != 0) {
+        emit MSFlexGridKeyPress(caracter);
+        if (caracter == 0)
+            return true;
+    }
+    if (codigo != 34 && codigo != 33 && codigo != 40 && codigo != 38 && codigo != 39 && codigo != 37)
+        return false;
+    const qint64 pagina = m_modelo.PaginaActual;
+    const QModelIndex actual = m_tabla->currentIndex();
+    m_modelo.teclaGrilla(codigo, shift, actual.row() + 1);
+    if (codigo == 34 || codigo == 33 || m_modelo.PaginaActual != pagina)
+        return true;
+    if ((codigo == 39 || codigo == 37) && actual.isValid()) {
+        // Hidden (very narrow) columns are stepped over.
+        const int paso = codigo == 39 ? 1 : -1;
+        for (int c = actual.column() + paso; c >= 0 && c < m_modeloTabla->columnCount(); c += paso) {
+            if (m_tabla->columnWidth(c) > 20 / kTwipsPorPixel && !m_tabla->isColumnHidden(c)) {
+                m_tabla->setCurrentIndex(m_modeloTabla->index(actual.row(), c));
+                return true;
+            }
+        }
+        // No wider column that way: the current cell stays and is entered again.
+        m_modelo.entrarCelda(actual.row() + 1, actual.column());
+        emit MsFlexGridEnterCell();
+        return true;
+    }
+    return false;
+}
+
+bool BxDbGrid::eventoEditor(QEvent* evento)
+{
+    switch (evento->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
         const bool entra = evento->type() == QEvent::FocusIn;
         QPalette p = m_txtEdit->palette();
         p.setColor(QPalette::Base, entra ? QColor(0, 255, 255) : QColor(Qt::white));
@@ -652,8 +742,41 @@ bool BxDbGrid::eventFilter(QObject* objeto, QEvent* evento)
         } else {
             emit txtEditLostFocus();
         }
+        return false;
     }
-    return QWidget::eventFilter(objeto, evento);
+    case QEvent::MouseButtonRelease:
+        emit txtEditClick();
+        return false;
+    case QEvent::MouseButtonDblClick:
+        emit txtEditDblClick();
+        return false;
+    case QEvent::MouseMove: {
+        const auto* raton = static_cast<QMouseEvent*>(evento);
+        int boton = botonRaton(raton->buttons());
+        int shift = BitsShift(raton->modifiers());
+        float x = static_cast<float>(raton->position().x() * kTwipsPorPixel);
+        float y = static_cast<float>(raton->position().y() * kTwipsPorPixel);
+        emit txtEditMouseDown(boton, shift, x, y);
+        return false;
+    }
+    case QEvent::KeyPress: {
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        int codigo = CodigoTecla(tecla->key());
+        int shift = BitsShift(tecla->modifiers());
+        emit txtEditKeyDown(codigo, shift);
+        if (codigo == 0 && CodigoTecla(tecla->key()) != 0)
+            return true;
+        int caracter = caracterTecla(*tecla);
+        if (caracter != 0) {
+            emit txtEditKeyPress(caracter);
+            if (caracter == 0)
+                return true; // the character is dropped
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace corvina

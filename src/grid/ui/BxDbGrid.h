@@ -87,21 +87,46 @@ public:
     QPushButton* cmdColumnas() const { return m_cmdColumnas; }
     QStatusBar* StatusBar1() const { return m_statusBar; }
 
+    // A key as the family's hosts receive it: the Windows virtual-key code (0 for keys that have
+    // none) and the Shift/Ctrl/Alt bits 1/2/4.
+    static int CodigoTecla(int teclaQt);
+    static int BitsShift(Qt::KeyboardModifiers modificadores);
+
 signals:
+    // Every event of the inner table and the edit box reaches the host, in this order. Key
+    // codes and characters are passed by reference: a host that sets one to 0 stops the
+    // control's own handling of that key (and the edit box drops the character).
     void PaginaCargada(qint64 PageNumber);
     void ColumnasAjustadas();
-    void MSFlexGridRowColChange();
     void MsFlexGridClick();
     void MsFlexGridDblClick();
+    void MsFlexGridGotFocus();
+    void MsFlexGridLostFocus();
+    void MsFlexGridEnterCell();
+    void MSFlexGridKeyDown(int& KeyCode, int& Shift);
+    void MSFlexGridKeyPress(int& KeyAscii);
+    void MSFlexGridLeaveCell();
+    void MSFlexGridMouseDown(int& Button, int& Shift, float& x, float& Y);
+    void MSFlexGridRowColChange();
+    void MSFlexGridKeyUp(int& KeyCode, int& Shift);
     void txtEditChange();
+    void txtEditClick();
+    void txtEditDblClick();
     void txtEditGotFocus();
     void txtEditLostFocus();
+    void txtEditKeyDown(int& KeyCode, int& Shift);
+    void txtEditKeyPress(int& KeyAscii);
+    // Raised when the mouse moves over the edit box (the family's name for it is kept).
+    void txtEditMouseDown(int& Button, int& Shift, float& x, float& Y);
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void construir();
+    // The handling of the inner table's and the edit box's input events; true when consumed.
+    bool eventoTabla(QEvent* evento);
+    bool eventoEditor(QEvent* evento);
     void refrescar();
     void refrescarPaginas();
     void refrescarCampos();

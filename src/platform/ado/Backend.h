@@ -89,6 +89,15 @@ public:
         (void)errors;
         return true;
     }
+    // ADO's IsolationLevel (256 read uncommitted, 4096 read committed, 65536 repeatable read,
+    // 1048576 serializable) for the connection's later transactions and reads. Backends with no
+    // such choice (one writer, readers never wait) have nothing to change and return true.
+    virtual bool setIsolationLevel(long adoLevel, ErrorList& errors)
+    {
+        (void)adoLevel;
+        (void)errors;
+        return true;
+    }
     // The pseudo-column that tells apart every row of a table, also one without a key ("rowid"
     // on SQLite); empty when the database has none. Recordsets over a keyless table update and
     // delete the row they read through it.

@@ -16,6 +16,7 @@ struct Connection::PlannedStep {
     std::size_t sqlParams = 0;
     std::size_t conditionParams = 0;
     std::size_t allParams = 0; // the step's own and its branches', in text order
+    std::optional<bool> noCount;
     Plan thenSteps;
     Plan elseSteps;
     bool isIf() const { return !condition.isEmpty(); }
@@ -31,9 +32,10 @@ Connection::Plan planOf(const std::vector<SqliteStep>& steps)
     Connection::Plan plan;
     plan.reserve(steps.size());
     for (const SqliteStep& step : steps) {
-        if (!step.isIf() && step.sql.trimmed().isEmpty())
+        if (!step.isIf() && !step.noCount && step.sql.trimmed().isEmpty())
             continue; // runs nothing and takes no parameter
         Connection::PlannedStep p;
+        p.noCount = step.noCount;
         p.sql = step.sql;
         p.condition = step.condition;
         p.negate = step.negate;
@@ -112,12 +114,16 @@ bool Connection::open(const QString& connectionString)
         return false;
     }
     m_transactionLevel = 0;
+    m_noCount = false; // a new session counts rows
     forgetPlans();
     if (!m_backend->open(*destination, m_connectionTimeout, m_errors)) {
         if (!m_backendInjected)
             m_backend.reset();
         return false;
     }
+    // A connection opened again (a reconnection) keeps the isolation level it was given.
+    if (m_isolationLevel != kDefaultIsolationLevel)
+        m_backend->setIsolationLevel(m_isolationLevel, m_errors);
     return true;
 }
 
@@ -153,6 +159,15 @@ bool Connection::setDefaultDatabase(const QString& name)
     return usable() && m_backend->setDefaultDatabase(name, m_errors);
 }
 
+bool Connection::setIsolationLevel(long adoLevel)
+{
+    ErrorList::Operation operation(m_errors);
+    if (!usable() || !m_backend->setIsolationLevel(adoLevel, m_errors))
+        return false;
+    m_isolationLevel = adoLevel;
+    return true;
+}
+
 bool Connection::usable()
 {
     if (isOpen())
@@ -170,9 +185,20 @@ void Connection::runSteps(const Plan& steps, const std::vector<Value>& params, s
         for (const PlannedStep& s : branch)
             nextParam += s.allParams;
     };
+    // While the session counts no rows (SET NOCOUNT ON), a statement adds none, as the server
+    // then reports none.
+    auto counted = [this](BatchResult&& part) {
+        if (m_noCount)
+            part.rowsAffected = -1;
+        return std::move(part);
+    };
     for (const PlannedStep& step : steps) {
         if (lostSince(m_errors, firstNewError))
             return; // nothing more can run on a connection that is gone
+        if (step.noCount) {
+            m_noCount = *step.noCount;
+            continue;
+        }
         if (step.isIf()) {
             const std::vector<Value> conditionParams = takeParams(params, nextParam, step.conditionParams);
             const BatchResult test =
@@ -200,11 +226,11 @@ void Connection::runSteps(const Plan& steps, const std::vector<Value>& params, s
         if (nextParam == 0 && step.sqlParams == params.size()) {
             // The step takes all the values (a statement of its own): no copy of them.
             nextParam = params.size();
-            addUp(result, m_backend->execute(step.sql, params, m_commandTimeout, m_errors));
+            addUp(result, counted(m_backend->execute(step.sql, params, m_commandTimeout, m_errors)));
             continue;
         }
         const std::vector<Value> stepParams = takeParams(params, nextParam, step.sqlParams);
-        addUp(result, m_backend->execute(step.sql, stepParams, m_commandTimeout, m_errors));
+        addUp(result, counted(m_backend->execute(step.sql, stepParams, m_commandTimeout, m_errors)));
     }
 }
 

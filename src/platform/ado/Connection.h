@@ -38,6 +38,11 @@ public:
     // ADO's DefaultDatabase property: on a server, the database unqualified names refer to.
     bool setDefaultDatabase(const QString& name);
 
+    // ADO's IsolationLevel property (see Backend::setIsolationLevel); 4096 (read committed) until
+    // set. False, with the reasons in errors(), when the connection is closed or refuses it.
+    bool setIsolationLevel(long adoLevel);
+    long isolationLevel() const { return m_isolationLevel; }
+
     int connectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
     int commandTimeout() const { return m_commandTimeout; } // 0 = no limit
@@ -88,6 +93,9 @@ private:
     QString m_connectionString;
     int m_connectionTimeout = 15;
     int m_commandTimeout = 30;
+    static constexpr long kDefaultIsolationLevel = 4096; // read committed
+    long m_isolationLevel = kDefaultIsolationLevel;
+    bool m_noCount = false; // SET NOCOUNT ON in this session (translated dialect)
     int m_transactionLevel = 0;
     // SQL Server text -> its translation, for one schema generation of the backend: a statement
     // run again (a Command's text, a repeated query) is translated once.

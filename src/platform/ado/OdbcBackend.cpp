@@ -1405,6 +1405,44 @@ bool OdbcBackend::setDefaultDatabase(const QString& name, ErrorList& errors)
     return true;
 }
 
+long OdbcBackend::odbcIsolation(long adoLevel)
+{
+    switch (adoLevel) {
+    case 256: // adXactReadUncommitted (adXactBrowse)
+        return SQL_TXN_READ_UNCOMMITTED;
+    case 4096: // adXactReadCommitted (adXactCursorStability)
+        return SQL_TXN_READ_COMMITTED;
+    case 65536: // adXactRepeatableRead
+        return SQL_TXN_REPEATABLE_READ;
+    case 1048576: // adXactSerializable (adXactIsolated)
+        return SQL_TXN_SERIALIZABLE;
+    default:
+        return 0;
+    }
+}
+
+// The driver sets the session's level (on SQL Server, SET TRANSACTION ISOLATION LEVEL); a
+// driver that does not offer the level refuses it with its own diagnostics.
+bool OdbcBackend::setIsolationLevel(long adoLevel, ErrorList& errors)
+{
+    if (!d->usable(errors))
+        return false;
+    const long level = odbcIsolation(adoLevel);
+    if (level == 0) {
+        errors.add(layerError(3001, QStringLiteral("HY024"),
+                              QStringLiteral("El nivel de aislamiento %1 no es válido.").arg(adoLevel)));
+        return false;
+    }
+    const SQLRETURN rc =
+        SQLSetConnectAttr(d->dbc.get(), SQL_ATTR_TXN_ISOLATION,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(level)), SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(rc)) {
+        d->collectFailure(SQL_HANDLE_DBC, d->dbc.get(), errors);
+        return false;
+    }
+    return true;
+}
+
 // The SQLite driver reaches SQLite's own rowid. SQL Server has no row identity a client may
 // rely on (its physical locator %%physloc%% is undocumented and changes when a row moves); the
 // equivalent there is "UPDATE TOP (1) ... WHERE <every value read>", which writes one of the rows

@@ -42,6 +42,9 @@ public:
     bool rollback(ErrorList& errors) override;
     QString defaultDatabase() const override;
     bool setDefaultDatabase(const QString& name, ErrorList& errors) override;
+    bool setIsolationLevel(long adoLevel, ErrorList& errors) override;
+    // The driver's SQL_ATTR_TXN_ISOLATION value for an ADO IsolationLevel; 0 for an unknown one.
+    static long odbcIsolation(long adoLevel);
     QString rowIdentityColumn() const override;
 
     // The driver's file name as the driver manager reports it ("libtdsodbc.so", "sqlite3odbc.so").

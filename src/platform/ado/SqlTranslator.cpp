@@ -137,7 +137,7 @@ QString StatementTranslator::condition(Tokens tokens, bool* negate)
 
 std::vector<SqliteStep> single(const QString& sql)
 {
-    return {SqliteStep{sql, {}, false, {}, {}}};
+    return {SqliteStep{sql, {}, false, {}, {}, {}}};
 }
 
 std::vector<SqliteStep> StatementTranslator::translate(Tokens tokens)
@@ -155,8 +155,14 @@ std::vector<SqliteStep> StatementTranslator::translate(Tokens tokens)
         refuse(QStringLiteral("la sentencia empieza con \"%1\"").arg(first.text));
 
     if (verb == u"SET") {
+        if (tokens.size() == 3 && tokens[1].isWord("NOCOUNT") &&
+            (tokens[2].isWord("ON") || tokens[2].isWord("OFF"))) {
+            SqliteStep step;
+            step.noCount = tokens[2].isWord("ON");
+            return {step};
+        }
         if (tokens.size() >= 2 && isSessionOption(tokens[1]))
-            return {}; // session options have no SQLite counterpart and change nothing we rely on
+            return {}; // other session options have no SQLite counterpart and change nothing we rely on
         refuse(QStringLiteral("SET %1").arg(tokens.size() >= 2 ? tokens[1].text : QString()));
     }
     tokens = normalizeNames(tokens);
@@ -395,7 +401,7 @@ private:
             if (next && (next->isWord("TRAN") || next->isWord("TRANSACTION"))) {
                 m_pos += 2;
                 skipTransactionName();
-                out.push_back(SqliteStep{QStringLiteral("BEGIN"), {}, false, {}, {}});
+                out.push_back(SqliteStep{QStringLiteral("BEGIN"), {}, false, {}, {}, {}});
                 return;
             }
             if (next && (next->isWord("TRY") || next->isWord("CATCH") || next->isWord("DISTRIBUTED")))
@@ -418,7 +424,7 @@ private:
                 ++m_pos;
                 skipTransactionName();
             }
-            out.push_back(SqliteStep{verb, {}, false, {}, {}});
+            out.push_back(SqliteStep{verb, {}, false, {}, {}, {}});
             return;
         }
         const auto steps = m_statements.translate(collectPlain());

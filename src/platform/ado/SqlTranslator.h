@@ -30,6 +30,8 @@ struct SqliteStep {
     bool negate = false; // IF NOT EXISTS
     std::vector<SqliteStep> thenSteps;
     std::vector<SqliteStep> elseSteps;
+    // SET NOCOUNT ON / OFF: runs nothing; while on, the connection counts no rows affected.
+    std::optional<bool> noCount;
     bool isIf() const { return !condition.isEmpty(); }
 };
 

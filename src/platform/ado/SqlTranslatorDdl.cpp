@@ -220,6 +220,7 @@ std::vector<SqliteStep> fixTriggers(const QString& tableText, const QString& bar
             {},
             false,
             {},
+            {},
             {}});
     }
     return steps;
@@ -452,16 +453,16 @@ std::vector<SqliteStep> StatementTranslator::drop(const Tokens& t)
             if (end < t.size() && t[end].isWord("ON")) {
                 const std::size_t tableEnd = skipName(t, end + 1);
                 steps.push_back(
-                    SqliteStep{QStringLiteral("DROP INDEX %1%2").arg(ifExists, name), {}, false, {}, {}});
+                    SqliteStep{QStringLiteral("DROP INDEX %1%2").arg(ifExists, name), {}, false, {}, {}, {}});
                 i = tableEnd;
             } else {
                 steps.push_back(SqliteStep{
-                    QStringLiteral("DROP INDEX %1%2").arg(ifExists, t[end - 1].text), {}, false, {}, {}});
+                    QStringLiteral("DROP INDEX %1%2").arg(ifExists, t[end - 1].text), {}, false, {}, {}, {}});
                 i = end;
             }
         } else {
             steps.push_back(
-                SqliteStep{QStringLiteral("DROP %1 %2%3").arg(what, ifExists, name), {}, false, {}, {}});
+                SqliteStep{QStringLiteral("DROP %1 %2%3").arg(what, ifExists, name), {}, false, {}, {}, {}});
             i = end;
         }
         if (i < t.size()) {
@@ -502,6 +503,7 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
                            {},
                            false,
                            {},
+                           {},
                            {}});
             const auto triggers = fixTriggers(table.text, table.bare, table.temp, c);
             steps.insert(steps.end(), triggers.begin(), triggers.end());
@@ -522,11 +524,13 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
                                {},
                                false,
                                {},
+                               {},
                                {}});
             steps.push_back(
                 SqliteStep{QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.text, t[def.b].text),
                            {},
                            false,
+                           {},
                            {},
                            {}});
         }

@@ -327,6 +327,9 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
     };
     std::optional<Chain::Operand> lastOperand;
     bool lastOperandDecimal = false;
+    // The text operand just before a comparison: compared with a number it is read as a number,
+    // as the server's type precedence does (' 1 ' = 1 is true, 'x' = 1 fails with 245).
+    std::optional<Chain::Operand> comparedText;
     std::size_t iterStart = out.size();
     auto operand = [&](OperandKind kind, bool decimal = false) {
         if (kind == OperandKind::Text) {
@@ -402,6 +405,16 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             ++i;
             continue;
         }
+        if (tok.kind == TokenKind::Number && comparedText && i > b && isComparison(in[i - 1])) {
+            const Chain::Operand left = *comparedText;
+            const bool space = out[left.b].spaceBefore;
+            out[left.b].spaceBefore = false;
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(left.e), genPunct(')'));
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(left.b),
+                       {genWord(QStringLiteral("sqlserver_number"), space), genPunct('(')});
+            iterStart = out.size();
+        }
+        comparedText.reset();
         if (tok.kind == TokenKind::Number || tok.kind == TokenKind::Parameter) {
             out.push_back(tok);
             operand(tok.kind == TokenKind::Number ? OperandKind::Number : OperandKind::Other,
@@ -455,11 +468,16 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                                     gen(TokenKind::Operator, QStringLiteral("*"), true)});
                     }
                 }
+                if (isComparison(tok) && lastOperand && lastOperand->kind == OperandKind::Text &&
+                    lastOperand->e + shift == out.size())
+                    comparedText = Chain::Operand{lastOperand->b + shift, out.size(), OperandKind::Text};
                 lastOperand.reset();
             }
             out.push_back(tok);
             itemBare = false;
             ++i;
+            if (comparedText && !isComparison(tok))
+                comparedText.reset();
             continue;
         }
         if (tok.isPunct(',')) {

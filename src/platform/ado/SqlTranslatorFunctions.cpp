@@ -95,10 +95,11 @@ std::optional<QString> dateLiteralWithStyle(const QString& text, int style, bool
     int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
     QString frac;
     const QString s = text.trimmed();
-    if ((style == 103 || style == 101) && dmy.match(s).hasMatch()) {
+    // Without a style the family's servers read "dd/mm/yyyy" day first.
+    if ((style == 103 || style == 101 || style == 0) && dmy.match(s).hasMatch()) {
         const auto r = dmy.match(s);
-        d = r.captured(style == 103 ? 1 : 2).toInt();
-        m = r.captured(style == 103 ? 2 : 1).toInt();
+        d = r.captured(style == 101 ? 2 : 1).toInt();
+        m = r.captured(style == 101 ? 1 : 2).toInt();
         y = r.captured(3).toInt();
         hh = r.captured(4).toInt();
         mi = r.captured(5).toInt();
@@ -284,14 +285,56 @@ bool Walker::convert(const Tokens& in, std::size_t nameIndex, std::size_t open, 
         if (style && *style != 120 && *style != 121 && *style != 126 && *style != 23 && *style != 20 &&
             *style != 21)
             refuse(QStringLiteral("el estilo %1 de %2 a %3").arg(*style).arg(fname, t));
-        word(dateOnly ? QStringLiteral("date") : QStringLiteral("datetime"), space);
+        // Text is read in every form the server reads (the literals' rules); numbers are days.
+        if (dateOnly) {
+            word(QStringLiteral("date"), space);
+            punct('(');
+        }
+        word(QStringLiteral("sqlserver_datetime"), dateOnly ? false : space);
         punct('(');
         emitValue(false);
         punct(')');
+        if (dateOnly)
+            punct(')');
     } else {
         refuse(QStringLiteral("%1 a %2").arg(fname, t));
     }
     return false;
+}
+
+// An expression of integer columns and whole-number literals joined by arithmetic: its value
+// is an integer on the server, and so is its average.
+bool Walker::integerExpression(const Tokens& in, std::size_t b, std::size_t e) const
+{
+    bool anyColumn = false;
+    std::size_t k = b;
+    while (k < e) {
+        const Token& t = in[k];
+        if (t.isPunct('(') || t.isPunct(')') ||
+            (t.kind == TokenKind::Operator &&
+             (t.text == u"+" || t.text == u"-" || t.text == u"*" || t.text == u"/" || t.text == u"%"))) {
+            ++k;
+            continue;
+        }
+        if (t.kind == TokenKind::Number) {
+            if (t.text.contains(u'.') || t.text.contains(u'e') || t.text.contains(u'E'))
+                return false;
+            ++k;
+            continue;
+        }
+        if (!t.isName())
+            return false;
+        std::size_t end = k + 1;
+        while (end + 1 < e && in[end].isPunct('.') && in[end + 1].isName())
+            end += 2;
+        if (end < e && in[end].isPunct('('))
+            return false; // a function call
+        if (!isColumnOfType(in, k, end, isIntegerType))
+            return false;
+        anyColumn = true;
+        k = end;
+    }
+    return anyColumn;
 }
 
 bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
@@ -343,8 +386,7 @@ bool Walker::function(const Tokens& in, std::size_t& i, Tokens& out)
         std::size_t vb = args[0].b;
         if (vb < args[0].e && (in[vb].isWord("DISTINCT") || in[vb].isWord("ALL")))
             ++vb;
-        if (isColumnOfType(in, vb, args[0].e, isIntegerType) &&
-            (args[0].e - vb == 1 || (args[0].e - vb == 3 && in[vb + 1].isPunct('.')))) {
+        if (integerExpression(in, vb, args[0].e)) {
             out.push_back(genWord(QStringLiteral("CAST"), name.spaceBefore));
             out.push_back(genPunct('('));
             Token n = name;

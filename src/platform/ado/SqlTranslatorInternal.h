@@ -379,6 +379,7 @@ private:
     std::optional<ColumnFacts> comparedColumn(const Tokens& in, std::size_t i, std::size_t b,
                                               std::size_t e) const;
     bool isColumnOfType(const Tokens& in, std::size_t b, std::size_t e, bool (*test)(const QString&)) const;
+    bool integerExpression(const Tokens& in, std::size_t b, std::size_t e) const;
     bool setWithTopArms(const Tokens& in, std::size_t b, std::size_t e, Tokens& out);
     bool nameBeforeParenIsTable(const Tokens& in, std::size_t i) const;
 

@@ -11,13 +11,15 @@ struct TranslatorRule {
     const char* summary;
 };
 
-inline constexpr std::array<TranslatorRule, 45> kTranslatorRules{{
+inline constexpr std::array<TranslatorRule, 46> kTranslatorRules{{
     {"split", "statements end at \";\", a GO line or the keyword that starts the next statement"},
     {"if-exists", "IF [NOT] EXISTS (query) stmt [ELSE stmt] becomes an IF step"},
     {"if-block", "IF ... BEGIN ... END: one test governs the whole block"},
     {"if-expression", "IF <condition> is tested as SELECT 1 WHERE <condition>"},
     {"transaction", "BEGIN TRAN[SACTION], COMMIT, ROLLBACK [TRAN[SACTION]]"},
-    {"session-option", "SET NOCOUNT / ANSI_* / QUOTED_IDENTIFIER ... run nothing"},
+    {"session-option", "SET ANSI_* / QUOTED_IDENTIFIER ... run nothing; SET NOCOUNT ON/OFF switches the "
+                       "session's rows-affected count"},
+    {"text-number-comparison", "text compared with a number is read as a number (245 when it is none)"},
     {"trigger-switch", "ALTER TABLE ... ENABLE/DISABLE TRIGGER runs nothing"},
     {"owner", "dbo. and db.dbo. prefixes are dropped"},
     {"table-hint", "WITH (NOLOCK), WITH(NOEXPAND), (NOLOCK) are dropped"},
@@ -66,7 +68,7 @@ inline constexpr std::array<TranslatorRule, 45> kTranslatorRules{{
     {"own-collation", "a literal compared with a column of another declared collation gets none"},
     {"text-number", "text + number reads the text as a number (sqlserver_number, error 245)"},
     {"decimal-division", "/ beside a money or decimal column divides as decimals"},
-    {"avg-integer", "AVG of an integer column is cut to an integer"},
+    {"avg-integer", "AVG of an integer column or of integer arithmetic is cut to an integer"},
     {"convert-by-type",
      "CONVERT/CAST to text without a style: money with two decimals, decimal(p,s) with s, a datetime "
      "as 'Mar 15 2024 12:00AM'"},

@@ -684,10 +684,35 @@ struct SqliteBackend::Impl {
         translatorKey.append(table).append(QChar(0x1f)).append(column);
         auto it = translatorMeta.constFind(translatorKey);
         if (it == translatorMeta.constEnd()) {
-            const ColumnMeta& m = metaOf(nullptr, table.toUtf8().constData(), column.toUtf8().constData());
+            ColumnMeta m = metaOf(nullptr, table.toUtf8().constData(), column.toUtf8().constData());
+            if (!m.found)
+                m = viewColumnMeta(table, column);
             it = translatorMeta.insert(QString(translatorKey.constData(), translatorKey.size()), m);
         }
         return it.value();
+    }
+
+    // A view's column that is a column of a table stands for that column (its type and
+    // collation), as the server reads it; an expression is unknown.
+    ColumnMeta viewColumnMeta(const QString& view, const QString& column)
+    {
+        auto quoted = [](const QString& name) {
+            return QLatin1Char('"') + QString(name).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                   QLatin1Char('"');
+        };
+        const QByteArray sql =
+            (QStringLiteral("SELECT ") + quoted(column) + QStringLiteral(" FROM ") + quoted(view)).toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (!db || sqlite3_prepare_v2(db.get(), sql.constData(), -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return ColumnMeta();
+        }
+        StmtHandle stmt(raw);
+        const char* table = sqlite3_column_table_name(raw, 0);
+        const char* origin = sqlite3_column_origin_name(raw, 0);
+        if (!table || !origin || QByteArray(table).compare(view.toUtf8(), Qt::CaseInsensitive) == 0)
+            return ColumnMeta();
+        return metaOf(sqlite3_column_database_name(raw, 0), table, origin);
     }
 
     void fillColumnMetadata(ColumnInfo& c, const char* database, const char* table, const char* column)

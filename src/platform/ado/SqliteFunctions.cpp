@@ -386,15 +386,24 @@ void datalengthFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 }
 
 // Dates are kept as "yyyy-mm-dd hh:mm:ss[.fff]" text; "yyyy-mm-ddThh:mm:ss" and "yyyymmdd" are
-// read too.
+// read too, and "dd/mm/yyyy [hh:mm[:ss[.fff]]]" day first, as the family's servers read the
+// regional texts the program writes.
 std::optional<QDateTime> parseStoredDate(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral(
         R"(^\s*(\d{4})-?(\d{2})-?(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?)?\s*$)"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    static const QRegularExpression dayFirst(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?: +(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?)?\s*$)"));
+    auto m = re.match(text);
+    int yearAt = 1, monthAt = 2, dayAt = 3;
+    if (!m.hasMatch()) {
+        m = dayFirst.match(text);
+        if (!m.hasMatch())
+            return std::nullopt;
+        yearAt = 3;
+        dayAt = 1;
+    }
+    const QDate date(m.captured(yearAt).toInt(), m.captured(monthAt).toInt(), m.captured(dayAt).toInt());
     QString ms = m.captured(7);
     while (!ms.isEmpty() && ms.size() < 3)
         ms += u'0';

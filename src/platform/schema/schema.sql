@@ -37,8 +37,8 @@ GO
 CREATE INDEX IX_TA_CONFIGURACION_CLAVE ON TA_CONFIGURACION (CLAVE)
 GO
 
--- Application users. Password holds a salted slow hash of the user's password, never
--- the password itself (200 leaves room for algorithm, cost, salt and digest).
+-- Application users, owned by the family's other programs: this program reads the users
+-- and their rights and never writes here (Password keeps the family's own stored form).
 -- Administrador: smallint, 1 = administrator (a Boolean read as a number).
 CREATE TABLE TA_USUARIOS (
     NOMBRE varchar(50) NOT NULL,
@@ -52,6 +52,16 @@ CREATE TABLE TA_USUARIOS (
     IdVendedor char(4) NULL,
     V_Descuentos bit NULL DEFAULT 0,
     CONSTRAINT PK_TA_USUARIOS PRIMARY KEY (NOMBRE, SISTEMA)
+)
+GO
+
+-- This program's own passwords of the users of TA_USUARIOS: a salted slow hash per user and
+-- system, never the password itself (200 leaves room for algorithm, cost, salt and digest).
+CREATE TABLE CORVINA_CLAVES (
+    NOMBRE varchar(50) NOT NULL,
+    SISTEMA varchar(20) NOT NULL,
+    Clave varchar(200) NOT NULL,
+    CONSTRAINT PK_CORVINA_CLAVES PRIMARY KEY (NOMBRE, SISTEMA)
 )
 GO
 

@@ -13,6 +13,7 @@
 #include "platform/system/Dialogs.h"
 #include "platform/system/ProcessControl.h"
 #include "platform/system/ui/QtDialogs.h"
+#include "startup/Lanzador.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/VerificaConexion.h"
 #include "startup/ui/VentanaPrincipal.h"
@@ -85,6 +86,8 @@ int Main()
     setEjecutorSincronizacion(std::make_shared<EjecutorCorrida>());
     // The run prepares the lists that have a pre-process script through the scripts runner.
     sync::setPreProcesoLista(std::make_shared<PreProcesoCorrida>());
+    // "N&uevo" of the lookup dialogs starts the family's maintenance programs.
+    InstalarLanzadorMantenimiento();
     if (desatendido) {
         // Nothing ever waits for a person: every message becomes a line of the day's log.
         setDialogs(makeDialogosDesatendidos());

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
@@ -317,6 +318,69 @@ TEST_F(frmPlanillaDatosTest, ASecondDownOnTheLastRowAndPageKeysTurnPages)
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
     QTest::keyClick(t, Qt::Key_PageDown);
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
+}
+
+TEST_F(frmPlanillaDatosTest, EveryEventOfTheTableAndTheEditBoxReachesTheHostInItsOrder)
+{
+    QStringList senales;
+    const QMetaObject& meta = BxDbGrid::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        if (meta.method(i).methodType() == QMetaMethod::Signal)
+            senales << QString::fromLatin1(meta.method(i).name());
+    }
+    EXPECT_EQ(senales, (QStringList{"PaginaCargada",       "ColumnasAjustadas",   "MsFlexGridClick",
+                                    "MsFlexGridDblClick",  "MsFlexGridGotFocus",  "MsFlexGridLostFocus",
+                                    "MsFlexGridEnterCell", "MSFlexGridKeyDown",   "MSFlexGridKeyPress",
+                                    "MSFlexGridLeaveCell", "MSFlexGridMouseDown", "MSFlexGridRowColChange",
+                                    "MSFlexGridKeyUp",     "txtEditChange",       "txtEditClick",
+                                    "txtEditDblClick",     "txtEditGotFocus",     "txtEditLostFocus",
+                                    "txtEditKeyDown",      "txtEditKeyPress",     "txtEditMouseDown"}));
+
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    auto* t = g.MsFlexGrid();
+    QStringList vistos;
+    QObject::connect(&g, &BxDbGrid::MSFlexGridKeyDown, [&](int& codigo, int& shift) {
+        vistos << QStringLiteral("KeyDown %1 %2").arg(codigo).arg(shift);
+        if (codigo == 34)
+            codigo = 0; // the host keeps PageDown for itself
+    });
+    QObject::connect(&g, &BxDbGrid::MSFlexGridKeyPress,
+                     [&](int& c) { vistos << QStringLiteral("KeyPress %1").arg(c); });
+    QObject::connect(&g, &BxDbGrid::MSFlexGridKeyUp,
+                     [&](int& c, int&) { vistos << QStringLiteral("KeyUp %1").arg(c); });
+    QObject::connect(&g, &BxDbGrid::MSFlexGridLeaveCell, [&] { vistos << QStringLiteral("LeaveCell"); });
+    QObject::connect(&g, &BxDbGrid::MsFlexGridEnterCell, [&] { vistos << QStringLiteral("EnterCell"); });
+    QObject::connect(&g, &BxDbGrid::MSFlexGridMouseDown,
+                     [&](int& b, int&, float&, float&) { vistos << QStringLiteral("MouseDown %1").arg(b); });
+    t->setFocus();
+    t->setCurrentIndex(t->model()->index(0, 1));
+    vistos.clear();
+    QTest::keyClick(t, Qt::Key_PageDown);
+    EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"))
+        << "the host's 0 stops the page change";
+    QTest::keyClick(t, Qt::Key_A);
+    QTest::keyClick(t, Qt::Key_Right);
+    EXPECT_EQ(vistos, (QStringList{"KeyDown 34 0", "KeyUp 34", "KeyDown 65 0", "KeyPress 97", "KeyUp 65",
+                                   "KeyDown 39 0", "LeaveCell", "EnterCell", "KeyUp 39"}));
+    vistos.clear();
+    QTest::mouseClick(t->viewport(), Qt::RightButton, {}, t->visualRect(t->model()->index(0, 1)).center());
+    EXPECT_EQ(vistos.value(0), QStringLiteral("MouseDown 2"));
+
+    // The edit box: a character the host sets to 0 is not typed.
+    QLineEdit* editor = g.txtEdit();
+    editor->show();
+    editor->setFocus();
+    QObject::connect(&g, &BxDbGrid::txtEditKeyPress, [](int& c) {
+        if (c == 'x')
+            c = 0;
+    });
+    int clics = 0;
+    QObject::connect(&g, &BxDbGrid::txtEditClick, [&] { ++clics; });
+    QTest::keyClicks(editor, QStringLiteral("axb"));
+    EXPECT_EQ(editor->text(), QStringLiteral("ab"));
+    QTest::mouseClick(editor, Qt::LeftButton);
+    EXPECT_EQ(clics, 1);
 }
 
 TEST_F(frmPlanillaDatosTest, ModeMenusMarkTheChosenEntry)

@@ -5,6 +5,7 @@
 #include "platform/ado/OdbcBackend.h"
 #include "platform/ado/Connection.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -300,4 +301,73 @@ TEST(OdbcColumnTypes, DriverDescriptionsMapToAdoTypesAndSizes)
     const ColumnInfo numeric = columnInfoFromOdbcType(SQL_NUMERIC, QStringLiteral("numeric"), 15, 2);
     EXPECT_EQ(numeric.precision, 15);
     EXPECT_EQ(numeric.numericScale, 2);
+}
+
+// The calls the driver manager saw, from its trace: each SQLSetConnectAttr as
+// "<attribute> <value>".
+static QStringList atributosDeConexion(const QString& traza)
+{
+    QFile f(traza);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("sin traza")};
+    QStringList salida;
+    bool enSetConnectAttr = false;
+    QString atributo;
+    for (const QByteArray& linea : f.readAll().split('\n')) {
+        const QString l = QString::fromUtf8(linea).trimmed();
+        if (l.startsWith(QLatin1String("[ODBC]"))) {
+            enSetConnectAttr = l.contains(QLatin1String("[SQLSetConnectAttr.c]"));
+            continue;
+        }
+        if (enSetConnectAttr && l.startsWith(QLatin1String("Attribute = ")))
+            atributo = l.mid(12);
+        else if (enSetConnectAttr && l.startsWith(QLatin1String("Value = ")) && !atributo.isEmpty())
+            salida << atributo + QLatin1Char(' ') + l.mid(8);
+        if (l.startsWith(QLatin1String("Exit:")))
+            atributo.clear();
+    }
+    return salida;
+}
+
+TEST(OdbcIsolation, ReadUncommittedIsSetOnTheConnectionAndAgainAfterAReconnection)
+{
+    // The driver manager writes every call it passes on into a trace file when its settings say
+    // so: the system's drivers with tracing on, in a settings folder of the test's own.
+    QFile sistema(QStringLiteral("/etc/odbcinst.ini"));
+    if (!sistema.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no ODBC driver settings on this machine";
+    QTemporaryDir ini;
+    const QString traza = ini.filePath(QStringLiteral("traza.log"));
+    QFile propio(ini.filePath(QStringLiteral("odbcinst.ini")));
+    ASSERT_TRUE(propio.open(QIODevice::WriteOnly));
+    propio.write("[ODBC]\nTrace=Yes\nTraceFile=" + traza.toUtf8() + "\n\n" + sistema.readAll());
+    propio.close();
+    const QByteArray anterior = qgetenv("ODBCSYSINI");
+    qputenv("ODBCSYSINI", ini.path().toUtf8());
+
+    Connection c;
+    c.setConnectionTimeout(7);
+    const QString cadena = sqliteOdbc(ini.filePath(QStringLiteral("t.db")));
+    ASSERT_TRUE(c.open(cadena)) << describe(c.errors());
+    EXPECT_EQ(c.isolationLevel(), 4096);
+    EXPECT_TRUE(c.setIsolationLevel(256)) << describe(c.errors());
+    EXPECT_EQ(c.isolationLevel(), 256);
+    c.close();
+    ASSERT_TRUE(c.open(cadena)) << describe(c.errors());
+    c.errors().clear();
+    EXPECT_FALSE(c.setIsolationLevel(3)) << "no such level";
+    EXPECT_EQ(c.isolationLevel(), 256);
+    c.close();
+    if (anterior.isNull())
+        qunsetenv("ODBCSYSINI");
+    else
+        qputenv("ODBCSYSINI", anterior);
+
+    // The driver manager reads its settings once per process: after an earlier ODBC test in the
+    // same process it traces nothing (ctest runs every test in a process of its own).
+    if (!QFile::exists(traza))
+        GTEST_SKIP() << "the driver manager was set up before this test; run it on its own";
+    EXPECT_EQ(atributosDeConexion(traza),
+              (QStringList{"SQL_ATTR_LOGIN_TIMEOUT 0x7", "SQL_ATTR_TXN_ISOLATION 0x1",
+                           "SQL_ATTR_LOGIN_TIMEOUT 0x7", "SQL_ATTR_TXN_ISOLATION 0x1"}));
 }

@@ -115,7 +115,7 @@ TEST_F(SqlServerSemantics, TextThatIsNotADateFailsWithTheConversionError)
         const char* sql;
         long native;
     } cases[] = {
-        {"INSERT INTO MOV (Codigo, Fecha) VALUES ('b', '15/03/2024')", 241},
+        {"INSERT INTO MOV (Codigo, Fecha) VALUES ('b', '03/15/2024')", 241},
         {"INSERT INTO MOV (Codigo, Fecha) SELECT 'b', 'mañana'", 241},
         {"UPDATE MOV SET Fecha = '2024-02-30'", 241},
         {"UPDATE MOV SET Fecha = Codigo + 'x'", 241},
@@ -144,8 +144,8 @@ TEST_F(SqlServerSemantics, IsDateTellsDatesFromOtherText)
         const char* isDate;
     } cases[] = {
         {"20240315", "1"},       {"2024-03-15", "1"}, {"2024-03-15T10:20:30", "1"},
-        {"20240315 10:20", "1"}, {"20240230", "0"},   {"15/03/2024", "0"},
-        {"hola", "0"},           {"", "0"},
+        {"20240315 10:20", "1"}, {"20240230", "0"},   {"15/03/2024", "1"},
+        {"03/15/2024", "0"},     {"hola", "0"},       {"", "0"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(rows(QStringLiteral("SELECT ISDATE('%1')").arg(QString::fromLatin1(k.text))),
@@ -266,3 +266,54 @@ TEST_F(SqlServerSemantics, PlainConstructsOnceRefusedNowRun)
 }
 
 } // namespace
+
+TEST_F(SqlServerSemantics, StatementsOfTheProgramGiveTheServersRows)
+{
+    run("CREATE TABLE H (ID int IDENTITY(1,1) NOT NULL PRIMARY KEY, FechaHora datetime NULL, Fecha datetime "
+        "NULL, Hora varchar(8) NULL, PERIODO varchar(10) NULL, Costo money NULL, ActualizaCosto int NULL)");
+    run("CREATE VIEW VH AS SELECT ID, FechaHora, Costo FROM H");
+    // A regional date is read day first everywhere: stored, compared (also through a view) and cast.
+    run("INSERT INTO H (FechaHora, Fecha, Hora, PERIODO, Costo, ActualizaCosto) VALUES "
+        "('15/03/2024 10:30:00', '20240315', '10:30', ' 1 ', 1600.5, 1), "
+        "('16/03/2024', '20240316', '08:00:05', '2', 3, 2)");
+    struct Case {
+        const char* sql;
+        const char* rows;
+    } cases[] = {
+        {"SELECT CONVERT(varchar(19), FechaHora, 120) FROM H ORDER BY ID",
+         "2024-03-15 10:30:00;2024-03-16 00:00:00"},
+        {"SELECT COUNT(*) FROM H WHERE FechaHora >= '15/03/2024 00:00:00'", "2"},
+        {"SELECT COUNT(*) FROM H WHERE FechaHora >= '16/03/2024 00:00:00'", "1"},
+        {"SELECT COUNT(*) FROM VH WHERE FechaHora >= '16/03/2024 00:00:00'", "1"},
+        {"SELECT COUNT(*) FROM VH WHERE FechaHora < '2/1/2025'", "2"},
+        {"SELECT CONVERT(varchar(19), CAST('15/03/2024' AS DATETIME), 120)", "2024-03-15 00:00:00"},
+        // A cast of text reads every form a literal may take.
+        {"SELECT CONVERT(varchar(19), CAST(CONVERT(VARCHAR(10), Fecha, 112) + ' ' + Hora AS DATETIME), 120) "
+         "FROM H ORDER BY ID",
+         "2024-03-15 10:30:00;2024-03-16 08:00:05"},
+        {"SELECT CONVERT(varchar(10), CAST(Hora AS DATE), 120) FROM H WHERE ID = 2",
+         "ERROR 241: Conversion failed when converting date and/or time from character string."},
+        // Money through a view keeps its two decimals.
+        {"SELECT CONVERT(NVARCHAR, Costo) FROM VH ORDER BY ID", "1600.50;3.00"},
+        // Text compared with a number is read as a number; text that is none fails with 245.
+        {"SELECT COUNT(*) FROM H WHERE RTRIM(LTRIM(PERIODO)) = 1", "1"},
+        {"SELECT COUNT(*) FROM H WHERE PERIODO = 2", "1"},
+        {"SELECT COUNT(*) FROM H WHERE Hora = 1",
+         "ERROR 245: Conversion failed when converting the varchar value '10:30' to data type int."},
+        // The average of integer arithmetic is an integer.
+        {"SELECT AVG(ActualizaCosto + 1), AVG(ActualizaCosto * 2 - 1), AVG(ActualizaCosto + 0.5) FROM H",
+         "2|2|2"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(rows(QString::fromUtf8(k.sql)).join(u';'), QString::fromUtf8(k.rows)) << k.sql;
+
+    // SET NOCOUNT ON: the session reports no rows affected (-1) until it is set OFF.
+    long filas = 0;
+    c.execute(QStringLiteral("SET NOCOUNT ON; UPDATE H SET PERIODO = '3'"), &filas);
+    EXPECT_EQ(filas, -1);
+    c.execute(QStringLiteral("UPDATE H SET PERIODO = '4'"), &filas);
+    EXPECT_EQ(filas, -1) << "the option lasts for the session";
+    c.execute(QStringLiteral("SET NOCOUNT OFF UPDATE H SET PERIODO = '5'"), &filas);
+    EXPECT_EQ(filas, 2);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM H WHERE PERIODO = '5'"), QStringList{"2"});
+}

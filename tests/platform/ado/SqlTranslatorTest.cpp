@@ -27,6 +27,10 @@ QString describe(const std::vector<SqliteStep>& steps, int indent = 0)
     QStringList lines;
     const QString pad(indent, u' ');
     for (const auto& s : steps) {
+        if (s.noCount) {
+            lines << pad + (*s.noCount ? QStringLiteral("NOCOUNT ON") : QStringLiteral("NOCOUNT OFF"));
+            continue;
+        }
         if (!s.isIf()) {
             lines << pad + s.sql;
             continue;
@@ -282,7 +286,8 @@ SELECT 2)sql"},
     {"session-option", "SessionOptionsRunNothing",
      "SET QUOTED_IDENTIFIER ON; SET ANSI_NULLS ON; SET NUMERIC_ROUNDABORT OFF; SET NOCOUNT ON; SELECT "
      "COUNT(*) FROM V_TA_UNIDAD",
-     R"sql(SELECT COUNT(*) FROM V_TA_UNIDAD)sql"},
+     R"sql(NOCOUNT ON
+SELECT COUNT(*) FROM V_TA_UNIDAD)sql"},
     {"trigger-switch", "EnableTriggerRunsNothing", "ALTER TABLE V_MA_ARTICULOS ENABLE TRIGGER ALL",
      R"sql()sql"},
     {"owner", "OwnerAndDatabasePrefixes",
@@ -432,7 +437,7 @@ TEST(SqlTranslatorRules, EveryRuleIsPinnedByAGoldenCase)
     covered.insert(QStringLiteral("refuse")); // SqlTranslatorRefusal
     // Rules that read the database's column types, pinned in SqlServerSemanticsTest.cpp.
     for (const char* rule : {"column-date-literal", "own-collation", "text-number", "decimal-division",
-                             "avg-integer", "convert-by-type"})
+                             "avg-integer", "convert-by-type", "text-number-comparison"})
         covered.insert(QString::fromLatin1(rule));
     for (const auto& rule : ado::kTranslatorRules)
         EXPECT_TRUE(covered.contains(QString::fromLatin1(rule.name))) << rule.name;

@@ -160,7 +160,9 @@ TEST_F(SqliteFunctions, DateFunctionsReadTheStoredForm)
     };
     for (const auto& c : cases)
         EXPECT_EQ(scalar(QString::fromUtf8(c.sql)), QString::fromUtf8(c.expected)) << c.sql;
-    EXPECT_TRUE(scalar("SELECT month('31/12/2024')").startsWith("ERROR"));
+    // A regional text is read day first, as the family's servers read it.
+    EXPECT_EQ(scalar("SELECT month('31/12/2024')"), QStringLiteral("12"));
+    EXPECT_TRUE(scalar("SELECT month('12/31/2024')").startsWith("ERROR"));
 }
 
 TEST_F(SqliteFunctions, OutOfRangeArgumentsGiveTheServersOverflowErrors)

@@ -91,6 +91,15 @@ TEST_F(FormularioAcceso, ConectarHandsBackWhatWasTypedAndRegistersTheFirstConnec
     form.CmdRegistrar_Click();
     EXPECT_EQ(mensajes->pending(), 0u);
     EXPECT_EQ(ClavesBases().size(), 1u);
+
+    // A file that is not there in a folder that is: the test does not create it.
+    const QString falta = m_home.filePath(QStringLiteral("falta.db"));
+    mensajes->expectMessage(AnswerOK, QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR"));
+    form.TxtServidor->setText(QStringLiteral("sqlite:") + falta);
+    form.CmdRegistrar_Click();
+    EXPECT_EQ(mensajes->pending(), 0u);
+    EXPECT_FALSE(QFile::exists(falta));
+    EXPECT_EQ(ClavesBases().size(), 1u);
 }
 
 TEST_F(FormularioAcceso, Screenshot)
