@@ -77,6 +77,9 @@ UCTecladoNum::UCTecladoNum(QWidget* parent) : QWidget(parent)
     oculto.setColor(QPalette::Base, m_colorNormal);
     m_texto->setPalette(oculto);
     m_texto->setFrame(false);
+    // The window's theme must not make it visible either.
+    m_texto->setStyleSheet(
+        QStringLiteral("QLineEdit { color: transparent; background: transparent; border: none; }"));
     m_texto->installEventFilter(this);
     connect(m_texto, &QLineEdit::textChanged, this, [this] { TeclaPulsada(); });
 }
