@@ -6,12 +6,16 @@
 
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/Money.h"
+#include "pricing/TablaLineas.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
 namespace corvina::pricing {
+
+// A gross-income perception rate a host may set for the document (blank: the table's rate).
+inline QString gPercepcionIBOnLine;
 
 // The current row of a document's line grid, as the price lookup reads and writes it.
 class LineaGrilla {
@@ -49,6 +53,48 @@ struct PedidoPrecio {
     double DtoGlobal = 0;
 };
 
+// The work record of one document totalling: what the three line walks and the perception step
+// add up, read by the driver.
+struct AcumuladosDocumento {
+    Money Parcial, ServiciosSinIVA, RepuestosSinIVA, OtrosSinIVA;
+    Money NetoGravado, NetoNoGravado, TotalIVA, ImporteIVARec, ImpuestoInterno, ImpuestoITC;
+    Money ImporteIvaServicios, NetoGravadoServicios, NetoNOGravadoServicios;
+    Money ImporteIvaInsumos, NetoGravadoInsumos, NetoNOGravadoInsumos;
+    Money ImporteIvaOtrosC, NetoGravadoOtrosC, NetoNOGravadoOtrosC;
+    Money PercepcionIVA, PercepcionIBrutos, RecargoTarjeta, AdicionalArticulos;
+    float AlicIVA1 = 0, AlicIVA2 = 0, AlicIVA3 = 0;
+    Money ImporteIVA1, ImporteIVA2, ImporteIVA3;
+    Money NetoGravado1, NetoGravado2, NetoGravado3;
+    bool VariasAlicuotas = false;
+    Money MinimoNoImp, PorcentajeIB;
+
+    // The grand total: VAT, surcharge, nets, perceptions and taxes, added in this order.
+    Money totalGeneral() const
+    {
+        return TotalIVA + ImporteIVARec + NetoGravado + NetoNoGravado + PercepcionIBrutos + PercepcionIVA +
+               ImpuestoInterno + ImpuestoITC;
+    }
+};
+
+// The optional arguments of Totalizar, with their defaults.
+struct OpcionesTotalizar {
+    QString CondIVACliente;
+    QString Letra;
+    bool ExIvaServicios = false;
+    bool ExIvaArticulos = false;
+    bool ExIvaOtros = false;
+    bool MuestraFormTotales = true;
+    QString Proveedor = QStringLiteral("NOENVIADO");
+    QString CondicionCpra;
+    bool SoloTotalizar = false;
+    QString IDPercIB;
+    QString IdPercIVA;
+    bool Totalmanual = false;
+    QString TcCtrol;
+    QString Sucursal;
+    bool TotalizaTarjeta = false;
+};
+
 class clsTotales {
 public:
     // Loads the price settings and works out the VAT condition (VerAlicIVA). A failure (a class
@@ -75,7 +121,98 @@ public:
     static Money ImportePorcentajeDto(Money Importe, double PorcDto);
     static Money ImporteMenosPorcDto(Money Importe, double PorcDto);
 
-    // Public state shared with the document totals.
+    // ---- Document totals ----
+
+    // Clears the document's results for a new document; context, rates and payments stay.
+    void Inicializa();
+    // Completes the computed cells of one article line (prices with VAT, discount, line totals).
+    // `Letra` may come back as "B".
+    void TotalizaLineaArticulos(GrillaDocumento& MSFlexGrid2, int Linea, QString& Letra,
+                                const QString& IdArticulo, bool TotalFinal = false,
+                                bool EsExentoDeIvaArticulos = false, bool Redondear = true,
+                                const QString& TC = QString(), bool RobaIvaProforma = true);
+    // Completes one services line from its task (exemption) and its time worked.
+    void TotalizaLineaTareas(GrillaDocumento& MSFlexGrid1, int Linea, const QString& Letra,
+                             const QString& IDTAREA, bool TotalFinal = false,
+                             bool EsExentoDeIvaServicios = false);
+    // Completes one other-concepts line: its amount with and without VAT.
+    void TotalizaLineaOtrosConceptos(GrillaDocumento& MSFlexGrid3, int Linea, bool TotalFinal = false,
+                                     bool ExentoIva = false);
+    // Totals the whole document into the public results. Without the totals form only the
+    // totalling-only and card-total roads run here (see the .cpp). A grid may be null.
+    void Totalizar(GrillaDocumento* MSFlexGrid1, GrillaDocumento* MSFlexGrid2, GrillaDocumento* MSFlexGrid3,
+                   OpcionesTotalizar& o);
+    Money ObtieneImporte(GrillaDocumento* MSFlexGrid1, GrillaDocumento* MSFlexGrid2,
+                         GrillaDocumento* MSFlexGrid3, const QString& CondIVACliente = QString(),
+                         const QString& Letra = QString(), const QString& IDPercIB = QString(),
+                         const QString& IdPercIVA = QString(), bool ExIvaServicios = false,
+                         bool ExIvaArticulos = false, bool ExIvaOtros = false);
+    Money ObtieneImporteNeto(GrillaDocumento* MSFlexGrid1, GrillaDocumento* MSFlexGrid2,
+                             GrillaDocumento* MSFlexGrid3, const QString& CondIVACliente = QString(),
+                             const QString& Letra = QString(), const QString& IDPercIB = QString(),
+                             const QString& IdPercIVA = QString(), bool ExIvaServicios = false,
+                             bool ExIvaArticulos = false, bool ExIvaOtros = false);
+    // Importe × rate / 100 unrounded; rate 0 means the company rate.
+    double ImporteIVA(Money Importe, double TasaIVA = 0) const;
+    // The VAT surcharge, only for customers of VAT condition "2" or "6".
+    Money ImporteIVAREC(Money Importe, Money AlicuotaIREC = Money()) const;
+    // The perceptions and withholdings on the object shared among the lines with a positive amount.
+    Money ImporteProporcionalPercep(const GrillaDocumento* MSFlexGrid1, const GrillaDocumento* MSFlexGrid2,
+                                    const GrillaDocumento* MSFlexGrid3) const;
+    // Empties (does not remove) the card-surcharge lines of the sales form's other-concepts grid.
+    void EliminaRecargoTjt(GrillaDocumento* MSFlexGrid3);
+    Money ImportePercep5329() const { return Money(); }
+    Money ImporteSinIvaSegunLetra(Money Importe, QString& Letra, bool Exento = false,
+                                  bool ClienteExento = false, double Alic = 0);
+    Money ImporteConIvaSegunLetra(Money Importe, const QString& Letra, bool Exento = false,
+                                  bool ClienteExentoIVA = false, double Alic = 0) const;
+    // The work record of the last Totalizar, for the hosts' and tests' checks.
+    const AcumuladosDocumento& UltimosAcumulados() const { return m_acum; }
+
+    // Context set by the host.
+    QString apTC, apCpte, pTC;
+    QString mTc, mSucursal, mNumero, mLetra, mProveedor, mFechaCpte;
+    bool mEsModificacion = false;
+    bool mEsFacturaContado = false;
+    bool mNoMostrarMediosDePago = false;
+    bool PEnControladorFiscal = false;
+    bool mOcultarTotales = false;
+    std::int16_t mModoPedido = 0;
+    Money mCotizacion;
+    double MPorcRecargo = 0;
+    // The customer's VAT condition as the totals form holds it (its pCondicionIVA).
+    QString pCondicionIVA;
+    // Payments and discounts.
+    std::int16_t scCuotas = 0;
+    bool esSolicitudCredito = false;
+    Money scImporte, mTotalCobrarComanda;
+    double mDescuento = 0, mDescuento1 = 0, mDescuento2 = 0, mDescuento3 = 0;
+    Money mImporteFCAnticipo, mImporteDescuento, mImporteDescuento1, mImporteDescuento2, mImporteDescuento3;
+    double MPorcMDescuento1 = 0, MPorcMDescuento2 = 0, MPorcMDescuento3 = 0, MPorcMDescuento4 = 0,
+           MPorcMDescuento5 = 0;
+    Money MImpMDescuento1, MImpMDescuento2, MImpMDescuento3, MImpMDescuento4, MImpMDescuento5;
+    Money mTotalDebitos, mTotalCobrado, mTotalCreditos, mTotalDescuentos;
+    Money mTotalRetGan, mTotalRetIB, mTotalRetIVA, mTotalRetOTRAS, mTotalAnticipo;
+    bool mTienePagos = false;
+    bool mImprimirRecibo = false;
+    // Results.
+    Money mNetoNOGravadoInsumos, mSubtotal;
+    bool mNoTrasladarDtoACosto = false;
+    QString mAlicIVA, mAlicIVARec, mAlicIVA2, mAlicIVA3;
+    Money mImporteIVA, mImporteIVARec, mImporteIVA2, mImporteIVA3;
+    Money mImporteNetoDelIVA, mImporteNetoDelIVA1, mImporteNetoDelIVA2, mImporteNetoDelIVA3;
+    Money mNetoGravado1CDto, mNetoGravado2CDto, mNetoGravado3CDto;
+    Money mImporteIVAInsumos, mImporteIVAOtros;
+    QString mCtaPercepcionesOTRAS;
+    Money mPercepcionIVA, mPercepcionOTRAS, mPercepcionIBrutos, mPercepcionGanancias, mRetencionGanancias;
+    Money mImpuestoInterno, mImpuestoITC, mNetoGravado, mNetoNoGravado, mTotal;
+    Money mServiciosSinIVA, mRepuestosSinIVA, mOtrosSinIVA;
+    bool Aceptar = false;
+    Money mPorcentajeRetGan, mPorcentajeRetIB, mPorcentajeRetIVA;
+    bool PIvaComputable = false;
+    double ia_TotFinal = 0, ia_TotNetoGravado = 0, ia_TotIVA21 = 0, ia_TotIVA105 = 0;
+
+    // Public state shared with the price lookup.
     QString mUnegocio;
     bool mEsProveedores = false;
     QString mCondicionIvaEmpresa;
@@ -103,6 +240,15 @@ public:
     bool CompraImporteListaBruto() const { return mCompraImporteListaBruto; }
 
 private:
+    void TotalizaServicios(const GrillaDocumento* grilla, bool exento);
+    void TotalizaArticulos(const GrillaDocumento* grilla, bool exento, const QString& letra);
+    void TotalizaOtrosConceptos(const GrillaDocumento* grilla, bool exento);
+    void TotalizaPercepciones(const QString& IdPercIVA, const QString& IDPercIB, const QString& Sucursal);
+    void AcumulaAlicuota(float alicuota, Money ivaLinea, Money netoLinea);
+
+    AcumuladosDocumento m_acum;
+    bool m_totalizando = false;
+
     std::int16_t mClasePrecioOferta = 0;
     bool mOfertaCantidadPrecioUnitario = false;
     bool mOfertaPorDescuento = false;
