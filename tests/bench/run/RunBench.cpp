@@ -2,7 +2,8 @@
 //   bench_run make <folder> <rows>   family database with <rows> articles and a supplier csv of
 //                                    <rows> rows: half changed prices, half new articles
 //   bench_run ours <folder>          the run on a copy of the database
-//   bench_run base <folder>          the same inserts and updates set-wise on another copy
+//   bench_run base <folder>          the same writes set-wise on another copy
+//   bench_run recuento <database>    the row counts and sums of what a run writes
 //   bench_run compuestos <folder>    the run with the list's option to update composites on: every
 //                                    tenth article (all with a changed price) is an input of a
 //                                    composite of 3 to 10 inputs, composites nest 3 levels deep
@@ -166,6 +167,10 @@ int crear(const QString& carpeta, long filas)
                                "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) "
                                "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
                                "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS"));
+    // The user the built program signs in as when the benchmark starts it unattended.
+    ejecutar(c, QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
+                               "verproforma, CLASEPUSA, GRUPO) VALUES ('SUPERVISOR', 'KORA', '!', 1, '   1', 0, "
+                               "'1', 'ADMINISTRADORES')"));
     crearCompuestos(c, existentes);
     ejecutar(c, QStringLiteral(
                     "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
@@ -353,9 +358,16 @@ int main(int argc, char** argv)
         return nuestra(a.at(2), a.contains(QLatin1String("--sentencias")), true);
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
         return baseline(a.at(2));
+    if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {
+        ado::Connection c;
+        if (!c.open(cadena(a.at(2))))
+            return 1;
+        std::printf("%s\n", qPrintable(recuento(c)));
+        return 0;
+    }
     std::fprintf(
         stderr,
         "uso: bench_run make <carpeta> <filas> | ours <carpeta> [--sentencias] | compuestos <carpeta> | "
-        "base <carpeta>\n");
+        "base <carpeta> | recuento <base.db>\n");
     return 2;
 }

@@ -161,6 +161,7 @@ TEST_F(SqliteFunctions, IndexWrittenUnderTheUtf16CollationPassesTheIntegrityChec
                                "CREATE INDEX ix ON t (c)",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(earlier.get(), "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
         for (int copy = 0; copy < 40; ++copy)
             for (qsizetype i = 0; i < keys.size(); ++i) {
                 const QString sql = QStringLiteral("INSERT INTO t VALUES ('%1', %2)")
@@ -169,6 +170,7 @@ TEST_F(SqliteFunctions, IndexWrittenUnderTheUtf16CollationPassesTheIntegrityChec
                 ASSERT_EQ(sqlite3_exec(earlier.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr),
                           SQLITE_OK);
             }
+        ASSERT_EQ(sqlite3_exec(earlier.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     const auto current = ado::openSqliteDatabase(path.toUtf8().constData());
     db = current.get();
