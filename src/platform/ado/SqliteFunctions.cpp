@@ -234,16 +234,16 @@ bool anyNull(int argc, sqlite3_value** argv)
 // hottest code of a run, and converting every key to UTF-16 cost as much as comparing it.
 int collateAccentSensitive(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    return compareSqlServerUtf8(
-        std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
-        std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)), true);
+    return compareSqlServerUtf8(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
+                                std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)),
+                                true);
 }
 
 int collateAccentInsensitive(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    return compareSqlServerUtf8(
-        std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
-        std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)), false);
+    return compareSqlServerUtf8(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
+                                std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)),
+                                false);
 }
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -758,8 +758,8 @@ void registerSqlServerFunctions(sqlite3* db)
     foldTables();
     sqlite3_create_collation_v2(db, kSqlServerCollation, SQLITE_UTF8, nullptr, collateAccentSensitive,
                                 nullptr);
-    sqlite3_create_collation_v2(db, "Latin1_General_CI_AI", SQLITE_UTF8, nullptr,
-                                collateAccentInsensitive, nullptr);
+    sqlite3_create_collation_v2(db, "Latin1_General_CI_AI", SQLITE_UTF8, nullptr, collateAccentInsensitive,
+                                nullptr);
     addFunction(db, "like", 2, true, likeFunction);
     addFunction(db, "like", 3, true, likeFunction);
     addFunction(db, "upper", 1, true, upperFunction);

@@ -64,8 +64,10 @@ QString recuento(ado::Connection& c)
     for (const char* consulta :
          {"articulos=(SELECT COUNT(*) FROM V_MA_ARTICULOS)", "costos=(SELECT SUM(COSTO) FROM V_MA_ARTICULOS)",
           "precios=(SELECT COUNT(*) FROM V_MA_PRECIOS)", "costos_lista=(SELECT SUM(COSTO) FROM V_MA_PRECIOS)",
-          "historia=(SELECT COUNT(*) FROM V_AV_AzeciosProvHis)", "snapshot=(SELECT COUNT(*) FROM "
-          "V_AV_AzeciosSnapshot)", "recepciones=(SELECT COUNT(*) FROM MV_TRANSMISIONES)"}) {
+          "historia=(SELECT COUNT(*) FROM V_AV_AzeciosProvHis)",
+          "snapshot=(SELECT COUNT(*) FROM "
+          "V_AV_AzeciosSnapshot)",
+          "recepciones=(SELECT COUNT(*) FROM MV_TRANSMISIONES)"}) {
         const QString q = QString::fromLatin1(consulta);
         ado::Recordset rs;
         rs.open(QStringLiteral("SELECT ") + q.section(QLatin1Char('='), 1), c);
@@ -161,16 +163,19 @@ int crear(const QString& carpeta, long filas)
     // Loaded by this list before: its articles carry the list's name, its purchase price list
     // holds a row for each of them.
     ejecutar(c, QStringLiteral("UPDATE V_MA_ARTICULOS SET PRESENTACION = 'Bench'"));
-    ejecutar(c, QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', "
-                               "'Bench')"));
-    ejecutar(c, QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
-                               "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) "
-                               "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
-                               "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS"));
+    ejecutar(c,
+             QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', "
+                            "'Bench')"));
+    ejecutar(c,
+             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
+                            "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) "
+                            "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
+                            "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS"));
     // The user the built program signs in as when the benchmark starts it unattended.
-    ejecutar(c, QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
-                               "verproforma, CLASEPUSA, GRUPO) VALUES ('SUPERVISOR', 'KORA', '!', 1, '   1', 0, "
-                               "'1', 'ADMINISTRADORES')"));
+    ejecutar(c,
+             QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
+                            "verproforma, CLASEPUSA, GRUPO) VALUES ('SUPERVISOR', 'KORA', '!', 1, '   1', 0, "
+                            "'1', 'ADMINISTRADORES')"));
     crearCompuestos(c, existentes);
     ejecutar(c, QStringLiteral(
                     "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
@@ -271,7 +276,8 @@ int baseline(const QString& carpeta)
         const QStringList p = QString::fromUtf8(csv.readLine()).trimmed().split(QLatin1Char(','));
         c.executeNative(QStringLiteral("INSERT INTO src VALUES (?, ?, ?, ?, ?, ?)"),
                         {ado::Value(p.at(0)), ado::Value(p.at(1)), ado::Value(p.at(2)),
-                         ado::Value(p.at(3).toDouble()), ado::Value(p.at(4).toInt()), ado::Value(p.at(5).toInt())});
+                         ado::Value(p.at(3).toDouble()), ado::Value(p.at(4).toInt()),
+                         ado::Value(p.at(5).toInt())});
     }
     c.commitTrans();
     ejecutar(c, QStringLiteral("CREATE INDEX temp.ix_src ON src (codigo)"));
@@ -282,57 +288,66 @@ int baseline(const QString& carpeta)
         QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, Responsable_Recepcion, "
                        "Ubicacion_Archivo, ANULADO, observaciones) VALUES ('RPRV', 1, datetime('now'), "
                        "'00:00', 'bench', 'lista.csv', 0, 'Bench')"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS V_AV_AzeciosSnapshot (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                       "Transmision int NOT NULL, FechaHora datetime NOT NULL DEFAULT (datetime('now')), "
-                       "IdArticulo TEXT COLLATE SQLSERVER_CI NOT NULL, IdLista TEXT COLLATE SQLSERVER_CI NOT NULL, "
-                       "TipoLista TEXT COLLATE SQLSERVER_CI NOT NULL, Costo NUMERIC, Impuestos NUMERIC, "
-                       "Precio1 NUMERIC, Precio2 NUMERIC, Precio3 NUMERIC, Precio4 NUMERIC, Precio5 NUMERIC, "
-                       "Precio6 NUMERIC, Precio7 NUMERIC, Precio8 NUMERIC, Utilidad REAL, TasaIVA REAL, "
-                       "FhUltimoCosto datetime, Usuario TEXT)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_V_AV_AzeciosSnapshot_Transmision ON V_AV_AzeciosSnapshot "
-                       "(Transmision, IdArticulo)"),
-        QStringLiteral("INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,"
-                       "Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,"
-                       "TasaIVA,FhUltimoCosto,Usuario) SELECT 1,IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,"
-                       "PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,"
-                       "'bench' FROM V_MA_ARTICULOS WHERE IDARTICULO IN (%1)")
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS V_AV_AzeciosSnapshot (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "Transmision int NOT NULL, FechaHora datetime NOT NULL DEFAULT (datetime('now')), "
+            "IdArticulo TEXT COLLATE SQLSERVER_CI NOT NULL, IdLista TEXT COLLATE SQLSERVER_CI NOT NULL, "
+            "TipoLista TEXT COLLATE SQLSERVER_CI NOT NULL, Costo NUMERIC, Impuestos NUMERIC, "
+            "Precio1 NUMERIC, Precio2 NUMERIC, Precio3 NUMERIC, Precio4 NUMERIC, Precio5 NUMERIC, "
+            "Precio6 NUMERIC, Precio7 NUMERIC, Precio8 NUMERIC, Utilidad REAL, TasaIVA REAL, "
+            "FhUltimoCosto datetime, Usuario TEXT)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS IX_V_AV_AzeciosSnapshot_Transmision ON V_AV_AzeciosSnapshot "
+            "(Transmision, IdArticulo)"),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,"
+            "Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,"
+            "TasaIVA,FhUltimoCosto,Usuario) SELECT 1,IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,"
+            "PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,"
+            "'bench' FROM V_MA_ARTICULOS WHERE IDARTICULO IN (%1)")
             .arg(emparejados),
-        QStringLiteral("INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,"
-                       "Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,"
-                       "TasaIVA,FhUltimoCosto,Usuario) SELECT 1,IDARTICULO,IFNULL(IDLISTA,''),"
-                       "IFNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,"
-                       "PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,'bench' FROM V_MA_PRECIOS WHERE IDARTICULO IN (%1)")
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,"
+            "Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,"
+            "TasaIVA,FhUltimoCosto,Usuario) SELECT 1,IDARTICULO,IFNULL(IDLISTA,''),"
+            "IFNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,"
+            "PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,'bench' FROM V_MA_PRECIOS WHERE IDARTICULO IN (%1)")
             .arg(emparejados),
-        QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt, "
-                       "Transmision) SELECT 'M', datetime('now'), a.IDARTICULO, s.precio, a.COSTO, 1 FROM "
-                       "V_MA_ARTICULOS a JOIN src s ON a.CUENTAPROVEEDOR = '211001' AND a.CODIGOARTPROVEEDOR = "
-                       "s.codigo AND a.PRESENTACION = 'Bench'"),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt, "
+            "Transmision) SELECT 'M', datetime('now'), a.IDARTICULO, s.precio, a.COSTO, 1 FROM "
+            "V_MA_ARTICULOS a JOIN src s ON a.CUENTAPROVEEDOR = '211001' AND a.CODIGOARTPROVEEDOR = "
+            "s.codigo AND a.PRESENTACION = 'Bench'"),
         QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = s.precio, FHULTIMOCOSTO = datetime('now'), "
                        "DESDETRIGGER = 0, usuario = 'bench' FROM src s WHERE "
                        "V_MA_ARTICULOS.CUENTAPROVEEDOR = '211001' AND V_MA_ARTICULOS.CODIGOARTPROVEEDOR = "
                        "s.codigo AND V_MA_ARTICULOS.PRESENTACION = 'Bench'"),
-        QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = a.COSTO, DESDETRIGGER = 0, usuario = 'bench', "
-                       "ActualizaBase = 0 FROM V_MA_ARTICULOS a WHERE V_MA_PRECIOS.IDLISTA = "
-                       "'   7' AND V_MA_PRECIOS.TIPOLISTA = 'C' AND V_MA_PRECIOS.IDARTICULO = a.IDARTICULO AND "
-                       "a.IDARTICULO IN (%1)")
+        QStringLiteral(
+            "UPDATE V_MA_PRECIOS SET COSTO = a.COSTO, DESDETRIGGER = 0, usuario = 'bench', "
+            "ActualizaBase = 0 FROM V_MA_ARTICULOS a WHERE V_MA_PRECIOS.IDLISTA = "
+            "'   7' AND V_MA_PRECIOS.TIPOLISTA = 'C' AND V_MA_PRECIOS.IDARTICULO = a.IDARTICULO AND "
+            "a.IDARTICULO IN (%1)")
             .arg(emparejados),
         QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO, DESDETRIGGER = 0 WHERE TIPOLISTA = 'V' AND "
                        "IDARTICULO IN (%1)")
             .arg(emparejados),
-        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
-                       "COSTO, IDUNIDAD, PRESENTACION, DESCRIPABREV, PUNTOPEDIDO, PUNTOMAXIMO, DESDETRIGGER, "
-                       "usuario) SELECT printf('%25d', (SELECT COUNT(*) FROM V_MA_ARTICULOS) + row_number() "
-                       "OVER ()), s.descripcion, '211001', s.codigo, s.precio, '   1', 'Bench', s.abreviada, "
-                       "s.pedido, s.maximo, 0, 'nuevo' FROM src s WHERE NOT EXISTS (SELECT 1 FROM "
-                       "V_MA_ARTICULOS a WHERE a.CUENTAPROVEEDOR = '211001' AND a.CODIGOARTPROVEEDOR = "
-                       "s.codigo AND a.PRESENTACION = 'Bench')"),
-        QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt, "
-                       "Transmision) SELECT 'A', datetime('now'), IDARTICULO, COSTO, 0, 1 FROM V_MA_ARTICULOS "
-                       "WHERE usuario = 'nuevo'"),
-        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, COSTO, "
-                       "IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) SELECT '   7', "
-                       "'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
-                       "'Bench', 0 FROM V_MA_ARTICULOS WHERE usuario = 'nuevo'"),
+        QStringLiteral(
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+            "COSTO, IDUNIDAD, PRESENTACION, DESCRIPABREV, PUNTOPEDIDO, PUNTOMAXIMO, DESDETRIGGER, "
+            "usuario) SELECT printf('%25d', (SELECT COUNT(*) FROM V_MA_ARTICULOS) + row_number() "
+            "OVER ()), s.descripcion, '211001', s.codigo, s.precio, '   1', 'Bench', s.abreviada, "
+            "s.pedido, s.maximo, 0, 'nuevo' FROM src s WHERE NOT EXISTS (SELECT 1 FROM "
+            "V_MA_ARTICULOS a WHERE a.CUENTAPROVEEDOR = '211001' AND a.CODIGOARTPROVEEDOR = "
+            "s.codigo AND a.PRESENTACION = 'Bench')"),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt, "
+            "Transmision) SELECT 'A', datetime('now'), IDARTICULO, COSTO, 0, 1 FROM V_MA_ARTICULOS "
+            "WHERE usuario = 'nuevo'"),
+        QStringLiteral(
+            "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, COSTO, "
+            "IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) SELECT '   7', "
+            "'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+            "'Bench', 0 FROM V_MA_ARTICULOS WHERE usuario = 'nuevo'"),
     };
     c.beginTrans();
     for (const QString& sql : sentencias)

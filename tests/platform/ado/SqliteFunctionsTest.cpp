@@ -131,10 +131,10 @@ TEST_F(SqliteFunctions, CollationOnUtf8GivesTheOrderOfTheUtf16Comparison)
             for (bool accents : {true, false}) {
                 const QByteArray ua = a.toUtf8();
                 const QByteArray ub = b.toUtf8();
-                EXPECT_EQ(sign(ado::compareSqlServerUtf8(std::string_view(ua.constData(), ua.size()),
-                                                         std::string_view(ub.constData(), ub.size()),
-                                                         accents)),
-                          sign(ado::compareSqlServerText(a, b, accents)))
+                EXPECT_EQ(
+                    sign(ado::compareSqlServerUtf8(std::string_view(ua.constData(), ua.size()),
+                                                   std::string_view(ub.constData(), ub.size()), accents)),
+                    sign(ado::compareSqlServerText(a, b, accents)))
                     << ua.constData() << " vs " << ub.constData() << " accents " << accents;
             }
 }
@@ -143,8 +143,8 @@ TEST_F(SqliteFunctions, CollationOnUtf8GivesTheOrderOfTheUtf16Comparison)
 // still found by key on a connection with the current one.
 TEST_F(SqliteFunctions, IndexWrittenUnderTheUtf16CollationPassesTheIntegrityCheck)
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("corvina-collation-%1.db")
-                                                   .arg(QCoreApplication::applicationPid()));
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("corvina-collation-%1.db").arg(QCoreApplication::applicationPid()));
     QFile::remove(path);
     const QStringList keys = collationKeys();
     {
@@ -164,9 +164,10 @@ TEST_F(SqliteFunctions, IndexWrittenUnderTheUtf16CollationPassesTheIntegrityChec
         ASSERT_EQ(sqlite3_exec(earlier.get(), "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
         for (int copy = 0; copy < 40; ++copy)
             for (qsizetype i = 0; i < keys.size(); ++i) {
-                const QString sql = QStringLiteral("INSERT INTO t VALUES ('%1', %2)")
-                                        .arg(QString(keys.at(i)).replace(QLatin1Char('\''), QStringLiteral("''")))
-                                        .arg(i);
+                const QString sql =
+                    QStringLiteral("INSERT INTO t VALUES ('%1', %2)")
+                        .arg(QString(keys.at(i)).replace(QLatin1Char('\''), QStringLiteral("''")))
+                        .arg(i);
                 ASSERT_EQ(sqlite3_exec(earlier.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr),
                           SQLITE_OK);
             }
