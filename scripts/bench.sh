@@ -105,20 +105,23 @@ bench_run() {
   local i out
   for ((i = 0; i < runs; i++)); do
     out=$("$exe" base "$data"); echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/base"
+    echo "$(echo "$out" | field cpu) 0" >>"$tmp/base.cpu"
     echo "$out" >"$tmp/base.last"
     out=$(QT_QPA_PLATFORM=offscreen "$exe" ours "$data")
     echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/ours"
+    echo "$(echo "$out" | field cpu) 0" >>"$tmp/ours.cpu"
     echo "$out" >"$tmp/ours.last"
     # The built program, unattended as a scheduler starts it, on another copy of the same data.
     cp "$data/familia.db" "$data/programa.db"; rm -f "$data/programa.db-wal" "$data/programa.db-shm"
     local t0 t1
     t0=$(date +%s.%N)
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" CORVINA_CLAVE_SISTEMA="$clave" \
-      /usr/bin/time -f "peak_kb=%M" -o "$tmp/time" "$prog" \
+      /usr/bin/time -f "peak_kb=%M cpu=%U %S" -o "$tmp/time" "$prog" \
       "@Server=sqlite:$(realpath "$data")/programa.db; @DbName=bench; @Usuario=SUPERVISOR; @ParametroAdicional=Bench;" \
       </dev/null >/dev/null 2>"$tmp/prog.err" || echo "  (el programa termino con error: $(tail -n 2 "$tmp/prog.err"))"
     t1=$(date +%s.%N)
     echo "$(echo "$t1 - $t0" | bc -l) $(echo "$(field peak_kb <"$tmp/time") / 1024" | bc -l)" >>"$tmp/prog"
+    echo "$(sed -n 's/.*cpu=\([0-9.]*\) \([0-9.]*\).*/\1 + \2/p' "$tmp/time" | bc -l) 0" >>"$tmp/prog.cpu"
   done
   local bmin bmed bmb omin omed omb pmin pmed pmb
   read -r bmin bmed bmb <<<"$(stats "$tmp/base")"
@@ -130,6 +133,13 @@ bench_run() {
     "$(echo "$omed / $bmed" | bc -l)"
   printf '%-28s: %8.3f / %8.3f s  %6.1f MB   %.2f veces la base\n' "Corvina programa desatendido" "$pmin" "$pmed" "$pmb" \
     "$(echo "$pmed / $bmed" | bc -l)"
+  # CPU seconds (user + system) of the same readings: steadier than the clock on a loaded machine.
+  local bc oc pc
+  read -r _ bc _ <<<"$(stats "$tmp/base.cpu")"
+  read -r _ oc _ <<<"$(stats "$tmp/ours.cpu")"
+  read -r _ pc _ <<<"$(stats "$tmp/prog.cpu")"
+  printf 'CPU (mediana): base %.3f s, sincronizacion %.3f s (%.2f veces), programa %.3f s (%.2f veces)\n' \
+    "$bc" "$oc" "$(echo "$oc / $bc" | bc -l)" "$pc" "$(echo "$pc / $bc" | bc -l)"
   echo "  base:        $(cat "$tmp/base.last")"
   echo "  sincronizar: $(cat "$tmp/ours.last")"
   echo "  programa:    $("$exe" recuento "$data/programa.db")"

@@ -39,6 +39,15 @@ QString cadena(const QString& ruta)
     return QStringLiteral("Provider=SQLite;Data Source=") + ruta;
 }
 
+// CPU seconds of this process (user + system): on a loaded machine a steadier figure than the
+// wall clock, printed beside it.
+double cpuSegundos()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_utime.tv_sec + uso.ru_stime.tv_sec + (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+}
+
 double picoMb()
 {
     rusage uso{};
@@ -230,6 +239,7 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
         GrabaDfg(QStringLiteral("Corvina_ActualizarInsumos"), ado::Value(QStringLiteral("SI")));
     QElapsedTimer reloj;
     reloj.start();
+    const double cpu0 = cpuSegundos();
     sync::PedidoSincronizacion pedido;
     pedido.listas = {QStringLiteral("Bench")};
     pedido.silencioso = true;
@@ -238,8 +248,9 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
     if (r.listas.empty())
         return 1;
     const auto& k = r.listas[0].contadores;
-    std::printf("seconds=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f errores=%.0f %s",
-                segundos, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores,
+    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f "
+                "errores=%.0f %s",
+                segundos, cpuSegundos() - cpu0, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores,
                 qPrintable(recuento(db.gCnn)));
     if (compuestos) {
         ado::Recordset rs;
@@ -266,6 +277,7 @@ int baseline(const QString& carpeta)
         return 1;
     QElapsedTimer reloj;
     reloj.start();
+    const double cpu0 = cpuSegundos();
     ejecutar(c, QStringLiteral("CREATE TEMP TABLE src (codigo TEXT COLLATE SQLSERVER_CI, descripcion TEXT, "
                                "abreviada TEXT, precio NUMERIC, pedido INTEGER, maximo INTEGER)"));
     c.beginTrans();
@@ -355,7 +367,8 @@ int baseline(const QString& carpeta)
             return 1;
     c.commitTrans();
     const double segundos = reloj.nsecsElapsed() / 1e9;
-    std::printf("seconds=%.3f peak_mb=%.1f %s\n", segundos, picoMb(), qPrintable(recuento(c)));
+    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f %s\n", segundos, cpuSegundos() - cpu0, picoMb(),
+                qPrintable(recuento(c)));
     return 0;
 }
 
