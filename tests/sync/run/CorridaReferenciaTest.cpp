@@ -32,14 +32,19 @@ protected:
     {
         BaseFamiliaTest::SetUp();
         anterior = setDesktopOpener(std::make_shared<SinAbrir>());
+        // The user's name is written in several rows: the reference holds none.
+        usuarioAnterior = gUsuarioSistema;
+        gUsuarioSistema.clear();
     }
     void TearDown() override
     {
+        gUsuarioSistema = usuarioAnterior;
         setDesktopOpener(anterior);
         BaseFamiliaTest::TearDown();
     }
 
     std::shared_ptr<DesktopOpener> anterior;
+    QString usuarioAnterior;
     QTemporaryDir carpeta;
 };
 
