@@ -13,14 +13,21 @@
 #                                   cells' budget. Ours (reader + load into SQLite + SELECT *) beside
 #                                   openpyxl read-only; time, peak memory, and "x" the baseline's
 #                                   time over ours.
-#   bash scripts/bench.sh run       the synchronization run: a supplier csv of 100,000 rows (half
-#                                   changed prices, half new articles) against a family database
-#                                   of 100,000 articles, beside the same inserts and updates done
-#                                   set-wise in SQL on a copy (INSERT ... SELECT, UPDATE ... FROM
-#                                   over the loaded source table). Ratio = ours / baseline.
-#                                   Then the same run with the list's option to update composite
-#                                   articles on (every tenth article is an input of a composite of
-#                                   3 to 10 inputs, nesting 3 levels deep), beside the run without it.
+#   bash scripts/bench.sh run       the synchronization run on a realistic list (purchase price list
+#                                   with its list code, six mapped columns): a supplier csv of
+#                                   100,000 rows (half changed prices of articles this list loaded
+#                                   before, half new articles) against a family database of 100,000
+#                                   articles, beside the same writes done set-wise in SQL on a copy
+#                                   (reception, snapshot of the matched articles and their price-list
+#                                   rows, history, article updates and inserts, purchase price-list
+#                                   rows, the empty sale-list update); both print the row counts and
+#                                   sums of what they wrote. Then the built program started unattended
+#                                   on another copy of the same data. Ratio = ours / baseline (of the
+#                                   medians). BENCH_ROWS=1000000 for the 1M case, BENCH_RUNS=N
+#                                   readings (default 3). Then (BENCH_COMPUESTOS=0 leaves it out) the
+#                                   run with the list's option to update composite articles on (every
+#                                   tenth article is an input of a composite of 3 to 10 inputs,
+#                                   nesting 3 levels deep), beside the run without it.
 #   bash scripts/bench.sh translator the SQL Server translator and the statement splitter on large
 #                                   inputs (thousands of names, deep nesting, 10,000 statements, a
 #                                   trigger body of 100,000 statements), ours beside SQLite preparing
@@ -77,11 +84,12 @@ $(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)"
     read -r bmin bmed bmb <<<"$base"
     read -r rmin rmed rmb <<<"$reader"
     read -r omin omed omb <<<"$ours"
-    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB\n' "$kind" "$who" "$bmin" "$bmed" "$bmb"
-    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "Corvina lector" "$rmin" "$rmed" "$rmb" \
-      "$(echo "$bmed / $rmed" | bc -l)"
+    # The headline is what a run does (read and load), beside the baseline's reading.
     printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "Corvina lector+SQL" "$omin" "$omed" "$omb" \
       "$(echo "$bmed / $omed" | bc -l)"
+    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB\n' "$kind" "$who" "$bmin" "$bmed" "$bmb"
+    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "  (lector solo)" "$rmin" "$rmed" "$rmb" \
+      "$(echo "$bmed / $rmed" | bc -l)"
   done
 }
 
@@ -108,30 +116,77 @@ bench_extremes() {
 }
 
 bench_run() {
-  local rows="${BENCH_ROWS:-100000}"
-  local data="$BUILD_DIR/bench-data/run-c-$rows"
+  local rows="${BENCH_ROWS:-100000}" runs="${BENCH_RUNS:-3}"
+  local data="$BUILD_DIR/bench-data/run-r-$rows"
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD_DIR" -j3 --target bench_run >/dev/null
-  local exe="$BUILD_DIR/tests/bench/run/bench_run"
+  cmake --build "$BUILD_DIR" -j3 --target bench_run corvina >/dev/null
+  local exe="$BUILD_DIR/tests/bench/run/bench_run" prog="$BUILD_DIR/app/corvina"
+  local home="$data/home" clave="Clave de la medicion 1"
   if [ ! -f "$data/familia.db" ]; then
     echo "Generando $rows articulos y una lista de $rows filas en $data ..."
+    rm -rf "$data"
     "$exe" make "$data" "$rows"
+    mkdir -p "$home"
+    echo "$clave" | env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" \
+      "$prog" --asignar-clave SUPERVISOR "@Server=sqlite:$(realpath "$data")/familia.db; @DbName=bench;" >/dev/null
   fi
   field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
-  local ours base
-  ours=$(QT_QPA_PLATFORM=offscreen "$exe" ours "$data")
-  base=$("$exe" base "$data")
-  local ot bt om bm
-  ot=$(echo "$ours" | field seconds); bt=$(echo "$base" | field seconds)
-  om=$(echo "$ours" | field peak_mb); bm=$(echo "$base" | field peak_mb)
-  printf '%-22s: %8.3f s  %6.1f MB\n' "SQL por conjuntos" "$bt" "$bm"
-  printf '%-22s: %8.3f s  %6.1f MB   %.1f veces la base\n' "Corvina sincronizacion" "$ot" "$om" "$(echo "$ot / $bt" | bc -l)"
-  echo "  $ours"
-  local comp ct cm
-  comp=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data")
-  ct=$(echo "$comp" | field seconds); cm=$(echo "$comp" | field peak_mb)
-  printf '%-22s: %8.3f s  %6.1f MB   %.2f veces la corrida sin la opcion\n' "Corvina con compuestos" "$ct" "$cm" "$(echo "$ct / $ot" | bc -l)"
-  echo "  $comp"
+  # BENCH_RUNS readings of each (default 3): minimum and median of the seconds, the largest peak.
+  stats() { # stats <file of "seconds peak" lines>
+    local sorted n; sorted=$(cut -d' ' -f1 "$1" | sort -g); n=$(wc -l <"$1")
+    echo "$(echo "$sorted" | head -n 1) $(echo "$sorted" | sed -n "$(((n + 1) / 2))p") $(cut -d' ' -f2 "$1" | sort -g | tail -n 1)"
+  }
+  local tmp; tmp=$(mktemp -d)
+  local i out
+  for ((i = 0; i < runs; i++)); do
+    out=$("$exe" base "$data"); echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/base"
+    echo "$(echo "$out" | field cpu) 0" >>"$tmp/base.cpu"
+    echo "$out" >"$tmp/base.last"
+    out=$(QT_QPA_PLATFORM=offscreen "$exe" ours "$data")
+    echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/ours"
+    echo "$(echo "$out" | field cpu) 0" >>"$tmp/ours.cpu"
+    echo "$out" >"$tmp/ours.last"
+    # The built program, unattended as a scheduler starts it, on another copy of the same data.
+    cp "$data/familia.db" "$data/programa.db"; rm -f "$data/programa.db-wal" "$data/programa.db-shm"
+    local t0 t1
+    t0=$(date +%s.%N)
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" CORVINA_CLAVE_SISTEMA="$clave" \
+      /usr/bin/time -f "peak_kb=%M cpu=%U %S" -o "$tmp/time" "$prog" \
+      "@Server=sqlite:$(realpath "$data")/programa.db; @DbName=bench; @Usuario=SUPERVISOR; @ParametroAdicional=Bench;" \
+      </dev/null >/dev/null 2>"$tmp/prog.err" || echo "  (el programa termino con error: $(tail -n 2 "$tmp/prog.err"))"
+    t1=$(date +%s.%N)
+    echo "$(echo "$t1 - $t0" | bc -l) $(echo "$(field peak_kb <"$tmp/time") / 1024" | bc -l)" >>"$tmp/prog"
+    echo "$(sed -n 's/.*cpu=\([0-9.]*\) \([0-9.]*\).*/\1 + \2/p' "$tmp/time" | bc -l) 0" >>"$tmp/prog.cpu"
+  done
+  local bmin bmed bmb omin omed omb pmin pmed pmb
+  read -r bmin bmed bmb <<<"$(stats "$tmp/base")"
+  read -r omin omed omb <<<"$(stats "$tmp/ours")"
+  read -r pmin pmed pmb <<<"$(stats "$tmp/prog")"
+  echo "$rows filas, $runs lecturas de cada una: minimo / mediana de los segundos, pico de memoria; carga: $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '%-28s: %8.3f / %8.3f s  %6.1f MB\n' "SQL por conjuntos" "$bmin" "$bmed" "$bmb"
+  printf '%-28s: %8.3f / %8.3f s  %6.1f MB   %.2f veces la base\n' "Corvina sincronizacion" "$omin" "$omed" "$omb" \
+    "$(echo "$omed / $bmed" | bc -l)"
+  printf '%-28s: %8.3f / %8.3f s  %6.1f MB   %.2f veces la base\n' "Corvina programa desatendido" "$pmin" "$pmed" "$pmb" \
+    "$(echo "$pmed / $bmed" | bc -l)"
+  # CPU seconds (user + system) of the same readings: steadier than the clock on a loaded machine.
+  local bc oc pc
+  read -r _ bc _ <<<"$(stats "$tmp/base.cpu")"
+  read -r _ oc _ <<<"$(stats "$tmp/ours.cpu")"
+  read -r _ pc _ <<<"$(stats "$tmp/prog.cpu")"
+  printf 'CPU (mediana): base %.3f s, sincronizacion %.3f s (%.2f veces), programa %.3f s (%.2f veces)\n' \
+    "$bc" "$oc" "$(echo "$oc / $bc" | bc -l)" "$pc" "$(echo "$pc / $bc" | bc -l)"
+  echo "  base:        $(cat "$tmp/base.last")"
+  echo "  sincronizar: $(cat "$tmp/ours.last")"
+  echo "  programa:    $("$exe" recuento "$data/programa.db")"
+  rm -rf "$tmp"
+  if [ "${BENCH_COMPUESTOS:-1}" = 1 ]; then
+    local comp ct cm
+    comp=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data")
+    ct=$(echo "$comp" | field seconds); cm=$(echo "$comp" | field peak_mb)
+    printf '%-28s: %8.3f s  %6.1f MB   %.2f veces la mediana sin la opcion\n' "Corvina con compuestos" "$ct" "$cm" \
+      "$(echo "$ct / $omed" | bc -l)"
+    echo "  $comp"
+  fi
 }
 
 bench_translator() {

@@ -245,16 +245,20 @@ bool anyNull(int argc, sqlite3_value** argv)
     return false;
 }
 
+// The collations take the text as stored (UTF-8): key comparisons in index look-ups are the
+// hottest code of a run, and converting every key to UTF-16 cost as much as comparing it.
 int collateAccentSensitive(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    return compareSqlServerText(QStringView(static_cast<const char16_t*>(p1), n1 / 2),
-                                QStringView(static_cast<const char16_t*>(p2), n2 / 2), true);
+    return compareSqlServerUtf8(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
+                                std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)),
+                                true);
 }
 
 int collateAccentInsensitive(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    return compareSqlServerText(QStringView(static_cast<const char16_t*>(p1), n1 / 2),
-                                QStringView(static_cast<const char16_t*>(p2), n2 / 2), false);
+    return compareSqlServerUtf8(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
+                                std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)),
+                                false);
 }
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -755,6 +759,35 @@ int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive)
     return 0;
 }
 
+int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive)
+{
+    while (!a.empty() && a.back() == ' ')
+        a.remove_suffix(1);
+    while (!b.empty() && b.back() == ' ')
+        b.remove_suffix(1);
+    // Plain ASCII is one UTF-16 unit per byte, whose primary and folded forms are both its lower
+    // case: the first difference decides, then the length. Any other byte takes the full road.
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if ((ca | cb) & 0x80)
+            return compareSqlServerText(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                                        QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                                        accentSensitive);
+        if (ca == cb)
+            continue;
+        const unsigned char la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const unsigned char lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    // The longer one's rest may hold several bytes per character, never none.
+    return a.size() < b.size() ? -1 : 1;
+}
+
 bool sqlServerLike(QStringView pattern, QStringView text, QChar escape)
 {
     const auto elements = parseLikePattern(pattern, escape);
@@ -767,10 +800,10 @@ bool sqlServerLike(QStringView pattern, QStringView text, QChar escape)
 void registerSqlServerFunctions(sqlite3* db)
 {
     foldTables();
-    sqlite3_create_collation_v2(db, kSqlServerCollation, SQLITE_UTF16_ALIGNED, nullptr,
-                                collateAccentSensitive, nullptr);
-    sqlite3_create_collation_v2(db, "Latin1_General_CI_AI", SQLITE_UTF16_ALIGNED, nullptr,
-                                collateAccentInsensitive, nullptr);
+    sqlite3_create_collation_v2(db, kSqlServerCollation, SQLITE_UTF8, nullptr, collateAccentSensitive,
+                                nullptr);
+    sqlite3_create_collation_v2(db, "Latin1_General_CI_AI", SQLITE_UTF8, nullptr, collateAccentInsensitive,
+                                nullptr);
     addFunction(db, "like", 2, true, likeFunction);
     addFunction(db, "like", 3, true, likeFunction);
     addFunction(db, "upper", 1, true, upperFunction);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <string_view>
+
 struct sqlite3;
 
 namespace ado {
@@ -32,6 +34,8 @@ void registerSqlServerFunctions(sqlite3* db);
 // SQL Server's text comparison: case ignored (accented letters too), trailing blanks ignored,
 // leading blanks significant. accentSensitive = false also treats "á" as "a".
 int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive = true);
+// The same comparison of UTF-8 text, as the collations receive it.
+int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive = true);
 
 // SQL Server's LIKE: % _ [abc] [a-c] [^a], case ignored, accents significant; trailing blanks
 // of the text are ignored, those of the pattern are not. An empty escape means none.

@@ -2,7 +2,8 @@
 //   bench_run make <folder> <rows>   family database with <rows> articles and a supplier csv of
 //                                    <rows> rows: half changed prices, half new articles
 //   bench_run ours <folder>          the run on a copy of the database
-//   bench_run base <folder>          the same inserts and updates set-wise on another copy
+//   bench_run base <folder>          the same writes set-wise on another copy
+//   bench_run recuento <database>    the row counts and sums of what a run writes
 //   bench_run compuestos <folder>    the run with the list's option to update composites on: every
 //                                    tenth article (all with a changed price) is an input of a
 //                                    composite of 3 to 10 inputs, composites nest 3 levels deep
@@ -38,6 +39,15 @@ QString cadena(const QString& ruta)
     return QStringLiteral("Provider=SQLite;Data Source=") + ruta;
 }
 
+// CPU seconds of this process (user + system): on a loaded machine a steadier figure than the
+// wall clock, printed beside it.
+double cpuSegundos()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_utime.tv_sec + uso.ru_stime.tv_sec + (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+}
+
 double picoMb()
 {
     rusage uso{};
@@ -54,6 +64,26 @@ bool ejecutar(ado::Connection& c, const QString& sql)
         return false;
     }
     return true;
+}
+
+// Row counts and sums of what a run writes, to see that both sides did the same work.
+QString recuento(ado::Connection& c)
+{
+    QStringList partes;
+    for (const char* consulta :
+         {"articulos=(SELECT COUNT(*) FROM V_MA_ARTICULOS)", "costos=(SELECT SUM(COSTO) FROM V_MA_ARTICULOS)",
+          "precios=(SELECT COUNT(*) FROM V_MA_PRECIOS)", "costos_lista=(SELECT SUM(COSTO) FROM V_MA_PRECIOS)",
+          "historia=(SELECT COUNT(*) FROM V_AV_AzeciosProvHis)",
+          "snapshot=(SELECT COUNT(*) FROM "
+          "V_AV_AzeciosSnapshot)",
+          "recepciones=(SELECT COUNT(*) FROM MV_TRANSMISIONES)"}) {
+        const QString q = QString::fromLatin1(consulta);
+        ado::Recordset rs;
+        rs.open(QStringLiteral("SELECT ") + q.section(QLatin1Char('='), 1), c);
+        partes << q.section(QLatin1Char('='), 0, 0) + QLatin1Char('=') +
+                      (rs.isOpen() && !rs.eof() ? rs.value(0).toString() : QStringLiteral("?"));
+    }
+    return partes.join(QLatin1Char(' '));
 }
 
 // With --sentencias: the SQLite backend under a wrapper that counts the statements reaching it
@@ -139,27 +169,45 @@ int crear(const QString& carpeta, long filas)
                  QString::number(existentes) +
                  QStringLiteral(") SELECT printf('%25d', i), 'Articulo ' || i, '211001', 'P' || i, "
                                 "10, '   1' FROM n"));
+    // Loaded by this list before: its articles carry the list's name, its purchase price list
+    // holds a row for each of them.
+    ejecutar(c, QStringLiteral("UPDATE V_MA_ARTICULOS SET PRESENTACION = 'Bench'"));
+    ejecutar(c,
+             QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', "
+                            "'Bench')"));
+    ejecutar(c,
+             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
+                            "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) "
+                            "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
+                            "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS"));
+    // The user the built program signs in as when the benchmark starts it unattended.
+    ejecutar(c,
+             QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
+                            "verproforma, CLASEPUSA, GRUPO) VALUES ('SUPERVISOR', 'KORA', '!', 1, '   1', 0, "
+                            "'1', 'ADMINISTRADORES')"));
     crearCompuestos(c, existentes);
     ejecutar(c, QStringLiteral(
-                    "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, Hoja, "
-                    "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
-                    "PreProcesoGeneraArchivo) VALUES ('Bench', 'Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                    "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                    "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                    "CamposClave, PreProcesoGeneraArchivo) VALUES ('Bench', "
+                    "'Provider=Microsoft.Jet.OLEDB.4.0;Data "
                     "Source=\"%1\";Extended Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"', "
-                    "'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
-                    "ART_PRECIOPROV from [lista.csv]', '211001', '%1/lista.csv', 'lista.csv', 0, 0, 0, 0, "
-                    "0, '', 0)")
+                    "'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [ABREVIADA] as "
+                    "ART_DESCRIPCIONABREV, [PRECIO] as ART_PRECIOPROV, [PEDIDO] as ART_PUNTOPEDIDO, "
+                    "[MAXIMO] as ART_PUNTOMAXIMO from [lista.csv]', '211001', '7', '%1/lista.csv', "
+                    "'lista.csv', 0, 0, 1, 0, 0, '', 0)")
                     .arg(carpeta));
     c.close();
     QFile csv(carpeta + QStringLiteral("/lista.csv"));
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
     QTextStream out(&csv);
-    out << "CODIGO,DESCRIPCION,PRECIO\r\n";
+    out << "CODIGO,DESCRIPCION,ABREVIADA,PRECIO,PEDIDO,MAXIMO\r\n";
     for (long i = 1; i <= filas; ++i) {
         if (i % 2 == 0)
-            out << 'P' << i << ",Articulo " << i << ",12.5\r\n"; // existing, changed price
+            out << 'P' << i << ",Articulo " << i << ",Art " << i << ",12.5,5,50\r\n"; // existing, changed
         else
-            out << 'Q' << i << ",Nuevo " << i << ",7.25\r\n"; // new article
+            out << 'Q' << i << ",Nuevo " << i << ",Nvo " << i << ",7.25,5,50\r\n"; // new article
     }
     return 0;
 }
@@ -191,6 +239,7 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
         GrabaDfg(QStringLiteral("Corvina_ActualizarInsumos"), ado::Value(QStringLiteral("SI")));
     QElapsedTimer reloj;
     reloj.start();
+    const double cpu0 = cpuSegundos();
     sync::PedidoSincronizacion pedido;
     pedido.listas = {QStringLiteral("Bench")};
     pedido.silencioso = true;
@@ -199,8 +248,10 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
     if (r.listas.empty())
         return 1;
     const auto& k = r.listas[0].contadores;
-    std::printf("seconds=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f errores=%.0f",
-                segundos, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores);
+    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f "
+                "errores=%.0f %s",
+                segundos, cpuSegundos() - cpu0, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores,
+                qPrintable(recuento(db.gCnn)));
     if (compuestos) {
         ado::Recordset rs;
         db.AbrirRecordset(
@@ -215,6 +266,9 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
     return 0;
 }
 
+// The same writes as the run, set-wise over the loaded source table: the reception, the snapshot
+// of the matched articles and their price-list rows, the history, the article updates and inserts,
+// the purchase price-list rows and the (empty) sale-list update.
 int baseline(const QString& carpeta)
 {
     const QString base = copia(carpeta, QStringLiteral("base.db"));
@@ -223,44 +277,98 @@ int baseline(const QString& carpeta)
         return 1;
     QElapsedTimer reloj;
     reloj.start();
-    // Load the source into a table, then the same writes set-wise.
+    const double cpu0 = cpuSegundos();
     ejecutar(c, QStringLiteral("CREATE TEMP TABLE src (codigo TEXT COLLATE SQLSERVER_CI, descripcion TEXT, "
-                               "precio NUMERIC)"));
+                               "abreviada TEXT, precio NUMERIC, pedido INTEGER, maximo INTEGER)"));
     c.beginTrans();
     QFile csv(carpeta + QStringLiteral("/lista.csv"));
     csv.open(QIODevice::ReadOnly);
     csv.readLine();
     while (!csv.atEnd()) {
         const QStringList p = QString::fromUtf8(csv.readLine()).trimmed().split(QLatin1Char(','));
-        c.executeNative(QStringLiteral("INSERT INTO src VALUES (?, ?, ?)"),
-                        {ado::Value(p.at(0)), ado::Value(p.at(1)), ado::Value(p.at(2).toDouble())});
+        c.executeNative(QStringLiteral("INSERT INTO src VALUES (?, ?, ?, ?, ?, ?)"),
+                        {ado::Value(p.at(0)), ado::Value(p.at(1)), ado::Value(p.at(2)),
+                         ado::Value(p.at(3).toDouble()), ado::Value(p.at(4).toInt()),
+                         ado::Value(p.at(5).toInt())});
     }
     c.commitTrans();
     ejecutar(c, QStringLiteral("CREATE INDEX temp.ix_src ON src (codigo)"));
+    const QString emparejados = QStringLiteral(
+        "SELECT a.IDARTICULO FROM V_MA_ARTICULOS a JOIN src s ON a.CUENTAPROVEEDOR = '211001' AND "
+        "a.CODIGOARTPROVEEDOR = s.codigo AND a.PRESENTACION = 'Bench'");
+    const QStringList sentencias = {
+        QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, Responsable_Recepcion, "
+                       "Ubicacion_Archivo, ANULADO, observaciones) VALUES ('RPRV', 1, datetime('now'), "
+                       "'00:00', 'bench', 'lista.csv', 0, 'Bench')"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS V_AV_AzeciosSnapshot (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "Transmision int NOT NULL, FechaHora datetime NOT NULL DEFAULT (datetime('now')), "
+            "IdArticulo TEXT COLLATE SQLSERVER_CI NOT NULL, IdLista TEXT COLLATE SQLSERVER_CI NOT NULL, "
+            "TipoLista TEXT COLLATE SQLSERVER_CI NOT NULL, Costo NUMERIC, Impuestos NUMERIC, "
+            "Precio1 NUMERIC, Precio2 NUMERIC, Precio3 NUMERIC, Precio4 NUMERIC, Precio5 NUMERIC, "
+            "Precio6 NUMERIC, Precio7 NUMERIC, Precio8 NUMERIC, Utilidad REAL, TasaIVA REAL, "
+            "FhUltimoCosto datetime, Usuario TEXT)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS IX_V_AV_AzeciosSnapshot_Transmision ON V_AV_AzeciosSnapshot "
+            "(Transmision, IdArticulo)"),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,"
+            "Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,"
+            "TasaIVA,FhUltimoCosto,Usuario) SELECT 1,IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,"
+            "PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,"
+            "'bench' FROM V_MA_ARTICULOS WHERE IDARTICULO IN (%1)")
+            .arg(emparejados),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,"
+            "Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,"
+            "TasaIVA,FhUltimoCosto,Usuario) SELECT 1,IDARTICULO,IFNULL(IDLISTA,''),"
+            "IFNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,"
+            "PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,'bench' FROM V_MA_PRECIOS WHERE IDARTICULO IN (%1)")
+            .arg(emparejados),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt, "
+            "Transmision) SELECT 'M', datetime('now'), a.IDARTICULO, s.precio, a.COSTO, 1 FROM "
+            "V_MA_ARTICULOS a JOIN src s ON a.CUENTAPROVEEDOR = '211001' AND a.CODIGOARTPROVEEDOR = "
+            "s.codigo AND a.PRESENTACION = 'Bench'"),
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = s.precio, FHULTIMOCOSTO = datetime('now'), "
+                       "DESDETRIGGER = 0, usuario = 'bench' FROM src s WHERE "
+                       "V_MA_ARTICULOS.CUENTAPROVEEDOR = '211001' AND V_MA_ARTICULOS.CODIGOARTPROVEEDOR = "
+                       "s.codigo AND V_MA_ARTICULOS.PRESENTACION = 'Bench'"),
+        QStringLiteral(
+            "UPDATE V_MA_PRECIOS SET COSTO = a.COSTO, DESDETRIGGER = 0, usuario = 'bench', "
+            "ActualizaBase = 0 FROM V_MA_ARTICULOS a WHERE V_MA_PRECIOS.IDLISTA = "
+            "'   7' AND V_MA_PRECIOS.TIPOLISTA = 'C' AND V_MA_PRECIOS.IDARTICULO = a.IDARTICULO AND "
+            "a.IDARTICULO IN (%1)")
+            .arg(emparejados),
+        QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO, DESDETRIGGER = 0 WHERE TIPOLISTA = 'V' AND "
+                       "IDARTICULO IN (%1)")
+            .arg(emparejados),
+        QStringLiteral(
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+            "COSTO, IDUNIDAD, PRESENTACION, DESCRIPABREV, PUNTOPEDIDO, PUNTOMAXIMO, DESDETRIGGER, "
+            "usuario) SELECT printf('%25d', (SELECT COUNT(*) FROM V_MA_ARTICULOS) + row_number() "
+            "OVER ()), s.descripcion, '211001', s.codigo, s.precio, '   1', 'Bench', s.abreviada, "
+            "s.pedido, s.maximo, 0, 'nuevo' FROM src s WHERE NOT EXISTS (SELECT 1 FROM "
+            "V_MA_ARTICULOS a WHERE a.CUENTAPROVEEDOR = '211001' AND a.CODIGOARTPROVEEDOR = "
+            "s.codigo AND a.PRESENTACION = 'Bench')"),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt, "
+            "Transmision) SELECT 'A', datetime('now'), IDARTICULO, COSTO, 0, 1 FROM V_MA_ARTICULOS "
+            "WHERE usuario = 'nuevo'"),
+        QStringLiteral(
+            "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, COSTO, "
+            "IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) SELECT '   7', "
+            "'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+            "'Bench', 0 FROM V_MA_ARTICULOS WHERE usuario = 'nuevo'"),
+    };
     c.beginTrans();
-    ejecutar(
-        c, QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
-                          "PrecioProvAnt, Transmision) SELECT 'M', datetime('now'), a.IDARTICULO, s.precio, "
-                          "a.COSTO, 1 FROM V_MA_ARTICULOS a JOIN src s ON a.CUENTAPROVEEDOR = '211001' AND "
-                          "a.CODIGOARTPROVEEDOR = s.codigo"));
-    ejecutar(c, QStringLiteral(
-                    "UPDATE V_MA_ARTICULOS SET COSTO = s.precio, FHULTIMOCOSTO = datetime('now'), "
-                    "DESDETRIGGER = 0, usuario = 'bench' FROM src s WHERE V_MA_ARTICULOS.CUENTAPROVEEDOR = "
-                    "'211001' AND V_MA_ARTICULOS.CODIGOARTPROVEEDOR = s.codigo"));
-    ejecutar(c, QStringLiteral(
-                    "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, "
-                    "CODIGOARTPROVEEDOR, COSTO, IDUNIDAD, PRESENTACION, DESDETRIGGER) SELECT printf('%25d', "
-                    "(SELECT COUNT(*) FROM V_MA_ARTICULOS) + row_number() OVER ()), s.descripcion, "
-                    "'211001', s.codigo, s.precio, '   1', 'Bench', 0 FROM src s WHERE NOT EXISTS (SELECT 1 "
-                    "FROM V_MA_ARTICULOS a WHERE a.CUENTAPROVEEDOR = '211001' AND a.CODIGOARTPROVEEDOR = "
-                    "s.codigo)"));
-    ejecutar(c, QStringLiteral(
-                    "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
-                    "PrecioProvAnt, Transmision) SELECT 'A', datetime('now'), a.IDARTICULO, a.COSTO, 0, 1 "
-                    "FROM V_MA_ARTICULOS a WHERE a.PRESENTACION = 'Bench'"));
+    for (const QString& sql : sentencias)
+        if (!ejecutar(c, sql))
+            return 1;
     c.commitTrans();
     const double segundos = reloj.nsecsElapsed() / 1e9;
-    std::printf("seconds=%.3f peak_mb=%.1f\n", segundos, picoMb());
+    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f %s\n", segundos, cpuSegundos() - cpu0, picoMb(),
+                qPrintable(recuento(c)));
     return 0;
 }
 
@@ -278,9 +386,16 @@ int main(int argc, char** argv)
         return nuestra(a.at(2), a.contains(QLatin1String("--sentencias")), true);
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
         return baseline(a.at(2));
+    if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {
+        ado::Connection c;
+        if (!c.open(cadena(a.at(2))))
+            return 1;
+        std::printf("%s\n", qPrintable(recuento(c)));
+        return 0;
+    }
     std::fprintf(
         stderr,
         "uso: bench_run make <carpeta> <filas> | ours <carpeta> [--sentencias] | compuestos <carpeta> | "
-        "base <carpeta>\n");
+        "base <carpeta> | recuento <base.db>\n");
     return 2;
 }

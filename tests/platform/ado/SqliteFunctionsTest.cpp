@@ -4,6 +4,9 @@
 #include "platform/ado/SqliteHandle.h"
 #include "support/PrintTo.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -78,6 +81,106 @@ TEST_F(SqliteFunctions, CollationOrdersBlankThenDigitsThenLettersWithAccentsBesi
     exec("CREATE TABLE k (c varchar(10) COLLATE SQLSERVER_CI PRIMARY KEY)");
     exec("INSERT INTO k VALUES ('ABC')");
     EXPECT_NE(sqlite3_exec(db, "INSERT INTO k VALUES ('abc  ')", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// Keys from the field: codes padded to 25, lower and upper case, trailing and leading blanks,
+// accents, ñ, symbols, characters outside the basic plane, ASCII prefixes before them.
+QStringList collationKeys()
+{
+    QStringList keys = {QString(),
+                        QStringLiteral(" "),
+                        QStringLiteral("   1"),
+                        QStringLiteral("1"),
+                        QStringLiteral("abc"),
+                        QStringLiteral("ABC  "),
+                        QStringLiteral("abcd"),
+                        QStringLiteral("ab c"),
+                        QStringLiteral("ab_c"),
+                        QStringLiteral("ab[c"),
+                        QStringLiteral("Z"),
+                        QStringLiteral("~"),
+                        QStringLiteral("\x7f"),
+                        QString::fromUtf8("á"),
+                        QString::fromUtf8("Á "),
+                        QString::fromUtf8("abcá"),
+                        QString::fromUtf8("abcÁ"),
+                        QString::fromUtf8("abcb"),
+                        QString::fromUtf8("ñandú"),
+                        QString::fromUtf8("NANDU"),
+                        QString::fromUtf8("Ñandu"),
+                        QString::fromUtf8("canción"),
+                        QString::fromUtf8("cancion"),
+                        QString::fromUtf8("çÇß"),
+                        QString::fromUtf8("ǻ"),
+                        QString::fromUtf8("€ 10"),
+                        QString::fromUtf8("a😀"),
+                        QString::fromUtf8("a\xef\xbf\xbf"),
+                        QString::fromUtf8("P10"),
+                        QString::fromUtf8("p9")};
+    for (int i : {1, 9, 10, 99, 100000})
+        keys << QStringLiteral("%1").arg(i, 25);
+    return keys;
+}
+
+TEST_F(SqliteFunctions, CollationOnUtf8GivesTheOrderOfTheUtf16Comparison)
+{
+    const QStringList keys = collationKeys();
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString& a : keys)
+        for (const QString& b : keys)
+            for (bool accents : {true, false}) {
+                const QByteArray ua = a.toUtf8();
+                const QByteArray ub = b.toUtf8();
+                EXPECT_EQ(
+                    sign(ado::compareSqlServerUtf8(std::string_view(ua.constData(), ua.size()),
+                                                   std::string_view(ub.constData(), ub.size()), accents)),
+                    sign(ado::compareSqlServerText(a, b, accents)))
+                    << ua.constData() << " vs " << ub.constData() << " accents " << accents;
+            }
+}
+
+// An index written under the earlier UTF-16 registration of the collation stays valid and is
+// still found by key on a connection with the current one.
+TEST_F(SqliteFunctions, IndexWrittenUnderTheUtf16CollationPassesTheIntegrityCheck)
+{
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("corvina-collation-%1.db").arg(QCoreApplication::applicationPid()));
+    QFile::remove(path);
+    const QStringList keys = collationKeys();
+    {
+        const auto earlier = ado::openSqliteDatabase(path.toUtf8().constData());
+        const auto utf16 = [](void*, int n1, const void* p1, int n2, const void* p2) {
+            return ado::compareSqlServerText(QStringView(static_cast<const char16_t*>(p1), n1 / 2),
+                                             QStringView(static_cast<const char16_t*>(p2), n2 / 2));
+        };
+        ASSERT_EQ(sqlite3_create_collation_v2(earlier.get(), "SQLSERVER_CI", SQLITE_UTF16_ALIGNED, nullptr,
+                                              utf16, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(earlier.get(),
+                               "CREATE TABLE t (c TEXT COLLATE SQLSERVER_CI, n INTEGER); "
+                               "CREATE INDEX ix ON t (c)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(earlier.get(), "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int copy = 0; copy < 40; ++copy)
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                const QString sql =
+                    QStringLiteral("INSERT INTO t VALUES ('%1', %2)")
+                        .arg(QString(keys.at(i)).replace(QLatin1Char('\''), QStringLiteral("''")))
+                        .arg(i);
+                ASSERT_EQ(sqlite3_exec(earlier.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr),
+                          SQLITE_OK);
+            }
+        ASSERT_EQ(sqlite3_exec(earlier.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const auto current = ado::openSqliteDatabase(path.toUtf8().constData());
+    db = current.get();
+    ado::registerSqlServerFunctions(db);
+    EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t INDEXED BY ix WHERE c = 'ABC'"), "80");
+    EXPECT_EQ(scalar(QString::fromUtf8("SELECT COUNT(*) FROM t INDEXED BY ix WHERE c = 'ÑANDÚ'")), "40");
+    db = owner.get();
+    QFile::remove(path);
 }
 
 TEST_F(SqliteFunctions, LikeFollowsSqlServer)
