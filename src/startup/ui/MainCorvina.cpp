@@ -6,6 +6,7 @@
 #include "common/ui/Tema.h"
 #include "data/DB_Dll.h"
 #include "data/ui/frmReconectar.h"
+#include "importassistant/ui/FichaProveedorAsistente.h"
 #include "masterdata/ui/PresentadorConsultaQt.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
@@ -102,6 +103,8 @@ int Main()
         instalarPresentadorConsultaQt();
         setLoginPrompt(std::make_shared<PromptAcceso>());
         instalarCartel();
+        // The price-import assistant confirms or creates the document's supplier in the account dialog.
+        importassistant::InstalarFichaProveedorAsistente();
     }
 
     sync::FrmSincronizar ventana;

@@ -1,0 +1,47 @@
+#include "importassistant/ui/FichaProveedorAsistente.h"
+
+#include <QApplication>
+#include <memory>
+
+namespace corvina::importassistant {
+
+corvina::AperturaCliEventual AperturaProveedor(const PedidoCuentaProveedor& pedido)
+{
+    corvina::AperturaCliEventual apertura;
+    apertura.esCliente = false;
+    apertura.EsDesdeMaestro = false;
+    apertura.caption = QStringLiteral("CONFIRME LOS DATOS DEL PROVEEDOR");
+    apertura.servicios = pedido.servicios;
+    const QString cuenta = pedido.cuenta.trimmed();
+    apertura.valores.insert(QStringLiteral("CUENTA"), cuenta);
+    if (cuenta.size() >= 7) {
+        // A full account code: the dialog finds the account and shows what is on file.
+        apertura.validarCuenta = true;
+    } else {
+        apertura.valores.insert(QStringLiteral("CONTACTO"), pedido.cabecera.nombre);
+        apertura.valores.insert(QStringLiteral("CALLE"), pedido.cabecera.domicilio);
+        apertura.valores.insert(QStringLiteral("LOCALIDAD"), pedido.cabecera.localidad);
+        apertura.valores.insert(QStringLiteral("NUMERO_DOCUMENTO"), pedido.cabecera.cuit);
+        apertura.valores.insert(QStringLiteral("CPOSTAL"), pedido.cabecera.codigoPostal);
+    }
+    apertura.obtenerDatos = true;
+    return apertura;
+}
+
+RespuestaCuentaProveedor FichaProveedorAsistente::ConfirmarProveedor(const PedidoCuentaProveedor& pedido)
+{
+    const corvina::ResultadoCliEventual r =
+        AbrirCliEventual(QApplication::activeWindow(), AperturaProveedor(pedido));
+    RespuestaCuentaProveedor respuesta;
+    respuesta.aceptado = r.Aceptar;
+    respuesta.codigo = r.gCodigo;
+    respuesta.servicios = r.servicios;
+    return respuesta;
+}
+
+void InstalarFichaProveedorAsistente()
+{
+    setDialogoCuentaProveedor(std::make_shared<FichaProveedorAsistente>());
+}
+
+} // namespace corvina::importassistant
