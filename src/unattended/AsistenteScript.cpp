@@ -22,7 +22,10 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 const QString kTitulo = QStringLiteral("Kora IA");
 
-int mensaje(const QString& texto, int estilo) { return dialogs().message(texto, estilo, kTitulo); }
+int mensaje(const QString& texto, int estilo)
+{
+    return dialogs().message(texto, estilo, kTitulo);
+}
 
 bool existeArchivo(const QString& ruta)
 {
@@ -72,8 +75,8 @@ QString procesadoNuevo(const QString& carpeta, QString base, const QDateTime& de
     QString mejor;
     QDateTime cuando;
     for (const QFileInfo& f : QDir(carpeta).entryInfoList(QDir::Files, QDir::Name)) {
-        if (!f.fileName().startsWith(base + QStringLiteral("_procesado"), Qt::CaseInsensitive) || f.size() <= 0 ||
-            f.lastModified() < desde)
+        if (!f.fileName().startsWith(base + QStringLiteral("_procesado"), Qt::CaseInsensitive) ||
+            f.size() <= 0 || f.lastModified() < desde)
             continue;
         if (mejor.isEmpty() || f.lastModified() > cuando) {
             mejor = f.filePath();
@@ -87,11 +90,13 @@ const QString kReglasCreacion = QStringLiteral(
     "Crear un script Python completo para una automatizacion de listas de precios de Kora Gestion. "
     "El script recibe en sys.argv(1) la ruta estable del archivo origen. "
     "Si descarga una lista desde una web, la ruta recibida se usa como ancla y puede no existir. "
-    "Debe generar la salida en la misma carpeta con el mismo nombre base y sufijo _procesado, preferentemente en "
+    "Debe generar la salida en la misma carpeta con el mismo nombre base y sufijo _procesado, "
+    "preferentemente en "
     "formato .xls. "
     "Debe finalizar con codigo 0 si funciona y con codigo distinto de 0 si falla. "
     "Debe imprimir en stdout el avance y el detalle completo de cualquier error. "
-    "Todo archivo de log debe abrirse con encoding='utf-8' y su escritura debe estar protegida para no ocultar el "
+    "Todo archivo de log debe abrirse con encoding='utf-8' y su escritura debe estar protegida para no "
+    "ocultar el "
     "error original. "
     "Puede recibir --visible para mostrar el navegador durante una prueba. "
     "El Python portable incluye Playwright, openpyxl y pandas; no incluye requests ni Selenium. "
@@ -107,7 +112,8 @@ QString RecortarTexto(const QString& texto, int limite)
     if (texto.size() <= limite)
         return texto;
     const int mitad = limite / 2;
-    return texto.left(mitad) + CRLF + QStringLiteral("... contenido recortado ...") + CRLF + texto.right(mitad);
+    return texto.left(mitad) + CRLF + QStringLiteral("... contenido recortado ...") + CRLF +
+           texto.right(mitad);
 }
 
 QString LimpiarRespuestaIA(QString t)
@@ -129,13 +135,16 @@ QString ReglaDeRutas()
         QStringLiteral("REGLA OBLIGATORIA DE RUTAS:"),
         QStringLiteral("- El script se guarda y se ejecuta desde la carpeta de scripts de la aplicacion: ") +
             CarpetaScriptsPreProceso(),
-        QStringLiteral("- ARCHIVO DE SALIDA (obligatorio, lo valida la prueba): se escribe en la MISMA carpeta del "
-                       "archivo origen, nunca en la carpeta del script. Ruta exacta: ORIGEN = "
-                       "Path(sys.argv[1]).resolve(); SALIDA = ORIGEN.parent / (ORIGEN.stem + '_procesado.xls')."),
-        QStringLiteral("- LOG: solo el archivo de log va en la carpeta del propio script: SCRIPT_DIR = "
-                       "Path(__file__).resolve().parent; LOG_PATH = SCRIPT_DIR / (Path(__file__).stem + '.log')."),
-        QStringLiteral("- No crear subcarpetas junto al archivo origen (por ejemplo 'scripts_preproceso') ni armar la "
-                       "ruta del log desde sys.argv[1]."),
+        QStringLiteral(
+            "- ARCHIVO DE SALIDA (obligatorio, lo valida la prueba): se escribe en la MISMA carpeta del "
+            "archivo origen, nunca en la carpeta del script. Ruta exacta: ORIGEN = "
+            "Path(sys.argv[1]).resolve(); SALIDA = ORIGEN.parent / (ORIGEN.stem + '_procesado.xls')."),
+        QStringLiteral(
+            "- LOG: solo el archivo de log va en la carpeta del propio script: SCRIPT_DIR = "
+            "Path(__file__).resolve().parent; LOG_PATH = SCRIPT_DIR / (Path(__file__).stem + '.log')."),
+        QStringLiteral(
+            "- No crear subcarpetas junto al archivo origen (por ejemplo 'scripts_preproceso') ni armar la "
+            "ruta del log desde sys.argv[1]."),
         QStringLiteral("- Si se usa una carpeta auxiliar propia, crearla antes con mkdir(parents=True, "
                        "exist_ok=True)."),
     }
@@ -144,8 +153,8 @@ QString ReglaDeRutas()
 
 QString UrlInstructivo()
 {
-    const QString url = IniFile::read(AppInfo::dataFolder() + QStringLiteral("/corvina.ini"), QStringLiteral("IA"),
-                                      QStringLiteral("Instructivo"))
+    const QString url = IniFile::read(AppInfo::dataFolder() + QStringLiteral("/corvina.ini"),
+                                      QStringLiteral("IA"), QStringLiteral("Instructivo"))
                             .trimmed();
     return url.isEmpty() ? QStringLiteral("(sin direccion configurada)") : url;
 }
@@ -167,8 +176,8 @@ QString ContratoPreProceso()
 QString NombreTemporal(const QString& ruta, const QDateTime& momento)
 {
     const PartesRuta p = partir(ruta);
-    return p.carpeta + p.base + QStringLiteral("_temporal_") + momento.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-           p.extension;
+    return p.carpeta + p.base + QStringLiteral("_temporal_") +
+           momento.toString(QStringLiteral("yyyyMMdd_HHmmss")) + p.extension;
 }
 
 QString NombreBaseRevision(const QString& ruta, const QDateTime& momento)
@@ -226,7 +235,8 @@ void AsistenteScript::avisar()
         alCambiar();
 }
 
-void AsistenteScript::CargarScript(const QString& rutaPy, const QString& rutaOrigen, bool permitirOrigenInexistente)
+void AsistenteScript::CargarScript(const QString& rutaPy, const QString& rutaOrigen,
+                                   bool permitirOrigenInexistente)
 {
     RutaPyOriginal = rutaPy.trimmed();
     RutaArchivoOrigen = rutaOrigen.trimmed();
@@ -275,8 +285,8 @@ void AsistenteScript::PrepararPrompt(const QString& textoInicial, const QString&
     AdjuntoParaContinuar = m_rutaAdjunto;
     setPrompt(textoInicial);
     if (!historialInicial.trimmed().isEmpty()) {
-        resultado = QStringLiteral("CONVERSACION ANTERIOR SOBRE ESTA LISTA") + CRLF + QString(42, u'-') + CRLF +
-                    historialInicial;
+        resultado = QStringLiteral("CONVERSACION ANTERIOR SOBRE ESTA LISTA") + CRLF + QString(42, u'-') +
+                    CRLF + historialInicial;
         estado = QStringLiteral("Contexto anterior cargado. Puede continuar la conversacion.");
     }
 }
@@ -305,8 +315,9 @@ void AsistenteScript::mostrarResultadoGeneracion(bool ok, const QString& detalle
 {
     resultado = ok ? QStringLiteral("El script se generó correctamente.") + CRLF + CRLF +
                          QStringLiteral("Ya podés probarlo con el botón 'Probar' antes de aceptar el cambio.")
-                   : QStringLiteral("Ocurrió un error al generar el script.") + CRLF + CRLF + detalle.trimmed() +
-                         CRLF + CRLF + QStringLiteral("Si el error persiste, comunicate con soporte técnico.");
+                   : QStringLiteral("Ocurrió un error al generar el script.") + CRLF + CRLF +
+                         detalle.trimmed() + CRLF + CRLF +
+                         QStringLiteral("Si el error persiste, comunicate con soporte técnico.");
 }
 
 void AsistenteScript::MejorarConsulta()
@@ -322,12 +333,14 @@ void AsistenteScript::MejorarConsulta()
     avisar();
     std::unique_ptr<ComponenteIA> ia = crearComponente();
     const QString contrato = ContratoPreProceso();
-    std::optional<QString> respuesta = ia->MejorarPrompt(instruccion, QStringLiteral("crear_python"), contrato);
+    std::optional<QString> respuesta =
+        ia->MejorarPrompt(instruccion, QStringLiteral("crear_python"), contrato);
     if (!respuesta)
         respuesta = ia->ResponderPrompt(
-            QStringLiteral("Mejora esta instruccion tecnica para crear o modificar un pre-proceso Python. "
-                           "Usa el contrato incluido, conserva la intencion original, no inventes credenciales, no "
-                           "generes codigo ni explicaciones. Devolve solamente una instruccion clara y completa.") +
+            QStringLiteral(
+                "Mejora esta instruccion tecnica para crear o modificar un pre-proceso Python. "
+                "Usa el contrato incluido, conserva la intencion original, no inventes credenciales, no "
+                "generes codigo ni explicaciones. Devolve solamente una instruccion clara y completa.") +
             CRLF + CRLF + QStringLiteral("CONTRATO:") + CRLF + contrato + CRLF + CRLF +
             QStringLiteral("INSTRUCCION ORIGINAL:") + CRLF + instruccion);
     const QString error = ia->TextoUltimoError().trimmed();
@@ -381,16 +394,19 @@ void AsistenteScript::GenerarScriptTemporal()
         mensaje(QStringLiteral("No se encontro el runtime Python del sistema en:") + CRLF + CRLF +
                     (python.isEmpty() ? QStringLiteral("python3") : python),
                 MsgStyle::Critical);
-        mostrarResultadoGeneracion(false, QStringLiteral("No se encontró el entorno Python necesario para generar "
-                                                         "el script."));
+        mostrarResultadoGeneracion(false,
+                                   QStringLiteral("No se encontró el entorno Python necesario para generar "
+                                                  "el script."));
         return alFinal();
     }
     const QString carpetaPython = QFileInfo(python).absolutePath();
     if (!ia->ConfigurarRuntime(carpetaPython)) {
-        mensaje(QStringLiteral("KoraIA no pudo configurar el runtime Python en:") + CRLF + CRLF + carpetaPython,
+        mensaje(QStringLiteral("KoraIA no pudo configurar el runtime Python en:") + CRLF + CRLF +
+                    carpetaPython,
                 MsgStyle::Critical);
-        mostrarResultadoGeneracion(false, QStringLiteral("No se pudo configurar el entorno Python necesario para "
-                                                         "generar el script."));
+        mostrarResultadoGeneracion(false,
+                                   QStringLiteral("No se pudo configurar el entorno Python necesario para "
+                                                  "generar el script."));
         return alFinal();
     }
     const QString anterior = m_rutaPyTemporal;
@@ -402,8 +418,8 @@ void AsistenteScript::GenerarScriptTemporal()
                  QStringLiteral("SOLICITUD DEL USUARIO:") + CRLF + instruccion;
     pedido = ReglaDeRutas() + CRLF + CRLF + pedido;
     if (!m_ultimaSalidaPrueba.isEmpty())
-        pedido += CRLF + CRLF + QStringLiteral("La ultima prueba produjo esta salida real de Python:") + CRLF +
-                  RecortarTexto(m_ultimaSalidaPrueba, 6000);
+        pedido += CRLF + CRLF + QStringLiteral("La ultima prueba produjo esta salida real de Python:") +
+                  CRLF + RecortarTexto(m_ultimaSalidaPrueba, 6000);
     if (!m_historial.isEmpty())
         pedido += CRLF + CRLF + QStringLiteral("Contexto de la conversacion con el asistente:") + CRLF +
                   RecortarTexto(m_historial, 5000);
@@ -447,13 +463,17 @@ void AsistenteScript::GenerarScriptTemporal()
     if (producido.isEmpty() || !existeArchivo(producido)) {
         mensaje(QStringLiteral("KoraIA no devolvio un archivo temporal valido.") + CRLF + CRLF + producido,
                 MsgStyle::Exclamation);
-        mostrarResultadoGeneracion(false, QStringLiteral("No se pudo generar el archivo temporal del script."));
+        mostrarResultadoGeneracion(false,
+                                   QStringLiteral("No se pudo generar el archivo temporal del script."));
         return alFinal();
     }
-    const auto misma = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const auto misma = [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
     // The base revision copy is transient: a component that answers with it has produced nothing.
     if (misma(producido, RutaPyOriginal) || (!copiaBase.isEmpty() && misma(producido, copiaBase))) {
-        mensaje(QStringLiteral("KoraIA devolvio la ruta del original. No se reemplazara el archivo por seguridad."),
+        mensaje(QStringLiteral(
+                    "KoraIA devolvio la ruta del original. No se reemplazara el archivo por seguridad."),
                 MsgStyle::Critical);
         mostrarResultadoGeneracion(false, QStringLiteral("No se pudo generar una versión nueva del script."));
         return alFinal();
@@ -473,8 +493,8 @@ bool AsistenteScript::revisarVersion(const QString& pregunta, bool soloSiNoRevis
     if (soloSiNoRevisada && m_versionRevisada == m_rutaPyTemporal)
         return true;
     const QString antes = m_esScriptNuevo ? QString() : leerTodo(RutaPyOriginal);
-    const QString texto = pregunta + CRLF + CRLF + QStringLiteral("Cambios respecto del script actual:") + CRLF +
-                          RecortarTexto(DiferenciaTextos(antes, leerTodo(m_rutaPyTemporal)), 6000);
+    const QString texto = pregunta + CRLF + CRLF + QStringLiteral("Cambios respecto del script actual:") +
+                          CRLF + RecortarTexto(DiferenciaTextos(antes, leerTodo(m_rutaPyTemporal)), 6000);
     if (mensaje(texto, MsgStyle::YesNo | MsgStyle::Question) != AnswerYes)
         return false;
     m_versionRevisada = m_rutaPyTemporal;
@@ -503,8 +523,9 @@ void AsistenteScript::ProbarScript()
         m_archivoPrueba = CarpetaScriptsPreProceso() + QFileInfo(RutaPyOriginal).completeBaseName() +
                           QStringLiteral(".xls");
     if (!existeArchivo(m_archivoPrueba) && !m_permitirOrigenInexistente) {
-        mensaje(QStringLiteral("No se encontró el archivo origen configurado:") + CRLF + CRLF + m_archivoPrueba +
-                    CRLF + CRLF + QStringLiteral("Seleccioná un archivo Excel para usar en esta prueba."),
+        mensaje(QStringLiteral("No se encontró el archivo origen configurado:") + CRLF + CRLF +
+                    m_archivoPrueba + CRLF + CRLF +
+                    QStringLiteral("Seleccioná un archivo Excel para usar en esta prueba."),
                 MsgStyle::Information);
         m_archivoPrueba = dialogs()
                               .openFile(QStringLiteral("Seleccionar archivo Excel para la prueba"),
@@ -533,27 +554,34 @@ void AsistenteScript::ProbarScript()
     opciones.limiteMs = kLimitePruebaMs;
     opciones.salida = &salida;
     int codigo = 0;
-    QString producido =
-        EjecutarPreProceso(m_rutaPyTemporal, m_archivoPrueba, codigo, m_permitirOrigenInexistente, false, opciones);
+    QString producido = EjecutarPreProceso(m_rutaPyTemporal, m_archivoPrueba, codigo,
+                                           m_permitirOrigenInexistente, false, opciones);
     ocupado = false;
-    if (!producido.isEmpty() && QFileInfo(producido).size() <= 0)
+    // Only a new, non-empty "_procesado" file proves the version works (the runner also hands back
+    // a source that already existed, which proves nothing here).
+    if (!producido.isEmpty() &&
+        (QFileInfo(producido).size() <= 0 || !QFileInfo(producido).completeBaseName().contains(
+                                                 QStringLiteral("_procesado"), Qt::CaseInsensitive)))
         producido.clear();
     m_ultimaSalidaPrueba = salida.trimmed();
     if (!m_ultimaSalidaPrueba.isEmpty())
         resultado += CRLF + CRLF + QStringLiteral("SALIDA DE PYTHON:") + CRLF + m_ultimaSalidaPrueba;
     if (codigo == 0 && producido.isEmpty()) {
-        m_ultimaSalidaPrueba += CRLF + QStringLiteral("ERROR: el script termino con codigo 0 pero no genero un "
-                                                      "archivo _procesado nuevo.");
+        m_ultimaSalidaPrueba +=
+            CRLF + QStringLiteral("ERROR: el script termino con codigo 0 pero no genero un "
+                                  "archivo _procesado nuevo.");
         const QString origen =
             m_permitirOrigenInexistente ? RutaOrigenDesdeProcesado(m_archivoPrueba) : m_archivoPrueba;
-        const QString enScripts = procesadoNuevo(CarpetaScriptsPreProceso(), QFileInfo(origen).completeBaseName(),
-                                                 inicio.addMSecs(-2000));
+        const QString enScripts = procesadoNuevo(
+            CarpetaScriptsPreProceso(), QFileInfo(origen).completeBaseName(), inicio.addMSecs(-2000));
         if (!enScripts.isEmpty() && QFileInfo(enScripts).absolutePath() != QFileInfo(origen).absolutePath())
-            m_ultimaSalidaPrueba += CRLF + QStringLiteral("CAUSA: el _procesado se genero en la carpeta del script (") +
-                                    enScripts +
-                                    QStringLiteral(") y debe generarse junto al archivo origen: "
-                                                   "Path(sys.argv[1]).resolve().parent / (stem + '_procesado.xls').");
-        resultado += CRLF + CRLF + QStringLiteral("ERROR DE VALIDACION: no se encontro un archivo _procesado nuevo.");
+            m_ultimaSalidaPrueba +=
+                CRLF + QStringLiteral("CAUSA: el _procesado se genero en la carpeta del script (") +
+                enScripts +
+                QStringLiteral(") y debe generarse junto al archivo origen: "
+                               "Path(sys.argv[1]).resolve().parent / (stem + '_procesado.xls').");
+        resultado +=
+            CRLF + CRLF + QStringLiteral("ERROR DE VALIDACION: no se encontro un archivo _procesado nuevo.");
         codigo = -2;
     }
     if (codigo == 0) {
@@ -566,13 +594,15 @@ void AsistenteScript::ProbarScript()
                 MsgStyle::Information);
     } else if (codigo == -2) {
         estado = QStringLiteral("La prueba fallo: el script no genero el archivo _procesado.");
-        mensaje(QStringLiteral("El script termino sin informar un error, pero no genero un archivo _procesado nuevo.") +
+        mensaje(QStringLiteral(
+                    "El script termino sin informar un error, pero no genero un archivo _procesado nuevo.") +
                     CRLF + CRLF + QStringLiteral("La prueba no sera aceptada."),
                 MsgStyle::Exclamation);
     } else if (codigo == kSalidaPreProcesoTiempoAgotado) {
         estado = QStringLiteral("La prueba excedió el tiempo máximo. El original permanece sin cambios.");
         resultado += CRLF + CRLF + QStringLiteral("La prueba excedió el tiempo máximo permitido.");
-        mensaje(QStringLiteral("El script excedió el tiempo máximo permitido y fue cancelado."), MsgStyle::Exclamation);
+        mensaje(QStringLiteral("El script excedió el tiempo máximo permitido y fue cancelado."),
+                MsgStyle::Exclamation);
     } else {
         estado = QStringLiteral("La prueba falló. El original permanece sin cambios.");
         resultado += CRLF + CRLF + QStringLiteral("Python finalizó con código %1.").arg(codigo);
@@ -585,7 +615,8 @@ void AsistenteScript::ProbarScript()
 bool AsistenteScript::AceptarCambio()
 {
     if (!m_pruebaExitosa) {
-        mensaje(QStringLiteral("Primero debés probar correctamente el script temporal."), MsgStyle::Exclamation);
+        mensaje(QStringLiteral("Primero debés probar correctamente el script temporal."),
+                MsgStyle::Exclamation);
         return false;
     }
     if (!existeArchivo(RutaPyOriginal) && !m_esScriptNuevo) {
@@ -629,10 +660,11 @@ bool AsistenteScript::AceptarCambio()
     QString complemento;
     RegistrarAccionComprobante(QStringLiteral("PSYN"), QFileInfo(RutaPyOriginal).fileName(), complemento,
                                m_esScriptNuevo, !m_esScriptNuevo, false,
-                               QStringLiteral("Script de pre-proceso aceptado: ") + RutaPyOriginal,
-                               QString(), false);
+                               QStringLiteral("Script de pre-proceso aceptado: ") + RutaPyOriginal, QString(),
+                               false);
     if (m_esScriptNuevo)
-        mensaje(QStringLiteral("La nueva automatizacion se creo correctamente en:") + CRLF + CRLF + RutaPyOriginal,
+        mensaje(QStringLiteral("La nueva automatizacion se creo correctamente en:") + CRLF + CRLF +
+                    RutaPyOriginal,
                 MsgStyle::Information);
     else
         mensaje(QStringLiteral("El script se actualizó correctamente.") + CRLF + CRLF +
@@ -677,18 +709,20 @@ void AsistenteScript::Adjuntar()
 {
     const QString ruta =
         dialogs()
-            .openFile(QStringLiteral("Seleccionar archivo para Kora IA"),
-                      QStringLiteral("Archivos admitidos (*.png *.jpg *.jpeg *.gif *.webp *.pdf *.xls *.xlsx *.csv "
-                                     "*.txt *.md *.json *.html *.htm *.xml *.doc *.docx *.rtf *.odt *.ppt *.pptx);;"
-                                     "Imagenes (*.png *.jpg *.jpeg *.gif *.webp);;"
-                                     "Documentos (*.pdf *.xls *.xlsx *.csv *.txt *.md *.json *.html *.htm *.xml "
-                                     "*.doc *.docx *.rtf *.odt *.ppt *.pptx)"))
+            .openFile(
+                QStringLiteral("Seleccionar archivo para Kora IA"),
+                QStringLiteral("Archivos admitidos (*.png *.jpg *.jpeg *.gif *.webp *.pdf *.xls *.xlsx *.csv "
+                               "*.txt *.md *.json *.html *.htm *.xml *.doc *.docx *.rtf *.odt *.ppt *.pptx);;"
+                               "Imagenes (*.png *.jpg *.jpeg *.gif *.webp);;"
+                               "Documentos (*.pdf *.xls *.xlsx *.csv *.txt *.md *.json *.html *.htm *.xml "
+                               "*.doc *.docx *.rtf *.odt *.ppt *.pptx)"))
             .trimmed();
     if (ruta.isEmpty())
         return;
     const QFileInfo info(ruta);
     if (!info.isFile() || !info.isReadable()) {
-        mensaje(QStringLiteral("No se pudo leer el archivo elegido:") + CRLF + CRLF + ruta, MsgStyle::Exclamation);
+        mensaje(QStringLiteral("No se pudo leer el archivo elegido:") + CRLF + CRLF + ruta,
+                MsgStyle::Exclamation);
         return;
     }
     if (info.size() > kLimiteAdjunto) {
@@ -711,7 +745,8 @@ void AsistenteScript::ConsultarAsistente()
 {
     const QString pregunta = m_prompt.trimmed();
     if (pregunta.isEmpty()) {
-        mensaje(QStringLiteral("Escribi una pregunta sobre esta importacion de precios."), MsgStyle::Information);
+        mensaje(QStringLiteral("Escribi una pregunta sobre esta importacion de precios."),
+                MsgStyle::Information);
         return;
     }
     ocupado = true;
@@ -720,19 +755,20 @@ void AsistenteScript::ConsultarAsistente()
     std::unique_ptr<ComponenteIA> ia = crearComponente();
     const QString script = existeArchivo(m_rutaPyTemporal) ? m_rutaPyTemporal : RutaPyOriginal;
     QString pedido =
-        QStringLiteral("Sos el asistente de importacion de listas de precios de Kora Gestion. "
-                       "Responde solamente consultas relacionadas con descargar, leer, transformar, validar o "
-                       "importar listas de precios; "
-                       "scraping de proveedores; archivos Excel, CSV o PDF; y diagnostico del script Python de esta "
-                       "pantalla. "
-                       "Si preguntan por otro tema, indica brevemente que este asistente solo atiende importacion de "
-                       "precios. "
-                       "No inventes resultados de pruebas ni credenciales. El Python portable tiene Playwright, "
-                       "openpyxl y pandas, pero no requests ni Selenium. "
-                       "No devuelvas codigo ni un script completo en esta consulta. Responde en texto simple, sin "
-                       "Markdown, con un maximo de 12 lineas y exactamente estas secciones: "
-                       "DIAGNOSTICO, QUE HACER, INSTRUCCION PARA GENERAR. La ultima seccion debe contener una "
-                       "instruccion breve que pueda usarse con Generar con IA.") +
+        QStringLiteral(
+            "Sos el asistente de importacion de listas de precios de Kora Gestion. "
+            "Responde solamente consultas relacionadas con descargar, leer, transformar, validar o "
+            "importar listas de precios; "
+            "scraping de proveedores; archivos Excel, CSV o PDF; y diagnostico del script Python de esta "
+            "pantalla. "
+            "Si preguntan por otro tema, indica brevemente que este asistente solo atiende importacion de "
+            "precios. "
+            "No inventes resultados de pruebas ni credenciales. El Python portable tiene Playwright, "
+            "openpyxl y pandas, pero no requests ni Selenium. "
+            "No devuelvas codigo ni un script completo en esta consulta. Responde en texto simple, sin "
+            "Markdown, con un maximo de 12 lineas y exactamente estas secciones: "
+            "DIAGNOSTICO, QUE HACER, INSTRUCCION PARA GENERAR. La ultima seccion debe contener una "
+            "instruccion breve que pueda usarse con Generar con IA.") +
         CRLF + CRLF;
     pedido += QStringLiteral("ARCHIVO ORIGEN O DESTINO: ") + RutaArchivoOrigen + CRLF +
               QStringLiteral("SCRIPT ACTUAL: ") + script + CRLF;
@@ -740,11 +776,13 @@ void AsistenteScript::ConsultarAsistente()
     if (!contrato.isEmpty())
         pedido += CRLF + QStringLiteral("CONTRATO OBLIGATORIO DEL PRE-PROCESO:") + CRLF + contrato + CRLF;
     if (!m_ultimaSalidaPrueba.isEmpty())
-        pedido += QStringLiteral("ULTIMA SALIDA DE PRUEBA:") + CRLF + RecortarTexto(m_ultimaSalidaPrueba, 6000) + CRLF;
+        pedido += QStringLiteral("ULTIMA SALIDA DE PRUEBA:") + CRLF +
+                  RecortarTexto(m_ultimaSalidaPrueba, 6000) + CRLF;
     if (existeArchivo(script))
         pedido += CRLF + QStringLiteral("CONTENIDO DEL SCRIPT:") + CRLF + LeerTextoUtf8(script, 12000) + CRLF;
     if (!m_historial.isEmpty())
-        pedido += CRLF + QStringLiteral("CONVERSACION RECIENTE:") + CRLF + RecortarTexto(m_historial, 6000) + CRLF;
+        pedido +=
+            CRLF + QStringLiteral("CONVERSACION RECIENTE:") + CRLF + RecortarTexto(m_historial, 6000) + CRLF;
     pedido += CRLF + QStringLiteral("PREGUNTA ACTUAL:") + CRLF + pregunta;
     QString respuesta = m_rutaAdjunto.isEmpty() ? ia->ResponderPrompt(pedido)
                                                 : ia->ResponderPromptConAdjunto(pedido, m_rutaAdjunto);
@@ -760,22 +798,25 @@ void AsistenteScript::ConsultarAsistente()
         estado = QStringLiteral("El asistente no devolvio una respuesta.");
         return;
     }
-    m_historial += QStringLiteral("USUARIO: ") + pregunta + CRLF + QStringLiteral("ASISTENTE: ") + respuesta + CRLF + CRLF;
+    m_historial += QStringLiteral("USUARIO: ") + pregunta + CRLF + QStringLiteral("ASISTENTE: ") + respuesta +
+                   CRLF + CRLF;
     m_historial = RecortarTexto(m_historial, 8000);
     HistorialParaContinuar = m_historial;
-    resultado = QStringLiteral("CONVERSACION SOBRE ESTA LISTA") + CRLF + QString(42, u'-') + CRLF + m_historial;
+    resultado =
+        QStringLiteral("CONVERSACION SOBRE ESTA LISTA") + CRLF + QString(42, u'-') + CRLF + m_historial;
     estado = QStringLiteral("Consulta respondida. Puede usar la instruccion sugerida con Generar con IA.");
 }
 
 QString AsistenteScript::ArmarPromptExterno() const
 {
     QStringList bloques;
-    bloques << QStringLiteral("Necesito que generes o corrijas un script Python de pre-proceso para importar una "
-                              "lista de precios en Kora Gestion.");
-    bloques << QStringLiteral("INSTRUCTIVO PUBLICO OBLIGATORIO:") + CRLF +
-                   UrlInstructivo() + CRLF +
-                   QStringLiteral("Lee este instructivo antes de responder y cumple todas sus reglas. Si no puedes "
-                                  "acceder al enlace, utiliza el contrato tecnico incluido debajo.");
+    bloques << QStringLiteral(
+        "Necesito que generes o corrijas un script Python de pre-proceso para importar una "
+        "lista de precios en Kora Gestion.");
+    bloques << QStringLiteral("INSTRUCTIVO PUBLICO OBLIGATORIO:") + CRLF + UrlInstructivo() + CRLF +
+                   QStringLiteral(
+                       "Lee este instructivo antes de responder y cumple todas sus reglas. Si no puedes "
+                       "acceder al enlace, utiliza el contrato tecnico incluido debajo.");
     bloques << QStringLiteral("SOLICITUD DEL USUARIO:") + CRLF + m_prompt.trimmed();
     bloques << QStringLiteral("RUTA FINAL ESPERADA DEL SCRIPT:") + CRLF + RutaPyOriginal;
     bloques << QStringLiteral("RUTA ANCLA DEL ARCHIVO ORIGEN O DESCARGADO:") + CRLF + RutaArchivoOrigen;
@@ -783,17 +824,20 @@ QString AsistenteScript::ArmarPromptExterno() const
     if (!contrato.isEmpty())
         bloques << QStringLiteral("CONTRATO TECNICO OBLIGATORIO:") + CRLF + contrato;
     if (!m_rutaAdjunto.isEmpty())
-        bloques << QStringLiteral("ARCHIVO DE REFERENCIA QUE ADJUNTARE A ESTA CONVERSACION:") + CRLF + m_rutaAdjunto;
+        bloques << QStringLiteral("ARCHIVO DE REFERENCIA QUE ADJUNTARE A ESTA CONVERSACION:") + CRLF +
+                       m_rutaAdjunto;
     const QString script = existeArchivo(m_rutaPyTemporal) ? m_rutaPyTemporal : RutaPyOriginal;
     if (existeArchivo(script))
         bloques << QStringLiteral("SCRIPT PYTHON ACTUAL PARA CORREGIR O USAR COMO BASE:") + CRLF +
                        LeerTextoUtf8(script, 30000);
     if (!m_ultimaSalidaPrueba.isEmpty())
-        bloques << QStringLiteral("ULTIMA SALIDA REAL DE LA PRUEBA:") + CRLF + RecortarTexto(m_ultimaSalidaPrueba, 8000);
-    bloques << QStringLiteral("IMPORTANTE: devuelve unicamente el contenido completo del archivo .py, sin "
-                              "explicaciones, sin diferencias y sin bloques Markdown. No inventes URLs de descarga: "
-                              "navega desde la URL indicada y detecta el enlace real. El script debe comprobar que el "
-                              "archivo _procesado existe y no esta vacio antes de devolver codigo de salida 0.");
+        bloques << QStringLiteral("ULTIMA SALIDA REAL DE LA PRUEBA:") + CRLF +
+                       RecortarTexto(m_ultimaSalidaPrueba, 8000);
+    bloques << QStringLiteral(
+        "IMPORTANTE: devuelve unicamente el contenido completo del archivo .py, sin "
+        "explicaciones, sin diferencias y sin bloques Markdown. No inventes URLs de descarga: "
+        "navega desde la URL indicada y detecta el enlace real. El script debe comprobar que el "
+        "archivo _procesado existe y no esta vacio antes de devolver codigo de salida 0.");
     return bloques.join(CRLF + CRLF);
 }
 

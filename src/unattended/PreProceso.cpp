@@ -120,7 +120,8 @@ QString EjecutarPreProceso(const QString& script, const QString& archivoOrigen, 
     if (opciones.salida) {
         const QString salida = QString::fromUtf8(r.standardOutput);
         const QString error = QString::fromUtf8(r.standardError);
-        *opciones.salida = salida + (!salida.isEmpty() && !error.isEmpty() ? QStringLiteral("\r\n") : QString()) + error;
+        *opciones.salida =
+            salida + (!salida.isEmpty() && !error.isEmpty() ? QStringLiteral("\r\n") : QString()) + error;
         if (!r.started || r.timedOut)
             *opciones.salida = r.error;
     }
