@@ -357,9 +357,15 @@ void AbrirAsistenteIA(QWidget* ventana, CamposListaEditor& campos, AsistenteScri
     QString historial;
     QString adjunto;
     const QString clave = script.toLower();
-    auto* memoria = ventana ? ventana->findChild<MemoriaIA*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!memoria)
+    // Found by its name: the class has no meta-object of its own to be found by type.
+    MemoriaIA* memoria = nullptr;
+    if (ventana)
+        memoria = dynamic_cast<MemoriaIA*>(
+            ventana->findChild<QObject*>(QStringLiteral("memoriaAsistenteIA"), Qt::FindDirectChildrenOnly));
+    if (!memoria) {
         memoria = new MemoriaIA(ventana);
+        memoria->setObjectName(QStringLiteral("memoriaAsistenteIA"));
+    }
     if (memoria->conversaciones.contains(clave)) {
         const auto& m = memoria->conversaciones[clave];
         prompt = m[0];
