@@ -1,5 +1,6 @@
 #include "platform/ai/ComponenteIA.h"
 
+#include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/HttpClient.h"
 #include "platform/system/IniFile.h"
@@ -84,7 +85,8 @@ ConfiguracionIA LeerConfiguracionIA()
     ConfiguracionIA c;
     c.direccion = IniFile::read(ini, seccion, QStringLiteral("Direccion")).trimmed();
     c.modelo = IniFile::read(ini, seccion, QStringLiteral("Modelo")).trimmed();
-    c.clave = IniFile::read(ini, seccion, QStringLiteral("Clave")).trimmed();
+    // Stored in the form of EncriptarClave (corvina --cifrar-clave), never in the clear.
+    c.clave = DesencriptarClave(IniFile::read(ini, seccion, QStringLiteral("Clave")).trimmed());
     bool ok = false;
     const int segundos = IniFile::read(ini, seccion, QStringLiteral("TiempoLimite")).trimmed().toInt(&ok);
     if (ok && segundos > 0)

@@ -12,8 +12,9 @@
 namespace corvina {
 
 // Settings of section [IA] of "corvina.ini" in the data folder: Direccion (the endpoint's full
-// address, e.g. https://host/v1/chat/completions), Modelo, Clave (sent as a bearer token, never
-// logged) and TiempoLimite (seconds a reply may take, 120 by default).
+// address, e.g. https://host/v1/chat/completions), Modelo, Clave (encrypted as corvina --cifrar-clave
+// prints it; sent as a bearer token, never logged) and TiempoLimite (seconds a reply may take, 120 by
+// default).
 struct ConfiguracionIA {
     QString direccion;
     QString modelo;

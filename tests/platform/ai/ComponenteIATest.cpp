@@ -1,5 +1,7 @@
 #include "platform/ai/ComponenteIA.h"
 
+#include "platform/koranet/KoraUtil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -208,4 +210,27 @@ TEST(ComponenteIA, ExtraerScript)
               QStringLiteral("b=2\n"));
     EXPECT_EQ(ExtraerScript(QStringLiteral("  d=4  ")), QStringLiteral("d=4\n"));
     EXPECT_EQ(ExtraerScript(QStringLiteral("```python\ne=5")), QStringLiteral("e=5\n"));
+}
+
+TEST(ComponenteIA, SettingsComeFromCorvinaIniWithTheKeyEncrypted)
+{
+    QTemporaryDir datos;
+    const QByteArray anterior = qgetenv("CORVINA_HOME");
+    qputenv("CORVINA_HOME", datos.path().toLocal8Bit());
+    FijarArchivoClaveParaPruebas(datos.filePath(QStringLiteral("clave.key")));
+    QFile ini(datos.filePath(QStringLiteral("corvina.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[IA]\nDireccion=https://ia.example/v1/chat/completions\nModelo=m1\nTiempoLimite=30\nClave=" +
+              EncriptarClave(QStringLiteral("sk-1")).toUtf8() + "\n");
+    ini.close();
+    const ConfiguracionIA c = LeerConfiguracionIA();
+    EXPECT_EQ(c.direccion, QStringLiteral("https://ia.example/v1/chat/completions"));
+    EXPECT_EQ(c.modelo, QStringLiteral("m1"));
+    EXPECT_EQ(c.clave, QStringLiteral("sk-1"));
+    EXPECT_EQ(c.limiteMs, 30000);
+    FijarArchivoClaveParaPruebas(QString());
+    if (anterior.isEmpty())
+        qunsetenv("CORVINA_HOME");
+    else
+        qputenv("CORVINA_HOME", anterior);
 }
