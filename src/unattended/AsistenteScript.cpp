@@ -563,7 +563,9 @@ void AsistenteScript::ProbarScript()
         (QFileInfo(producido).size() <= 0 || !QFileInfo(producido).completeBaseName().contains(
                                                  QStringLiteral("_procesado"), Qt::CaseInsensitive)))
         producido.clear();
-    m_ultimaSalidaPrueba = salida.trimmed();
+    m_ultimaSalidaPrueba = codigo == kSalidaPreProcesoTiempoAgotado
+                               ? QStringLiteral("La ejecucion excedio el tiempo maximo permitido.")
+                               : salida.trimmed();
     if (!m_ultimaSalidaPrueba.isEmpty())
         resultado += CRLF + CRLF + QStringLiteral("SALIDA DE PYTHON:") + CRLF + m_ultimaSalidaPrueba;
     if (codigo == 0 && producido.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "unattended/ui/FrmPromptIA.h"
 
+#include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
 #include "unattended/CarpetasDatos.h"
 
@@ -110,6 +111,15 @@ FrmPromptIA::FrmPromptIA(QWidget* parent, AsistenteScript::FabricaIA fabrica)
     auto* lblAyuda = new QLabel(QStringLiteral("<a href=\"#\">Consejos para escribir el prompt</a>"), this);
     lblAyuda->setToolTip(QStringLiteral("Cómo escribir una buena instrucción"));
     filaPrompt->addWidget(lblAyuda);
+    auto* lblVerInfo = new QLabel(QStringLiteral("<a href=\"#\">Ver instructivo completo</a>"), this);
+    lblVerInfo->setToolTip(QStringLiteral("Abre la página de ayuda en el sitio de Kora Gestión"));
+    filaPrompt->addWidget(lblVerInfo);
+    connect(lblVerInfo, &QLabel::linkActivated, this, [] {
+        const QString url = UrlInstructivo();
+        if (!url.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) || !desktopOpener().open(url))
+            dialogs().message(QStringLiteral("No se pudo abrir el instructivo: ") + url,
+                              MsgStyle::Exclamation, kTitulo);
+    });
     izquierda->addLayout(filaPrompt);
     txtPrompt = new QPlainTextEdit(this);
     txtPrompt->setObjectName(QStringLiteral("txtPrompt"));
