@@ -9,7 +9,7 @@ import re
 import sys
 
 ORDER = [
-    "platform/system", "platform/taxregistry", "platform/ado", "platform/koranet", "platform/schema", "platform/sources",
+    "platform/system", "platform/taxregistry", "platform/ado", "platform/koranet", "platform/ai", "platform/schema", "platform/sources",
     "data", "common", "masterdata", "accounting", "json", "pricing", "accounts", "sync/window",
     "sync/run", "unattended", "grid", "controls", "accounts/ui", "sales", "importassistant", "sync/window/ui",
     "startup", "app",

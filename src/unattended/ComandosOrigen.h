@@ -15,6 +15,7 @@ struct CamposListaEditor {
     QString Usuario;                  // the source's user, for the scripts that ask for it
     QString Pasword;                  // the source's password, likewise
     bool ChkNombreAutomatico = false; // the script creates the source itself
+    QString Notas;                    // the list's notes (the script assistant's first instruction)
 };
 
 // The PDF converter: [PreProceso] ConversorPdf of the settings file "corvina.ini" in the data

@@ -111,11 +111,20 @@ QString EjecutarPreProceso(const QString& script, const QString& archivoOrigen, 
                                             opciones.clave.trimmed();
     }
     proceso.timeLimitMs = opciones.limiteMs;
+    proceso.captureOutput = opciones.salida != nullptr;
 
     // File times come from the system's clock, so the start is read from it too.
     const QDateTime inicio = QDateTime::currentDateTime();
     const QDateTime desde = inicio.addMSecs(-kToleranciaMs);
     const ProcessResult r = runProcess(proceso);
+    if (opciones.salida) {
+        const QString salida = QString::fromUtf8(r.standardOutput);
+        const QString error = QString::fromUtf8(r.standardError);
+        *opciones.salida =
+            salida + (!salida.isEmpty() && !error.isEmpty() ? QStringLiteral("\r\n") : QString()) + error;
+        if (!r.started || r.timedOut)
+            *opciones.salida = r.error;
+    }
     if (!r.started)
         return QString();
     codigoSalida = r.timedOut ? kSalidaPreProcesoTiempoAgotado : r.exitCode;

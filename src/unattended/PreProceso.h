@@ -28,6 +28,9 @@ struct OpcionesPreProceso {
     QString usuario;
     QString clave;
     int limiteMs = kLimitePreProcesoMs;
+    // When set, receives what the script printed: its standard output, then its standard error
+    // (on a line of its own when both have text).
+    QString* salida = nullptr;
 };
 
 // The Python runtime: [PreProceso] Python of the program's settings file "corvina.ini" in the

@@ -18,6 +18,7 @@
 #include "sync/window/CatalogoCampos.h"
 #include "sync/window/ListasVentana.h"
 #include "unattended/PreProceso.h"
+#include "unattended/ui/FrmPromptIA.h"
 
 #include <QAction>
 #include <QApplication>
@@ -781,6 +782,20 @@ void FrmSincronizar::VozuDiv1_Click(const QString& claveDada)
         InicializarFormulario();
     } else if (clave == QStringLiteral("CERRAR")) {
         close();
+    } else if (clave == QStringLiteral("PROCESARIA")) {
+        vistaAModelo();
+        const int preProceso = RegistroLista::IndiceCampo(QStringLiteral("PreProceso"));
+        CamposListaEditor campos;
+        campos.Proveedor = r.txtFields[RegistroLista::Proveedor];
+        campos.Tabla = r.txtFields[RegistroLista::Tabla];
+        campos.PreProceso = r.txtFields[preProceso];
+        campos.Notas = r.txtFields[RegistroLista::IndiceCampo(QStringLiteral("Notas"))];
+        campos.ChkNombreAutomatico = r.ChkNombreAutomatico();
+        AbrirAsistenteIA(this, campos);
+        r.txtFields[RegistroLista::Tabla] = campos.Tabla;
+        r.txtFields[preProceso] = campos.PreProceso;
+        r.setChkNombreAutomatico(campos.ChkNombreAutomatico);
+        modeloAVista();
     }
 }
 

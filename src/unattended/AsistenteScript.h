@@ -1,0 +1,113 @@
+#pragma once
+// The script assistant: the AI writes or improves a list's pre-process script as a temporary
+// version beside it; the user tests that version on the list's source and, once it passed,
+// accepts it, which backs up the old script into "backup/" and puts the version in its place.
+// The window (unattended/ui/FrmPromptIA) only shows this state and forwards its buttons here.
+
+#include "platform/ai/ComponenteIA.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace corvina {
+
+// Texts given to the AI and the helpers that build, read, shorten and clean them.
+QString RecortarTexto(const QString& texto, int limite);
+QString LimpiarRespuestaIA(QString texto);
+QString ReglaDeRutas();
+// The contract file "instructivo_pedir_preproceso_gpt.md" of the scripts folder ("" when missing).
+QString ContratoPreProceso();
+// The public instructions page: [IA] Instructivo of corvina.ini.
+QString UrlInstructivo();
+QString LeerTextoUtf8(const QString& ruta, int limite);
+// Names of a script's versions (time stamp "yyyyMMdd_hhmmss"); the base revision adds the
+// milliseconds as three digits.
+QString NombreTemporal(const QString& ruta, const QDateTime& momento);
+QString NombreBaseRevision(const QString& ruta, const QDateTime& momento);
+QString RutaBackupScript(const QString& ruta, const QDateTime& momento);
+// A line diff of two texts ("- " removed, "+ " added, "  " kept), for reviewing a generated version.
+QString DiferenciaTextos(const QString& antes, const QString& despues);
+
+// The largest file that may be attached for the AI.
+constexpr qint64 kLimiteAdjunto = 15728640;
+// How long a test run of a version may take.
+constexpr int kLimitePruebaMs = 500000;
+
+class AsistenteScript {
+public:
+    using FabricaIA = std::function<std::unique_ptr<ComponenteIA>()>;
+    // Without a factory the component is the HTTP client with the settings of corvina.ini.
+    explicit AsistenteScript(FabricaIA fabrica = {});
+
+    // What the opener reads back once the window has closed.
+    QString RutaPyOriginal;
+    QString RutaArchivoOrigen;
+    bool CambioAceptado = false;
+    QString PromptParaContinuar;
+    QString HistorialParaContinuar;
+    QString AdjuntoParaContinuar;
+
+    void CargarScript(const QString& rutaPy, const QString& rutaOrigen, bool permitirOrigenInexistente);
+    void PrepararPrompt(const QString& textoInicial, const QString& historialInicial,
+                        const QString& adjuntoInicial);
+
+    // The instruction box; every change voids a passed test.
+    QString prompt() const { return m_prompt; }
+    void setPrompt(const QString& texto);
+
+    // Commands. Those that close the window return true when it may close.
+    void MejorarConsulta();
+    void GenerarScriptTemporal();
+    void ProbarScript();
+    bool AceptarCambio();
+    bool CancelarEditor();
+    bool PuedeCerrar(); // the window is about to close for any other reason
+    void Adjuntar();
+    void QuitarAdjunto();
+    void ConsultarAsistente();
+    QString ArmarPromptExterno() const;
+    // The script shown in the read-only panel (or why it cannot be shown).
+    QString textoScriptOriginal() const { return m_scriptOriginal; }
+
+    // What the window shows.
+    QString resultado;
+    QString estado;
+    bool probarHabilitado = false;
+    bool aceptarHabilitado = false;
+    bool ocupado = false;
+    QString textoBotonAdjunto() const;
+    QString ayudaBotonAdjunto() const;
+    bool quitarAdjuntoHabilitado() const { return !m_rutaAdjunto.isEmpty(); }
+    // Called around the AI's and Python's waits so that the window can repaint.
+    std::function<void()> alCambiar;
+
+    QString rutaPyTemporal() const { return m_rutaPyTemporal; }
+    bool pruebaExitosa() const { return m_pruebaExitosa; }
+    QString ultimaSalidaPrueba() const { return m_ultimaSalidaPrueba; }
+    QString historial() const { return m_historial; }
+    bool esScriptNuevo() const { return m_esScriptNuevo; }
+
+private:
+    std::unique_ptr<ComponenteIA> crearComponente() const;
+    void mostrarResultadoGeneracion(bool ok, const QString& detalle);
+    bool revisarVersion(const QString& pregunta, bool soloSiNoRevisada);
+    void avisar();
+
+    FabricaIA m_fabrica;
+    QString m_prompt;
+    QString m_rutaPyTemporal;
+    QString m_versionRevisada;
+    bool m_esScriptNuevo = false;
+    bool m_permitirOrigenInexistente = false;
+    bool m_pruebaExitosa = false;
+    bool m_cierreConfirmado = false;
+    QString m_archivoPrueba;
+    QString m_historial;
+    QString m_ultimaSalidaPrueba;
+    QString m_rutaAdjunto;
+    QString m_scriptOriginal;
+};
+
+} // namespace corvina

@@ -1,0 +1,351 @@
+#include "unattended/EntornoDesatendido.h"
+
+#include "support/FixedClock.h"
+#include "unattended/AsistenteScript.h"
+#include "unattended/CarpetasDatos.h"
+
+namespace corvina::test {
+
+namespace {
+
+// A component that writes the script it was given, as the HTTP client would.
+struct IAFalsa : ComponenteIA {
+    QString script = QStringLiteral("print('hola')\n");
+    QString error;
+    QString archivoForzado; // answered as the produced file instead of a new one
+    QString respuesta;
+    bool sinMejorarPrompt = false;
+    QStringList* pedidos = nullptr;
+    QString archivo;
+
+    bool ConfigurarRuntime(const QString&) override { return true; }
+    void escribir(const QString& ruta)
+    {
+        archivo = archivoForzado;
+        if (!error.isEmpty() || !archivo.isEmpty())
+            return;
+        archivo = EscribirArchivoNuevo(ruta, script);
+    }
+    void CrearPythonDesdeTexto(const QString&, const QString& p, const QString& salida) override
+    {
+        *pedidos << p;
+        escribir(salida);
+    }
+    void CrearPythonDesdeTextoConArchivo(const QString&, const QString& p, const QString& salida,
+                                         const QString& adjunto) override
+    {
+        *pedidos << p + QStringLiteral(" ADJUNTO=") + adjunto;
+        escribir(salida);
+    }
+    void CrearPythonMejorado(const QString& s, const QString& p) override
+    {
+        *pedidos << p + QStringLiteral(" BASE=") + s;
+        escribir(s.left(s.size() - 3) + QStringLiteral("_ia.py"));
+    }
+    void CrearPythonDesdeArchivoConAdjunto(const QString& s, const QString& p, const QString&,
+                                           const QString&) override
+    {
+        CrearPythonMejorado(s, p);
+    }
+    QString ObtenerUltimoError() const override { return error; }
+    QString ObtenerUltimoArchivo() const override { return archivo; }
+    QString ResponderPrompt(const QString& p) override
+    {
+        *pedidos << p;
+        return respuesta;
+    }
+    QString ResponderPromptConAdjunto(const QString& p, const QString&) override
+    {
+        return ResponderPrompt(p);
+    }
+    std::optional<QString> MejorarPrompt(const QString&, const QString&, const QString&) override
+    {
+        if (sinMejorarPrompt)
+            return std::nullopt;
+        return respuesta;
+    }
+};
+
+const QByteArray kScriptBueno = "import sys\nfrom pathlib import Path\no = Path(sys.argv[1]).resolve()\n"
+                                "(o.parent / (o.stem + '_procesado.xls')).write_text('ok')\n";
+const QByteArray kScriptEnCarpetaScripts = "import sys\nfrom pathlib import Path\n"
+                                           "o = Path(sys.argv[1]).resolve()\n"
+                                           "(Path(__file__).resolve().parent / (o.stem + '_procesado.xls'))"
+                                           ".write_text('ok')\n";
+
+class AsistenteScriptTest : public EntornoDesatendido {
+protected:
+    void SetUp() override
+    {
+        EntornoDesatendido::SetUp();
+        QDir().mkpath(enDatos(QStringLiteral("scripts_preproceso")));
+        origen = escribir(enDatos(QStringLiteral("listas/precios.xls")), "datos");
+        original = enDatos(QStringLiteral("scripts_preproceso/lista_a.py"));
+    }
+    // The assistant with a fresh fake component for each command.
+    AsistenteScript asistente()
+    {
+        return AsistenteScript([this] {
+            auto ia = std::make_unique<IAFalsa>(falsa);
+            ia->pedidos = &pedidos;
+            return ia;
+        });
+    }
+    static QString leerArchivo(const QString& ruta)
+    {
+        QFile f(ruta);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+    QStringList archivosScripts() const
+    {
+        return QDir(enDatos(QStringLiteral("scripts_preproceso"))).entryList(QDir::Files, QDir::Name);
+    }
+
+    IAFalsa falsa;
+    QStringList pedidos;
+    QString origen;
+    QString original;
+};
+
+} // namespace
+
+TEST_F(AsistenteScriptTest, LoadedGeneratedTestedAcceptedBacksUpTheOldScript)
+{
+    escribir(original, "print('viejo')\n");
+    falsa.script = QString::fromUtf8(kScriptBueno);
+    ScopedFixedClock reloj(QDateTime(QDate(2025, 1, 31), QTime(15, 45, 2)));
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    EXPECT_EQ(a.estado, QStringLiteral("Script cargado. Puede continuar pidiendo cambios."));
+    EXPECT_FALSE(a.probarHabilitado);
+    a.setPrompt(QStringLiteral("generar el _procesado"));
+    a.GenerarScriptTemporal();
+    ASSERT_TRUE(a.probarHabilitado) << a.resultado.toStdString();
+    EXPECT_FALSE(a.aceptarHabilitado);
+    EXPECT_EQ(leerArchivo(original), QStringLiteral("print('viejo')\n"));
+    EXPECT_TRUE(pedidos.last().startsWith(QStringLiteral("REGLA OBLIGATORIA DE RUTAS:")));
+
+    // The generated code is shown (a diff) before it first runs.
+    dialogos->expectMessage(AnswerYes, QStringLiteral("+ import sys"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("La prueba finalizó correctamente."));
+    a.ProbarScript();
+    ASSERT_TRUE(a.pruebaExitosa()) << a.resultado.toStdString();
+    EXPECT_TRUE(a.aceptarHabilitado);
+    EXPECT_TRUE(QFileInfo::exists(enDatos(QStringLiteral("listas/precios_procesado.xls"))));
+
+    dialogos->expectMessage(AnswerYes, QStringLiteral("- print('viejo')"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("backup/lista_a_20250131_154502.py"));
+    ASSERT_TRUE(a.AceptarCambio());
+    EXPECT_TRUE(a.CambioAceptado);
+    EXPECT_EQ(leerArchivo(enDatos(QStringLiteral("scripts_preproceso/backup/lista_a_20250131_154502.py"))),
+              QStringLiteral("print('viejo')\n"));
+    EXPECT_EQ(leerArchivo(original), QString::fromUtf8(kScriptBueno));
+    EXPECT_EQ(archivosScripts(), QStringList{QStringLiteral("lista_a.py")});
+    EXPECT_EQ(leer(QStringLiteral("SELECT SYSTEMUSER FROM V_MV_CPTEACCIONES WHERE TC = 'PSYN'")).trimmed(),
+              QStringLiteral("Script de pre-proceso aceptado: ") + original);
+}
+
+TEST_F(AsistenteScriptTest, TypingAfterAPassDisablesAcceptAndSecondGenerationImprovesTheVersion)
+{
+    falsa.script = QString::fromUtf8(kScriptBueno);
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    EXPECT_TRUE(a.esScriptNuevo());
+    EXPECT_EQ(a.estado, QStringLiteral("Nueva automatizacion. Describa el proceso que necesita."));
+    a.setPrompt(QStringLiteral("crear"));
+    a.GenerarScriptTemporal();
+    const QString primera = a.rutaPyTemporal();
+    ASSERT_FALSE(primera.isEmpty());
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK);
+    a.ProbarScript();
+    ASSERT_TRUE(a.aceptarHabilitado);
+    a.setPrompt(QStringLiteral("crear."));
+    EXPECT_FALSE(a.aceptarHabilitado);
+    EXPECT_FALSE(a.pruebaExitosa());
+
+    // The second generation starts from the first version; only the new version remains.
+    a.GenerarScriptTemporal();
+    EXPECT_TRUE(pedidos.last().contains(QStringLiteral("BASE="))) << pedidos.last().toStdString();
+    EXPECT_NE(a.rutaPyTemporal(), primera);
+    EXPECT_EQ(archivosScripts(), QStringList{QFileInfo(a.rutaPyTemporal()).fileName()});
+
+    // Accepting a new script makes no backup folder.
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK);
+    a.ProbarScript();
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK,
+                                                     QStringLiteral("La nueva automatizacion se creo"));
+    ASSERT_TRUE(a.AceptarCambio());
+    EXPECT_FALSE(QFileInfo::exists(enDatos(QStringLiteral("scripts_preproceso/backup"))));
+}
+
+TEST_F(AsistenteScriptTest, ScriptWritingIntoTheScriptsFolderFailsWithCause)
+{
+    falsa.script = QString::fromUtf8(kScriptEnCarpetaScripts);
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("crear"));
+    a.GenerarScriptTemporal();
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK,
+                                                     QStringLiteral("no genero un archivo _procesado"));
+    a.ProbarScript();
+    EXPECT_FALSE(a.pruebaExitosa());
+    EXPECT_FALSE(a.aceptarHabilitado);
+    EXPECT_EQ(a.estado, QStringLiteral("La prueba fallo: el script no genero el archivo _procesado."));
+    EXPECT_TRUE(a.ultimaSalidaPrueba().contains(QStringLiteral("ERROR: el script termino con codigo 0")));
+    EXPECT_TRUE(
+        a.ultimaSalidaPrueba().contains(QStringLiteral("CAUSA: el _procesado se genero en la carpeta del "
+                                                       "script (") +
+                                        enDatos(QStringLiteral("scripts_preproceso/precios_procesado.xls"))));
+    // The next generation sends that output to the AI.
+    a.GenerarScriptTemporal();
+    EXPECT_TRUE(pedidos.last().contains(QStringLiteral("CAUSA:")));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Primero debés probar"));
+    EXPECT_FALSE(a.AceptarCambio());
+}
+
+TEST_F(AsistenteScriptTest, FailingScriptsAndRefusedReview)
+{
+    falsa.script =
+        QStringLiteral("import sys\nprint('salida')\nprint('fallo', file=sys.stderr)\nsys.exit(3)\n");
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("crear"));
+    a.GenerarScriptTemporal();
+    // Declining the review runs nothing.
+    dialogos->expectMessage(AnswerNo, QStringLiteral("Revisá el script generado"));
+    a.ProbarScript();
+    EXPECT_EQ(a.ultimaSalidaPrueba(), QString());
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK, QStringLiteral("Código de salida: 3"));
+    a.ProbarScript();
+    // Standard output, then a line break, then standard error.
+    EXPECT_EQ(a.ultimaSalidaPrueba(), QStringLiteral("salida\n\r\nfallo"));
+    EXPECT_EQ(a.estado, QStringLiteral("La prueba falló. El original permanece sin cambios."));
+    // Reviewed once: the next run of the same version asks nothing.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Código de salida: 3"));
+    a.ProbarScript();
+}
+
+TEST_F(AsistenteScriptTest, GenerationFailuresLeaveTheOriginalAndThePreviousVersion)
+{
+    escribir(original, "print('viejo')\n");
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("cambiar"));
+    a.GenerarScriptTemporal();
+    const QString version = a.rutaPyTemporal();
+    ASSERT_FALSE(version.isEmpty());
+
+    falsa.error = QStringLiteral("El servicio de IA respondió con un error (HTTP 500).");
+    dialogos->expectMessage(AnswerOK, QStringLiteral("HTTP 500"));
+    a.GenerarScriptTemporal();
+    EXPECT_EQ(a.rutaPyTemporal(), version);
+    EXPECT_FALSE(a.probarHabilitado);
+    EXPECT_TRUE(a.resultado.contains(QStringLiteral("Ocurrió un error al generar el script.")));
+
+    falsa.error.clear();
+    falsa.archivoForzado = original;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("KoraIA devolvio la ruta del original"));
+    a.GenerarScriptTemporal();
+    EXPECT_EQ(leerArchivo(original), QStringLiteral("print('viejo')\n"));
+    EXPECT_TRUE(QFileInfo::exists(version));
+
+    // Cancel asks before it discards the version; closing otherwise asks the same.
+    dialogos->expectMessage(AnswerNo, QStringLiteral("Existe una version temporal"));
+    EXPECT_FALSE(a.PuedeCerrar());
+    dialogos->expectMessage(AnswerYes, QStringLiteral("Existe una versión temporal"));
+    EXPECT_TRUE(a.CancelarEditor());
+    EXPECT_FALSE(QFileInfo::exists(version));
+    EXPECT_FALSE(a.CambioAceptado);
+}
+
+TEST_F(AsistenteScriptTest, AttachmentLimitAndResumedConversation)
+{
+    const QString justo = escribir(enDatos(QStringLiteral("justo.pdf")), QByteArray(kLimiteAdjunto, 'x'));
+    const QString grande =
+        escribir(enDatos(QStringLiteral("grande.pdf")), QByteArray(kLimiteAdjunto + 1, 'x'));
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, true);
+    a.PrepararPrompt(QStringLiteral("notas"), QStringLiteral("USUARIO: hola\r\n"), enDatos("no_existe.png"));
+    EXPECT_EQ(a.AdjuntoParaContinuar, QString());
+    EXPECT_TRUE(a.resultado.startsWith(QStringLiteral("CONVERSACION ANTERIOR SOBRE ESTA LISTA")));
+    dialogos->expectOpenFile(justo);
+    a.Adjuntar();
+    EXPECT_EQ(a.AdjuntoParaContinuar, justo);
+    EXPECT_EQ(a.textoBotonAdjunto(), QStringLiteral("Adjunto listo"));
+    dialogos->expectOpenFile(grande).expectMessage(AnswerOK,
+                                                   QStringLiteral("El archivo supera el limite de 15 MB."));
+    a.Adjuntar();
+    EXPECT_EQ(a.AdjuntoParaContinuar, justo);
+    dialogos->expectOpenFile(QString());
+    a.Adjuntar();
+    EXPECT_EQ(a.AdjuntoParaContinuar, justo);
+    a.QuitarAdjunto();
+    EXPECT_FALSE(a.quitarAdjuntoHabilitado());
+    EXPECT_EQ(a.textoBotonAdjunto(), QStringLiteral("Adjuntar archivo..."));
+
+    // A consultation adds to the conversation, which is cut at 8,000 characters.
+    falsa.respuesta = QStringLiteral("**DIAGNOSTICO**\\nfalta columna\n\n\n\n\nQUE HACER");
+    a.setPrompt(QString(9000, u'p'));
+    a.ConsultarAsistente();
+    EXPECT_EQ(a.historial().size(), 8000 + 31);
+    EXPECT_TRUE(a.historial().endsWith(
+        QStringLiteral("ASISTENTE: DIAGNOSTICO\r\nfalta columna\n\n\n\n\nQUE HACER\r\n\r\n")));
+    EXPECT_EQ(a.HistorialParaContinuar, a.historial());
+    EXPECT_TRUE(pedidos.last().contains(QStringLiteral("CONVERSACION RECIENTE:\r\nUSUARIO: hola")));
+}
+
+TEST_F(AsistenteScriptTest, ImprovingTheInstructionFallsBackAndDropsEmptyLines)
+{
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    falsa.sinMejorarPrompt = true;
+    falsa.respuesta = QStringLiteral("Paso uno\r\n\r\n\r\nPaso dos");
+    a.setPrompt(QStringLiteral("hacer algo"));
+    a.MejorarConsulta();
+    EXPECT_EQ(a.prompt(), QStringLiteral("Paso uno\r\nPaso dos"));
+    EXPECT_TRUE(pedidos.last().startsWith(QStringLiteral("Mejora esta instruccion tecnica")));
+    EXPECT_TRUE(pedidos.last().endsWith(QStringLiteral("INSTRUCCION ORIGINAL:\r\nhacer algo")));
+}
+
+TEST(AsistenteTextos, RecortarYLimpiar)
+{
+    EXPECT_EQ(RecortarTexto(QString(10, u'a'), 10), QString(10, u'a'));
+    const QString largo = QString(5, u'a') + QString(6, u'b');
+    EXPECT_EQ(RecortarTexto(largo, 10), QStringLiteral("aaaaa\r\n... contenido recortado ...\r\nbbbbb"));
+    EXPECT_EQ(RecortarTexto(QString(20, u'x'), 11).size(), 2 * 5 + 31);
+
+    struct Caso {
+        const char* entrada;
+        const char* salida;
+    } casos[] = {
+        {"a\\nb", "a\r\nb"},
+        {"a\\r\\nb\\tc", "a\r\nb    c"},
+        {"a\r\n\r\n\r\n\r\n\r\nb", "a\r\n\r\nb"},
+        {"titulo # medio", "titulo medio"},
+        {"```python\nx\n```", "x"},
+        {"```Python\nx", "Python\nx"},
+        {"## **Hola**", "Hola"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(LimpiarRespuestaIA(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.salida)) << c.entrada;
+}
+
+TEST(AsistenteTextos, NombresDeVersiones)
+{
+    const QDateTime t(QDate(2025, 1, 31), QTime(15, 45, 2, 7));
+    EXPECT_EQ(NombreTemporal(QStringLiteral("/x/lista_a.py"), t),
+              QStringLiteral("/x/lista_a_temporal_20250131_154502.py"));
+    EXPECT_EQ(NombreTemporal(QStringLiteral("/x/lista"), t),
+              QStringLiteral("/x/lista_temporal_20250131_154502.py"));
+    EXPECT_EQ(NombreTemporal(QStringLiteral("/x/.py"), t),
+              QStringLiteral("/x/.py_temporal_20250131_154502.py"));
+    EXPECT_EQ(NombreBaseRevision(QStringLiteral("/x/a.py"), t),
+              QStringLiteral("/x/a_base_revision_20250131_154502_007.py"));
+    EXPECT_EQ(RutaBackupScript(QStringLiteral("/x/lista_a.py"), t),
+              QStringLiteral("/x/backup/lista_a_20250131_154502.py"));
+    EXPECT_EQ(DiferenciaTextos(QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc")),
+              QStringLiteral("  a\n+ x\n- b\n  c"));
+}
+
+} // namespace corvina::test
