@@ -178,9 +178,11 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     fraArticulo->setTitle(QStringLiteral("Articulo de la fila seleccionada"));
     ubicar(fraArticulo, 240, 4200, 14295, 3540);
     lblArtListas = control<QLabel>(fraArticulo, "lblArtListas", QStringLiteral("Listas del articulo"));
-    ubicar(lblArtListas, 10200, 240, 3975, 255);
+    // The caption names the double click: two lines rather than a cut text.
+    lblArtListas->setWordWrap(true);
+    ubicar(lblArtListas, 10200, 200, 3975, 480);
     lstArtListas = control<QListWidget>(fraArticulo, "lstArtListas");
-    ubicar(lstArtListas, 10200, 480, 3975, 2940);
+    ubicar(lstArtListas, 10200, 700, 3975, 2720);
     crearPanelArticulo();
     tmrArtPanel = new QTimer(this);
     tmrArtPanel->setObjectName(QStringLiteral("tmrArtPanel"));
