@@ -284,5 +284,30 @@ TEST_F(PanelArticuloTest, BarcodeLengthAndRejectedUpdate)
     EXPECT_EQ(p.txtArtCodigoBarra, QStringLiteral("123456789012345"));
 }
 
+TEST_F(PanelArticuloTest, BulkAssociationCountsWhatWasThereAndListsAnArticleWithoutCost)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("12"));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("YB-1"));
+    const int sinCosto = filaGrilla(QStringLiteral("99"), QStringLiteral("Borrado"), QStringLiteral("1"));
+    a.grdPrecios.setTextMatrix(sinCosto, GrillaPrecios::CodigoProveedor, QStringLiteral("BR-9"));
+
+    dialogos->expectMessage(AnswerYes,
+                            QStringLiteral("Se va a asociar el codigo del proveedor de 2 articulos"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Codigos asociados: 1\r\nYa estaban asociados: 0\r\n\r\n"
+                                                     "Con problemas:\r\n- 99 (BR-9): "));
+    p.cmdArtAsociarTodo_Click();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
+                         QStringLiteral("IDARTICULO = ") + texto(FmtCodigo(QStringLiteral("99"), 25))),
+              0); // never written at cost 0
+
+    a.grdPrecios.setTextMatrix(sinCosto, GrillaPrecios::IdArticulo, QString());
+    dialogos->expectMessage(AnswerYes, QStringLiteral("de 1 articulos"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Codigos asociados: 0\r\nYa estaban asociados: 1"));
+    p.cmdArtAsociarTodo_Click();
+    EXPECT_EQ(dialogos->prompts().back().style & MsgStyle::IconMask, MsgStyle::Information);
+    EXPECT_FALSE(dialogos->prompts().back().text.contains(QLatin1String("Con problemas")));
+}
+
 } // namespace
 } // namespace corvina::test
