@@ -5,6 +5,9 @@
 
 #include "common/CfgMasUsadas.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace corvina::test {
 namespace {
 
@@ -307,6 +310,23 @@ TEST_F(PanelArticuloTest, BulkAssociationCountsWhatWasThereAndListsAnArticleWith
     p.cmdArtAsociarTodo_Click();
     EXPECT_EQ(dialogos->prompts().back().style & MsgStyle::IconMask, MsgStyle::Information);
     EXPECT_FALSE(dialogos->prompts().back().text.contains(QLatin1String("Con problemas")));
+}
+
+TEST_F(PanelArticuloTest, DraftSavedByHandGoesWhereTheUserChoosesWithItsExtension)
+{
+    filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("90"));
+    a.txtLista = QStringLiteral("Lista Sur");
+    dialogos->expectSaveFile(QString(), QStringLiteral("Guardar borrador de importacion"));
+    EXPECT_FALSE(a.GenerarBorradorManual()); // cancelled: nothing said
+
+    QTemporaryDir carpeta;
+    const QString ruta = carpeta.filePath(QStringLiteral("mi borrador"));
+    dialogos->expectSaveFile(ruta);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El borrador se genero correctamente.\r\n") + ruta +
+                                          QStringLiteral(".xlsx"));
+    ASSERT_TRUE(a.GenerarBorradorManual());
+    EXPECT_TRUE(QFile::exists(ruta + QStringLiteral(".xlsx")));
+    EXPECT_EQ(a.lblEstado, QStringLiteral("1 filas guardadas en ") + ruta + QStringLiteral(".xlsx"));
 }
 
 } // namespace

@@ -202,6 +202,10 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     ubicar(cmdElegirArticulo, 7680, 7200, 1455, 435);
     cmdConfirmar = control<QPushButton>(this, "cmdConfirmar", QStringLiteral("Generar borrador"));
     ubicar(cmdConfirmar, 11160, 7200, 1935, 435);
+    connect(cmdConfirmar, &QPushButton::clicked, this, [this] {
+        m.GenerarBorradorManual();
+        vistaDesdeModelo();
+    });
     cmdSincronizarAhora = control<QPushButton>(this, "cmdSincronizarAhora", QStringLiteral("SINCRONIZAR"));
     cmdSincronizarAhora->setToolTip(QStringLiteral("Actualiza en el sistema los articulos marcados"));
     ubicar(cmdSincronizarAhora, 11160, 7200, 2175, 435);
