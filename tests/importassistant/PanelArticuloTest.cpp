@@ -329,5 +329,27 @@ TEST_F(PanelArticuloTest, DraftSavedByHandGoesWhereTheUserChoosesWithItsExtensio
     EXPECT_EQ(a.lblEstado, QStringLiteral("1 filas guardadas en ") + ruta + QStringLiteral(".xlsx"));
 }
 
+TEST_F(PanelArticuloTest, EnterOnTheSalePriceSavesItAndMovesToTheNextVisibleRow)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("100"));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    const int nueva = filaGrilla(QString(), QStringLiteral("Oculta"), QStringLiteral("1"));
+    const int siguiente = filaGrilla(QString(), QStringLiteral("Fideos"), QStringLiteral("1"));
+    a.visibles = {true, true, false, true};
+    p.PrepararPrecioVenta();
+    p.Refrescar(f, false);
+    p.txtArtPrecioVenta = QStringLiteral("150");
+    EXPECT_TRUE(p.txtArt_Enter(16));
+    EXPECT_EQ(TextoADouble(columna(QStringLiteral("10"), QStringLiteral("PRECIO1"))), 150);
+    EXPECT_EQ(a.lblEstado, QStringLiteral("Precio de venta del articulo 10: 150 grabado."));
+    EXPECT_EQ(p.mFilaPanel, siguiente);
+    (void)nueva;
+
+    p.txtArtPrecioVenta = QStringLiteral("10");
+    dialogos->expectMessage(AnswerOK, QStringLiteral("La fila no tiene articulo"));
+    EXPECT_TRUE(p.txtArt_Enter(17));
+    EXPECT_FALSE(p.txtArt_Enter(9));
+}
+
 } // namespace
 } // namespace corvina::test
