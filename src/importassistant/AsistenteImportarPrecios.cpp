@@ -14,6 +14,7 @@
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/sources/SourceDatabase.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "unattended/PreProceso.h"
 
@@ -845,6 +846,29 @@ int AsistenteImportarPrecios::AltaArticulosFactura(QString& errores)
             alCambiarEstado();
     }
     return creados;
+}
+
+bool AsistenteImportarPrecios::GenerarBorradorManual()
+{
+    const QString lista = txtLista.trimmed();
+    const QString propuesto = QStringLiteral("Borrador_") + NombreArchivoSeguro(lista) + QLatin1Char('_') +
+                              currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
+                              QStringLiteral(".xlsx");
+    QString ruta = dialogs()
+                       .saveFile(QStringLiteral("Guardar borrador de importacion"),
+                                 QStringLiteral("Libro de Excel|*.xlsx"), propuesto)
+                       .trimmed();
+    if (ruta.isEmpty())
+        return false;
+    if (!ruta.toLower().endsWith(QLatin1String(".xlsx")))
+        ruta += QStringLiteral(".xlsx");
+    const int filas = GenerarBorrador(ruta, lista, grdPrecios, mBloquearAltas);
+    if (filas <= 0)
+        return false;
+    MostrarEstado(QString::number(filas) + QStringLiteral(" filas guardadas en ") + ruta);
+    dialogs().message(QStringLiteral("El borrador se genero correctamente.") + QStringLiteral("\r\n") + ruta,
+                      MsgStyle::Information, QStringLiteral("Asistente de importacion"));
+    return true;
 }
 
 } // namespace corvina::importassistant

@@ -120,6 +120,10 @@ public:
     // The "Bloquear altas" box, ticked or cleared by the user.
     void BloquearAltasPorUsuario(bool bloquear);
 
+    // "Generar borrador": the marked rows into a workbook saved where the user chooses; true when
+    // it was written with at least one row.
+    bool GenerarBorradorManual();
+
     // --- SINCRONIZAR ---------------------------------------------------------------------------
     // True when the draft was handed back to the main window (the window then closes).
     bool SincronizarAhora();

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -174,14 +176,14 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
 
     fraArticulo = control<QGroupBox>(this, "fraArticulo");
     fraArticulo->setTitle(QStringLiteral("Articulo de la fila seleccionada"));
-    ubicar(fraArticulo, 240, 4200, 14295, 2760);
+    ubicar(fraArticulo, 240, 4200, 14295, 3540);
     lblArtListas = control<QLabel>(fraArticulo, "lblArtListas", QStringLiteral("Listas del articulo"));
-    ubicar(lblArtListas, 10200, 240, 3975, 255);
+    // The caption names the double click: two lines rather than a cut text.
+    lblArtListas->setWordWrap(true);
+    ubicar(lblArtListas, 10200, 200, 3975, 480);
     lstArtListas = control<QListWidget>(fraArticulo, "lstArtListas");
-    ubicar(lstArtListas, 10200, 480, 3975, 2160);
-    lblArtDescripcion = control<QLabel>(fraArticulo, "lblArtDescripcion");
-    lblArtDescripcion->setWordWrap(true);
-    ubicar(lblArtDescripcion, 240, 360, 9600, 735);
+    ubicar(lstArtListas, 10200, 700, 3975, 2720);
+    crearPanelArticulo();
     tmrArtPanel = new QTimer(this);
     tmrArtPanel->setObjectName(QStringLiteral("tmrArtPanel"));
     tmrArtPanel->setInterval(150);
@@ -200,6 +202,10 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     ubicar(cmdElegirArticulo, 7680, 7200, 1455, 435);
     cmdConfirmar = control<QPushButton>(this, "cmdConfirmar", QStringLiteral("Generar borrador"));
     ubicar(cmdConfirmar, 11160, 7200, 1935, 435);
+    connect(cmdConfirmar, &QPushButton::clicked, this, [this] {
+        m.GenerarBorradorManual();
+        vistaDesdeModelo();
+    });
     cmdSincronizarAhora = control<QPushButton>(this, "cmdSincronizarAhora", QStringLiteral("SINCRONIZAR"));
     cmdSincronizarAhora->setToolTip(QStringLiteral("Actualiza en el sistema los articulos marcados"));
     ubicar(cmdSincronizarAhora, 11160, 7200, 2175, 435);
@@ -297,7 +303,7 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     connect(grdPrecios, &QTableWidget::cellClicked, this,
             [this](int fila, int) { MostrarFilaEnPanel(fila + 1, false); });
     connect(grdPrecios, &QTableWidget::currentCellChanged, this, [this] {
-        if (mResaltando || mCargandoPanel)
+        if (mResaltando || m_mostrandoPanel)
             return;
         tmrArtPanel->stop();
         tmrArtPanel->start();
@@ -327,6 +333,9 @@ void FrmAsistenteImportarPrecios::Form_Load()
     AplicarEstilo(*this, true);
     optFiltro[0]->setChecked(true);
     cmdConfirmar->setVisible(false);
+    mPanel.PrepararPanelArticulo();
+    mFilaPanel = 0;
+    panelAVista();
     fraAsistente->setVisible(true);
     MostrarPaso();
     fraAsistente->raise();
@@ -414,27 +423,192 @@ void FrmAsistenteImportarPrecios::pintarFila(int f)
 
 void FrmAsistenteImportarPrecios::MostrarFilaEnPanel(int fila, bool forzar)
 {
-    mCargandoPanel = true;
-    CargarPanelArticulo(fila, forzar);
-    mCargandoPanel = false;
+    m_mostrandoPanel = true;
+    mPanel.Refrescar(fila, forzar);
+    mFilaPanel = mPanel.mFilaPanel;
+    panelAVista();
+    m_mostrandoPanel = false;
     ResaltarFilaActual(mFilaPanel);
 }
 
-// The panel's article: for now its id and description as the review row has them.
-void FrmAsistenteImportarPrecios::CargarPanelArticulo(int fila, bool forzar)
+void FrmAsistenteImportarPrecios::crearPanelArticulo()
 {
-    const GrillaPrecios& g = m.grdPrecios;
-    if (fila < 1 || fila > g.FilasDatos() || (!forzar && !m.EsVisible(fila))) {
-        mFilaPanel = 0;
-        lblArtDescripcion->clear();
-        return;
+    panelCampos = new QWidget(fraArticulo);
+    panelCampos->setObjectName(QStringLiteral("panelCampos"));
+    auto* grilla = new QGridLayout(panelCampos);
+    grilla->setContentsMargins(0, 0, 0, 0);
+    grilla->setHorizontalSpacing(6);
+    grilla->setVerticalSpacing(3);
+    static const char* const kNombres[18] = {"txtArtCodigo",      "txtArtTasaIVA",      "txtArtImpInterno",
+                                             "txtArtUdsBulto",    "txtArtUnidadBulto",  "txtArtUnidadVenta",
+                                             "txtArtPrecio1",     "txtArtPrecio2",      "txtArtPrecio3",
+                                             "txtArtCosto",       "txtArtDescripcion",  "txtArtProveedor",
+                                             "txtArtCodigoProv",  "txtArtPresentacion", "txtArtObservaciones",
+                                             "txtArtCodigoBarra", "txtArtPrecioVenta",  "txtArtUtilidad"};
+    for (int i = 0; i < 18; ++i) {
+        txtArt[static_cast<std::size_t>(i)] = control<QLineEdit>(panelCampos, kNombres[i]);
+        QLineEdit* caja = txtArt[static_cast<std::size_t>(i)];
+        connect(caja, &QLineEdit::textEdited, this, [this, i] {
+            if (m_mostrandoPanel)
+                return;
+            vistaAPanel();
+            mPanel.txtArt_Change(i);
+            panelAVista();
+        });
+        if (i == 16 || i == 17)
+            connect(caja, &QLineEdit::returnPressed, this,
+                    [this, i] { comandoPanel([this, i] { mPanel.txtArt_Enter(i); }); });
     }
+    txtArt[10]->setMaxLength(100);
+    txtArt[15]->setMaxLength(15);
+    txtArt[11]->setMaxLength(15);
+    txtArt[12]->setMaxLength(25);
+    txtArt[5]->setAlignment(Qt::AlignCenter);
+    txtArt[4]->setAlignment(Qt::AlignCenter);
+    for (int i : {3, 16, 17})
+        txtArt[static_cast<std::size_t>(i)]->setAlignment(Qt::AlignRight);
+    chkArt[0] = control<QCheckBox>(panelCampos, "chkArtExento", QStringLiteral("Exento de IVA"));
+    chkArt[1] = control<QCheckBox>(panelCampos, "chkArtPesable", QStringLiteral("Producto para Balanza"));
+    lblArtPrecioVenta = control<QLabel>(panelCampos, "lblArtPrecioVenta", QStringLiteral("Precio venta"));
+    for (int n = 0; n < 3; ++n)
+        lblArtPrecio[static_cast<std::size_t>(n)] = control<QLabel>(panelCampos, n == 0   ? "lblArtPrecio1"
+                                                                                 : n == 1 ? "lblArtPrecio2"
+                                                                                          : "lblArtPrecio3");
+    lblArtUltCosto = control<QLabel>(panelCampos, "lblArtUltCosto");
+    lblArtFila = control<QLabel>(panelCampos, "lblArtFila");
+    auto etiqueta = [this](const QString& texto) { return control<QLabel>(panelCampos, "lblArt", texto); };
+    auto poner = [grilla](int fila, int columna, QWidget* etiquetaCampo, QWidget* campo, int span = 1) {
+        grilla->addWidget(etiquetaCampo, fila, columna);
+        grilla->addWidget(campo, fila, columna + 1, 1, span);
+    };
+    poner(0, 0, etiqueta(QStringLiteral("IdArticulo")), txtArt[0]);
+    poner(0, 2, etiqueta(QStringLiteral("Descripcion")), txtArt[10], 5);
+    poner(0, 8, etiqueta(QStringLiteral("Cod. de Barra")), txtArt[15]);
+    poner(1, 0, etiqueta(QStringLiteral("Presentacion")), txtArt[13]);
+    poner(1, 2, etiqueta(QStringLiteral("Observaciones")), txtArt[14], 5);
+    poner(2, 0, etiqueta(QStringLiteral("Imp. Interno")), txtArt[2]);
+    poner(2, 2, etiqueta(QStringLiteral("Alicuota IVA %")), txtArt[1]);
+    grilla->addWidget(chkArt[0], 2, 4, 1, 2);
+    grilla->addWidget(chkArt[1], 2, 6, 1, 2);
+    poner(3, 0, etiqueta(QStringLiteral("Cod. Unid. venta")), txtArt[5]);
+    poner(3, 2, etiqueta(QStringLiteral("Uds por Bulto")), txtArt[3]);
+    poner(3, 4, etiqueta(QStringLiteral("Cod. Bulto")), txtArt[4]);
+    poner(3, 6, lblArtPrecioVenta, txtArt[16]);
+    poner(3, 8, etiqueta(QStringLiteral("Utilidad %")), txtArt[17]);
+    poner(4, 0, lblArtPrecio[0], txtArt[6]);
+    poner(4, 2, lblArtPrecio[1], txtArt[7]);
+    poner(4, 4, lblArtPrecio[2], txtArt[8]);
+    poner(4, 6, etiqueta(QStringLiteral("Costo")), txtArt[9]);
+    grilla->addWidget(lblArtUltCosto, 4, 8, 1, 2);
+    poner(5, 0, etiqueta(QStringLiteral("Codigo Proveedor")), txtArt[11]);
+    poner(5, 2, etiqueta(QStringLiteral("Articulo Proveedor")), txtArt[12]);
+    grilla->addWidget(lblArtFila, 5, 4, 1, 6);
+    auto* botones = new QHBoxLayout;
+    botones->setSpacing(6);
+    cmdArtAlta = control<QPushButton>(panelCampos, "cmdArtAlta", QStringLiteral("&Alta Articulo"));
+    cmdArtAltaTodo =
+        control<QPushButton>(panelCampos, "cmdArtAltaTodo", QStringLiteral("Alta &todo lo nuevo"));
+    cmdArtModificar =
+        control<QPushButton>(panelCampos, "cmdArtModificar", QStringLiteral("&Modificar Articulo"));
+    cmdArtAsociar =
+        control<QPushButton>(panelCampos, "cmdArtAsociar", QStringLiteral("Asociar Codigo prov."));
+    cmdArtAsociarTodo =
+        control<QPushButton>(panelCampos, "cmdArtAsociarTodo", QStringLiteral("Asociar todo"));
+    cmdArtCodBarra =
+        control<QPushButton>(panelCampos, "cmdArtCodBarra", QStringLiteral("Actualizar C.Barra"));
+    const std::pair<QPushButton*, void (PanelArticulo::*)()> comandos[] = {
+        {cmdArtAlta, &PanelArticulo::cmdArtAlta_Click},
+        {cmdArtAltaTodo, &PanelArticulo::cmdArtAltaTodo_Click},
+        {cmdArtModificar, &PanelArticulo::cmdArtModificar_Click},
+        {cmdArtAsociar, &PanelArticulo::cmdArtAsociar_Click},
+        {cmdArtAsociarTodo, &PanelArticulo::cmdArtAsociarTodo_Click},
+        {cmdArtCodBarra, &PanelArticulo::cmdArtCodBarra_Click}};
+    for (const auto& [boton, metodo] : comandos) {
+        botones->addWidget(boton);
+        connect(boton, &QPushButton::clicked, this,
+                [this, metodo = metodo] { comandoPanel([this, metodo] { (mPanel.*metodo)(); }); });
+    }
+    botones->addStretch(1);
+    grilla->addLayout(botones, 6, 0, 1, 10);
+    for (int c : {1, 3, 5, 7, 9})
+        grilla->setColumnStretch(c, 1);
+    ubicar(panelCampos, 120, 240, 9960, 3180);
+    connect(lstArtListas, &QListWidget::itemDoubleClicked, this, [this] {
+        const int indice = lstArtListas->currentRow();
+        comandoPanel([this, indice] { mPanel.lstArtListas_DblClick(indice); });
+    });
+    mPanel.mostrarFila = [this](int fila, bool forzar) { MostrarFilaEnPanel(fila, forzar); };
+    mPanel.alCambiarEstado = [this] {
+        lblEstado->setText(m.lblEstado);
+        lblEstado->repaint();
+        QApplication::processEvents();
+    };
+    mPanel.ocupado = [](bool espera) {
+        if (espera)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+}
+
+void FrmAsistenteImportarPrecios::vistaAPanel()
+{
+    for (int i = 0; i < 18; ++i)
+        *mPanel.Campo(i) = txtArt[static_cast<std::size_t>(i)]->text();
+    mPanel.chkArtExento = chkArt[0]->isChecked();
+    mPanel.chkArtPesable = chkArt[1]->isChecked();
+}
+
+void FrmAsistenteImportarPrecios::panelAVista()
+{
+    const bool antes = m_mostrandoPanel;
+    m_mostrandoPanel = true;
+    for (int i = 0; i < 18; ++i) {
+        QLineEdit* caja = txtArt[static_cast<std::size_t>(i)];
+        if (caja->text() != *mPanel.Campo(i))
+            caja->setText(*mPanel.Campo(i));
+    }
+    chkArt[0]->setChecked(mPanel.chkArtExento);
+    chkArt[1]->setChecked(mPanel.chkArtPesable);
+    txtArt[16]->setEnabled(mPanel.precioVentaHabilitado);
+    txtArt[17]->setEnabled(mPanel.precioVentaHabilitado);
+    lblArtFila->setText(mPanel.lblArtFila);
+    lblArtUltCosto->setText(mPanel.lblArtUltCosto);
+    lblArtPrecioVenta->setText(mPanel.lblArtPrecioVenta);
+    lblArtPrecio[0]->setText(mPanel.lblArtPrecio1);
+    lblArtPrecio[1]->setText(mPanel.lblArtPrecio2);
+    lblArtPrecio[2]->setText(mPanel.lblArtPrecio3);
+    lblArtListas->setText(mPanel.lblArtListas);
+    fraArticulo->setTitle(mPanel.fraArticulo);
+    lstArtListas->clear();
+    for (const auto& item : mPanel.lstArtListas) {
+        auto* elemento = new QListWidgetItem(item.texto, lstArtListas);
+        elemento->setData(Qt::UserRole, item.id);
+    }
+    cmdArtAlta->setEnabled(mPanel.cmdArtAlta);
+    cmdArtAltaTodo->setEnabled(mPanel.cmdArtAltaTodo);
+    cmdArtModificar->setEnabled(mPanel.cmdArtModificar);
+    cmdArtAsociar->setEnabled(mPanel.cmdArtAsociar);
+    cmdArtAsociarTodo->setEnabled(mPanel.cmdArtAsociarTodo);
+    cmdArtCodBarra->setEnabled(mPanel.cmdArtCodBarra);
+    m_mostrandoPanel = antes;
+}
+
+void FrmAsistenteImportarPrecios::comandoPanel(const std::function<void()>& comando)
+{
+    vistaAPanel();
+    comando();
+    const int fila = mPanel.mFilaPanel;
+    refrescarGrilla();
+    vistaDesdeModelo();
     mFilaPanel = fila;
-    const QString id = g.TextMatrix(fila, GrillaPrecios::IdArticulo).trimmed();
-    lblArtDescripcion->setText(
-        id.isEmpty()
-            ? QStringLiteral("Articulo nuevo: ") + g.TextMatrix(fila, GrillaPrecios::DescripcionRecibida)
-            : id + QStringLiteral(" - ") + g.TextMatrix(fila, GrillaPrecios::DescripcionKora));
+    panelAVista();
+    ResaltarFilaActual(mFilaPanel);
+}
+
+void FrmAsistenteImportarPrecios::AccionRapidaArticulo()
+{
+    comandoPanel([this] { mPanel.AccionRapidaArticulo(fraAsistente->isVisible()); });
 }
 
 void FrmAsistenteImportarPrecios::ResaltarFilaActual(int fila)
@@ -556,6 +730,7 @@ void FrmAsistenteImportarPrecios::Form_Resize()
     setTop(fraArticulo, Top(grdPrecios) + Height(grdPrecios) + 60);
     setLeft(lstArtListas, Width(fraArticulo) - Width(lstArtListas) - 120);
     setLeft(lblArtListas, Left(lstArtListas));
+    setWidth(panelCampos, Left(lstArtListas) - Left(panelCampos) - 120);
     setLeft(cmdAltaNuevos, Width(fraFiltros) - Width(cmdAltaNuevos) - 120);
     setLeft(cmdQuitarSeleccion, Left(cmdAltaNuevos) - Width(cmdQuitarSeleccion) - 120);
     setLeft(cmdSeleccionarVisibles, Left(cmdQuitarSeleccion) - Width(cmdSeleccionarVisibles) - 120);
@@ -701,6 +876,10 @@ bool FrmAsistenteImportarPrecios::eventFilter(QObject* objeto, QEvent* evento)
     // Enter on "Uds x Bl" edits the row's units.
     if (objeto == grdPrecios && evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if (tecla == Qt::Key_F2) {
+            AccionRapidaArticulo();
+            return true;
+        }
         if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) &&
             grdPrecios->currentColumn() == GrillaPrecios::UdsXBl && grdPrecios->currentRow() >= 0) {
             m.EditarUdsXBl(grdPrecios->currentRow() + 1);
@@ -731,6 +910,10 @@ void FrmAsistenteImportarPrecios::keyPressEvent(QKeyEvent* evento)
 {
     if (evento->key() == Qt::Key_Escape) {
         reject();
+        return;
+    }
+    if (evento->key() == Qt::Key_F2) {
+        AccionRapidaArticulo();
         return;
     }
     // Enter belongs to the boxes, never to a default button.

@@ -5,6 +5,7 @@
 // AsistenteImportarPrecios; positions follow the design in twips (15 to a pixel).
 
 #include "importassistant/AsistenteImportarPrecios.h"
+#include "importassistant/PanelArticulo.h"
 
 #include <QDialog>
 #include <QHash>
@@ -33,6 +34,7 @@ public:
     void InicializarDesdeLista(const QString& nombreLista, const QString& cuentaProveedor,
                                bool soloModificaciones, const QString& proveedoresAsociados);
     AsistenteImportarPrecios& modelo() { return m; }
+    PanelArticulo& panel() { return mPanel; }
 
     // --- Commands ------------------------------------------------------------------------------
     void cmdAdjuntar_Click();
@@ -58,7 +60,23 @@ public:
     int mFilaPanel = 0;     // the row the panel shows; 0 when none
     int mFilaResaltada = 0; // the row that carries the highlight
     QTimer* tmrArtPanel = nullptr;
-    QLabel* lblArtDescripcion = nullptr;
+
+    // --- Article panel ---------------------------------------------------------------------------
+    std::array<QLineEdit*, 18> txtArt{};
+    std::array<QCheckBox*, 2> chkArt{};
+    QLabel* lblArtFila = nullptr;
+    QLabel* lblArtUltCosto = nullptr;
+    QLabel* lblArtPrecioVenta = nullptr;
+    std::array<QLabel*, 3> lblArtPrecio{};
+    QPushButton* cmdArtAlta = nullptr;
+    QPushButton* cmdArtAltaTodo = nullptr;
+    QPushButton* cmdArtModificar = nullptr;
+    QPushButton* cmdArtAsociar = nullptr;
+    QPushButton* cmdArtAsociarTodo = nullptr;
+    QPushButton* cmdArtCodBarra = nullptr;
+    QWidget* panelCampos = nullptr;
+    // The F2 action.
+    void AccionRapidaArticulo();
 
     // --- Controls ------------------------------------------------------------------------------
     QLabel* lblLista = nullptr;
@@ -121,8 +139,14 @@ private:
     QSize m_tamanoDisenoAsistente;
     bool m_cargando = false;
     bool mResaltando = false;
-    bool mCargandoPanel = false;
-    void CargarPanelArticulo(int fila, bool forzar);
+    PanelArticulo mPanel{m};
+    bool m_mostrandoPanel = false;
+    void crearPanelArticulo();
+    // The panel's boxes to the model before a command, and back after it.
+    void vistaAPanel();
+    void panelAVista();
+    // Runs a panel command with the boxes in the model, then shows the result.
+    void comandoPanel(const std::function<void()>& comando);
     void pintarFila(int fila);
 };
 

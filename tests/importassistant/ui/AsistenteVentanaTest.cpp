@@ -295,7 +295,8 @@ TEST_F(AsistenteVentanaTest, TheRowShownInThePanelIsHighlightedAndFollowsTheCurr
     a.MostrarFilaEnPanel(1, false); // a click
     EXPECT_EQ(fondo(1), QColor(255, 214, 102));
     EXPECT_TRUE(negrita(1));
-    EXPECT_EQ(a.lblArtDescripcion->text(), QStringLiteral("701 - Articulo 1"));
+    EXPECT_TRUE(a.lblArtFila->text().startsWith(QLatin1String("Fila 1: ")))
+        << a.lblArtFila->text().toStdString();
 
     // Another current cell: the panel follows once the delay ends; the old row gets its band back.
     a.grdPrecios->setCurrentCell(1, 3);
@@ -318,6 +319,48 @@ TEST_F(AsistenteVentanaTest, TheRowShownInThePanelIsHighlightedAndFollowsTheCurr
     EXPECT_EQ(fondo(2), QColor(250, 218, 218));
     a.MostrarFilaEnPanel(3, true);
     EXPECT_EQ(a.mFilaPanel, 3);
+}
+
+TEST_F(AsistenteVentanaTest, ThePanelShowsTheRowsArticleAndF2SavesItsEdits)
+{
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD) VALUES (%1, "
+                       "'Yerba', 100, '   1')")
+            .arg(texto(FmtCodigo(QStringLiteral("700"), 25))));
+    FrmAsistenteImportarPrecios a;
+    a.show();
+    GrillaPrecios& g = a.modelo().grdPrecios;
+    const int f = g.NuevaFila();
+    g.setTextMatrix(f, GrillaPrecios::IdArticulo, QStringLiteral("700"));
+    g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QStringLiteral("YERBA 1KG"));
+    const int nueva = g.NuevaFila();
+    g.setTextMatrix(nueva, GrillaPrecios::DescripcionRecibida, QStringLiteral("Fideos"));
+    a.cmdAsistenteCerrar_Click();
+    a.AplicarFiltro();
+    a.MostrarFilaEnPanel(f, false);
+    EXPECT_EQ(a.txtArt[10]->text(), QStringLiteral("Yerba"));
+    EXPECT_EQ(a.txtArt[9]->text(), QStringLiteral("100"));
+    EXPECT_TRUE(a.cmdArtModificar->isEnabled());
+    EXPECT_FALSE(a.cmdArtAlta->isEnabled());
+    EXPECT_TRUE(a.cmdArtAltaTodo->isEnabled());
+
+    // The margin typed gives the sale price; F2 saves without asking.
+    QTest::keyClicks(a.txtArt[17], QStringLiteral("30"));
+    EXPECT_EQ(a.txtArt[16]->text(), QStringLiteral("130"));
+    a.txtArt[10]->setText(QStringLiteral("Yerba Mate"));
+    QTest::keyClick(a.grdPrecios, Qt::Key_F2);
+    const QString donde = QStringLiteral(" FROM V_MA_ARTICULOS WHERE IDARTICULO = ") +
+                          texto(FmtCodigo(QStringLiteral("700"), 25));
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION") + donde), QStringLiteral("Yerba Mate"));
+    EXPECT_EQ(TextoADouble(leer(QStringLiteral("SELECT PRECIO1") + donde)), 130);
+    EXPECT_EQ(g.TextMatrix(f, GrillaPrecios::DescripcionKora), QStringLiteral("Yerba Mate"));
+    EXPECT_EQ(a.lblEstado->text(), QStringLiteral("Articulo 700 modificado."));
+
+    // A row without article proposes its data and enables the creation.
+    a.MostrarFilaEnPanel(nueva, false);
+    EXPECT_EQ(a.txtArt[10]->text(), QStringLiteral("Fideos"));
+    EXPECT_TRUE(a.cmdArtAlta->isEnabled());
+    EXPECT_FALSE(a.cmdArtModificar->isEnabled());
 }
 
 TEST_F(AsistenteVentanaTest, SincronizarWritesTheDraftCreatesTheListAndTheRunReadsTheMarkedRows)

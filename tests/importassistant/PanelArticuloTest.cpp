@@ -1,0 +1,355 @@
+#include "common/ConfiguracionFixture.h"
+
+#include "importassistant/AsistenteImportarPrecios.h"
+#include "importassistant/PanelArticulo.h"
+
+#include "common/CfgMasUsadas.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace corvina::test {
+namespace {
+
+using namespace importassistant;
+
+class PanelArticuloTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', "
+                                 "'Distribuidora Sur', 'PR')"));
+        a.mCuentaProveedor = QStringLiteral("211001");
+        gUnidadBL = QStringLiteral("BL");
+    }
+    void TearDown() override
+    {
+        gUnidadBL.clear();
+        BaseFamiliaTest::TearDown();
+    }
+    void articulo(const QString& id, const QString& desc, const QString& costo)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, PRECIO1) "
+                           "VALUES (%1, %2, %3, '   1', 0)")
+                .arg(texto(FmtCodigo(id, 25)), texto(desc), costo));
+    }
+    int filaGrilla(const QString& id, const QString& desc, const QString& precioNuevo)
+    {
+        auto& g = a.grdPrecios;
+        const int f = g.NuevaFila();
+        g.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+        g.setTextMatrix(f, GrillaPrecios::IdArticulo, id);
+        g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, desc);
+        g.setTextMatrix(f, GrillaPrecios::PrecioNuevo, precioNuevo);
+        g.setTextMatrix(f, GrillaPrecios::Exento, QStringLiteral("NO"));
+        return f;
+    }
+    QString columna(const QString& id, const QString& col)
+    {
+        return leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE IDARTICULO = %2")
+                        .arg(col, texto(FmtCodigo(id, 25))))
+            .trimmed();
+    }
+    AsistenteImportarPrecios a;
+    PanelArticulo p{a};
+};
+
+TEST_F(PanelArticuloTest, PartialSaveWritesOnlyTheCompletingFieldsAndTheEquivalenceInStoredLayout)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Original"), QStringLiteral("5"));
+    p.txtArtDescripcion = QStringLiteral("No se graba");
+    p.txtArtCosto = QStringLiteral("99");
+    p.txtArtUdsBulto = QStringLiteral("12");
+    p.txtArtUnidadBulto = QStringLiteral("2");
+    p.txtArtObservaciones = QStringLiteral("Caja D'Oro");
+    p.chkArtPesable = true;
+    QString error;
+    ASSERT_TRUE(p.GrabarArticulo(QStringLiteral("10"), false, error)) << error.toStdString();
+    EXPECT_EQ(columna(QStringLiteral("10"), QStringLiteral("DESCRIPCION")), QStringLiteral("Original"));
+    EXPECT_EQ(TextoADouble(columna(QStringLiteral("10"), QStringLiteral("COSTO"))), 5);
+    EXPECT_EQ(columna(QStringLiteral("10"), QStringLiteral("OBSERVACIONES")), QStringLiteral("Caja D'Oro"));
+    EXPECT_TRUE(QStringList({QStringLiteral("1"), QStringLiteral("True")})
+                    .contains(columna(QStringLiteral("10"), QStringLiteral("PESABLE"))));
+    // A numeric bundle unit is right-aligned as unit codes are stored, so a second save replaces the
+    // same row and the lookups of the equivalence find it.
+    const QString cj = QStringLiteral("   2");
+    EXPECT_EQ(leer(QStringLiteral("SELECT UD_CPRA FROM V_MA_ARTICULOS")), cj);
+    p.txtArtUdsBulto = QStringLiteral("24");
+    ASSERT_TRUE(p.GrabarArticulo(QStringLiteral("10"), false, error));
+    EXPECT_EQ(base.count(QStringLiteral("S_TA_EQUIV")), 1);
+    EXPECT_EQ(leer(QStringLiteral(
+                  "SELECT IDUNIDAD || '|' || IDUNIDAD_EQUIV || '|' || COEFICIENTE FROM S_TA_EQUIV")),
+              cj + QStringLiteral("|   1|24.0"));
+
+    // Without a bundle unit of its own the configured one is used and shown.
+    p.txtArtUnidadBulto = QStringLiteral("1");
+    ASSERT_TRUE(p.GrabarArticulo(QStringLiteral("10"), false, error));
+    EXPECT_EQ(p.txtArtUnidadBulto, QStringLiteral("BL"));
+    EXPECT_EQ(base.count(QStringLiteral("S_TA_EQUIV"),
+                         QStringLiteral("IDUNIDAD = ") + texto(FmtCodigo(QStringLiteral("BL"), 4))),
+              1);
+}
+
+TEST_F(PanelArticuloTest, FullSaveMovesTheLastCostDateOnlyWhenTheCostChanges)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Original"), QStringLiteral("5"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET FHULTIMOCOSTO = '2020-01-02 00:00:00'"));
+    p.txtArtDescripcion = QStringLiteral("Nueva");
+    p.txtArtCosto = QStringLiteral("5");
+    p.txtArtCodigoBarra = QStringLiteral("779");
+    const QString antes = columna(QStringLiteral("10"), QStringLiteral("FHULTIMOCOSTO"));
+    ASSERT_FALSE(antes.isEmpty());
+    QString error;
+    ASSERT_TRUE(p.GrabarArticulo(QStringLiteral("10"), true, error)) << error.toStdString();
+    EXPECT_EQ(columna(QStringLiteral("10"), QStringLiteral("DESCRIPCION")), QStringLiteral("Nueva"));
+    EXPECT_EQ(columna(QStringLiteral("10"), QStringLiteral("CODIGOBARRA")), QStringLiteral("779"));
+    EXPECT_EQ(columna(QStringLiteral("10"), QStringLiteral("FHULTIMOCOSTO")), antes);
+    p.txtArtCosto = QStringLiteral("6,5");
+    ASSERT_TRUE(p.GrabarArticulo(QStringLiteral("10"), true, error));
+    EXPECT_EQ(TextoADouble(columna(QStringLiteral("10"), QStringLiteral("COSTO"))), 6.5);
+    EXPECT_NE(columna(QStringLiteral("10"), QStringLiteral("FHULTIMOCOSTO")), antes);
+}
+
+TEST_F(PanelArticuloTest, ARejectedArticleUpdateTakesBackTheEquivalence)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Original"), QStringLiteral("5"));
+    base.execNative(QStringLiteral("CREATE TRIGGER rechazo BEFORE UPDATE ON V_MA_ARTICULOS "
+                                   "BEGIN SELECT RAISE(ABORT, 'actualizacion rechazada'); END"));
+    p.txtArtUdsBulto = QStringLiteral("12");
+    p.txtArtUnidadBulto = QStringLiteral("CJ");
+    QString error;
+    EXPECT_FALSE(p.GrabarArticulo(QStringLiteral("10"), false, error));
+    EXPECT_TRUE(error.contains(QLatin1String("rechazada"))) << error.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("S_TA_EQUIV")), 0);
+}
+
+TEST_F(PanelArticuloTest, SaleListRowIsInsertedThenUpdatedWithTheArticlePrice)
+{
+    fila(QStringLiteral("Velto_ListaPR"), QStringLiteral("5"));
+    fila(QStringLiteral("MaestroArticuloConIva"), QStringLiteral("SI"));
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_PRECIOSCAB (IDLISTA, NOMBRE, TIPOLISTA) VALUES ('   5', 'Mostrador', 'V')"));
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("100"));
+    p.PrepararPrecioVenta();
+    EXPECT_EQ(p.fraArticulo,
+              QStringLiteral("Articulo de la fila seleccionada   |   Precio de venta: lista 5 - "
+                             "Mostrador + articulo, Precio 1, con IVA"));
+    p.txtArtDescripcion = QStringLiteral("Yerba");
+    p.txtArtCosto = QStringLiteral("100");
+    p.txtArtTasaIVA = QStringLiteral("21");
+    p.txtArtUtilidad = QStringLiteral("30");
+    p.txtArt_Change(17);
+    EXPECT_EQ(p.txtArtPrecioVenta, QStringLiteral("157,3"));
+    QString mensaje;
+    ASSERT_TRUE(p.GrabarPrecioVenta(QStringLiteral("10"), mensaje)) << mensaje.toStdString();
+    p.txtArtPrecioVenta = QStringLiteral("160");
+    p.txtArt_Change(16);
+    ASSERT_TRUE(p.GrabarPrecioVenta(QStringLiteral("10"), mensaje)) << mensaje.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 1);
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT NOMBRE || '|' || CONIVA || '|' || IDMONEDA || '|' || PRECIO1 || '|' || "
+                            "UTILIDAD FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V' AND IDLISTA = '   5'")),
+        QStringLiteral("Mostrador|1|   1|160|") + QString::number(TextoADouble(p.txtArtUtilidad), 'g', 6));
+    EXPECT_EQ(TextoADouble(columna(QStringLiteral("10"), QStringLiteral("PRECIO1"))), 160);
+}
+
+TEST_F(PanelArticuloTest, CreationFromARowCompletesTheArticleAndSaysWhatWasNotSaved)
+{
+    a.mColumnaPrecio = QStringLiteral("PRECIO2");
+    const int f = filaGrilla(QString(), QStringLiteral("Fideos 500g"), QStringLiteral("80,00"));
+    p.CargarPanelArticulo(f, false);
+    EXPECT_TRUE(p.txtArtCosto.isEmpty()); // a price class of a list is no cost
+    EXPECT_TRUE(p.cmdArtAlta);
+    p.txtArtCosto = QStringLiteral("60");
+    p.txtArtPresentacion = QStringLiteral("Paquete");
+    // The compared price column cannot be written: the creation stands, the failure is said.
+    base.execNative(QStringLiteral("CREATE TRIGGER rechazo BEFORE UPDATE OF PRECIO2 ON V_MA_ARTICULOS "
+                                   "BEGIN SELECT RAISE(ABORT, 'precio rechazado'); END"));
+    dialogos->expectMessage(AnswerYes,
+                            QStringLiteral("Dar de alta el articulo:\r\nFideos 500g\r\n\r\nCosto: 60"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("pero no se grabaron algunos datos: PRECIO2: "));
+    p.cmdArtAlta_Click();
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(QLatin1String("precio rechazado")));
+    const QString id = a.grdPrecios.TextMatrix(f, GrillaPrecios::IdArticulo);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(a.grdPrecios.TextMatrix(f, GrillaPrecios::Estado), QStringLiteral("Alta realizada"));
+    EXPECT_EQ(a.grdPrecios.TextMatrix(f, GrillaPrecios::Aplicar), QStringLiteral("NO"));
+    EXPECT_EQ(a.grdPrecios.TextMatrix(f, GrillaPrecios::Score), QStringLiteral("100%"));
+    EXPECT_EQ(columna(id, QStringLiteral("PRESENTACION")), QStringLiteral("Paquete"));
+    EXPECT_EQ(a.lblEstado, QStringLiteral("Articulo ") + id + QStringLiteral(" dado de alta."));
+    EXPECT_EQ(p.mFilaPanel, f);
+    EXPECT_EQ(p.txtArtCodigo, id);
+}
+
+TEST_F(PanelArticuloTest, BulkCreationListsTheFailingRowUnderProblems)
+{
+    a.mEsFactura = true;
+    base.execNative(
+        QStringLiteral("CREATE TRIGGER rechazo BEFORE INSERT ON V_MA_ARTICULOS WHEN NEW.DESCRIPCION = "
+                       "'Falla' BEGIN SELECT RAISE(ABORT, 'alta rechazada'); END"));
+    articulo(QStringLiteral("7"), QStringLiteral("Existente"), QStringLiteral("1"));
+    filaGrilla(QStringLiteral("7"), QStringLiteral("Existente"), QStringLiteral("1"));
+    const int uno = filaGrilla(QString(), QStringLiteral("Arroz"), QStringLiteral("50"));
+    const int falla = filaGrilla(QString(), QStringLiteral("Falla"), QStringLiteral("40"));
+    const int oculta = filaGrilla(QString(), QStringLiteral("Azucar"), QStringLiteral("30"));
+    a.visibles = {true, true, true, true, false};
+    dialogos->expectMessage(AnswerYes, QStringLiteral("Se van a dar de alta 3 articulos nuevos"));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("Se dieron de alta 2 de 3 articulos.\r\n\r\nCon problemas:\r\n"
+                                           "- Falla: "));
+    p.cmdArtAltaTodo_Click();
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(QLatin1String("alta rechazada")));
+    EXPECT_EQ(a.lblEstado, QStringLiteral("Se dieron de alta 2 de 3 articulos nuevos."));
+    EXPECT_FALSE(a.grdPrecios.TextMatrix(uno, GrillaPrecios::IdArticulo).isEmpty());
+    EXPECT_FALSE(a.grdPrecios.TextMatrix(oculta, GrillaPrecios::IdArticulo).isEmpty());
+    EXPECT_EQ(a.grdPrecios.TextMatrix(falla, GrillaPrecios::Estado), QStringLiteral("Error en alta"));
+    EXPECT_EQ(TextoADouble(
+                  columna(a.grdPrecios.TextMatrix(uno, GrillaPrecios::IdArticulo), QStringLiteral("COSTO"))),
+              50);
+    EXPECT_EQ(p.mFilaPanel, 0);
+
+    // The failed row is still new; a second run that fails again reports none created.
+    dialogos->expectMessage(AnswerYes, QStringLiteral("Se van a dar de alta 1 articulos nuevos"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Se dieron de alta 0 de 1 articulos."));
+    p.cmdArtAltaTodo_Click();
+}
+
+TEST_F(PanelArticuloTest, LoadingARowFillsTheArticleItsUnitsAndItsLists)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("12.5"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET UD_CPRA = 'CJ  ', EXENTO = 1, PRESENTACION = NULL"));
+    base.exec(
+        QStringLiteral("INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE) VALUES "
+                       "(%1, 'CJ  ', '   1', 12)")
+            .arg(texto(FmtCodigo(QStringLiteral("10"), 25))));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, NOMBRE, CUENTAPROVEEDOR) "
+                       "VALUES ('   2', 'C', %1, 'Compras Sur', '211001')")
+            .arg(texto(FmtCodigo(QStringLiteral("10"), 25))));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("YERBA 1KG"), QStringLiteral("13"));
+    const int sinArt = filaGrilla(QString(), QStringLiteral("Nuevo"), QStringLiteral("9"));
+    a.grdPrecios.setTextMatrix(sinArt, GrillaPrecios::Exento, QStringLiteral("si"));
+    p.Refrescar(f, false);
+    EXPECT_EQ(p.txtArtDescripcion, QStringLiteral("Yerba"));
+    EXPECT_EQ(p.txtArtCosto, QStringLiteral("12,5"));
+    EXPECT_EQ(p.txtArtUdsBulto, QStringLiteral("12"));
+    EXPECT_TRUE(p.chkArtExento);
+    EXPECT_TRUE(p.txtArtPresentacion.isEmpty());
+    EXPECT_TRUE(p.cmdArtModificar && p.cmdArtAsociar && p.cmdArtCodBarra && !p.cmdArtAlta);
+    ASSERT_EQ(p.lstArtListas.size(), 1u);
+    EXPECT_EQ(p.lstArtListas[0].texto, QStringLiteral("Compra 2 - Compras Sur (Prov 211001 / Cod )"));
+    EXPECT_EQ(p.lblArtUltCosto, QStringLiteral("Ult. costo: -"));
+
+    p.Refrescar(sinArt, false);
+    EXPECT_FALSE(p.chkArtExento);                  // only "SI" counts
+    EXPECT_EQ(p.txtArtCosto, QStringLiteral("9")); // new prices are costs
+    EXPECT_EQ(p.txtArtProveedor, QStringLiteral("211001"));
+    EXPECT_TRUE(p.lstArtListas.empty());
+
+    for (int fuera : {0, 3, -1}) {
+        p.Refrescar(fuera, true);
+        EXPECT_EQ(p.mFilaPanel, 0);
+        EXPECT_TRUE(p.txtArtDescripcion.isEmpty());
+    }
+    a.visibles = {true, false, true};
+    p.Refrescar(f, false);
+    EXPECT_EQ(p.mFilaPanel, 0);
+    p.Refrescar(f, true);
+    EXPECT_EQ(p.mFilaPanel, f);
+}
+
+TEST_F(PanelArticuloTest, BarcodeLengthAndRejectedUpdate)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("1234567890123456"));
+    p.Refrescar(f, false);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("(maximo 15)."));
+    p.cmdArtCodBarra_Click();
+
+    a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("123456789012345"));
+    dialogos->expectMessage(AnswerYes,
+                            QStringLiteral("Grabar 123456789012345 como codigo de barras del articulo 10?"));
+    p.cmdArtCodBarra_Click();
+    EXPECT_FALSE(dialogos->prompts().back().text.contains(QLatin1String("Hoy tiene")));
+    EXPECT_EQ(columna(QStringLiteral("10"), QStringLiteral("CODIGOBARRA")),
+              QStringLiteral("123456789012345"));
+    EXPECT_EQ(p.txtArtCodigoBarra, QStringLiteral("123456789012345"));
+
+    base.execNative(QStringLiteral("CREATE TRIGGER rechazo BEFORE UPDATE ON V_MA_ARTICULOS "
+                                   "BEGIN SELECT RAISE(ABORT, 'barra rechazada'); END"));
+    a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoBarra, QStringLiteral("999"));
+    dialogos->expectMessage(AnswerYes, QStringLiteral("(Hoy tiene 123456789012345)"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo actualizar el codigo de barras.\r\n"));
+    p.cmdArtCodBarra_Click();
+    EXPECT_EQ(p.txtArtCodigoBarra, QStringLiteral("123456789012345"));
+}
+
+TEST_F(PanelArticuloTest, BulkAssociationCountsWhatWasThereAndListsAnArticleWithoutCost)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("12"));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("YB-1"));
+    const int sinCosto = filaGrilla(QStringLiteral("99"), QStringLiteral("Borrado"), QStringLiteral("1"));
+    a.grdPrecios.setTextMatrix(sinCosto, GrillaPrecios::CodigoProveedor, QStringLiteral("BR-9"));
+
+    dialogos->expectMessage(AnswerYes,
+                            QStringLiteral("Se va a asociar el codigo del proveedor de 2 articulos"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Codigos asociados: 1\r\nYa estaban asociados: 0\r\n\r\n"
+                                                     "Con problemas:\r\n- 99 (BR-9): "));
+    p.cmdArtAsociarTodo_Click();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
+                         QStringLiteral("IDARTICULO = ") + texto(FmtCodigo(QStringLiteral("99"), 25))),
+              0); // never written at cost 0
+
+    a.grdPrecios.setTextMatrix(sinCosto, GrillaPrecios::IdArticulo, QString());
+    dialogos->expectMessage(AnswerYes, QStringLiteral("de 1 articulos"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Codigos asociados: 0\r\nYa estaban asociados: 1"));
+    p.cmdArtAsociarTodo_Click();
+    EXPECT_EQ(dialogos->prompts().back().style & MsgStyle::IconMask, MsgStyle::Information);
+    EXPECT_FALSE(dialogos->prompts().back().text.contains(QLatin1String("Con problemas")));
+}
+
+TEST_F(PanelArticuloTest, DraftSavedByHandGoesWhereTheUserChoosesWithItsExtension)
+{
+    filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("90"));
+    a.txtLista = QStringLiteral("Lista Sur");
+    dialogos->expectSaveFile(QString(), QStringLiteral("Guardar borrador de importacion"));
+    EXPECT_FALSE(a.GenerarBorradorManual()); // cancelled: nothing said
+
+    QTemporaryDir carpeta;
+    const QString ruta = carpeta.filePath(QStringLiteral("mi borrador"));
+    dialogos->expectSaveFile(ruta);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El borrador se genero correctamente.\r\n") + ruta +
+                                          QStringLiteral(".xlsx"));
+    ASSERT_TRUE(a.GenerarBorradorManual());
+    EXPECT_TRUE(QFile::exists(ruta + QStringLiteral(".xlsx")));
+    EXPECT_EQ(a.lblEstado, QStringLiteral("1 filas guardadas en ") + ruta + QStringLiteral(".xlsx"));
+}
+
+TEST_F(PanelArticuloTest, EnterOnTheSalePriceSavesItAndMovesToTheNextVisibleRow)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("100"));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    const int nueva = filaGrilla(QString(), QStringLiteral("Oculta"), QStringLiteral("1"));
+    const int siguiente = filaGrilla(QString(), QStringLiteral("Fideos"), QStringLiteral("1"));
+    a.visibles = {true, true, false, true};
+    p.PrepararPrecioVenta();
+    p.Refrescar(f, false);
+    p.txtArtPrecioVenta = QStringLiteral("150");
+    EXPECT_TRUE(p.txtArt_Enter(16));
+    EXPECT_EQ(TextoADouble(columna(QStringLiteral("10"), QStringLiteral("PRECIO1"))), 150);
+    EXPECT_EQ(a.lblEstado, QStringLiteral("Precio de venta del articulo 10: 150 grabado."));
+    EXPECT_EQ(p.mFilaPanel, siguiente);
+    (void)nueva;
+
+    p.txtArtPrecioVenta = QStringLiteral("10");
+    dialogos->expectMessage(AnswerOK, QStringLiteral("La fila no tiene articulo"));
+    EXPECT_TRUE(p.txtArt_Enter(17));
+    EXPECT_FALSE(p.txtArt_Enter(9));
+}
+
+} // namespace
+} // namespace corvina::test
