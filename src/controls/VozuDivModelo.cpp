@@ -24,6 +24,93 @@ constexpr TeclaItem kTeclas[] = {
     {116, "CONSULTAR"}, {117, "PLANILLA"}, {121, "BORRAR"},
 };
 
+struct ItemFijo {
+    const char* clave;
+    const char* titulo;
+    const char* ayuda;
+};
+
+constexpr ItemFijo kItemsPorDefecto[] = {
+    {"NUEVO", "Nuevo", "Crear nuevo"},
+    {"BORRAR", "Borrar", "Borrar actual"},
+    {"REPORTE", "Reporte", "Abrir reportes / impresiones"},
+    {"CONSULTAR", "Consultar", "Consultar"},
+    {"PLANILLA", "Planilla", "Abrir planilla"},
+    {"CANCELAR", "Cancelar", "Cancelar edicion en curso"},
+    {"GRABAR", "Grabar", "Grabar cambios"},
+    {"CERRAR", "Cerrar", "Cerrar formulario"},
+    {"CLIENTE", "Cliente", "Seleccionar cliente"},
+    {"PEDIDO", "Pedido", "Facturar desde pedido"},
+    {"REMITO", "Remito", "Facturar desde remito"},
+    {"CAJERO", "Caja", "Opciones de caja"},
+    {"UNIDADNEGOCIO", "Unidad de Negocio", "Unidad de negocio"},
+    {"IMPORTAR", "Importar", "Importar datos"},
+    {"PROCESARIA", "Procesar con I.A.", "Procesar con inteligencia artificial"},
+    {"PANTALLA", "Pantalla", "Enviar a pantalla"},
+    {"IMPRESORA", "Impresora", "Imprimir"},
+    {"COMPARTIR", "Compartir", "Compartir"},
+    {"AJUSTES", "Ajustes", "Ajustes"},
+};
+
+constexpr ItemFijo kItemsReportes[] = {
+    {"PANTALLA", "Pantalla", "Enviar a pantalla"}, {"IMPRESORA", "Impresora", "Imprimir"},
+    {"CONSULTAR", "Consultar", "Consultar"},       {"COMPARTIR", "Compartir", "Compartir"},
+    {"CERRAR", "Cerrar", "Cerrar formulario"},
+};
+
+constexpr ItemFijo kItemsMuestra[] = {
+    {"FILES", "Files", "Explorador"},       {"SEARCH", "Search", "Busqueda"},
+    {"GIT", "Source", "Control de codigo"}, {"RUN", "Run", "Run y debug"},
+    {"EXT", "Ext", "Extensiones"},          {"AI", "AI", "Asistente"},
+};
+
+bool IsDefaultVisibleKey(const QString& clave)
+{
+    static const QStringList visibles{"NUEVO",    "BORRAR", "REPORTE", "CONSULTAR",
+                                      "CANCELAR", "GRABAR", "CERRAR"};
+    return visibles.contains(ClaveNormal(clave));
+}
+
+// Button names of the per-button properties and the item each one acts on.
+struct Boton {
+    const char* nombre;
+    const char* clave;
+};
+constexpr Boton kBotones[] = {
+    {"Nuevo", "NUEVO"},
+    {"Borrar", "BORRAR"},
+    {"Reporte", "REPORTE"},
+    {"Consulta", "CONSULTAR"},
+    {"consultar", "CONSULTAR"},
+    {"Planilla", "PLANILLA"},
+    {"Cancelar", "CANCELAR"},
+    {"Grabar", "GRABAR"},
+    {"Cerrar", "CERRAR"},
+    {"Cliente", "CLIENTE"},
+    {"Pedido", "PEDIDO"},
+    {"Remito", "REMITO"},
+    {"Cajero", "CAJERO"},
+    {"Caja", "CAJA"},
+    {"UnidadNegocio", "UNIDADNEGOCIO"},
+    {"Importar", "IMPORTAR"},
+    {"ProcesarIA", "PROCESARIA"},
+    {"Pantalla", "PANTALLA"},
+    {"Impresora", "IMPRESORA"},
+    {"Compartir", "COMPARTIR"},
+    {"Ajustes", "AJUSTES"},
+    {"Cambiar", "CAMBIAR"},
+    {"Change", "CHANGE"},
+    {"Caus", "CAUS"},
+};
+
+const Boton* BuscarBoton(const QString& nombre)
+{
+    for (const Boton& b : kBotones)
+        if (nombre.compare(QLatin1String(b.nombre), Qt::CaseInsensitive) == 0)
+            return &b;
+    return nullptr;
+}
+
 QString RutaSiExiste(const QString& ruta)
 {
     return QFileInfo(ruta).isFile() ? ruta : QString();
@@ -452,6 +539,126 @@ int VozuDivModelo::CountVisibleItems() const
 {
     return static_cast<int>(std::count_if(m_items.begin(), m_items.begin() + m_cantidad,
                                           [](const BarItem& it) { return it.Visible; }));
+}
+
+void VozuDivModelo::AddBuiltInItem(const char* clave, const char* titulo, const char* ayuda, bool visible)
+{
+    EnsureItemCapacity(m_cantidad);
+    const int slot = m_cantidad++;
+    BarItem& item = m_items[slot];
+    item = BarItem{};
+    item.Key = QString::fromLatin1(clave);
+    item.Caption = QString::fromLatin1(titulo);
+    item.ToolTip = QString::fromLatin1(ayuda);
+    item.Visible = visible;
+    m_indice.insert(item.Key.toUpper(), slot);
+    ReloadItemIcon(slot);
+}
+
+void VozuDivModelo::LoadDefaultItems()
+{
+    BeginUpdate();
+    ClearItems();
+    for (const ItemFijo& f : kItemsPorDefecto)
+        AddBuiltInItem(f.clave, f.titulo, f.ayuda, IsDefaultVisibleKey(QLatin1String(f.clave)));
+    m_activo = -1;
+    LayoutItems();
+    EndUpdate();
+}
+
+void VozuDivModelo::LoadDefaultItemsReportes()
+{
+    BeginUpdate();
+    ClearItems();
+    for (const ItemFijo& f : kItemsReportes)
+        AddBuiltInItem(f.clave, f.titulo, f.ayuda, true);
+    LayoutItems();
+    EndUpdate();
+}
+
+void VozuDivModelo::LoadVSCodeSample()
+{
+    BeginUpdate();
+    ClearItems();
+    for (const ItemFijo& f : kItemsMuestra)
+        AddItem(QLatin1String(f.clave), QLatin1String(f.titulo), QLatin1String(f.ayuda));
+    EndUpdate();
+}
+
+void VozuDivModelo::EnsureDefaultItems()
+{
+    if (m_cantidad < 1)
+        LoadDefaultItems();
+}
+
+bool VozuDivModelo::ButtonEnabled(const QString& boton)
+{
+    EnsureDefaultItems();
+    const Boton* b = BuscarBoton(boton);
+    return b && ItemEnabled(QLatin1String(b->clave));
+}
+
+void VozuDivModelo::SetButtonEnabled(const QString& boton, bool valor)
+{
+    EnsureDefaultItems();
+    const Boton* b = BuscarBoton(boton);
+    if (!b)
+        return;
+    SetItemEnabled(QLatin1String(b->clave), valor);
+    emit propiedadCambiada(boton + QStringLiteral("Enabled"));
+}
+
+bool VozuDivModelo::ButtonVisible(const QString& boton)
+{
+    EnsureDefaultItems();
+    const Boton* b = BuscarBoton(boton);
+    return b && ItemVisible(QLatin1String(b->clave));
+}
+
+void VozuDivModelo::SetButtonVisible(const QString& boton, bool valor)
+{
+    EnsureDefaultItems();
+    const Boton* b = BuscarBoton(boton);
+    if (!b)
+        return;
+    SetItemVisible(QLatin1String(b->clave), valor);
+    emit propiedadCambiada(boton + QStringLiteral("Visible"));
+}
+
+void VozuDivModelo::SetImpresoraCheckable(bool valor)
+{
+    ImpresoraCheckable = valor;
+    if (!valor)
+        ImpresoraChecked = false;
+    LayoutItems();
+    emit propiedadCambiada(QStringLiteral("ImpresoraCheckable"));
+}
+
+void VozuDivModelo::SetImpresoraChecked(bool valor)
+{
+    if (!ImpresoraCheckable)
+        return;
+    ImpresoraChecked = valor;
+    LayoutItems();
+    emit propiedadCambiada(QStringLiteral("ImpresoraChecked"));
+}
+
+void VozuDivModelo::SetCompartirCheckable(bool valor)
+{
+    CompartirCheckable = valor;
+    if (!valor)
+        CompartirChecked = false;
+    LayoutItems();
+    emit propiedadCambiada(QStringLiteral("CompartirCheckable"));
+}
+
+void VozuDivModelo::SetCompartirChecked(bool valor)
+{
+    if (!CompartirCheckable)
+        return;
+    CompartirChecked = valor;
+    LayoutItems();
+    emit propiedadCambiada(QStringLiteral("CompartirChecked"));
 }
 
 void VozuDivModelo::ActivateItem(int slot)

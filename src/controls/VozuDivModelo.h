@@ -117,6 +117,26 @@ public:
     void SetItemChecked(const QString& BTag, bool bChecked);
     bool ItemChecked(const QString& BTag) const;
 
+    // Built-in item sets: each replaces whatever the bar holds.
+    void LoadDefaultItems();
+    void LoadDefaultItemsReportes();
+    void LoadVSCodeSample();
+    void EnsureDefaultItems();
+
+    // Per-button properties by button name ("Nuevo", "Consulta", "consultar", "ProcesarIA"...,
+    // compared without case); the first use on an empty bar loads the default set. An unknown
+    // name reads False and changes nothing.
+    bool ButtonEnabled(const QString& boton);
+    void SetButtonEnabled(const QString& boton, bool valor);
+    bool ButtonVisible(const QString& boton);
+    void SetButtonVisible(const QString& boton, bool valor);
+
+    // Control-wide check values written as properties.
+    void SetImpresoraCheckable(bool valor);
+    void SetImpresoraChecked(bool valor);
+    void SetCompartirCheckable(bool valor);
+    void SetCompartirChecked(bool valor);
+
     // Operations the widget calls.
     void ActivateItem(int slot);
     void SetHoverIndex(int slot);
@@ -160,12 +180,15 @@ signals:
     void disposicionPedida();
     // One item must be painted again.
     void itemRepintado(int slot);
+    // A property the host form saves changed, under its name ("NuevoEnabled").
+    void propiedadCambiada(const QString& nombre);
 
 private:
     bool EnsureItemCapacity(int n);
     void ResetItem(int slot);
     void ReloadItemIcon(int slot);
     void RefreshItem(int slot);
+    void AddBuiltInItem(const char* clave, const char* titulo, const char* ayuda, bool visible);
 
     QVector<BarItem> m_items;
     QHash<QString, int> m_indice; // trimmed upper-cased key -> slot

@@ -319,5 +319,64 @@ TEST(VozuDivModelo, IconPathsComeFromTheFolderWhenTheFilesExist)
     EXPECT_FALSE(m.Item(1).HasFileIcon);
 }
 
+TEST(VozuDivModelo, DefaultSetShowsTheSevenFormCommandsAllEnabled)
+{
+    VozuDivModelo m;
+    m.LoadDefaultItems();
+    EXPECT_EQ(m.ItemCount(), 19);
+    QStringList visibles;
+    for (const BarItem& b : m.ItemsEnUso()) {
+        EXPECT_TRUE(b.Enabled) << b.Key.toStdString();
+        if (b.Visible)
+            visibles << b.Key;
+    }
+    EXPECT_EQ(visibles,
+              (QStringList{"NUEVO", "BORRAR", "REPORTE", "CONSULTAR", "CANCELAR", "GRABAR", "CERRAR"}));
+    EXPECT_EQ(m.Item(11).Caption, QStringLiteral("Caja"));
+
+    // The report set, then the default set again, shows the default captions.
+    m.LoadDefaultItemsReportes();
+    EXPECT_EQ(m.ItemCount(), 5);
+    EXPECT_EQ(m.FindItem(QStringLiteral("PANTALLA")), 0);
+    EXPECT_FALSE(m.ButtonEnabled(QStringLiteral("Nuevo"))); // no reload of the default set
+    EXPECT_EQ(m.ItemCount(), 5);
+    m.LoadDefaultItems();
+    EXPECT_EQ(m.Item(0).Caption, QStringLiteral("Nuevo"));
+
+    m.LoadVSCodeSample();
+    EXPECT_EQ(m.ItemCount(), 6);
+    EXPECT_EQ(m.Item(2).Caption, QStringLiteral("Source"));
+    EXPECT_TRUE(m.Item(5).Visible);
+}
+
+TEST(VozuDivModelo, PerButtonPropertiesFillAnEmptyBarAndReportTheirName)
+{
+    VozuDivModelo m;
+    QStringList cambios;
+    QObject::connect(&m, &VozuDivModelo::propiedadCambiada, [&](const QString& n) { cambios << n; });
+    EXPECT_FALSE(m.ButtonVisible(QStringLiteral("Planilla")));
+    EXPECT_EQ(m.ItemCount(), 19);
+
+    m.SetButtonEnabled(QStringLiteral("Consulta"), false);
+    EXPECT_FALSE(m.ButtonEnabled(QStringLiteral("consultar")));
+    m.SetButtonEnabled(QStringLiteral("Caja"), true);
+    EXPECT_FALSE(m.ButtonEnabled(QStringLiteral("Caja")));
+    m.SetButtonEnabled(QStringLiteral("Cajero"), false);
+    EXPECT_FALSE(m.ItemEnabled(QStringLiteral("CAJERO")));
+    m.SetButtonVisible(QStringLiteral("ProcesarIA"), true);
+    EXPECT_TRUE(m.ItemVisible(QStringLiteral("PROCESARIA")));
+    EXPECT_FALSE(m.ButtonEnabled(QStringLiteral("NoExiste")));
+    EXPECT_EQ(cambios, (QStringList{"ConsultaEnabled", "CajaEnabled", "CajeroEnabled", "ProcesarIAVisible"}));
+
+    m.SetImpresoraCheckable(false);
+    m.SetImpresoraChecked(true);
+    EXPECT_FALSE(m.ImpresoraChecked);
+    m.SetCompartirCheckable(true);
+    m.SetCompartirChecked(true);
+    EXPECT_TRUE(m.ItemChecked(QStringLiteral("COMPARTIR")));
+    m.SetCompartirCheckable(false);
+    EXPECT_FALSE(m.CompartirChecked);
+}
+
 } // namespace
 } // namespace corvina
