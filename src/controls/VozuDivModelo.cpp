@@ -661,6 +661,87 @@ void VozuDivModelo::SetCompartirChecked(bool valor)
     emit propiedadCambiada(QStringLiteral("CompartirChecked"));
 }
 
+void VozuDivModelo::CambiarPropiedad(const char* nombre)
+{
+    LayoutItems();
+    emit propiedadCambiada(QString::fromLatin1(nombre));
+}
+
+void VozuDivModelo::setEnabled(bool valor)
+{
+    m_habilitado = valor;
+    if (!valor)
+        m_hover = -1;
+    CambiarPropiedad("Enabled");
+}
+
+void VozuDivModelo::SetItemHeight(double zValue)
+{
+    m_propiedades.ItemHeight = std::max(zValue, 480.0);
+    CambiarPropiedad("ItemHeight");
+}
+
+void VozuDivModelo::SetItemGap(double zValue)
+{
+    m_propiedades.ItemGap = std::max(zValue, -300.0);
+    CambiarPropiedad("ItemGap");
+}
+
+void VozuDivModelo::SetTopOffset(double zValue)
+{
+    m_propiedades.TopOffset = zValue;
+    CambiarPropiedad("TopOffset");
+}
+
+void VozuDivModelo::SetHorizontalStartPad(double zValue)
+{
+    m_propiedades.HorizontalStartPad = std::max(zValue, -300.0);
+    CambiarPropiedad("HorizontalStartPad");
+}
+
+void VozuDivModelo::SetHorizontalGap(double zValue)
+{
+    m_propiedades.HorizontalGap = std::max(zValue, -300.0);
+    CambiarPropiedad("HorizontalGap");
+}
+
+void VozuDivModelo::SetGroupGap(double zValue)
+{
+    m_propiedades.GroupGap = std::max(zValue, 0.0);
+    CambiarPropiedad("GroupGap");
+}
+
+void VozuDivModelo::SetGroupBreakAfterTag(const QString& zValue)
+{
+    m_propiedades.GroupBreakAfterTag = ClaveNormal(zValue);
+    CambiarPropiedad("GroupBreakAfterTag");
+}
+
+void VozuDivModelo::SetShowCaptions(bool zValue)
+{
+    m_propiedades.ShowCaptions = zValue;
+    CambiarPropiedad("ShowCaptions");
+}
+
+void VozuDivModelo::SetSoloTitulo(bool zValue)
+{
+    m_propiedades.SoloTitulo = zValue;
+    CambiarPropiedad("SoloTitulo");
+}
+
+void VozuDivModelo::SetHorizontal(bool zValue)
+{
+    m_propiedades.Horizontal = zValue;
+    m_propiedades.AutoOrientacion = false;
+    CambiarPropiedad("Horizontal");
+}
+
+void VozuDivModelo::SetAutoOrientacion(bool zValue)
+{
+    m_propiedades.AutoOrientacion = zValue;
+    CambiarPropiedad("AutoOrientacion");
+}
+
 void VozuDivModelo::ActivateItem(int slot)
 {
     if (!m_habilitado || slot < 0 || slot >= m_cantidad)

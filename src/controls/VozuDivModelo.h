@@ -137,6 +137,22 @@ public:
     void SetCompartirCheckable(bool valor);
     void SetCompartirChecked(bool valor);
 
+    // Layout properties: each assignment applies its limit, lays out and reports its name.
+    const PropiedadesDisposicion& Propiedades() const { return m_propiedades; }
+    void SetItemHeight(double zValue);
+    void SetItemGap(double zValue);
+    void SetTopOffset(double zValue);
+    void SetHorizontalStartPad(double zValue);
+    void SetHorizontalGap(double zValue);
+    void SetGroupGap(double zValue);
+    void SetGroupBreakAfterTag(const QString& zValue);
+    void SetShowCaptions(bool zValue);
+    void SetSoloTitulo(bool zValue);
+    void SetHorizontal(bool zValue);
+    void SetAutoOrientacion(bool zValue);
+    // Width the item bodies keep after a title-only arrangement.
+    void SetAnchoCuerpo(double ancho) { m_propiedades.AnchoCuerpo = ancho; }
+
     // Operations the widget calls.
     void ActivateItem(int slot);
     void SetHoverIndex(int slot);
@@ -162,7 +178,7 @@ public:
 
     // The control's own Enabled: off, the mouse activates nothing.
     bool Enabled() const { return m_habilitado; }
-    void setEnabled(bool valor) { m_habilitado = valor; }
+    void setEnabled(bool valor);
 
     // Check state of the two items that keep it control-wide.
     bool ImpresoraCheckable = true;
@@ -188,6 +204,7 @@ private:
     void ResetItem(int slot);
     void ReloadItemIcon(int slot);
     void RefreshItem(int slot);
+    void CambiarPropiedad(const char* nombre);
     void AddBuiltInItem(const char* clave, const char* titulo, const char* ayuda, bool visible);
 
     QVector<BarItem> m_items;
@@ -200,6 +217,7 @@ private:
     bool m_pendiente = false;
     bool m_habilitado = true;
     QString m_carpetaIconos;
+    PropiedadesDisposicion m_propiedades;
 };
 
 } // namespace corvina

@@ -260,9 +260,10 @@ TEST(VozuDivModelo, MouseActivationStoresStateBeforeRaisingEvents)
     m.ActivateItem(1);
     m.ActivateItem(-1);
     m.ActivateItem(3);
+    EXPECT_TRUE(r.lineas.isEmpty());
     m.setEnabled(false);
     m.ActivateItem(0);
-    EXPECT_TRUE(r.lineas.isEmpty());
+    EXPECT_TRUE(r.eventos().isEmpty());
     EXPECT_EQ(m.ActiveIndex(), 2);
 }
 
@@ -376,6 +377,33 @@ TEST(VozuDivModelo, PerButtonPropertiesFillAnEmptyBarAndReportTheirName)
     EXPECT_TRUE(m.ItemChecked(QStringLiteral("COMPARTIR")));
     m.SetCompartirCheckable(false);
     EXPECT_FALSE(m.CompartirChecked);
+}
+
+TEST(VozuDivModelo, LayoutPropertiesApplyTheirLimits)
+{
+    VozuDivModelo m;
+    QStringList cambios;
+    QObject::connect(&m, &VozuDivModelo::propiedadCambiada, [&](const QString& n) { cambios << n; });
+    m.SetItemHeight(100);
+    m.SetItemGap(-500);
+    m.SetHorizontalStartPad(-400);
+    m.SetHorizontalGap(-301);
+    m.SetGroupGap(-5);
+    m.SetGroupBreakAfterTag(QStringLiteral(" grabar "));
+    m.SetTopOffset(-700);
+    const PropiedadesDisposicion& p = m.Propiedades();
+    EXPECT_EQ(p.ItemHeight, 480);
+    EXPECT_EQ(p.ItemGap, -300);
+    EXPECT_EQ(p.HorizontalStartPad, -300);
+    EXPECT_EQ(p.HorizontalGap, -300);
+    EXPECT_EQ(p.GroupGap, 0);
+    EXPECT_EQ(p.GroupBreakAfterTag, QStringLiteral("GRABAR"));
+    EXPECT_EQ(p.TopOffset, -700);
+    EXPECT_TRUE(p.AutoOrientacion);
+    m.SetHorizontal(false);
+    EXPECT_FALSE(p.AutoOrientacion);
+    EXPECT_EQ(cambios.size(), 8);
+    EXPECT_EQ(cambios.last(), QStringLiteral("Horizontal"));
 }
 
 } // namespace

@@ -50,8 +50,9 @@ void VozuDiv::Disponer()
     const QFontMetricsF fm(font());
     for (int i = 0; i < items.size(); ++i)
         medidas[i].AnchoTitulo = fm.horizontalAdvance(items[i].Caption) * t;
-    m_disposicion = DisponerItems(items, medidas, m_propiedades, width() * t, height() * t, fm.height() * t);
-    m_propiedades.AnchoCuerpo = m_disposicion.AnchoCuerpo;
+    m_disposicion =
+        DisponerItems(items, medidas, m_modelo.Propiedades(), width() * t, height() * t, fm.height() * t);
+    m_modelo.SetAnchoCuerpo(m_disposicion.AnchoCuerpo);
     update();
 }
 

@@ -14,7 +14,6 @@ public:
     explicit VozuDiv(QWidget* parent = nullptr);
 
     VozuDivModelo& modelo() { return m_modelo; }
-    PropiedadesDisposicion& propiedades() { return m_propiedades; }
     const Disposicion& disposicion() const { return m_disposicion; }
 
     // Arranges the items again for the current size (resizing alone does not).
@@ -45,7 +44,6 @@ private:
     double TwipsPorPixel() const;
 
     VozuDivModelo m_modelo;
-    PropiedadesDisposicion m_propiedades;
     Disposicion m_disposicion;
 };
 
