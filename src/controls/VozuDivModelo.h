@@ -1,0 +1,223 @@
+#pragma once
+// The command bar without widgets: the item tables, the operations a host calls by key, the two
+// events, the keyboard table, and the arrangement of the items as arithmetic on the properties
+// and the control's size. The painted widget (ui/VozuDiv.h) draws what this model says.
+//
+// Sizes and positions are in twips (15 twips are one pixel at 96 dots per inch).
+
+#include "common/TemaColores.h"
+
+#include <QHash>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+namespace corvina {
+
+struct BarItem {
+    QString Key;
+    QString Caption;
+    QString ToolTip;
+    QString IconPath;
+    QString IconOverPath;
+    QString IconDisPath;
+    bool Visible = false;
+    bool Enabled = true;
+    std::int32_t BadgeCount = 0;
+    bool Attention = false;
+    ColorVB AttentionColor = ColorRGB(220, 64, 64);
+    bool Checkable = false;
+    bool Checked = false;
+    bool HasFileIcon = false;
+};
+
+// What the arrangement reads: the layout properties and the control's inner size.
+struct PropiedadesDisposicion {
+    double ItemHeight = 520;
+    double ItemGap = 0;
+    double TopOffset = 10;
+    double HorizontalStartPad = 120;
+    double HorizontalGap = 120;
+    double GroupGap = 0;
+    QString GroupBreakAfterTag;
+    bool ShowCaptions = true;
+    bool SoloTitulo = false;
+    bool Horizontal = false;
+    bool AutoOrientacion = true;
+    // Width of the first item body; the body is 840 wide as created.
+    double AnchoCuerpo = 840;
+    // Height of the first item body, used when ItemHeight is not positive.
+    double AltoCuerpo = 480;
+};
+
+// What the arrangement needs of one item besides its record: measured text sizes that only a
+// widget can give. A negative width means the measurement failed.
+struct MedidasItem {
+    double AnchoTitulo = -1; // the unfitted caption in the body's font
+};
+
+struct PosicionItem {
+    bool Mostrado = false; // the item is placed; otherwise all its parts are hidden
+    QRectF Cuerpo;
+    QRectF Barra;
+    QRectF Titulo;
+    QRectF Insignia;
+    QRectF Icono;
+    bool TituloVisible = false;
+    bool TituloAjustado = false; // word wrap on, centred over the body
+    bool InsigniaVisible = false;
+    bool CuerpoVisible = false;
+    double MargenTitulo = 20; // subtracted from the caption's width when it is fitted
+};
+
+struct Disposicion {
+    bool EnFila = false;
+    bool SoloTitulo = false;
+    QRectF Sobrante; // painted with the separator colour; empty when nothing is
+    QVector<PosicionItem> Items;
+    double AnchoCuerpo = 840; // body width the next arrangement starts from
+};
+
+// The arrangement of the items in use. altoTexto is the height of "Ag" in the body's font.
+Disposicion DisponerItems(const QVector<BarItem>& items, const QVector<MedidasItem>& medidas,
+                          const PropiedadesDisposicion& propiedades, double anchoControl, double altoControl,
+                          double altoTexto);
+
+// Number of the badge as shown: nothing for 0, the number to 99, "99+" above.
+QString TextoInsignia(std::int32_t cantidad);
+
+class VozuDivModelo : public QObject {
+    Q_OBJECT
+public:
+    // Slot numbers are 16-bit: the tables stop growing at this highest slot.
+    static constexpr int kCapacidadMaxima = 19455;
+
+    explicit VozuDivModelo(QObject* parent = nullptr);
+
+    // Public item operations, by key.
+    void ClearItems();
+    bool AddItem(const QString& BTag, const QString& BCaption, const QString& BToolTip = {},
+                 bool bCheckable = false);
+    bool SetItemIcon(const QString& BTag, const QString& zFile);
+    void SetItemBadge(const QString& BTag, std::int32_t nCount);
+    void SetItemAttention(const QString& BTag, bool bAttention, std::int32_t nColor = -1);
+    bool ItemAttention(const QString& BTag) const;
+    void SetItemAviso(const QString& BTag, bool bAviso, std::int32_t nColor = -1);
+    bool ItemAviso(const QString& BTag) const;
+    void SetItemVisible(const QString& BTag, bool bVisible);
+    bool ItemVisible(const QString& BTag) const;
+    void SetItemEnabled(const QString& BTag, bool bEnabled);
+    bool ItemEnabled(const QString& BTag) const;
+    void SetActive(const QString& BTag);
+    void KeyAnalisis(int& KeyCode);
+    void SetItemCheckable(const QString& BTag, bool bCheckable);
+    bool ItemCheckable(const QString& BTag) const;
+    void SetItemChecked(const QString& BTag, bool bChecked);
+    bool ItemChecked(const QString& BTag) const;
+
+    // Built-in item sets: each replaces whatever the bar holds.
+    void LoadDefaultItems();
+    void LoadDefaultItemsReportes();
+    void LoadVSCodeSample();
+    void EnsureDefaultItems();
+
+    // Per-button properties by button name ("Nuevo", "Consulta", "consultar", "ProcesarIA"...,
+    // compared without case); the first use on an empty bar loads the default set. An unknown
+    // name reads False and changes nothing.
+    bool ButtonEnabled(const QString& boton);
+    void SetButtonEnabled(const QString& boton, bool valor);
+    bool ButtonVisible(const QString& boton);
+    void SetButtonVisible(const QString& boton, bool valor);
+
+    // Control-wide check values written as properties.
+    void SetImpresoraCheckable(bool valor);
+    void SetImpresoraChecked(bool valor);
+    void SetCompartirCheckable(bool valor);
+    void SetCompartirChecked(bool valor);
+
+    // Layout properties: each assignment applies its limit, lays out and reports its name.
+    const PropiedadesDisposicion& Propiedades() const { return m_propiedades; }
+    void SetItemHeight(double zValue);
+    void SetItemGap(double zValue);
+    void SetTopOffset(double zValue);
+    void SetHorizontalStartPad(double zValue);
+    void SetHorizontalGap(double zValue);
+    void SetGroupGap(double zValue);
+    void SetGroupBreakAfterTag(const QString& zValue);
+    void SetShowCaptions(bool zValue);
+    void SetSoloTitulo(bool zValue);
+    void SetHorizontal(bool zValue);
+    void SetAutoOrientacion(bool zValue);
+    // Width the item bodies keep after a title-only arrangement.
+    void SetAnchoCuerpo(double ancho) { m_propiedades.AnchoCuerpo = ancho; }
+
+    // Operations the widget calls.
+    void ActivateItem(int slot);
+    void SetHoverIndex(int slot);
+    void FocoPerdido();
+    void BeginUpdate();
+    void EndUpdate();
+    void LayoutItems();
+
+    int FindItem(const QString& clave) const;
+    bool IsItemAvailable(const QString& clave) const;
+    bool ItemCheckableByIndex(int slot) const;
+    bool ItemCheckedByIndex(int slot) const;
+    void SetItemCheckedByIndex(int slot, bool valor);
+    int CountVisibleItems() const;
+
+    int ItemCount() const { return m_cantidad; }
+    int ItemCapacity() const { return m_capacidad; }
+    int ActiveIndex() const { return m_activo; }
+    int HoverIndex() const { return m_hover; }
+    const BarItem& Item(int slot) const { return m_items.at(slot); }
+    // The items in use, in their order.
+    QVector<BarItem> ItemsEnUso() const { return m_items.mid(0, m_cantidad); }
+
+    // The control's own Enabled: off, the mouse activates nothing.
+    bool Enabled() const { return m_habilitado; }
+    void setEnabled(bool valor);
+
+    // Check state of the two items that keep it control-wide.
+    bool ImpresoraCheckable = true;
+    bool ImpresoraChecked = false;
+    bool CompartirCheckable = false;
+    bool CompartirChecked = false;
+
+    // Folder of the menu icons, with its trailing separator; "" when there is none.
+    void setCarpetaIconos(const QString& carpeta) { m_carpetaIconos = carpeta; }
+
+signals:
+    void click(const QString& BTag);
+    void CheckClick(const QString& BTag, bool Checked);
+    // The items must be arranged again (not emitted while updates are suspended).
+    void disposicionPedida();
+    // One item must be painted again.
+    void itemRepintado(int slot);
+    // A property the host form saves changed, under its name ("NuevoEnabled").
+    void propiedadCambiada(const QString& nombre);
+
+private:
+    bool EnsureItemCapacity(int n);
+    void ResetItem(int slot);
+    void ReloadItemIcon(int slot);
+    void RefreshItem(int slot);
+    void CambiarPropiedad(const char* nombre);
+    void AddBuiltInItem(const char* clave, const char* titulo, const char* ayuda, bool visible);
+
+    QVector<BarItem> m_items;
+    QHash<QString, int> m_indice; // trimmed upper-cased key -> slot
+    int m_cantidad = 0;
+    int m_capacidad = 0;
+    int m_activo = -1;
+    int m_hover = -1;
+    int m_suspension = 0;
+    bool m_pendiente = false;
+    bool m_habilitado = true;
+    QString m_carpetaIconos;
+    PropiedadesDisposicion m_propiedades;
+};
+
+} // namespace corvina
