@@ -1,5 +1,5 @@
-// The main window's tab of special operations: the list of price receptions, the detail of one's
-// price changes and the undo of one; the import and export of the family margins.
+// The main window's receptions tab ("Operaciones especiales"): the list of price receptions, the detail of
+// one's price changes and the undo of one; the import and export of the family margins.
 
 #include "sync/window/ui/FrmSincronizar.h"
 

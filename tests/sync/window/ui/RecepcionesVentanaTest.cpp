@@ -35,7 +35,7 @@ public:
     QStringList abiertos;
 };
 
-class OperacionesEspecialesTest : public BaseVentanaTest {
+class RecepcionesVentanaTest : public BaseVentanaTest {
 protected:
     void SetUp() override
     {
@@ -102,7 +102,7 @@ protected:
     std::unique_ptr<FrmSincronizar> ventana;
 };
 
-TEST_F(OperacionesEspecialesTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyWithTheTypedWord)
+TEST_F(RecepcionesVentanaTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyWithTheTypedWord)
 {
     ASSERT_EQ(ventana->LstImportacion->count(), 2);
     EXPECT_EQ(ventana->LstImportacion->item(0)->text(),
@@ -160,7 +160,7 @@ TEST_F(OperacionesEspecialesTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyW
     ventana->CmdAnular->click();
 }
 
-TEST_F(OperacionesEspecialesTest, FamilyMarginsImportFromAWorkbookAndExportAsNumbers)
+TEST_F(RecepcionesVentanaTest, FamilyMarginsImportFromAWorkbookAndExportAsNumbers)
 {
     base.exec(
         QStringLiteral("INSERT INTO v_ta_familias (idfamilia, descripcion) VALUES ('HER', 'Herrajes')"));
