@@ -271,29 +271,6 @@ QString CuentaProveedorLista(DB_Dll& db, const QString& nombre)
         .trimmed();
 }
 
-std::vector<QStringList> UltimasRecepciones(DB_Dll& db)
-{
-    std::vector<QStringList> filas;
-    ado::Recordset rs;
-    db.AbrirRecordset(
-        QStringLiteral("SELECT TOP 100 Transmision, Fecha, Hora, Responsable_Recepcion, observaciones, "
-                       "Ubicacion_Archivo, registros_recibidos, registros_enviados, ANULADO FROM "
-                       "MV_TRANSMISIONES WHERE Tipo = 'P' ORDER BY Transmision DESC"),
-        rs);
-    if (!rs.isOpen())
-        return filas;
-    for (; !rs.eof(); rs.moveNext()) {
-        const ado::Value fecha = rs.value(1);
-        filas.push_back({TextoCampo(rs.value(0)),
-                         fecha.isNull() ? QString() : Regional::formatDate(fecha.toDateTime().date()),
-                         TextoCampo(rs.value(2)), TextoCampo(rs.value(3)).trimmed(),
-                         TextoCampo(rs.value(4)).trimmed(), TextoCampo(rs.value(5)).trimmed(),
-                         TextoCampo(rs.value(6)), TextoCampo(rs.value(7)),
-                         rs.value(8).toInt64() != 0 ? QStringLiteral("SI") : QString()});
-    }
-    return filas;
-}
-
 QString CadenaSinClave(const QString& cadena)
 {
     static const QRegularExpression clave(

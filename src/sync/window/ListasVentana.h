@@ -88,10 +88,6 @@ QString CadenaSinClave(const QString& cadena);
 // The kept string with the password put back for opening the source.
 QString CadenaConClave(const QString& cadena, const QString& clave);
 
-// The last 100 price receptions of the runs (type "P"), newest first: number, date, time, user,
-// list, source file, changed and read rows, annulled.
-std::vector<QStringList> UltimasRecepciones(DB_Dll& db);
-
 // The price-change history of a day (dd/mm/yyyy), for one supplier account when given.
 QString SentenciaHistorial(const QString& dia, const std::optional<QString>& cuenta = std::nullopt);
 // The day typed in the input box as dd/mm/yyyy; a text that is no date is kept as typed.
