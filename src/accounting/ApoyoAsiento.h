@@ -54,21 +54,53 @@ bool verdadero(const ado::Value& valor);
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/Dialogs.h"
 
+#include <utility>
+
 namespace corvina::asiento {
 
-// Runs a member's body under the operator error dialog with the given routine name: Retry
-// runs the body again (the members that use it only read, so running it again is safe); any
-// other answer leaves it with what the body had assigned so far.
+// The operator answered a member's error dialog with neither Retry nor Ignore: the member leaves.
+struct MiembroAbandonado {};
+
+// The steps of a member under the operator error dialog, each one statement that can fail.
+// Retry runs the failed step again; Ignore goes on after it (the step answers false, and what it
+// would have assigned stays as it was); any other answer raises MiembroAbandonado.
+//
+// A member passes over, without a new dialog, the steps that need what an ignored step would
+// have given (a recordset that did not open, a number that did not convert): the operator has
+// already been told, and running them would only fail again on the same cause.
+class Pasos {
+public:
+    explicit Pasos(QString rutina) : mRutina(std::move(rutina)) {}
+
+    template <class Paso> bool operator()(Paso&& cuerpo)
+    {
+        for (;;) {
+            try {
+                cuerpo();
+                return true;
+            } catch (const NumberedError& e) {
+                const int respuesta = AvisoError(e, 18, mRutina);
+                if (respuesta == AnswerRetry)
+                    continue;
+                if (respuesta == AnswerIgnore)
+                    return false;
+                throw MiembroAbandonado{};
+            }
+        }
+    }
+
+private:
+    QString mRutina;
+};
+
+// Runs a member's steps under its routine name; an abandoned member returns with what it had
+// assigned so far.
 template <class Cuerpo> void conAvisoError(const QString& rutina, Cuerpo&& cuerpo)
 {
-    for (;;) {
-        try {
-            cuerpo();
-            return;
-        } catch (const NumberedError& e) {
-            if (AvisoError(e, 18, rutina) != AnswerRetry)
-                return;
-        }
+    Pasos paso(rutina);
+    try {
+        cuerpo(paso);
+    } catch (const MiembroAbandonado&) {
     }
 }
 

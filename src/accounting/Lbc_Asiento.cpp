@@ -99,26 +99,44 @@ bool Lbc_Asiento::ValidaEstadoPeriodoActual(QString& mensaje, ado::Value* lCierr
                                             bool* lNoCreado, const QString& Periodo)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ValidaEstadoPeriodoActual"), [&] {
+    conAvisoError(QStringLiteral("ValidaEstadoPeriodoActual"), [&](Pasos& paso) {
         if (!Periodo.isEmpty())
-            mPeriodo = entero16(Periodo);
+            paso([&] { mPeriodo = entero16(Periodo); });
         ado::Recordset rs;
-        abrir(sql::ejercicios(), rs);
+        if (!paso([&] { abrir(sql::ejercicios(), rs); }))
+            return;
         if (rs.eof()) {
             mensaje = kSinEjercicios;
             if (lNoCreado)
                 *lNoCreado = true;
             return;
         }
+        // A row whose period could not be read may be the current one: the walk then proves
+        // nothing.
+        bool filaIlegible = false;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            if (numeroInicial(TextoCampo(campo(rs, QStringLiteral("Periodo")))) != mPeriodo)
+            bool coincide = false;
+            if (!paso([&] {
+                    coincide = numeroInicial(TextoCampo(campo(rs, QStringLiteral("Periodo")))) == mPeriodo;
+                })) {
+                filaIlegible = true;
                 continue;
-            const ado::Value cerrado = campo(rs, QStringLiteral("Cerrado"));
-            const ado::Value cancelacion = campo(rs, QStringLiteral("Cancelacion"));
-            if (lCierre)
-                *lCierre = cerrado;
-            if (lCancelacion)
-                *lCancelacion = cancelacion;
+            }
+            if (!coincide)
+                continue;
+            ado::Value cerrado, cancelacion;
+            const bool cerradoLeido = paso([&] {
+                cerrado = campo(rs, QStringLiteral("Cerrado"));
+                if (lCierre)
+                    *lCierre = cerrado;
+            });
+            const bool cancelacionLeida = paso([&] {
+                cancelacion = campo(rs, QStringLiteral("Cancelacion"));
+                if (lCancelacion)
+                    *lCancelacion = cancelacion;
+            });
+            if (!cerradoLeido || !cancelacionLeida)
+                return;
             if (verdadero(cerrado) && verdadero(cancelacion)) {
                 mensaje = QStringLiteral("El Periodo tiene realizado el Cierre y la Cancelacion de saldos de "
                                          "cuentas de resultados");
@@ -135,18 +153,23 @@ bool Lbc_Asiento::ValidaEstadoPeriodoActual(QString& mensaje, ado::Value* lCierr
             }
             rs.movePrevious();
             if (!rs.bof() && !rs.eof()) {
-                const ado::Value anterior = campo(rs, QStringLiteral("Cerrado"));
-                if (!anterior.isNull() && !anterior.toBool()) {
-                    mensaje = QStringLiteral("El Periodo anterior (") +
-                              TextoCampo(campo(rs, QStringLiteral("Periodo"))) +
-                              QStringLiteral(") no tiene realizado el cierre");
+                bool anteriorAbierto = false;
+                if (!paso([&] {
+                        const ado::Value anterior = campo(rs, QStringLiteral("Cerrado"));
+                        anteriorAbierto = !anterior.isNull() && !anterior.toBool();
+                        if (anteriorAbierto)
+                            mensaje = QStringLiteral("El Periodo anterior (") +
+                                      TextoCampo(campo(rs, QStringLiteral("Periodo"))) +
+                                      QStringLiteral(") no tiene realizado el cierre");
+                    }))
                     return;
-                }
+                if (anteriorAbierto)
+                    return;
             }
             resultado = true;
             return;
         }
-        resultado = true; // a period without a row may take entries
+        resultado = !filaIlegible; // a period without a row may take entries
     });
     return resultado;
 }
@@ -154,16 +177,17 @@ bool Lbc_Asiento::ValidaEstadoPeriodoActual(QString& mensaje, ado::Value* lCierr
 QDate Lbc_Asiento::FechaHastaUltimoPeriodo()
 {
     QDate resultado(1899, 12, 30);
-    conAvisoError(QStringLiteral("FechaHastaUltimoPeriodo"), [&] {
+    conAvisoError(QStringLiteral("FechaHastaUltimoPeriodo"), [&](Pasos& paso) {
         ado::Recordset rs;
-        abrir(sql::ejercicios(), rs);
-        if (rs.eof())
+        if (!paso([&] { abrir(sql::ejercicios(), rs); }) || rs.eof())
             return;
         rs.moveLast();
-        const auto hasta = fechaDeValor(campo(rs, QStringLiteral("Fecha Hasta")));
-        if (!hasta)
-            throw NumberedError(94, QStringLiteral("Uso no válido de Null"));
-        resultado = *hasta;
+        paso([&] {
+            const auto hasta = fechaDeValor(campo(rs, QStringLiteral("Fecha Hasta")));
+            if (!hasta)
+                throw NumberedError(94, QStringLiteral("Uso no válido de Null"));
+            resultado = *hasta;
+        });
     });
     return resultado;
 }
@@ -213,12 +237,17 @@ bool Lbc_Asiento::ExistenMovFueraPeriodo(const QString& Periodo, const QString& 
                                          const QString& NFecha_Hasta)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ExistenMovFueraPeriodo"), [&] {
-        const std::int64_t periodo = enteroInicial(Periodo, QStringLiteral("El período"));
+    conAvisoError(QStringLiteral("ExistenMovFueraPeriodo"), [&](Pasos& paso) {
+        std::optional<QDate> desde, hasta;
+        std::optional<std::int64_t> periodo;
+        paso([&] { desde = fechaDeTexto(NFecha_Desde); });
+        paso([&] { hasta = fechaDeTexto(NFecha_Hasta); });
+        paso([&] { periodo = enteroInicial(Periodo, QStringLiteral("El período")); });
+        if (!desde || !hasta || !periodo)
+            return;
         ado::Recordset rs;
-        abrir(sql::movimientosFueraPeriodo(periodo, fechaDeTexto(NFecha_Desde), fechaDeTexto(NFecha_Hasta)),
-              rs);
-        resultado = !rs.eof();
+        if (paso([&] { abrir(sql::movimientosFueraPeriodo(*periodo, *desde, *hasta), rs); }))
+            resultado = !rs.eof();
     });
     return resultado;
 }
@@ -239,26 +268,38 @@ std::int16_t Lbc_Asiento::UltimoDiaMes(const QString& Mes, const QString& Anio)
 std::int32_t Lbc_Asiento::UltimoNumeroAsiento(const QString& Mes, const std::optional<QString>& Tipo_Reg,
                                               const std::optional<QString>& Periodo)
 {
+    // A number that could not be read stays 0: never 1, which would number a second entry
+    // like one already recorded.
     std::int32_t resultado = 0;
-    conAvisoError(QStringLiteral("UltimoNumeroAsiento"), [&] {
-        const std::int64_t mes = enteroSQL(Mes, QStringLiteral("El mes operativo"));
-        const std::int64_t periodo =
-            Periodo ? enteroInicial(*Periodo, QStringLiteral("El período")) : std::int64_t(mPeriodo);
+    conAvisoError(QStringLiteral("UltimoNumeroAsiento"), [&](Pasos& paso) {
+        std::optional<std::int64_t> mes, periodo;
+        paso([&] { mes = enteroSQL(Mes, QStringLiteral("El mes operativo")); });
+        paso([&] {
+            periodo =
+                Periodo ? enteroInicial(*Periodo, QStringLiteral("El período")) : std::int64_t(mPeriodo);
+        });
+        if (!mes || !periodo)
+            return;
         ado::Recordset rs;
-        abrir(sql::ultimoNumeroAsiento(mes, periodo, Tipo_Reg.value_or(QString()).trimmed()), rs);
-        const ado::Value maximo = rs.eof() ? ado::Value() : campo(rs, QStringLiteral("NRO_ASIENTO"));
-        if (maximo.isNull()) {
-            resultado = 1;
-        } else if (maximo.isNumber()) {
-            resultado = entero32(maximo.toDouble() + 1);
-        } else {
-            // A stored number that is no number cannot be counted on: the addition fails.
-            bool ok = false;
-            const double v = maximo.toString().trimmed().toDouble(&ok);
-            if (!ok)
-                raiseError(ErrorNumber::TypeMismatch, maximo.toString());
-            resultado = entero32(v + 1);
-        }
+        if (!paso([&] {
+                abrir(sql::ultimoNumeroAsiento(*mes, *periodo, Tipo_Reg.value_or(QString()).trimmed()), rs);
+            }))
+            return;
+        paso([&] {
+            const ado::Value maximo = rs.eof() ? ado::Value() : campo(rs, QStringLiteral("NRO_ASIENTO"));
+            if (maximo.isNull()) {
+                resultado = 1;
+            } else if (maximo.isNumber()) {
+                resultado = entero32(maximo.toDouble() + 1);
+            } else {
+                // A stored number that is no number cannot be counted on: the addition fails.
+                bool ok = false;
+                const double v = maximo.toString().trimmed().toDouble(&ok);
+                if (!ok)
+                    raiseError(ErrorNumber::TypeMismatch, maximo.toString());
+                resultado = entero32(v + 1);
+            }
+        });
     });
     return resultado;
 }

@@ -7,8 +7,10 @@
 // Every member opens its own recordsets through gDB() and lets them go before it returns.
 // Values that a statement writes without quotes (periods, months, entry numbers, asset codes)
 // must be whole numbers: any other text is refused with error 13 before a statement is built.
-// Members with an error handler show the operator error dialog (Retry runs them again, any
-// other answer returns what was assigned so far); the others raise NumberedError.
+// Members with an error handler show the operator error dialog for the statement that failed:
+// Retry runs it again, Ignore goes on with the next one, any other answer returns what was
+// assigned so far. A check whose reading failed never answers in its favour. The others raise
+// NumberedError.
 
 #include "platform/ado/Recordset.h"
 #include "platform/ado/Value.h"

@@ -40,14 +40,19 @@ void Lbc_Asiento::DatosComprobante(QString TC, QString& Suc, QString& Nro, QStri
 {
     if (!kLetras.contains(L, Qt::CaseInsensitive) || L.isEmpty())
         return;
-    conAvisoError(QStringLiteral("DatosComprobante"), [&] {
+    conAvisoError(QStringLiteral("DatosComprobante"), [&](Pasos& paso) {
         const QString codigo = codigoTC(TC);
         ado::Recordset rs;
-        abrir(sql::librosComprobante(codigo, Uneg.isEmpty() ? std::nullopt
-                                                            : std::optional<QString>(FmtCodigo(Uneg, 4))),
-              rs);
-        if (rs.eof() && !Uneg.isEmpty())
-            abrir(sql::librosComprobante(codigo, std::nullopt), rs);
+        // A book list that could not be read is not an empty one: nothing is cleared.
+        if (!paso([&] {
+                abrir(sql::librosComprobante(
+                          codigo, Uneg.isEmpty() ? std::nullopt : std::optional<QString>(FmtCodigo(Uneg, 4))),
+                      rs);
+            }))
+            return;
+        if (rs.eof() && !Uneg.isEmpty() &&
+            !paso([&] { abrir(sql::librosComprobante(codigo, std::nullopt), rs); }))
+            return;
         if (rs.eof()) {
             Suc.clear();
             Nro.clear();
@@ -57,10 +62,19 @@ void Lbc_Asiento::DatosComprobante(QString TC, QString& Suc, QString& Nro, QStri
         }
         const QString x = L.trimmed();
         const auto entero = [](double v) { return static_cast<std::int64_t>(std::nearbyint(v)); };
-        Suc = conCeros(entero(numeroInicial(TextoCampo(campo(rs, x + QStringLiteral("_SUC_DEFAULT"))))), 4);
-        Nro = conCeros(entero(numeroInicial(TextoCampo(campo(rs, x + QStringLiteral("_ULTIMO_NRO"))))), 8);
+        paso([&] {
+            Suc =
+                conCeros(entero(numeroInicial(TextoCampo(campo(rs, x + QStringLiteral("_SUC_DEFAULT"))))), 4);
+        });
+        paso([&] {
+            Nro =
+                conCeros(entero(numeroInicial(TextoCampo(campo(rs, x + QStringLiteral("_ULTIMO_NRO"))))), 8);
+        });
         L = x;
-        gTalonario = entero16(textoNumero(numeroInicial(TextoCampo(campo(rs, QStringLiteral("Talonario"))))));
+        paso([&] {
+            gTalonario =
+                entero16(textoNumero(numeroInicial(TextoCampo(campo(rs, QStringLiteral("Talonario"))))));
+        });
     });
 }
 
@@ -149,19 +163,23 @@ bool Lbc_Asiento::ComprobanteEntrada(const QString& TC)
     if (salida.contains(TC, Qt::CaseInsensitive))
         return false;
     bool resultado = false;
-    conAvisoError(QStringLiteral("ComprobanteEntrada"), [&] {
+    conAvisoError(QStringLiteral("ComprobanteEntrada"), [&](Pasos& paso) {
         ado::Recordset rs;
-        abrir(sql::tipoComprobante(codigoTC(TC)), rs);
-        if (rs.eof())
+        if (!paso([&] { abrir(sql::tipoComprobante(codigoTC(TC)), rs); }) || rs.eof())
             return;
-        const QString letras = TextoCampo(campo(rs, QStringLiteral("Letras"))).trimmed();
-        // Each letter's verdict replaces the one before: the last letter decides.
+        QString letras;
+        if (!paso([&] { letras = TextoCampo(campo(rs, QStringLiteral("Letras"))).trimmed(); }))
+            return;
+        // Each letter's verdict replaces the one before: the last letter decides. A letter whose
+        // numbering could not be read gives no verdict.
         for (const QChar x : letras) {
             const QString l(x);
-            const bool numerada = numeroDeCampo(campo(rs, l + QStringLiteral("_ULTIMO_NRO"))) > 0 ||
-                                  numeroDeCampo(campo(rs, l + QStringLiteral("_NRO_DESDE"))) > 0 ||
-                                  numeroDeCampo(campo(rs, l + QStringLiteral("_NRO_HASTA"))) > 0;
-            resultado = !numerada;
+            paso([&] {
+                const bool numerada = numeroDeCampo(campo(rs, l + QStringLiteral("_ULTIMO_NRO"))) > 0 ||
+                                      numeroDeCampo(campo(rs, l + QStringLiteral("_NRO_DESDE"))) > 0 ||
+                                      numeroDeCampo(campo(rs, l + QStringLiteral("_NRO_HASTA"))) > 0;
+                resultado = !numerada;
+            });
         }
     });
     return resultado;
@@ -175,18 +193,24 @@ bool Lbc_Asiento::ExisteEnMVAsientos2(const QString& TC, const QString& Suc, con
     bool resultado = false;
     ado::Recordset propio;
     ado::Recordset& rs = lrcsaux ? *lrcsaux : propio;
-    conAvisoError(QStringLiteral("ExisteEnMVAsientos2"), [&] {
-        const std::int64_t numero = enteroSQL(NroAsiento, QStringLiteral("El número de asiento"));
-        const std::int64_t mes = enteroSQL(MesOP, QStringLiteral("El mes operativo"));
-        std::optional<std::int64_t> periodo;
+    conAvisoError(QStringLiteral("ExisteEnMVAsientos2"), [&](Pasos& paso) {
+        std::optional<std::int64_t> numero, mes, periodo;
         std::optional<QString> proveedor;
+        paso([&] { numero = enteroSQL(NroAsiento, QStringLiteral("El número de asiento")); });
+        paso([&] { mes = enteroSQL(MesOP, QStringLiteral("El mes operativo")); });
         if (Proveedor) {
-            periodo = enteroSQL(Periodo, QStringLiteral("El período"));
+            if (!paso([&] { periodo = enteroSQL(Periodo, QStringLiteral("El período")); }))
+                return;
             proveedor = TextoCampo(*Proveedor).trimmed();
         }
-        abrir(sql::lineasComprobante2(TC.trimmed(), Suc, Nro, L.trimmed(), numero, periodo, mes, proveedor),
-              rs);
-        resultado = !rs.eof();
+        if (!numero || !mes)
+            return;
+        if (paso([&] {
+                abrir(sql::lineasComprobante2(TC.trimmed(), Suc, Nro, L.trimmed(), *numero, periodo, *mes,
+                                              proveedor),
+                      rs);
+            }))
+            resultado = !rs.eof();
     });
     return resultado;
 }
@@ -198,12 +222,12 @@ bool Lbc_Asiento::ExisteEnMVAsientos(const QString& TC, const QString& Suc, cons
     bool resultado = false;
     ado::Recordset propio;
     ado::Recordset& rs = lrcsaux ? *lrcsaux : propio;
-    conAvisoError(QStringLiteral("ExisteEnMVAsientos"), [&] {
+    conAvisoError(QStringLiteral("ExisteEnMVAsientos"), [&](Pasos& paso) {
         std::optional<QString> proveedor;
         if (Proveedor)
             proveedor = TextoCampo(*Proveedor).trimmed();
-        abrir(sql::lineasComprobante(TC.trimmed(), Suc, Nro, L.trimmed(), proveedor), rs);
-        resultado = !rs.eof();
+        if (paso([&] { abrir(sql::lineasComprobante(TC.trimmed(), Suc, Nro, L.trimmed(), proveedor), rs); }))
+            resultado = !rs.eof();
     });
     return resultado;
 }
@@ -230,16 +254,19 @@ bool Lbc_Asiento::ValidaFechaSubdiario(const QString& Fecha, const QString& Subd
 bool Lbc_Asiento::ValidaSubdiarioTC(const QString& Subdiario, const QString& TC)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ValidaSubdiarioTC"), [&] {
+    conAvisoError(QStringLiteral("ValidaSubdiarioTC"), [&](Pasos& paso) {
         ado::Recordset rs;
-        abrir(sql::comprobantesSubdiario(Subdiario.trimmed()), rs);
+        if (!paso([&] { abrir(sql::comprobantesSubdiario(Subdiario.trimmed()), rs); }))
+            return;
         for (; !rs.eof(); rs.moveNext()) {
-            if (TextoCampo(campo(rs, QStringLiteral("TC")))
-                    .trimmed()
-                    .compare(TC.trimmed(), Qt::CaseInsensitive) == 0) {
-                resultado = true;
+            // A row whose type could not be read does not match.
+            paso([&] {
+                resultado = TextoCampo(campo(rs, QStringLiteral("TC")))
+                                .trimmed()
+                                .compare(TC.trimmed(), Qt::CaseInsensitive) == 0;
+            });
+            if (resultado)
                 return;
-            }
         }
     });
     return resultado;
@@ -248,21 +275,30 @@ bool Lbc_Asiento::ValidaSubdiarioTC(const QString& Subdiario, const QString& TC)
 bool Lbc_Asiento::AsientoResumenAnulado(const QString& Subdiario, const QString& NroAsiento_ConFomato)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("AsientoResumenAnulado"), [&] {
+    conAvisoError(QStringLiteral("AsientoResumenAnulado"), [&](Pasos& paso) {
         const int guion = NroAsiento_ConFomato.indexOf(QLatin1Char('-'));
-        if (guion < 0)
-            throw NumberedError(ErrorNumber::InvalidArgument,
-                                QStringLiteral("El número de asiento no tiene la forma mes-número: \"%1\"")
-                                    .arg(NroAsiento_ConFomato));
-        const std::int64_t mes =
-            enteroSQL(NroAsiento_ConFomato.left(guion), QStringLiteral("El mes del asiento"));
-        const std::int64_t id =
-            enteroSQL(NroAsiento_ConFomato.mid(guion + 1), QStringLiteral("El número de asiento"));
-        ado::Recordset rs;
-        abrir(sql::asientoResumen(Subdiario.trimmed(), id, mes, mPeriodo), rs);
-        if (rs.eof())
+        std::optional<std::int64_t> mes, id;
+        paso([&] {
+            if (guion < 0)
+                throw NumberedError(
+                    ErrorNumber::InvalidArgument,
+                    QStringLiteral("El número de asiento no tiene la forma mes-número: \"%1\"")
+                        .arg(NroAsiento_ConFomato));
+            mes = enteroSQL(NroAsiento_ConFomato.left(guion), QStringLiteral("El mes del asiento"));
+        });
+        paso([&] {
+            id = enteroSQL(NroAsiento_ConFomato.mid(guion + 1), QStringLiteral("El número de asiento"));
+        });
+        // Without its month the entry cannot be asked for.
+        if (!mes || !id)
             return;
-        if (verdadero(campo(rs, QStringLiteral("Anulado")))) {
+        ado::Recordset rs;
+        if (!paso([&] { abrir(sql::asientoResumen(Subdiario.trimmed(), *id, *mes, mPeriodo), rs); }) ||
+            rs.eof())
+            return;
+        bool anulado = false;
+        paso([&] { anulado = verdadero(campo(rs, QStringLiteral("Anulado"))); });
+        if (anulado) {
             dialogs().message(QStringLiteral("Este Asiento Resumen ya fue Contrasentado!!!"),
                               MsgStyle::OKOnly | MsgStyle::Critical, QCoreApplication::applicationName());
             resultado = true;
@@ -274,10 +310,10 @@ bool Lbc_Asiento::AsientoResumenAnulado(const QString& Subdiario, const QString&
 bool Lbc_Asiento::ValidaTCRegistraciones(const QString& Tipo)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ValidaTCRegistraciones"), [&] {
+    conAvisoError(QStringLiteral("ValidaTCRegistraciones"), [&](Pasos& paso) {
         ado::Recordset rs;
-        abrir(sql::subdiariosDeTipo(Tipo.trimmed()), rs);
-        resultado = !rs.eof();
+        if (paso([&] { abrir(sql::subdiariosDeTipo(Tipo.trimmed()), rs); }))
+            resultado = !rs.eof();
     });
     return resultado;
 }

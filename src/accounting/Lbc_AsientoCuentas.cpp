@@ -40,11 +40,13 @@ QString siguiente(const ado::Value& maximo)
 bool Lbc_Asiento::CuentaImputable(const QString& Cuenta)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("CuentaImputable"), [&] {
+    conAvisoError(QStringLiteral("CuentaImputable"), [&](Pasos& paso) {
         const QString codigo = QuitarCaracteres(Cuenta.trimmed(), QString(QChar(0)));
         ado::Recordset rs;
-        abrir(sql::cuentaImputable(codigo), rs);
-        resultado = !rs.eof() && !verdadero(campo(rs, QStringLiteral("Titulo")));
+        if (!paso([&] { abrir(sql::cuentaImputable(codigo), rs); }) || rs.eof())
+            return;
+        // An account whose heading flag could not be read is not taken as one that takes entries.
+        paso([&] { resultado = !verdadero(campo(rs, QStringLiteral("Titulo"))); });
     });
     return resultado;
 }
@@ -53,22 +55,28 @@ bool Lbc_Asiento::ExisteCuentas(const QString& Valor_Buscado, ado::Value* Tipo, 
                                 ado::Value* BiendeUso, ado::Value* Ajustable)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ExisteCuentas"), [&] {
+    conAvisoError(QStringLiteral("ExisteCuentas"), [&](Pasos& paso) {
         ado::Recordset rs;
-        abrir(sql::cuenta(Valor_Buscado.trimmed()), rs);
-        if (rs.eof())
+        if (!paso([&] { abrir(sql::cuenta(Valor_Buscado.trimmed()), rs); }) || rs.eof())
             return;
-        if (esUno(campo(rs, QStringLiteral("Dada_De_Baja"))) || esUno(campo(rs, QStringLiteral("BLOQUEO"))))
+        // An account that could not be checked for retirement or block is not confirmed: it is
+        // left as a retired one is.
+        bool usable = false;
+        if (!paso([&] {
+                usable = !esUno(campo(rs, QStringLiteral("Dada_De_Baja"))) &&
+                         !esUno(campo(rs, QStringLiteral("BLOQUEO")));
+            }) ||
+            !usable)
             return;
         resultado = true;
-        if (Tipo)
-            *Tipo = campo(rs, QStringLiteral("Titulo"));
-        if (NombreLeido)
-            *NombreLeido = campo(rs, QStringLiteral("Descripcion"));
-        if (BiendeUso)
-            *BiendeUso = campo(rs, QStringLiteral("BIENES"));
-        if (Ajustable)
-            *Ajustable = campo(rs, QStringLiteral("Ajuste"));
+        const auto entregar = [&](ado::Value* destino, const QString& columna) {
+            if (destino)
+                paso([&] { *destino = campo(rs, columna); });
+        };
+        entregar(Tipo, QStringLiteral("Titulo"));
+        entregar(NombreLeido, QStringLiteral("Descripcion"));
+        entregar(BiendeUso, QStringLiteral("BIENES"));
+        entregar(Ajustable, QStringLiteral("Ajuste"));
     });
     return resultado;
 }
@@ -76,10 +84,10 @@ bool Lbc_Asiento::ExisteCuentas(const QString& Valor_Buscado, ado::Value* Tipo, 
 bool Lbc_Asiento::ExisteDatosAdicionales(const QString& Valor_Buscado, ado::Recordset& LRsTmp)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ExisteDatosAdicionales"), [&] {
+    conAvisoError(QStringLiteral("ExisteDatosAdicionales"), [&](Pasos& paso) {
         gDB().CierraRecordset(LRsTmp);
-        abrir(sql::datosAdicionales(Valor_Buscado.trimmed()), LRsTmp);
-        resultado = !LRsTmp.eof();
+        if (paso([&] { abrir(sql::datosAdicionales(Valor_Buscado.trimmed()), LRsTmp); }))
+            resultado = !LRsTmp.eof();
     });
     gDB().CierraRecordset(LRsTmp);
     return resultado;
@@ -108,10 +116,10 @@ std::int16_t Lbc_Asiento::CalculoDV(const ado::Value& Cuenta)
 QString Lbc_Asiento::UltimoIDBienDeUso()
 {
     QString resultado;
-    conAvisoError(QStringLiteral("UltimoIdBienDeUso"), [&] {
+    conAvisoError(QStringLiteral("UltimoIdBienDeUso"), [&](Pasos& paso) {
         ado::Recordset rs;
-        abrir(sql::ultimoBien(), rs);
-        resultado = siguiente(rs.eof() ? ado::Value() : rs.value(0));
+        if (paso([&] { abrir(sql::ultimoBien(), rs); }))
+            paso([&] { resultado = siguiente(rs.eof() ? ado::Value() : rs.value(0)); });
     });
     return resultado;
 }
@@ -119,10 +127,13 @@ QString Lbc_Asiento::UltimoIDBienDeUso()
 QString Lbc_Asiento::UltimoIDNovedadBienDeUso(const QString& CodigoBien)
 {
     QString resultado;
-    conAvisoError(QStringLiteral("UltimoIdNovedadBienDeUso"), [&] {
+    conAvisoError(QStringLiteral("UltimoIdNovedadBienDeUso"), [&](Pasos& paso) {
+        std::optional<std::int64_t> codigo;
+        if (!paso([&] { codigo = enteroSQL(CodigoBien, QStringLiteral("El código del bien")); }))
+            return;
         ado::Recordset rs;
-        abrir(sql::ultimaNovedadBien(enteroSQL(CodigoBien, QStringLiteral("El código del bien"))), rs);
-        resultado = siguiente(rs.eof() ? ado::Value() : campo(rs, QStringLiteral("ELID")));
+        if (paso([&] { abrir(sql::ultimaNovedadBien(*codigo), rs); }))
+            paso([&] { resultado = siguiente(rs.eof() ? ado::Value() : campo(rs, QStringLiteral("ELID"))); });
     });
     return resultado;
 }

@@ -19,28 +19,6 @@ namespace sql = asiento::sentencias;
 
 namespace {
 
-// The operator answered Abort: the whole run is rolled back.
-struct RunAbortada {};
-
-// Runs one step under the operator error dialog: Retry runs it again, Ignore goes on after
-// it (false), any other answer abandons the run.
-template <class Paso> bool paso(Paso&& cuerpo)
-{
-    for (;;) {
-        try {
-            cuerpo();
-            return true;
-        } catch (const NumberedError& e) {
-            const int r = AvisoError(e, 18, QStringLiteral("GeneraAuxiliarSubdiarios"));
-            if (r == AnswerRetry)
-                continue;
-            if (r == AnswerIgnore)
-                return false;
-            throw RunAbortada{};
-        }
-    }
-}
-
 // Runs a statement on the connection; its first error is raised.
 void ejecutar(ado::Connection& cnn, const QString& sentencia, const std::vector<ado::Value>& parametros = {})
 {
@@ -66,6 +44,8 @@ void Lbc_Asiento::GeneraAuxiliarSubdiarios(QString& Fecha_Desde, const QString& 
     DB_Dll& db = gDB();
     ado::Connection& cnn = db.gCnn;
     CartelAsiento& cartel = cartelAsiento();
+    // Abort on any step rolls the whole run back.
+    Pasos paso(QStringLiteral("GeneraAuxiliarSubdiarios"));
     bool cartelAbierto = false;
     bool cursorPuesto = false;
     // The banner and the wait cursor end with the run, whichever way it ends.
@@ -189,7 +169,7 @@ void Lbc_Asiento::GeneraAuxiliarSubdiarios(QString& Fecha_Desde, const QString& 
                                         ? QStringLiteral("No se pudo confirmar la transacción")
                                         : cnn.errors().first().description);
         });
-    } catch (const RunAbortada&) {
+    } catch (const MiembroAbandonado&) {
         cnn.rollbackTrans();
         cerrarCartel();
     }
