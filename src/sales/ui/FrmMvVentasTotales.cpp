@@ -129,6 +129,12 @@ FrmMvVentasTotales::FrmMvVentasTotales(QWidget* parent) : QDialog(parent)
     rotuloTotal->setFont(grande);
     importe(QStringLiteral("Total"))->setFont(grande);
     grilla->setRowStretch(f, 1);
+    // The TOTALES frame belongs to the totals page: a document whose totals are kept out of sight
+    // shows none of them.
+    FrmTotales->setParent(paginaTotales);
+    grilla->addWidget(FrmTotales, 0, 2, f, 1, Qt::AlignTop);
+    grilla->setColumnMinimumWidth(1, 120);
+    grilla->setHorizontalSpacing(16);
     SSTab1->addTab(paginaTotales, QStringLiteral("Totales"));
 
     auto* paginaDescuentos = new QWidget(SSTab1);
@@ -159,21 +165,17 @@ FrmMvVentasTotales::FrmMvVentasTotales(QWidget* parent) : QDialog(parent)
     campos->setRowStretch(6, 1);
     SSTab1->addTab(paginaDescuentos, QStringLiteral("Descuentos y Alícuotas"));
 
-    auto* derecha = new QVBoxLayout;
-    derecha->addWidget(FrmTotales);
-    derecha->addWidget(ChkImprimeCobranza);
-    derecha->addWidget(ChkNoPasarACosto);
-    derecha->addWidget(optPagoEnDestino);
-    derecha->addStretch();
-    auto* cuerpo = new QHBoxLayout;
-    cuerpo->addWidget(SSTab1, 1);
-    cuerpo->addLayout(derecha);
+    auto* opciones = new QVBoxLayout;
+    opciones->addWidget(ChkImprimeCobranza);
+    opciones->addWidget(ChkNoPasarACosto);
+    opciones->addWidget(optPagoEnDestino);
     auto* botones = new QHBoxLayout;
+    botones->addLayout(opciones);
     botones->addStretch();
-    botones->addWidget(CmdAceptar);
-    botones->addWidget(CmdCancelar);
+    botones->addWidget(CmdAceptar, 0, Qt::AlignBottom);
+    botones->addWidget(CmdCancelar, 0, Qt::AlignBottom);
     auto* todo = new QVBoxLayout(this);
-    todo->addLayout(cuerpo);
+    todo->addWidget(SSTab1, 1);
     todo->addWidget(Frame2);
     todo->addLayout(botones);
 

@@ -1,5 +1,6 @@
 #include "sales/ui/FrmMvVentasTotales.h"
 #include "common/ConfiguracionFixture.h"
+#include "common/ui/TemaCaptura.h"
 #include "data/Sesion.h"
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/clsTotales.h"
@@ -116,6 +117,7 @@ TEST_F(FrmMvVentasTotalesTest, ShowsTheDocumentAndF2AcceptsWithTheReceiptTicked)
         ASSERT_GE(i, 0);
         EXPECT_TRUE(f.txtFields[i]->isEnabled()) << "ana may change discounts";
         EXPECT_EQ(f.CmdAceptar->text(), QStringLiteral("[F2]  Aceptar"));
+        GuardarCaptura(f, QStringLiteral("FrmMvVentasTotales"));
         f.ChkImprimeCobranza->setFocus();
         tecla(f.ChkImprimeCobranza, Qt::Key_Space);
         EXPECT_TRUE(f.ChkImprimeCobranza->isChecked());
@@ -142,6 +144,7 @@ TEST_F(FrmMvVentasTotalesTest, ClickOnAcceptWithHiddenTotalsAndLockedFields)
         for (const char* campo : {"PorcentDescuento", "ImpDescuento", "AlicIva", "AlicIvaRec", "AlicIva2"})
             EXPECT_FALSE(f.txtFields[f.IndiceCampo(QString::fromLatin1(campo))]->isEnabled()) << campo;
         clic(f.ChkNoPasarACosto);
+        GuardarCaptura(f, QStringLiteral("FrmMvVentasTotales-oculto"));
         clic(f.CmdAceptar);
     });
     clsTotales t;
