@@ -425,5 +425,35 @@ TEST_F(TotalizarFormularioTest, PurchaseConditionDiscountsReachTheForm)
     }
 }
 
+TEST_F(TotalizarFormularioTest, WindowlessFormShownEndsWithoutAcceptingAndIsReleased)
+{
+    // What an unattended run gets: nothing waits for a person, nothing counts as accepted.
+    clsTotales t;
+    t.mNetoGravado = m("99");
+    TablaLineas o = conceptos("200");
+    OpcionesTotalizar op;
+    t.Totalizar(nullptr, nullptr, &o, op);
+    EXPECT_FALSE(t.Aceptar);
+    EXPECT_EQ(t.mNetoGravado, m("99"));
+    EXPECT_FALSE(t.FrmMvVTotales);
+}
+
+TEST_F(TotalizarFormularioTest, PurchaseDiscountsNeedTheMultipleDiscountsSetting)
+{
+    base.exec(QStringLiteral("INSERT INTO C_PROVEEDORES_CCOMPRA (IDPROVEEDOR, IDCOND_CPRA_VTA, PorDto1) "
+                             "VALUES ('P1', %1, 10)")
+                  .arg(texto(FmtCodigo(QStringLiteral("3"), 4))));
+    instalar();
+    clsTotales t;
+    t.mEsProveedores = true;
+    OpcionesTotalizar op;
+    op.MuestraFormTotales = false;
+    op.Proveedor = QStringLiteral("P1");
+    op.CondicionCpra = QStringLiteral("3");
+    t.Totalizar(nullptr, nullptr, nullptr, op);
+    EXPECT_EQ(forma().totalesPedidos, 1);
+    EXPECT_EQ(forma().PorcMDescuento1, 0);
+}
+
 } // namespace
 } // namespace corvina::test
