@@ -7,6 +7,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/Money.h"
 #include "pricing/TablaLineas.h"
+#include "pricing/clsTotalesFormulario.h"
 
 #include <QString>
 #include <cstdint>
@@ -138,8 +139,9 @@ public:
     // Completes one other-concepts line: its amount with and without VAT.
     void TotalizaLineaOtrosConceptos(GrillaDocumento& MSFlexGrid3, int Linea, bool TotalFinal = false,
                                      bool ExentoIva = false);
-    // Totals the whole document into the public results. Without the totals form only the
-    // totalling-only and card-total roads run here (see the .cpp). A grid may be null.
+    // Totals the whole document into the public results, through the totals form unless only
+    // totals are asked for; the host reads Aceptar and the results afterwards, and o.Totalmanual
+    // may change. A grid may be null.
     void Totalizar(GrillaDocumento* MSFlexGrid1, GrillaDocumento* MSFlexGrid2, GrillaDocumento* MSFlexGrid3,
                    OpcionesTotalizar& o);
     Money ObtieneImporte(GrillaDocumento* MSFlexGrid1, GrillaDocumento* MSFlexGrid2,
@@ -154,8 +156,9 @@ public:
                              bool ExIvaArticulos = false, bool ExIvaOtros = false);
     // Importe × rate / 100 unrounded; rate 0 means the company rate.
     double ImporteIVA(Money Importe, double TasaIVA = 0) const;
-    // The VAT surcharge, only for customers of VAT condition "2" or "6".
-    Money ImporteIVAREC(Money Importe, Money AlicuotaIREC = Money()) const;
+    // The VAT surcharge, only for customers of VAT condition "2" or "6" (the totals form's
+    // pCondicionIVA).
+    Money ImporteIVAREC(Money Importe, Money AlicuotaIREC = Money());
     // The perceptions and withholdings on the object shared among the lines with a positive amount.
     Money ImporteProporcionalPercep(const GrillaDocumento* MSFlexGrid1, const GrillaDocumento* MSFlexGrid2,
                                     const GrillaDocumento* MSFlexGrid3) const;
@@ -180,8 +183,11 @@ public:
     std::int16_t mModoPedido = 0;
     Money mCotizacion;
     double MPorcRecargo = 0;
-    // The customer's VAT condition as the totals form holds it (its pCondicionIVA).
-    QString pCondicionIVA;
+    // The totals form (see clsTotalesFormulario.h); null until first used. Totalizar releases
+    // it at its end, except after totalling only and after an accepted display with payments.
+    std::unique_ptr<FormularioTotales> FrmMvVTotales;
+    // The form, created on first use.
+    FormularioTotales& formTotales();
     // Payments and discounts.
     std::int16_t scCuotas = 0;
     bool esSolicitudCredito = false;
@@ -245,6 +251,9 @@ private:
     void TotalizaOtrosConceptos(const GrillaDocumento* grilla, bool exento);
     void TotalizaPercepciones(const QString& IdPercIVA, const QString& IDPercIB, const QString& Sucursal);
     void AcumulaAlicuota(float alicuota, Money ivaLinea, Money netoLinea);
+    void TotalizarConFormulario(OpcionesTotalizar& o);
+    // Hands an exact total to the form by the name "pTotalExacto", which no form carries.
+    void AsignaTotalExacto(Money total);
 
     AcumuladosDocumento m_acum;
     bool m_totalizando = false;

@@ -6,6 +6,7 @@
 #include "common/Configuracion.h"
 #include "common/DatosEmpresa.h"
 #include "data/DB_Dll.h"
+#include "data/Sesion.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
@@ -160,9 +161,10 @@ double clsTotales::ImporteIVA(Money Importe, double TasaIVA) const
     return Importe.toDouble() * tasa / 100;
 }
 
-Money clsTotales::ImporteIVAREC(Money Importe, Money AlicuotaIREC) const
+Money clsTotales::ImporteIVAREC(Money Importe, Money AlicuotaIREC)
 {
-    if (pCondicionIVA != QLatin1String("6") && pCondicionIVA != QLatin1String("2"))
+    const QString& condicion = formTotales().pCondicionIVA;
+    if (condicion != QLatin1String("6") && condicion != QLatin1String("2"))
         return Money();
     if (AlicuotaIREC > Money())
         return Cy((Importe * AlicuotaIREC).toDouble() / 100);
@@ -678,6 +680,19 @@ void clsTotales::TotalizaPercepciones(const QString& IdPercIVA, const QString& I
     a.PercepcionIVA = redondeado(a.PercepcionIVA, kDecimalesPrograma);
 }
 
+FormularioTotales& clsTotales::formTotales()
+{
+    if (!FrmMvVTotales)
+        FrmMvVTotales = NuevoFormularioTotales();
+    return *FrmMvVTotales;
+}
+
+void clsTotales::AsignaTotalExacto(Money)
+{
+    // No totals form carries an exact total: the hand-over only makes sure the form exists.
+    formTotales();
+}
+
 void clsTotales::Totalizar(GrillaDocumento* MSFlexGrid1, GrillaDocumento* MSFlexGrid2,
                            GrillaDocumento* MSFlexGrid3, OpcionesTotalizar& o)
 {
@@ -697,7 +712,10 @@ void clsTotales::Totalizar(GrillaDocumento* MSFlexGrid1, GrillaDocumento* MSFlex
     mImprimirRecibo = false;
     if (o.MuestraFormTotales)
         mTienePagos = false;
-    pCondicionIVA = o.CondIVACliente;
+    FormularioTotales& f = formTotales();
+    f.apTC = apTC;
+    f.apCpte = apCpte;
+    f.pCondicionIVA = o.CondIVACliente;
     m_acum = AcumuladosDocumento();
     try {
         TotalizaServicios(MSFlexGrid1, o.ExIvaServicios);
@@ -722,10 +740,343 @@ void clsTotales::Totalizar(GrillaDocumento* MSFlexGrid1, GrillaDocumento* MSFlex
         mNetoNoGravado = a.NetoNoGravado;
         return;
     }
-    if (o.TotalizaTarjeta) {
+    if (o.TotalizaTarjeta)
         mTotalCobrarComanda = mTotal;
+    TotalizarConFormulario(o);
+}
+
+namespace {
+
+// A column that must hold a value: Null cannot be converted.
+ado::Value valorColumna(const ado::Recordset& rs, const QString& columna)
+{
+    ado::Value v = rs.field(columna).value;
+    if (v.isNull())
+        throw NumberedError(94, QStringLiteral("Uso no válido de Null (%1).").arg(columna));
+    return v;
+}
+
+bool hayFila(const ado::Recordset& rs)
+{
+    if (!rs.isOpen())
+        throw NumberedError(3704,
+                            QStringLiteral("La operación no está permitida si el objeto está cerrado."));
+    return !rs.eof();
+}
+
+QString literal(const QString& valor)
+{
+    return SQLValue(ado::Value(valor), QStringLiteral("'"));
+}
+
+} // namespace
+
+void clsTotales::TotalizarConFormulario(OpcionesTotalizar& o)
+{
+    Pasos paso(QStringLiteral("Totalizar"));
+    auto& a = m_acum;
+    const int decimalesCpte = igual(o.Letra, QStringLiteral("B")) ? 4 : kDecimalesPrograma;
+    const auto cpte = [&](Money x) { return redondeado(x, decimalesCpte); };
+    const auto prog = [&](Money x) { return redondeado(x, kDecimalesPrograma); };
+
+    // A purchase being modified whose lines total nothing takes its amounts from the VAT book.
+    const bool desdeLibro = mTotal.isZero() && mEsProveedores && mEsModificacion;
+    if (desdeLibro && !paso([&] {
+            ado::Recordset rs;
+            gDB().AbrirRecordset(QStringLiteral("select top 1 * from libroivacompras where cuenta = ") +
+                                     literal(mProveedor) + QStringLiteral(" and tc = ") + literal(mTc) +
+                                     QStringLiteral(" and sucursal = ") + literal(mSucursal) +
+                                     QStringLiteral(" and numero = ") + literal(mNumero) +
+                                     QStringLiteral(" and letra = ") + literal(mLetra),
+                                 rs);
+            struct Cierre {
+                ado::Recordset& rs;
+                ~Cierre() { gDB().CierraRecordset(rs); }
+            } cierre{rs};
+            if (!hayFila(rs))
+                return;
+            const auto importe = [&](const char* c) {
+                return TextoAMoneda(TextoCampo(valorColumna(rs, QString::fromLatin1(c))));
+            };
+            const auto textoDe = [&](const char* c) {
+                return TextoCampo(valorColumna(rs, QString::fromLatin1(c)));
+            };
+            o.Totalmanual = valorColumna(rs, QStringLiteral("LIVA_TOTAL")).toBool();
+            a.NetoGravado = importe("liva_impnetograv");
+            a.NetoNoGravado = importe("LIVA_ImpNetoNGrav");
+            mAlicIVA = textoDe("Liva_AlicIva");
+            a.AlicIVA1 = static_cast<float>(TextoADouble(mAlicIVA));
+            mAlicIVA2 = textoDe("Liva_AlicIva2");
+            mAlicIVA3 = textoDe("Liva_AlicIva3");
+            a.ImporteIVA1 = importe("Liva_ImpIva");
+            a.ImporteIVA2 = importe("Liva_ImpIva2");
+            a.ImporteIVA3 = importe("Liva_ImpIva3");
+            mAlicIVARec = textoDe("Liva_AlicIvaRec");
+            a.ImporteIVARec = importe("Liva_ImpIvaRec");
+            a.ImpuestoInterno = importe("Liva_Exento");
+            a.PercepcionIBrutos = importe("Liva_Ret_IBtos");
+            a.PercepcionIVA = importe("Liva_Ret_Perc");
+        }))
+        return;
+
+    if (o.Totalmanual && ia_TotFinal > 0 && mEsProveedores && !paso([&] {
+            a.NetoGravado = Cy(ia_TotNetoGravado);
+            mAlicIVA = QStringLiteral("21");
+            mAlicIVA2 = texto(10.5);
+            a.ImporteIVA1 = Cy(ia_TotIVA21);
+            a.ImporteIVA2 = Cy(ia_TotIVA105);
+        }))
+        return;
+
+    FormularioTotales& f = formTotales();
+    if (!paso([&] {
+            f.pIdPercepIVA = o.IdPercIVA;
+            f.pIdPercepIB = o.IDPercIB;
+            f.pesModificacion = mEsModificacion;
+            f.pTotalManual = o.Totalmanual;
+            f.pParcial = cpte(a.Parcial);
+            f.pImpuestoInterno = cpte(a.ImpuestoInterno);
+            f.pimpuestoITC = cpte(a.ImpuestoITC);
+            f.pNetoGravado = cpte(a.NetoGravado);
+            f.pNetoGravado1 = cpte(a.NetoGravado1);
+            f.pNetoGravado2 = cpte(a.NetoGravado2);
+            f.pNetoGravado3 = cpte(a.NetoGravado3);
+            f.pNetoNoGravado = cpte(a.NetoNoGravado);
+            f.pCondicionIVA = o.CondIVACliente;
+            if (desdeLibro) {
+                f.pAlicIVA = mAlicIVA;
+                f.pAlicIVA2 = mAlicIVA2;
+                f.pAlicIVA3 = mAlicIVA3;
+            } else {
+                f.pAlicIVA = FmtMoneda(texto(static_cast<double>(a.AlicIVA1)), kDecimalesPrograma);
+                f.pAlicIVA2 = FmtMoneda(texto(static_cast<double>(a.AlicIVA2)), kDecimalesPrograma);
+                f.pAlicIVA3 = FmtMoneda(texto(static_cast<double>(a.AlicIVA3)), kDecimalesPrograma);
+            }
+            f.pImporteIVA = cpte(a.ImporteIVA1);
+            f.pImporteIVARec = cpte(a.ImporteIVARec);
+            f.pImporteIVA2 = cpte(a.ImporteIVA2);
+            f.pImporteIVA3 = cpte(a.ImporteIVA3);
+            f.pImporteFCAnticipo = prog(mImporteFCAnticipo);
+            const auto porcentaje = [&](double d) {
+                return TextoADouble(FmtMoneda(texto(d), decimalesCpte));
+            };
+            f.pDescuento = porcentaje(mDescuento);
+            f.pDescuento1 = porcentaje(mDescuento1);
+            f.pDescuento2 = porcentaje(mDescuento2);
+            f.pDescuento3 = porcentaje(mDescuento3);
+            f.pServiciosSinIVA = prog(a.ServiciosSinIVA);
+            f.pRepuestosSinIVA = prog(a.RepuestosSinIVA);
+            f.pOtrosSinIVA = prog(a.OtrosSinIVA);
+            f.pNoHabilitarMediosDePago = mNoMostrarMediosDePago;
+            f.pEsProveedores = mEsProveedores;
+            f.pEsFacturaContado = mEsFacturaContado;
+            f.pTieneTasaIVADiferencial = false;
+            f.pImporteIvaServicios = a.ImporteIvaServicios;
+            f.pNetoGravadoServicios = a.NetoGravadoServicios;
+            f.pNetoNOGravadoServicios = a.NetoNOGravadoServicios;
+            f.pImporteIvaInsumos = a.ImporteIvaInsumos;
+            f.pNetoGravadoInsumos = a.NetoGravadoInsumos;
+            f.pNetoNOGravadoInsumos = a.NetoNOGravadoInsumos;
+            mNetoNOGravadoInsumos = a.NetoNOGravadoInsumos;
+            f.pImporteIvaOtrosC = a.ImporteIvaOtrosC;
+            f.pNetoGravadoOtrosC = a.NetoGravadoOtrosC;
+            f.pNetoNOGravadoOtrosC = a.NetoNOGravadoOtrosC;
+            // A purchase carries the perceptions its document states, not computed ones.
+            if (mEsProveedores) {
+                a.PercepcionIBrutos = mPercepcionIBrutos;
+                a.PercepcionIVA = mPercepcionIVA;
+                f.pPercepcionIVA = mPercepcionIVA;
+                f.pPercepcionOTRAS = mPercepcionOTRAS;
+            }
+            f.pTotalCobrarComanda = mTotalCobrarComanda > Money() ? mTotalCobrarComanda : Money();
+            QString cotizacion = texto(mCotizacion);
+            cotizacion.replace(QLatin1Char(','), QLatin1Char('.'));
+            f.pCotizacion = TextoAMoneda(cotizacion);
+            f.pPercepcionIVA = a.PercepcionIVA;
+            f.pPercepcionIBrutos = a.PercepcionIBrutos;
+        }))
+        return;
+
+    if (!paso([&] {
+            const Money exacto = TextoAMoneda(FmtMoneda(texto(a.totalGeneral()), kDecimalesPrograma));
+            AsignaTotalExacto(exacto);
+            // The form computes nothing of its own: it gets the document's total, so that the
+            // total read back is the computed one and not an amount never set.
+            f.pTotal = exacto;
+        }))
+        return;
+
+    if (mEsProveedores && !igual(o.Proveedor, QStringLiteral("NOENVIADO")) &&
+        !o.CondicionCpra.trimmed().isEmpty() && mUsaMultiplesDescuentosCompras) {
+        if (!paso([&] {
+                ado::Recordset rs;
+                gDB().AbrirRecordset(
+                    QStringLiteral(
+                        "SELECT * FROM C_PROVEEDORES_CCOMPRA  with(nolock)  WHERE IDPROVEEDOR = ") +
+                        literal(o.Proveedor) + QStringLiteral(" AND IDCOND_CPRA_VTA = ") +
+                        literal(FmtCodigo(o.CondicionCpra, 4)),
+                    rs);
+                struct Cierre {
+                    ado::Recordset& rs;
+                    ~Cierre() { gDB().CierraRecordset(rs); }
+                } cierre{rs};
+                if (!hayFila(rs))
+                    return;
+                double* destinos[5] = {&MPorcMDescuento1, &MPorcMDescuento2, &MPorcMDescuento3,
+                                       &MPorcMDescuento4, &MPorcMDescuento5};
+                for (int i = 0; i < 5; ++i) {
+                    const Money p =
+                        TextoAMoneda(TextoCampo(valorColumna(rs, QStringLiteral("PorDto%1").arg(i + 1))));
+                    *destinos[i] = TextoADouble(texto(p));
+                }
+            }))
+            return;
+        f.PorcMDescuento1 = MPorcMDescuento1;
+        f.PorcMDescuento2 = MPorcMDescuento2;
+        f.PorcMDescuento3 = MPorcMDescuento3;
+        f.PorcMDescuento4 = MPorcMDescuento4;
+        f.PorcMDescuento5 = MPorcMDescuento5;
+    }
+
+    if (o.MuestraFormTotales) {
+        // A sales user may change discounts and rates only when the user's row grants it; no row
+        // or no value keeps the fields locked.
+        if (!mEsProveedores && !paso([&] {
+                bool permitido = false;
+                if (!gUsuarioSistema.isEmpty()) {
+                    ado::Recordset rs;
+                    if (gDB().ExisteEnTabla(QStringLiteral("TA_Usuarios"), gUsuarioSistema,
+                                            QStringLiteral("Nombre"), &rs, 8, QString(), true)) {
+                        const ado::Value v = rs.field(QStringLiteral("V_Descuentos")).value;
+                        permitido = !v.isNull() && v.toBool();
+                    }
+                    gDB().CierraRecordset(rs);
+                }
+                for (const char* campo :
+                     {"PorcentDescuento", "ImpDescuento", "AlicIva", "AlicIvaRec", "AlicIva2"}) {
+                    const int i = f.IndiceCampo(QString::fromLatin1(campo));
+                    if (i >= 0)
+                        f.setCampoHabilitado(i, permitido);
+                }
+            }))
+            return;
+        if (mEsProveedores) {
+            f.pAlicIVA = texto(static_cast<double>(a.AlicIVA1));
+            const int i = f.IndiceCampo(QStringLiteral("AlicIVA"));
+            if (i >= 0)
+                f.setTextoCampo(i, f.pAlicIVA);
+        }
+        if (mOcultarTotales) {
+            f.OcultarTotales();
+            f.CalcularTotales(true, true);
+            f.InicializaGrids();
+            f.MediosPagoDefault();
+            f.OcultarTotales();
+        }
+        f.pTotalCobrarComanda = mTotalCobrarComanda;
+        if (mTotalCobrarComanda > Money())
+            f.pTotal = mTotalCobrarComanda;
+        f.YaPaso = true;
+        f.TcCtrol = o.TcCtrol;
+        f.pTipoCpte = o.TcCtrol;
+        f.pModoPedido = mModoPedido;
+        f.PEnControladorFiscal = PEnControladorFiscal;
+        if (o.TotalizaTarjeta)
+            Aceptar = true;
+        else {
+            f.MostrarModal();
+            Aceptar = f.pAcepto;
+        }
+    } else {
+        QVariant lerror(false);
+        f.ObtieneTotales(lerror);
         Aceptar = true;
     }
+
+    if (Aceptar && !paso([&] {
+            mDescuento = f.pDescuento;
+            mDescuento1 = f.pDescuento1;
+            mDescuento2 = f.pDescuento2;
+            mDescuento3 = f.pDescuento3;
+            mNoTrasladarDtoACosto = TextoABooleano(QString::number(f.ValorNoPasarACosto()), true);
+            scCuotas = f.scCuotas;
+            esSolicitudCredito = f.esSolicitudCredito;
+            scImporte = f.scImporte;
+            mImporteFCAnticipo = cpte(f.pImporteFCAnticipo);
+            mImporteDescuento = cpte(f.pImporteDescuento);
+            mImporteDescuento1 = cpte(f.pImporteDescuento1);
+            mImporteDescuento2 = cpte(f.pImporteDescuento2);
+            mImporteDescuento3 = cpte(f.pImporteDescuento3);
+            mSubtotal = cpte(f.pSubtotal);
+            mAlicIVA = f.pAlicIVA;
+            mAlicIVARec = f.pAlicIVARec;
+            mAlicIVA2 = f.pAlicIVA2;
+            mAlicIVA3 = f.pAlicIVA3;
+            mImporteIVA = cpte(f.pImporteIVA);
+            mImporteIVARec = cpte(f.pImporteIVARec);
+            mImporteIVA2 = cpte(f.pImporteIVA2);
+            mImporteIVA3 = cpte(f.pImporteIVA3);
+            mImporteNetoDelIVA = cpte(f.pNetoGravado);
+            mImporteNetoDelIVA1 = cpte(f.pNetoGravado1);
+            mImporteNetoDelIVA2 = cpte(f.pNetoGravado2);
+            mImporteNetoDelIVA3 = cpte(f.pNetoGravado3);
+            mNetoGravado1CDto = cpte(f.pNetoGravado1CDto);
+            mNetoGravado2CDto = cpte(f.pNetoGravado2CDto);
+            mNetoGravado3CDto = cpte(f.pNetoGravado3CDto);
+            mCtaPercepcionesOTRAS = f.pCtaPercepcionesOtras;
+            mPercepcionIVA = cpte(f.pPercepcionIVA);
+            mPercepcionOTRAS = cpte(f.pPercepcionOTRAS);
+            mPercepcionIBrutos = cpte(prog(f.pPercepcionIBrutos));
+            mPercepcionGanancias = cpte(prog(f.pPercepcionGan));
+            mImpuestoInterno = cpte(f.pImpuestoInterno);
+            mImpuestoITC = cpte(f.pimpuestoITC);
+            mNetoGravado = cpte(f.pNetoGravado);
+            mNetoNoGravado = cpte(f.pNetoNoGravado);
+            mTotal = prog(f.pTotal);
+            mServiciosSinIVA = prog(f.pServiciosSinIVA);
+            mRepuestosSinIVA = prog(f.pRepuestosSinIVA);
+            mOtrosSinIVA = prog(f.pOtrosSinIVA);
+            const auto caja = [&](CajaTotales c) {
+                return TextoAMoneda(FmtMoneda(f.TextoCaja(c), kDecimalesPrograma));
+            };
+            mTotalDebitos = caja(CajaTotales::Debitos);
+            mTotalCobrado = caja(CajaTotales::Cobrado);
+            mTotalCreditos = caja(CajaTotales::Creditos);
+            if (f.TextoCaja(CajaTotales::Descuentos).isEmpty())
+                f.setTextoCaja(CajaTotales::Descuentos, QStringLiteral("0"));
+            mTotalDescuentos = caja(CajaTotales::Descuentos);
+            mTotalRetGan = prog(f.mTotalRetGan);
+            mTotalRetIB = prog(f.mTotalRetIB);
+            mTotalRetIVA = prog(f.mTotalRetIVA);
+            mTotalRetOTRAS = prog(f.mTotalRetOTRAS);
+            mTotalAnticipo = caja(CajaTotales::Anticipo);
+            mTienePagos = f.pCargoMediosDePago;
+            mImprimirRecibo = f.pImprimirRecibo;
+            MPorcMDescuento1 = f.PorcMDescuento1;
+            MPorcMDescuento2 = f.PorcMDescuento2;
+            MPorcMDescuento3 = f.PorcMDescuento3;
+            MPorcMDescuento4 = f.PorcMDescuento4;
+            MPorcMDescuento5 = f.PorcMDescuento5;
+            MImpMDescuento1 = f.ImpMDescuento1;
+            MImpMDescuento2 = f.ImpMDescuento2;
+            MImpMDescuento3 = f.ImpMDescuento3;
+            MImpMDescuento4 = f.ImpMDescuento4;
+            MImpMDescuento5 = f.ImpMDescuento5;
+            MpNombreEfectivo = f.MpNombreEfectivo;
+            MpNombreTarjeta = f.MpNombreTarjeta;
+            PIvaComputable = f.IvaComputable;
+        }))
+        return;
+
+    if (o.MuestraFormTotales) {
+        f.Ocultar();
+        // A form that holds payments stays, hidden, for the host to record them.
+        if (!mTienePagos) {
+            f.Descargar();
+            FrmMvVTotales.reset();
+        }
+    } else
+        FrmMvVTotales.reset();
 }
 
 Money clsTotales::ObtieneImporte(GrillaDocumento* g1, GrillaDocumento* g2, GrillaDocumento* g3,

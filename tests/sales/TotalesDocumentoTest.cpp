@@ -115,10 +115,10 @@ TEST_F(TotalesDocumentoTest, VatAndSurchargeAmountsUseTheCompanyRatesWhenNoneIsG
     clsTotales t;
     EXPECT_DOUBLE_EQ(t.ImporteIVA(m("82.64")), 82.64 * 21 / 100);
     EXPECT_DOUBLE_EQ(t.ImporteIVA(m("100"), 10.5), 10.5);
-    t.pCondicionIVA = QStringLiteral("1");
+    t.formTotales().pCondicionIVA = QStringLiteral("1");
     EXPECT_TRUE(t.ImporteIVAREC(m("100")).isZero()) << "only customers of condition 2 or 6 pay it";
     for (const char* condicion : {"2", "6"}) {
-        t.pCondicionIVA = QString::fromLatin1(condicion);
+        t.formTotales().pCondicionIVA = QString::fromLatin1(condicion);
         EXPECT_EQ(t.ImporteIVAREC(m("100")), m("10.5"));
         EXPECT_EQ(t.ImporteIVAREC(m("100"), m("5")), m("5"));
     }

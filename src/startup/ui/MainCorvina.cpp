@@ -14,6 +14,7 @@
 #include "platform/system/Dialogs.h"
 #include "platform/system/ProcessControl.h"
 #include "platform/system/ui/QtDialogs.h"
+#include "sales/ui/FrmMvVentasTotales.h"
 #include "startup/Lanzador.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/VerificaConexion.h"
@@ -105,6 +106,8 @@ int Main()
         instalarCartel();
         // The price-import assistant confirms or creates the document's supplier in the account dialog.
         importassistant::InstalarFichaProveedorAsistente();
+        // A document's totals are shown in the totals window.
+        sales::InstalarFrmMvVentasTotales();
     }
 
     sync::FrmSincronizar ventana;
