@@ -161,7 +161,8 @@ void BusquedaCodigoControl::AgregarRegistro()
     QString error;
     const QString nuevo = m_modelo.AgregarRegistro(m_txt->text(), &error);
     if (nuevo.isEmpty()) {
-        dialogs().message(error, MsgStyle::OKOnly, QStringLiteral("Corvina"));
+        if (!error.isEmpty())
+            dialogs().message(error, MsgStyle::OKOnly, QStringLiteral("Corvina"));
         return;
     }
     m_escribiendo = true;
