@@ -89,8 +89,17 @@ BusquedaCodigoControl::BusquedaCodigoControl(QWidget* parent) : QFrame(parent)
 void BusquedaCodigoControl::resizeEvent(QResizeEvent* evento)
 {
     QFrame::resizeEvent(evento);
-    const int w = width();
     const int alto = px(285);
+    // A date field's lookup is exactly its search box over the date panel, whatever size the
+    // host gave it.
+    if (esFecha(m_txt->property("Tag").toString())) {
+        const QSize fecha(m_calendario->width(), alto + m_calendario->height());
+        if (size() != fecha) {
+            resize(fecha);
+            return;
+        }
+    }
+    const int w = width();
     m_txt->setGeometry(0, 0, w - (3 * px(200) + px(100)), alto);
     m_ok->move(m_txt->width() + 1, 1);
     m_mas->move(m_ok->x() + m_ok->width() + 1, 1);

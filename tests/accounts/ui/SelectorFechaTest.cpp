@@ -21,7 +21,7 @@ protected:
     {
         ventana.resize(600, 400);
         caja = new QLineEdit(&ventana);
-        caja->setGeometry(40, 40, 120, 22);
+        caja->setGeometry(40, 40, 300, 22); // wider than a lookup
         caja->setProperty("Tag", QStringLiteral("FECHA"));
         control = new BusquedaCodigoControl(&ventana);
         QObject::connect(control, &BusquedaCodigoControl::CodigoSeleccionado, &ventana, [this] {
