@@ -1,11 +1,15 @@
 #include "controls/BusquedaCodigo.h"
 
+#include "common/Configuracion.h"
 #include "masterdata/ConsultaStock.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/system/Clock.h"
 
 #include <QRegularExpression>
+#include <cstdint>
+#include <limits>
 
 namespace corvina {
 
@@ -43,7 +47,8 @@ constexpr TablaAlta kTablasAlta[] = {
     {"V_TA_DESTINO", 4},    {"V_TA_MotivoStock", 4},   {"V_TA_Origen", 4},
     {"V_TA_Rubros", 4},     {"V_TA_Tecnicos", 4},      {"V_TA_TipoArticulo", 4},
     {"V_TA_Unidad", 4},     {"V_TA_UnidadNegocio", 4}, {"V_MA_MANTENIMIENTOS", 25},
-    {"V_TA_VENDEDORES", 4},
+    {"V_TA_VENDEDORES", 4}, {"V_TA_Cpra_Vta", 4},      {"V_TA_MotivoCpra", 4},
+    {"V_TA_MotivoVta", 4},  {"V_TA_STATUS", 4},        {"V_TA_TIPOACEITES", 4},
 };
 
 const char* const kMeses[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
@@ -72,6 +77,7 @@ void BusquedaCodigo::aplicarCatalogo(QString& TB, bool& disponible)
     const auto columnas = [this](const QString& c, const QString& d) {
         mCampoCodigo = c;
         mCampoDescripcion = d;
+        mColumnasPropias = true;
     };
     if (es(TB, "vt_clientes") || es(TB, "vt_proveedores")) {
         columnas(QStringLiteral("Codigo"), QStringLiteral("Razon_Social"));
@@ -212,10 +218,12 @@ void BusquedaCodigo::aplicarCondicion(const QString& TB, bool& disponible)
     } else if (es(Tabla, "MA_CONTACTOS")) {
         mCampoCodigo = QStringLiteral("IdContacto");
         mCampoDescripcion = QStringLiteral("Nombre_y_Apellido");
+        mColumnasPropias = true;
         disponible = true;
     } else if (es(Tabla, "V_TA_FAMILIAS")) {
         mCampoCodigo = QStringLiteral("IDFAMILIA");
         mCampoDescripcion = QStringLiteral("DESCRIPCION");
+        mColumnasPropias = true;
         Tabla = TB;
         disponible = true;
     }
@@ -228,6 +236,7 @@ bool BusquedaCodigo::BusquedaDisponible(QString& TB)
     m_modoFecha = false;
     Tabla = TB.trimmed();
     bool disponible = true;
+    mColumnasPropias = false;
     aplicarCatalogo(TB, disponible);
     if (es(TB, "V_MA_ARTICULOS") && DeshabilitarBCArticulos)
         return false;
@@ -257,16 +266,10 @@ void BusquedaCodigo::AbrirConexion()
 
 QString BusquedaCodigo::sp_Cfg(const QString& Campo, QString& ValorAux)
 {
+    // Through the program's one settings reader, which answers alike on the server and on the
+    // embedded database (that one holds no stored procedures): " " for a key without a row.
     ValorAux.clear();
-    ado::Recordset rs;
-    if (!rs.open(QStringLiteral("SELECT TOP 1 VALOR, VALORAUX FROM TA_CONFIGURACION WHERE CLAVE = ?"), mCnn,
-                 {ado::Value(Campo)}) ||
-        rs.eof()) {
-        mCnn.errors().clear();
-        return QStringLiteral(" ");
-    }
-    QString valor = TextoCampo(rs.value(0));
-    ValorAux = TextoCampo(rs.value(1));
+    QString valor = Cfg(Campo, &ValorAux);
     if (valor.isEmpty() && !ValorAux.isEmpty() &&
         esUno(Campo, {"Mensaje_Respuesta", "Mensaje_Recibido", "Mensaje_Bienvenida", "Mensaje_FueraHorario",
                       "Mensaje_ContactosIgnorados"}))
@@ -356,6 +359,28 @@ bool BusquedaCodigo::AltaDisponible()
            !rs.eof();
 }
 
+namespace {
+
+// The columns of a new reason's input rows after the reason code and the VAT condition, as the
+// two tables name them.
+const char* const kColumnasInputCompras[] = {
+    "Repuestos",     "Servicios",     "Otros",           "V_DFI_CTAVTA",  "V_DFI_IMPINT", "V_DFI_PERCIB",
+    "V_DFI_PERCIVA", "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA", "C_CFI_IMPINT", "C_CFI_PERCIB",
+    "C_CFI_PERCIVA", "C_CFI_PERCGAN", "C_CFI_DESCUENTO", "PG_DESCUENTO",  "PG_RETGAN",    "PG_RETIB",
+    "PG_RETIVA",     "PG_ANTICIPOS",  "CB_DESCUENTO",    "CB_RETGAN",     "CB_RETIB",     "CB_RETIVA",
+    "CB_ANTICIPOS",  "CFI_IVARI",     "CFI_IVARNI",      "C_CFI_IMPITC",  "CFI_IVARI1",   "CFI_IVARI2"};
+const char* const kColumnasInputVentas[] = {
+    "Repuestos",     "Servicios",     "Otros",           "V_DFI_CTAVTA",     "V_DFI_IMPINT", "V_DFI_PERCIB",
+    "V_DFI_PERCIVA", "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA",    "C_CFI_IMPINT", "C_CFI_PERCIB",
+    "C_CFI_PERCIVA", "C_CFI_PERCGAN", "C_CFI_DESCUENTO", "PG_DESCUENTO",     "PG_RETGAN",    "PG_RETIB",
+    "PG_RETIVA",     "PG_ANTICIPOS",  "CB_DESCUENTO",    "CB_RETGAN",        "CB_RETIB",     "CB_RETIVA",
+    "CB_ANTICIPOS",  "DFI_IVARI",     "DFI_IVARNI",      "COSTO_MERCADERIA", "V_DFI_IMPITC"};
+
+const QString kErrorAlta =
+    QStringLiteral("ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENU CORRESPONDIENTE.");
+
+} // namespace
+
 QString BusquedaCodigo::AgregarRegistro(const QString& descripcion, QString* error)
 {
     const QString texto = descripcion.trimmed();
@@ -364,47 +389,120 @@ QString BusquedaCodigo::AgregarRegistro(const QString& descripcion, QString* err
             *error = t;
         return QString();
     };
-    if (texto.isEmpty() || Tabla.trimmed().isEmpty() || !AltaDisponible() || !mConectado)
-        return fallar(QStringLiteral("No se puede dar de alta un registro en esta tabla."));
+    if (texto.isEmpty() || Tabla.trimmed().isEmpty())
+        return fallar(QString());
+    // A table the catalogue gives no columns (V_TA_STATUS, V_TA_TIPOACEITES) would otherwise be
+    // written with the columns of the table looked up before it.
+    if (!AltaDisponible() || !mConectado || !mColumnasPropias)
+        return fallar(QStringLiteral("No se puede dar de alta un registro en ") + Tabla.trimmed() +
+                      QStringLiteral(" desde la búsqueda."));
+    mCnn.errors().clear();
+    // upper() on both sides: the trimmed column has lost its case-blind comparison on SQLite.
     ado::Recordset existe;
     if (existe.open(QStringLiteral("SELECT ") + mCampoDescripcion + QStringLiteral(" FROM ") + Tabla +
-                        QStringLiteral(" where ") + mCampoDescripcion + QStringLiteral(" = ?"),
+                        QStringLiteral(" where upper(ltrim(rtrim(") + mCampoDescripcion +
+                        QStringLiteral("))) = upper(?) "),
                     mCnn, {ado::Value(texto)}) &&
         !existe.eof())
         return fallar(QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
     mCnn.errors().clear();
-    ado::Recordset maximo;
-    long numero = 1;
-    if (maximo.open(QStringLiteral("SELECT MAX(") + mCampoCodigo + QStringLiteral(") as ") + mCampoCodigo +
-                        QStringLiteral(" FROM ") + Tabla + QStringLiteral(" where (left(") + mCampoCodigo +
-                        QStringLiteral(",1) = ' ' or left(") + mCampoCodigo + QStringLiteral(",1) = '9') "),
-                    mCnn) &&
-        !maximo.eof() && !maximo.value(0).isNull())
-        numero = static_cast<long>(Val(TextoCampo(maximo.value(0)))) + 1;
-    const QString nuevo = QString::number(numero).rightJustified(mAnchoCodigo, QLatin1Char(' '));
-    // One transaction: the row is there whole, or not at all.
-    mCnn.errors().clear();
-    mCnn.beginTrans();
-    ado::Command alta(mCnn);
-    if (es(Tabla, "V_MA_MANTENIMIENTOS")) {
-        alta.setText(QStringLiteral("INSERT INTO ") + Tabla + QStringLiteral(" (") + mCampoCodigo +
-                     QLatin1Char(',') + mCampoDescripcion + QStringLiteral(",CUENTA) VALUES (?,?,?)"));
-        alta.addParameter(ado::Value(nuevo))
-            .addParameter(ado::Value(texto))
-            .addParameter(ado::Value(Cuenta.trimmed()));
-    } else {
-        alta.setText(QStringLiteral("INSERT INTO ") + Tabla + QStringLiteral(" (") + mCampoCodigo +
-                     QLatin1Char(',') + mCampoDescripcion + QStringLiteral(") VALUES (?,?)"));
-        alta.addParameter(ado::Value(nuevo)).addParameter(ado::Value(texto));
-    }
-    alta.execute();
-    if (!mCnn.errors().empty()) {
-        const QString motivo = mCnn.errors().first().description;
+
+    QString sentencia;
+    const auto abortar = [&](const QString& detalle = QString()) {
         mCnn.rollbackTrans();
         mCnn.errors().clear();
-        return fallar(QStringLiteral("No se pudo dar de alta el registro: ") + motivo);
+        return fallar(detalle.isEmpty()
+                          ? kErrorAlta + QLatin1Char('\n') + Tabla + QLatin1Char('\n') + sentencia
+                          : detalle);
+    };
+    // One transaction: the next code, the row and a reason's input rows are there whole, or not at all.
+    if (!mCnn.beginTrans())
+        return abortar();
+    ado::Recordset maximo;
+    long long numero = 1;
+    if (!maximo.open(QStringLiteral("SELECT MAX(") + mCampoCodigo + QStringLiteral(") as ") + mCampoCodigo +
+                         QStringLiteral(" FROM ") + Tabla + QStringLiteral(" where (left(") + mCampoCodigo +
+                         QStringLiteral(",1) = ' ' or left(") + mCampoCodigo + QStringLiteral(",1) = '9') "),
+                     mCnn))
+        return abortar();
+    if (!maximo.eof() && !maximo.value(0).isNull())
+        numero = static_cast<long long>(Val(TextoCampo(maximo.value(0)))) + 1;
+    if (numero > std::numeric_limits<std::int32_t>::max() ||
+        numero < std::numeric_limits<std::int32_t>::min())
+        return abortar();
+    const QString nuevo = QString::number(numero).rightJustified(mAnchoCodigo, QLatin1Char(' '));
+    // The family's other programs may hold the same code laid out otherwise ("13" beside "  13").
+    ado::Recordset ocupado;
+    if (!ocupado.open(QStringLiteral("SELECT ") + mCampoCodigo + QStringLiteral(" FROM ") + Tabla +
+                          QStringLiteral(" where ltrim(rtrim(") + mCampoCodigo + QStringLiteral(")) = ? "),
+                      mCnn, {ado::Value(nuevo.trimmed())}))
+        return abortar();
+    if (!ocupado.eof())
+        return abortar(QStringLiteral("El código ") + nuevo.trimmed() + QStringLiteral(" ya existe en ") +
+                       Tabla.trimmed() + QStringLiteral(": no se dio de alta el registro."));
+
+    const QString limpia = QuitarCaracteres(CortarTexto(texto, 50), QStringLiteral(","), QStringLiteral("'"));
+    std::vector<ado::Value> valores{ado::Value(nuevo), ado::Value(limpia)};
+    sentencia = QStringLiteral("INSERT INTO ") + Tabla + QLatin1Char('(') + mCampoCodigo + QLatin1Char(',') +
+                mCampoDescripcion;
+    if (es(Tabla.trimmed(), "V_TA_Cpra_Vta")) {
+        sentencia += QStringLiteral(
+            ",CantidadDias,HabilitadoPara,DtoMaximo,FechaHora_Grabacion) VALUES (?,?,1,'VC',100,?)");
+        valores.emplace_back(QDateTime(currentDateTime().date(), QTime(0, 0)));
+    } else if (es(Tabla.trimmed(), "V_MA_MANTENIMIENTOS")) {
+        sentencia += QStringLiteral(", CUENTA) VALUES (?,?,?)");
+        valores.emplace_back(Cuenta.trimmed());
+    } else {
+        sentencia += QStringLiteral(") VALUES (?,?)");
     }
-    mCnn.commitTrans();
+    long filas = 0;
+    mCnn.execute(sentencia, &filas, valores);
+    if (!mCnn.errors().empty() || filas <= 0)
+        return abortar();
+
+    const bool venta = es(Tabla.trimmed(), "V_TA_MotivoVta");
+    if (venta || es(Tabla.trimmed(), "V_TA_MotivoCpra")) {
+        ado::Recordset modelo;
+        if (!modelo.open(
+                venta ? QStringLiteral("SELECT top 1 * FROM V_TA_Input_Ventas order by idMotivoVta asc")
+                      : QStringLiteral("SELECT top 1 * FROM V_TA_Input_compras order by idMotivoCpra asc"),
+                mCnn))
+            return abortar();
+        if (!modelo.eof()) {
+            QStringList columnas{venta ? QStringLiteral("[IdMotivoVta]") : QStringLiteral("[IdMotivoCpra]"),
+                                 QStringLiteral("[CondIva]")};
+            QStringList copiadas;
+            if (venta)
+                for (const char* c : kColumnasInputVentas)
+                    copiadas << QLatin1String(c);
+            else
+                for (const char* c : kColumnasInputCompras)
+                    copiadas << QLatin1String(c);
+            for (const QString& c : copiadas)
+                columnas << QLatin1Char('[') + c + QLatin1Char(']');
+            QStringList marcas;
+            for (qsizetype i = 0; i < columnas.size(); ++i)
+                marcas << QStringLiteral("?");
+            const QString insert = (venta ? QStringLiteral("INSERT INTO V_TA_Input_Ventas (")
+                                          : QStringLiteral("INSERT INTO V_TA_Input_Compras (")) +
+                                   columnas.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                                   marcas.join(QLatin1Char(',')) + QLatin1Char(')');
+            QString lote;
+            std::vector<ado::Value> parametros;
+            for (int cond = 1; cond <= 8; ++cond) {
+                lote += QStringLiteral("\r\n") + insert;
+                parametros.emplace_back(nuevo);
+                parametros.emplace_back(QString::number(cond).rightJustified(4, QLatin1Char(' ')));
+                for (const QString& c : copiadas)
+                    parametros.emplace_back(TextoCampo(modelo, c));
+            }
+            const ado::BatchResult r = mCnn.executeBatch(lote, parametros);
+            if (r.failedStatements > 0 || !mCnn.errors().empty())
+                return abortar();
+        }
+    }
+    if (!mCnn.commitTrans())
+        return abortar();
     return nuevo.trimmed();
 }
 

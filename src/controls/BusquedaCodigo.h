@@ -55,7 +55,8 @@ public:
     bool conectado() const { return mConectado; }
     // Opens the own connection from gConnString and reads the two switches.
     void AbrirConexion();
-    // A setting of the shared settings table read on the own connection: " " when missing.
+    // A setting of the shared settings table, read through the program's settings service
+    // (Cfg): " " when missing; a message key with an empty value gives its VALORAUX.
     QString sp_Cfg(const QString& Campo, QString& ValorAux);
 
     // ---- Search ----------------------------------------------------------------------------
@@ -69,8 +70,10 @@ public:
     // ---- Quick add -------------------------------------------------------------------------
     // True when the current table offers the quick add (and, with a Usuario, the user has its task).
     bool AltaDisponible();
-    // Adds a record with `descripcion` and the next code; the new code, or "" with `error` set
-    // (Spanish) when the description exists already or the database refused the row.
+    // Adds a record with `descripcion` and the next code, in one transaction with, for a purchase
+    // or sale reason, its eight input rows copied from the first reason's; the new code, or ""
+    // with `error` set (Spanish; empty for an empty description) when the description or the
+    // code exists already or the database refused a row (then nothing is written).
     QString AgregarRegistro(const QString& descripcion, QString* error = nullptr);
 
 private:
@@ -82,6 +85,7 @@ private:
     QString mCampoCodigo;
     QString mCampoDescripcion;
     QString mCondicion;
+    bool mColumnasPropias = false; // the current table's catalogue entry named its columns
     int mAnchoCodigo = 4;
     bool m_modoFecha = false;
     std::vector<FilaBusqueda> m_filas;

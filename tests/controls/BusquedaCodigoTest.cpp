@@ -1,6 +1,7 @@
 #include "controls/BusquedaCodigo.h"
 
 #include "common/ConfiguracionFixture.h"
+#include "support/FixedClock.h"
 
 namespace corvina::test {
 namespace {
@@ -126,15 +127,19 @@ TEST_F(BusquedaCodigoTest, AtMostAHundredMatchesInDescriptionOrder)
     EXPECT_EQ(d.last(), QStringLiteral("RUBRO 099"));
 }
 
-TEST_F(BusquedaCodigoTest, SwitchesAreReadOnTheOwnConnection)
+TEST_F(BusquedaCodigoTest, SwitchesAreReadThroughTheSettingsService)
 {
     fila(QStringLiteral("DeshabilitaBusquedaCodigo"), QStringLiteral("si"));
+    fila(QStringLiteral("Mensaje_Bienvenida"), QString(), QStringLiteral("DATOS"), QStringLiteral("Hola"));
     QString tb = QStringLiteral("TA_ESTADOS");
     EXPECT_TRUE(busqueda.BusquedaDisponible(tb)) << "the first lookup is served";
     EXPECT_TRUE(busqueda.DeshabilitarBCTodos);
     EXPECT_FALSE(busqueda.BusquedaDisponible(tb));
     QString aux;
     EXPECT_EQ(busqueda.sp_Cfg(QStringLiteral("NoExiste"), aux), QStringLiteral(" "));
+    EXPECT_EQ(aux, QString());
+    EXPECT_EQ(busqueda.sp_Cfg(QStringLiteral("Mensaje_Bienvenida"), aux), QStringLiteral("Hola"));
+    EXPECT_EQ(aux, QStringLiteral("Hola"));
 }
 
 TEST_F(BusquedaCodigoTest, QuickAddTakesTheNextCodeAndRefusesADuplicate)
@@ -144,7 +149,7 @@ TEST_F(BusquedaCodigoTest, QuickAddTakesTheNextCodeAndRefusesADuplicate)
     EXPECT_TRUE(busqueda.AltaDisponible());
     QString error;
     EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Tierra D'Fuego"), &error), QStringLiteral("14"));
-    EXPECT_EQ(leer(QStringLiteral("SELECT CODIGO FROM TA_ESTADOS WHERE DESCRIPCION = 'Tierra D''Fuego'")),
+    EXPECT_EQ(leer(QStringLiteral("SELECT CODIGO FROM TA_ESTADOS WHERE DESCRIPCION = 'Tierra DFuego'")),
               QStringLiteral("  14"));
     EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral(" santa fe "), &error), QString());
     EXPECT_EQ(error, QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
@@ -154,12 +159,101 @@ TEST_F(BusquedaCodigoTest, QuickAddTakesTheNextCodeAndRefusesADuplicate)
     base.execNative(QStringLiteral("CREATE TRIGGER ocupa BEFORE INSERT ON TA_ESTADOS BEGIN "
                                    "SELECT RAISE(ABORT, 'codigo repetido'); END"));
     EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Nueva"), &error), QString());
-    EXPECT_TRUE(error.contains(QStringLiteral("codigo repetido"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral(
+        "ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENU CORRESPONDIENTE.\nTA_ESTADOS\nINSERT")))
+        << error.toStdString();
     EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 8);
+    base.execNative(QStringLiteral("DROP TRIGGER ocupa"));
+
+    // The next code held by another program in the other layout: refused, nothing written.
+    base.exec(QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('15', 'OTRA')"));
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Nueva"), &error), QString());
+    EXPECT_EQ(error, QStringLiteral("El código 15 ya existe en TA_ESTADOS: no se dio de alta el registro."));
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 9);
+    // The stored description is cut to 50 characters, then its commas and quotes left out.
+    base.exec(QStringLiteral("DELETE FROM TA_ESTADOS WHERE CODIGO = '15'"));
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("a,b'c") + QString(60, QLatin1Char('x')), &error),
+              QStringLiteral("15"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM TA_ESTADOS WHERE CODIGO = '  15'")),
+              QStringLiteral("abc") + QString(45, QLatin1Char('x')));
 
     tb = QStringLiteral("TA_CONDIVA");
     busqueda.BusquedaDisponible(tb);
     EXPECT_FALSE(busqueda.AltaDisponible());
+}
+
+TEST_F(BusquedaCodigoTest, QuickAddOfTheTablesWithFurtherColumnsOrRows)
+{
+    ScopedFixedClock reloj(QDateTime(QDate(2026, 12, 13), QTime(10, 30)));
+    for (const char* motivo : {"V_TA_MotivoCpra", "V_TA_MotivoVta"})
+        base.exec(QStringLiteral(
+                      "CREATE TABLE %1 (ID%2 char(4) NOT NULL PRIMARY KEY, DESCRIPCION varchar(50) NULL)")
+                      .arg(QLatin1String(motivo), QLatin1String(motivo).mid(5)));
+    // The template: the first reason's first row, with a Null account.
+    base.exec(QStringLiteral("INSERT INTO V_TA_Input_Compras (IdMotivoCpra, CondIva, Repuestos, CFI_IVARI2) "
+                             "VALUES ('   3', '   2', '1.1.01', NULL), ('   5', '   1', '9.9.99', '9')"));
+
+    struct Caso {
+        const char* tabla;
+        const char* descripcion;
+        const char* nuevo;
+        const char* filasInput; // rows of the reason's input table afterwards ("" none)
+    };
+    const Caso casos[] = {
+        {"V_TA_Cpra_Vta", "Contado", "1", ""},
+        {"v_ta_cpra_vta", "Cuenta corriente", "2", ""},
+        {"V_TA_MotivoCpra", "Compra de repuestos", "1", "V_TA_Input_Compras"},
+        {"V_TA_MotivoVta", "Venta mostrador", "1", "V_TA_Input_Ventas"},
+    };
+    for (const Caso& c : casos) {
+        QString tb = QLatin1String(c.tabla);
+        ASSERT_TRUE(busqueda.BusquedaDisponible(tb)) << c.tabla;
+        EXPECT_TRUE(busqueda.AltaDisponible()) << c.tabla;
+        QString error;
+        EXPECT_EQ(busqueda.AgregarRegistro(QLatin1String(c.descripcion), &error), QLatin1String(c.nuevo))
+            << c.tabla << ": " << error.toStdString();
+    }
+    EXPECT_EQ(leer(QStringLiteral(
+                  "SELECT IDCOND_CPRA_VTA + '|' + DESCRIPCION + '|' + CAST(CantidadDias AS "
+                  "varchar(5)) + '|' + HabilitadoPara + '|' + CAST(CAST(DtoMaximo AS int) AS varchar(5)) "
+                  "FROM V_TA_Cpra_Vta WHERE DESCRIPCION = 'Contado'")),
+              QStringLiteral("   1|Contado|1|VC|100"));
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_TA_Cpra_Vta"), QStringLiteral("FechaHora_Grabacion = '2026-12-13'")), 2);
+
+    // Eight purchase input rows, one per VAT condition, copied from the first reason's row.
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_Input_Compras"), QStringLiteral("IdMotivoCpra = '   1'")), 8);
+    for (int cond = 1; cond <= 8; ++cond)
+        EXPECT_EQ(leer(QStringLiteral("SELECT Repuestos + '|' + CFI_IVARI2 FROM V_TA_Input_Compras WHERE "
+                                      "IdMotivoCpra = '   1' AND CondIva = '   %1'")
+                           .arg(cond)),
+                  QStringLiteral("1.1.01|"))
+            << cond;
+    // No sale template: the reason alone.
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_Input_Ventas")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_MotivoVta")), 1);
+
+    // An input row the database refuses leaves no reason behind.
+    base.execNative(QStringLiteral("CREATE TRIGGER rechaza BEFORE INSERT ON V_TA_Input_Compras "
+                                   "WHEN NEW.CondIva = '   8' BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    QString tb = QStringLiteral("V_TA_MotivoCpra");
+    ASSERT_TRUE(busqueda.BusquedaDisponible(tb));
+    QString error;
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Compra fallida"), &error), QString());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ERROR EN EL ALTA DIRECTA"))) << error.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_MotivoCpra")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_Input_Compras")), 10);
+
+    // Offered, but the catalogue names no columns: the lookup does not open and nothing is written.
+    for (const char* sinColumnas : {"V_TA_STATUS", "V_TA_TIPOACEITES"}) {
+        tb = QLatin1String(sinColumnas);
+        EXPECT_FALSE(busqueda.BusquedaDisponible(tb)) << sinColumnas;
+        EXPECT_TRUE(busqueda.AltaDisponible()) << sinColumnas;
+        EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Nuevo estado"), &error), QString());
+        EXPECT_EQ(error, QStringLiteral("No se puede dar de alta un registro en %1 desde la búsqueda.")
+                             .arg(QLatin1String(sinColumnas)));
+    }
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_MotivoCpra")), 1);
 }
 
 TEST(FechaTecleada, TypedDatesAreReadDayFirstAndInvalidOnesRefused)

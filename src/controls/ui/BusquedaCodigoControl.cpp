@@ -1,8 +1,9 @@
 #include "controls/ui/BusquedaCodigoControl.h"
 
+#include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 
-#include <QCalendarWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,24 +56,21 @@ BusquedaCodigoControl::BusquedaCodigoControl(QWidget* parent) : QFrame(parent)
     m_x = boton(this, "ImgX", QStringLiteral("✕"), QStringLiteral("Borrar"));
     m_lista = new QListWidget(this);
     m_lista->setObjectName(QStringLiteral("LstBusqueda"));
-    m_calendario = new QCalendarWidget(this);
-    m_calendario->setObjectName(QStringLiteral("Calendar"));
-    m_calendario->setFirstDayOfWeek(Qt::Sunday);
-    m_calendario->setGridVisible(true);
+    m_calendario = new SelectorFecha(this);
     m_calendario->hide();
     m_mas->hide();
 
     m_txt->installEventFilter(this);
     m_lista->installEventFilter(this);
+    // Esc anywhere in the date panel ends the lookup too.
     m_calendario->installEventFilter(this);
+    for (QWidget* hijo : m_calendario->findChildren<QWidget*>())
+        hijo->installEventFilter(this);
     connect(m_txt, &QLineEdit::textChanged, this, &BusquedaCodigoControl::textoCambiado);
     connect(m_lista, &QListWidget::itemDoubleClicked, this, [this] { ObtieneCodigo(false); });
-    connect(m_calendario, &QCalendarWidget::clicked, this,
-            [this](QDate d) { m_txt->setText(TextoFecha(d)); });
-    connect(m_calendario, &QCalendarWidget::activated, this, [this](QDate d) {
-        m_txt->setText(TextoFecha(d));
-        ObtieneCodigo(false);
-    });
+    connect(m_calendario, &SelectorFecha::diaElegido, this,
+            [this](const QString& texto) { m_txt->setText(texto); });
+    connect(m_calendario, &SelectorFecha::diaConfirmado, this, [this] { ObtieneCodigo(false); });
     connect(m_ok, &QToolButton::clicked, this, [this] {
         if (m_lista->currentRow() >= 0)
             ObtieneCodigo(false);
@@ -91,14 +89,23 @@ BusquedaCodigoControl::BusquedaCodigoControl(QWidget* parent) : QFrame(parent)
 void BusquedaCodigoControl::resizeEvent(QResizeEvent* evento)
 {
     QFrame::resizeEvent(evento);
-    const int w = width();
     const int alto = px(285);
+    // A date field's lookup is exactly its search box over the date panel, whatever size the
+    // host gave it.
+    if (esFecha(m_txt->property("Tag").toString())) {
+        const QSize fecha(m_calendario->width(), alto + m_calendario->height());
+        if (size() != fecha) {
+            resize(fecha);
+            return;
+        }
+    }
+    const int w = width();
     m_txt->setGeometry(0, 0, w - (3 * px(200) + px(100)), alto);
     m_ok->move(m_txt->width() + 1, 1);
     m_mas->move(m_ok->x() + m_ok->width() + 1, 1);
     m_x->move(m_mas->x() + m_mas->width() + 1, 1);
     m_lista->setGeometry(1, alto + 1, w - 2, height() - alto - 2);
-    m_calendario->setGeometry(0, alto, w, height() - alto);
+    m_calendario->move(0, alto);
 }
 
 bool BusquedaCodigoControl::BusquedaDisponible(QString& TB)
@@ -108,13 +115,10 @@ bool BusquedaCodigoControl::BusquedaDisponible(QString& TB)
     const bool disponible = m_modelo.BusquedaDisponible(TB);
     m_mas->setVisible(m_modelo.AltaDisponible());
     m_txt->setMaxLength(50);
-    if (m_modelo.modoFecha()) {
-        m_lista->hide();
-        m_calendario->show();
-        m_txt->setMaxLength(10);
-    } else {
+    if (m_modelo.modoFecha())
+        CargarCalendario();
+    else
         m_lista->show();
-    }
     if (!m_modelo.Tabla.isEmpty() && !m_modelo.Buscar.isEmpty())
         m_txt->setText(m_modelo.Buscar.trimmed());
     return disponible;
@@ -132,10 +136,13 @@ void BusquedaCodigoControl::textoCambiado(const QString& texto)
 void BusquedaCodigoControl::Busqueda()
 {
     if (m_modelo.modoFecha()) {
-        const QString texto = m_txt->text().trimmed().isEmpty() ? m_modelo.Buscar : m_txt->text();
-        m_modelo.TextoIngresado = texto;
-        if (const auto fecha = FechaTecleada(texto))
-            m_calendario->setSelectedDate(*fecha);
+        if (!m_txt->text().trimmed().isEmpty()) {
+            m_modelo.TextoIngresado = m_txt->text();
+            m_modelo.Buscar = m_modelo.TextoIngresado;
+        } else {
+            m_modelo.TextoIngresado = m_modelo.Buscar;
+        }
+        CargarCalendario();
         return;
     }
     m_modelo.Busqueda();
@@ -144,6 +151,48 @@ void BusquedaCodigoControl::Busqueda()
         m_lista->addItem(f.descripcion.trimmed().isEmpty() ? f.codigo.trimmed() : f.descripcion.trimmed());
     if (!m_modelo.filas().empty())
         m_lista->show();
+}
+
+void BusquedaCodigoControl::CargarCalendario()
+{
+    m_lista->hide();
+    m_calendario->show();
+    m_txt->setMaxLength(10);
+    const QString texto = m_calendario->Cargar(m_modelo.Buscar, currentDateTime().date());
+    if (m_txt->text() != texto) {
+        // The panel is in line with the text already: no second pass through the search.
+        m_escribiendo = true;
+        m_txt->setText(texto);
+        m_escribiendo = false;
+    }
+    const int inicial = m_modelo.SelStartInicial;
+    m_txt->setCursorPosition(inicial <= m_txt->text().size() ? inicial
+                                                             : static_cast<int>(m_txt->text().size()));
+    // A day chosen with the arrow keys keeps the focus, so that the next arrow goes on from it.
+    const QWidget* foco = QApplication::focusWidget();
+    if (!foco || !m_calendario->isAncestorOf(foco))
+        m_txt->setFocus();
+}
+
+bool BusquedaCodigoControl::mascaraFecha(const QKeyEvent& tecla)
+{
+    int codigo = 0;
+    if (tecla.key() == Qt::Key_Backspace)
+        codigo = 8;
+    else if (!tecla.text().isEmpty() && tecla.key() != Qt::Key_Tab && tecla.key() != Qt::Key_Backtab &&
+             tecla.key() != Qt::Key_Delete)
+        codigo = tecla.text().at(0).unicode();
+    if (codigo == 0)
+        return false; // caret keys and Delete act as usual
+    const int inicial = m_modelo.SelStartInicial;
+    const ResultadoMascara r =
+        ClsDatosOk(m_txt->property("Tag").toString(), m_txt->text(), m_txt->cursorPosition(),
+                   m_txt->maxLength(), codigo, inicial <= 10 ? inicial : 10);
+    if (r.teclaLibre)
+        return false;
+    m_txt->setText(r.texto);
+    m_txt->setCursorPosition(r.cursor);
+    return true;
 }
 
 void BusquedaCodigoControl::ObtieneCodigo(bool DesdeTxt)
@@ -161,7 +210,8 @@ void BusquedaCodigoControl::AgregarRegistro()
     QString error;
     const QString nuevo = m_modelo.AgregarRegistro(m_txt->text(), &error);
     if (nuevo.isEmpty()) {
-        dialogs().message(error, MsgStyle::OKOnly, QStringLiteral("Corvina"));
+        if (!error.isEmpty())
+            dialogs().message(error, MsgStyle::OKOnly, QStringLiteral("Corvina"));
         return;
     }
     m_escribiendo = true;
@@ -174,8 +224,10 @@ void BusquedaCodigoControl::enterEnBusqueda()
 {
     if (m_modelo.modoFecha()) {
         // A date that is not a real day is no date.
-        if (!FechaTecleada(m_txt->text()))
-            m_txt->clear();
+        const ResultadoMascara r = ClsDatosOk(QStringLiteral("FECHA"), m_txt->text(), m_txt->cursorPosition(),
+                                              m_txt->maxLength(), 13, 0);
+        if (r.texto != m_txt->text())
+            m_txt->setText(r.texto);
         ObtieneCodigo(true);
         return;
     }
@@ -220,6 +272,8 @@ bool BusquedaCodigoControl::eventFilter(QObject* objeto, QEvent* evento)
             enterEnBusqueda();
             return true;
         }
+        if (m_modelo.modoFecha() && mascaraFecha(*tecla))
+            return true;
     } else if (objeto == m_lista) {
         if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
             ObtieneCodigo(false);

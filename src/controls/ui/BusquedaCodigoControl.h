@@ -1,13 +1,13 @@
 #pragma once
 // The code lookup placed over a host text box: a search box with the confirm, quick-add and
-// clear buttons, the list of matches (or a calendar for a date field), keyboard handling, and
-// the CodigoSeleccionado signal that hands the chosen code to the host.
+// clear buttons, the list of matches (or the date panel for a date field), keyboard handling
+// with the date mask, and the CodigoSeleccionado signal that hands the chosen code to the host.
 
 #include "controls/BusquedaCodigo.h"
+#include "controls/ui/SelectorFecha.h"
 
 #include <QFrame>
 
-class QCalendarWidget;
 class QKeyEvent;
 class QLineEdit;
 class QListWidget;
@@ -23,12 +23,14 @@ public:
     BusquedaCodigo& modelo() { return m_modelo; }
     QLineEdit* TxtBusqueda() const { return m_txt; }
     QListWidget* LstBusqueda() const { return m_lista; }
-    QCalendarWidget* Calendar() const { return m_calendario; }
+    SelectorFecha* Calendar() const { return m_calendario; }
     QToolButton* imgMas() const { return m_mas; }
 
     // What the placing routine calls: prepare for a table, and search with the model's Buscar.
     bool BusquedaDisponible(QString& TB);
     void Busqueda();
+    // Shows the date panel in line with the model's Buscar (a complete date lays its month).
+    void CargarCalendario();
     // Ends the lookup: the typed text (DesdeTxt) or the selected row / picked date.
     void ObtieneCodigo(bool DesdeTxt);
     // The quick add with the typed description.
@@ -45,11 +47,12 @@ private:
     void textoCambiado(const QString& texto);
     void enterEnBusqueda();
     void vaciarYTerminar();
+    bool mascaraFecha(const QKeyEvent& tecla);
 
     BusquedaCodigo m_modelo;
     QLineEdit* m_txt = nullptr;
     QListWidget* m_lista = nullptr;
-    QCalendarWidget* m_calendario = nullptr;
+    SelectorFecha* m_calendario = nullptr;
     QToolButton* m_ok = nullptr;
     QToolButton* m_mas = nullptr;
     QToolButton* m_x = nullptr;
