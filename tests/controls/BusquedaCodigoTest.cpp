@@ -185,10 +185,6 @@ TEST_F(BusquedaCodigoTest, QuickAddTakesTheNextCodeAndRefusesADuplicate)
 TEST_F(BusquedaCodigoTest, QuickAddOfTheTablesWithFurtherColumnsOrRows)
 {
     ScopedFixedClock reloj(QDateTime(QDate(2026, 12, 13), QTime(10, 30)));
-    for (const char* motivo : {"V_TA_MotivoCpra", "V_TA_MotivoVta"})
-        base.exec(QStringLiteral(
-                      "CREATE TABLE %1 (ID%2 char(4) NOT NULL PRIMARY KEY, DESCRIPCION varchar(50) NULL)")
-                      .arg(QLatin1String(motivo), QLatin1String(motivo).mid(5)));
     // The template: the first reason's first row, with a Null account.
     base.exec(QStringLiteral("INSERT INTO V_TA_Input_Compras (IdMotivoCpra, CondIva, Repuestos, CFI_IVARI2) "
                              "VALUES ('   3', '   2', '1.1.01', NULL), ('   5', '   1', '9.9.99', '9')"));

@@ -895,6 +895,19 @@ CREATE TABLE V_TA_Cpra_Vta (
 )
 GO
 
+-- Purchase and sale reasons.
+CREATE TABLE V_TA_MotivoCpra (
+    IdMotivoCpra char(4) NOT NULL CONSTRAINT PK_V_TA_MotivoCpra PRIMARY KEY,
+    DESCRIPCION varchar(50) NULL
+)
+GO
+
+CREATE TABLE V_TA_MotivoVta (
+    IdMotivoVta char(4) NOT NULL CONSTRAINT PK_V_TA_MotivoVta PRIMARY KEY,
+    DESCRIPCION varchar(50) NULL
+)
+GO
+
 -- Accounts of a sale reason per VAT condition ("   1" .. "   8"): account codes.
 CREATE TABLE V_TA_Input_Ventas (
     IdMotivoVta char(4) NOT NULL,
