@@ -95,7 +95,10 @@ QString AgregarBarraFinal(const QString& carpeta)
 
 QString UsuarioActual()
 {
-    const QString u = Entorno("USERNAME");
+    // Linux sessions seldom set USERNAME: the login name stands in, as for the form theme.
+    QString u = Entorno("USERNAME");
+    if (u.isEmpty())
+        u = UsuarioWindows().trimmed();
     return u.isEmpty() ? QStringLiteral("DEFAULT") : u;
 }
 

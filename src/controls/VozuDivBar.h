@@ -41,7 +41,7 @@ QString LeerIniValor(const QString& archivo, const QString& seccion, const QStri
                      const QString& porDefecto);
 // The folder with a trailing separator ("" stays "").
 QString AgregarBarraFinal(const QString& carpeta);
-// The environment's "USERNAME", or "DEFAULT".
+// The environment's "USERNAME" (else the login name), or "DEFAULT".
 QString UsuarioActual();
 // "@dbname" of the command line, then "QZM_DBNAME", "GDBNAME", "DBNAME", then "DEFAULT".
 QString BaseDatosActual();

@@ -1032,6 +1032,8 @@ void VozuDivModelo::InitProperties()
     CompartirChecked = false;
     LoadDefaultItems();
     EndUpdate();
+    // A new bar shows the icons of its folder at once, as a loaded one does.
+    RefreshIcons();
 }
 
 void VozuDivModelo::ReadProperties(const PropiedadesGuardadas& a)
