@@ -8,7 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
+#include <QPainterPath>
+#include <QRegularExpression>
 #include <QToolTip>
 #include <cmath>
 
@@ -21,32 +22,81 @@ QColor ColorDe(ColorVB c)
     return QColor(CanalRojo(c), CanalVerde(c), CanalAzul(c));
 }
 
-// The desktop theme's name and the style's own icon for each base icon (0..18).
-struct IconoBase {
-    const char* tema;
-    QStyle::StandardPixmap estilo;
+// The program's own base icons: line drawings on a 24-unit square, in the caption's colour, so
+// that they stay sharp at any screen density and readable in every style. "M", "L", "C" and "Z"
+// as in SVG paths; "O cx cy r" is a circle.
+constexpr const char* kIconosBase[] = {
+    "M6 3 L14 3 L19 8 L19 21 L6 21 Z M14 3 L14 8 L19 8 M9.5 15 L14.5 15 M12 12.5 L12 17.5",
+    "M4 6 L20 6 M9 6 L9 3.5 L15 3.5 L15 6 M6 6 L7 21 L17 21 L18 6 M10 10 L10 17 M14 10 L14 17",
+    "M6 3 L14 3 L19 8 L19 21 L6 21 Z M14 3 L14 8 L19 8 M9 12 L16 12 M9 15 L16 15 M9 18 L13 18",
+    "O 10 10 6 M14.5 14.5 L20.5 20.5",
+    "M3 4 L21 4 L21 20 L3 20 Z M3 9 L21 9 M3 14.5 L21 14.5 M9 4 L9 20 M15 4 L15 20",
+    "M9 8 L15 8 C18.5 8 21 10.5 21 14 C21 17.5 18.5 20 15 20 L8 20 M12 4 L8 8 L12 12",
+    "M4 4 L17 4 L20 7 L20 20 L4 20 Z M8 4 L8 9 L16 9 L16 4 M7 20 L7 14 L17 14 L17 20",
+    "M6 6 L18 18 M18 6 L6 18",
+    "O 12 8 4 M4 21 C4 16 8 13.5 12 13.5 C16 13.5 20 16 20 21",
+    "M5 4 L19 4 L19 21 L5 21 Z M9 2.5 L15 2.5 L15 5.5 L9 5.5 Z M8.5 11 L15.5 11 M8.5 15 L15.5 15",
+    "M2 6 L14 6 L14 17 L2 17 Z M14 10 L18 10 L21 13 L21 17 L14 17 O 6 18.5 2 O 17 18.5 2",
+    "M3 11 L21 11 L21 20 L3 20 Z M7 11 L7 4 L17 4 L17 11 M10 15.5 L14 15.5",
+    "M4 8 L18 8 M14 4 L18 8 L14 12 M20 16 L6 16 M10 12 L6 16 L10 20",
+    "M12 3 L12 14 M7.5 9.5 L12 14 L16.5 9.5 M4 14 L4 20 L20 20 L20 14",
+    "M12 3 C12.8 9 15 11.2 21 12 C15 12.8 12.8 15 12 21 C11.2 15 9 12.8 3 12 C9 11.2 11.2 9 12 3 Z "
+    "M19 1.5 L19 6.5 M16.5 4 L21.5 4",
+    "M3 4 L21 4 L21 16 L3 16 Z M12 16 L12 20 M8 20 L16 20",
+    "M7 9 L7 3 L17 3 L17 9 M4 9 L20 9 L20 17 L4 17 Z M7 14 L17 14 L17 21 L7 21 Z",
+    "O 18 5 2.5 O 6 12 2.5 O 18 19 2.5 M8.2 10.8 L15.8 6.2 M8.2 13.2 L15.8 17.8",
+    "O 12 12 3 O 12 12 6.5 M12 2.5 L12 5.5 M12 18.5 L12 21.5 M2.5 12 L5.5 12 M18.5 12 L21.5 12 "
+    "M5.3 5.3 L7.4 7.4 M16.6 16.6 L18.7 18.7 M5.3 18.7 L7.4 16.6 M16.6 7.4 L18.7 5.3",
 };
-constexpr IconoBase kIconosBase[] = {
-    {"document-new", QStyle::SP_FileIcon},
-    {"edit-delete", QStyle::SP_TrashIcon},
-    {"document-print-preview", QStyle::SP_FileDialogDetailedView},
-    {"edit-find", QStyle::SP_FileDialogContentsView},
-    {"x-office-spreadsheet", QStyle::SP_FileDialogListView},
-    {"edit-undo", QStyle::SP_DialogCancelButton},
-    {"document-save", QStyle::SP_DialogSaveButton},
-    {"window-close", QStyle::SP_DialogCloseButton},
-    {"contact-new", QStyle::SP_DirHomeIcon},
-    {"document-open", QStyle::SP_FileDialogStart},
-    {"mail-send", QStyle::SP_ArrowForward},
-    {"wallet-open", QStyle::SP_DriveHDIcon},
-    {"go-jump", QStyle::SP_BrowserReload},
-    {"document-import", QStyle::SP_ArrowDown},
-    {"system-run", QStyle::SP_CommandLink},
-    {"video-display", QStyle::SP_ComputerIcon},
-    {"document-print", QStyle::SP_DriveFDIcon},
-    {"emblem-shared", QStyle::SP_DirLinkIcon},
-    {"preferences-system", QStyle::SP_FileDialogInfoView},
-};
+
+QPainterPath TrazoIcono(const char* definicion)
+{
+    QPainterPath trazo;
+    static const QRegularExpression pieza(QStringLiteral("[MLCZO]|-?[0-9]+(?:\\.[0-9]+)?"));
+    QStringList t;
+    for (auto m = pieza.globalMatch(QString::fromLatin1(definicion)); m.hasNext();)
+        t << m.next().captured(0);
+    auto n = [&](qsizetype i) { return i < t.size() ? t[i].toDouble() : 0.0; };
+    for (qsizetype i = 0; i < t.size();) {
+        const QString c = t[i++];
+        if (c == QLatin1String("M")) {
+            trazo.moveTo(n(i), n(i + 1));
+            i += 2;
+        } else if (c == QLatin1String("L")) {
+            trazo.lineTo(n(i), n(i + 1));
+            i += 2;
+        } else if (c == QLatin1String("C")) {
+            trazo.cubicTo(n(i), n(i + 1), n(i + 2), n(i + 3), n(i + 4), n(i + 5));
+            i += 6;
+        } else if (c == QLatin1String("O")) {
+            trazo.addEllipse(QPointF(n(i), n(i + 1)), n(i + 2), n(i + 2));
+            i += 3;
+        } else if (c == QLatin1String("Z")) {
+            trazo.closeSubpath();
+        }
+    }
+    return trazo;
+}
+
+void PintarIconoBase(QPainter& pintor, int indice, const QRectF& caja, const QColor& color)
+{
+    static const QVector<QPainterPath> trazos = [] {
+        QVector<QPainterPath> v;
+        for (const char* d : kIconosBase)
+            v << TrazoIcono(d);
+        return v;
+    }();
+    if (indice < 0 || indice >= trazos.size() || caja.width() <= 0)
+        return;
+    pintor.save();
+    pintor.setRenderHint(QPainter::Antialiasing, true);
+    pintor.translate(caja.topLeft());
+    pintor.scale(caja.width() / 24.0, caja.height() / 24.0);
+    pintor.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    pintor.setBrush(Qt::NoBrush);
+    pintor.drawPath(trazos[indice]);
+    pintor.restore();
+}
 
 // Rounding of the resampler: halves to the even neighbour, never below one pixel.
 int PixelesRedondeados(double valor)
@@ -64,7 +114,8 @@ VozuDiv::VozuDiv(QWidget* parent) : QWidget(parent)
     setAccessibleName(QStringLiteral("Barra de comandos"));
     m_modelo.setTwipsPorPixel(TwipsPorPixel());
     m_fuenteTitulos = FuenteTitulosIni();
-    m_tamanoTitulos = font().pointSizeF();
+    // The captions' base size as the item labels are created (the family's 8.25 points).
+    m_tamanoTitulos = 8.25;
     connect(&m_modelo, &VozuDivModelo::click, this, &VozuDiv::click);
     connect(&m_modelo, &VozuDivModelo::CheckClick, this, &VozuDiv::CheckClick);
     connect(&m_modelo, &VozuDivModelo::disposicionPedida, this, &VozuDiv::Disponer);
@@ -201,7 +252,6 @@ QString VozuDiv::TituloMostrado(int slot) const
 QPixmap VozuDiv::PixmapIcono(int slot, const QSize& caja) const
 {
     const BarItem& item = m_modelo.Item(slot);
-    const bool usable = item.Enabled && m_modelo.Enabled();
     const qreal dpr = devicePixelRatioF();
     int lado = m_modelo.IconPx();
     if (item.HasFileIcon) {
@@ -239,14 +289,7 @@ QPixmap VozuDiv::PixmapIcono(int slot, const QSize& caja) const
         }
         return *escalada;
     }
-    const int b = BaseIconIndex(item.Key);
-    if (b < 0)
-        return {};
-    if (lado <= 0)
-        lado = std::min(caja.width(), caja.height());
-    const IconoBase& base = kIconosBase[b];
-    const QIcon icono = QIcon::fromTheme(QString::fromLatin1(base.tema), style()->standardIcon(base.estilo));
-    return icono.pixmap(QSize(lado, lado), dpr, usable ? QIcon::Normal : QIcon::Disabled);
+    return {};
 }
 
 void VozuDiv::DrawCheckBox(QPainter& pintor, int slot, const QRect& caja, ColorVB fondo)
@@ -317,8 +360,15 @@ void VozuDiv::PintarItem(QPainter& pintor, int i)
             pintor.setBrush(Qt::NoBrush);
             pintor.drawRect(cuerpo.adjusted(0, 0, -1, -1));
         } else {
-            const QPixmap icono = PixmapIcono(i, cuerpo.size());
-            if (!icono.isNull()) {
+            const QPixmap icono = item.HasFileIcon ? PixmapIcono(i, cuerpo.size()) : QPixmap();
+            if (!item.HasFileIcon) {
+                // The base icon of the key, fitted into the body with a margin.
+                int lado = m_modelo.IconPx() > 0 ? m_modelo.IconPx() : cuerpo.height();
+                lado = std::min({lado, cuerpo.width() - 8, cuerpo.height() - 8});
+                const QRectF caja(cuerpo.left() + (cuerpo.width() - lado) / 2.0,
+                                  cuerpo.top() + (cuerpo.height() - lado) / 2.0, lado, lado);
+                PintarIconoBase(pintor, BaseIconIndex(item.Key), caja, ColorDe(ColorTitulo(i)));
+            } else if (!icono.isNull()) {
                 const QSizeF logico = icono.deviceIndependentSize();
                 const int x = std::max(0, (cuerpo.width() - qRound(logico.width())) / 2);
                 const int y = std::max(0, (cuerpo.height() - qRound(logico.height())) / 2);
