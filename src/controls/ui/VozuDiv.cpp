@@ -1,5 +1,7 @@
 #include "controls/ui/VozuDiv.h"
 
+#include "controls/ui/VozuDivAccesible.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -111,6 +113,7 @@ VozuDiv::VozuDiv(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setProperty("TipoControl", QStringLiteral("VozuDiv"));
+    RegistrarAccesibilidadVozuDiv();
     setAccessibleName(QStringLiteral("Barra de comandos"));
     m_modelo.setTwipsPorPixel(TwipsPorPixel());
     m_fuenteTitulos = FuenteTitulosIni();

@@ -1,7 +1,10 @@
 #include "controls/ui/VozuDiv.h"
 #include "platform/system/AppInfo.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +188,66 @@ TEST_F(BarraLateral, SavedPropertiesRestoreTheBar)
     QSignalSpy clics(&otra, &VozuDiv::click);
     QTest::keyClick(&otra, Qt::Key_F3);
     EXPECT_EQ(clics.count(), 0);
+}
+
+TEST_F(BarraLateral, PngIconsAreShrunkToTheIconSizeNeverEnlargedAndCentred)
+{
+    const QString iconos = carpeta.filePath(QStringLiteral("iconos"));
+    ASSERT_TRUE(QDir().mkpath(iconos));
+    const struct {
+        const char* clave;
+        QSize archivo;
+        QSize dibujado;
+    } casos[] = {
+        {"NUEVO", {100, 100}, {42, 42}},
+        {"BORRAR", {100, 50}, {42, 21}},
+        {"GRABAR", {20, 10}, {20, 10}},
+    };
+    for (const auto& c : casos) {
+        QImage png(c.archivo, QImage::Format_ARGB32);
+        png.fill(QColor(255, 0, 255));
+        ASSERT_TRUE(png.save(iconos + QLatin1Char('/') + QLatin1String(c.clave) + QStringLiteral(".png")));
+    }
+    barra.modelo().SetItemHeight(900); // a body of 60 pixels holds the 42-pixel icon
+    barra.modelo().SetImageFolder(iconos);
+    EXPECT_EQ(barra.modelo().ImageFolder(), iconos + QLatin1Char('/'));
+    const QImage imagen = barra.grab().toImage();
+    for (const auto& c : casos) {
+        const int slot = Slot(c.clave);
+        ASSERT_TRUE(barra.modelo().Item(slot).HasFileIcon) << c.clave;
+        const QRect cuerpo = barra.APixeles(barra.disposicion().Items[slot].Cuerpo);
+        QRect pintado;
+        for (int y = cuerpo.top(); y <= cuerpo.bottom(); ++y)
+            for (int x = cuerpo.left(); x <= cuerpo.right(); ++x)
+                if (imagen.pixelColor(x, y) == QColor(255, 0, 255))
+                    pintado |= QRect(x, y, 1, 1);
+        EXPECT_EQ(pintado.size(), c.dibujado) << c.clave;
+        EXPECT_EQ(pintado.left() - cuerpo.left(), (cuerpo.width() - c.dibujado.width()) / 2) << c.clave;
+    }
+}
+
+TEST_F(BarraLateral, ScreenReadersSeeOneButtonPerItemOnViewAndCanPressIt)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&barra);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Barra de comandos"));
+    ASSERT_EQ(a->childCount(), 7);
+    QStringList nombres;
+    for (int i = 0; i < a->childCount(); ++i)
+        nombres << a->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(nombres,
+              (QStringList{"Nuevo", "Borrar", "Reporte", "Consultar", "Cancelar", "Grabar", "Cerrar"}));
+    QAccessibleInterface* grabar = a->child(5);
+    EXPECT_EQ(grabar->role(), QAccessible::Button);
+    EXPECT_EQ(grabar->text(QAccessible::Description), QStringLiteral("Grabar cambios"));
+    EXPECT_EQ(a->indexOfChild(grabar), 5);
+    ASSERT_TRUE(grabar->actionInterface());
+    grabar->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Claves(), QStringList{"GRABAR"});
+    barra.modelo().SetItemEnabled(QStringLiteral("GRABAR"), false);
+    EXPECT_TRUE(grabar->state().disabled);
+    grabar->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(registro->count(), 1);
 }
 
 } // namespace
