@@ -81,6 +81,22 @@ TEST_F(BarraLateral, DisabledItemOrBarRaisesNothing)
     EXPECT_EQ(registro->count(), 0);
 }
 
+TEST_F(BarraLateral, MouseMovesRepaintOnlyTheItemsWhoseHoverChanged)
+{
+    QList<int> repintados;
+    QObject::connect(&barra.modelo(), &VozuDivModelo::itemRepintado, [&](int i) { repintados << i; });
+    const QPoint nuevo = barra.CentroItem(QStringLiteral("NUEVO"));
+    const QPoint borrar = barra.CentroItem(QStringLiteral("BORRAR"));
+    QTest::mouseMove(&barra, nuevo);
+    QTest::mouseMove(&barra, borrar);
+    QTest::mouseMove(&barra, borrar + QPoint(2, 2));
+    EXPECT_EQ(repintados, (QList<int>{Slot("NUEVO"), Slot("NUEVO"), Slot("BORRAR")}));
+    repintados.clear();
+    QTest::mouseMove(&barra, QPoint(barra.width() - 3, barra.height() - 3)); // the bar's own surface
+    EXPECT_EQ(repintados, QList<int>{Slot("BORRAR")});
+    EXPECT_EQ(barra.modelo().HoverIndex(), -1);
+}
+
 TEST_F(BarraLateral, CheckableItemReportsItsNewStateBeforeTheClick)
 {
     QStringList orden;
