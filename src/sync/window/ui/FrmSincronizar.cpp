@@ -624,7 +624,7 @@ QWidget* FrmSincronizar::crearPestanaEditor()
     VozuDiv1->setObjectName(QStringLiteral("VozuDiv1"));
     // One column of items (body and caption) and the bar's narrow edge.
     VozuDiv1->setFixedWidth(68);
-    VozuDiv1->setMinimumHeight(600);
+    VozuDiv1->setMinimumHeight(560); // the eight items shown, with their captions
     // A click on the bar leaves the focus in the field being edited; Tab still reaches it.
     VozuDiv1->setFocusPolicy(Qt::TabFocus);
     // The bar does not arrange itself when resized: the window asks it to.
