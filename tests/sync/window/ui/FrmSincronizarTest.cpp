@@ -1,4 +1,5 @@
 #include "sync/window/ui/FrmSincronizar.h"
+#include "common/ui/Tema.h"
 #include "masterdata/ConsultaLista.h"
 #include "platform/system/DesktopOpener.h"
 #include "sync/run/PlanillaPrueba.h"
@@ -167,6 +168,8 @@ TEST_F(FrmSincronizarTest, SideBarShowsTheWindowsItemsAndRunsEveryCommandByMouse
     EXPECT_EQ(barra.Item(barra.FindItem(QStringLiteral("PROCESARIA"))).ToolTip,
               QStringLiteral("Abrir asistente para escribir el prompt"));
     EXPECT_FALSE(ventana->VozuDiv1->disposicion().EnFila);
+    // The window's theme gave the bar its style.
+    EXPECT_EQ(barra.Estilo(), EstiloBarraSegunTema(TemaActual()));
 
     // Browsing: Save, Delete and Cancel are disabled and a click on them does nothing.
     pulsar("GRABAR");
