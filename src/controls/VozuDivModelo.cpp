@@ -1,7 +1,10 @@
 #include "controls/VozuDivModelo.h"
 
+#include "platform/system/AppInfo.h"
+
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace corvina {
 
@@ -111,10 +114,26 @@ const Boton* BuscarBoton(const QString& nombre)
     return nullptr;
 }
 
-QString RutaSiExiste(const QString& ruta)
+bool CarpetaExiste(const QString& carpeta)
 {
-    return QFileInfo(ruta).isFile() ? ruta : QString();
+    return !carpeta.trimmed().isEmpty() && QFileInfo(carpeta).isDir();
 }
+
+// Per-button names whose states the host form saves, in the order they are saved.
+constexpr Boton kBotonesGuardados[] = {
+    {"Nuevo", "NUEVO"},         {"Borrar", "BORRAR"},
+    {"Reporte", "REPORTE"},     {"Consultar", "CONSULTAR"},
+    {"Planilla", "PLANILLA"},   {"Cancelar", "CANCELAR"},
+    {"Grabar", "GRABAR"},       {"Cerrar", "CERRAR"},
+    {"Cliente", "CLIENTE"},     {"Pedido", "PEDIDO"},
+    {"Remito", "REMITO"},       {"Cajero", "CAJERO"},
+    {"Caja", "CAJA"},           {"UnidadNegocio", "UNIDADNEGOCIO"},
+    {"Importar", "IMPORTAR"},   {"ProcesarIA", "PROCESARIA"},
+    {"Pantalla", "PANTALLA"},   {"Impresora", "IMPRESORA"},
+    {"Compartir", "COMPARTIR"}, {"Ajustes", "AJUSTES"},
+    {"Cambiar", "CAMBIAR"},     {"Change", "CHANGE"},
+    {"Caus", "CAUS"},
+};
 
 PosicionItem ColocarPartes(const BarItem& item, const QRectF& cuerpo, bool mostrarTitulos, double altoTexto)
 {
@@ -316,15 +335,11 @@ void VozuDivModelo::RefreshItem(int slot)
 void VozuDivModelo::ReloadItemIcon(int slot)
 {
     BarItem& item = m_items[slot];
-    item.IconPath.clear();
-    item.IconOverPath.clear();
-    item.IconDisPath.clear();
-    if (!m_carpetaIconos.isEmpty()) {
-        const QString base = m_carpetaIconos + item.Key.toUpper();
-        item.IconPath = RutaSiExiste(base + QStringLiteral(".png"));
-        item.IconOverPath = RutaSiExiste(base + QStringLiteral("_over.png"));
-        item.IconDisPath = RutaSiExiste(base + QStringLiteral("_dis.png"));
-    }
+    const QString carpeta = ResolveImageFolder();
+    const QString clave = item.Key.toUpper();
+    item.IconPath = PngPath(carpeta, clave, nullptr);
+    item.IconOverPath = PngPath(carpeta, clave, "over");
+    item.IconDisPath = PngPath(carpeta, clave, "dis");
     item.HasFileIcon = !item.IconPath.isEmpty();
 }
 
@@ -765,7 +780,7 @@ void VozuDivModelo::ActivateItem(int slot)
 
 void VozuDivModelo::SetHoverIndex(int slot)
 {
-    if (slot < -1 || slot >= m_cantidad)
+    if (!m_habilitado || slot < -1 || slot >= m_cantidad)
         slot = -1;
     if (slot == m_hover)
         return;
@@ -797,6 +812,439 @@ void VozuDivModelo::KeyAnalisis(int& KeyCode)
         return;
     }
     emit click(clave);
+}
+
+// ---- Colour styles ----
+
+void VozuDivModelo::ApplyColorStyle(int nStyle)
+{
+    m_estilo = NormalizeStyle(nStyle);
+    const PaletaBarra p = PaletaEstilo(m_estilo);
+    m_normalBack = p.NormalBackColor;
+    m_activeBack = p.ActiveBackColor;
+    m_activeBar = p.ActiveBarColor;
+    LayoutItems();
+}
+
+void VozuDivModelo::AplicarEstiloVSCode(bool MostrarTitulos, int)
+{
+    // The icon size of this style is fixed: the size asked for is not used.
+    m_estiloVSCode = true;
+    m_propiedades.Horizontal = false;
+    m_propiedades.ShowCaptions = MostrarTitulos;
+    m_iconPx = 42;
+    m_iconSize = PixelsToTwips(42);
+    m_propiedades.ItemHeight = MostrarTitulos ? 520 : 600;
+    m_propiedades.ItemGap = 0;
+    const PaletaBarra p = PaletaEstiloVSCode();
+    m_normalBack = p.NormalBackColor;
+    m_activeBack = p.ActiveBackColor;
+    m_activeBar = p.ActiveBarColor;
+    LayoutItems();
+}
+
+ColorVB VozuDivModelo::ItemBackColor() const
+{
+    if (m_propiedades.SoloTitulo && IsLightColor(m_normalBack))
+        return PaletaEstilo(m_estilo).NormalBackColor;
+    return m_normalBack;
+}
+
+ColorVB VozuDivModelo::ItemHighlightColor() const
+{
+    if (!m_propiedades.SoloTitulo)
+        return m_normalBack;
+    if (!IsLightColor(m_normalBack) && !IsLightColor(m_activeBack))
+        return m_activeBack;
+    return PaletaEstilo(m_estilo).ActiveBackColor;
+}
+
+ColorVB VozuDivModelo::SeparatorColor() const
+{
+    return ShadeColor(ItemBackColor(), 28);
+}
+
+int VozuDivModelo::StyleFromIni() const
+{
+    return NormalizeStyle(EstiloBarraUsuario(m_contextUser, m_contextDb));
+}
+
+int VozuDivModelo::TwipsToPixels(double twips) const
+{
+    if (m_twipsPorPixel <= 0)
+        return 0;
+    return static_cast<int>(std::nearbyint(twips / m_twipsPorPixel));
+}
+
+// ---- Style, icon and alias properties ----
+
+void VozuDivModelo::SetButtonGap(double zValue)
+{
+    m_propiedades.ItemGap = std::max(zValue, -300.0);
+    CambiarPropiedad("ButtonGap");
+}
+
+void VozuDivModelo::SetSeparacionBotones(double zValue)
+{
+    SetButtonGap(zValue);
+    emit propiedadCambiada(QStringLiteral("SeparacionBotones"));
+}
+
+void VozuDivModelo::SetTopBotones(double zValue)
+{
+    SetTopOffset(zValue);
+    emit propiedadCambiada(QStringLiteral("TopBotones"));
+}
+
+void VozuDivModelo::SetMostrarTitulo(bool zValue)
+{
+    m_propiedades.ShowCaptions = zValue;
+    CambiarPropiedad("MostrarTitulo");
+}
+
+void VozuDivModelo::SetConTitulo(const QVariant& zValue)
+{
+    m_propiedades.ShowCaptions = zValue.toBool();
+    CambiarPropiedad("ConTitulo");
+}
+
+void VozuDivModelo::SetModoHorizontal(bool zValue)
+{
+    m_propiedades.Horizontal = zValue;
+    m_propiedades.AutoOrientacion = false;
+    CambiarPropiedad("ModoHorizontal");
+}
+
+void VozuDivModelo::SetGroupBreakTag(const QString& zValue)
+{
+    m_propiedades.GroupBreakAfterTag = ClaveNormal(zValue);
+    CambiarPropiedad("GroupBreakTag");
+}
+
+void VozuDivModelo::SetIconSize(double zValue)
+{
+    if (zValue <= 0)
+        return;
+    m_iconSize = zValue;
+    m_iconPx = TwipsToPixels(zValue);
+    if (m_iconPx <= 0)
+        m_iconPx = 42;
+    CambiarPropiedad("IconSize");
+}
+
+void VozuDivModelo::SetIconPx(int zValue)
+{
+    m_iconPx = zValue > 0 ? zValue : 42;
+    m_iconSize = PixelsToTwips(m_iconPx);
+    CambiarPropiedad("IconPx");
+}
+
+void VozuDivModelo::SetTamanoIcono(int zValue)
+{
+    SetIconPx(zValue);
+    emit propiedadCambiada(QStringLiteral("TamanoIcono"));
+}
+
+void VozuDivModelo::SetImageFolder(const QString& zValue)
+{
+    m_imageFolder = AgregarBarraFinal(zValue);
+    RefreshIcons();
+    emit propiedadCambiada(QStringLiteral("ImageFolder"));
+}
+
+void VozuDivModelo::SetDebugMode(bool zValue)
+{
+    m_debugMode = zValue;
+    emit propiedadCambiada(QStringLiteral("DebugMode"));
+}
+
+void VozuDivModelo::SetContextUserName(const QString& zValue)
+{
+    m_contextUser = zValue.trimmed();
+    ApplyColorStyle(StyleFromIni());
+    emit propiedadCambiada(QStringLiteral("ContextUserName"));
+}
+
+void VozuDivModelo::SetContextDbName(const QString& zValue)
+{
+    m_contextDb = zValue.trimmed();
+    ApplyColorStyle(StyleFromIni());
+    emit propiedadCambiada(QStringLiteral("ContextDbName"));
+}
+
+void VozuDivModelo::SetEstiloVSCode(bool zValue)
+{
+    m_estiloVSCode = zValue;
+    if (zValue)
+        AplicarEstiloVSCode(m_propiedades.ShowCaptions, m_iconPx);
+    CambiarPropiedad("EstiloVSCode");
+}
+
+void VozuDivModelo::SetEstilo(int zValue)
+{
+    ApplyColorStyle(NormalizeStyle(zValue));
+    emit propiedadCambiada(QStringLiteral("Estilo"));
+}
+
+void VozuDivModelo::SetTheme(int)
+{
+    // The theme number names no style: the style of the user and database decides.
+    ApplyColorStyle(StyleFromIni());
+    emit propiedadCambiada(QStringLiteral("Theme"));
+}
+
+void VozuDivModelo::SetNormalBackColor(ColorVB zValue)
+{
+    m_normalBack = zValue;
+    CambiarPropiedad("NormalBackColor");
+}
+
+void VozuDivModelo::SetActiveBackColor(ColorVB zValue)
+{
+    m_activeBack = zValue;
+    CambiarPropiedad("ActiveBackColor");
+}
+
+void VozuDivModelo::SetActiveBarColor(ColorVB zValue)
+{
+    m_activeBar = zValue;
+    CambiarPropiedad("ActiveBarColor");
+}
+
+// ---- A new bar and the saved properties ----
+
+void VozuDivModelo::InitProperties()
+{
+    BeginUpdate();
+    m_propiedades = PropiedadesDisposicion{};
+    m_iconPx = 42;
+    m_iconSize = PixelsToTwips(42);
+    m_activo = -1;
+    m_hover = -1;
+    ApplyColorStyle(StyleFromIni());
+    m_imageFolder.clear();
+    m_debugMode = false;
+    m_estiloVSCode = false;
+    m_habilitado = true;
+    ImpresoraCheckable = true;
+    ImpresoraChecked = false;
+    CompartirCheckable = false;
+    CompartirChecked = false;
+    LoadDefaultItems();
+    EndUpdate();
+    // A new bar shows the icons of its folder at once, as a loaded one does.
+    RefreshIcons();
+}
+
+void VozuDivModelo::ReadProperties(const PropiedadesGuardadas& a)
+{
+    BeginUpdate();
+    auto booleano = [&](const char* k, bool d) { return a.Leer(QString::fromLatin1(k), d).toBool(); };
+    auto numero = [&](const char* k, double d) { return a.Leer(QString::fromLatin1(k), d).toDouble(); };
+    auto texto = [&](const char* k, const QString& d) {
+        return a.Leer(QString::fromLatin1(k), d).toString();
+    };
+    PropiedadesDisposicion& p = m_propiedades;
+    m_habilitado = booleano("Enabled", true);
+    if (!m_habilitado)
+        m_hover = -1;
+    p.ShowCaptions = booleano("ShowCaptions", true);
+    p.SoloTitulo = booleano("SoloTitulo", false);
+    p.ShowCaptions = booleano("MostrarTitulo", p.ShowCaptions);
+    p.ShowCaptions = booleano("ConTitulo", p.ShowCaptions);
+    p.Horizontal = booleano("Horizontal", false);
+    p.Horizontal = booleano("ModoHorizontal", p.Horizontal);
+    p.AutoOrientacion = booleano("AutoOrientacion", true);
+    p.ItemHeight = numero("ItemHeight", 600);
+    // 32767 in "ButtonGap" or "SeparacionBotones" means the key is not set; an "ItemGap" of 30
+    // is the old default and means no gap.
+    const double itemGap = numero("ItemGap", 30);
+    const double buttonGap = numero("ButtonGap", 32767);
+    double gap = buttonGap;
+    if (buttonGap == 32767) {
+        const double separacion = numero("SeparacionBotones", 32767);
+        gap = separacion != 32767 ? separacion : (itemGap == 30 ? 0 : itemGap);
+    }
+    p.ItemGap = std::max(gap, -300.0);
+    const double topBotones = numero("TopBotones", 10);
+    p.TopOffset = numero("TopOffset", topBotones);
+    p.HorizontalStartPad = std::max(numero("HorizontalStartPad", 120), -300.0);
+    p.HorizontalGap = std::max(numero("HorizontalGap", 120), -300.0);
+    p.GroupGap = numero("GroupGap", 0);
+    const QString corte = texto("GroupBreakTag", QString());
+    p.GroupBreakAfterTag = ClaveNormal(texto("GroupBreakAfterTag", corte));
+    m_iconSize = numero("IconSize", 480);
+    m_iconPx = static_cast<int>(numero("IconPx", TwipsToPixels(m_iconSize)));
+    m_iconPx = static_cast<int>(numero("TamanoIcono", m_iconPx));
+    if (m_iconPx < 1)
+        m_iconPx = 42;
+    m_iconSize = PixelsToTwips(m_iconPx);
+    // The colours and the icon folder always come from the INI file, never from the form.
+    ApplyColorStyle(StyleFromIni());
+    m_imageFolder = CarpetaIconosIni();
+    m_contextUser = texto("ContextUserName", QString());
+    m_contextDb = texto("ContextDbName", QString());
+    m_debugMode = booleano("DebugMode", false);
+    m_estiloVSCode = booleano("EstiloVSCode", false);
+    ImpresoraCheckable = booleano("ImpresoraCheckable", true);
+    ImpresoraChecked = booleano("ImpresoraChecked", false);
+    CompartirCheckable = booleano("CompartirCheckable", false);
+    CompartirChecked = booleano("CompartirChecked", false);
+    if (m_estiloVSCode)
+        AplicarEstiloVSCode(p.ShowCaptions, m_iconPx);
+    ReadButtonStates(a);
+    LayoutItems();
+    EndUpdate();
+    RefreshIcons();
+}
+
+void VozuDivModelo::WriteProperties(PropiedadesGuardadas& a) const
+{
+    const PropiedadesDisposicion& p = m_propiedades;
+    auto escribir = [&](const char* k, const QVariant& v, const QVariant& d) {
+        a.Escribir(QString::fromLatin1(k), v, d);
+    };
+    escribir("Enabled", m_habilitado, true);
+    escribir("ShowCaptions", p.ShowCaptions, true);
+    escribir("SoloTitulo", p.SoloTitulo, false);
+    escribir("MostrarTitulo", p.ShowCaptions, true);
+    escribir("ConTitulo", p.ShowCaptions, true);
+    escribir("Horizontal", p.Horizontal, false);
+    escribir("ModoHorizontal", p.Horizontal, false);
+    escribir("AutoOrientacion", p.AutoOrientacion, true);
+    escribir("ItemHeight", p.ItemHeight, 520.0);
+    escribir("ItemGap", p.ItemGap, 0.0);
+    escribir("ButtonGap", p.ItemGap, 0.0);
+    escribir("SeparacionBotones", p.ItemGap, 0.0);
+    escribir("TopOffset", p.TopOffset, 10.0);
+    escribir("TopBotones", p.TopOffset, 10.0);
+    escribir("HorizontalStartPad", p.HorizontalStartPad, 120.0);
+    escribir("HorizontalGap", p.HorizontalGap, 120.0);
+    escribir("GroupGap", p.GroupGap, 0.0);
+    escribir("GroupBreakAfterTag", p.GroupBreakAfterTag, QString());
+    escribir("GroupBreakTag", p.GroupBreakAfterTag, QString());
+    escribir("IconSize", m_iconSize, 480.0);
+    escribir("IconPx", m_iconPx, 32);
+    escribir("TamanoIcono", m_iconPx, 32);
+    escribir("Estilo", m_estilo, 2);
+    escribir("Theme", m_estilo, 2);
+    escribir("NormalBackColor", m_normalBack, ColorRGB(52, 52, 52));
+    escribir("ActiveBackColor", m_activeBack, ColorRGB(64, 64, 64));
+    escribir("ActiveBarColor", m_activeBar, ColorRGB(255, 255, 255));
+    escribir("ImageFolder", m_imageFolder, QString());
+    escribir("ContextUserName", m_contextUser, QString());
+    escribir("ContextDbName", m_contextDb, QString());
+    escribir("DebugMode", m_debugMode, false);
+    escribir("EstiloVSCode", m_estiloVSCode, false);
+    escribir("ImpresoraCheckable", ImpresoraCheckable, true);
+    escribir("ImpresoraChecked", ImpresoraChecked, false);
+    escribir("CompartirCheckable", CompartirCheckable, false);
+    escribir("CompartirChecked", CompartirChecked, false);
+    WriteButtonStates(a);
+}
+
+void VozuDivModelo::ReadButtonStates(const PropiedadesGuardadas& a)
+{
+    EnsureDefaultItems();
+    for (const Boton& b : kBotonesGuardados) {
+        const QString nombre = QString::fromLatin1(b.nombre);
+        const QString clave = QString::fromLatin1(b.clave);
+        SetItemEnabled(clave, a.Leer(nombre + QStringLiteral("Enabled"), ItemEnabled(clave)).toBool());
+        SetItemVisible(clave, a.Leer(nombre + QStringLiteral("Visible"), ItemVisible(clave)).toBool());
+    }
+}
+
+void VozuDivModelo::WriteButtonStates(PropiedadesGuardadas& a) const
+{
+    // Every entry is stored, whatever its value: no default is omitted.
+    for (const Boton& b : kBotonesGuardados) {
+        QString nombre = QString::fromLatin1(b.nombre);
+        if (nombre == QLatin1String("Consultar"))
+            nombre = QStringLiteral("consultar");
+        const QString clave = QString::fromLatin1(b.clave);
+        a.Escribir(nombre + QStringLiteral("Enabled"), ItemEnabled(clave), QVariant());
+        a.Escribir(nombre + QStringLiteral("Visible"), ItemVisible(clave), QVariant());
+    }
+}
+
+// ---- Icons ----
+
+bool VozuDivModelo::FileExistsCached(const QString& ruta) const
+{
+    if (ruta.isEmpty())
+        return false;
+    // Answers are kept for the bar's life: a repaint never touches the disk.
+    const QString k = ruta.toLower();
+    const auto hallado = m_existe.constFind(k);
+    if (hallado != m_existe.constEnd())
+        return *hallado;
+    const bool existe = QFileInfo(ruta).isFile();
+    m_existe.insert(k, existe);
+    return existe;
+}
+
+QString VozuDivModelo::PngPath(const QString& carpeta, const QString& clave, const char* estado) const
+{
+    if (carpeta.isEmpty() || clave.isEmpty())
+        return {};
+    QString ruta = carpeta + clave;
+    if (estado)
+        ruta += QLatin1Char('_') + QString::fromLatin1(estado).toLower();
+    ruta += QStringLiteral(".png");
+    return FileExistsCached(ruta) ? ruta : QString();
+}
+
+QString VozuDivModelo::ResolveImageFolder() const
+{
+    const QString preferida = AgregarBarraFinal(m_imageFolder);
+    if (CarpetaExiste(preferida))
+        return preferida;
+    // The control lives in the program itself: the host module folder is the program folder.
+    const QString programa = AgregarBarraFinal(AppInfo::programFolder());
+    for (const char* sub : {"img_menu", "imagenes/img_menu", "images/img_menu"}) {
+        const QString c = programa + QString::fromLatin1(sub);
+        if (CarpetaExiste(c))
+            return c + QLatin1Char('/');
+    }
+    if (CarpetaExiste(programa))
+        return programa;
+    return programa + QStringLiteral("img_menu/");
+}
+
+void VozuDivModelo::RefreshIcons()
+{
+    BeginUpdate();
+    for (int i = 0; i < m_cantidad; ++i)
+        ReloadItemIcon(i);
+    EndUpdate();
+    LayoutItems();
+}
+
+void VozuDivModelo::LoadIconsFromFolder(const QString& zFolder)
+{
+    m_imageFolder = AgregarBarraFinal(zFolder);
+    RefreshIcons();
+}
+
+QString VozuDivModelo::CurrentIconPath(int slot) const
+{
+    if (slot < 0 || slot >= m_cantidad)
+        return {};
+    const BarItem& item = m_items[slot];
+    const bool usable = item.Enabled && m_habilitado;
+    const bool encima = slot == m_hover || slot == m_activo;
+    if (!item.IconDisPath.isEmpty() && !usable)
+        return item.IconDisPath;
+    if (!item.IconOverPath.isEmpty() && usable && encima)
+        return item.IconOverPath;
+    return item.IconPath;
+}
+
+bool VozuDivModelo::ItemHasIcon(int slot) const
+{
+    if (slot < 0 || slot >= m_cantidad)
+        return false;
+    return m_items[slot].HasFileIcon || BaseIconIndex(m_items[slot].Key) >= 0;
 }
 
 } // namespace corvina

@@ -6,11 +6,13 @@
 // Sizes and positions are in twips (15 twips are one pixel at 96 dots per inch).
 
 #include "common/TemaColores.h"
+#include "controls/VozuDivBar.h"
 
 #include <QHash>
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 #include <cstdint>
 
@@ -186,8 +188,67 @@ public:
     bool CompartirCheckable = false;
     bool CompartirChecked = false;
 
-    // Folder of the menu icons, with its trailing separator; "" when there is none.
-    void setCarpetaIconos(const QString& carpeta) { m_carpetaIconos = carpeta; }
+    // Preferred folder of the menu icons, taken as it stands (no notification, no reload).
+    void setCarpetaIconos(const QString& carpeta) { m_imageFolder = AgregarBarraFinal(carpeta); }
+
+    // Colour styles.
+    void ApplyColorStyle(int nStyle);
+    void AplicarEstiloVSCode(bool MostrarTitulos, int TamIconoPx);
+    int Estilo() const { return m_estilo; }
+    ColorVB NormalBackColor() const { return m_normalBack; }
+    ColorVB ActiveBackColor() const { return m_activeBack; }
+    ColorVB ActiveBarColor() const { return m_activeBar; }
+    bool EstiloVSCode() const { return m_estiloVSCode; }
+    ColorVB ItemBackColor() const;
+    ColorVB ItemHighlightColor() const;
+    ColorVB SeparatorColor() const;
+    int StyleFromIni() const;
+
+    // Screen factor of the conversions between pixels and twips (15 at 96 dots per inch).
+    void setTwipsPorPixel(double factor) { m_twipsPorPixel = factor; }
+    double PixelsToTwips(int pixeles) const { return pixeles * m_twipsPorPixel; }
+    int TwipsToPixels(double twips) const;
+
+    // Style and icon properties, and the aliases of the layout ones: each reports its name.
+    void SetButtonGap(double zValue);
+    void SetSeparacionBotones(double zValue);
+    void SetTopBotones(double zValue);
+    void SetMostrarTitulo(bool zValue);
+    void SetConTitulo(const QVariant& zValue);
+    void SetModoHorizontal(bool zValue);
+    void SetGroupBreakTag(const QString& zValue);
+    void SetIconSize(double zValue);
+    void SetIconPx(int zValue);
+    void SetTamanoIcono(int zValue);
+    void SetImageFolder(const QString& zValue);
+    void SetDebugMode(bool zValue);
+    void SetContextUserName(const QString& zValue);
+    void SetContextDbName(const QString& zValue);
+    void SetEstiloVSCode(bool zValue);
+    void SetEstilo(int zValue);
+    void SetTheme(int zValue);
+    void SetNormalBackColor(ColorVB zValue);
+    void SetActiveBackColor(ColorVB zValue);
+    void SetActiveBarColor(ColorVB zValue);
+    double IconSize() const { return m_iconSize; }
+    int IconPx() const { return m_iconPx; }
+    QString ImageFolder() const { return m_imageFolder; }
+    bool DebugMode() const { return m_debugMode; }
+    QString ContextUserName() const { return m_contextUser; }
+    QString ContextDbName() const { return m_contextDb; }
+
+    // A new bar, and the saved properties of the host form.
+    void InitProperties();
+    void ReadProperties(const PropiedadesGuardadas& almacen);
+    void WriteProperties(PropiedadesGuardadas& almacen) const;
+
+    // Icons: the folder they come from, the file shown in the item's state, and whether the
+    // item shows an icon at all (its file, or the base icon of its key).
+    QString ResolveImageFolder() const;
+    void RefreshIcons();
+    void LoadIconsFromFolder(const QString& zFolder);
+    QString CurrentIconPath(int slot) const;
+    bool ItemHasIcon(int slot) const;
 
 signals:
     void click(const QString& BTag);
@@ -201,6 +262,10 @@ signals:
 
 private:
     bool EnsureItemCapacity(int n);
+    void ReadButtonStates(const PropiedadesGuardadas& almacen);
+    void WriteButtonStates(PropiedadesGuardadas& almacen) const;
+    bool FileExistsCached(const QString& ruta) const;
+    QString PngPath(const QString& carpeta, const QString& clave, const char* estado) const;
     void ResetItem(int slot);
     void ReloadItemIcon(int slot);
     void RefreshItem(int slot);
@@ -216,7 +281,19 @@ private:
     int m_suspension = 0;
     bool m_pendiente = false;
     bool m_habilitado = true;
-    QString m_carpetaIconos;
+    QString m_imageFolder;
+    mutable QHash<QString, bool> m_existe; // path in lower case -> the file exists
+    int m_estilo = 2;
+    ColorVB m_normalBack = ColorRGB(42, 42, 42);
+    ColorVB m_activeBack = ColorRGB(59, 59, 59);
+    ColorVB m_activeBar = ColorRGB(204, 204, 204);
+    bool m_estiloVSCode = false;
+    QString m_contextUser;
+    QString m_contextDb;
+    double m_iconSize = 630;
+    int m_iconPx = 42;
+    bool m_debugMode = false;
+    double m_twipsPorPixel = 15;
     PropiedadesDisposicion m_propiedades;
 };
 

@@ -201,5 +201,20 @@ TEST(DisposicionVozuDiv, TitleOnlyChipsWrapIntoRows)
     EXPECT_EQ(junta.Items[1].Cuerpo.left(), 90 + 780 + 15);
 }
 
+TEST(DisposicionVozuDiv, TooNarrowRowNeitherWrapsNorShrinksTheItems)
+{
+    PropiedadesDisposicion pr;
+    pr.Horizontal = true;
+    pr.AutoOrientacion = false;
+    const QVector<BarItem> items{Item("NUEVO"), Item("BORRAR"), Item("GRABAR")};
+    // 1500 twips hold one item and a half: the rest lie beyond the edge, on the same row.
+    const Disposicion d = Disponer(items, pr, 1500, 900);
+    ASSERT_TRUE(d.EnFila);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(d.Items[i].Mostrado);
+        EXPECT_EQ(d.Items[i].Cuerpo, QRectF(120 + i * 960.0, -50, 840, 520)) << i;
+    }
+}
+
 } // namespace
 } // namespace corvina

@@ -1,4 +1,5 @@
 #include "unattended/ui/FrmPromptIA.h"
+#include "controls/ui/VozuDiv.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "unattended/CarpetasDatos.h"
@@ -94,7 +95,12 @@ TEST_F(FrmPromptIATest, OpenedFromTheMainWindowGeneratesTestsAndAcceptsANewScrip
     ventana.fijarCampo(RegistroLista::Tabla, origen);
     ventana.fijarCampo(RegistroLista::IndiceCampo(QStringLiteral("Notas")),
                        QStringLiteral("Agregar _procesado"));
-    ASSERT_TRUE(ventana.item(QStringLiteral("PROCESARIA"))->isEnabled());
+    ASSERT_TRUE(ventana.VozuDiv1->modelo().ItemEnabled(QStringLiteral("PROCESARIA")));
+    // The assistant opens from the side bar's item, clicked with the mouse.
+    const auto pulsarIA = [&] {
+        QTest::mouseClick(ventana.VozuDiv1, Qt::LeftButton, Qt::NoModifier,
+                          ventana.VozuDiv1->CentroItem(QStringLiteral("PROCESARIA")));
+    };
 
     bool visto = false;
     QTimer::singleShot(0, [&] {
@@ -122,7 +128,7 @@ TEST_F(FrmPromptIATest, OpenedFromTheMainWindowGeneratesTestsAndAcceptsANewScrip
             .expectMessage(AnswerOK, QStringLiteral("La nueva automatizacion se creo correctamente"));
         asistente->CmdAceptar->click();
     });
-    ventana.item(QStringLiteral("PROCESARIA"))->trigger();
+    pulsarIA();
     ASSERT_TRUE(visto);
     const QString script = NombreScriptLista(QStringLiteral("Lista IA"));
     EXPECT_EQ(ventana.textoCampo(RegistroLista::IndiceCampo(QStringLiteral("PreProceso"))), script);
@@ -141,14 +147,14 @@ TEST_F(FrmPromptIATest, OpenedFromTheMainWindowGeneratesTestsAndAcceptsANewScrip
         asistente->txtPrompt->setPlainText(QStringLiteral("otra cosa"));
         QTest::keyClick(asistente, Qt::Key_Escape);
     });
-    ventana.item(QStringLiteral("PROCESARIA"))->trigger();
+    pulsarIA();
     QTimer::singleShot(0, [&] {
         auto* asistente = dynamic_cast<FrmPromptIA*>(QApplication::activeModalWidget());
         ASSERT_NE(asistente, nullptr);
         EXPECT_EQ(asistente->txtPrompt->toPlainText(), QStringLiteral("otra cosa"));
         asistente->CmdCancelar->click();
     });
-    ventana.item(QStringLiteral("PROCESARIA"))->trigger();
+    pulsarIA();
 }
 
 TEST(ResaltadorPython, ColoursKeywordsStringsAndComments)

@@ -7,6 +7,7 @@
 #include "common/Programas.h"
 #include "common/ui/EstadoFormularioVentana.h"
 #include "common/ui/Tema.h"
+#include "controls/ui/VozuDiv.h"
 #include "data/DB_Dll.h"
 #include "masterdata/Lib_ClsCons3.h"
 #include "platform/koranet/KoraDialogo.h"
@@ -619,10 +620,15 @@ QWidget* FrmSincronizar::crearPestanaEditor()
     for (int i = 0; i < 4; ++i)
         ChkClave[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("ChkClave(%1)").arg(i));
 
-    VozuDiv1 = new QToolBar(pagina);
+    VozuDiv1 = new VozuDiv(pagina);
     VozuDiv1->setObjectName(QStringLiteral("VozuDiv1"));
-    VozuDiv1->setOrientation(Qt::Vertical);
-    VozuDiv1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // One column of items (body and caption) and the bar's narrow edge.
+    VozuDiv1->setFixedWidth(68);
+    VozuDiv1->setMinimumHeight(560); // the eight items shown, with their captions
+    // A click on the bar leaves the focus in the field being edited; Tab still reaches it.
+    VozuDiv1->setFocusPolicy(Qt::TabFocus);
+    // The bar does not arrange itself when resized: the window asks it to.
+    VozuDiv1->installEventFilter(this);
     fila->addWidget(VozuDiv1);
     return pagina;
 }
@@ -645,32 +651,18 @@ QWidget* FrmSincronizar::crearPestanaGeneral()
 
 void FrmSincronizar::crearBarraComandos()
 {
-    const struct {
-        const char* clave;
-        const char* texto;
-        const char* ayuda;
-    } items[] = {
-        {"NUEVO", "Nuevo [F3]", "Crear nuevo"},
-        {"GRABAR", "Grabar [F2]", "Grabar cambios"},
-        {"BORRAR", "Borrar [F10]", "Borrar actual"},
-        {"CONSULTAR", "Consultar [F5]", "Consultar"},
-        {"CANCELAR", "Cancelar [Esc]", "Cancelar edicion en curso"},
-        {"PROCESARIA", "IA", "Abrir asistente para escribir el prompt"},
-        {"CERRAR", "Cerrar [Esc]", "Cerrar formulario"},
-    };
-    for (const auto& i : items) {
-        QAction* a = VozuDiv1->addAction(QString::fromLatin1(i.texto));
-        a->setObjectName(QString::fromLatin1(i.clave));
-        a->setToolTip(QString::fromLatin1(i.ayuda));
-        const QString clave = QString::fromLatin1(i.clave);
-        connect(a, &QAction::triggered, this, [this, clave] { VozuDiv1_Click(clave); });
-    }
-    item(QStringLiteral("PROCESARIA"))->setEnabled(false);
+    // The form keeps no saved values of its own for the bar: it loads with the reading
+    // defaults, the default item set and the style and icon folder of the shared INI file.
+    VozuDiv1->modelo().ReadProperties(PropiedadesGuardadas());
+    connect(VozuDiv1, &VozuDiv::click, this, &FrmSincronizar::VozuDiv1_Click);
+    VozuDiv1->modelo().AddItem(QStringLiteral("PROCESARIA"), QStringLiteral("IA"),
+                               QStringLiteral("Abrir asistente para escribir el prompt"));
+    HabilitarBoton("ProcesarIA", false);
 }
 
-QAction* FrmSincronizar::item(const QString& clave) const
+void FrmSincronizar::HabilitarBoton(const char* boton, bool valor)
 {
-    return VozuDiv1->findChild<QAction*>(clave);
+    VozuDiv1->modelo().SetButtonEnabled(QString::fromLatin1(boton), valor);
 }
 
 void FrmSincronizar::crearTeclas()
@@ -688,39 +680,14 @@ void FrmSincronizar::crearTeclas()
 
 bool FrmSincronizar::KeyAnalisis(int tecla)
 {
-    QString clave;
-    switch (tecla) {
-    case Qt::Key_Escape: {
-        QAction* cancelar = item(QStringLiteral("CANCELAR"));
-        clave = cancelar && cancelar->isEnabled() ? QStringLiteral("CANCELAR") : QStringLiteral("CERRAR");
-        break;
-    }
-    case Qt::Key_F2:
-        clave = QStringLiteral("GRABAR");
-        break;
-    case Qt::Key_F3:
-        clave = QStringLiteral("NUEVO");
-        break;
-    case Qt::Key_F4:
-        clave = QStringLiteral("REPORTE");
-        break;
-    case Qt::Key_F5:
-        clave = QStringLiteral("CONSULTAR");
-        break;
-    case Qt::Key_F6:
-        clave = QStringLiteral("PLANILLA");
-        break;
-    case Qt::Key_F10:
-        clave = QStringLiteral("BORRAR");
-        break;
-    default:
-        return false;
-    }
-    QAction* a = item(clave);
-    if (!a || !a->isVisible() || !a->isEnabled())
-        return false;
-    VozuDiv1_Click(clave);
-    return true;
+    // The bar's key table decides; its click runs the command.
+    bool lanzado = false;
+    const QMetaObject::Connection aviso =
+        connect(VozuDiv1, &VozuDiv::click, this, [&lanzado] { lanzado = true; });
+    int codigo = VozuDiv::CodigoTecla(tecla);
+    VozuDiv1->modelo().KeyAnalisis(codigo);
+    disconnect(aviso);
+    return lanzado;
 }
 
 void FrmSincronizar::HabilitarEdicion(bool editar)
@@ -730,12 +697,14 @@ void FrmSincronizar::HabilitarEdicion(bool editar)
             campo(i)->setEnabled(editar);
     if (!editar)
         campo(0)->setEnabled(true);
-    item(QStringLiteral("NUEVO"))->setEnabled(!editar);
-    item(QStringLiteral("BORRAR"))->setEnabled(editar);
-    item(QStringLiteral("GRABAR"))->setEnabled(editar);
-    item(QStringLiteral("CERRAR"))->setEnabled(!editar);
-    item(QStringLiteral("CANCELAR"))->setEnabled(editar);
-    item(QStringLiteral("PROCESARIA"))->setEnabled(editar);
+    VozuDiv1->modelo().BeginUpdate();
+    HabilitarBoton("Nuevo", !editar);
+    HabilitarBoton("Borrar", editar);
+    HabilitarBoton("Grabar", editar);
+    HabilitarBoton("Cerrar", !editar);
+    HabilitarBoton("Cancelar", editar);
+    HabilitarBoton("ProcesarIA", editar);
+    VozuDiv1->modelo().EndUpdate();
 }
 
 void FrmSincronizar::VozuDiv1_Click(const QString& claveDada)
@@ -946,7 +915,7 @@ void FrmSincronizar::asignarDatosLista(QString& lista)
     }
     mostrarPanel(!sinLista);
     Label13->clear();
-    item(QStringLiteral("PROCESARIA"))->setEnabled(!sinLista);
+    HabilitarBoton("ProcesarIA", !sinLista);
     if (!textoCampo(11).trimmed().isEmpty())
         Label13->setText(RazonSocialProveedor(gDB(), textoCampo(11)));
 }
@@ -1034,7 +1003,7 @@ void FrmSincronizar::SSTab1_Click(int anterior)
         // lists, or what was being typed); only an editor with nothing in it is reset, and the
         // list of lists keeps its ticks.
         panelLista->setVisible(false);
-        if (m_registro.mEditando || item(QStringLiteral("GRABAR"))->isEnabled()) {
+        if (m_registro.mEditando || VozuDiv1->modelo().ItemEnabled(QStringLiteral("GRABAR"))) {
             HabilitarEdicion(true);
         } else {
             InicializarFormulario(false);
@@ -1271,12 +1240,17 @@ void FrmSincronizar::cmdConsultar()
 
 bool FrmSincronizar::eventFilter(QObject* objeto, QEvent* evento)
 {
+    if (objeto == VozuDiv1) {
+        if (evento->type() == QEvent::Resize)
+            VozuDiv1->ActualizarBotones();
+        return false;
+    }
     if (evento->type() == QEvent::FocusIn) {
         auto* w = qobject_cast<QWidget*>(objeto);
         if (w && w->property("Tag").isValid()) {
             mControlActivo = w;
             mIndiceActivo = w->property("Index").toInt();
-            item(QStringLiteral("CONSULTAR"))->setEnabled(!w->property("Tag").toString().isEmpty());
+            HabilitarBoton("Consulta", !w->property("Tag").toString().isEmpty());
             if (auto* l = qobject_cast<QLineEdit*>(w))
                 l->setSelection(0, static_cast<int>(l->text().trimmed().size()));
         }

@@ -28,6 +28,10 @@ class QListWidget;
 class QGroupBox;
 class QPlainTextEdit;
 
+namespace corvina {
+class VozuDiv;
+}
+
 namespace corvina::sources {
 class SourceDatabase;
 }
@@ -159,7 +163,7 @@ public:
     QPushButton* CmdGeneraFlia = nullptr;
     QLabel* LBLMENSAJECFG = nullptr;
     QToolBar* TBarTareas = nullptr;
-    QToolBar* VozuDiv1 = nullptr;
+    VozuDiv* VozuDiv1 = nullptr;
     QCheckBox* ChkTodo = nullptr;
     QLabel* lblDetalle = nullptr;
     QLabel* lblContadores = nullptr;
@@ -212,8 +216,8 @@ public:
     QPushButton* CmdProcesarScript = nullptr;
     QPushButton* CmdProgramar = nullptr;
 
-    // The side bar's item of a key ("NUEVO", ...).
-    QAction* item(const QString& clave) const;
+    // Switches a side bar item by its button name ("Nuevo", "ProcesarIA", "Consulta"...).
+    void HabilitarBoton(const char* boton, bool valor);
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;

@@ -122,7 +122,7 @@ void FrmSincronizar::conectarEditor()
         mControlActivo = txtEdit;
         if (columna == 2)
             txtEdit->setProperty("Tag", QStringLiteral("Destino"));
-        item(QStringLiteral("CONSULTAR"))->setEnabled(!txtEdit->property("Tag").toString().isEmpty());
+        HabilitarBoton("Consulta", !txtEdit->property("Tag").toString().isEmpty());
     });
     // The source is reached again through the window: its open connection is reused.
     m_registro.conectarProveedor = [this](RegistroLista&) { return ConectarProveedor(false); };

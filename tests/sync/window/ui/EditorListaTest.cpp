@@ -4,6 +4,7 @@
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
 
+#include "controls/ui/VozuDiv.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -117,7 +118,7 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
     EXPECT_TRUE(ventana->registro().mAgregando);
     EXPECT_TRUE(ventana->campo(RegistroLista::Tabla)->isEnabled());
-    EXPECT_TRUE(ventana->item(QStringLiteral("GRABAR"))->isEnabled());
+    EXPECT_TRUE(ventana->VozuDiv1->modelo().ItemEnabled(QStringLiteral("GRABAR")));
 
     // Its source: the workbook's sheets, then the preview of the first.
     dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo"))

@@ -1,10 +1,13 @@
 #include "sync/window/ui/FrmSincronizar.h"
+#include "common/ui/Tema.h"
 #include "masterdata/ConsultaLista.h"
 #include "platform/system/DesktopOpener.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ListasVentana.h"
 #include "sync/window/RegistroLista.h"
+
+#include "controls/ui/VozuDiv.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +52,15 @@ protected:
         QApplication::processEvents();
     }
     QStringList planillas; // "key|statement" of each data-sheet window opened
+    // Clicks the side bar's item of a key with the mouse, on the editor's tab where the bar is.
+    void pulsar(const char* clave)
+    {
+        ventana->SSTab1->setCurrentIndex(1);
+        QApplication::processEvents();
+        const QPoint centro = ventana->VozuDiv1->CentroItem(QString::fromLatin1(clave));
+        ASSERT_FALSE(centro.isNull()) << clave;
+        QTest::mouseClick(ventana->VozuDiv1, Qt::LeftButton, Qt::NoModifier, centro);
+    }
     void TearDown() override
     {
         ventana.reset();
@@ -78,7 +90,7 @@ TEST_F(FrmSincronizarTest, StartUpShowsEveryListWithItsIconAndNoTickAndCreatesTh
     EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor = 'Lista Default'")), 1);
     EXPECT_EQ(ventana->lblTitulo->text(), QStringLiteral("Seleccione una lista"));
     EXPECT_FALSE(ventana->lblMensaje->isVisible());
-    EXPECT_FALSE(ventana->item(QStringLiteral("PROCESARIA"))->isEnabled());
+    EXPECT_FALSE(ventana->VozuDiv1->modelo().ItemEnabled(QStringLiteral("PROCESARIA")));
 }
 
 TEST_F(FrmSincronizarTest, ClickingAListFillsThePanel)
@@ -124,8 +136,10 @@ TEST_F(FrmSincronizarTest, FunctionKeysActOnlyThroughEnabledItems)
 {
     // Browsing: F2 (save) does nothing; F3 starts a new list on the editor's tab.
     EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F2));
-    EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F4));
-    EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F6));
+    EXPECT_FALSE(ventana->KeyAnalisis(Qt::Key_F6)); // the sheet item is not shown
+    // The report item is shown: its key reaches the window, which has no report command.
+    EXPECT_TRUE(ventana->KeyAnalisis(Qt::Key_F4));
+    EXPECT_EQ(ventana->SSTab1->currentIndex(), 0);
     QTest::keyClick(ventana.get(), Qt::Key_F3);
     EXPECT_TRUE(ventana->registro().mAgregando);
     EXPECT_EQ(ventana->SSTab1->currentIndex(), 1);
@@ -142,13 +156,65 @@ TEST_F(FrmSincronizarTest, FunctionKeysActOnlyThroughEnabledItems)
     EXPECT_FALSE(ventana->isVisible());
 }
 
+TEST_F(FrmSincronizarTest, SideBarShowsTheWindowsItemsAndRunsEveryCommandByMouse)
+{
+    VozuDivModelo& barra = ventana->VozuDiv1->modelo();
+    QStringList mostrados;
+    for (int i = 0; i < barra.ItemCount(); ++i)
+        if (barra.Item(i).Visible)
+            mostrados << barra.Item(i).Caption;
+    EXPECT_EQ(mostrados,
+              (QStringList{"Nuevo", "Borrar", "Reporte", "Consultar", "Cancelar", "Grabar", "Cerrar", "IA"}));
+    EXPECT_EQ(barra.Item(barra.FindItem(QStringLiteral("PROCESARIA"))).ToolTip,
+              QStringLiteral("Abrir asistente para escribir el prompt"));
+    EXPECT_FALSE(ventana->VozuDiv1->disposicion().EnFila);
+    // The window's theme gave the bar its style.
+    EXPECT_EQ(barra.Estilo(), EstiloBarraSegunTema(TemaActual()));
+
+    // Browsing: Save, Delete and Cancel are disabled and a click on them does nothing.
+    pulsar("GRABAR");
+    pulsar("BORRAR");
+    EXPECT_FALSE(ventana->registro().mAgregando);
+    pulsar("NUEVO");
+    EXPECT_TRUE(ventana->registro().mAgregando);
+    EXPECT_EQ(ventana->SSTab1->currentIndex(), 1);
+    ventana->HabilitarEdicion(true);
+    EXPECT_FALSE(barra.ItemEnabled(QStringLiteral("NUEVO")));
+    EXPECT_TRUE(barra.ItemEnabled(QStringLiteral("PROCESARIA")));
+    dialogos->expectMessage(AnswerNo, QStringLiteral("Confirma la baja de este registro?"));
+    pulsar("BORRAR");
+    EXPECT_FALSE(ventana->registro().mBorrando);
+    // The lookup item looks up the focused field: the supplier account takes the first row.
+    class Primera : public PresentadorConsulta {
+    public:
+        void mostrarLista(ConsultaLista& l) override
+        {
+            l.setFilaActual(0);
+            l.Aceptar();
+        }
+        void mostrarArbol(ConsultaArbol&) override {}
+    };
+    const auto previo = setPresentadorConsulta(std::make_shared<Primera>());
+    ventana->campo(RegistroLista::CuentaProveedor)->setFocus();
+    EXPECT_TRUE(barra.ItemEnabled(QStringLiteral("CONSULTAR")));
+    pulsar("CONSULTAR");
+    setPresentadorConsulta(previo);
+    EXPECT_FALSE(ventana->textoCampo(RegistroLista::CuentaProveedor).trimmed().isEmpty());
+    pulsar("CANCELAR");
+    EXPECT_FALSE(ventana->registro().mAgregando);
+    EXPECT_TRUE(barra.ItemEnabled(QStringLiteral("NUEVO")));
+    EXPECT_TRUE(ventana->isVisible());
+    pulsar("CERRAR");
+    EXPECT_FALSE(ventana->isVisible());
+}
+
 TEST_F(FrmSincronizarTest, DeleteAnsweredNoChangesNothing)
 {
     ventana->HabilitarEdicion(true);
     dialogos->expectMessage(AnswerNo, QStringLiteral("Confirma la baja de este registro?"));
     QTest::keyClick(ventana.get(), Qt::Key_F10);
     EXPECT_FALSE(ventana->registro().mBorrando);
-    EXPECT_TRUE(ventana->item(QStringLiteral("GRABAR"))->isEnabled());
+    EXPECT_TRUE(ventana->VozuDiv1->modelo().ItemEnabled(QStringLiteral("GRABAR")));
 }
 
 TEST_F(FrmSincronizarTest, ConsultButtonFillsTheSupplierAccountAndShowsItsName)
