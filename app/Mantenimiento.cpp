@@ -42,6 +42,9 @@ int crearDemo(QTextStream& salida, QTextStream& errores)
     }
     if (!installDemoFiles(carpeta, &error) && !error.isEmpty())
         errores << "Aviso: " << error << "\n";
+    // A fresh data folder would otherwise greet the demo's first start with the warning that
+    // the pre-process environment is incomplete.
+    QDir().mkpath(AppInfo::dataFolder() + QStringLiteral("/scripts_preproceso"));
     salida << base << "\n";
     return 0;
 }

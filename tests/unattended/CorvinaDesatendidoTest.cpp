@@ -50,6 +50,8 @@ protected:
         ASSERT_TRUE(QFile::exists(base)) << base.toStdString();
         origen = QDir(home.path()).filePath(QStringLiteral("demo/lista_demo.csv"));
         ASSERT_TRUE(QFile::exists(origen));
+        // The pre-process environment is complete from the first start.
+        EXPECT_TRUE(QFileInfo(QDir(home.path()).filePath(QStringLiteral("scripts_preproceso"))).isDir());
 
         QProcess clave;
         clave.setProcessEnvironment(entorno());
