@@ -378,28 +378,31 @@ bool DelimitedTextReader::open(QString* error)
     const bool bom = head == QByteArrayView("\xEF\xBB\xBF");
     const bool forcedUtf8 = charset == QLatin1String("65001") || charset == QLatin1String("UTF-8");
     // (The BOM is valid UTF-8 and plain ASCII decides the separator: the raw bytes tell both.)
-    QByteArray block(m_blockBytes, Qt::Uninitialized);
-    QByteArray pending; // the bytes past the last whole character, validated with the next block
+    // The block follows the bytes past the last whole character of the one before (at most 4),
+    // validated with it. One buffer serves every block: fresh memory for each costs page faults.
+    QByteArray block(m_blockBytes + 4, Qt::Uninitialized);
+    qsizetype carried = 0;
     bool valid = true;
     bool nul = false;
     Sniffer sniffer;
     qint64 total = 0;
     for (;;) {
-        const qint64 got = file.read(block.data(), block.size());
+        const qint64 got = file.read(block.data() + carried, m_blockBytes);
         if (got < 0) {
             *error = unreadableFileMessage(m_path);
             return false;
         }
         total += got;
-        nul = nul || std::memchr(block.constData(), 0, size_t(got)) != nullptr;
+        const char* fresh = block.constData() + carried;
+        nul = nul || std::memchr(fresh, 0, size_t(got)) != nullptr;
         if (!sniffer.done())
-            sniffer.feed(block.constData(), got);
+            sniffer.feed(fresh, got);
         if (valid) {
-            pending.append(block.constData(), got);
-            const qsizetype whole =
-                got == 0 ? pending.size() : utf8Prefix(pending.constData(), pending.size());
-            valid = isValidUtf8(pending.constData(), whole);
-            pending.remove(0, whole);
+            const qsizetype size = carried + got;
+            const qsizetype whole = got == 0 ? size : utf8Prefix(block.constData(), size);
+            valid = isValidUtf8(block.constData(), whole);
+            carried = size - whole;
+            std::memmove(block.data(), block.constData() + whole, size_t(carried));
         }
         if (got == 0)
             break;
@@ -461,13 +464,24 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
         *error = changedFileMessage();
         return false;
     }
-    QByteArray block(m_blockBytes, Qt::Uninitialized);
-    QByteArray raw;  // bytes held back until they end in a whole character (replacing decoder)
-    QByteArray text; // UTF-8 not yet split: a block and the record its start cut
+    // One buffer holds the UTF-8 not yet split (the record the last block's end cut) and takes
+    // the next block after it; it grows only for a record longer than a block.
+    QByteArray text(m_blockBytes * (m_encoding == Encoding::Utf8 ? 1 : 3) + 64, Qt::Uninitialized);
+    qsizetype used = 0;
+    auto room = [&](qsizetype bytes) {
+        if (text.size() < used + bytes)
+            text.resize(std::max(used + bytes, text.size() * 2));
+        return text.data() + used;
+    };
+    QByteArray block;
+    QByteArray raw; // bytes held back until they end in a whole character (replacing decoder)
+    if (m_encoding != Encoding::Utf8)
+        block.resize(m_blockBytes);
     SplitState state;
     qint64 total = m_skip;
     for (;;) {
-        const qint64 got = file.read(block.data(), block.size());
+        const qint64 got = m_encoding == Encoding::Utf8 ? file.read(room(m_blockBytes), m_blockBytes)
+                                                        : file.read(block.data(), m_blockBytes);
         if (got < 0) {
             *error = unreadableFileMessage(m_path);
             return false;
@@ -480,25 +494,29 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
         }
         switch (m_encoding) {
         case Encoding::Utf8:
-            text.append(block.constData(), got);
+            used += got;
             break;
         case Encoding::Windows1252:
-            text.append(windows1252ToUtf8(block.constData(), got));
+            used += windows1252ToUtf8(block.constData(), got, room(3 * got));
             break;
         case Encoding::Utf8Replacing: {
             raw.append(block.constData(), got);
             const qsizetype whole = last ? raw.size() : asciiPrefix(raw.constData(), raw.size());
-            text.append(QString::fromUtf8(raw.constData(), whole).toUtf8());
+            const QByteArray utf8 = QString::fromUtf8(raw.constData(), whole).toUtf8();
+            std::memcpy(room(utf8.size()), utf8.constData(), size_t(utf8.size()));
+            used += utf8.size();
             raw.remove(0, whole);
             break;
         }
         }
-        if (!splitRecords<char, QByteArrayView, QByteArray>(text, m_separator, m_limits.maxCellBytes, record,
-                                                            error, &state, last))
+        if (!splitRecords<char, QByteArrayView, QByteArray>(QByteArrayView(text.constData(), used),
+                                                            m_separator, m_limits.maxCellBytes, record, error,
+                                                            &state, last))
             return false;
         if (state.stopped || last)
             return true;
-        text.remove(0, state.consumed);
+        used -= state.consumed;
+        std::memmove(text.data(), text.constData() + state.consumed, size_t(used));
     }
 }
 
