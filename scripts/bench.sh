@@ -6,7 +6,10 @@
 #                                   the reader + load into SQLite + SELECT * (what a run does).
 #                                   "x" is the baseline's time over ours (higher is faster).
 #                                   BENCH_RUNS=N reads each N times (default 3) and prints
-#                                   the minimum and the median.
+#                                   the minimum and the median. "compartidos" is the same .xlsx
+#                                   with its texts in the shared strings part, as Excel writes
+#                                   them. BENCH_ROWS=N for another size (1000000: the memory of
+#                                   a large list).
 #   bash scripts/bench.sh extremes  the widest and the sparsest sheet a source takes as .xlsx: 2,000
 #                                   columns by 500 rows, and three cells (A1, BXX1, A16778) that
 #                                   span a table of 16,777 rows by 2,000 columns, just within the
@@ -56,6 +59,9 @@ bench_readers() {
     echo "Generando $rows filas x 12 columnas en $data ..."
     "$PY" tests/bench/sources/readers_baseline.py make "$data" "$rows"
   fi
+  if [ ! -f "$data/lista_compartidos.xlsx" ]; then
+    "$PY" tests/bench/sources/readers_baseline.py make-compartidos "$data" "$rows"
+  fi
   field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
   # Each reading runs BENCH_RUNS times (default 3): the minimum and the median of the seconds,
   # the largest peak memory; the ratios are of the medians.
@@ -72,23 +78,25 @@ bench_readers() {
 $(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)"
   }
   echo "($runs lecturas de cada una: minimo / mediana de los segundos, pico de memoria)"
-  for kind in xlsx csv; do
+  # "compartidos": the same rows as Excel writes them, every text in the shared strings part.
+  for kind in xlsx compartidos csv; do
     local file="$data/lista.$kind" table
-    [ "$kind" = xlsx ] && table='Hoja1$' || table='lista.csv'
+    [ "$kind" = compartidos ] && file="$data/lista_compartidos.xlsx"
+    [ "$kind" = csv ] && table='lista.csv' || table='Hoja1$'
     local ours reader base
     ours=$(measure "$BUILD_DIR/tests/bench/sources/bench_readers" "$file" "$table")
     reader=$(measure "$BUILD_DIR/tests/bench/sources/bench_readers" "$file" "$table" --solo-lector)
-    base=$(measure "$PY" tests/bench/sources/readers_baseline.py "$kind" "$file")
-    local who; [ "$kind" = xlsx ] && who="openpyxl read-only" || who="Python csv"
+    base=$(measure "$PY" tests/bench/sources/readers_baseline.py "$([ "$kind" = csv ] && echo csv || echo xlsx)" "$file")
+    local who; [ "$kind" = csv ] && who="Python csv" || who="openpyxl read-only"
     local bmin bmed bmb rmin rmed rmb omin omed omb
     read -r bmin bmed bmb <<<"$base"
     read -r rmin rmed rmb <<<"$reader"
     read -r omin omed omb <<<"$ours"
     # The headline is what a run does (read and load), beside the baseline's reading.
-    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "Corvina lector+SQL" "$omin" "$omed" "$omb" \
+    printf '%-11s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "Corvina lector+SQL" "$omin" "$omed" "$omb" \
       "$(echo "$bmed / $omed" | bc -l)"
-    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB\n' "$kind" "$who" "$bmin" "$bmed" "$bmb"
-    printf '%-5s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "  (lector solo)" "$rmin" "$rmed" "$rmb" \
+    printf '%-11s %-18s: %7.3f / %7.3f s  %6.1f MB\n' "$kind" "$who" "$bmin" "$bmed" "$bmb"
+    printf '%-11s %-18s: %7.3f / %7.3f s  %6.1f MB   x%.1f\n' "$kind" "  (lector solo)" "$rmin" "$rmed" "$rmb" \
       "$(echo "$bmed / $rmed" | bc -l)"
   done
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 
 namespace corvina::sources {
 
@@ -70,6 +71,14 @@ SchemaIniSection readSchemaIni(const QFileInfo& file)
 
 namespace {
 
+// Where the split of one part of a text ended: the records before `consumed` were handed over,
+// the one from there on starts at `line`; `stopped` when the callback asked to stop.
+struct SplitState {
+    int line = 1;
+    qsizetype consumed = 0;
+    bool stopped = false;
+};
+
 // Splits text (UTF-16, or UTF-8 bytes: every character that matters is ASCII) into records,
 // handing the fields over as views of the text; a quoted field with doubled quotes or text after
 // its closing quote is unescaped into a scratch buffer. Spans stay offsets until the record ends,
@@ -77,7 +86,7 @@ namespace {
 template <typename Char, typename View, typename Buffer>
 bool splitRecords(View text, Char sep, qint64 maxFieldChars,
                   const std::function<bool(const std::vector<View>&, const std::vector<bool>&, int)>& record,
-                  QString* error)
+                  QString* error, SplitState* part = nullptr, bool last = true)
 {
     struct Span {
         qsizetype start;
@@ -88,9 +97,16 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
     std::vector<View> fields;
     std::vector<bool> quoted;
     Buffer scratch;
-    int line = 1;
-    int recordLine = 1;
+    int line = part ? part->line : 1;
+    int recordLine = line;
+    qsizetype recordStart = 0;
     const qsizetype n = text.size();
+    // The record that the end of a part (not the last) cuts waits for the next part.
+    auto cut = [&]() {
+        part->consumed = recordStart;
+        part->line = recordLine;
+        return true;
+    };
     const Char* data = reinterpret_cast<const Char*>(text.data());
     auto tooLong = [&]() {
         *error = QStringLiteral("El campo %1 del registro de la linea %2 supera el tamano maximo de %3 MB.")
@@ -121,12 +137,16 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
             bool escaped = false;
             for (;;) {
                 if (i >= n) {
+                    if (!last)
+                        return cut();
                     *error = QStringLiteral("El registro de la linea %1 tiene comillas sin cerrar.")
                                  .arg(recordLine);
                     return false;
                 }
                 const Char c = data[i];
                 if (c == Char('"')) {
+                    if (!last && i + 1 >= n)
+                        return cut(); // a doubled quote or the closing one
                     if (i + 1 < n && data[i + 1] == Char('"')) {
                         scratch.append(text.sliced(start, i - start + 1)); // keeps one quote
                         escaped = true;
@@ -160,11 +180,15 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
         }
         if (span.size > maxFieldChars)
             return tooLong();
+        if (!last && i >= n)
+            return cut();
         spans.push_back(span);
         quoted.push_back(fieldQuoted);
         if (i < n && data[i] == sep) {
             ++i;
             if (i == n) {
+                if (!last)
+                    return cut();
                 spans.push_back(Span{0, 0, false});
                 quoted.push_back(false);
             } else {
@@ -172,8 +196,11 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
             }
         }
         // End of the record (line break or end of text).
-        if (i < n && data[i] == Char('\r'))
+        if (i < n && data[i] == Char('\r')) {
+            if (!last && i + 1 >= n)
+                return cut(); // CR LF or a CR alone
             ++i;
+        }
         if (i < n && data[i] == Char('\n'))
             ++i;
         const bool blank = spans.size() == 1 && spans.front().size == 0 && !quoted.front();
@@ -184,55 +211,98 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
                 const Span& sp = spans[k];
                 fields[k] = (sp.inScratch ? unescaped : text).sliced(sp.start, sp.size);
             }
-            if (!record(fields, quoted, recordLine))
+            if (!record(fields, quoted, recordLine)) {
+                if (part)
+                    part->stopped = true;
                 return true;
+            }
         }
         spans.clear();
         quoted.clear();
         scratch.resize(0);
         ++line;
         recordLine = line;
+        recordStart = i;
+    }
+    if (part) {
+        part->consumed = n;
+        part->line = line;
     }
     return true;
 }
 
-// The separator that splits the first lines most evenly among ';', TAB and ','.
-template <typename Char> char sniff(const Char* text, qsizetype size)
-{
-    const char candidates[3] = {';', '\t', ','};
-    int lines = 0;
-    int counts[3][20] = {};
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < size && lines < 20; ++i) {
-        const Char c = text[i];
-        if (c == Char('"'))
-            inQuotes = !inQuotes;
-        else if (!inQuotes && c == Char('\n'))
-            ++lines;
-        else if (!inQuotes) {
-            for (int k = 0; k < 3; ++k) {
-                if (c == Char(candidates[k]))
-                    ++counts[k][lines];
+// The separator that splits the first lines most evenly among ';', TAB and ','; the text may come
+// in parts.
+class Sniffer {
+public:
+    template <typename Char> void feed(const Char* text, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size && m_lines < 20; ++i) {
+            const Char c = text[i];
+            if (c == Char('"'))
+                m_inQuotes = !m_inQuotes;
+            else if (!m_inQuotes && c == Char('\n'))
+                ++m_lines;
+            else if (!m_inQuotes) {
+                for (int k = 0; k < 3; ++k) {
+                    if (c == Char(kCandidates[k]))
+                        ++m_counts[k][m_lines];
+                }
             }
         }
     }
-    const int used = std::max(1, std::min(lines, 20));
-    int best = -1;
-    int bestScore = 0;
-    for (int k = 0; k < 3; ++k) {
-        const int first = counts[k][0];
-        if (first == 0)
-            continue;
-        bool even = true;
-        for (int l = 1; l < used; ++l)
-            even = even && counts[k][l] == first;
-        const int score = first + (even ? 1000 : 0);
-        if (score > bestScore) {
-            bestScore = score;
-            best = k;
+
+    bool done() const { return m_lines >= 20; }
+
+    char separator() const
+    {
+        const int used = std::max(1, std::min(m_lines, 20));
+        int best = -1;
+        int bestScore = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int first = m_counts[k][0];
+            if (first == 0)
+                continue;
+            bool even = true;
+            for (int l = 1; l < used; ++l)
+                even = even && m_counts[k][l] == first;
+            const int score = first + (even ? 1000 : 0);
+            if (score > bestScore) {
+                bestScore = score;
+                best = k;
+            }
         }
+        return best < 0 ? ',' : kCandidates[best];
     }
-    return best < 0 ? ',' : candidates[best];
+
+private:
+    static constexpr char kCandidates[3] = {';', '\t', ','};
+    int m_lines = 0;
+    int m_counts[3][20] = {};
+    bool m_inQuotes = false;
+};
+
+// The length of the part of a block that ends after its last plain ASCII byte: a UTF-8 decoder
+// is between characters there, whatever came before.
+qsizetype asciiPrefix(const char* data, qsizetype size)
+{
+    for (qsizetype i = size; i > 0; --i) {
+        if (static_cast<unsigned char>(data[i - 1]) < 0x80)
+            return i;
+    }
+    return 0;
+}
+
+// The length of the part of a block before the UTF-8 sequence that the block's end may cut
+// (from its last byte that is not a continuation byte): valid UTF-8 on both sides of such a
+// point is valid UTF-8 together, and a fault on either side is a fault of the whole.
+qsizetype utf8Prefix(const char* data, qsizetype size)
+{
+    for (qsizetype i = size; i > 0 && i > size - 4; --i) {
+        if ((static_cast<unsigned char>(data[i - 1]) & 0xC0) != 0x80)
+            return i - 1;
+    }
+    return size;
 }
 
 } // namespace
@@ -269,10 +339,17 @@ bool parseDelimited(QStringView text, QChar separator, qint64 maxFieldChars,
 
 QChar sniffSeparator(QStringView text)
 {
-    return QLatin1Char(sniff(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+    Sniffer sniffer;
+    sniffer.feed(reinterpret_cast<const char16_t*>(text.data()), text.size());
+    return QLatin1Char(sniffer.separator());
 }
 
 DelimitedTextReader::DelimitedTextReader(QString path) : m_path(std::move(path)) {}
+
+void DelimitedTextReader::setBlockBytes(qsizetype bytes)
+{
+    m_blockBytes = std::max<qsizetype>(1, bytes);
+}
 
 bool DelimitedTextReader::open(QString* error)
 {
@@ -290,30 +367,59 @@ bool DelimitedTextReader::open(QString* error)
         *error = QStringLiteral("El archivo %1 es demasiado grande para leerlo como texto.").arg(m_path);
         return false;
     }
-    // The file is read whole (not mapped: a file cut short or a network share gone while it is
-    // read would kill the program) and kept as it stands when it is UTF-8.
-    const qsizetype size = file.size();
-    QByteArray raw(size, Qt::Uninitialized);
-    adviseLargeBuffer(raw.data(), size);
-    if (file.read(raw.data(), size) != size) {
-        *error = unreadableFileMessage(m_path);
-        return false;
-    }
+    m_size = file.size();
+    m_modified = info.lastModified();
+    // The file is read in blocks (not mapped: a file cut short or a network share gone while it is
+    // read would kill the program), never whole: one pass now finds its encoding, whether it holds
+    // a NUL and its separator; each reading of its rows converts and splits it block by block.
     const SchemaIniSection ini = readSchemaIni(info);
     const QString charset = ini.characterSet.toUpper();
-    const bool bom = raw.startsWith("\xEF\xBB\xBF");
+    const QByteArray head = file.peek(3);
+    const bool bom = head == QByteArrayView("\xEF\xBB\xBF");
     const bool forcedUtf8 = charset == QLatin1String("65001") || charset == QLatin1String("UTF-8");
-    if (bom || forcedUtf8) {
-        if (bom)
-            raw.remove(0, 3);
-        // Bytes that are not UTF-8 read as the replacement character, as the decoder gives them.
-        m_text = isValidUtf8(raw.constData(), raw.size()) ? std::move(raw) : QString::fromUtf8(raw).toUtf8();
-    } else if (charset != QLatin1String("ANSI") && isValidUtf8(raw.constData(), size)) {
-        m_text = std::move(raw);
-    } else {
-        m_text = windows1252ToUtf8(raw.constData(), size);
+    // (The BOM is valid UTF-8 and plain ASCII decides the separator: the raw bytes tell both.)
+    // The block follows the bytes past the last whole character of the one before (at most 4),
+    // validated with it. One buffer serves every block: fresh memory for each costs page faults.
+    QByteArray block(m_blockBytes + 4, Qt::Uninitialized);
+    qsizetype carried = 0;
+    bool valid = true;
+    bool nul = false;
+    Sniffer sniffer;
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = file.read(block.data() + carried, m_blockBytes);
+        if (got < 0) {
+            *error = unreadableFileMessage(m_path);
+            return false;
+        }
+        total += got;
+        const char* fresh = block.constData() + carried;
+        nul = nul || std::memchr(fresh, 0, size_t(got)) != nullptr;
+        if (!sniffer.done())
+            sniffer.feed(fresh, got);
+        if (valid) {
+            const qsizetype size = carried + got;
+            const qsizetype whole = got == 0 ? size : utf8Prefix(block.constData(), size);
+            valid = isValidUtf8(block.constData(), whole);
+            carried = size - whole;
+            std::memmove(block.data(), block.constData() + whole, size_t(carried));
+        }
+        if (got == 0)
+            break;
     }
-    if (m_text.contains('\0')) {
+    if (total != m_size) {
+        *error = changedFileMessage();
+        return false;
+    }
+    m_skip = bom ? 3 : 0;
+    if (bom || forcedUtf8)
+        // Bytes that are not UTF-8 read as the replacement character, as the decoder gives them.
+        m_encoding = valid ? Encoding::Utf8 : Encoding::Utf8Replacing;
+    else if (charset != QLatin1String("ANSI") && valid)
+        m_encoding = Encoding::Utf8;
+    else
+        m_encoding = Encoding::Windows1252;
+    if (nul) {
         *error = QStringLiteral("El archivo %1 no es un archivo de texto delimitado.").arg(m_path);
         return false;
     }
@@ -326,7 +432,7 @@ bool DelimitedTextReader::open(QString* error)
     else if (format.compare(QLatin1String("CSVDelimited"), Qt::CaseInsensitive) == 0)
         m_separator = ',';
     else
-        m_separator = sniff(m_text.constData(), m_text.size());
+        m_separator = sniffer.separator();
     m_header = ini.colNameHeader.isEmpty() ||
                ini.colNameHeader.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
     // The regional decimal symbol of the lists' users is ","; a file separated by "," cannot use
@@ -338,14 +444,89 @@ bool DelimitedTextReader::open(QString* error)
     return true;
 }
 
+QString DelimitedTextReader::changedFileMessage() const
+{
+    return QStringLiteral("El archivo %1 cambio mientras se leia; vuelva a intentarlo cuando nadie lo este "
+                          "escribiendo.")
+        .arg(m_path);
+}
+
+bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QString* error)
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = unreadableFileMessage(m_path);
+        return false;
+    }
+    // The rows are read again on each pass: a file rewritten since it was opened would mix two
+    // files (and the columns found to be numbers on one pass would not be on the next).
+    if (file.size() != m_size || QFileInfo(m_path).lastModified() != m_modified || !file.seek(m_skip)) {
+        *error = changedFileMessage();
+        return false;
+    }
+    // One buffer holds the UTF-8 not yet split (the record the last block's end cut) and takes
+    // the next block after it; it grows only for a record longer than a block.
+    QByteArray text(m_blockBytes * (m_encoding == Encoding::Utf8 ? 1 : 3) + 64, Qt::Uninitialized);
+    qsizetype used = 0;
+    auto room = [&](qsizetype bytes) {
+        if (text.size() < used + bytes)
+            text.resize(std::max(used + bytes, text.size() * 2));
+        return text.data() + used;
+    };
+    QByteArray block;
+    QByteArray raw; // bytes held back until they end in a whole character (replacing decoder)
+    if (m_encoding != Encoding::Utf8)
+        block.resize(m_blockBytes);
+    SplitState state;
+    qint64 total = m_skip;
+    for (;;) {
+        const qint64 got = m_encoding == Encoding::Utf8 ? file.read(room(m_blockBytes), m_blockBytes)
+                                                        : file.read(block.data(), m_blockBytes);
+        if (got < 0) {
+            *error = unreadableFileMessage(m_path);
+            return false;
+        }
+        total += got;
+        const bool last = got == 0;
+        if (last && total != m_size) {
+            *error = changedFileMessage();
+            return false;
+        }
+        switch (m_encoding) {
+        case Encoding::Utf8:
+            used += got;
+            break;
+        case Encoding::Windows1252:
+            used += windows1252ToUtf8(block.constData(), got, room(3 * got));
+            break;
+        case Encoding::Utf8Replacing: {
+            raw.append(block.constData(), got);
+            const qsizetype whole = last ? raw.size() : asciiPrefix(raw.constData(), raw.size());
+            const QByteArray utf8 = QString::fromUtf8(raw.constData(), whole).toUtf8();
+            std::memcpy(room(utf8.size()), utf8.constData(), size_t(utf8.size()));
+            used += utf8.size();
+            raw.remove(0, whole);
+            break;
+        }
+        }
+        if (!splitRecords<char, QByteArrayView, QByteArray>(QByteArrayView(text.constData(), used),
+                                                            m_separator, m_limits.maxCellBytes, record, error,
+                                                            &state, last))
+            return false;
+        if (state.stopped || last)
+            return true;
+        used -= state.consumed;
+        std::memmove(text.data(), text.constData() + state.consumed, size_t(used));
+    }
+}
+
 std::vector<bool> DelimitedTextReader::numericColumns(bool header)
 {
     std::vector<bool> numeric;
     std::vector<bool> seen;
     bool first = true;
     QString ignored;
-    parseDelimitedUtf8(
-        m_text, m_separator, m_limits.maxCellBytes,
+    forEachRecord(
         [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int) {
             if (first && header) {
                 first = false;
@@ -403,9 +584,8 @@ bool DelimitedTextReader::readTextRows(int index, const TextRowSink& sink, QStri
     qsizetype width = -1;
     int rowNumber = 0;
     QString raggedError;
-    const qint64 total = m_text.size();
-    const bool ok = parseDelimitedUtf8(
-        m_text, m_separator, m_limits.maxCellBytes,
+    const qint64 total = m_size;
+    const bool ok = forEachRecord(
         [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int line) {
             const auto count = static_cast<qsizetype>(fields.size());
             if (width < 0) {

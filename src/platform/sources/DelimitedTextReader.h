@@ -5,6 +5,7 @@
 
 #include "platform/sources/SourceTypes.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 namespace corvina::sources {
@@ -39,6 +40,9 @@ QChar sniffSeparator(QStringView text);
 class DelimitedTextReader : public SheetSource {
 public:
     explicit DelimitedTextReader(QString path);
+    // The file is read this many bytes at a time (tests make it small, so that records, quoted
+    // fields and characters cross the blocks' ends).
+    void setBlockBytes(qsizetype bytes);
     bool open(QString* error);
 
     std::vector<SheetInfo> sheets() const override;
@@ -53,9 +57,21 @@ public:
     QChar separator() const { return QLatin1Char(m_separator); }
 
 private:
+    // How the file's bytes become UTF-8: as they stand, UTF-8 whose faults read as the
+    // replacement character, or Windows-1252 converted.
+    enum class Encoding { Utf8, Utf8Replacing, Windows1252 };
+
+    // Hands every record of the file over, read block by block: memory holds a block and the
+    // record that crosses its end, whatever the file's size.
+    bool forEachRecord(const DelimitedUtf8Record& record, QString* error);
+    QString changedFileMessage() const;
+
     QString m_path;
-    // The text as UTF-8: the file's bytes when they are UTF-8 already, else converted.
-    QByteArray m_text;
+    qsizetype m_blockBytes = 1024 * 1024;
+    Encoding m_encoding = Encoding::Utf8;
+    qint64 m_skip = 0; // the BOM
+    qint64 m_size = 0;
+    QDateTime m_modified;
     char m_separator = ',';
     bool m_header = true;
     bool m_decimalComma = false;

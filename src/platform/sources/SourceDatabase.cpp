@@ -702,9 +702,13 @@ struct SourceDatabase::Impl {
         kind = SourceKind::Unknown;
     }
 
-    // `sourceBytes`: the size of the source file when known, for the room reserved up front.
+    // `sourceBytes`: the size of the source file when known, for the room reserved up front. A
+    // source larger than limits.memorySourceBytes is loaded into a temporary file instead, through
+    // a cache of bounded size: its tables grow with the file, the memory the run takes does not.
     bool openMemory(qint64 sourceBytes = 0)
     {
+        if (sourceBytes > limits.memorySourceBytes)
+            return openScratchFile();
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             error = QStringLiteral("No se puede crear la base de datos en memoria para leer el origen.");
@@ -731,6 +735,31 @@ struct SourceDatabase::Impl {
         // A scratch database: no rollback journal, large pages.
         sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY", nullptr,
                      nullptr, nullptr);
+        registerLoaderFunctions();
+        return true;
+    }
+
+    // A private temporary database (SQLite's own: the file is gone when it is closed, or if the
+    // program dies), whose sorts also go to temporary files.
+    bool openScratchFile()
+    {
+        if (sqlite3_open_v2("", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            error = QStringLiteral("No se puede crear la base de datos temporal para leer el origen.");
+            return false;
+        }
+        const QByteArray pragmas =
+            QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=FILE; "
+                           "PRAGMA cache_size=-%1")
+                .arg(std::max<std::int64_t>(1024, limits.scratchCacheBytes / 1024))
+                .toUtf8();
+        sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
+        registerLoaderFunctions();
+        return true;
+    }
+
+    void registerLoaderFunctions()
+    {
         ado::registerSqlServerFunctions(db);
         registerSourceFunctions(db);
         sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -738,7 +767,6 @@ struct SourceDatabase::Impl {
         static int commaTag = 1;
         sqlite3_create_function(db, "corvina_source_number_comma", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                 &commaTag, sourceNumber, nullptr, nullptr);
-        return true;
     }
 
     QStringList folderFiles(const QStringList& extensions) const
@@ -1015,7 +1043,13 @@ bool SourceDatabase::openFile(const QString& path, bool header)
     case SourceKind::Odbc:
         break;
     }
-    if (kind != SourceKind::SQLite && !d->openMemory(info.isDir() ? 0 : info.size())) {
+    qint64 sourceBytes = info.isDir() ? 0 : info.size();
+    if (info.isDir()) {
+        // A folder's tables are its files: the largest decides where they are loaded.
+        for (const QFileInfo& file : QDir(path).entryInfoList(QDir::Files))
+            sourceBytes = std::max(sourceBytes, file.size());
+    }
+    if (kind != SourceKind::SQLite && !d->openMemory(sourceBytes)) {
         d->workbook.reset();
         return false;
     }

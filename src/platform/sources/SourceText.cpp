@@ -57,7 +57,12 @@ QByteArray windows1252ToUtf8(const char* data, qsizetype size)
     // At most three bytes for each byte in (the euro sign and the other 0x80..0x9F letters).
     QByteArray out(size * 3, Qt::Uninitialized);
     adviseLargeBuffer(out.data(), out.size());
-    char* dst = out.data();
+    out.truncate(windows1252ToUtf8(data, size, out.data()));
+    return out;
+}
+
+qsizetype windows1252ToUtf8(const char* data, qsizetype size, char* dst)
+{
     qsizetype n = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
@@ -73,8 +78,7 @@ QByteArray windows1252ToUtf8(const char* data, qsizetype size)
             dst[n++] = static_cast<char>(0x80 | (u & 0x3F));
         }
     }
-    out.truncate(n);
-    return out;
+    return n;
 }
 
 namespace {

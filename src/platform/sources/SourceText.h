@@ -21,6 +21,8 @@ void adviseLargeBuffer(void* buffer, qsizetype bytes);
 
 // Windows-1252 bytes as UTF-8.
 QByteArray windows1252ToUtf8(const char* data, qsizetype size);
+// The same into `out`, which has room for three times `size` bytes; the bytes written.
+qsizetype windows1252ToUtf8(const char* data, qsizetype size, char* out);
 
 // Whether the bytes are valid UTF-8 (plain ASCII is).
 bool isValidUtf8(const char* data, qsizetype size);

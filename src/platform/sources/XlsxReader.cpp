@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -103,6 +104,33 @@ bool isDateFormatCode(const QString& code)
     return false;
 }
 
+// The workbook's shared strings as UTF-8, one after another: a string costs its bytes and an
+// offset, where a QString in a list cost its header, its UTF-16 and the list's entry (five times
+// as much for the short texts of a price list, whose every code and description is one).
+class SharedStrings {
+public:
+    qsizetype size() const { return static_cast<qsizetype>(m_ends.size()); }
+    QByteArrayView at(qsizetype i) const
+    {
+        const quint32 start = i == 0 ? 0 : m_ends[size_t(i) - 1];
+        return QByteArrayView(m_text.constData() + start, m_ends[size_t(i)] - start);
+    }
+    void append(QByteArrayView s)
+    {
+        m_text.append(s);
+        m_ends.push_back(static_cast<quint32>(m_text.size()));
+    }
+    void clear()
+    {
+        m_text.clear();
+        m_ends.clear();
+    }
+
+private:
+    QByteArray m_text;
+    std::vector<quint32> m_ends; // (the budget keeps the text far below 4 GB)
+};
+
 } // namespace
 
 struct XlsxReader::Impl {
@@ -113,7 +141,7 @@ struct XlsxReader::Impl {
         QString part;
     };
     std::vector<Sheet> sheets;
-    QStringList sharedStrings;
+    SharedStrings sharedStrings;
     std::vector<bool> dateStyles; // by cellXfs index
     bool date1904 = false;
     bool sharedStringsLoaded = false;
@@ -317,7 +345,7 @@ void XMLCALL stylesEnd(void* user, const char* name)
 }
 
 struct SharedStringsState {
-    QStringList* out = nullptr;
+    SharedStrings* out = nullptr;
     QByteArray current;
     bool inT = false;
     int phonetic = 0;
@@ -348,8 +376,12 @@ void XMLCALL sstEnd(void* user, const char* name)
     if (sameName(local, "si")) {
         if (s->stop)
             return;
-        s->out->append(QString::fromUtf8(s->current));
-        s->totalBytes += 2 * s->out->back().size() + 32;
+        s->out->append(s->current);
+        // Counted as the string it becomes: two bytes a character and its own cost.
+        qsizetype units = s->current.size();
+        if (std::any_of(s->current.cbegin(), s->current.cend(), [](char c) { return (c & 0x80) != 0; }))
+            units = QString::fromUtf8(s->current).size();
+        s->totalBytes += 2 * units + 32;
         if (s->totalBytes > s->maxTotalBytes) {
             s->error =
                 QStringLiteral("Los textos compartidos del libro superan el limite de %1 MB en memoria.")
@@ -381,7 +413,7 @@ void XMLCALL sstText(void* user, const char* text, int len)
 
 struct SheetState {
     const XlsxReader* owner = nullptr;
-    const QStringList* sharedStrings = nullptr;
+    const SharedStrings* sharedStrings = nullptr;
     const std::vector<bool>* dateStyles = nullptr;
     bool date1904 = false;
     std::int64_t maxCell = 0;
@@ -493,9 +525,11 @@ void finishCell(SheetState* s)
         int idx = -1;
         const char* digits = begin < end && *begin == '+' ? begin + 1 : begin;
         const auto [last, ec] = std::from_chars(digits, end, idx);
-        if (ec == std::errc() && last == end && idx >= 0 && idx < s->sharedStrings->size())
-            v = s->sharedStrings->at(idx);
-        else if (begin != end)
+        if (ec == std::errc() && last == end && idx >= 0 && idx < s->sharedStrings->size()) {
+            const QByteArrayView text = s->sharedStrings->at(idx);
+            return assignUtf8(s->cell(), text.data(), text.size());
+        }
+        if (begin != end)
             return s->fail(
                 QStringLiteral("El libro esta danado: la celda de la fila %1 usa un texto compartido "
                                "inexistente.")

@@ -2,6 +2,9 @@
 """Generates the benchmark lists and reads them with Python's own readers.
 
   readers_baseline.py make FOLDER ROWS   writes lista.xlsx and lista.csv (12 columns)
+  readers_baseline.py make-compartidos FOLDER ROWS
+                                         writes lista_compartidos.xlsx, the same rows with their
+                                         texts in the shared strings part, as Excel writes them
   readers_baseline.py make-extremes FOLDER
                                          writes ancha.xlsx, the widest sheet a source takes (2,000
                                          columns, 500 rows of numbers), and dispersa.xlsx, the
@@ -36,6 +39,59 @@ def make(folder, rows):
             sheet.append(row)
             w.writerow([str(v).replace(".", ",") if isinstance(v, float) else v for v in row])
     book.save(os.path.join(folder, "lista.xlsx"))
+
+
+def list_row(i):
+    return ["A%06d" % i, "Articulo numero %d de la lista" % i, "Marca %d" % (i % 50),
+            "Rubro %d" % (i % 20), round(10 + i * 0.37, 2), round(12 + i * 0.41, 2), 21,
+            "UN", "779%010d" % i, i % 1000, "Familia %d" % (i % 7), "Observacion %d" % i]
+
+
+def make_shared(folder, rows):
+    """lista.xlsx's rows with every text in xl/sharedStrings.xml (openpyxl writes inline texts)."""
+    import zipfile
+    from xml.sax.saxutils import escape
+    os.makedirs(folder, exist_ok=True)
+    header = ["CODIGO", "DESCRIPCION", "MARCA", "RUBRO", "PRECIO", "PRECIO2", "IVA", "UNIDAD",
+              "BARRA", "STOCK", "FAMILIA", "OBS"]
+    strings = {}
+    ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    xml_type = "application/vnd.openxmlformats-officedocument.spreadsheetml"
+    with zipfile.ZipFile(os.path.join(folder, "lista_compartidos.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml",
+                   '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/xl/workbook.xml" ContentType="%s.sheet.main+xml"/>'
+                   '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="%s.worksheet+xml"/>'
+                   '<Override PartName="/xl/sharedStrings.xml" ContentType="%s.sharedStrings+xml"/></Types>'
+                   % ((xml_type,) * 3))
+        z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                                  '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>' % rel)
+        z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook %s xmlns:r="%s"><sheets>'
+                                      '<sheet name="Hoja1" sheetId="1" r:id="rId1"/></sheets></workbook>' % (ns, rel))
+        z.writestr("xl/_rels/workbook.xml.rels",
+                   '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+                   '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % (rel, rel))
+        with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as w:
+            w.write(('<?xml version="1.0"?><worksheet %s><sheetData>' % ns).encode())
+            for r, values in enumerate([header] + [list_row(i) for i in range(rows)], start=1):
+                cells = []
+                for c, v in enumerate(values):
+                    ref = "%s%d" % (column_letters(c), r)
+                    if isinstance(v, str):
+                        cells.append('<c r="%s" t="s"><v>%d</v></c>' % (ref, strings.setdefault(v, len(strings))))
+                    else:
+                        cells.append('<c r="%s"><v>%s</v></c>' % (ref, v))
+                w.write(('<row r="%d">%s</row>' % (r, "".join(cells))).encode())
+            w.write(b"</sheetData></worksheet>")
+        with z.open("xl/sharedStrings.xml", "w", force_zip64=True) as w:
+            w.write(('<?xml version="1.0"?><sst %s uniqueCount="%d">' % (ns, len(strings))).encode())
+            for text in strings:
+                w.write(("<si><t>%s</t></si>" % escape(text)).encode())
+            w.write(b"</sst>")
 
 
 def column_letters(index):
@@ -120,6 +176,8 @@ def read_csv(path):
 
 if sys.argv[1] == "make":
     make(sys.argv[2], int(sys.argv[3]))
+elif sys.argv[1] == "make-compartidos":
+    make_shared(sys.argv[2], int(sys.argv[3]))
 elif sys.argv[1] == "make-extremes":
     make_extremes(sys.argv[2])
 elif sys.argv[1] == "xlsx":

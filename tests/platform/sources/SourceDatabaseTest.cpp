@@ -429,3 +429,44 @@ TEST(TextSource, RightCountsCharactersFromTheEnd)
 }
 
 } // namespace
+
+TEST(LargeSource, LoadedIntoATemporaryFileReadsAsInMemory)
+{
+    // Past the size limit the tables go to a temporary file with a small cache: the same tables,
+    // types, joins and sorts, and a statement over more rows than the cache holds.
+    QTemporaryDir dir;
+    const QString many = dir.filePath(QStringLiteral("muchas.csv"));
+    QFile f(many);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CODIGO;DESCRIPCION;PRECIO\n");
+    for (int k = 0; k < 20000; ++k)
+        f.write(QStringLiteral("C%1;Descripción larga del artículo número %1;%2,5\n")
+                    .arg(k)
+                    .arg(k % 97)
+                    .toUtf8());
+    f.close();
+    const std::pair<QString, QString> cases[] = {
+        {fixture(QStringLiteral("puntoycoma.csv")), QStringLiteral("SELECT * FROM [puntoycoma.csv]")},
+        {fixture(QStringLiteral("coma.csv")), QStringLiteral("SELECT * FROM [coma.csv]")},
+        {fixture(QStringLiteral("lista.xlsx")), QStringLiteral("SELECT * FROM [Hoja1$] ORDER BY PRECIO")},
+        {fixture(QStringLiteral("lista.xls")), QStringLiteral("SELECT * FROM [Hoja1$]")},
+        {fixture(QStringLiteral("dbf/articulos.dbf")), QStringLiteral("SELECT * FROM articulos")},
+        {many, QStringLiteral("SELECT PRECIO, COUNT(*), MIN(CODIGO), SUM(PRECIO) FROM [muchas.csv] GROUP BY "
+                              "PRECIO ORDER BY DESCRIPCION DESC")},
+    };
+    for (const auto& [path, sql] : cases) {
+        SourceDatabase memory;
+        ASSERT_TRUE(memory.openFile(path)) << memory.lastError().toStdString();
+        const SourceResult expected = run(memory, sql);
+        ASSERT_FALSE(expected.rows.empty()) << path.toStdString();
+        SourceDatabase scratch;
+        ReadLimits limits;
+        limits.memorySourceBytes = 0;
+        limits.scratchCacheBytes = 0; // the smallest cache
+        scratch.setLimits(limits);
+        ASSERT_TRUE(scratch.openFile(path)) << scratch.lastError().toStdString();
+        const SourceResult got = run(scratch, sql);
+        EXPECT_EQ(got.columns, expected.columns) << path.toStdString();
+        EXPECT_EQ(rowsOf(got), rowsOf(expected)) << path.toStdString();
+    }
+}

@@ -1,0 +1,197 @@
+// A text source is read in blocks: whatever the block size, the rows, the columns found to be
+// numbers and the errors are those of the whole text split at once.
+#include "platform/sources/DelimitedTextReader.h"
+#include "platform/sources/SourceText.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace corvina::sources;
+
+namespace {
+
+enum class Bytes { Utf8, Utf8WithFaults, Windows1252 };
+
+struct Reading {
+    QStringList rows; // "line:field|field"
+    std::vector<bool> numeric;
+    QString error;
+};
+
+QString rowText(int line, const std::vector<QByteArrayView>& fields)
+{
+    QStringList parts;
+    for (QByteArrayView f : fields)
+        parts << QString::fromUtf8(f);
+    return QString::number(line) + u':' + parts.join(u'|');
+}
+
+Reading readInBlocks(const QString& path, qsizetype block)
+{
+    DelimitedTextReader reader(path);
+    reader.setBlockBytes(block);
+    Reading r;
+    if (!reader.open(&r.error))
+        return r;
+    r.numeric = reader.numericColumns(true);
+    reader.readTextRows(
+        0,
+        [&](int row, const std::vector<QByteArrayView>& cells) {
+            r.rows << rowText(row, cells);
+            return true;
+        },
+        &r.error);
+    return r;
+}
+
+// The rows of the whole text converted and split in one piece (rows numbered as the reader does).
+Reading readWhole(const QByteArray& file, Bytes bytes, char separator)
+{
+    QByteArray raw = file;
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        raw.remove(0, 3);
+    const QByteArray text = bytes == Bytes::Utf8          ? raw
+                            : bytes == Bytes::Windows1252 ? windows1252ToUtf8(raw.constData(), raw.size())
+                                                          : QString::fromUtf8(raw).toUtf8();
+    Reading r;
+    int row = 0;
+    parseDelimitedUtf8(
+        text, separator, 16 * 1024 * 1024,
+        [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int) {
+            r.rows << rowText(++row, fields);
+            return true;
+        },
+        &r.error);
+    return r;
+}
+
+struct Case {
+    const char* name;
+    QByteArray bytes;
+    Bytes kind;
+    char separator;
+};
+
+QByteArray largeFile()
+{
+    // Rows of every shape, past many blocks: quoted separators and line breaks, doubled quotes,
+    // characters of two, three and four bytes, empty fields, CR LF and LF.
+    QByteArray out = "\xEF\xBB\xBF"
+                     "CODIGO;DESCRIPCION;PRECIO\r\n";
+    for (int k = 0; k < 400; ++k) {
+        out += "A" + QByteArray::number(k) + ";";
+        switch (k % 5) {
+        case 0:
+            out += "\"ca\xC3\xB1o; \"\"largo\"\"\r\nde acero\"";
+            break;
+        case 1:
+            out += "\xE2\x82\xAC precio \xF0\x9F\x98\x80";
+            break;
+        case 2:
+            out += "";
+            break;
+        case 3:
+            out += "\"\"\"\"";
+            break;
+        default:
+            out += "\"x\"y";
+        }
+        out += ";" + QByteArray::number(k * 3) + "," + QByteArray::number(k % 100) + (k % 2 ? "\n" : "\r\n");
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DelimitedStream, EveryBlockSizeGivesTheRowsOfTheWholeText)
+{
+    const Case cases[] = {
+        {"bom_crlf",
+         "\xEF\xBB\xBF"
+         "cod;desc;precio\r\nP1;\"Pi\xC3\xB1\xC3\xB3n\r\nde \"\"acero\"\"\";1,5\r\n\r\n"
+         "P2;\xE2\x82\xAC y \xF0\x9F\x98\x80;2\r\nP3;;3",
+         Bytes::Utf8, ';'},
+        {"ventanas", "cod;desc;precio\r\nP1;Pi\xF1\xF3n \x80;1,5\r\"P2\";\"a;b\r\nc\";7\rP3;x;8\r",
+         Bytes::Windows1252, ';'},
+        {"fallas",
+         "\xEF\xBB\xBF"
+         "cod,desc\nP1,ca\xF1o \xE2\x82\nP2,\xC3\nP3,\xF0\x9F\x98 \xE2\x82\xAC\n",
+         Bytes::Utf8WithFaults, ','},
+        {"final", "a\tb\tc\n1\t2\t\n\n3\t\"4\"\"\"\t", Bytes::Utf8, '\t'},
+        {"grande", largeFile(), Bytes::Utf8, ';'},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const Reading whole = readWhole(c.bytes, c.kind, c.separator);
+        ASSERT_TRUE(whole.error.isEmpty()) << c.name << ": " << whole.error.toStdString();
+        ASSERT_GE(whole.rows.size(), 3) << c.name;
+        const Reading reference = readInBlocks(path, 1024 * 1024);
+        EXPECT_TRUE(reference.error.isEmpty()) << c.name << ": " << reference.error.toStdString();
+        EXPECT_EQ(reference.rows, whole.rows) << c.name;
+        for (qsizetype block : {1, 2, 3, 4, 5, 7, 64, 1000}) {
+            const Reading r = readInBlocks(path, block);
+            EXPECT_TRUE(r.error.isEmpty()) << c.name << " " << block << ": " << r.error.toStdString();
+            EXPECT_EQ(r.rows, whole.rows) << c.name << " " << block;
+            EXPECT_EQ(r.numeric, reference.numeric) << c.name << " " << block;
+        }
+    }
+}
+
+TEST(DelimitedStream, BadFilesFailAlikeWhateverTheBlockSize)
+{
+    struct Bad {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+    };
+    const Bad cases[] = {
+        {"comillas", "a;b\r\n1;2\r\n\r\n3;\"abierta\r\n4;5\r\n", "linea 4 tiene comillas sin cerrar"},
+        {"desparejo", "a;b\r\n1;\"2\r\n\"\r\n3;4;5\r\n",
+         "La linea 4 del archivo desparejo.csv tiene 3 campos"},
+        {"nulo",
+         QByteArray("a;b\n1;\0"
+                    "2\n",
+                    9),
+         "no es un archivo de texto delimitado"},
+    };
+    QTemporaryDir dir;
+    for (const Bad& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        for (qsizetype block : {1, 2, 3, 4, 5, 1024 * 1024}) {
+            const Reading r = readInBlocks(path, block);
+            EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error)))
+                << c.name << " " << block << ": " << r.error.toStdString();
+        }
+    }
+}
+
+TEST(DelimitedStream, FileRewrittenBetweenReadingsIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lista.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a;b\n1;2\n");
+    f.close();
+    DelimitedTextReader reader(path);
+    QString error;
+    ASSERT_TRUE(reader.open(&error)) << error.toStdString();
+    // Columns found to be numbers on one reading would take the text of another file.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a;b\n1;2\nx;y\n");
+    f.close();
+    const bool ok = reader.readTextRows(
+        0, [](int, const std::vector<QByteArrayView>&) { return true; }, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QStringLiteral("cambio mientras se leia"))) << error.toStdString();
+}
