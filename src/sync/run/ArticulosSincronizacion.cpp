@@ -21,6 +21,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace corvina::sync {
@@ -400,22 +401,31 @@ bool Sincronizacion::prepararFila(Fila& f)
     return true;
 }
 
+// The article columns the row steps read (every one of them: a column left out here would read as
+// empty): fetching only these, not the article's whole row, is most of the look-up's cost saved.
+const QString kColumnasArticulo = QStringLiteral(
+    "SELECT IDARTICULO,IDUNIDAD,UD_CPRA,IMPUESTOS,POLITICAPRECIOS,DESCRIPCION,IDRUBRO,IDTIPO,CUENTAPROVEEDOR,"
+    "CODIGOARTPROVEEDOR,DESCRIPABREV,CODIGOBARRA,IDFAMILIA,TALLEDEFAULT,COLORDEFAULT,CUENTACONTABLEC,"
+    "CUENTACONTABLE,COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM "
+    "V_MA_ARTICULOS");
+
 bool Sincronizacion::buscarArticulo(Fila& f)
 {
-    const QString base = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE ");
+    const QString base = kColumnasArticulo + QStringLiteral(" WHERE ");
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
     const auto abrir = [&](const QString& sql, const Valores& valores) {
         AbrirConValores(sql, valores, f.RsArticulo);
         f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
     };
-    const QString porId = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  IN (?, ?)");
+    const QString porId = kColumnasArticulo + QStringLiteral(" WHERE IDARTICULO  IN (?, ?)");
     f.encontrado = false;
 
     if (m_lista.ChkListaCompras() && !listaTexto.trimmed().isEmpty() && m_lista.ChkSoloUpdate()) {
         ado::Recordset lista;
-        AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND "
-                                       "idarticuloproveedor IN (?, ?)"),
-                        {FmtCodigo(listaTexto, 4), f.codigoProv, codigoAlineado(f.codigoProv)}, lista);
+        AbrirConValores(
+            QStringLiteral("SELECT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND "
+                           "idarticuloproveedor IN (?, ?)"),
+            {FmtCodigo(listaTexto, 4), f.codigoProv, codigoAlineado(f.codigoProv)}, lista);
         if (lista.state() != ado::adStateClosed && !lista.eof()) {
             f.codigo = TextoCampo(lista.field(QStringLiteral("IdArticulo")));
             abrir(porId, {f.codigo, codigoAlineado(f.codigo)});
@@ -655,8 +665,10 @@ void Sincronizacion::altaArticulo(Fila& f)
     };
     if (listaCompras())
         fila(true);
-    if (listaVentas())
+    if (listaVentas()) {
         fila(false);
+        anotarFilaVenta(f.IDARTICULO);
+    }
     if (!filas.isEmpty()) {
         db.gCnn.errors().clear();
         EjecutarConValores(filas.join(QStringLiteral("\r\n")), valoresFilas);
@@ -667,6 +679,78 @@ void Sincronizacion::altaArticulo(Fila& f)
     }
 }
 
+namespace {
+
+// An article code as the text collation compares it: trailing blanks dropped, letters in lower
+// case. Only plain ASCII codes have a key; any other is compared the long way.
+std::optional<std::size_t> claveCodigo(const QString& codigo)
+{
+    QStringView t(codigo);
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    QString clave;
+    clave.reserve(t.size());
+    for (const QChar ch : t) {
+        if (ch.unicode() >= 0x80)
+            return std::nullopt;
+        clave += ch.toLower();
+    }
+    return qHash(clave, 0);
+}
+
+} // namespace
+
+// Most articles have no sale price-list row, and the supplier price went to the sale rows with one
+// statement per changed article: past the first rows of a list, the codes of the articles that
+// have sale rows are read once and the statement runs only for those (a hash shared by another
+// code only runs a statement that changes nothing). A code that is not plain ASCII, among the
+// rows or the stored codes, always takes the statement.
+bool Sincronizacion::conFilasVenta(const QString& idArticulo)
+{
+    FilasVenta& v = m_filasVenta;
+    const std::optional<std::size_t> clave = claveCodigo(idArticulo);
+    if (!clave)
+        return true;
+    if (!v.leidas) {
+        // A short list asks row by row rather than read every sale row of the database.
+        if (++v.consultas <= m_filasVentaPorFila)
+            return true;
+        v.leidas = true;
+        DB_Dll& db = gDB();
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        db.AbrirRecordset(
+            QStringLiteral("SELECT DISTINCT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V'"), rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            v.todas = true;
+            return true;
+        }
+        for (; !rs.eof(); rs.moveNext()) {
+            const std::optional<std::size_t> k = claveCodigo(TextoCampo(rs.field(0)));
+            if (!k) {
+                v.todas = true;
+                break;
+            }
+            v.claves.push_back(*k);
+        }
+        db.CierraRecordset(rs);
+        std::sort(v.claves.begin(), v.claves.end());
+    }
+    return v.todas || std::binary_search(v.claves.begin(), v.claves.end(), *clave) ||
+           v.nuevas.contains(*clave);
+}
+
+void Sincronizacion::anotarFilaVenta(const QString& idArticulo)
+{
+    if (!m_filasVenta.leidas || m_filasVenta.todas)
+        return;
+    if (const std::optional<std::size_t> clave = claveCodigo(idArticulo))
+        m_filasVenta.nuevas.insert(*clave);
+    else
+        m_filasVenta.todas = true;
+}
+
 void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo,
                                                Money precioProv, Money precioProvAnt)
 {
@@ -675,7 +759,7 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
         SentenciaHistorialPrecioProv(),
         {tipo, momentoServidor(), idArticulo, monto(precioProv), monto(precioProvAnt), NroTransmision});
     db.gCnn.errors().clear();
-    if (precioProv == precioProvAnt)
+    if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
     EjecutarConValores(SentenciaPrecioProvListasVenta(ColumnaPrecioProv),
                        {monto(precioProv), gUsuarioSistema, idArticulo});
@@ -894,6 +978,8 @@ void Sincronizacion::preciosVenta(Fila& f)
                  {ado::Value(f.IdUnidad), ado::Value(f.CuentaProveedor), ado::Value(f.codigoProv),
                   politicaValor, ado::Value(f.moneda), ado::Value(IdListaPrecios), ado::Value(ListaEnCurso)})
                 valores.push_back(v);
+            if (!compra)
+                anotarFilaVenta(f.IDARTICULO);
             db.gCnn.errors().clear();
             EjecutarConValores(SentenciaInsertarFilaPrecios(compra, ColumnaPrecioProv), valores);
             if (db.gCnn.errors().count() > 0) {

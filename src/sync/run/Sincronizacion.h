@@ -102,6 +102,10 @@ public:
     // The run driver.
     ResultadoSincronizacion CmdIniciar_Click(const PedidoSincronizacion& pedido);
 
+    // Rows of a list whose supplier price goes to the sale price-list rows one statement each
+    // before the run reads which articles have such rows (default 2000; tests make it small).
+    void setFilasVentaPorFila(long filas) { m_filasVentaPorFila = filas; }
+
     // The "&Cancelar" button: polled between rows.
     void cancelar() { mCancelar = true; }
     bool CmdCancelarHabilitado() const { return m_cancelarHabilitado; }
@@ -174,6 +178,19 @@ private:
     // has taken the next one.
     std::optional<long long> m_ultimoCodigo;
     std::optional<QSet<QString>> m_padresConVariantes;
+    // The articles that have sale price-list rows, as hashes of their codes (see
+    // conFilasVenta): read once per list when the list is long enough to gain from it.
+    struct FilasVenta {
+        long consultas = 0;              // rows asked about before the codes were read
+        bool leidas = false;             // the codes were read
+        bool todas = false;              // a code no hash can stand for: every row is updated
+        std::vector<std::size_t> claves; // sorted
+        QSet<std::size_t> nuevas;        // sale rows this list inserted after the read
+    };
+    FilasVenta m_filasVenta;
+    long m_filasVentaPorFila = 2000;
+    bool conFilasVenta(const QString& idArticulo);
+    void anotarFilaVenta(const QString& idArticulo);
 
     bool guardarPanel(const PedidoSincronizacion& pedido);
     bool prepararListaDefault(const PedidoSincronizacion& pedido, const QString& archivo, const QString& odbc,

@@ -95,6 +95,13 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
     base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, IDARTICULOPROVEEDOR, "
                              "COSTO) VALUES ('   7', 'C', %1, 'P1', 10), ('   7', 'V', %2, 'P2', 10)")
                   .arg(texto(QStringLiteral("%1").arg(1, 25)), texto(QStringLiteral("%1").arg(2, 25))));
+    // Sale rows of another list, which only the supplier price's sale-row update writes: one of a
+    // changed article, one of an unchanged one, one stored with a trailing blank.
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO) VALUES ('   9', "
+                       "'V', %1, 1), ('   9', 'V', %2, 1), ('   9', 'V', %3, 1)")
+            .arg(texto(QStringLiteral("%1").arg(32, 25)), texto(QStringLiteral("%1").arg(33, 25)),
+                 texto(QStringLiteral("%1").arg(31, 25) + QLatin1Char(' '))));
     // A composite over two inputs the list changes.
     base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, "
                              "ActualizaCosto) VALUES ('C1', 'Compuesto', 0, '   1', 1)"));
@@ -140,6 +147,9 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
         registro.InicializarFormulario();
         Sincronizacion run(registro);
         run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes%1").arg(vuelta)));
+        // The first rows update the sale rows one by one, the rest after reading which
+        // articles have them: both roads write what the reference holds.
+        run.setFilasVentaPorFila(10);
         PedidoSincronizacion pedido;
         pedido.listas = {QStringLiteral("Referencia")};
         pedido.silencioso = true;
