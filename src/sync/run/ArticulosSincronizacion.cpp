@@ -208,6 +208,15 @@ QString Sincronizacion::politicaFamilia(const QString& idFamilia)
     return politica;
 }
 
+QString Sincronizacion::codigoProvCelda(const QString& crudo) const
+{
+    QString cod = LimpiarCodigo(crudo).trimmed();
+    if (ListaEnCurso.compare(QLatin1String("Repuestos Quenvar"), Qt::CaseInsensitive) == 0)
+        cod.remove(QLatin1Char(' '));
+    cod.replace(QLatin1Char(','), QLatin1Char('.'));
+    return FmtCodigo(sinApostrofes(cod.trimmed()), 25);
+}
+
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
     // The target names are the same for every row of a list: laid out once.
@@ -246,13 +255,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadEquivalenciaInformada = true;
         } else if (nombre == QLatin1String("ART_CODIGOPROV")) {
-            if (v.isValid() && !v.isNull()) {
-                QString cod = LimpiarCodigo(crudo).trimmed();
-                if (ListaEnCurso.compare(QLatin1String("Repuestos Quenvar"), Qt::CaseInsensitive) == 0)
-                    cod.remove(QLatin1Char(' '));
-                cod.replace(QLatin1Char(','), QLatin1Char('.'));
-                f.codigoProv = FmtCodigo(sinApostrofes(cod.trimmed()), 25);
-            }
+            if (v.isValid() && !v.isNull())
+                f.codigoProv = codigoProvCelda(crudo);
         } else if (nombre == QLatin1String("ART_PRECIOPROV")) {
             const auto m = montoCelda(v);
             if (m && *m == kNoDado && !crudo.trimmed().isEmpty()) {
@@ -409,6 +413,174 @@ const QString kColumnasArticulo = QStringLiteral(
     "CUENTACONTABLE,COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM "
     "V_MA_ARTICULOS");
 
+namespace {
+
+// A code as the text collation compares it, for plain ASCII: trailing blanks dropped, letters in
+// lower case; with `todo` the leading blanks go too (a code's plain and right-aligned forms).
+// Empty for any other text, which is compared the long way.
+std::optional<QString> codigoComparable(const QString& codigo, bool todo)
+{
+    QStringView t(codigo);
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    while (todo && !t.isEmpty() && t.front() == QLatin1Char(' '))
+        t = t.mid(1);
+    QString r;
+    r.reserve(t.size());
+    for (const QChar ch : t) {
+        if (ch.unicode() >= 0x80)
+            return std::nullopt;
+        r += ch.toLower();
+    }
+    return r;
+}
+
+} // namespace
+
+// The rows about to run are looked up with one statement per few hundred codes, by the same
+// condition each row would ask alone (supplier account, code in either layout, the list's name).
+// Only on the embedded database, and only where nothing but the rows' own articles changes while
+// they run: composites rolled up, size and colour variants and the retail cost correction write
+// other articles, so those lists ask row by row.
+void Sincronizacion::anticiparArticulos(const QStringList& columnas,
+                                        const std::vector<std::vector<QVariant>>& filas)
+{
+    m_anticipo = Anticipo();
+    DB_Dll& db = gDB();
+    const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
+    if (!db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite || filas.size() < 2 ||
+        CuentaProveedorLista.isEmpty() || listaTexto.trimmed().isEmpty() || m_lista.ChkClave(2) ||
+        (m_lista.ChkListaCompras() && m_lista.ChkSoloUpdate()) || m_lista.ChkActualizarInsumos() ||
+        m_lista.mRetail || tieneVariantes(QString()) || !m_padresConVariantes->isEmpty())
+        return;
+    int indice = -1;
+    for (int i = 0; i < columnas.size(); ++i)
+        if (columnas.at(i).trimmed().compare(QLatin1String("ART_CODIGOPROV"), Qt::CaseInsensitive) == 0)
+            indice = i;
+    if (indice < 0)
+        return;
+
+    Anticipo a;
+    Valores codigos;
+    for (const std::vector<QVariant>& celdas : filas) {
+        if (indice >= static_cast<int>(celdas.size()))
+            continue;
+        const QVariant& v = celdas[static_cast<std::size_t>(indice)];
+        if (!v.isValid() || v.isNull())
+            continue;
+        QString cod = codigoProvCelda(textoCelda(v));
+        if (cod.trimmed().size() > 25)
+            cod = cod.trimmed().left(25);
+        if (cod.trimmed().isEmpty() || !codigoComparable(cod, true) || a.consultados.contains(cod))
+            continue;
+        a.consultados.insert(cod);
+        codigos.push_back(cod);
+        codigos.push_back(codigoAlineado(cod));
+    }
+    if (codigos.empty())
+        return;
+    const QString base =
+        kColumnasArticulo + QStringLiteral(" WHERE CUENTAPROVEEDOR = ? AND PRESENTACION = ? AND "
+                                           "CODIGOARTPROVEEDOR IN (");
+    for (std::size_t desde = 0; desde < codigos.size(); desde += 400) {
+        const std::size_t hasta = std::min(codigos.size(), desde + 400);
+        Valores valores{CuentaProveedorLista, ListaEnCurso};
+        valores.insert(valores.end(), codigos.begin() + static_cast<std::ptrdiff_t>(desde),
+                       codigos.begin() + static_cast<std::ptrdiff_t>(hasta));
+        QString sql = base + QStringLiteral("?,").repeated(static_cast<qsizetype>(hasta - desde));
+        sql.chop(1);
+        sql += QLatin1Char(')');
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        AbrirConValores(sql, valores, rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            return;
+        }
+        if (a.columnas.empty()) {
+            a.columnas = rs.columns();
+            a.columnaCodigo = rs.fieldIndex(QStringLiteral("CODIGOARTPROVEEDOR"));
+            if (a.columnaCodigo < 0)
+                return;
+        }
+        for (; !rs.eof(); rs.moveNext()) {
+            std::vector<ado::Value> fila;
+            fila.reserve(a.columnas.size());
+            for (int i = 0; i < static_cast<int>(a.columnas.size()); ++i)
+                fila.push_back(rs.value(i));
+            // A stored code that is not plain ASCII may equal a code of the rows in ways only the
+            // database knows: these rows ask it themselves.
+            const std::optional<QString> clave =
+                codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), true);
+            if (!clave)
+                return;
+            a.filas[*clave].push_back(std::move(fila));
+        }
+        db.CierraRecordset(rs);
+    }
+    a.activo = true;
+    m_anticipo = std::move(a);
+}
+
+// The row's article from the look-up of its batch: the articles stored under the row's code in
+// either layout, as the row's own statement would find them. False when the row must ask the
+// database (its code was not looked up, an earlier row wrote an article under that code, or two
+// articles answer and the database's order decides).
+bool Sincronizacion::articuloAnticipado(Fila& f)
+{
+    Anticipo& a = m_anticipo;
+    if (!a.activo || !a.consultados.contains(f.codigoProv))
+        return false;
+    const std::optional<QString> clave = codigoComparable(f.codigoProv, true);
+    if (!clave || a.tocados.contains(*clave))
+        return false;
+    const std::optional<QString> plano = codigoComparable(f.codigoProv, false);
+    const std::optional<QString> alineado = codigoComparable(codigoAlineado(f.codigoProv), false);
+    const std::vector<ado::Value>* elegida = nullptr;
+    if (const auto it = a.filas.constFind(*clave); it != a.filas.cend()) {
+        for (const std::vector<ado::Value>& fila : *it) {
+            const std::optional<QString> guardado =
+                codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), false);
+            if (guardado != plano && guardado != alineado)
+                continue;
+            if (elegida)
+                return false;
+            elegida = &fila;
+        }
+    }
+    ado::ResultSet resultado{a.columnas, {}};
+    if (elegida)
+        resultado.rows.push_back(*elegida);
+    f.RsArticulo.openFromResult(std::move(resultado), &gDB().gCnn);
+    f.encontrado = elegida != nullptr;
+    return true;
+}
+
+// A row ran: the codes of what it wrote (its own code, and the stored code of the article it
+// found) no longer answer from the batch's look-up.
+void Sincronizacion::anotarArticuloEscrito(const Fila& f)
+{
+    Anticipo& a = m_anticipo;
+    if (!a.activo)
+        return;
+    // A new variant makes its parent's later rows write the other variants.
+    if (f.IDARTICULO.contains(QLatin1Char('|'))) {
+        a = Anticipo();
+        return;
+    }
+    QStringList codigos{f.codigoProv};
+    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
+        codigos << textoCampo(f.RsArticulo, QStringLiteral("CODIGOARTPROVEEDOR"));
+    for (const QString& codigo : codigos) {
+        const std::optional<QString> clave = codigoComparable(codigo, true);
+        if (!clave) {
+            a = Anticipo();
+            return;
+        }
+        a.tocados.insert(*clave);
+    }
+}
+
 bool Sincronizacion::buscarArticulo(Fila& f)
 {
     const QString base = kColumnasArticulo + QStringLiteral(" WHERE ");
@@ -463,6 +635,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                 resto = QStringLiteral(
                     "CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
                 valores = {cuenta, cod, alineado, ListaEnCurso};
+                if (articuloAnticipado(f))
+                    resto.clear();
             } else if (k.isEmpty() && hayCuenta && hayCodigo) {
                 resto =
                     QStringLiteral("CUENTAPROVEEDOR = ? AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
@@ -497,7 +671,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                                    "PRESENTACION = ?");
                 valores = {cuenta, f.IdRubro, cod, alineado, ListaEnCurso};
             }
-            abrir(base + resto, valores);
+            if (!resto.isEmpty())
+                abrir(base + resto, valores);
         }
         if (!f.encontrado && !f.codigoProv.trimmed().isEmpty() && !CuentaProveedorLista.isEmpty()) {
             const QString asociados = m_lista.ListaSqlProveedoresAsociados();

@@ -6,6 +6,7 @@
 // it rejected. Runs with no window: the main window, the unattended road and the price-import
 // assistant's hand-back all call it.
 
+#include "platform/ado/Backend.h"
 #include "platform/koranet/Money.h"
 #include "sync/run/SentenciasSincronizacion.h"
 #include "sync/window/RegistroLista.h"
@@ -188,6 +189,23 @@ private:
         QSet<std::size_t> nuevas;        // sale rows this list inserted after the read
     };
     FilasVenta m_filasVenta;
+    // The articles of the rows waiting to run, looked up together by the list's supplier code
+    // (anticiparArticulos). A row takes its article from here only while nothing the run wrote
+    // since could have changed the answer; any other row asks the database itself.
+    static constexpr std::size_t kFilasAnticipadas = 256;
+    struct Anticipo {
+        bool activo = false;
+        std::vector<ado::ColumnInfo> columnas;
+        int columnaCodigo = -1;                                     // CODIGOARTPROVEEDOR
+        QHash<QString, std::vector<std::vector<ado::Value>>> filas; // by code, trimmed in lower case
+        QSet<QString> consultados; // the codes asked for, as the rows give them
+        QSet<QString> tocados;     // codes whose articles a row has written since
+    };
+    Anticipo m_anticipo;
+    void anticiparArticulos(const QStringList& columnas, const std::vector<std::vector<QVariant>>& filas);
+    bool articuloAnticipado(Fila& f);
+    void anotarArticuloEscrito(const Fila& f);
+    QString codigoProvCelda(const QString& crudo) const;
     long m_filasVentaPorFila = 2000;
     bool conFilasVenta(const QString& idArticulo);
     void anotarFilaVenta(const QString& idArticulo);

@@ -79,8 +79,11 @@ QString sinHoras(QString texto)
     return texto.replace(sello, QStringLiteral("<hora>"));
 }
 
-TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
+// The generated list run twice; `compuestos` turns the composites' roll-up on. Returns what the
+// reference holds: counters, report lines, every written table.
+QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
 {
+    const auto texto = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
     base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('211001', 'Proveedor')"));
     // Articles this list loaded before: odd ones right-aligned in width 25, even ones plain.
     for (int i = 1; i <= 40; ++i) {
@@ -109,7 +112,8 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
         QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
                        "VALUES ('C1', %1, 2, '   1'), ('C1', %2, 3, '   1')")
             .arg(texto(QStringLiteral("%1").arg(3, 25)), texto(QStringLiteral("%1").arg(4, 25))));
-    GrabaDfg(QStringLiteral("Corvina_ActualizarInsumos"), ado::Value(QStringLiteral("SI")));
+    if (compuestos)
+        GrabaDfg(QStringLiteral("Corvina_ActualizarInsumos"), ado::Value(QStringLiteral("SI")));
 
     std::vector<QStringList> filas{{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
                                     QStringLiteral("ABREVIADA"), QStringLiteral("PRECIO")}};
@@ -154,7 +158,8 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
         pedido.listas = {QStringLiteral("Referencia")};
         pedido.silencioso = true;
         const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
-        ASSERT_EQ(r.listas.size(), 1u);
+        if (r.listas.size() != 1u)
+            return QStringLiteral("la lista no corrio");
         const ContadoresLista& k = r.listas[0].contadores;
         salida << QStringLiteral("== vuelta %1: altas %2 actualizados %3 sin cambios %4 errores %5 filas %6")
                       .arg(vuelta)
@@ -179,10 +184,13 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
                       QStringLiteral("Transmision, IdArticulo, TipoLista, IdLista"))
            << volcado(cn, QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo, Transmision"))
            << volcado(cn, QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor"));
-    QString texto = salida.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    texto.replace(carpeta.path(), QStringLiteral("<carpeta>"));
+    QString resultado = salida.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    resultado.replace(carpeta.path(), QStringLiteral("<carpeta>"));
+    return resultado;
+}
 
-    const QString referencia = QStringLiteral(CORVINA_DATOS_PRUEBA "/corrida_referencia.txt");
+void compararConReferencia(const QString& texto, const QString& referencia)
+{
     if (qEnvironmentVariableIsSet("CORVINA_GRABAR_REFERENCIA")) {
         QFile f(referencia);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -195,6 +203,19 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
     const QStringList obtenido = texto.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < std::max(esperado.size(), obtenido.size()); ++i)
         ASSERT_EQ(obtenido.value(i).toStdString(), esperado.value(i).toStdString()) << "line " << i + 1;
+}
+
+TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
+{
+    compararConReferencia(correrLista(base, carpeta, true),
+                          QStringLiteral(CORVINA_DATOS_PRUEBA "/corrida_referencia.txt"));
+}
+
+// Without the roll-up the rows' articles are looked up a batch at a time: the same writes.
+TEST_F(CorridaReferenciaTest, GeneratedListWithoutRollUpWritesWhatTheReferenceHolds)
+{
+    compararConReferencia(correrLista(base, carpeta, false),
+                          QStringLiteral(CORVINA_DATOS_PRUEBA "/corrida_referencia_sin_compuestos.txt"));
 }
 
 } // namespace
