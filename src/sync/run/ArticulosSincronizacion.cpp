@@ -154,6 +154,21 @@ bool esColumnaCosto(const QString& columna)
     return columna.compare(QLatin1String("costo"), Qt::CaseInsensitive) == 0;
 }
 
+// A text as a char(n) column keeps it: padded with blanks to n characters. The embedded database
+// pads such columns with a trigger that rewrites the row just written; bound already padded, the
+// row is written once, with the same text. Texts with characters outside the basic plane are left
+// to the database, which counts characters as it pads.
+ado::Value ancho(const ado::Value& valor, int n)
+{
+    const QString* t = std::get_if<QString>(&valor.storage());
+    if (!t || t->size() >= n)
+        return valor;
+    for (const QChar ch : *t)
+        if (ch.isSurrogate())
+            return valor;
+    return ado::Value(*t + QString(n - t->size(), QLatin1Char(' ')));
+}
+
 using pricing::AbrirConValores;
 using pricing::EjecutarConValores;
 using pricing::monto;
@@ -783,17 +798,21 @@ void Sincronizacion::altaArticulo(Fila& f)
     for (const int n : textos.otras)
         otrasValores.push_back(monto(f.precios[n] == kNoDado ? Money() : f.precios[n]));
 
-    Valores valores{f.IDARTICULO, f.descripcion, monto(f.impuestos == kNoDado ? Money() : f.impuestos),
-                    f.IdRubro,    f.IdFamilia,   textoONulo(f.IdTipo),
+    Valores valores{ancho(f.IDARTICULO, 25),
+                    f.descripcion,
+                    monto(f.impuestos == kNoDado ? Money() : f.impuestos),
+                    ancho(f.IdRubro, 4),
+                    f.IdFamilia,
+                    ancho(textoONulo(f.IdTipo), 4),
                     monto(precio)};
     if (!costo)
         valores.push_back(monto(precio));
     for (const ado::Value& v :
-         {ado::Value(ListaEnCurso), ado::Value(f.IdUnidad), ado::Value(CuentaProveedorLista),
-          ado::Value(f.codigoProv), politicaValor, ado::Value(f.descripcionAbrev), ado::Value(f.moneda),
-          ado::Value(f.tasaIva), ado::Value(f.codigoBarra), textoONulo(f.sexo), textoONulo(f.talleVariante),
-          textoONulo(f.colorVariante), textoONulo(f.cuentaContableC), textoONulo(f.cuentaContable),
-          textoONulo(f.UD_CPRA)})
+         {ado::Value(ListaEnCurso), ancho(f.IdUnidad, 4), ado::Value(CuentaProveedorLista),
+          ado::Value(f.codigoProv), ancho(politicaValor, 4), ado::Value(f.descripcionAbrev),
+          ancho(f.moneda, 4), ado::Value(f.tasaIva), ado::Value(f.codigoBarra), ancho(textoONulo(f.sexo), 1),
+          textoONulo(f.talleVariante), textoONulo(f.colorVariante), textoONulo(f.cuentaContableC),
+          textoONulo(f.cuentaContable), ancho(textoONulo(f.UD_CPRA), 4)})
         valores.push_back(v);
     valores.insert(valores.end(), otrasValores.begin(), otrasValores.end());
 
@@ -827,14 +846,14 @@ void Sincronizacion::altaArticulo(Fila& f)
     Valores valoresFilas;
     const auto fila = [&](bool compra) {
         filas << (compra ? textos.filaCompra : textos.filaVenta);
-        for (const ado::Value& v : {ado::Value(f.IDARTICULO), ado::Value(f.descripcion),
-                                    ado::Value(f.IdRubro), ado::Value(f.IdTipo), monto(precio)})
+        for (const ado::Value& v : {ancho(f.IDARTICULO, 25), ado::Value(f.descripcion), ancho(f.IdRubro, 4),
+                                    ancho(f.IdTipo, 4), monto(precio)})
             valoresFilas.push_back(v);
         if (compra && !costo)
             valoresFilas.push_back(monto(precio));
-        for (const ado::Value& v :
-             {ado::Value(f.IdUnidad), ado::Value(CuentaProveedorLista), ado::Value(f.codigoProv),
-              politicaValor, ado::Value(f.moneda), ado::Value(IdListaPrecios), ado::Value(ListaEnCurso)})
+        for (const ado::Value& v : {ancho(f.IdUnidad, 4), ado::Value(CuentaProveedorLista),
+                                    ado::Value(f.codigoProv), ancho(politicaValor, 4), ancho(f.moneda, 4),
+                                    ancho(IdListaPrecios, 4), ado::Value(ListaEnCurso)})
             valoresFilas.push_back(v);
         valoresFilas.insert(valoresFilas.end(), otrasValores.begin(), otrasValores.end());
     };
@@ -930,9 +949,9 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
                                                Money precioProv, Money precioProvAnt)
 {
     DB_Dll& db = gDB();
-    EjecutarConValores(
-        SentenciaHistorialPrecioProv(),
-        {tipo, momentoServidor(), idArticulo, monto(precioProv), monto(precioProvAnt), NroTransmision});
+    EjecutarConValores(SentenciaHistorialPrecioProv(),
+                       {ancho(tipo, 1), momentoServidor(), ancho(idArticulo, 25), monto(precioProv),
+                        monto(precioProvAnt), NroTransmision});
     db.gCnn.errors().clear();
     if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
@@ -1146,12 +1165,13 @@ void Sincronizacion::preciosVenta(Fila& f)
         if (fila.state() == ado::adStateClosed || fila.eof()) {
             const bool costo = esColumnaCosto(ColumnaPrecioProv);
             const ado::Value politicaValor = valorPolitica(f.politica);
-            Valores valores{f.IDARTICULO, f.descripcion, f.IdRubro, f.IdTipo, monto(f.precioProv)};
+            Valores valores{ancho(f.IDARTICULO, 25), f.descripcion, ancho(f.IdRubro, 4), ancho(f.IdTipo, 4),
+                            monto(f.precioProv)};
             if (!costo)
                 valores.push_back(monto(f.precioProv));
-            for (const ado::Value& v :
-                 {ado::Value(f.IdUnidad), ado::Value(f.CuentaProveedor), ado::Value(f.codigoProv),
-                  politicaValor, ado::Value(f.moneda), ado::Value(IdListaPrecios), ado::Value(ListaEnCurso)})
+            for (const ado::Value& v : {ancho(f.IdUnidad, 4), ado::Value(f.CuentaProveedor),
+                                        ado::Value(f.codigoProv), ancho(politicaValor, 4), ancho(f.moneda, 4),
+                                        ancho(IdListaPrecios, 4), ado::Value(ListaEnCurso)})
                 valores.push_back(v);
             if (!compra)
                 anotarFilaVenta(f.IDARTICULO);
