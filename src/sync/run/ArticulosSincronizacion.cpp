@@ -455,8 +455,8 @@ std::optional<QString> codigoComparable(const QString& codigo, bool todo)
 // The rows about to run are looked up with one statement per few hundred codes, by the same
 // condition each row would ask alone (supplier account, code in either layout, the list's name).
 // Only on the embedded database, and only where nothing but the rows' own articles changes while
-// they run: composites rolled up, size and colour variants and the retail cost correction write
-// other articles, so those lists ask row by row.
+// they run: composites rolled up and the retail cost correction write other articles, so those
+// lists ask row by row; a row that wrote an article's variants ends the batch's look-up.
 void Sincronizacion::anticiparArticulos(const QStringList& columnas,
                                         const std::vector<std::vector<QVariant>>& filas)
 {
@@ -466,7 +466,7 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
     if (!db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite || filas.size() < 2 ||
         CuentaProveedorLista.isEmpty() || listaTexto.trimmed().isEmpty() || m_lista.ChkClave(2) ||
         (m_lista.ChkListaCompras() && m_lista.ChkSoloUpdate()) || m_lista.ChkActualizarInsumos() ||
-        m_lista.mRetail || tieneVariantes(QString()) || !m_padresConVariantes->isEmpty())
+        m_lista.mRetail)
         return;
     int indice = -1;
     for (int i = 0; i < columnas.size(); ++i)
@@ -578,8 +578,9 @@ void Sincronizacion::anotarArticuloEscrito(const Fila& f)
     Anticipo& a = m_anticipo;
     if (!a.activo)
         return;
-    // A new variant makes its parent's later rows write the other variants.
-    if (f.IDARTICULO.contains(QLatin1Char('|'))) {
+    // A row whose article has size and colour variants wrote them too (the price-only road); a new
+    // variant makes its parent's later rows do so.
+    if (f.IDARTICULO.contains(QLatin1Char('|')) || (f.actualizacionPrecio && tieneVariantes(f.IDARTICULO))) {
         a = Anticipo();
         return;
     }
