@@ -124,6 +124,19 @@ QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
             precio = QStringLiteral("no es precio");
         filas.push_back({cod, QStringLiteral("Articulo %1").arg(i), QStringLiteral("Art %1").arg(i), precio});
     }
+    if (!compuestos) {
+        // An article with a size and colour variant this list also prices: the parent's row
+        // rewrites the variant before the variant's own row runs.
+        base.exec(QStringLiteral(
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, IDUNIDAD, "
+            "CUENTAPROVEEDOR, PRESENTACION, TALLEDEFAULT) VALUES ('V70', 'Padre', 'P70', 10, '   1', "
+            "'211001', "
+            "'Referencia', NULL), ('V70|U|M|-', 'Padre U M', 'P70V', 10, '   1', '211001', 'Referencia', "
+            "'M')"));
+        filas.push_back({QStringLiteral("P70"), QStringLiteral("Padre"), QString(), QStringLiteral("20.5")});
+        filas.push_back(
+            {QStringLiteral("P70V"), QStringLiteral("Padre U M"), QString(), QStringLiteral("30.5")});
+    }
     filas.push_back({QString(), QStringLiteral("Sin codigo"), QString(), QStringLiteral("5")});
     filas.push_back({QStringLiteral("P5"), QStringLiteral("Repetido"), QString(), QStringLiteral("99")});
     filas.push_back(
