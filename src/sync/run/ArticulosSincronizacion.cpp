@@ -21,6 +21,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace corvina::sync {
@@ -153,6 +154,21 @@ bool esColumnaCosto(const QString& columna)
     return columna.compare(QLatin1String("costo"), Qt::CaseInsensitive) == 0;
 }
 
+// A text as a char(n) column keeps it: padded with blanks to n characters. The embedded database
+// pads such columns with a trigger that rewrites the row just written; bound already padded, the
+// row is written once, with the same text. Texts with characters outside the basic plane are left
+// to the database, which counts characters as it pads.
+ado::Value ancho(const ado::Value& valor, int n)
+{
+    const QString* t = std::get_if<QString>(&valor.storage());
+    if (!t || t->size() >= n)
+        return valor;
+    for (const QChar ch : *t)
+        if (ch.isSurrogate())
+            return valor;
+    return ado::Value(*t + QString(n - t->size(), QLatin1Char(' ')));
+}
+
 using pricing::AbrirConValores;
 using pricing::EjecutarConValores;
 using pricing::monto;
@@ -207,6 +223,15 @@ QString Sincronizacion::politicaFamilia(const QString& idFamilia)
     return politica;
 }
 
+QString Sincronizacion::codigoProvCelda(const QString& crudo) const
+{
+    QString cod = LimpiarCodigo(crudo).trimmed();
+    if (ListaEnCurso.compare(QLatin1String("Repuestos Quenvar"), Qt::CaseInsensitive) == 0)
+        cod.remove(QLatin1Char(' '));
+    cod.replace(QLatin1Char(','), QLatin1Char('.'));
+    return FmtCodigo(sinApostrofes(cod.trimmed()), 25);
+}
+
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
     // The target names are the same for every row of a list: laid out once.
@@ -245,13 +270,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadEquivalenciaInformada = true;
         } else if (nombre == QLatin1String("ART_CODIGOPROV")) {
-            if (v.isValid() && !v.isNull()) {
-                QString cod = LimpiarCodigo(crudo).trimmed();
-                if (ListaEnCurso.compare(QLatin1String("Repuestos Quenvar"), Qt::CaseInsensitive) == 0)
-                    cod.remove(QLatin1Char(' '));
-                cod.replace(QLatin1Char(','), QLatin1Char('.'));
-                f.codigoProv = FmtCodigo(sinApostrofes(cod.trimmed()), 25);
-            }
+            if (v.isValid() && !v.isNull())
+                f.codigoProv = codigoProvCelda(crudo);
         } else if (nombre == QLatin1String("ART_PRECIOPROV")) {
             const auto m = montoCelda(v);
             if (m && *m == kNoDado && !crudo.trimmed().isEmpty()) {
@@ -400,22 +420,200 @@ bool Sincronizacion::prepararFila(Fila& f)
     return true;
 }
 
+// The article columns the row steps read (every one of them: a column left out here would read as
+// empty): fetching only these, not the article's whole row, is most of the look-up's cost saved.
+const QString kColumnasArticulo = QStringLiteral(
+    "SELECT IDARTICULO,IDUNIDAD,UD_CPRA,IMPUESTOS,POLITICAPRECIOS,DESCRIPCION,IDRUBRO,IDTIPO,CUENTAPROVEEDOR,"
+    "CODIGOARTPROVEEDOR,DESCRIPABREV,CODIGOBARRA,IDFAMILIA,TALLEDEFAULT,COLORDEFAULT,CUENTACONTABLEC,"
+    "CUENTACONTABLE,COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM "
+    "V_MA_ARTICULOS");
+
+namespace {
+
+// A code as the text collation compares it, for plain ASCII: trailing blanks dropped, letters in
+// lower case; with `todo` the leading blanks go too (a code's plain and right-aligned forms).
+// Empty for any other text, which is compared the long way.
+std::optional<QString> codigoComparable(const QString& codigo, bool todo)
+{
+    QStringView t(codigo);
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    while (todo && !t.isEmpty() && t.front() == QLatin1Char(' '))
+        t = t.mid(1);
+    QString r;
+    r.reserve(t.size());
+    for (const QChar ch : t) {
+        if (ch.unicode() >= 0x80)
+            return std::nullopt;
+        r += ch.toLower();
+    }
+    return r;
+}
+
+} // namespace
+
+// The rows about to run are looked up with one statement per few hundred codes, by the same
+// condition each row would ask alone (supplier account, code in either layout, the list's name).
+// Only on the embedded database, and only where nothing but the rows' own articles changes while
+// they run: composites rolled up and the retail cost correction write other articles, so those
+// lists ask row by row; a row that wrote an article's variants ends the batch's look-up.
+void Sincronizacion::anticiparArticulos(const QStringList& columnas,
+                                        const std::vector<std::vector<QVariant>>& filas)
+{
+    m_anticipo = Anticipo();
+    DB_Dll& db = gDB();
+    const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
+    if (!db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite || filas.size() < 2 ||
+        CuentaProveedorLista.isEmpty() || listaTexto.trimmed().isEmpty() || m_lista.ChkClave(2) ||
+        (m_lista.ChkListaCompras() && m_lista.ChkSoloUpdate()) || m_lista.ChkActualizarInsumos() ||
+        m_lista.mRetail)
+        return;
+    int indice = -1;
+    for (int i = 0; i < columnas.size(); ++i)
+        if (columnas.at(i).trimmed().compare(QLatin1String("ART_CODIGOPROV"), Qt::CaseInsensitive) == 0)
+            indice = i;
+    if (indice < 0)
+        return;
+
+    Anticipo a;
+    Valores codigos;
+    for (const std::vector<QVariant>& celdas : filas) {
+        if (indice >= static_cast<int>(celdas.size()))
+            continue;
+        const QVariant& v = celdas[static_cast<std::size_t>(indice)];
+        if (!v.isValid() || v.isNull())
+            continue;
+        QString cod = codigoProvCelda(textoCelda(v));
+        if (cod.trimmed().size() > 25)
+            cod = cod.trimmed().left(25);
+        if (cod.trimmed().isEmpty() || !codigoComparable(cod, true) || a.consultados.contains(cod))
+            continue;
+        a.consultados.insert(cod);
+        codigos.push_back(cod);
+        codigos.push_back(codigoAlineado(cod));
+    }
+    if (codigos.empty())
+        return;
+    const QString base =
+        kColumnasArticulo + QStringLiteral(" WHERE CUENTAPROVEEDOR = ? AND PRESENTACION = ? AND "
+                                           "CODIGOARTPROVEEDOR IN (");
+    for (std::size_t desde = 0; desde < codigos.size(); desde += 400) {
+        const std::size_t hasta = std::min(codigos.size(), desde + 400);
+        Valores valores{CuentaProveedorLista, ListaEnCurso};
+        valores.insert(valores.end(), codigos.begin() + static_cast<std::ptrdiff_t>(desde),
+                       codigos.begin() + static_cast<std::ptrdiff_t>(hasta));
+        QString sql = base + QStringLiteral("?,").repeated(static_cast<qsizetype>(hasta - desde));
+        sql.chop(1);
+        sql += QLatin1Char(')');
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        AbrirConValores(sql, valores, rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            return;
+        }
+        if (a.columnas.empty()) {
+            a.columnas = rs.columns();
+            a.columnaCodigo = rs.fieldIndex(QStringLiteral("CODIGOARTPROVEEDOR"));
+            if (a.columnaCodigo < 0)
+                return;
+        }
+        for (; !rs.eof(); rs.moveNext()) {
+            std::vector<ado::Value> fila;
+            fila.reserve(a.columnas.size());
+            for (int i = 0; i < static_cast<int>(a.columnas.size()); ++i)
+                fila.push_back(rs.value(i));
+            // A stored code that is not plain ASCII may equal a code of the rows in ways only the
+            // database knows: these rows ask it themselves.
+            const std::optional<QString> clave =
+                codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), true);
+            if (!clave)
+                return;
+            a.filas[*clave].push_back(std::move(fila));
+        }
+        db.CierraRecordset(rs);
+    }
+    a.activo = true;
+    m_anticipo = std::move(a);
+}
+
+// The row's article from the look-up of its batch: the articles stored under the row's code in
+// either layout, as the row's own statement would find them. False when the row must ask the
+// database (its code was not looked up, an earlier row wrote an article under that code, or two
+// articles answer and the database's order decides).
+bool Sincronizacion::articuloAnticipado(Fila& f)
+{
+    Anticipo& a = m_anticipo;
+    if (!a.activo || !a.consultados.contains(f.codigoProv))
+        return false;
+    const std::optional<QString> clave = codigoComparable(f.codigoProv, true);
+    if (!clave || a.tocados.contains(*clave))
+        return false;
+    const std::optional<QString> plano = codigoComparable(f.codigoProv, false);
+    const std::optional<QString> alineado = codigoComparable(codigoAlineado(f.codigoProv), false);
+    const std::vector<ado::Value>* elegida = nullptr;
+    if (const auto it = a.filas.constFind(*clave); it != a.filas.cend()) {
+        for (const std::vector<ado::Value>& fila : *it) {
+            const std::optional<QString> guardado =
+                codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), false);
+            if (guardado != plano && guardado != alineado)
+                continue;
+            if (elegida)
+                return false;
+            elegida = &fila;
+        }
+    }
+    ado::ResultSet resultado{a.columnas, {}};
+    if (elegida)
+        resultado.rows.push_back(*elegida);
+    f.RsArticulo.openFromResult(std::move(resultado), &gDB().gCnn);
+    f.encontrado = elegida != nullptr;
+    return true;
+}
+
+// A row ran: the codes of what it wrote (its own code, and the stored code of the article it
+// found) no longer answer from the batch's look-up.
+void Sincronizacion::anotarArticuloEscrito(const Fila& f)
+{
+    Anticipo& a = m_anticipo;
+    if (!a.activo)
+        return;
+    // A row whose article has size and colour variants wrote them too (the price-only road); a new
+    // variant makes its parent's later rows do so.
+    if (f.IDARTICULO.contains(QLatin1Char('|')) || (f.actualizacionPrecio && tieneVariantes(f.IDARTICULO))) {
+        a = Anticipo();
+        return;
+    }
+    QStringList codigos{f.codigoProv};
+    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
+        codigos << textoCampo(f.RsArticulo, QStringLiteral("CODIGOARTPROVEEDOR"));
+    for (const QString& codigo : codigos) {
+        const std::optional<QString> clave = codigoComparable(codigo, true);
+        if (!clave) {
+            a = Anticipo();
+            return;
+        }
+        a.tocados.insert(*clave);
+    }
+}
+
 bool Sincronizacion::buscarArticulo(Fila& f)
 {
-    const QString base = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE ");
+    const QString base = kColumnasArticulo + QStringLiteral(" WHERE ");
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
     const auto abrir = [&](const QString& sql, const Valores& valores) {
         AbrirConValores(sql, valores, f.RsArticulo);
         f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
     };
-    const QString porId = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  IN (?, ?)");
+    const QString porId = kColumnasArticulo + QStringLiteral(" WHERE IDARTICULO  IN (?, ?)");
     f.encontrado = false;
 
     if (m_lista.ChkListaCompras() && !listaTexto.trimmed().isEmpty() && m_lista.ChkSoloUpdate()) {
         ado::Recordset lista;
-        AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND "
-                                       "idarticuloproveedor IN (?, ?)"),
-                        {FmtCodigo(listaTexto, 4), f.codigoProv, codigoAlineado(f.codigoProv)}, lista);
+        AbrirConValores(
+            QStringLiteral("SELECT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND "
+                           "idarticuloproveedor IN (?, ?)"),
+            {FmtCodigo(listaTexto, 4), f.codigoProv, codigoAlineado(f.codigoProv)}, lista);
         if (lista.state() != ado::adStateClosed && !lista.eof()) {
             f.codigo = TextoCampo(lista.field(QStringLiteral("IdArticulo")));
             abrir(porId, {f.codigo, codigoAlineado(f.codigo)});
@@ -453,6 +651,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                 resto = QStringLiteral(
                     "CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
                 valores = {cuenta, cod, alineado, ListaEnCurso};
+                if (articuloAnticipado(f))
+                    resto.clear();
             } else if (k.isEmpty() && hayCuenta && hayCodigo) {
                 resto =
                     QStringLiteral("CUENTAPROVEEDOR = ? AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
@@ -487,7 +687,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                                    "PRESENTACION = ?");
                 valores = {cuenta, f.IdRubro, cod, alineado, ListaEnCurso};
             }
-            abrir(base + resto, valores);
+            if (!resto.isEmpty())
+                abrir(base + resto, valores);
         }
         if (!f.encontrado && !f.codigoProv.trimmed().isEmpty() && !CuentaProveedorLista.isEmpty()) {
             const QString asociados = m_lista.ListaSqlProveedoresAsociados();
@@ -598,17 +799,21 @@ void Sincronizacion::altaArticulo(Fila& f)
     for (const int n : textos.otras)
         otrasValores.push_back(monto(f.precios[n] == kNoDado ? Money() : f.precios[n]));
 
-    Valores valores{f.IDARTICULO, f.descripcion, monto(f.impuestos == kNoDado ? Money() : f.impuestos),
-                    f.IdRubro,    f.IdFamilia,   textoONulo(f.IdTipo),
+    Valores valores{ancho(f.IDARTICULO, 25),
+                    f.descripcion,
+                    monto(f.impuestos == kNoDado ? Money() : f.impuestos),
+                    ancho(f.IdRubro, 4),
+                    f.IdFamilia,
+                    ancho(textoONulo(f.IdTipo), 4),
                     monto(precio)};
     if (!costo)
         valores.push_back(monto(precio));
     for (const ado::Value& v :
-         {ado::Value(ListaEnCurso), ado::Value(f.IdUnidad), ado::Value(CuentaProveedorLista),
-          ado::Value(f.codigoProv), politicaValor, ado::Value(f.descripcionAbrev), ado::Value(f.moneda),
-          ado::Value(f.tasaIva), ado::Value(f.codigoBarra), textoONulo(f.sexo), textoONulo(f.talleVariante),
-          textoONulo(f.colorVariante), textoONulo(f.cuentaContableC), textoONulo(f.cuentaContable),
-          textoONulo(f.UD_CPRA)})
+         {ado::Value(ListaEnCurso), ancho(f.IdUnidad, 4), ado::Value(CuentaProveedorLista),
+          ado::Value(f.codigoProv), ancho(politicaValor, 4), ado::Value(f.descripcionAbrev),
+          ancho(f.moneda, 4), ado::Value(f.tasaIva), ado::Value(f.codigoBarra), ancho(textoONulo(f.sexo), 1),
+          textoONulo(f.talleVariante), textoONulo(f.colorVariante), textoONulo(f.cuentaContableC),
+          textoONulo(f.cuentaContable), ancho(textoONulo(f.UD_CPRA), 4)})
         valores.push_back(v);
     valores.insert(valores.end(), otrasValores.begin(), otrasValores.end());
 
@@ -642,21 +847,23 @@ void Sincronizacion::altaArticulo(Fila& f)
     Valores valoresFilas;
     const auto fila = [&](bool compra) {
         filas << (compra ? textos.filaCompra : textos.filaVenta);
-        for (const ado::Value& v : {ado::Value(f.IDARTICULO), ado::Value(f.descripcion),
-                                    ado::Value(f.IdRubro), ado::Value(f.IdTipo), monto(precio)})
+        for (const ado::Value& v : {ancho(f.IDARTICULO, 25), ado::Value(f.descripcion), ancho(f.IdRubro, 4),
+                                    ancho(f.IdTipo, 4), monto(precio)})
             valoresFilas.push_back(v);
         if (compra && !costo)
             valoresFilas.push_back(monto(precio));
-        for (const ado::Value& v :
-             {ado::Value(f.IdUnidad), ado::Value(CuentaProveedorLista), ado::Value(f.codigoProv),
-              politicaValor, ado::Value(f.moneda), ado::Value(IdListaPrecios), ado::Value(ListaEnCurso)})
+        for (const ado::Value& v : {ancho(f.IdUnidad, 4), ado::Value(CuentaProveedorLista),
+                                    ado::Value(f.codigoProv), ancho(politicaValor, 4), ancho(f.moneda, 4),
+                                    ancho(IdListaPrecios, 4), ado::Value(ListaEnCurso)})
             valoresFilas.push_back(v);
         valoresFilas.insert(valoresFilas.end(), otrasValores.begin(), otrasValores.end());
     };
     if (listaCompras())
         fila(true);
-    if (listaVentas())
+    if (listaVentas()) {
         fila(false);
+        anotarFilaVenta(f.IDARTICULO);
+    }
     if (!filas.isEmpty()) {
         db.gCnn.errors().clear();
         EjecutarConValores(filas.join(QStringLiteral("\r\n")), valoresFilas);
@@ -667,15 +874,87 @@ void Sincronizacion::altaArticulo(Fila& f)
     }
 }
 
+namespace {
+
+// An article code as the text collation compares it: trailing blanks dropped, letters in lower
+// case. Only plain ASCII codes have a key; any other is compared the long way.
+std::optional<std::size_t> claveCodigo(const QString& codigo)
+{
+    QStringView t(codigo);
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    QString clave;
+    clave.reserve(t.size());
+    for (const QChar ch : t) {
+        if (ch.unicode() >= 0x80)
+            return std::nullopt;
+        clave += ch.toLower();
+    }
+    return qHash(clave, 0);
+}
+
+} // namespace
+
+// Most articles have no sale price-list row, and the supplier price went to the sale rows with one
+// statement per changed article: past the first rows of a list, the codes of the articles that
+// have sale rows are read once and the statement runs only for those (a hash shared by another
+// code only runs a statement that changes nothing). A code that is not plain ASCII, among the
+// rows or the stored codes, always takes the statement.
+bool Sincronizacion::conFilasVenta(const QString& idArticulo)
+{
+    FilasVenta& v = m_filasVenta;
+    const std::optional<std::size_t> clave = claveCodigo(idArticulo);
+    if (!clave)
+        return true;
+    if (!v.leidas) {
+        // A short list asks row by row rather than read every sale row of the database.
+        if (++v.consultas <= m_filasVentaPorFila)
+            return true;
+        v.leidas = true;
+        DB_Dll& db = gDB();
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        db.AbrirRecordset(
+            QStringLiteral("SELECT DISTINCT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V'"), rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            v.todas = true;
+            return true;
+        }
+        for (; !rs.eof(); rs.moveNext()) {
+            const std::optional<std::size_t> k = claveCodigo(TextoCampo(rs.field(0)));
+            if (!k) {
+                v.todas = true;
+                break;
+            }
+            v.claves.push_back(*k);
+        }
+        db.CierraRecordset(rs);
+        std::sort(v.claves.begin(), v.claves.end());
+    }
+    return v.todas || std::binary_search(v.claves.begin(), v.claves.end(), *clave) ||
+           v.nuevas.contains(*clave);
+}
+
+void Sincronizacion::anotarFilaVenta(const QString& idArticulo)
+{
+    if (!m_filasVenta.leidas || m_filasVenta.todas)
+        return;
+    if (const std::optional<std::size_t> clave = claveCodigo(idArticulo))
+        m_filasVenta.nuevas.insert(*clave);
+    else
+        m_filasVenta.todas = true;
+}
+
 void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo,
                                                Money precioProv, Money precioProvAnt)
 {
     DB_Dll& db = gDB();
-    EjecutarConValores(
-        SentenciaHistorialPrecioProv(),
-        {tipo, momentoServidor(), idArticulo, monto(precioProv), monto(precioProvAnt), NroTransmision});
+    EjecutarConValores(SentenciaHistorialPrecioProv(),
+                       {ancho(tipo, 1), momentoServidor(), ancho(idArticulo, 25), monto(precioProv),
+                        monto(precioProvAnt), NroTransmision});
     db.gCnn.errors().clear();
-    if (precioProv == precioProvAnt)
+    if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
     EjecutarConValores(SentenciaPrecioProvListasVenta(ColumnaPrecioProv),
                        {monto(precioProv), gUsuarioSistema, idArticulo});
@@ -887,13 +1166,16 @@ void Sincronizacion::preciosVenta(Fila& f)
         if (fila.state() == ado::adStateClosed || fila.eof()) {
             const bool costo = esColumnaCosto(ColumnaPrecioProv);
             const ado::Value politicaValor = valorPolitica(f.politica);
-            Valores valores{f.IDARTICULO, f.descripcion, f.IdRubro, f.IdTipo, monto(f.precioProv)};
+            Valores valores{ancho(f.IDARTICULO, 25), f.descripcion, ancho(f.IdRubro, 4), ancho(f.IdTipo, 4),
+                            monto(f.precioProv)};
             if (!costo)
                 valores.push_back(monto(f.precioProv));
-            for (const ado::Value& v :
-                 {ado::Value(f.IdUnidad), ado::Value(f.CuentaProveedor), ado::Value(f.codigoProv),
-                  politicaValor, ado::Value(f.moneda), ado::Value(IdListaPrecios), ado::Value(ListaEnCurso)})
+            for (const ado::Value& v : {ancho(f.IdUnidad, 4), ado::Value(f.CuentaProveedor),
+                                        ado::Value(f.codigoProv), ancho(politicaValor, 4), ancho(f.moneda, 4),
+                                        ancho(IdListaPrecios, 4), ado::Value(ListaEnCurso)})
                 valores.push_back(v);
+            if (!compra)
+                anotarFilaVenta(f.IDARTICULO);
             db.gCnn.errors().clear();
             EjecutarConValores(SentenciaInsertarFilaPrecios(compra, ColumnaPrecioProv), valores);
             if (db.gCnn.errors().count() > 0) {

@@ -131,7 +131,9 @@ QString SentenciaPrecioArticulo(const QString& columna)
 
 QString SentenciaLeerFilaPrecios(bool compra)
 {
-    return QStringLiteral("SELECT * FROM V_MA_PRECIOS") + condicionFilaPrecios(compra);
+    return QStringLiteral("SELECT COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM "
+                          "V_MA_PRECIOS") +
+           condicionFilaPrecios(compra);
 }
 
 QString SentenciaInsertarFilaPrecios(bool compra, const QString& columnaPrecioProv)

@@ -436,6 +436,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     m_preciosSinUnidad = esSi(QStringLiteral("PreciosSinUnidad_") + ListaEnCurso);
     m_ultimoCodigo.reset();
     m_padresConVariantes.reset();
+    m_filasVenta = FilasVenta();
 
     if (!db.ExisteEnTabla(QStringLiteral("V_TA_UNIDAD"), QStringLiteral("   1"),
                           QStringLiteral("IdUnidad"))) {
@@ -507,9 +508,13 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
     } else {
         QStringList columnas;
-        const bool ok = origen.forEachRow(
-            sentencia, [&](const QStringList& cols) { columnas = cols; },
-            [&](const std::vector<QVariant>& celdas) {
+        // The rows are taken a few hundred at a time, so that their articles are looked up with
+        // one statement (anticiparArticulos); each row is then run as it always was, in order.
+        std::vector<std::vector<QVariant>> pendientes;
+        bool detenida = false;
+        const auto correrPendientes = [&]() {
+            anticiparArticulos(columnas, pendientes);
+            for (const std::vector<QVariant>& celdas : pendientes) {
                 // A source with no row numbers no reception and creates no price-list header.
                 if (filasLista == 0) {
                     abrirRecepcion();
@@ -529,18 +534,35 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                     mCancelar = false;
                     m_cancelarHabilitado = false;
                     cancelada = true;
-                    return false;
+                    detenida = true;
+                    break;
                 }
                 ++filasLista;
                 procesarFila(columnas, celdas);
-                return m_falla.isEmpty();
+                if (!m_falla.isEmpty()) {
+                    detenida = true;
+                    break;
+                }
+            }
+            pendientes.clear();
+            m_anticipo = Anticipo();
+            return !detenida;
+        };
+        const bool ok = origen.forEachRow(
+            sentencia, [&](const QStringList& cols) { columnas = cols; },
+            [&](const std::vector<QVariant>& celdas) {
+                pendientes.push_back(celdas);
+                return pendientes.size() < kFilasAnticipadas || correrPendientes();
             });
+        // The rows read before the end of the source, or before the error that ended it.
+        if (!detenida)
+            correrPendientes();
         cerrarTransaccionFila();
         if (!ok && !origen.lastError().isEmpty()) {
             resultado.falla = origen.lastError();
             mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
         }
-        leidaHastaElFinal = ok && !cancelada;
+        leidaHastaElFinal = ok && !detenida && !cancelada;
     }
     if (resultado.falla.isEmpty())
         resultado.falla = m_falla;
@@ -828,6 +850,7 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     ++Leidos;
     if (m_lista.mRetail && !f.IDARTICULO.trimmed().isEmpty())
         pricing::CorrigeCosto(f.IDARTICULO, m_lista.mClasePrecioListaProv, m_lista.mRespetarMKUP);
+    anotarArticuloEscrito(f);
     terminarFilaEnLote(f);
     m_filaActual = nullptr;
     if (Leidos % 200 == 0)

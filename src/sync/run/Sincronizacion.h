@@ -6,6 +6,7 @@
 // it rejected. Runs with no window: the main window, the unattended road and the price-import
 // assistant's hand-back all call it.
 
+#include "platform/ado/Backend.h"
 #include "platform/koranet/Money.h"
 #include "sync/run/SentenciasSincronizacion.h"
 #include "sync/window/RegistroLista.h"
@@ -102,6 +103,10 @@ public:
     // The run driver.
     ResultadoSincronizacion CmdIniciar_Click(const PedidoSincronizacion& pedido);
 
+    // Rows of a list whose supplier price goes to the sale price-list rows one statement each
+    // before the run reads which articles have such rows (default 2000; tests make it small).
+    void setFilasVentaPorFila(long filas) { m_filasVentaPorFila = filas; }
+
     // The "&Cancelar" button: polled between rows.
     void cancelar() { mCancelar = true; }
     bool CmdCancelarHabilitado() const { return m_cancelarHabilitado; }
@@ -174,6 +179,36 @@ private:
     // has taken the next one.
     std::optional<long long> m_ultimoCodigo;
     std::optional<QSet<QString>> m_padresConVariantes;
+    // The articles that have sale price-list rows, as hashes of their codes (see
+    // conFilasVenta): read once per list when the list is long enough to gain from it.
+    struct FilasVenta {
+        long consultas = 0;              // rows asked about before the codes were read
+        bool leidas = false;             // the codes were read
+        bool todas = false;              // a code no hash can stand for: every row is updated
+        std::vector<std::size_t> claves; // sorted
+        QSet<std::size_t> nuevas;        // sale rows this list inserted after the read
+    };
+    FilasVenta m_filasVenta;
+    // The articles of the rows waiting to run, looked up together by the list's supplier code
+    // (anticiparArticulos). A row takes its article from here only while nothing the run wrote
+    // since could have changed the answer; any other row asks the database itself.
+    static constexpr std::size_t kFilasAnticipadas = 256;
+    struct Anticipo {
+        bool activo = false;
+        std::vector<ado::ColumnInfo> columnas;
+        int columnaCodigo = -1;                                     // CODIGOARTPROVEEDOR
+        QHash<QString, std::vector<std::vector<ado::Value>>> filas; // by code, trimmed in lower case
+        QSet<QString> consultados; // the codes asked for, as the rows give them
+        QSet<QString> tocados;     // codes whose articles a row has written since
+    };
+    Anticipo m_anticipo;
+    void anticiparArticulos(const QStringList& columnas, const std::vector<std::vector<QVariant>>& filas);
+    bool articuloAnticipado(Fila& f);
+    void anotarArticuloEscrito(const Fila& f);
+    QString codigoProvCelda(const QString& crudo) const;
+    long m_filasVentaPorFila = 2000;
+    bool conFilasVenta(const QString& idArticulo);
+    void anotarFilaVenta(const QString& idArticulo);
 
     bool guardarPanel(const PedidoSincronizacion& pedido);
     bool prepararListaDefault(const PedidoSincronizacion& pedido, const QString& archivo, const QString& odbc,

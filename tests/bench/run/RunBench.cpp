@@ -99,7 +99,8 @@ public:
             orden.emplace_back(n, forma);
         std::sort(orden.rbegin(), orden.rend());
         for (const auto& [n, forma] : orden)
-            std::fprintf(stderr, "%8ld  %s\n", n, qPrintable(forma.left(220)));
+            std::fprintf(stderr, "%8ld %8.3f s  %s\n", n, m_tiempos[forma] / 1e9,
+                         qPrintable(forma.left(220)));
     }
     ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int t,
                              ado::ErrorList& e) override
@@ -107,12 +108,18 @@ public:
         static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'|\\b[0-9][0-9.]*\\b"));
         QString forma = sql;
         forma.replace(literal, QStringLiteral("_"));
-        ++m_formas[forma.simplified()];
-        return ForwardingBackend::execute(sql, params, t, e);
+        forma = forma.simplified();
+        ++m_formas[forma];
+        QElapsedTimer reloj;
+        reloj.start();
+        ado::BatchResult r = ForwardingBackend::execute(sql, params, t, e);
+        m_tiempos[forma] += reloj.nsecsElapsed();
+        return r;
     }
 
 private:
     std::map<QString, long> m_formas;
+    std::map<QString, qint64> m_tiempos; // nanoseconds inside the backend, by shape
 };
 
 // Composites "C<n>" that follow their inputs' costs: level 1 over every tenth article, levels 2 and

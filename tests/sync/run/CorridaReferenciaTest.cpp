@@ -79,8 +79,11 @@ QString sinHoras(QString texto)
     return texto.replace(sello, QStringLiteral("<hora>"));
 }
 
-TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
+// The generated list run twice; `compuestos` turns the composites' roll-up on. Returns what the
+// reference holds: counters, report lines, every written table.
+QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
 {
+    const auto texto = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
     base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('211001', 'Proveedor')"));
     // Articles this list loaded before: odd ones right-aligned in width 25, even ones plain.
     for (int i = 1; i <= 40; ++i) {
@@ -95,6 +98,13 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
     base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, IDARTICULOPROVEEDOR, "
                              "COSTO) VALUES ('   7', 'C', %1, 'P1', 10), ('   7', 'V', %2, 'P2', 10)")
                   .arg(texto(QStringLiteral("%1").arg(1, 25)), texto(QStringLiteral("%1").arg(2, 25))));
+    // Sale rows of another list, which only the supplier price's sale-row update writes: one of a
+    // changed article, one of an unchanged one, one stored with a trailing blank.
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO) VALUES ('   9', "
+                       "'V', %1, 1), ('   9', 'V', %2, 1), ('   9', 'V', %3, 1)")
+            .arg(texto(QStringLiteral("%1").arg(32, 25)), texto(QStringLiteral("%1").arg(33, 25)),
+                 texto(QStringLiteral("%1").arg(31, 25) + QLatin1Char(' '))));
     // A composite over two inputs the list changes.
     base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, "
                              "ActualizaCosto) VALUES ('C1', 'Compuesto', 0, '   1', 1)"));
@@ -102,7 +112,8 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
         QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
                        "VALUES ('C1', %1, 2, '   1'), ('C1', %2, 3, '   1')")
             .arg(texto(QStringLiteral("%1").arg(3, 25)), texto(QStringLiteral("%1").arg(4, 25))));
-    GrabaDfg(QStringLiteral("Corvina_ActualizarInsumos"), ado::Value(QStringLiteral("SI")));
+    if (compuestos)
+        GrabaDfg(QStringLiteral("Corvina_ActualizarInsumos"), ado::Value(QStringLiteral("SI")));
 
     std::vector<QStringList> filas{{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
                                     QStringLiteral("ABREVIADA"), QStringLiteral("PRECIO")}};
@@ -112,6 +123,19 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
         if (i % 11 == 0)
             precio = QStringLiteral("no es precio");
         filas.push_back({cod, QStringLiteral("Articulo %1").arg(i), QStringLiteral("Art %1").arg(i), precio});
+    }
+    if (!compuestos) {
+        // An article with a size and colour variant this list also prices: the parent's row
+        // rewrites the variant before the variant's own row runs.
+        base.exec(QStringLiteral(
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, IDUNIDAD, "
+            "CUENTAPROVEEDOR, PRESENTACION, TALLEDEFAULT) VALUES ('V70', 'Padre', 'P70', 10, '   1', "
+            "'211001', "
+            "'Referencia', NULL), ('V70|U|M|-', 'Padre U M', 'P70V', 10, '   1', '211001', 'Referencia', "
+            "'M')"));
+        filas.push_back({QStringLiteral("P70"), QStringLiteral("Padre"), QString(), QStringLiteral("20.5")});
+        filas.push_back(
+            {QStringLiteral("P70V"), QStringLiteral("Padre U M"), QString(), QStringLiteral("30.5")});
     }
     filas.push_back({QString(), QStringLiteral("Sin codigo"), QString(), QStringLiteral("5")});
     filas.push_back({QStringLiteral("P5"), QStringLiteral("Repetido"), QString(), QStringLiteral("99")});
@@ -140,11 +164,15 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
         registro.InicializarFormulario();
         Sincronizacion run(registro);
         run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes%1").arg(vuelta)));
+        // The first rows update the sale rows one by one, the rest after reading which
+        // articles have them: both roads write what the reference holds.
+        run.setFilasVentaPorFila(10);
         PedidoSincronizacion pedido;
         pedido.listas = {QStringLiteral("Referencia")};
         pedido.silencioso = true;
         const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
-        ASSERT_EQ(r.listas.size(), 1u);
+        if (r.listas.size() != 1u)
+            return QStringLiteral("la lista no corrio");
         const ContadoresLista& k = r.listas[0].contadores;
         salida << QStringLiteral("== vuelta %1: altas %2 actualizados %3 sin cambios %4 errores %5 filas %6")
                       .arg(vuelta)
@@ -169,10 +197,13 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
                       QStringLiteral("Transmision, IdArticulo, TipoLista, IdLista"))
            << volcado(cn, QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo, Transmision"))
            << volcado(cn, QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor"));
-    QString texto = salida.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    texto.replace(carpeta.path(), QStringLiteral("<carpeta>"));
+    QString resultado = salida.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    resultado.replace(carpeta.path(), QStringLiteral("<carpeta>"));
+    return resultado;
+}
 
-    const QString referencia = QStringLiteral(CORVINA_DATOS_PRUEBA "/corrida_referencia.txt");
+void compararConReferencia(const QString& texto, const QString& referencia)
+{
     if (qEnvironmentVariableIsSet("CORVINA_GRABAR_REFERENCIA")) {
         QFile f(referencia);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -185,6 +216,19 @@ TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
     const QStringList obtenido = texto.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < std::max(esperado.size(), obtenido.size()); ++i)
         ASSERT_EQ(obtenido.value(i).toStdString(), esperado.value(i).toStdString()) << "line " << i + 1;
+}
+
+TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
+{
+    compararConReferencia(correrLista(base, carpeta, true),
+                          QStringLiteral(CORVINA_DATOS_PRUEBA "/corrida_referencia.txt"));
+}
+
+// Without the roll-up the rows' articles are looked up a batch at a time: the same writes.
+TEST_F(CorridaReferenciaTest, GeneratedListWithoutRollUpWritesWhatTheReferenceHolds)
+{
+    compararConReferencia(correrLista(base, carpeta, false),
+                          QStringLiteral(CORVINA_DATOS_PRUEBA "/corrida_referencia_sin_compuestos.txt"));
 }
 
 } // namespace

@@ -79,7 +79,9 @@ TEST(SentenciasSincronizacion, PerRowWritesKeepTheirServerTextWithAPlaceholderPe
         {"sale price", SentenciaPrecioArticulo(QStringLiteral("PRECIO2")),
          "UPDATE V_MA_ARTICULOS SET PRECIO2 = ?, DESDETRIGGER = 0, usuario = ? WHERE IDARTICULO = ?"},
         {"price-list row read", SentenciaLeerFilaPrecios(false),
-         "SELECT * FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V' AND IDLISTA = ? AND IDARTICULO = ?"},
+         "SELECT COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM V_MA_PRECIOS "
+         "WHERE "
+         "TIPOLISTA = 'V' AND IDLISTA = ? AND IDARTICULO = ?"},
         {"price-list row insert", SentenciaInsertarFilaPrecios(true, kTres),
          "INSERT INTO V_MA_PRECIOS (IDARTICULO,DESCRIPCIONARTICULO,RUBRO,TIPO,precio3,costo,IDUNIDAD,"
          "CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER,ActualizaBase, IdMoneda, "
