@@ -9,6 +9,9 @@ namespace ado::translation {
 
 void Walker::collectTables(const Tokens& t)
 {
+    // A common table expression is a derived table too.
+    if (!t.empty() && t[0].isWord("WITH"))
+        m_derivedTable = true;
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
         const QString u = upper(t[i]);
         if (t[i].kind != TokenKind::Word || !(u == u"FROM" || u == u"JOIN" || u == u"UPDATE" || u == u"INTO"))
