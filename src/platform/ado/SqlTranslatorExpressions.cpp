@@ -440,9 +440,16 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
         if (!text || target.rank == 0)
             return;
         std::sort(list.begin(), list.end(), [](const Side& x, const Side& y) { return x.b > y.b; });
-        for (const Side& s : list) {
+        for (Side s : list) {
             if (s.kind.kind() != OperandKind::Text)
                 continue;
+            // The collation given to a text is no use to a number, and a function whose argument
+            // carries one passes it on: the comparison would then miss the number column's index.
+            if (s.e - s.b > 2 && out[s.e - 2].generated && out[s.e - 2].isWord("COLLATE")) {
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(s.e - 2),
+                          out.begin() + static_cast<std::ptrdiff_t>(s.e));
+                s.e -= 2;
+            }
             out.insert(
                 out.begin() + static_cast<std::ptrdiff_t>(s.e),
                 {genPunct(','), gen(TokenKind::String, quoteLiteral(target.name), true), genPunct(')')});
