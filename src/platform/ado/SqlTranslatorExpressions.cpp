@@ -698,7 +698,17 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 if (!isWord || (i > 0 && in[i - 1].isPunct('.')))
                     refuse(QStringLiteral("la función %1 no está admitida").arg(unquotedName(tok)));
                 const bool text = function(in, i, out);
-                operand(text ? OperandKind::Text : OperandKind::Other);
+                // Functions that give an int whatever their arguments: a text they meet is read as one.
+                static const QSet<QString> intFunctions = {
+                    u"LEN"_qs,      u"DATALENGTH"_qs, u"CHARINDEX"_qs, u"PATINDEX"_qs, u"COUNT"_qs,
+                    u"DATEDIFF"_qs, u"DATEPART"_qs,   u"YEAR"_qs,      u"MONTH"_qs,    u"DAY"_qs,
+                };
+                const bool givesInt = intFunctions.contains(u);
+                operand(text ? OperandKind::Text : OperandKind::Other, false,
+                        givesInt ? Numeric{4, QStringLiteral("int")} : Numeric{},
+                        givesInt ? OperandKind::Number
+                        : text   ? OperandKind::Text
+                                 : OperandKind::Other);
                 itemBare = false;
                 continue;
             }

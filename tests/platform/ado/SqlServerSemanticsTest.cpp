@@ -313,6 +313,8 @@ TEST_F(SqlServerSemantics, StatementsOfTheProgramGiveTheServersRows)
         {"SELECT ID FROM H WHERE 1 BETWEEN RTRIM(PERIODO) AND 3", "1"},
         {"SELECT ID FROM H WHERE PERIODO = 1.5", ""},
         {"SELECT ID FROM H WHERE ActualizaCosto + 0 = '2'", "2"},
+        {"SELECT ID FROM H WHERE LEN(Hora) = '8'", "2"},
+        {"SELECT COUNT(*) FROM H HAVING COUNT(*) > ' 1'", "2"},
         {"SELECT ID FROM H WHERE ActualizaCosto - 1 = ''", "1"},
         {"SELECT ID FROM H WHERE Costo IN ('3', ' 7.5')", "2"},
         {"SELECT ID FROM H WHERE ActualizaCosto * 1 BETWEEN ' 2' AND '5'", "2"},
