@@ -136,8 +136,11 @@ TEST_F(ComprobantesTest, HeldVoucherIsReportedWithItsEntry)
     Salida otro = validar(QStringLiteral("FC"), QStringLiteral("300"), QString(), QString());
     EXPECT_FALSE(otro.result);
     EXPECT_EQ(otro.mensaje, QStringLiteral("Comprobante registrado en el Asiento 4-8"));
-    // A quote in a caller's value is a value, not SQL.
-    EXPECT_TRUE(validar(QStringLiteral("FC"), QStringLiteral("100' OR '1'='1"), QString(), QString()).result);
+    // A quote in a caller's value is a value, not SQL. (In the number, as on the server, such a
+    // value fails its conversion to the int column; a text column shows it finds no line.)
+    EXPECT_TRUE(
+        validar(QStringLiteral("FC"), QStringLiteral("100"), QString(), QStringLiteral("1101' OR '1'='1"))
+            .result);
 }
 
 TEST_F(ComprobantesTest, DuplicateOfARenumberingTypeOffersTheNextNumbers)

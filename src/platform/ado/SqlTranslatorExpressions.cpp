@@ -3,16 +3,23 @@
 
 #include "platform/ado/SqlTranslatorInternal.h"
 
+#include <algorithm>
+
 namespace ado::translation {
 
 void Walker::collectTables(const Tokens& t)
 {
+    // A common table expression is a derived table too.
+    if (!t.empty() && t[0].isWord("WITH"))
+        m_derivedTable = true;
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
         const QString u = upper(t[i]);
         if (t[i].kind != TokenKind::Word || !(u == u"FROM" || u == u"JOIN" || u == u"UPDATE" || u == u"INTO"))
             continue;
         std::size_t j = i + 1;
         for (;;) {
+            if (j < t.size() && t[j].isPunct('(') && u != u"INTO")
+                m_derivedTable = true;
             if (j >= t.size() || !t[j].isName())
                 break;
             // Qualified name: the last part is the table.
@@ -56,6 +63,34 @@ bool Walker::columnIsText(const Tokens& in, std::size_t b, std::size_t e) const
             return *r;
     }
     return false;
+}
+
+// The numeric type of the column [b, e) where the statement leaves no doubt about it: a qualified
+// column, or a name that every table of the statement holding it declares as a number, with no
+// derived table whose columns could be the one meant.
+Numeric Walker::certainNumericColumn(const Tokens& in, std::size_t b, std::size_t e) const
+{
+    if (!m_context.columnFacts || e <= b || !in[e - 1].isName())
+        return {};
+    if (e - b >= 3 && in[e - 2].isPunct('.')) {
+        const auto facts = factsOf(in, b, e);
+        return facts ? numericOfType(facts->declaredType) : Numeric{};
+    }
+    if (m_derivedTable)
+        return {};
+    const QString column = unquotedName(in[e - 1]);
+    Numeric found;
+    for (const QString& table : m_tables) {
+        const auto facts = m_context.columnFacts(table, column);
+        if (!facts)
+            continue;
+        const Numeric n = numericOfType(facts->declaredType);
+        if (n.rank == 0)
+            return {};
+        if (found.rank == 0)
+            found = n;
+    }
+    return found;
 }
 
 bool Walker::nameBeforeParenIsTable(const Tokens& in, std::size_t i) const
@@ -209,7 +244,38 @@ bool Walker::isColumnOfType(const Tokens& in, std::size_t b, std::size_t e,
 
 // ---- expression walker ---------------------------------------------------------------------
 
-enum class OperandKind { Other, Text, Number };
+Numeric numericOfLiteral(const QString& text)
+{
+    if (text.contains(u'e') || text.contains(u'E'))
+        return {10, QStringLiteral("float")};
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    if (ok && v <= INT32_MAX)
+        return {4, QStringLiteral("int")};
+    return {8, QStringLiteral("numeric")}; // a decimal point, or too long for an int
+}
+
+Numeric numericOfType(const QString& declared)
+{
+    const SqlServerType* t = findSqlServerType(declared);
+    if (!t)
+        return {};
+    const QString name = QString::fromLatin1(t->name);
+    switch (t->family) {
+    case TypeFamily::Bit:
+        return {1, name};
+    case TypeFamily::Integer:
+        return {name == u"tinyint" ? 2 : name == u"smallint" ? 3 : name == u"bigint" ? 5 : 4, name};
+    case TypeFamily::Money:
+        return {name == u"smallmoney" ? 6 : 7, name};
+    case TypeFamily::Decimal:
+        return {8, QStringLiteral("numeric")};
+    case TypeFamily::Float:
+        return {name == u"real" ? 9 : 10, name};
+    default:
+        return {};
+    }
+}
 
 // A run of operands joined by "+" (and "-"): "+" between texts becomes "||"; a text beside a
 // number is read as a number, as the server's type precedence does ('5' + 1 is 6).
@@ -327,11 +393,96 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
     };
     std::optional<Chain::Operand> lastOperand;
     bool lastOperandDecimal = false;
-    // The text operand just before a comparison: compared with a number it is read as a number,
-    // as the server's type precedence does (' 1 ' = 1 is true, 'x' = 1 fails with 245).
-    std::optional<Chain::Operand> comparedText;
     std::size_t iterStart = out.size();
-    auto operand = [&](OperandKind kind, bool decimal = false) {
+
+    // The server's type precedence: a text that meets a number in a comparison, an IN list or a
+    // BETWEEN is read as that number's type (' 1 ' = 1 is true, 'x' = 1 fails with 245). The
+    // expression being read: its first token in out, its end, what it yields.
+    struct Side {
+        std::size_t b, e;
+        ExprKind kind;
+    };
+    std::optional<std::size_t> exprB;
+    std::size_t exprE = 0;
+    ExprKind exprKind;
+    bool exprAssigns = false; // "name =" opening an item of a SET list (or a select list's alias)
+    bool heldByNot = false;   // NOT before IN, BETWEEN or LIKE: the expression is still their left side
+    enum class Compare { None, Pair, BetweenLow, BetweenHigh } compare = Compare::None;
+    std::vector<Side> sides;    // of the comparison or BETWEEN being read
+    std::optional<Side> inLeft; // the left side of IN, until its list is read
+    bool listClause = false;    // in a select list or a SET list
+    bool atItemStart = false;   // the next expression opens an item of that list
+    bool pure = true;           // [b, e) is one expression so far
+    bool firstSelectList = false, firstSelectDone = false;
+    ExprKind selectItemKind; // a subquery's single column
+    auto touch = [&](std::size_t at) {
+        if (!exprB) {
+            exprB = at;
+            exprAssigns = listClause && atItemStart;
+        }
+        atItemStart = false;
+        exprE = out.size();
+    };
+    auto currentSide = [&]() -> std::optional<Side> {
+        if (!exprB || exprE <= *exprB || !exprKind.valid)
+            return std::nullopt;
+        return Side{*exprB, exprE, exprKind};
+    };
+    auto wrapText = [&](std::vector<Side> list) {
+        Numeric target;
+        bool text = false;
+        for (const Side& s : list) {
+            const OperandKind k = s.kind.kind();
+            text = text || k == OperandKind::Text;
+            if (k == OperandKind::Number && s.kind.numeric.rank > target.rank)
+                target = s.kind.numeric;
+        }
+        if (!text || target.rank == 0)
+            return;
+        std::sort(list.begin(), list.end(), [](const Side& x, const Side& y) { return x.b > y.b; });
+        for (Side s : list) {
+            if (s.kind.kind() != OperandKind::Text)
+                continue;
+            // The collation given to a text is no use to a number, and a function whose argument
+            // carries one passes it on: the comparison would then miss the number column's index.
+            if (s.e - s.b > 2 && out[s.e - 2].generated && out[s.e - 2].isWord("COLLATE")) {
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(s.e - 2),
+                          out.begin() + static_cast<std::ptrdiff_t>(s.e));
+                s.e -= 2;
+            }
+            out.insert(
+                out.begin() + static_cast<std::ptrdiff_t>(s.e),
+                {genPunct(','), gen(TokenKind::String, quoteLiteral(target.name), true), genPunct(')')});
+            const bool space = out[s.b].spaceBefore;
+            out[s.b].spaceBefore = false;
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(s.b),
+                       {genWord(QStringLiteral("sqlserver_number"), space), genPunct('(')});
+        }
+        lastOperand.reset();
+    };
+    auto resetExpr = [&]() {
+        exprB.reset();
+        exprKind = {};
+        exprAssigns = false;
+        heldByNot = false;
+    };
+    // The expression ends: the comparison or BETWEEN it closes is complete.
+    auto endExpr = [&]() {
+        const auto side = currentSide();
+        if (firstSelectList && !firstSelectDone) {
+            firstSelectDone = true;
+            selectItemKind = side ? side->kind : ExprKind{};
+        }
+        if ((compare == Compare::Pair || compare == Compare::BetweenHigh) && side) {
+            sides.push_back(*side);
+            wrapText(sides);
+        }
+        sides.clear();
+        compare = Compare::None;
+        resetExpr();
+    };
+    auto operand = [&](OperandKind kind, bool decimal = false, const Numeric& numeric = {},
+                       std::optional<OperandKind> compared = std::nullopt) {
         if (kind == OperandKind::Text) {
             anyText = true;
             itemText = true;
@@ -339,6 +490,8 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
         lastOperand = Chain::Operand{iterStart, out.size(), kind};
         lastOperandDecimal = decimal;
         chain.operands.push_back(*lastOperand);
+        touch(iterStart);
+        exprKind.add(compared.value_or(kind), numeric);
     };
     auto columnKind = [&](std::size_t cb, std::size_t ce) {
         if (columnIsText(in, cb, ce))
@@ -355,10 +508,45 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             const std::size_t close = matching(in, i);
             if (close >= e)
                 refuse(QStringLiteral("paréntesis sin cerrar"));
+            const bool subquery = i + 1 < close && in[i + 1].isWord("SELECT");
             out.push_back(tok);
+            if (inLeft && i > b && in[i - 1].isWord("IN") && !subquery) {
+                // An IN list: its items and its left side meet as the sides of one comparison.
+                std::vector<Side> list{*inLeft};
+                inLeft.reset();
+                bool text = false;
+                for (std::size_t k = i + 1; k < close;) {
+                    std::size_t end = k;
+                    while (end < close && !in[end].isPunct(','))
+                        end = (in[end].isPunct('(') ? matching(in, end) : end) + 1;
+                    const std::size_t at = out.size();
+                    text = range(in, k, end, out, false, afterValues) || text;
+                    if (m_rangeKind.valid && out.size() > at)
+                        list.push_back(Side{at, out.size(), m_rangeKind});
+                    if (end < close)
+                        out.push_back(in[end]);
+                    k = end + 1;
+                }
+                out.push_back(in[close]);
+                wrapText(list);
+                if (text) {
+                    anyText = true;
+                    itemText = true;
+                }
+                itemBare = false;
+                i = close + 1;
+                continue;
+            }
             const bool text = range(in, i + 1, close, out, false, afterValues);
+            const ExprKind inner = m_rangeKind;
             out.push_back(in[close]);
-            operand(text ? OperandKind::Text : OperandKind::Other);
+            // For a comparison: a plain expression or a subquery's column is what it yields;
+            // anything else in parentheses is text when it holds text, as for "+".
+            const OperandKind compared = inner.valid ? inner.kind()
+                                         : subquery  ? OperandKind::Other
+                                         : text      ? OperandKind::Text
+                                                     : OperandKind::Other;
+            operand(text ? OperandKind::Text : OperandKind::Other, false, inner.numeric, compared);
             itemBare = false;
             i = close + 1;
             continue;
@@ -405,20 +593,11 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             ++i;
             continue;
         }
-        if (tok.kind == TokenKind::Number && comparedText && i > b && isComparison(in[i - 1])) {
-            const Chain::Operand left = *comparedText;
-            const bool space = out[left.b].spaceBefore;
-            out[left.b].spaceBefore = false;
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(left.e), genPunct(')'));
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(left.b),
-                       {genWord(QStringLiteral("sqlserver_number"), space), genPunct('(')});
-            iterStart = out.size();
-        }
-        comparedText.reset();
         if (tok.kind == TokenKind::Number || tok.kind == TokenKind::Parameter) {
             out.push_back(tok);
-            operand(tok.kind == TokenKind::Number ? OperandKind::Number : OperandKind::Other,
-                    tok.kind == TokenKind::Number && tok.text.contains(u'.'));
+            const bool number = tok.kind == TokenKind::Number;
+            operand(number ? OperandKind::Number : OperandKind::Other, number && tok.text.contains(u'.'),
+                    number ? numericOfLiteral(tok.text) : Numeric{});
             if (items != Items::OrderBy)
                 itemBare = false;
             ++i;
@@ -429,6 +608,8 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 out.push_back(genWord(QStringLiteral("last_insert_rowid"), tok.spaceBefore));
                 out.push_back(genPunct('('));
                 out.push_back(genPunct(')'));
+                touch(iterStart);
+                exprKind.add(OperandKind::Other, {});
                 itemBare = false;
                 ++i;
                 continue;
@@ -468,23 +649,39 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                                     gen(TokenKind::Operator, QStringLiteral("*"), true)});
                     }
                 }
-                if (isComparison(tok) && lastOperand && lastOperand->kind == OperandKind::Text &&
-                    lastOperand->e + shift == out.size())
-                    comparedText = Chain::Operand{lastOperand->b + shift, out.size(), OperandKind::Text};
                 lastOperand.reset();
+                if (isComparison(tok)) {
+                    if (exprB)
+                        exprE = out.size();
+                    const bool assigns = exprAssigns && tok.isOperator("=");
+                    const auto left = currentSide();
+                    endExpr();
+                    pure = false;
+                    if (left && !assigns) {
+                        sides = {*left};
+                        compare = Compare::Pair;
+                    }
+                }
             }
             out.push_back(tok);
+            if (!isComparison(tok))
+                touch(iterStart);
             itemBare = false;
             ++i;
-            if (comparedText && !isComparison(tok))
-                comparedText.reset();
             continue;
         }
         if (tok.isPunct(',')) {
             chain.end(out);
+            if (exprB)
+                exprE = out.size();
+            endExpr();
+            pure = false;
+            if (firstSelectList)
+                selectItemKind = {}; // more than one column
             finishItem(out.size());
             out.push_back(tok);
             itemStart = out.size();
+            atItemStart = listClause;
             ++i;
             continue;
         }
@@ -501,12 +698,27 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 if (!isWord || (i > 0 && in[i - 1].isPunct('.')))
                     refuse(QStringLiteral("la función %1 no está admitida").arg(unquotedName(tok)));
                 const bool text = function(in, i, out);
-                operand(text ? OperandKind::Text : OperandKind::Other);
+                // Functions that give an int whatever their arguments: a text they meet is read as one.
+                static const QSet<QString> intFunctions = {
+                    u"LEN"_qs,      u"DATALENGTH"_qs, u"CHARINDEX"_qs, u"PATINDEX"_qs, u"COUNT"_qs,
+                    u"DATEDIFF"_qs, u"DATEPART"_qs,   u"YEAR"_qs,      u"MONTH"_qs,    u"DAY"_qs,
+                };
+                const bool givesInt = intFunctions.contains(u);
+                operand(text ? OperandKind::Text : OperandKind::Other, false,
+                        givesInt ? Numeric{4, QStringLiteral("int")} : Numeric{},
+                        givesInt ? OperandKind::Number
+                        : text   ? OperandKind::Text
+                                 : OperandKind::Other);
                 itemBare = false;
                 continue;
             }
             if (isWord && u == u"SELECT") {
                 chain.end(out);
+                if (exprB)
+                    exprE = out.size();
+                endExpr();
+                pure = false;
+                firstSelectList = i == b;
                 endItems();
                 out.push_back(tok);
                 ++i;
@@ -551,6 +763,8 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                     itemStart = out.size();
                     itemBare = true;
                 }
+                listClause = true;
+                atItemStart = true;
                 continue;
             }
             if (isWord && (u == u"UNION" || u == u"EXCEPT" || u == u"INTERSECT")) {
@@ -568,12 +782,20 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                 name.text = mapCollation(unquotedName(name));
                 name.kind = TokenKind::Word;
                 out.push_back(name);
+                if (exprB)
+                    exprE = out.size();
                 itemBare = true; // an explicit collation is the item's own
                 i += 2;
                 continue;
             }
             if (isWord && (u == u"GROUP" || u == u"ORDER") && i + 1 < e && in[i + 1].isWord("BY")) {
                 chain.end(out);
+                if (exprB)
+                    exprE = out.size();
+                endExpr();
+                pure = false;
+                listClause = false;
+                firstSelectList = false;
                 endItems();
                 out.push_back(tok);
                 out.push_back(in[i + 1]);
@@ -595,10 +817,58 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
                     chain.end(out);
                     at = out.size() - (out.back().isWord("NOT") ? 1 : 0);
                     pushCollation(out, at);
+                    if (heldByNot && exprB && exprE == at)
+                        exprE += 2;
                 }
+                chain.end(out);
+                if (exprB && !heldByNot)
+                    exprE = out.size();
+                const auto left = currentSide();
+                endExpr();
+                inLeft = left;
             }
             if (isWord && isPlainKeyword(u) && !(u == u"NULL")) {
                 chain.end(out);
+                if (exprB && !heldByNot)
+                    exprE = out.size();
+                pure = false;
+                const bool holdsLeft =
+                    u == u"NOT" && i + 1 < e &&
+                    (in[i + 1].isWord("IN") || in[i + 1].isWord("BETWEEN") || in[i + 1].isWord("LIKE"));
+                if (holdsLeft) {
+                    heldByNot = exprB.has_value();
+                } else if (u == u"BETWEEN") {
+                    const auto left = currentSide();
+                    endExpr();
+                    if (left) {
+                        sides = {*left};
+                        compare = Compare::BetweenLow;
+                    }
+                } else if (u == u"AND" && compare == Compare::BetweenLow) {
+                    const auto low = currentSide();
+                    resetExpr();
+                    if (low) {
+                        sides.push_back(*low);
+                        compare = Compare::BetweenHigh;
+                    } else {
+                        sides.clear();
+                        compare = Compare::None;
+                    }
+                } else if (u != u"IN") {
+                    endExpr();
+                }
+                static const QSet<QString> insideItems = {
+                    u"CASE"_qs,    u"WHEN"_qs,   u"THEN"_qs,   u"ELSE"_qs, u"END"_qs,  u"AS"_qs,
+                    u"AND"_qs,     u"OR"_qs,     u"NOT"_qs,    u"IN"_qs,   u"IS"_qs,   u"LIKE"_qs,
+                    u"BETWEEN"_qs, u"ESCAPE"_qs, u"EXISTS"_qs, u"ANY"_qs,  u"SOME"_qs, u"ALL"_qs,
+                };
+                if (u == u"SET") {
+                    listClause = true;
+                } else if (!insideItems.contains(u)) {
+                    listClause = false;
+                    firstSelectList = false;
+                }
+                atItemStart = u == u"SET";
                 afterValues = u == u"VALUES";
                 if (items != Items::None &&
                     (u == u"HAVING" || u == u"UNION" || u == u"EXCEPT" || u == u"INTERSECT" ||
@@ -637,12 +907,18 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
             for (std::size_t k = i; k < j; ++k)
                 out.push_back(in[k]);
             auto decimalOrMoney = [](const QString& t) { return isMoneyType(t) || isDecimalType(t); };
-            operand(columnKind(i, j), isColumnOfType(in, i, j, decimalOrMoney));
+            // A number column turns the text it meets into a number only where it is certainly
+            // that column (a derived table's column of the same name may be text).
+            const OperandKind kind = columnKind(i, j);
+            const Numeric numeric = kind == OperandKind::Number ? certainNumericColumn(in, i, j) : Numeric{};
+            operand(kind, isColumnOfType(in, i, j, decimalOrMoney), numeric,
+                    kind == OperandKind::Number && numeric.rank == 0 ? OperandKind::Other : kind);
             i = j;
             continue;
         }
         if (tok.isPunct('.')) {
             out.push_back(tok);
+            touch(iterStart);
             ++i;
             continue;
         }
@@ -651,6 +927,15 @@ bool Walker::range(const Tokens& in, std::size_t b, std::size_t e, Tokens& out, 
         refuse(QStringLiteral("\"%1\" inesperado").arg(tok.text));
     }
     chain.end(out);
+    if (exprB)
+        exprE = out.size();
+    const auto whole = currentSide();
+    const bool wasPure = pure;
+    endExpr();
+    if (b < e && in[b].isWord("SELECT"))
+        m_rangeKind = selectItemKind;
+    else
+        m_rangeKind = wasPure && whole ? whole->kind : ExprKind{};
     endItems();
     if (pendingLimit) {
         out.push_back(genWord(QStringLiteral("LIMIT"), true));

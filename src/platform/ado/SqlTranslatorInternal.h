@@ -353,6 +353,38 @@ inline QString quoteLiteral(const QString& s)
 
 // ---- expression walker ---------------------------------------------------------------------
 
+enum class OperandKind { Other, Text, Number };
+
+// The server's data type precedence between numbers (a higher rank wins) and the name the
+// conversion function takes for each.
+struct Numeric {
+    int rank = 0; // 0: not a number
+    QString name;
+};
+
+// What an expression yields as far as the precedence between text and numbers goes: a text
+// that meets a number in a comparison, an IN list or a BETWEEN is read as that number's type.
+struct ExprKind {
+    bool valid = false;
+    bool text = false, number = false, other = false;
+    Numeric numeric;
+    void add(OperandKind kind, const Numeric& n)
+    {
+        valid = true;
+        text = text || kind == OperandKind::Text;
+        number = number || kind == OperandKind::Number;
+        other = other || kind == OperandKind::Other;
+        if (kind == OperandKind::Number && n.rank > numeric.rank)
+            numeric = n;
+    }
+    OperandKind kind() const
+    {
+        if (other || !valid)
+            return OperandKind::Other;
+        return number ? OperandKind::Number : text ? OperandKind::Text : OperandKind::Other;
+    }
+};
+
 class Walker {
 public:
     Walker(const TranslatorContext& context, bool ddl) : m_context(context), m_ddl(ddl) {}
@@ -382,13 +414,19 @@ private:
     bool integerExpression(const Tokens& in, std::size_t b, std::size_t e) const;
     bool setWithTopArms(const Tokens& in, std::size_t b, std::size_t e, Tokens& out);
     bool nameBeforeParenIsTable(const Tokens& in, std::size_t i) const;
+    Numeric certainNumericColumn(const Tokens& in, std::size_t b, std::size_t e) const;
 
     std::size_t matching(const Tokens& in, std::size_t open) { return m_parens.close(in, open); }
+
+    // What the last range() call yields for a comparison: a plain expression's kind, a subquery's
+    // single column's; not valid for anything else.
+    ExprKind m_rangeKind;
 
     const TranslatorContext& m_context;
     bool m_ddl;
     QHash<QString, QString> m_aliases; // lower alias or table -> table
     QStringList m_tables;
+    bool m_derivedTable = false; // FROM/JOIN (subquery): its columns are not in m_tables
     ParenIndex m_parens;
     int m_depth = 0;
 };
@@ -440,6 +478,8 @@ bool isMoneyType(const QString& declared);
 bool isDecimalType(const QString& declared);
 bool isNumberType(const QString& declared);
 int decimalScale(const QString& declared);
+Numeric numericOfLiteral(const QString& text);
+Numeric numericOfType(const QString& declared);
 void pushCollation(Tokens& out, std::size_t at);
 
 // Defined in SqlTranslator.cpp.

@@ -19,7 +19,9 @@ inline constexpr std::array<TranslatorRule, 46> kTranslatorRules{{
     {"transaction", "BEGIN TRAN[SACTION], COMMIT, ROLLBACK [TRAN[SACTION]]"},
     {"session-option", "SET ANSI_* / QUOTED_IDENTIFIER ... run nothing; SET NOCOUNT ON/OFF switches the "
                        "session's rows-affected count"},
-    {"text-number-comparison", "text compared with a number is read as a number (245 when it is none)"},
+    {"text-number-comparison",
+     "text meeting a number in a comparison, IN or BETWEEN (either side) is read as "
+     "the number's type (245 when it is none)"},
     {"trigger-switch", "ALTER TABLE ... ENABLE/DISABLE TRIGGER runs nothing"},
     {"owner", "dbo. and db.dbo. prefixes are dropped"},
     {"table-hint", "WITH (NOLOCK), WITH(NOEXPAND), (NOLOCK) are dropped"},

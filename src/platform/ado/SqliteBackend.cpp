@@ -399,6 +399,12 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
             return makeError(kAdoConversion, QStringLiteral("22007"), 241, message);
         if (message.startsWith(QLatin1String(kNumberConversionFailedPrefix)))
             return makeError(kAdoConversion, QStringLiteral("22018"), 245, message);
+        if (message.startsWith(QLatin1String(kNumberOverflowPrefix)))
+            return makeError(kAdoFail, QStringLiteral("22003"), 248, message);
+        if (message.startsWith(QLatin1String(kNumericConversionFailedPrefix)))
+            return makeError(kAdoConversion, QStringLiteral("22018"), 8114, message);
+        if (message.startsWith(QLatin1String(kMoneyConversionFailed)))
+            return makeError(kAdoConversion, QStringLiteral("22018"), 235, message);
         if (message.startsWith(QLatin1String("no such table")))
             return makeError(kAdoUnknownObject, QStringLiteral("42S02"), 208,
                              QStringLiteral("Invalid object name (%1).").arg(message));

@@ -613,9 +613,13 @@ void charFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 // sqlserver_number(x): a text operand of arithmetic read as a number, as the server converts it
 // (blanks around it allowed); anything else is the server's conversion error 245.
+// sqlserver_number(x, type): a text that meets a number of that type (a comparison, IN, BETWEEN)
+// read as that type, with the server's rules: blank text is 0 for integers, bit, money and float,
+// but no numeric; an integer type takes only whole numbers in its range; each type fails with the
+// server's own error.
 void numberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (anyNull(argc, argv))
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT)
         return sqlite3_result_value(ctx, argv[0]);
@@ -623,19 +627,68 @@ void numberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString t = text.trimmed();
     static const QRegularExpression integer(QStringLiteral(R"(^[+-]?\d+$)"));
     static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(\d+\.\d*|\.\d+)$)"));
+    static const QRegularExpression exponent(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)[eE][+-]?\d+$)"));
+    const QString type = argc > 1 ? valueText(argv[1]) : QString();
+    const QString failed =
+        QStringLiteral("%1 '%2' to data type %3.")
+            .arg(QString::fromLatin1(kNumberConversionFailedPrefix), text, type.isEmpty() ? u"int"_qs : type);
     bool ok = false;
-    if (integer.match(t).hasMatch()) {
+    if (type.isEmpty()) {
+        if (integer.match(t).hasMatch()) {
+            const qlonglong v = t.toLongLong(&ok);
+            if (ok && v >= INT32_MIN && v <= INT32_MAX)
+                return sqlite3_result_int64(ctx, v);
+        } else if (decimal.match(t).hasMatch()) {
+            const double v = t.toDouble(&ok);
+            if (ok)
+                return sqlite3_result_double(ctx, v);
+        }
+        return resultError(ctx, failed);
+    }
+    if (type == u"bit") {
+        if (t.isEmpty() || t.compare(u"false", Qt::CaseInsensitive) == 0)
+            return sqlite3_result_int(ctx, 0);
+        if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+            return sqlite3_result_int(ctx, 1);
+        if (integer.match(t).hasMatch())
+            return sqlite3_result_int(ctx, t.toDouble() != 0 ? 1 : 0);
+        return resultError(ctx, failed);
+    }
+    struct Range {
+        const char16_t* type;
+        qlonglong lo, hi;
+    };
+    static const Range ranges[] = {{u"tinyint", 0, 255},
+                                   {u"smallint", -32768, 32767},
+                                   {u"int", INT32_MIN, INT32_MAX},
+                                   {u"bigint", INT64_MIN, INT64_MAX}};
+    for (const Range& r : ranges) {
+        if (type != r.type)
+            continue;
+        if (t.isEmpty())
+            return sqlite3_result_int(ctx, 0);
+        if (!integer.match(t).hasMatch())
+            return resultError(ctx, failed);
         const qlonglong v = t.toLongLong(&ok);
-        if (ok && v >= INT32_MIN && v <= INT32_MAX)
-            return sqlite3_result_int64(ctx, v);
-        ok = false;
-    } else if (decimal.match(t).hasMatch()) {
+        if (!ok || v < r.lo || v > r.hi)
+            return resultError(ctx, QStringLiteral("%1 '%2' overflowed an %3 column.")
+                                        .arg(QString::fromLatin1(kNumberOverflowPrefix), text, type));
+        return sqlite3_result_int64(ctx, v);
+    }
+    const bool money = type == u"money" || type == u"smallmoney";
+    const bool floating = type == u"float" || type == u"real";
+    if (t.isEmpty() && (money || floating))
+        return sqlite3_result_int(ctx, 0);
+    if (integer.match(t).hasMatch() || decimal.match(t).hasMatch() ||
+        (floating && exponent.match(t).hasMatch())) {
         const double v = t.toDouble(&ok);
         if (ok)
             return sqlite3_result_double(ctx, v);
     }
-    resultError(ctx, QStringLiteral("%1 '%2' to data type int.")
-                         .arg(QString::fromLatin1(kNumberConversionFailedPrefix), text));
+    if (money)
+        return resultError(ctx, QString::fromLatin1(kMoneyConversionFailed));
+    resultError(ctx, QStringLiteral("%1 %2.").arg(QString::fromLatin1(kNumericConversionFailedPrefix),
+                                                  floating ? u"float"_qs : u"numeric"_qs));
 }
 
 // REPLICATE(text, n): NULL for a negative count; the result stops at 8000 characters, the
@@ -822,6 +875,7 @@ void registerSqlServerFunctions(sqlite3* db)
     addFunction(db, "sqlserver_datetime_text", 1, true, datetimeTextFunction);
     addFunction(db, "sqlserver_char", 2, true, charFunction);
     addFunction(db, "sqlserver_number", 1, true, numberFunction);
+    addFunction(db, "sqlserver_number", 2, true, numberFunction);
     addFunction(db, "isdate", 1, true, isdateFunction);
     addFunction(db, "replicate", 2, true, replicateFunction);
     addFunction(db, "object_id", 1, false, objectIdFunction);

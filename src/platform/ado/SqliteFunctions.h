@@ -15,7 +15,7 @@ struct sqlite3;
 namespace ado {
 
 // The server's own texts for the errors the functions raise; the SQLite backend reports each
-// with its native number (8115, 517, 241, 245).
+// with its native number (8115, 517, 241, 245, 248, 8114, 235).
 inline constexpr const char* kArithmeticOverflowInt =
     "Arithmetic overflow error converting expression to data type int.";
 inline constexpr const char* kDateTimeOverflow = "Adding a value to a 'datetime' column caused an overflow.";
@@ -27,6 +27,10 @@ inline constexpr const char* kDateTimeNumberOverflow =
     "Arithmetic overflow error converting expression to data type datetime.";
 inline constexpr const char* kNumberConversionFailedPrefix =
     "Conversion failed when converting the varchar value";
+inline constexpr const char* kNumberOverflowPrefix = "The conversion of the varchar value";
+inline constexpr const char* kNumericConversionFailedPrefix = "Error converting data type varchar to";
+inline constexpr const char* kMoneyConversionFailed =
+    "Cannot convert a char value to money. The char value has incorrect syntax.";
 
 // Registers the collations "SQLSERVER_CI" and "Latin1_General_CI_AI" and every function above.
 void registerSqlServerFunctions(sqlite3* db);
