@@ -48,62 +48,6 @@ void abrir(const QString& sql, ado::Recordset& rs);
 // True for a Boolean flag that holds true (Null counts as false).
 bool verdadero(const ado::Value& valor);
 
-} // namespace corvina::asiento
-
-#include "common/AvisoError.h"
-#include "platform/koranet/NumberedError.h"
-#include "platform/system/Dialogs.h"
-
-#include <utility>
-
-namespace corvina::asiento {
-
-// The operator answered a member's error dialog with neither Retry nor Ignore: the member leaves.
-struct MiembroAbandonado {};
-
-// The steps of a member under the operator error dialog, each one statement that can fail.
-// Retry runs the failed step again; Ignore goes on after it (the step answers false, and what it
-// would have assigned stays as it was); any other answer raises MiembroAbandonado.
-//
-// A member passes over, without a new dialog, the steps that need what an ignored step would
-// have given (a recordset that did not open, a number that did not convert): the operator has
-// already been told, and running them would only fail again on the same cause.
-class Pasos {
-public:
-    explicit Pasos(QString rutina) : mRutina(std::move(rutina)) {}
-
-    template <class Paso> bool operator()(Paso&& cuerpo)
-    {
-        for (;;) {
-            try {
-                cuerpo();
-                return true;
-            } catch (const NumberedError& e) {
-                const int respuesta = AvisoError(e, 18, mRutina);
-                if (respuesta == AnswerRetry)
-                    continue;
-                if (respuesta == AnswerIgnore)
-                    return false;
-                throw MiembroAbandonado{};
-            }
-        }
-    }
-
-private:
-    QString mRutina;
-};
-
-// Runs a member's steps under its routine name; an abandoned member returns with what it had
-// assigned so far.
-template <class Cuerpo> void conAvisoError(const QString& rutina, Cuerpo&& cuerpo)
-{
-    Pasos paso(rutina);
-    try {
-        cuerpo(paso);
-    } catch (const MiembroAbandonado&) {
-    }
-}
-
 // A text converted to a 16-bit integer, rounding halves to even: error 13 when it is no
 // number (a blank or missing setting), 6 beyond the range.
 std::int16_t entero16(const QString& texto);

@@ -3,6 +3,7 @@
 #include "accounting/ApoyoAsiento.h"
 #include "accounting/SentenciasAsiento.h"
 #include "common/Configuracion.h"
+#include "common/PasosConAviso.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/Dialogs.h"
 
@@ -99,7 +100,7 @@ bool Lbc_Asiento::ValidaEstadoPeriodoActual(QString& mensaje, ado::Value* lCierr
                                             bool* lNoCreado, const QString& Periodo)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ValidaEstadoPeriodoActual"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ValidaEstadoPeriodoActual"), [&](PasosConAviso& paso) {
         if (!Periodo.isEmpty())
             paso([&] { mPeriodo = entero16(Periodo); });
         ado::Recordset rs;
@@ -177,7 +178,7 @@ bool Lbc_Asiento::ValidaEstadoPeriodoActual(QString& mensaje, ado::Value* lCierr
 QDate Lbc_Asiento::FechaHastaUltimoPeriodo()
 {
     QDate resultado(1899, 12, 30);
-    conAvisoError(QStringLiteral("FechaHastaUltimoPeriodo"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("FechaHastaUltimoPeriodo"), [&](PasosConAviso& paso) {
         ado::Recordset rs;
         if (!paso([&] { abrir(sql::ejercicios(), rs); }) || rs.eof())
             return;
@@ -237,7 +238,7 @@ bool Lbc_Asiento::ExistenMovFueraPeriodo(const QString& Periodo, const QString& 
                                          const QString& NFecha_Hasta)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ExistenMovFueraPeriodo"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ExistenMovFueraPeriodo"), [&](PasosConAviso& paso) {
         std::optional<QDate> desde, hasta;
         std::optional<std::int64_t> periodo;
         paso([&] { desde = fechaDeTexto(NFecha_Desde); });
@@ -271,7 +272,7 @@ std::int32_t Lbc_Asiento::UltimoNumeroAsiento(const QString& Mes, const std::opt
     // A number that could not be read stays 0: never 1, which would number a second entry
     // like one already recorded.
     std::int32_t resultado = 0;
-    conAvisoError(QStringLiteral("UltimoNumeroAsiento"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("UltimoNumeroAsiento"), [&](PasosConAviso& paso) {
         std::optional<std::int64_t> mes, periodo;
         paso([&] { mes = enteroSQL(Mes, QStringLiteral("El mes operativo")); });
         paso([&] {

@@ -3,6 +3,7 @@
 #include "accounting/Lbc_Asiento.h"
 #include "accounting/SentenciasAsiento.h"
 #include "common/Configuracion.h"
+#include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
 #include "masterdata/NivelesCuentas.h"
 #include "platform/koranet/KoraUtil.h"
@@ -40,7 +41,7 @@ void Lbc_Asiento::DatosComprobante(QString TC, QString& Suc, QString& Nro, QStri
 {
     if (!kLetras.contains(L, Qt::CaseInsensitive) || L.isEmpty())
         return;
-    conAvisoError(QStringLiteral("DatosComprobante"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("DatosComprobante"), [&](PasosConAviso& paso) {
         const QString codigo = codigoTC(TC);
         ado::Recordset rs;
         // A book list that could not be read is not an empty one: nothing is cleared.
@@ -163,7 +164,7 @@ bool Lbc_Asiento::ComprobanteEntrada(const QString& TC)
     if (salida.contains(TC, Qt::CaseInsensitive))
         return false;
     bool resultado = false;
-    conAvisoError(QStringLiteral("ComprobanteEntrada"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ComprobanteEntrada"), [&](PasosConAviso& paso) {
         ado::Recordset rs;
         if (!paso([&] { abrir(sql::tipoComprobante(codigoTC(TC)), rs); }) || rs.eof())
             return;
@@ -193,7 +194,7 @@ bool Lbc_Asiento::ExisteEnMVAsientos2(const QString& TC, const QString& Suc, con
     bool resultado = false;
     ado::Recordset propio;
     ado::Recordset& rs = lrcsaux ? *lrcsaux : propio;
-    conAvisoError(QStringLiteral("ExisteEnMVAsientos2"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ExisteEnMVAsientos2"), [&](PasosConAviso& paso) {
         std::optional<std::int64_t> numero, mes, periodo;
         std::optional<QString> proveedor;
         paso([&] { numero = enteroSQL(NroAsiento, QStringLiteral("El número de asiento")); });
@@ -222,7 +223,7 @@ bool Lbc_Asiento::ExisteEnMVAsientos(const QString& TC, const QString& Suc, cons
     bool resultado = false;
     ado::Recordset propio;
     ado::Recordset& rs = lrcsaux ? *lrcsaux : propio;
-    conAvisoError(QStringLiteral("ExisteEnMVAsientos"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ExisteEnMVAsientos"), [&](PasosConAviso& paso) {
         std::optional<QString> proveedor;
         if (Proveedor)
             proveedor = TextoCampo(*Proveedor).trimmed();
@@ -254,7 +255,7 @@ bool Lbc_Asiento::ValidaFechaSubdiario(const QString& Fecha, const QString& Subd
 bool Lbc_Asiento::ValidaSubdiarioTC(const QString& Subdiario, const QString& TC)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ValidaSubdiarioTC"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ValidaSubdiarioTC"), [&](PasosConAviso& paso) {
         ado::Recordset rs;
         if (!paso([&] { abrir(sql::comprobantesSubdiario(Subdiario.trimmed()), rs); }))
             return;
@@ -275,7 +276,7 @@ bool Lbc_Asiento::ValidaSubdiarioTC(const QString& Subdiario, const QString& TC)
 bool Lbc_Asiento::AsientoResumenAnulado(const QString& Subdiario, const QString& NroAsiento_ConFomato)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("AsientoResumenAnulado"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("AsientoResumenAnulado"), [&](PasosConAviso& paso) {
         const int guion = NroAsiento_ConFomato.indexOf(QLatin1Char('-'));
         std::optional<std::int64_t> mes, id;
         paso([&] {
@@ -310,7 +311,7 @@ bool Lbc_Asiento::AsientoResumenAnulado(const QString& Subdiario, const QString&
 bool Lbc_Asiento::ValidaTCRegistraciones(const QString& Tipo)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ValidaTCRegistraciones"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ValidaTCRegistraciones"), [&](PasosConAviso& paso) {
         ado::Recordset rs;
         if (paso([&] { abrir(sql::subdiariosDeTipo(Tipo.trimmed()), rs); }))
             resultado = !rs.eof();

@@ -2,6 +2,7 @@
 #include "accounting/ApoyoAsiento.h"
 #include "accounting/Lbc_Asiento.h"
 #include "accounting/SentenciasAsiento.h"
+#include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 
@@ -40,7 +41,7 @@ QString siguiente(const ado::Value& maximo)
 bool Lbc_Asiento::CuentaImputable(const QString& Cuenta)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("CuentaImputable"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("CuentaImputable"), [&](PasosConAviso& paso) {
         const QString codigo = QuitarCaracteres(Cuenta.trimmed(), QString(QChar(0)));
         ado::Recordset rs;
         if (!paso([&] { abrir(sql::cuentaImputable(codigo), rs); }) || rs.eof())
@@ -55,7 +56,7 @@ bool Lbc_Asiento::ExisteCuentas(const QString& Valor_Buscado, ado::Value* Tipo, 
                                 ado::Value* BiendeUso, ado::Value* Ajustable)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ExisteCuentas"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ExisteCuentas"), [&](PasosConAviso& paso) {
         ado::Recordset rs;
         if (!paso([&] { abrir(sql::cuenta(Valor_Buscado.trimmed()), rs); }) || rs.eof())
             return;
@@ -84,7 +85,7 @@ bool Lbc_Asiento::ExisteCuentas(const QString& Valor_Buscado, ado::Value* Tipo, 
 bool Lbc_Asiento::ExisteDatosAdicionales(const QString& Valor_Buscado, ado::Recordset& LRsTmp)
 {
     bool resultado = false;
-    conAvisoError(QStringLiteral("ExisteDatosAdicionales"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("ExisteDatosAdicionales"), [&](PasosConAviso& paso) {
         gDB().CierraRecordset(LRsTmp);
         if (paso([&] { abrir(sql::datosAdicionales(Valor_Buscado.trimmed()), LRsTmp); }))
             resultado = !LRsTmp.eof();
@@ -116,7 +117,7 @@ std::int16_t Lbc_Asiento::CalculoDV(const ado::Value& Cuenta)
 QString Lbc_Asiento::UltimoIDBienDeUso()
 {
     QString resultado;
-    conAvisoError(QStringLiteral("UltimoIdBienDeUso"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("UltimoIdBienDeUso"), [&](PasosConAviso& paso) {
         ado::Recordset rs;
         if (paso([&] { abrir(sql::ultimoBien(), rs); }))
             paso([&] { resultado = siguiente(rs.eof() ? ado::Value() : rs.value(0)); });
@@ -127,7 +128,7 @@ QString Lbc_Asiento::UltimoIDBienDeUso()
 QString Lbc_Asiento::UltimoIDNovedadBienDeUso(const QString& CodigoBien)
 {
     QString resultado;
-    conAvisoError(QStringLiteral("UltimoIdNovedadBienDeUso"), [&](Pasos& paso) {
+    conAvisoError(QStringLiteral("UltimoIdNovedadBienDeUso"), [&](PasosConAviso& paso) {
         std::optional<std::int64_t> codigo;
         if (!paso([&] { codigo = enteroSQL(CodigoBien, QStringLiteral("El código del bien")); }))
             return;

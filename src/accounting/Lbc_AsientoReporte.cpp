@@ -3,6 +3,7 @@
 #include "accounting/CartelAsiento.h"
 #include "accounting/Lbc_Asiento.h"
 #include "accounting/SentenciasAsiento.h"
+#include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/koranet/KoraUtil.h"
@@ -45,7 +46,7 @@ void Lbc_Asiento::GeneraAuxiliarSubdiarios(QString& Fecha_Desde, const QString& 
     ado::Connection& cnn = db.gCnn;
     CartelAsiento& cartel = cartelAsiento();
     // Abort on any step rolls the whole run back.
-    Pasos paso(QStringLiteral("GeneraAuxiliarSubdiarios"));
+    PasosConAviso paso(QStringLiteral("GeneraAuxiliarSubdiarios"));
     bool cartelAbierto = false;
     bool cursorPuesto = false;
     // The banner and the wait cursor end with the run, whichever way it ends.
@@ -169,7 +170,7 @@ void Lbc_Asiento::GeneraAuxiliarSubdiarios(QString& Fecha_Desde, const QString& 
                                         ? QStringLiteral("No se pudo confirmar la transacción")
                                         : cnn.errors().first().description);
         });
-    } catch (const MiembroAbandonado&) {
+    } catch (const RutinaAbandonada&) {
         cnn.rollbackTrans();
         cerrarCartel();
     }

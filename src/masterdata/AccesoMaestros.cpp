@@ -1,5 +1,6 @@
 #include "masterdata/AccesoMaestros.h"
 
+#include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
@@ -46,16 +47,12 @@ QString literal(const QString& texto)
 
 bool pasoProtegido(const std::function<void()>& paso, const std::function<int(const ErrorInfo&)>& aviso)
 {
-    for (;;) {
-        try {
-            paso();
-            return true;
-        } catch (const NumberedError& e) {
-            const int respuesta = aviso(e.info());
-            if (respuesta == AnswerRetry)
-                continue;
-            return respuesta == AnswerIgnore;
-        }
+    PasosConAviso pasos([&aviso](const NumberedError& e) { return aviso(e.info()); });
+    try {
+        pasos(paso);
+        return true;
+    } catch (const RutinaAbandonada&) {
+        return false;
     }
 }
 

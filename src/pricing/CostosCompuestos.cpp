@@ -1,6 +1,7 @@
 #include "pricing/CostosCompuestos.h"
 
 #include "common/Configuracion.h"
+#include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/Stock.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <limits>
+#include <utility>
 
 namespace corvina::pricing {
 
@@ -29,25 +31,12 @@ std::unique_ptr<clsTotales>& totales()
     return t;
 }
 
-// Leaves this call of the roll-up (the operator chose neither Retry nor Ignore).
-struct FinLlamada {};
-
-// One step under the roll-up's handler.
+// One step under the roll-up's handler, the platform's dialog with no routine name; a step the
+// operator leaves raises RutinaAbandonada, which ends this call of the roll-up.
 template <typename F> void paso(F&& f)
 {
-    for (;;) {
-        try {
-            f();
-            return;
-        } catch (const NumberedError& e) {
-            const int r = MostrarError(e);
-            if (r == AnswerRetry)
-                continue;
-            if (r == AnswerIgnore)
-                return;
-            throw FinLlamada{};
-        }
-    }
+    PasosConAviso pasos([](const NumberedError& e) { return MostrarError(e); });
+    pasos(std::forward<F>(f));
 }
 
 bool hayFila(const ado::Recordset& rs)
@@ -425,7 +414,7 @@ void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, co
             if (NivelPrincipal)
                 actualizar(FormularioProgreso, idLeido, MonedaInsumos, false, &a);
         }
-    } catch (const FinLlamada&) {
+    } catch (const RutinaAbandonada&) {
     }
     gDB().CierraRecordset(compuestos);
 }

@@ -1,10 +1,10 @@
 #include "pricing/clsTotales.h"
 
-#include "common/AvisoError.h"
 #include "common/CfgMasUsadas.h"
 #include "common/Configuracion.h"
 #include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
+#include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
 #include "masterdata/Cotizacion.h"
 #include "masterdata/RT_ARTICULOS.h"
@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace corvina::pricing {
 
@@ -90,26 +91,12 @@ QString textoAhora()
     return TextoCampo(ado::Value(FechaServidor()));
 }
 
-// Ends a lookup whose operator chose to leave it.
-struct FinConsulta {};
-
 // One step under the lookup's error handler: Retry runs it again, Ignore goes on with the next
-// step, anything else ends the lookup with what it reached.
+// step, anything else raises RutinaAbandonada, which ends the lookup with what it reached.
 template <typename F> void paso(F&& f)
 {
-    for (;;) {
-        try {
-            f();
-            return;
-        } catch (const NumberedError& e) {
-            const int r = AvisoError(e, 18, QStringLiteral("ImporteLista"));
-            if (r == AnswerRetry)
-                continue;
-            if (r == AnswerIgnore)
-                return;
-            throw FinConsulta{};
-        }
-    }
+    PasosConAviso pasos(QStringLiteral("ImporteLista"));
+    pasos(std::forward<F>(f));
 }
 
 void mensaje(const QString& texto, int icono, const QString& titulo)
@@ -582,7 +569,7 @@ Money clsTotales::ImporteLista(PedidoPrecio& p)
         });
         if (propio.isOpen())
             gDB().CierraRecordset(propio);
-    } catch (const FinConsulta&) {
+    } catch (const RutinaAbandonada&) {
     }
     return resultado;
 }

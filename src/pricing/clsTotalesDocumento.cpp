@@ -5,6 +5,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/Configuracion.h"
 #include "common/DatosEmpresa.h"
+#include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/koranet/KoraUtil.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <utility>
 
 namespace corvina::pricing {
 
@@ -59,33 +61,20 @@ QString cuentaRecargoTarjeta()
 }
 
 // A line procedure's step under the operator dialog: Retry runs the step again, Ignore goes on
-// with the next one, any other answer leaves the procedure.
+// with the next one, any other answer leaves the procedure. A procedure's statements between its
+// steps still run after that; the steps are passed over, and each answers false so that a
+// procedure that checks it returns there.
 class Pasos {
 public:
-    explicit Pasos(QString rutina) : m_rutina(std::move(rutina)) {}
+    explicit Pasos(const QString& rutina) : m_pasos(rutina, PasosConAviso::AlSalir::SaltarPasos) {}
     template <typename F> bool operator()(F&& paso)
     {
-        if (m_salir)
-            return false;
-        for (;;) {
-            try {
-                paso();
-                return true;
-            } catch (const NumberedError& e) {
-                const int respuesta = AvisoError(e, 18, m_rutina);
-                if (respuesta == 4)
-                    continue;
-                if (respuesta == 5)
-                    return true;
-                m_salir = true;
-                return false;
-            }
-        }
+        m_pasos(std::forward<F>(paso));
+        return !m_pasos.abandonada();
     }
 
 private:
-    QString m_rutina;
-    bool m_salir = false;
+    PasosConAviso m_pasos;
 };
 
 } // namespace
