@@ -3,6 +3,7 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/ado/Backend.h"
+#include "platform/ado/DatabaseFault.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "pricing/ConsultaParametrizada.h"
@@ -135,11 +136,24 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
         }
         if (!existe) {
             static const QString n = QStringLiteral("?");
-            EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n), valores);
-            anotar();
-            if (error.isEmpty()) {
-                EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, n, n), valores);
+            // Both copies in one statement: the article's row first, then its price-list rows,
+            // as the two statements write them. A statement that fails leaves nothing behind, so
+            // on a failure of the row's data the two statements run as before and leave what they
+            // leave; a fault of the database itself is the first statement's fault as well.
+            static const QString ambas = kColumnasSnapshot + copiaArticulo(n, n, n) +
+                                         QStringLiteral(" UNION ALL") + copiaPrecios(n, n, n);
+            EjecutarConValores(ambas, {Transmision, gUsuarioSistema.trimmed(), IdArticulo, Transmision,
+                                       gUsuarioSistema.trimmed(), IdArticulo});
+            if (db.gCnn.errors().count() > 0 && ado::databaseFault(db.gCnn.errors())) {
                 anotar();
+            } else if (db.gCnn.errors().count() > 0) {
+                db.gCnn.errors().clear();
+                EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n), valores);
+                anotar();
+                if (error.isEmpty()) {
+                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, n, n), valores);
+                    anotar();
+                }
             }
         }
     } else {

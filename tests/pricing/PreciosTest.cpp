@@ -80,6 +80,28 @@ TEST_F(PreciosTest, SnapshotStatementsKeepTheirServerTextAndCopyOncePerReception
     EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("TipoLista = 'C'")), 1);
 }
 
+// A price-list row the table refuses: the article's own row is kept and the refusal comes back, as
+// when the article and its price-list rows were copied by two statements.
+TEST_F(PreciosTest, SnapshotWhosePriceListCopyFailsKeepsTheArticleRowAndReportsTheError)
+{
+    CrearTablaSnapshot();
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'a', 15)")
+            .arg(id("1")));
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  10', "
+                  "'C', 15)")
+                  .arg(id("1")));
+    base.execNative(QStringLiteral("CREATE TRIGGER rechazo BEFORE INSERT ON V_AV_AzeciosSnapshot WHEN "
+                                   "NEW.TipoLista = 'C' BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END"));
+    const QString error = GuardarSnapshotArticulo(3, id("1"), false);
+    EXPECT_TRUE(error.contains(QStringLiteral("fila rechazada"))) << error.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot")), 1);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("IdLista = '' AND COSTO = 15")), 1);
+    EXPECT_TRUE(gDB().gCnn.errors().empty());
+}
+
 TEST_F(PreciosTest, CostIsTheSupplierClassLessTaxesDiscountsAndSurcharges)
 {
     // Precio1 100, taxes 10, discounts 10 % and (outside the window) 50 %, surcharge 5 %.

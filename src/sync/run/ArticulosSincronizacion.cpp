@@ -950,15 +950,59 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
                                                Money precioProv, Money precioProvAnt)
 {
     DB_Dll& db = gDB();
-    EjecutarConValores(SentenciaHistorialPrecioProv(),
-                       {ancho(tipo, 1), momentoServidor(), ancho(idArticulo, 25), monto(precioProv),
-                        monto(precioProvAnt), NroTransmision});
-    db.gCnn.errors().clear();
+    Valores valores{ancho(tipo, 1),    momentoServidor(),    ancho(idArticulo, 25),
+                    monto(precioProv), monto(precioProvAnt), NroTransmision};
+    if (m_lote.abierto) {
+        // Nothing in the run reads the history back: the stretch's rows are written together
+        // just before its commit, in the order they came, so every commit carries the history of
+        // what it commits.
+        m_lote.historial.insert(m_lote.historial.end(), std::make_move_iterator(valores.begin()),
+                                std::make_move_iterator(valores.end()));
+    } else {
+        EjecutarConValores(SentenciaHistorialPrecioProv(), valores);
+        db.gCnn.errors().clear();
+    }
     if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
     EjecutarConValores(SentenciaPrecioProvListasVenta(ColumnaPrecioProv),
                        {monto(precioProv), gUsuarioSistema, idArticulo});
     db.gCnn.errors().clear();
+}
+
+// The waiting history rows, many to a statement (a few statement shapes, each prepared once). A
+// statement that fails wrote none of its rows: they are written one by one then, each failing on
+// its own as when it was written with its row.
+void Sincronizacion::grabarHistorialPendiente()
+{
+    constexpr std::size_t kValoresFila = 6;
+    constexpr std::size_t kMaximo = 128;
+    static const QString uno = SentenciaHistorialPrecioProv();
+    static const QString tupla = uno.mid(uno.lastIndexOf(QStringLiteral("(?")));
+    std::vector<ado::Value>& pendiente = m_lote.historial;
+    DB_Dll& db = gDB();
+    std::size_t desde = 0;
+    const std::size_t total = pendiente.size() / kValoresFila;
+    while (desde < total) {
+        std::size_t filas = kMaximo;
+        while (filas > total - desde)
+            filas /= 2;
+        QString sql = uno;
+        for (std::size_t i = 1; i < filas; ++i)
+            sql += QLatin1Char(',') + tupla;
+        const auto primero = pendiente.begin() + static_cast<std::ptrdiff_t>(desde * kValoresFila);
+        const auto ultimo = primero + static_cast<std::ptrdiff_t>(filas * kValoresFila);
+        db.gCnn.errors().clear();
+        EjecutarConValores(sql, Valores(primero, ultimo));
+        if (db.gCnn.errors().count() > 0) {
+            for (auto it = primero; it != ultimo; it += kValoresFila) {
+                db.gCnn.errors().clear();
+                EjecutarConValores(uno, Valores(it, it + kValoresFila));
+            }
+        }
+        db.gCnn.errors().clear();
+        desde += filas;
+    }
+    pendiente.clear();
 }
 
 bool Sincronizacion::actualizacionCompleta(Fila& f)

@@ -765,6 +765,7 @@ void Sincronizacion::cerrarTransaccionFila()
         return;
     }
     const ado::ErrorList antes = cn.errors();
+    grabarHistorialPendiente();
     if (cn.commitTrans()) {
         cn.errors().restore(antes);
         m_lote.abierto = false;
@@ -787,6 +788,7 @@ void Sincronizacion::fallaBase(const QString& causa)
     if (m_lote.abierto) {
         m_lote.abierto = false;
         m_lote.filas.clear();
+        m_lote.historial.clear();
         if (cn.transactionLevel() > 0)
             cn.rollbackTrans();
         c = m_lote.contadores;

@@ -135,6 +135,7 @@ private:
         QElapsedTimer desde;
         ContadoresLista contadores; // the list's counters before the first row of the batch
         std::vector<std::pair<QString, QString>> filas; // article id and description of each row
+        std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
     };
     LoteFilas m_lote;
     const Fila* m_filaActual = nullptr;
@@ -239,6 +240,7 @@ private:
     void colaFila(Fila& f);
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
                                    Money precioProvAnt);
+    void grabarHistorialPendiente();
     QString nuevoCodigoArticulo();
     // The server's date and time: read once per run, then carried on by the local clock.
     QDateTime fechaServidor() const { return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs); }

@@ -14,32 +14,64 @@ using namespace corvina::sync;
 // The program stopping dead (a kill, a power cut): not an error the run can catch.
 struct Corte {};
 
-// The real SQLite backend until the history row of the second changed row: then what the run had
-// written so far is committed, and the program "dies" (every later call throws).
+// How the run reaches the database, and so where the program dies. Statement by statement (a
+// server database, or no transaction to be had) every statement commits on its own and the
+// history row is written with its row: the program dies at the second history row, with what
+// came before it committed. In stretches (the embedded database) the history rows of a stretch
+// are written together just before its commit, and only a commit makes anything last: the
+// program dies right after the commit that carries them, before the run's end.
+enum class Via { FilaPorFila, EnTramos };
+
+// The real SQLite backend until the program "dies" (every later call throws).
 class BackendQueSeCorta : public ForwardingBackend {
 public:
-    BackendQueSeCorta() : ForwardingBackend(ado::makeSqliteBackend()) {}
+    explicit BackendQueSeCorta(Via via) : ForwardingBackend(ado::makeSqliteBackend()), via(via) {}
     ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
                              ado::ErrorList& errors) override
     {
         if (muerto)
             throw Corte{};
-        if (sql.contains(QLatin1String("INSERT INTO V_AV_AzeciosProvHis"), Qt::CaseInsensitive) &&
-            ++historial == 2) {
-            if (real().transactionActive().value_or(false))
-                real().commit(errors);
+        if (!sql.contains(QLatin1String("INSERT INTO V_AV_AzeciosProvHis"), Qt::CaseInsensitive))
+            return ForwardingBackend::execute(sql, params, timeout, errors);
+        ++historial;
+        if (via == Via::FilaPorFila && historial == 2) {
+            EXPECT_FALSE(real().transactionActive().value_or(false));
             muerto = true;
             throw Corte{};
         }
+        if (via == Via::EnTramos) {
+            EXPECT_TRUE(real().transactionActive().value_or(false));
+            filasHistorial += params.size() / 6;
+        }
         return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    bool beginTransaction(ado::ErrorList& errors) override
+    {
+        if (muerto)
+            throw Corte{};
+        if (via == Via::FilaPorFila) {
+            ado::Error e;
+            e.description = QStringLiteral("sin transacciones");
+            errors.add(e);
+            return false;
+        }
+        return ForwardingBackend::beginTransaction(errors);
     }
     bool commit(ado::ErrorList& errors) override
     {
         if (muerto)
             throw Corte{};
-        return ForwardingBackend::commit(errors);
+        const bool hecho = ForwardingBackend::commit(errors);
+        if (via == Via::EnTramos && filasHistorial > 0) {
+            EXPECT_EQ(filasHistorial, 5u) << "every history row of the stretch before its commit";
+            muerto = true;
+            throw Corte{};
+        }
+        return hecho;
     }
+    const Via via;
     int historial = 0;
+    std::size_t filasHistorial = 0;
     bool muerto = false;
 };
 
@@ -154,9 +186,12 @@ TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated
     EXPECT_TRUE(pricing::RecepcionAnulada(marca));
 }
 
-TEST_F(AnulacionCorridaTest, RunStoppedDeadHalfWayIsListedAndItsCommittedPartUndone)
+class AnulacionCorridaCortadaTest : public AnulacionCorridaTest, public ::testing::WithParamInterface<Via> {};
+
+TEST_P(AnulacionCorridaCortadaTest, RunStoppedDeadHalfWayIsListedAndItsCommittedPartUndone)
 {
-    auto cortado = std::make_unique<BackendQueSeCorta>();
+    const Via via = GetParam();
+    auto cortado = std::make_unique<BackendQueSeCorta>(via);
     BackendQueSeCorta* backend = cortado.get();
     gDB().SinMensajes = true;
     gDB().gCnn.setBackend(std::move(cortado));
@@ -181,6 +216,12 @@ TEST_F(AnulacionCorridaTest, RunStoppedDeadHalfWayIsListedAndItsCommittedPartUnd
         EXPECT_TRUE(despues.contains(fila)) << fila.toStdString();
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Vias, AnulacionCorridaCortadaTest,
+                         ::testing::Values(Via::FilaPorFila, Via::EnTramos),
+                         [](const ::testing::TestParamInfo<Via>& i) {
+                             return std::string(i.param == Via::FilaPorFila ? "FilaPorFila" : "EnTramos");
+                         });
 
 } // namespace
 } // namespace corvina::test
