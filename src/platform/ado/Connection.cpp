@@ -19,6 +19,7 @@ struct Connection::PlannedStep {
     std::optional<bool> noCount;
     Plan thenSteps;
     Plan elseSteps;
+    FixTriggersTable fixTriggers;
     bool isIf() const { return !condition.isEmpty(); }
 };
 
@@ -32,10 +33,11 @@ Connection::Plan planOf(const std::vector<SqliteStep>& steps)
     Connection::Plan plan;
     plan.reserve(steps.size());
     for (const SqliteStep& step : steps) {
-        if (!step.isIf() && !step.noCount && step.sql.trimmed().isEmpty())
+        if (!step.isIf() && !step.noCount && !step.fixTriggers.isSet() && step.sql.trimmed().isEmpty())
             continue; // runs nothing and takes no parameter
         Connection::PlannedStep p;
         p.noCount = step.noCount;
+        p.fixTriggers = step.fixTriggers;
         p.sql = step.sql;
         p.condition = step.condition;
         p.negate = step.negate;
@@ -199,6 +201,10 @@ void Connection::runSteps(const Plan& steps, const std::vector<Value>& params, s
             m_noCount = *step.noCount;
             continue;
         }
+        if (step.fixTriggers.isSet()) {
+            rebuildFixTriggers(step.fixTriggers, result);
+            continue;
+        }
         if (step.isIf()) {
             const std::vector<Value> conditionParams = takeParams(params, nextParam, step.conditionParams);
             const BatchResult test =
@@ -231,6 +237,37 @@ void Connection::runSteps(const Plan& steps, const std::vector<Value>& params, s
         }
         const std::vector<Value> stepParams = takeParams(params, nextParam, step.sqlParams);
         addUp(result, counted(m_backend->execute(step.sql, stepParams, m_commandTimeout, m_errors)));
+    }
+}
+
+void Connection::rebuildFixTriggers(const FixTriggersTable& table, BatchResult& result)
+{
+    const QString master = table.temp ? QStringLiteral("sqlite_temp_master")
+                                      : QStringLiteral("%1.sqlite_master").arg(table.schema);
+    const BatchResult columns =
+        m_backend->execute(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?) ORDER BY cid"),
+                           {Value(table.bare), Value(table.schema)}, m_commandTimeout, m_errors);
+    const BatchResult triggers = m_backend->execute(
+        QStringLiteral("SELECT name FROM %1 WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE AND "
+                       "name LIKE '%2' ESCAPE '\\' ORDER BY name")
+            .arg(master, QLatin1String(kFixTriggerNamePattern)),
+        {Value(table.bare)}, m_commandTimeout, m_errors);
+    if (columns.failedStatements > 0 || triggers.failedStatements > 0 || !columns.rows || !triggers.rows) {
+        result.failedStatements += 1;
+        return;
+    }
+    // A table the ALTER left without columns (it failed on a name that is no table) gets nothing.
+    if (columns.rows->rows.empty())
+        return;
+    std::vector<std::pair<QString, QString>> columnTypes;
+    for (const auto& row : columns.rows->rows)
+        columnTypes.emplace_back(row.at(0).toString(), row.at(1).toString());
+    std::vector<QString> existing;
+    for (const auto& row : triggers.rows->rows)
+        existing.push_back(row.at(0).toString());
+    for (const QString& sql : fixTriggerStatements(table, columnTypes, existing)) {
+        const BatchResult part = m_backend->execute(sql, {}, m_commandTimeout, m_errors);
+        result.failedStatements += part.failedStatements;
     }
 }
 

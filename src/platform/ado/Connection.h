@@ -82,6 +82,8 @@ public:
 
 private:
     bool usable();
+    // Gives a table the fix triggers of its columns after an ALTER TABLE changed them.
+    void rebuildFixTriggers(const FixTriggersTable& table, BatchResult& result);
     void runSteps(const Plan& steps, const std::vector<Value>& params, std::size_t& nextParam,
                   BatchResult& result, int firstNewError);
     std::shared_ptr<const Plan> planFor(const QString& sql, QString* refusal);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ado {
@@ -24,6 +25,16 @@ inline constexpr const char* kDateCheckPrefix = "CK_DATE_";
 
 // One step of a translated batch: a plain statement, or an IF [NOT] EXISTS block whose
 // condition is evaluated once before its branches run.
+// A table whose fix triggers a step rebuilds: as the statement names it, its bare name, and the
+// schema that holds it ("main", "temp" or an attached one).
+struct FixTriggersTable {
+    QString text;
+    QString bare;
+    QString schema;
+    bool temp = false;
+    bool isSet() const { return !bare.isEmpty(); }
+};
+
 struct SqliteStep {
     QString sql;         // a single SQLite statement, no trailing ";" (empty for an IF step)
     QString condition;   // IF step: a SELECT that is true when it returns at least one row
@@ -32,6 +43,10 @@ struct SqliteStep {
     std::vector<SqliteStep> elseSteps;
     // SET NOCOUNT ON / OFF: runs nothing; while on, the connection counts no rows affected.
     std::optional<bool> noCount;
+    // Once the steps before have run (ALTER TABLE ADD/DROP COLUMN): gives this table the triggers
+    // that keep its char(n) and datetime columns, built from its columns as the database then
+    // holds them, in place of the ones it had (fixTriggerStatements).
+    FixTriggersTable fixTriggers = {};
     bool isIf() const { return !condition.isEmpty(); }
 };
 
@@ -56,6 +71,15 @@ struct TranslatorContext {
     // collation of literals compared with a column depend on it.
     std::function<std::optional<ColumnFacts>(const QString& table, const QString& column)> columnFacts;
 };
+
+// The statements that give a table its fix triggers from its columns (name, declared type as
+// the database keeps it, e.g. "char(4)", "datetime") after dropping `existing` (the names of the
+// fix triggers it has now, of this build's kind or of an earlier build's one pair per column).
+std::vector<QString> fixTriggerStatements(const FixTriggersTable& table,
+                                          const std::vector<std::pair<QString, QString>>& columns,
+                                          const std::vector<QString>& existing);
+// The condition on sqlite_master/sqlite_temp_master's "name" that picks fix triggers.
+inline constexpr const char* kFixTriggerNamePattern = "TR\\_FIX%";
 
 // Translates a batch (one or more statements separated by ";", new lines or "GO" lines).
 Translation translateSqlServerToSqlite(const QString& text, const TranslatorContext& context = {});

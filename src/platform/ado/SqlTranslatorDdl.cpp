@@ -42,6 +42,25 @@ QString ddlExpression(const TranslatorContext& context, const Tokens& t, std::si
     return render(out);
 }
 
+struct FixedColumn {
+    QString name; // as the statement writes it
+    bool isDate = false;
+    int fixedLength = 0;
+};
+
+// How the triggers keep a column of this type (as declared, lower case, and its first argument).
+FixedColumn fixOf(const QString& type, const QStringList& typeArgs)
+{
+    FixedColumn f;
+    f.isDate = type == u"datetime" || type == u"smalldatetime" || type == u"datetime2" || type == u"date";
+    if (type == u"char" || type == u"nchar") {
+        const int length = typeArgs.isEmpty() ? 1 : typeArgs.first().trimmed().toInt();
+        if (length > 0 && length <= 8000)
+            f.fixedLength = length;
+    }
+    return f;
+}
+
 // Column definition [b, e): name type [(n[,m])] constraints...
 ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, std::size_t b, std::size_t e,
                            const QString& table, bool forAlter)
@@ -172,9 +191,9 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
     }
     if (!collation.isEmpty())
         c.parts << QStringLiteral("COLLATE ") + collation;
-    c.isDate = type == u"datetime" || type == u"smalldatetime" || type == u"datetime2" || type == u"date";
-    if ((type == u"char" || type == u"nchar") && length <= 8000)
-        c.fixedLength = typeArgs.isEmpty() ? 1 : length;
+    const FixedColumn fix = fixOf(type, typeArgs);
+    c.isDate = fix.isDate;
+    c.fixedLength = fix.fixedLength;
     if (isText && length > 0) {
         // SQL Server drops blanks past the declared length silently; anything else is an error.
         c.parts << QStringLiteral("CONSTRAINT %1 CHECK (length(rtrim(%2)) <= %3)")
@@ -187,41 +206,59 @@ ColumnOut columnDefinition(const TranslatorContext& context, const Tokens& t, st
 
 // Triggers that keep a column as the server keeps it: a datetime column in the stored form
 // (or the server's conversion error, whatever wrote the value), a char(n) column padded to n.
-// One pair per column (after INSERT, after UPDATE OF it), so that adding or dropping a column
-// touches only its own.
-QString fixTriggerName(const QString& table, const QString& column, bool onInsert)
+// One pair per table (after INSERT, after UPDATE OF those columns) whose condition is any column's:
+// SQLite sets up each trigger's program for every row a statement writes, even when its
+// condition is false, and one per column made that most of a single-row INSERT's cost. Adding
+// or dropping a column rebuilds the pair from the table's columns.
+// Databases made by earlier builds hold one pair per column, named as below; they keep working,
+// and a table's first ALTER TABLE ADD/DROP COLUMN turns them into the table's pair.
+QString columnFixTriggerName(const QString& table, const QString& column, bool onInsert)
 {
     return quoteName(QStringLiteral("TR_FIX_%1_%2_%3")
                          .arg(table, column, onInsert ? QStringLiteral("INS") : QStringLiteral("UPD")));
 }
 
-std::vector<SqliteStep> fixTriggers(const QString& tableText, const QString& bareTable, bool temp,
-                                    const ColumnOut& c)
+// "TR_FIXROW_" never begins a per-column name, whatever the table and column are called.
+QString fixTriggerName(const QString& table, bool onInsert)
+{
+    return quoteName(QStringLiteral("TR_FIXROW_%1_%2")
+                         .arg(table, onInsert ? QStringLiteral("INS") : QStringLiteral("UPD")));
+}
+
+std::vector<SqliteStep> fixTriggers(const FixTriggersTable& table, const std::vector<FixedColumn>& columns)
 {
     std::vector<SqliteStep> steps;
-    if (!c.isDate && c.fixedLength <= 0)
+    QStringList conditions;
+    QStringList sets;
+    QStringList names;
+    for (const FixedColumn& c : columns) {
+        if (!c.isDate && c.fixedLength <= 0)
+            continue;
+        const QString value = QStringLiteral("NEW.") + c.name;
+        const QString fixed = c.isDate
+                                  ? QStringLiteral("sqlserver_datetime(%1)").arg(value)
+                                  : QStringLiteral("sqlserver_char(%1, %2)").arg(value).arg(c.fixedLength);
+        const QString when = c.isDate ? QStringLiteral("%1 IS NOT %2").arg(value, fixed)
+                                      : QStringLiteral("length(%1) < %2").arg(value).arg(c.fixedLength);
+        conditions << QStringLiteral("(%1)").arg(when);
+        // A condition that is NULL (a NULL value) leaves the column, as it skipped its trigger.
+        sets << QStringLiteral("%1 = CASE WHEN %2 THEN %3 ELSE %1 END").arg(c.name, when, fixed);
+        names << c.name;
+    }
+    if (names.isEmpty())
         return steps;
     // Inside a TEMP trigger the temp table is named without its schema.
-    const QString target = temp ? quoteName(bareTable) : tableText;
-    const QString value = QStringLiteral("NEW.") + c.name;
-    const QString fixed = c.isDate ? QStringLiteral("sqlserver_datetime(%1)").arg(value)
-                                   : QStringLiteral("sqlserver_char(%1, %2)").arg(value).arg(c.fixedLength);
-    const QString when = c.isDate ? QStringLiteral("%1 IS NOT %2").arg(value, fixed)
-                                  : QStringLiteral("length(%1) < %2").arg(value).arg(c.fixedLength);
+    const QString target = table.temp ? quoteName(table.bare) : table.text;
     for (const bool onInsert : {true, false}) {
-        steps.push_back(SqliteStep{
-            QStringLiteral(
-                "CREATE %1TRIGGER %2 AFTER %3 ON %4 FOR EACH ROW WHEN %5 BEGIN UPDATE %4 SET %6 = %7 "
-                "WHERE rowid = NEW.rowid; END")
-                .arg(temp ? QStringLiteral("TEMP ") : QString(),
-                     fixTriggerName(bareTable, c.bareName, onInsert),
-                     onInsert ? QStringLiteral("INSERT") : QStringLiteral("UPDATE OF ") + c.name, target,
-                     when, c.name, fixed),
-            {},
-            false,
-            {},
-            {},
-            {}});
+        SqliteStep step;
+        step.sql =
+            QStringLiteral("CREATE %1TRIGGER %2 AFTER %3 ON %4 FOR EACH ROW WHEN %5 BEGIN UPDATE %4 SET %6 "
+                           "WHERE rowid = NEW.rowid; END")
+                .arg(table.temp ? QStringLiteral("TEMP ") : QString(), fixTriggerName(table.bare, onInsert),
+                     onInsert ? QStringLiteral("INSERT")
+                              : QStringLiteral("UPDATE OF ") + names.join(QStringLiteral(", ")),
+                     target, conditions.join(QStringLiteral(" OR ")), sets.join(QStringLiteral(", ")));
+        steps.push_back(step);
     }
     return steps;
 }
@@ -248,6 +285,17 @@ TableName tableName(const Tokens& t, std::size_t b, std::size_t e)
     n.bare = unquotedName(t[e - 1]);
     n.temp = e - b == 3 && t[b].isWord("temp") && t[b].generated;
     return n;
+}
+
+FixTriggersTable fixTable(const Tokens& t, std::size_t b, std::size_t e)
+{
+    const TableName n = tableName(t, b, e);
+    FixTriggersTable f;
+    f.text = n.text;
+    f.bare = n.bare;
+    f.temp = n.temp;
+    f.schema = n.temp ? QStringLiteral("temp") : e - b == 3 ? unquotedName(t[b]) : QStringLiteral("main");
+    return f;
 }
 
 std::vector<SqliteStep> StatementTranslator::createTable(const Tokens& t, std::size_t nameAt)
@@ -353,10 +401,11 @@ std::vector<SqliteStep> StatementTranslator::createTable(const Tokens& t, std::s
     defs << otherConstraints;
     auto steps =
         single(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.text, defs.join(QStringLiteral(", "))));
-    for (const auto& c : columns) {
-        const auto triggers = fixTriggers(table.text, table.bare, table.temp, c);
-        steps.insert(steps.end(), triggers.begin(), triggers.end());
-    }
+    std::vector<FixedColumn> fixed;
+    for (const auto& c : columns)
+        fixed.push_back(FixedColumn{c.name, c.isDate, c.fixedLength});
+    const auto triggers = fixTriggers(fixTable(t, nameAt, nameEnd), fixed);
+    steps.insert(steps.end(), triggers.begin(), triggers.end());
     return steps;
 }
 
@@ -505,9 +554,10 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
                            {},
                            {},
                            {}});
-            const auto triggers = fixTriggers(table.text, table.bare, table.temp, c);
-            steps.insert(steps.end(), triggers.begin(), triggers.end());
         }
+        SqliteStep rebuild;
+        rebuild.fixTriggers = fixTable(t, 2, nameEnd);
+        steps.push_back(rebuild);
         return steps;
     }
     if (action.isWord("DROP") && nameEnd + 2 < t.size() && t[nameEnd + 1].isWord("COLUMN")) {
@@ -515,17 +565,21 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
         for (const auto& def : argumentRanges(t, nameEnd + 2, t.size())) {
             if (def.e - def.b != 1 || !t[def.b].isName())
                 refuse(QStringLiteral("ALTER TABLE ... DROP COLUMN"));
-            // The column's own triggers would keep SQLite from dropping it.
-            for (const bool onInsert : {true, false})
-                steps.push_back(
-                    SqliteStep{QStringLiteral("DROP TRIGGER IF EXISTS %1%2")
-                                   .arg(table.temp ? QStringLiteral("temp.") : QString(),
-                                        fixTriggerName(table.bare, unquotedName(t[def.b]), onInsert)),
-                               {},
-                               false,
-                               {},
-                               {},
-                               {}});
+            // Triggers that name the column would keep SQLite from dropping it: the table's pair
+            // and, on a database of an earlier build, the column's own.
+            for (const bool onInsert : {true, false}) {
+                for (const QString& name :
+                     {fixTriggerName(table.bare, onInsert),
+                      columnFixTriggerName(table.bare, unquotedName(t[def.b]), onInsert)})
+                    steps.push_back(
+                        SqliteStep{QStringLiteral("DROP TRIGGER IF EXISTS %1%2")
+                                       .arg(table.temp ? QStringLiteral("temp.") : QString(), name),
+                                   {},
+                                   false,
+                                   {},
+                                   {},
+                                   {}});
+            }
             steps.push_back(
                 SqliteStep{QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.text, t[def.b].text),
                            {},
@@ -534,9 +588,41 @@ std::vector<SqliteStep> StatementTranslator::alter(const Tokens& t)
                            {},
                            {}});
         }
+        SqliteStep rebuild;
+        rebuild.fixTriggers = fixTable(t, 2, nameEnd);
+        steps.push_back(rebuild);
         return steps;
     }
     refuse(QStringLiteral("ALTER TABLE ... %1").arg(action.text.toUpper()));
 }
 
 } // namespace ado::translation
+
+namespace ado {
+
+std::vector<QString> fixTriggerStatements(const FixTriggersTable& table,
+                                          const std::vector<std::pair<QString, QString>>& columns,
+                                          const std::vector<QString>& existing)
+{
+    using namespace translation;
+    std::vector<QString> out;
+    for (const QString& name : existing)
+        out.push_back(QStringLiteral("DROP TRIGGER IF EXISTS %1%2")
+                          .arg(table.temp ? QStringLiteral("temp.") : QString(), quoteName(name)));
+    std::vector<FixedColumn> fixed;
+    for (const auto& [name, declared] : columns) {
+        // "char(25)", "nchar", "datetime": the type and its arguments as the table was made.
+        const QString type = declared.trimmed().toLower();
+        const qsizetype open = type.indexOf(u'(');
+        const QStringList args =
+            open < 0 ? QStringList() : type.mid(open + 1).chopped(type.endsWith(u')') ? 1 : 0).split(u',');
+        FixedColumn c = fixOf(open < 0 ? type : type.left(open).trimmed(), args);
+        c.name = quoteName(name);
+        fixed.push_back(c);
+    }
+    for (const SqliteStep& step : fixTriggers(table, fixed))
+        out.push_back(step.sql);
+    return out;
+}
+
+} // namespace ado

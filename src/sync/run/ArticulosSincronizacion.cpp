@@ -751,19 +751,39 @@ QString Sincronizacion::nuevoCodigoArticulo()
 {
     // The highest purely numeric code, read when the list starts and counted on in memory. Codes
     // with letters ("  12A") do not count, so they never make the next number collide.
+    // The codes are read a page at a time in key order, so a database of a million articles is
+    // never held whole (the process would keep that memory for the whole run).
     if (!m_ultimoCodigo) {
+        constexpr int kPagina = 5000;
+        const QString primera =
+            QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO "
+                           "LIKE ' %' ORDER BY IDARTICULO")
+                .arg(kPagina);
+        const QString siguiente =
+            QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO "
+                           "LIKE ' %' AND IDARTICULO > ? ORDER BY IDARTICULO")
+                .arg(kPagina);
         long long maximo = 0;
-        ado::Recordset rs;
-        gDB().AbrirRecordset(
-            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE ' %'"), rs);
-        for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext()) {
-            const QString t = TextoCampo(rs.field(0)).trimmed();
-            if (t.isEmpty() || t.startsWith(QLatin1Char('0')))
-                continue;
-            bool ok = false;
-            const long long n = t.toLongLong(&ok);
-            if (ok && n > maximo)
-                maximo = n;
+        std::optional<ado::Value> ultimo;
+        for (;;) {
+            ado::Recordset rs;
+            AbrirConValores(ultimo ? siguiente : primera, ultimo ? Valores{*ultimo} : Valores{}, rs);
+            int leidas = 0;
+            for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext()) {
+                ++leidas;
+                const ado::Field campo = rs.field(0);
+                ultimo = campo.value;
+                const QString t = TextoCampo(campo).trimmed();
+                if (t.isEmpty() || t.startsWith(QLatin1Char('0')))
+                    continue;
+                bool ok = false;
+                const long long n = t.toLongLong(&ok);
+                if (ok && n > maximo)
+                    maximo = n;
+            }
+            gDB().CierraRecordset(rs);
+            if (leidas < kPagina)
+                break;
         }
         m_ultimoCodigo = maximo;
     }

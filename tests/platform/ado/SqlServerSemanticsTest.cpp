@@ -3,6 +3,7 @@
 // the server's errors where the server fails. Through the real connection, translator and backend.
 
 #include "platform/ado/Connection.h"
+#include "platform/ado/SqliteHandle.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -206,6 +207,83 @@ TEST_F(SqlServerSemantics, FixedLengthTextIsReadConcatenatedAndMeasuredPadded)
                   QStringList{"x  ||2024-01-02 00:00:00"});
         EXPECT_EQ(failure("UPDATE #Fijos SET f = 'nunca'"), 241);
         run("DROP TABLE #Fijos");
+    }
+}
+
+// Plain SQLite on the same file: the values as stored, and the fix triggers a table has.
+QStringList sqliteRows(const QString& path, const QString& sql)
+{
+    const SqliteDatabase db = openSqliteDatabase(path.toUtf8());
+    const SqliteStatement st = prepareSqlite(db.get(), sql.toUtf8());
+    if (!st)
+        return {QStringLiteral("ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db.get()))};
+    QStringList out;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+            cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), i)));
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+TEST_F(SqlServerSemantics, FixedColumnsStayFixedWhenColumnsAreAddedOrDropped)
+{
+    // Tables made by this build, and by earlier builds (one trigger pair per column), whose first
+    // ALTER adds or drops a column: afterwards each has this build's pair only, and every fixed
+    // column, old or added, is still padded / stored as a date on insert and on update.
+    const QString path = dir.filePath(QStringLiteral("f.db"));
+    for (const bool earlierBuild : {false, true}) {
+        for (const bool addFirst : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "earlier build " << earlierBuild << ", add first " << addFirst);
+            run("CREATE TABLE T (ID int IDENTITY(1,1) NOT NULL PRIMARY KEY, c char(3) NULL, f datetime NULL, "
+                "x char(2) NULL, n varchar(5) NULL)");
+            if (earlierBuild) {
+                c.close();
+                QStringList script{"DROP TRIGGER \"TR_FIXROW_T_INS\"", "DROP TRIGGER \"TR_FIXROW_T_UPD\""};
+                for (const auto& [col, when, fixed] :
+                     {std::tuple{"c", "length(NEW.c) < 3", "sqlserver_char(NEW.c, 3)"},
+                      std::tuple{"x", "length(NEW.x) < 2", "sqlserver_char(NEW.x, 2)"},
+                      std::tuple{"f", "NEW.f IS NOT sqlserver_datetime(NEW.f)",
+                                 "sqlserver_datetime(NEW.f)"}}) {
+                    for (const char* event : {"INSERT", "UPDATE"})
+                        script << QStringLiteral(
+                                      "CREATE TRIGGER \"TR_FIX_T_%1_%2\" AFTER %3 ON T FOR EACH ROW "
+                                      "WHEN %4 BEGIN UPDATE T SET %1 = %5 WHERE rowid = NEW.rowid; END")
+                                      .arg(QLatin1String(col),
+                                           QLatin1String(event).left(3) == u"INS" ? QStringLiteral("INS")
+                                                                                  : QStringLiteral("UPD"),
+                                           QLatin1String(event) == u"INSERT"
+                                               ? QStringLiteral("INSERT")
+                                               : QStringLiteral("UPDATE OF ") + QLatin1String(col),
+                                           QLatin1String(when), QLatin1String(fixed));
+                }
+                for (const QString& sql : script)
+                    ASSERT_EQ(sqliteRows(path, sql), QStringList()) << sql.toStdString();
+                ASSERT_TRUE(c.open(QStringLiteral("Provider=SQLite;Data Source=") + path));
+            }
+            run("INSERT INTO T (c, f, x, n) VALUES ('a', '20240315', 'b', 'n')");
+            if (addFirst) {
+                run("ALTER TABLE T ADD d char(4) NULL, e datetime NULL");
+                run("ALTER TABLE T DROP COLUMN x");
+            } else {
+                run("ALTER TABLE T DROP COLUMN x");
+                run("ALTER TABLE T ADD d char(4) NULL, e datetime NULL");
+            }
+            EXPECT_EQ(sqliteRows(path, "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
+                      (QStringList{"TR_FIXROW_T_INS", "TR_FIXROW_T_UPD"}));
+            run("INSERT INTO T (c, f, n, d, e) VALUES ('b', '20240316', 'm', 'd', '20240315')");
+            run("UPDATE T SET c = 'z', d = 'y', e = '20240318' WHERE ID = 1");
+            run("UPDATE T SET f = '20240318' WHERE ID = 2");
+            EXPECT_EQ(sqliteRows(path, "SELECT '[' || c || ']', '[' || d || ']', n FROM T ORDER BY ID"),
+                      (QStringList{"[z  ]|[y   ]|n", "[b  ]|[d   ]|m"}));
+            // Dates as the column kept since the table was made stores them, not the text written.
+            EXPECT_EQ(sqliteRows(path, "SELECT a.e = b.f, b.e = a.f, a.f <> '20240315', a.e <> '20240318' "
+                                       "FROM T a JOIN T b ON a.ID = 1 AND b.ID = 2"),
+                      QStringList{"1|1|1|1"});
+            run("DROP TABLE T");
+        }
     }
 }
 

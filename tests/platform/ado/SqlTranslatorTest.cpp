@@ -31,6 +31,11 @@ QString describe(const std::vector<SqliteStep>& steps, int indent = 0)
             lines << pad + (*s.noCount ? QStringLiteral("NOCOUNT ON") : QStringLiteral("NOCOUNT OFF"));
             continue;
         }
+        if (s.fixTriggers.isSet()) {
+            lines << pad + QStringLiteral("FIX TRIGGERS OF %1.%2")
+                               .arg(s.fixTriggers.schema, s.fixTriggers.bare);
+            continue;
+        }
         if (!s.isIf()) {
             lines << pad + s.sql;
             continue;
@@ -77,6 +82,28 @@ public:
                     continue;
                 }
                 runSteps(holds != s.negate ? s.thenSteps : s.elseSteps, errors);
+            } else if (s.fixTriggers.isSet()) {
+                // As the connection does it: the table's columns and fix triggers as they are now.
+                std::vector<std::pair<QString, QString>> columns;
+                std::vector<QString> existing;
+                const auto text = [](sqlite3_stmt* stmt, int c) {
+                    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+                };
+                query(QStringLiteral("SELECT name, type FROM pragma_table_info('%1', '%2')")
+                          .arg(s.fixTriggers.bare, s.fixTriggers.schema),
+                      [&](sqlite3_stmt* stmt) { columns.emplace_back(text(stmt, 0), text(stmt, 1)); });
+                query(QStringLiteral("SELECT name FROM %1 WHERE type = 'trigger' AND tbl_name = '%2' COLLATE "
+                                     "NOCASE AND name LIKE "
+                                     "'%3' ESCAPE '\\'")
+                          .arg(s.fixTriggers.temp ? QStringLiteral("sqlite_temp_master")
+                                                  : QStringLiteral("sqlite_master"),
+                               s.fixTriggers.bare, QLatin1String(ado::kFixTriggerNamePattern)),
+                      [&](sqlite3_stmt* stmt) { existing.push_back(text(stmt, 0)); });
+                for (const QString& sql : ado::fixTriggerStatements(s.fixTriggers, columns, existing)) {
+                    const QString error = query(sql, [](sqlite3_stmt*) {});
+                    if (!error.isEmpty())
+                        errors << error + QStringLiteral(" in: ") + sql;
+                }
             } else {
                 const QString error = query(s.sql, [](sqlite3_stmt*) {});
                 if (!error.isEmpty())
@@ -173,10 +200,8 @@ END IF)sql"},
     {"fixed-columns", "PaddedCodeAndStoredDate",
      "CREATE TABLE T_FIJOS (Codigo char(4) NOT NULL, Alta datetime NULL)",
      R"sql(CREATE TABLE T_FIJOS (Codigo char(4) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_FIJOS_Codigo" CHECK (length(rtrim(Codigo)) <= 4), Alta datetime NULL)
-CREATE TRIGGER "TR_FIX_T_FIJOS_Codigo_INS" AFTER INSERT ON T_FIJOS FOR EACH ROW WHEN length(NEW.Codigo) < 4 BEGIN UPDATE T_FIJOS SET Codigo = sqlserver_char(NEW.Codigo, 4) WHERE rowid = NEW.rowid; END
-CREATE TRIGGER "TR_FIX_T_FIJOS_Codigo_UPD" AFTER UPDATE OF Codigo ON T_FIJOS FOR EACH ROW WHEN length(NEW.Codigo) < 4 BEGIN UPDATE T_FIJOS SET Codigo = sqlserver_char(NEW.Codigo, 4) WHERE rowid = NEW.rowid; END
-CREATE TRIGGER "TR_FIX_T_FIJOS_Alta_INS" AFTER INSERT ON T_FIJOS FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE T_FIJOS SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END
-CREATE TRIGGER "TR_FIX_T_FIJOS_Alta_UPD" AFTER UPDATE OF Alta ON T_FIJOS FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE T_FIJOS SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END)sql",
+CREATE TRIGGER "TR_FIXROW_T_FIJOS_INS" AFTER INSERT ON T_FIJOS FOR EACH ROW WHEN (length(NEW.Codigo) < 4) OR (NEW.Alta IS NOT sqlserver_datetime(NEW.Alta)) BEGIN UPDATE T_FIJOS SET Codigo = CASE WHEN length(NEW.Codigo) < 4 THEN sqlserver_char(NEW.Codigo, 4) ELSE Codigo END, Alta = CASE WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) THEN sqlserver_datetime(NEW.Alta) ELSE Alta END WHERE rowid = NEW.rowid; END
+CREATE TRIGGER "TR_FIXROW_T_FIJOS_UPD" AFTER UPDATE OF Codigo, Alta ON T_FIJOS FOR EACH ROW WHEN (length(NEW.Codigo) < 4) OR (NEW.Alta IS NOT sqlserver_datetime(NEW.Alta)) BEGIN UPDATE T_FIJOS SET Codigo = CASE WHEN length(NEW.Codigo) < 4 THEN sqlserver_char(NEW.Codigo, 4) ELSE Codigo END, Alta = CASE WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) THEN sqlserver_datetime(NEW.Alta) ELSE Alta END WHERE rowid = NEW.rowid; END)sql",
      false},
     {"top", "LookupByTrimmedCode",
      "SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IdUnidad)) ='1'",
@@ -204,7 +229,8 @@ CREATE TRIGGER "TR_FIX_T_FIJOS_Alta_UPD" AFTER UPDATE OF Alta ON T_FIJOS FOR EAC
      "LTRIM(RTRIM(DESCRIPCION)) ORDER BY COUNT(*) DESC",
      R"sql(SELECT LTRIM(RTRIM(DESCRIPCION)) AS D, COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI ORDER BY COUNT(*) DESC LIMIT 2)sql"},
     {"group-by-collation", "GroupByTrimmedExpression",
-     "SELECT COUNT(*) FROM V_MA_ARTICULOS WITH(NOLOCK) GROUP BY LTRIM(RTRIM(DESCRIPCION)), IDARTICULO", R"sql(SELECT COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI, IDARTICULO)sql"},
+     "SELECT COUNT(*) FROM V_MA_ARTICULOS WITH(NOLOCK) GROUP BY LTRIM(RTRIM(DESCRIPCION)), IDARTICULO",
+     R"sql(SELECT COUNT(*) FROM V_MA_ARTICULOS GROUP BY LTRIM(RTRIM(DESCRIPCION)) COLLATE SQLSERVER_CI, IDARTICULO)sql"},
     {"table-hint", "HintSpellings",
      "SELECT A.IDARTICULO FROM V_MA_ARTICULOS A WITH(NOLOCK) JOIN V_MA_PRECIOS P with (nolock) ON "
      "P.IDARTICULO = A.IDARTICULO JOIN V_TA_UNIDAD U WITH(NOEXPAND) ON U.IdUnidad = P.IDLISTA",
@@ -241,8 +267,8 @@ END IF)sql"},
      "IX_V_AV_AzeciosSnapshot_Art ON dbo.V_AV_AzeciosSnapshot (IdArticulo)\r\nEND",
      R"sql(IF SELECT 1 WHERE object_id('dbo.V_AV_AzeciosSnapshot','U') IS NULL
   CREATE TABLE V_AV_AzeciosSnapshot (Id INTEGER NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY KEY AUTOINCREMENT, IdArticulo nvarchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_AV_AzeciosSnapshot_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Costo money NULL, Tasa float NULL, Fecha datetime NOT NULL CONSTRAINT DF_V_AV_AzeciosSnapshot_Fecha DEFAULT (datetime('now','localtime')))
-  CREATE TRIGGER "TR_FIX_V_AV_AzeciosSnapshot_Fecha_INS" AFTER INSERT ON V_AV_AzeciosSnapshot FOR EACH ROW WHEN NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha) BEGIN UPDATE V_AV_AzeciosSnapshot SET Fecha = sqlserver_datetime(NEW.Fecha) WHERE rowid = NEW.rowid; END
-  CREATE TRIGGER "TR_FIX_V_AV_AzeciosSnapshot_Fecha_UPD" AFTER UPDATE OF Fecha ON V_AV_AzeciosSnapshot FOR EACH ROW WHEN NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha) BEGIN UPDATE V_AV_AzeciosSnapshot SET Fecha = sqlserver_datetime(NEW.Fecha) WHERE rowid = NEW.rowid; END
+  CREATE TRIGGER "TR_FIXROW_V_AV_AzeciosSnapshot_INS" AFTER INSERT ON V_AV_AzeciosSnapshot FOR EACH ROW WHEN (NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha)) BEGIN UPDATE V_AV_AzeciosSnapshot SET Fecha = CASE WHEN NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha) THEN sqlserver_datetime(NEW.Fecha) ELSE Fecha END WHERE rowid = NEW.rowid; END
+  CREATE TRIGGER "TR_FIXROW_V_AV_AzeciosSnapshot_UPD" AFTER UPDATE OF Fecha ON V_AV_AzeciosSnapshot FOR EACH ROW WHEN (NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha)) BEGIN UPDATE V_AV_AzeciosSnapshot SET Fecha = CASE WHEN NEW.Fecha IS NOT sqlserver_datetime(NEW.Fecha) THEN sqlserver_datetime(NEW.Fecha) ELSE Fecha END WHERE rowid = NEW.rowid; END
   CREATE INDEX IX_V_AV_AzeciosSnapshot_Art ON V_AV_AzeciosSnapshot (IdArticulo)
 END IF)sql"},
     {"if-expression", "DropTempTableIfPresent",
@@ -358,16 +384,16 @@ SELECT last_insert_rowid() AS A, last_insert_rowid() AS B)sql"},
      "datetime NULL CONSTRAINT DF_IA_Alta DEFAULT GETDATE(), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl "
      "PRIMARY KEY CLUSTERED (CuentaProveedor ASC, IdArticulo)) ON [PRIMARY]",
      R"sql(CREATE TABLE IA_ProveedorArticuloUdsXBl (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CuentaProveedor varchar(15) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_CuentaProveedor" CHECK (length(rtrim(CuentaProveedor)) <= 15), IdArticulo varchar(25) NOT NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_IA_ProveedorArticuloUdsXBl_IdArticulo" CHECK (length(rtrim(IdArticulo)) <= 25), Uds int NULL, Texto text NULL COLLATE SQLSERVER_CI, Alta datetime NULL CONSTRAINT DF_IA_Alta DEFAULT (datetime('now','localtime')), CONSTRAINT PK_IA_ProveedorArticuloUdsXBl UNIQUE (CuentaProveedor ASC, IdArticulo))
-CREATE TRIGGER "TR_FIX_IA_ProveedorArticuloUdsXBl_Alta_INS" AFTER INSERT ON IA_ProveedorArticuloUdsXBl FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE IA_ProveedorArticuloUdsXBl SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END
-CREATE TRIGGER "TR_FIX_IA_ProveedorArticuloUdsXBl_Alta_UPD" AFTER UPDATE OF Alta ON IA_ProveedorArticuloUdsXBl FOR EACH ROW WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) BEGIN UPDATE IA_ProveedorArticuloUdsXBl SET Alta = sqlserver_datetime(NEW.Alta) WHERE rowid = NEW.rowid; END)sql",
+CREATE TRIGGER "TR_FIXROW_IA_ProveedorArticuloUdsXBl_INS" AFTER INSERT ON IA_ProveedorArticuloUdsXBl FOR EACH ROW WHEN (NEW.Alta IS NOT sqlserver_datetime(NEW.Alta)) BEGIN UPDATE IA_ProveedorArticuloUdsXBl SET Alta = CASE WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) THEN sqlserver_datetime(NEW.Alta) ELSE Alta END WHERE rowid = NEW.rowid; END
+CREATE TRIGGER "TR_FIXROW_IA_ProveedorArticuloUdsXBl_UPD" AFTER UPDATE OF Alta ON IA_ProveedorArticuloUdsXBl FOR EACH ROW WHEN (NEW.Alta IS NOT sqlserver_datetime(NEW.Alta)) BEGIN UPDATE IA_ProveedorArticuloUdsXBl SET Alta = CASE WHEN NEW.Alta IS NOT sqlserver_datetime(NEW.Alta) THEN sqlserver_datetime(NEW.Alta) ELSE Alta END WHERE rowid = NEW.rowid; END)sql",
      false},
     {"create-table", "TypesDefaultsAndChecks",
      "CREATE TABLE [dbo].[T_TIPOS] ([Codigo] [char](4) NOT NULL PRIMARY KEY, [Nombre] [nvarchar](50) "
      "NULL DEFAULT (N''), Monto decimal(18, 4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel "
      "smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL)",
      R"sql(CREATE TABLE [T_TIPOS] ([Codigo] char(4) NOT NULL PRIMARY KEY COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Codigo" CHECK (length(rtrim([Codigo])) <= 4), [Nombre] nvarchar(50) NULL DEFAULT ('') COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_T_TIPOS_Nombre" CHECK (length(rtrim([Nombre])) <= 50), Monto decimal(18,4) NULL DEFAULT ((0)), Activo bit NOT NULL DEFAULT 1, Nivel smallint NULL DEFAULT -1 CHECK (Nivel >= -1), Notas ntext NULL COLLATE SQLSERVER_CI)
-CREATE TRIGGER "TR_FIX_T_TIPOS_Codigo_INS" AFTER INSERT ON [T_TIPOS] FOR EACH ROW WHEN length(NEW.[Codigo]) < 4 BEGIN UPDATE [T_TIPOS] SET [Codigo] = sqlserver_char(NEW.[Codigo], 4) WHERE rowid = NEW.rowid; END
-CREATE TRIGGER "TR_FIX_T_TIPOS_Codigo_UPD" AFTER UPDATE OF [Codigo] ON [T_TIPOS] FOR EACH ROW WHEN length(NEW.[Codigo]) < 4 BEGIN UPDATE [T_TIPOS] SET [Codigo] = sqlserver_char(NEW.[Codigo], 4) WHERE rowid = NEW.rowid; END)sql",
+CREATE TRIGGER "TR_FIXROW_T_TIPOS_INS" AFTER INSERT ON [T_TIPOS] FOR EACH ROW WHEN (length(NEW.[Codigo]) < 4) BEGIN UPDATE [T_TIPOS] SET [Codigo] = CASE WHEN length(NEW.[Codigo]) < 4 THEN sqlserver_char(NEW.[Codigo], 4) ELSE [Codigo] END WHERE rowid = NEW.rowid; END
+CREATE TRIGGER "TR_FIXROW_T_TIPOS_UPD" AFTER UPDATE OF [Codigo] ON [T_TIPOS] FOR EACH ROW WHEN (length(NEW.[Codigo]) < 4) BEGIN UPDATE [T_TIPOS] SET [Codigo] = CASE WHEN length(NEW.[Codigo]) < 4 THEN sqlserver_char(NEW.[Codigo], 4) ELSE [Codigo] END WHERE rowid = NEW.rowid; END)sql",
      false},
     {"ddl-other", "UniqueIndexWithStorageOptions",
      "CREATE UNIQUE NONCLUSTERED INDEX UX_PRECIOS ON dbo.V_MA_PRECIOS (IDLISTA ASC, IDARTICULO) WITH "
@@ -385,12 +411,14 @@ DROP TABLE IF EXISTS T2)sql",
     {"ddl-other", "AddColumnWithNamedDefault",
      "ALTER TABLE dbo.V_AV_AzeciosProvHis ADD Transmision int Null  CONSTRAINT "
      "DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0)",
-     R"sql(ALTER TABLE V_AV_AzeciosProvHis ADD COLUMN Transmision int NULL CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0))sql",
+     R"sql(ALTER TABLE V_AV_AzeciosProvHis ADD COLUMN Transmision int NULL CONSTRAINT DF_V_AV_AzeciosProvHis_Transmision DEFAULT (0)
+FIX TRIGGERS OF main.V_AV_AzeciosProvHis)sql",
      false},
     {"ddl-other", "AddColumnsBitAndText",
      "ALTER TABLE V_Ta_UNIDAD ADD PreProcesoGeneraArchivo BIT NULL DEFAULT 0, Nota nvarchar(20) NULL",
      R"sql(ALTER TABLE V_Ta_UNIDAD ADD COLUMN PreProcesoGeneraArchivo bit NULL DEFAULT 0
-ALTER TABLE V_Ta_UNIDAD ADD COLUMN Nota nvarchar(20) NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_Ta_UNIDAD_Nota" CHECK (length(rtrim(Nota)) <= 20))sql",
+ALTER TABLE V_Ta_UNIDAD ADD COLUMN Nota nvarchar(20) NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_V_Ta_UNIDAD_Nota" CHECK (length(rtrim(Nota)) <= 20)
+FIX TRIGGERS OF main.V_Ta_UNIDAD)sql",
      false},
 };
 

@@ -246,6 +246,35 @@ TEST_F(SincronizacionTest, NewArticleNumbersIgnoreCodesWithLetters)
               QStringLiteral("Segundo"));
 }
 
+TEST_F(SincronizacionTest, NewArticleNumbersFollowTheHighestPlainNumberOfEveryStoredCode)
+{
+    // Thousands of numbered codes, so the highest lies past the first pages of the read, and
+    // beside them codes that must not count: each would give a higher number if it did.
+    base.execNative(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                       "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) "
+                       "SELECT printf('%25d', i), 'Numerado', '   1' FROM n"));
+    for (const char* codigo : {
+             "                 0999999",  // leading zero
+             "                 99999A",   // letters
+             "                 5 99999",  // a blank inside
+             "   99999999999999999999",   // 20 digits: does not fit a 64-bit number
+             "    9223372036854775808",   // 19 digits, one past the largest 64-bit number
+             "99999999                 ", // not right-aligned: no leading blank
+             "                         ", // blank
+         })
+        base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) "
+                                 "VALUES (%1, 'Raro', '   1')")
+                      .arg(texto(QString::fromLatin1(codigo))));
+    escribirCsv(carpeta.filePath(QStringLiteral("nuevos.csv")),
+                {kEncabezado, {QStringLiteral("N-1"), QStringLiteral("Primero"), QStringLiteral("5")}});
+    LISTA_CSV("Nuevos", "nuevos.csv");
+    const ResultadoSincronizacion r = correr(QStringLiteral("Nuevos"));
+    EXPECT_EQ(r.listas.at(0).contadores.Altas, 1);
+    EXPECT_EQ(leer(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Primero'")),
+              FmtCodigo(QStringLiteral("12001"), 25));
+}
+
 TEST_F(SincronizacionTest, ListPricePolicyIsGivenToNewAndFullyRewrittenArticles)
 {
     escribirCsv(carpeta.filePath(QStringLiteral("politica.csv")),
