@@ -1,7 +1,7 @@
 #include "common/CfgMasUsadas.h"
-#include "common/ConfiguracionFixture.h"
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/clsTotales.h"
+#include "sales/TotalesFixture.h"
 
 #include <random>
 
@@ -10,19 +10,11 @@ namespace {
 
 using namespace corvina::pricing;
 
-Money m(const char* t)
-{
-    return *Money::parse(QString::fromLatin1(t));
-}
-
-class TotalesDocumentoTest : public BaseFamiliaTest {
+class TotalesDocumentoTest : public BaseTotalesTest {
 protected:
     void SetUp() override
     {
-        BaseFamiliaTest::SetUp();
-        FijarCantidadDecimales(QStringLiteral("2"));
-        fila(QStringLiteral("PIVA"), QStringLiteral("21"));
-        fila(QStringLiteral("PIVARec"), QStringLiteral("10.5"));
+        BaseTotalesTest::SetUp();
         gUnidadM3.clear();
         gUnidadBL.clear();
         gUnidadKG.clear();
@@ -33,7 +25,7 @@ protected:
     {
         gUnidadBL.clear();
         gPercepcionIBOnLine.clear();
-        BaseFamiliaTest::TearDown();
+        BaseTotalesTest::TearDown();
     }
     void tarea(const QString& codigo, bool exento)
     {

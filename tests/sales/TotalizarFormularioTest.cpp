@@ -1,7 +1,7 @@
-#include "common/ConfiguracionFixture.h"
 #include "data/Sesion.h"
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/clsTotales.h"
+#include "sales/TotalesFixture.h"
 
 #include <optional>
 
@@ -9,11 +9,6 @@ namespace corvina::test {
 namespace {
 
 using namespace corvina::pricing;
-
-Money m(const char* t)
-{
-    return *Money::parse(QString::fromLatin1(t));
-}
 
 // A totals form that records what it is asked and lets the test play the user.
 class FormularioPrueba : public FormularioTotalesContrato {
@@ -64,21 +59,18 @@ private:
     std::optional<FormularioPrueba>* m_restos = nullptr;
 };
 
-class TotalizarFormularioTest : public BaseFamiliaTest {
+class TotalizarFormularioTest : public BaseTotalesTest {
 protected:
     void SetUp() override
     {
-        BaseFamiliaTest::SetUp();
-        FijarCantidadDecimales(QStringLiteral("2"));
-        fila(QStringLiteral("PIVA"), QStringLiteral("21"));
-        fila(QStringLiteral("PIVARec"), QStringLiteral("10.5"));
+        BaseTotalesTest::SetUp();
         gUsuarioSistema.clear();
     }
     void TearDown() override
     {
         setFabricaFormularioTotales({});
         gUsuarioSistema.clear();
-        BaseFamiliaTest::TearDown();
+        BaseTotalesTest::TearDown();
     }
     // Installs a test form that plays `usuario` when shown.
     void instalar(std::function<void(FormularioPrueba&)> usuario = {})

@@ -1,6 +1,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "common/ui/TemaCaptura.h"
 #include "platform/koranet/ValueFormats.h"
+#include "sales/TotalesFixture.h"
 #include "sales/ui/FrmCotiz.h"
 #include "sales/ui/FrmCuotas.h"
 #include "sales/ui/FrmDatosTarjeta.h"
@@ -60,11 +61,6 @@ namespace corvina::test {
 namespace {
 
 using namespace corvina::sales;
-
-Money m(const char* t)
-{
-    return *Money::parse(QString::fromLatin1(t));
-}
 
 class DialogosVentasTest : public BaseFamiliaTest {
 protected:

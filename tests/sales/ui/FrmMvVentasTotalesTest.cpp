@@ -1,9 +1,9 @@
 #include "sales/ui/FrmMvVentasTotales.h"
-#include "common/ConfiguracionFixture.h"
 #include "common/ui/TemaCaptura.h"
 #include "data/Sesion.h"
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/clsTotales.h"
+#include "sales/TotalesFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,11 +20,6 @@ namespace {
 
 using namespace corvina::pricing;
 using corvina::sales::FrmMvVentasTotales;
-
-Money m(const char* t)
-{
-    return *Money::parse(QString::fromLatin1(t));
-}
 
 void tecla(QWidget* w, Qt::Key k)
 {
@@ -51,14 +46,11 @@ QWidget* foco(QWidget& ventana)
     return f && ventana.isAncestorOf(f) ? f : &ventana;
 }
 
-class FrmMvVentasTotalesTest : public BaseFamiliaTest {
+class FrmMvVentasTotalesTest : public BaseTotalesTest {
 protected:
     void SetUp() override
     {
-        BaseFamiliaTest::SetUp();
-        FijarCantidadDecimales(QStringLiteral("2"));
-        fila(QStringLiteral("PIVA"), QStringLiteral("21"));
-        fila(QStringLiteral("PIVARec"), QStringLiteral("10.5"));
+        BaseTotalesTest::SetUp();
         base.exec(
             QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, V_Descuentos) VALUES ('ana', 1), ('beto', 0)"));
         gUsuarioSistema = QStringLiteral("ana");
@@ -69,7 +61,7 @@ protected:
         m_espera.reset();
         setFabricaFormularioTotales({});
         gUsuarioSistema.clear();
-        BaseFamiliaTest::TearDown();
+        BaseTotalesTest::TearDown();
     }
     // When the totals form comes up modally, plays the user on it.
     void alAparecer(std::function<void(FrmMvVentasTotales&)> accion)
