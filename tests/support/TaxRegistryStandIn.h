@@ -5,6 +5,8 @@
 // the request against the test CA and the service named in it; the person stand-in answers from
 // a table of its own. Header-only: only the tests that link the tax-registry layer include it.
 
+#include "support/HttpRequests.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -19,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
-#include <memory>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/pem.h>
@@ -178,33 +179,19 @@ public:
 private:
     void serve(QTcpSocket* socket)
     {
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const QByteArray head = buffer->left(end);
-            qsizetype length = 0;
-            for (const QByteArray& line : head.split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            if (buffer->size() < end + 4 + length)
-                return;
-            const QByteArray requestLine = head.left(head.indexOf('\r'));
-            const QByteArray body = buffer->mid(end + 4, length);
-            buffer->clear();
-            QByteArray answer;
-            if (requestLine.contains(" /ws/services/LoginCms "))
-                answer = login(body);
-            else if (requestLine.contains(" /sr-padron/webservices/personaServiceA5 "))
-                answer = person(body);
-            if (answer.isNull())
-                return; // silent
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                          QByteArray::number(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer);
-            socket->disconnectFromHost();
-        });
+        onHttpRequest(
+            socket, [this, socket](const QByteArray& requestLine, const QByteArray& body, const QByteArray&) {
+                QByteArray answer;
+                if (requestLine.contains(" /ws/services/LoginCms "))
+                    answer = login(body);
+                else if (requestLine.contains(" /sr-padron/webservices/personaServiceA5 "))
+                    answer = person(body);
+                if (answer.isNull())
+                    return; // silent
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                              QByteArray::number(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer);
+                socket->disconnectFromHost();
+            });
     }
 
     static QString element(const QByteArray& xml, const QString& name)

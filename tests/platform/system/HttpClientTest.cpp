@@ -1,5 +1,6 @@
 #include "platform/system/HttpClient.h"
 
+#include "support/HttpRequests.h"
 #include "support/Waiting.h"
 
 #include <QHostAddress>
@@ -12,7 +13,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace corvina;
 
@@ -26,24 +26,12 @@ public:
     {
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    *buffer += socket->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const QByteArray head = buffer->left(end);
-                    qsizetype length = 0;
-                    for (const QByteArray& line : head.split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    lastRequest = *buffer;
-                    answer(socket, head.left(head.indexOf('\r')), buffer->mid(end + 4, length));
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                test::onHttpRequest(socket, [this, socket](const QByteArray& requestLine,
+                                                           const QByteArray& body, const QByteArray& whole) {
+                    lastRequest = whole;
+                    answer(socket, requestLine, body);
                 });
-            }
         });
     }
 
