@@ -6,6 +6,7 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
+#include "platform/koranet/SqlLiteral.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -42,7 +43,7 @@ int TipoColumna(ado::Connection& cnn, const QString& Tabla, const QString& colum
 
 bool esNumero(int tipo)
 {
-    return (tipo >= 2 && tipo <= 6) || tipo == 14 || (tipo >= 16 && tipo <= 21) || tipo == 131;
+    return ADONumeric(tipo) || ADOCurrency(tipo);
 }
 
 bool esFecha(int tipo)
@@ -52,9 +53,7 @@ bool esFecha(int tipo)
 
 QString comillas(const QString& t)
 {
-    QString s = t;
-    s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
+    return SQLValue(ado::Value(t), QStringLiteral("'"));
 }
 
 // The decimal as plain text: "1234.50" for digits 123450 and exponent -2.
