@@ -7,6 +7,7 @@
 #include "platform/koranet/ValueFormats.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/system/Dialogs.h"
+#include "sales/ui/TeclaAvance.h"
 #include "sales/ui/UCTecladoNum.h"
 
 #include <QComboBox>
@@ -216,10 +217,7 @@ bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento)
         ObtieneTxtImporte();
     } else if (evento->type() == QEvent::KeyPress) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        int codigo = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter ? CodigoTecla::Enter
-                     : tecla->key() == Qt::Key_Up                                    ? CodigoTecla::Arriba
-                     : tecla->key() == Qt::Key_Down                                  ? CodigoTecla::Abajo
-                                                                                     : 0;
+        int codigo = CodigoAvance(*tecla);
         if (objeto == CmbMoneda && tecla->key() != Qt::Key_Tab && tecla->key() != Qt::Key_Backtab) {
             if (codigo && EsTeclaAvance(codigo))
                 PasarSiguiente(codigo, CmbMoneda);

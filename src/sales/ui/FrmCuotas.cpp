@@ -9,6 +9,7 @@
 #include "platform/koranet/ValueFormats.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/system/Dialogs.h"
+#include "sales/ui/TeclaAvance.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -332,10 +333,7 @@ bool FrmCuotas::eventFilter(QObject* objeto, QEvent* evento)
             aceptar();
             return true;
         }
-        int codigo = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter ? CodigoTecla::Enter
-                     : tecla->key() == Qt::Key_Up                                    ? CodigoTecla::Arriba
-                     : tecla->key() == Qt::Key_Down                                  ? CodigoTecla::Abajo
-                                                                                     : 0;
+        int codigo = CodigoAvance(*tecla);
         if (codigo && EsTeclaAvance(codigo)) {
             m_pendiente[i] = false;
             CampoValida(c);
