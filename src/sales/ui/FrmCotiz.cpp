@@ -21,15 +21,6 @@
 
 namespace corvina::sales {
 
-namespace {
-
-QColor colorVb(std::int32_t bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-} // namespace
-
 FrmCotiz::FrmCotiz(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Ingrese Moneda y Cotización"));
@@ -184,8 +175,8 @@ void FrmCotiz::cancelar()
 void FrmCotiz::colores(QLineEdit* caja, bool foco)
 {
     QPalette p = caja->palette();
-    p.setColor(QPalette::Base, foco ? colorVb(gColorFondo) : QColor(Qt::white));
-    p.setColor(QPalette::Text, foco ? colorVb(gColorLetra) : QColor(Qt::black));
+    p.setColor(QPalette::Base, foco ? AQColor(gColorFondo) : QColor(Qt::white));
+    p.setColor(QPalette::Text, foco ? AQColor(gColorLetra) : QColor(Qt::black));
     caja->setPalette(p);
 }
 

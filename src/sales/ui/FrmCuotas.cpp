@@ -25,11 +25,6 @@ namespace corvina::sales {
 
 namespace {
 
-QColor colorVb(std::int32_t bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
 void fondo(QLineEdit* caja, const QColor& color, const QColor& letra = Qt::black)
 {
     QPalette p = caja->palette();
@@ -318,7 +313,7 @@ bool FrmCuotas::eventFilter(QObject* objeto, QEvent* evento)
     switch (evento->type()) {
     case QEvent::FocusIn:
         m_pendiente[i] = true;
-        fondo(c, colorVb(gColorFondo), colorVb(gColorLetra));
+        fondo(c, AQColor(gColorFondo), AQColor(gColorLetra));
         break;
     case QEvent::FocusOut:
         fondo(c, Qt::white);
