@@ -7,6 +7,7 @@
 #include "platform/koranet/ValueFormats.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/system/Dialogs.h"
+#include "sales/ui/TeclaAvance.h"
 #include "sales/ui/UCTecladoNum.h"
 
 #include <QComboBox>
@@ -19,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace corvina::sales {
-
-namespace {
-
-QColor colorVb(std::int32_t bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-} // namespace
 
 FrmCotiz::FrmCotiz(QWidget* parent) : QDialog(parent)
 {
@@ -183,8 +175,8 @@ void FrmCotiz::cancelar()
 void FrmCotiz::colores(QLineEdit* caja, bool foco)
 {
     QPalette p = caja->palette();
-    p.setColor(QPalette::Base, foco ? colorVb(gColorFondo) : QColor(Qt::white));
-    p.setColor(QPalette::Text, foco ? colorVb(gColorLetra) : QColor(Qt::black));
+    p.setColor(QPalette::Base, foco ? AQColor(gColorFondo) : QColor(Qt::white));
+    p.setColor(QPalette::Text, foco ? AQColor(gColorLetra) : QColor(Qt::black));
     caja->setPalette(p);
 }
 
@@ -216,10 +208,7 @@ bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento)
         ObtieneTxtImporte();
     } else if (evento->type() == QEvent::KeyPress) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        int codigo = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter ? CodigoTecla::Enter
-                     : tecla->key() == Qt::Key_Up                                    ? CodigoTecla::Arriba
-                     : tecla->key() == Qt::Key_Down                                  ? CodigoTecla::Abajo
-                                                                                     : 0;
+        int codigo = CodigoAvance(*tecla);
         if (objeto == CmbMoneda && tecla->key() != Qt::Key_Tab && tecla->key() != Qt::Key_Backtab) {
             if (codigo && EsTeclaAvance(codigo))
                 PasarSiguiente(codigo, CmbMoneda);

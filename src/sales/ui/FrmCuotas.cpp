@@ -9,6 +9,7 @@
 #include "platform/koranet/ValueFormats.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/system/Dialogs.h"
+#include "sales/ui/TeclaAvance.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,11 +24,6 @@
 namespace corvina::sales {
 
 namespace {
-
-QColor colorVb(std::int32_t bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 void fondo(QLineEdit* caja, const QColor& color, const QColor& letra = Qt::black)
 {
@@ -317,7 +313,7 @@ bool FrmCuotas::eventFilter(QObject* objeto, QEvent* evento)
     switch (evento->type()) {
     case QEvent::FocusIn:
         m_pendiente[i] = true;
-        fondo(c, colorVb(gColorFondo), colorVb(gColorLetra));
+        fondo(c, AQColor(gColorFondo), AQColor(gColorLetra));
         break;
     case QEvent::FocusOut:
         fondo(c, Qt::white);
@@ -332,10 +328,7 @@ bool FrmCuotas::eventFilter(QObject* objeto, QEvent* evento)
             aceptar();
             return true;
         }
-        int codigo = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter ? CodigoTecla::Enter
-                     : tecla->key() == Qt::Key_Up                                    ? CodigoTecla::Arriba
-                     : tecla->key() == Qt::Key_Down                                  ? CodigoTecla::Abajo
-                                                                                     : 0;
+        int codigo = CodigoAvance(*tecla);
         if (codigo && EsTeclaAvance(codigo)) {
             m_pendiente[i] = false;
             CampoValida(c);

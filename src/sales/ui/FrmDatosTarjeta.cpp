@@ -4,6 +4,7 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/system/Dialogs.h"
+#include "sales/ui/TeclaAvance.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -216,10 +217,7 @@ bool FrmDatosTarjeta::eventFilter(QObject* objeto, QEvent* evento)
     if (evento->type() != QEvent::KeyPress || !w)
         return QDialog::eventFilter(objeto, evento);
     auto* tecla = static_cast<QKeyEvent*>(evento);
-    int codigo = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter ? CodigoTecla::Enter
-                 : tecla->key() == Qt::Key_Up                                    ? CodigoTecla::Arriba
-                 : tecla->key() == Qt::Key_Down                                  ? CodigoTecla::Abajo
-                                                                                 : 0;
+    int codigo = CodigoAvance(*tecla);
     if (!codigo || !EsTeclaAvance(codigo))
         return QDialog::eventFilter(objeto, evento);
     if (w == caja(QStringLiteral("SOCIO"))) {
