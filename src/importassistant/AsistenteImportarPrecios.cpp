@@ -35,17 +35,6 @@ bool esSi(const QString& clave)
     return Cfg(clave).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
 }
 
-// A number as the regional settings write it, with up to two decimals.
-QString numeroRegional(double valor)
-{
-    QString t = QString::number(valor, 'f', 2);
-    while (t.endsWith(QLatin1Char('0')))
-        t.chop(1);
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    return t.replace(QLatin1Char('.'), SeparadorDecimal());
-}
-
 // A field of the statement's result as text: whole numbers without decimals, other numbers
 // with a point whatever the regional separator.
 QString valorCampo(const QStringList& columnas, const std::vector<QVariant>& fila, const QString& nombre)
@@ -471,7 +460,7 @@ bool AsistenteImportarPrecios::CargarFilasJson(const QString& rutaJson)
         QString t = mFactura.DescripcionFactura + QStringLiteral(": ") + QString::number(cuenta) +
                     QStringLiteral(" renglones. Costos netos de bonificaciones");
         if (mFactura.PorcDescuento > 0)
-            t += QStringLiteral(" y descuento general ") + numeroRegional(mFactura.PorcDescuento) +
+            t += QStringLiteral(" y descuento general ") + TextoNumero(mFactura.PorcDescuento, 2) +
                  QLatin1Char('%');
         MostrarEstado(
             t + QStringLiteral(". Los nuevos se dan de alta como en compras; la factura no se registra."));
@@ -560,7 +549,7 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
     QString t = QString::number(cuenta) + QStringLiteral(" precios leidos con la configuracion '") + lista +
                 QLatin1Char('\'');
     if (mDescuentoLista > 0)
-        t += QStringLiteral(" (descuento ") + numeroRegional(mDescuentoLista) + QStringLiteral("% aplicado)");
+        t += QStringLiteral(" (descuento ") + TextoNumero(mDescuentoLista, 2) + QStringLiteral("% aplicado)");
     MostrarEstado(t + QStringLiteral(". Revise las coincidencias antes de confirmar."));
     return cuenta > 0;
 }

@@ -2,6 +2,7 @@
 
 #include "importassistant/ComparadorArticulos.h"
 #include "importassistant/PrecioVenta.h"
+#include "importassistant/ValorPrecio.h"
 
 #include "common/CfgMasUsadas.h"
 #include "common/Configuracion.h"
@@ -46,24 +47,9 @@ bool esSi(const QString& clave)
     return Cfg(clave).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
 }
 
-// A number as the user reads it: regional decimal separator, no thousands, no trailing zeros.
-QString textoPlano(double valor, int decimales)
-{
-    QString t = QString::number(valor, 'f', decimales);
-    if (t.contains(QLatin1Char('.'))) {
-        while (t.endsWith(QLatin1Char('0')))
-            t.chop(1);
-        if (t.endsWith(QLatin1Char('.')))
-            t.chop(1);
-    }
-    if (t == QLatin1String("-0"))
-        t = QStringLiteral("0");
-    return t.replace(QLatin1Char('.'), SeparadorDecimal());
-}
-
 QString importe(const QString& campo)
 {
-    return textoPlano(TextoAMoneda(campo).toDouble(), 4);
+    return TextoNumero(TextoAMoneda(campo).toDouble(), 4);
 }
 
 bool esVerdadero(const QString& t)
@@ -234,7 +220,7 @@ void PanelArticulo::CargarPanelArticulo(int fila, bool aunOculta)
         if (IdArticuloTieneEquivalencias(TextoCampo(rs, QStringLiteral("IdArticulo")),
                                          TextoCampo(rs, QStringLiteral("UD_CPRA")), operador, venta,
                                          coeficiente, sinUnidad))
-            txtArtUdsBulto = textoPlano(coeficiente, 6);
+            txtArtUdsBulto = TextoNumero(coeficiente, 6);
         cmdArtModificar = cmdArtAsociar = cmdArtCodBarra = true;
     }
     rs.close();
@@ -577,13 +563,13 @@ void PanelArticulo::CalcularPrecioVentaPanel()
         return;
     if (const auto p =
             CalcularPrecioVenta(TextoADouble(txtArtCosto), TextoADouble(txtArtUtilidad), FactorIva()))
-        txtArtPrecioVenta = textoPlano(*p, 2);
+        txtArtPrecioVenta = TextoNumero(*p, 2);
 }
 
 void PanelArticulo::CalcularUtilidadPanel()
 {
     const auto m = CalcularUtilidad(TextoADouble(txtArtCosto), TextoADouble(txtArtPrecioVenta), FactorIva());
-    txtArtUtilidad = m ? textoPlano(*m, 2) : QString();
+    txtArtUtilidad = m ? TextoNumero(*m, 2) : QString();
 }
 
 void PanelArticulo::CargarPrecioVentaActual()
@@ -598,7 +584,7 @@ void PanelArticulo::CargarPrecioVentaActual()
             cuenta = a.mCuentaProveedor.trimmed();
         const double m = TextoADouble(Cfg(cuenta + QStringLiteral("_Utilidad")));
         if (m > 0) {
-            txtArtUtilidad = textoPlano(m, 4);
+            txtArtUtilidad = TextoNumero(m, 4);
             CalcularPrecioVentaPanel();
         }
         return;
@@ -618,7 +604,7 @@ void PanelArticulo::CargarPrecioVentaActual()
     if (rs.open(sql, gDB().gCnn) && !rs.eof()) {
         const Money pv = TextoAMoneda(TextoCampo(rs.value(0)));
         if (pv.toDouble() > 0) {
-            txtArtPrecioVenta = textoPlano(pv.toDouble(), 4);
+            txtArtPrecioVenta = TextoNumero(pv.toDouble(), 4);
             CalcularUtilidadPanel();
         }
     }

@@ -1,5 +1,7 @@
 #include "importassistant/ValorPrecio.h"
 
+#include "platform/koranet/KoraUtil.h"
+
 #include <stdexcept>
 
 namespace corvina::importassistant {
@@ -55,6 +57,20 @@ Money ValorPrecio(const QString& texto)
 Money ValorMoneda(const QString& texto)
 {
     return ValorPrecio(texto);
+}
+
+QString TextoNumero(double valor, int decimales)
+{
+    QString t = QString::number(valor, 'f', decimales);
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+    }
+    if (t == QLatin1String("-0"))
+        t = QStringLiteral("0");
+    return t.replace(QLatin1Char('.'), SeparadorDecimal());
 }
 
 } // namespace corvina::importassistant

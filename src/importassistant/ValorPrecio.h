@@ -17,4 +17,8 @@ Money ValorPrecio(const QString& texto);
 // JSON name it so): 0 when the text holds no amount.
 Money ValorMoneda(const QString& texto);
 
+// A number as the user reads it: at most `decimales` decimals, regional decimal separator, no
+// thousands, no trailing zeros.
+QString TextoNumero(double valor, int decimales);
+
 } // namespace corvina::importassistant

@@ -26,19 +26,6 @@ std::optional<HuellaArchivo> estado(int descriptor)
 
 } // namespace
 
-QString HashArchivo(const QString& ruta)
-{
-    if (ruta.trimmed().isEmpty() || !QFileInfo(ruta).isFile())
-        return QString();
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    if (!md5.addData(&archivo))
-        return QString();
-    return QString::fromLatin1(md5.result().toHex());
-}
-
 std::optional<HuellaArchivo> LeerHuellaArchivo(const QString& ruta)
 {
     // Only a regular file is opened: opening a FIFO would wait for a writer.
@@ -67,6 +54,12 @@ std::optional<HuellaArchivo> LeerHuellaArchivo(const QString& ruta)
         return std::nullopt;
     antes->md5 = QString::fromLatin1(md5.result().toHex());
     return antes;
+}
+
+QString HashArchivo(const QString& ruta)
+{
+    const std::optional<HuellaArchivo> huella = LeerHuellaArchivo(ruta);
+    return huella ? huella->md5 : QString();
 }
 
 } // namespace corvina

@@ -9,7 +9,7 @@
 namespace corvina {
 
 // The MD5 of the file's bytes as 32 lower-case hexadecimal digits; "" when the file cannot be
-// read (missing, a folder, no rights).
+// read (missing, a folder, no rights) or changed while it was read.
 QString HashArchivo(const QString& ruta);
 
 struct HuellaArchivo {

@@ -162,20 +162,6 @@ int sincronizar(const QString& nombre)
         auditar(nombre, Accion::Error, QStringLiteral("Origen sin filas de datos"));
         EscribirLogSync(texto);
         salida = SalidaDesatendida::OrigenSinFilas;
-    } else if (cambiado) {
-        EscribirLogSync(QStringLiteral("Lista '%1': altas %2, actualizados %3, sin cambios %4, errores %5")
-                            .arg(nombre)
-                            .arg(resultado.altas)
-                            .arg(resultado.actualizados)
-                            .arg(resultado.sinCambios)
-                            .arg(resultado.errores));
-        const QString texto =
-            QStringLiteral("El archivo origen de '") + nombre +
-            QStringLiteral("' cambio mientras se leia (fue reemplazado, recortado o ampliado): la lista no "
-                           "quedo sincronizada con el y la proxima corrida la sincroniza de nuevo.");
-        auditar(nombre, Accion::Error, QStringLiteral("El archivo origen cambio durante la lectura"));
-        EscribirLogSync(texto);
-        salida = SalidaDesatendida::SincronizacionFallida;
     } else if (resultado.correcto) {
         EscribirLogSync(QStringLiteral("Lista '%1': altas %2, actualizados %3, sin cambios %4, errores %5")
                             .arg(nombre)
@@ -183,9 +169,18 @@ int sincronizar(const QString& nombre)
                             .arg(resultado.actualizados)
                             .arg(resultado.sinCambios)
                             .arg(resultado.errores));
-        // Stored only after a complete run: a failed run must not make the next one skip the
-        // file.
-        if (!hash.isEmpty() && !tieneScriptUsable(nombre)) {
+        if (cambiado) {
+            const QString texto =
+                QStringLiteral("El archivo origen de '") + nombre +
+                QStringLiteral(
+                    "' cambio mientras se leia (fue reemplazado, recortado o ampliado): la lista no "
+                    "quedo sincronizada con el y la proxima corrida la sincroniza de nuevo.");
+            auditar(nombre, Accion::Error, QStringLiteral("El archivo origen cambio durante la lectura"));
+            EscribirLogSync(texto);
+            salida = SalidaDesatendida::SincronizacionFallida;
+        } else if (!hash.isEmpty() && !tieneScriptUsable(nombre)) {
+            // Stored only after a complete run: a failed run must not make the next one skip the
+            // file.
             DB_Dll& db = gDB();
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(SentenciaGrabarHash(hash, nombre));

@@ -6,35 +6,19 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/AppInfo.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Waiting.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 namespace corvina::test {
 namespace {
 
 using namespace importassistant;
-
-// Gone, or a zombie waiting for its reaper.
-bool procesoTerminado(qint64 pid)
-{
-    if (::kill(static_cast<pid_t>(pid), 0) != 0)
-        return true;
-    QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!estado.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray texto = estado.readAll();
-    const int cierre = texto.lastIndexOf(')');
-    return cierre > 0 && texto.mid(cierre + 2, 1) == "Z";
-}
 
 class LectorIATest : public BaseFamiliaTest {
 protected:
@@ -118,11 +102,7 @@ TEST_F(LectorIATest, AReaderPastItsLimitIsKilledWithItsChildren)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const qint64 hijo = f.readAll().trimmed().toLongLong();
     ASSERT_GT(hijo, 0);
-    QElapsedTimer espera;
-    espera.start();
-    while (!procesoTerminado(hijo) && espera.elapsed() < 10000)
-        QThread::msleep(20);
-    EXPECT_TRUE(procesoTerminado(hijo));
+    EXPECT_TRUE(waitUntil([hijo] { return processGone(hijo); }));
 }
 
 TEST_F(LectorIATest, TheUserReadsWhyTheDocumentWasNotRead)
