@@ -101,9 +101,7 @@ protected:
                 "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
                 "PreProcesoGeneraArchivo) VALUES ('Proveedor', %1, %2, NULL, '  10', %3, 'Hoja1$', 0, 0, 1, "
                 "0, 0, '', 0)")
-                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                               .arg(carpeta.path())),
+                .arg(texto(conexionCsv(carpeta.path())),
                      texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
                                           "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
                      texto(carpeta.filePath(QStringLiteral("lista.csv")))));

@@ -77,19 +77,16 @@ protected:
                     {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
                      {QStringLiteral("E-1"), QStringLiteral("Articulo 1"), QStringLiteral("20")},
                      {QStringLiteral("E-3"), QStringLiteral("Articulo 3"), QStringLiteral("8")}});
-        base.exec(
-            QStringLiteral(
-                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
-                "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
-                "CamposClave, PreProcesoGeneraArchivo) VALUES ('Compuestos', %1, %2, NULL, '  10', %3, "
-                "'compuestos.csv', 0, 0, 0, 0, 0, '', 0)")
-                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                               .arg(carpeta.path())),
-                     texto(QStringLiteral(
-                         "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
-                         "[PRECIO] as ART_PRECIOPROV from [compuestos.csv]")),
-                     texto(carpeta.filePath(QStringLiteral("compuestos.csv")))));
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                      "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                      "CamposClave, PreProcesoGeneraArchivo) VALUES ('Compuestos', %1, %2, NULL, '  10', %3, "
+                      "'compuestos.csv', 0, 0, 0, 0, 0, '', 0)")
+                      .arg(texto(conexionCsv(carpeta.path())),
+                           texto(QStringLiteral(
+                               "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                               "[PRECIO] as ART_PRECIOPROV from [compuestos.csv]")),
+                           texto(carpeta.filePath(QStringLiteral("compuestos.csv")))));
     }
 
     ResultadoSincronizacion correr()

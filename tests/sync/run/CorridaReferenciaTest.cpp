@@ -150,9 +150,7 @@ QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
             "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
             "PreProcesoGeneraArchivo) VALUES ('Referencia', %1, %2, '211001', '7', %3, 'lista.csv', 0, "
             "0, 1, 1, 0, '', 0)")
-            .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                      "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                           .arg(carpeta.path())),
+            .arg(texto(conexionCsv(carpeta.path())),
                  texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
                                       "[ABREVIADA] as ART_DESCRIPCIONABREV, [PRECIO] as ART_PRECIOPROV from "
                                       "[lista.csv]")),

@@ -66,10 +66,7 @@ protected:
                 "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
                 "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
                 "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, %4, %5, %6, 'Hoja1$', 0, 0, 1, 1, 0, '', 0)")
-                .arg(texto(nombre),
-                     texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                               .arg(carpeta.path())),
+                .arg(texto(nombre), texto(conexionCsv(carpeta.path())),
                      texto(QStringLiteral("Select ") + columnas + QStringLiteral(" from [") + archivo +
                            QLatin1Char(']')),
                      cuenta, codigoLista, texto(carpeta.filePath(archivo))));
