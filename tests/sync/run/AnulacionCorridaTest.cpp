@@ -4,6 +4,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/Sesion.h"
 #include "support/ForwardingBackend.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 namespace corvina::test {
@@ -120,14 +121,7 @@ protected:
 
     ResultadoSincronizacion correr()
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {QStringLiteral("Proveedor")};
-        pedido.silencioso = true;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(QStringLiteral("Proveedor"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
     // Every article with its prices, and every price-list row, as text.

@@ -4,6 +4,7 @@
 #include "data/Sesion.h"
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/CostosCompuestos.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 namespace corvina::test {
@@ -91,14 +92,7 @@ protected:
 
     ResultadoSincronizacion correr()
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {QStringLiteral("Compuestos")};
-        pedido.silencioso = true;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(QStringLiteral("Compuestos"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
     QTemporaryDir carpeta;

@@ -8,6 +8,7 @@
 #include "platform/system/DesktopOpener.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "support/ForwardingBackend.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -125,14 +126,7 @@ protected:
 
     ResultadoSincronizacion correr()
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {QStringLiteral("Texto")};
-        pedido.silencioso = true;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(QStringLiteral("Texto"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
     long articulosDeLaLista()

@@ -6,6 +6,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -76,16 +77,7 @@ protected:
                                    const std::function<void(RegistroLista&)>& opciones = {},
                                    bool silencioso = true)
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        if (opciones)
-            opciones(registro);
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {nombre};
-        pedido.silencioso = silencioso;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(nombre, carpeta.filePath(QStringLiteral("reportes")), silencioso, opciones);
     }
 
     QString columna(const QString& col, const QString& id)

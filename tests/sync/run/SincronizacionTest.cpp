@@ -5,6 +5,7 @@
 #include "platform/schema/FamilySchema.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/OdbcDrivers.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -62,14 +63,7 @@ protected:
 
     ResultadoSincronizacion correr(const QString& nombre, bool silencioso = true)
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {nombre};
-        pedido.silencioso = silencioso;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(nombre, carpeta.filePath(QStringLiteral("reportes")), silencioso);
     }
 
     QString costo(const QString& codProv)

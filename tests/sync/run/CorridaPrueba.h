@@ -1,0 +1,28 @@
+#pragma once
+// One run of the run tests: the named list, from the list window's form as it opens, its reports
+// written to `reportes`.
+
+#include "sync/run/Sincronizacion.h"
+
+#include <QString>
+#include <functional>
+
+namespace corvina::test {
+
+inline sync::ResultadoSincronizacion
+correrLista(const QString& nombre, const QString& reportes, bool silencioso = true,
+            const std::function<void(sync::RegistroLista&)>& opciones = {})
+{
+    sync::RegistroLista registro;
+    registro.InicializarFormulario();
+    if (opciones)
+        opciones(registro);
+    sync::Sincronizacion run(registro);
+    run.setCarpetaReportes(reportes);
+    sync::PedidoSincronizacion pedido;
+    pedido.listas = {nombre};
+    pedido.silencioso = silencioso;
+    return run.CmdIniciar_Click(pedido);
+}
+
+} // namespace corvina::test
