@@ -21,11 +21,6 @@ namespace {
 
 using namespace corvina::sync;
 
-class AbridorMudo : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
-
 // The main connection's backend: fails the n-th new-article insert as a full disk does, or lets
 // another program take a code just before the run's insert uses it.
 class BackendConFallas : public ForwardingBackend {

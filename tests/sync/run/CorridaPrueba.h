@@ -2,12 +2,19 @@
 // One run of the run tests: the named list, from the list window's form as it opens, its reports
 // written to `reportes`.
 
+#include "platform/system/DesktopOpener.h"
 #include "sync/run/Sincronizacion.h"
 
 #include <QString>
 #include <functional>
 
 namespace corvina::test {
+
+// Opens nothing: the run shows its reports by opening them with the desktop.
+class AbridorMudo : public DesktopOpener {
+public:
+    bool open(const QString&) override { return true; }
+};
 
 inline sync::ResultadoSincronizacion
 correrLista(const QString& nombre, const QString& reportes, bool silencioso = true,

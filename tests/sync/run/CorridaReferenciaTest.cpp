@@ -10,6 +10,7 @@
 #include "common/Configuracion.h"
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -21,17 +22,12 @@ namespace {
 
 using namespace corvina::sync;
 
-class SinAbrir : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
-
 class CorridaReferenciaTest : public BaseFamiliaTest {
 protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
-        anterior = setDesktopOpener(std::make_shared<SinAbrir>());
+        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
         // The user's name is written in several rows: the reference holds none.
         usuarioAnterior = gUsuarioSistema;
         gUsuarioSistema.clear();

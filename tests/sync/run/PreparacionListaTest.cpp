@@ -7,6 +7,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/ListasVentana.h"
 
@@ -17,11 +18,6 @@ namespace corvina::test {
 namespace {
 
 using namespace corvina::sync;
-
-class AbridorMudo : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
 
 struct LlamadaPreProceso {
     QString script;

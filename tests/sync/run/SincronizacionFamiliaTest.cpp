@@ -18,11 +18,6 @@ namespace {
 
 using namespace corvina::sync;
 
-class SinAbrir : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
-
 // Right-aligned in width 25, as the family's other programs store codes with letters.
 QString alineado(const QString& codigo)
 {
@@ -34,7 +29,7 @@ protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
-        anterior = setDesktopOpener(std::make_shared<SinAbrir>());
+        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
         base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('211001', 'Proveedor "
                                  "uno'), ('211002', 'Proveedor dos')"));
     }
