@@ -1,6 +1,6 @@
 #pragma once
-// One run of the run tests: the named list, from the list window's form as it opens, its reports
-// written to `reportes`.
+// Runs for the run tests: a silent desktop, and one list run from the list window's form as it
+// opens.
 
 #include "platform/system/DesktopOpener.h"
 #include "sync/run/Sincronizacion.h"
@@ -16,6 +16,7 @@ public:
     bool open(const QString&) override { return true; }
 };
 
+// The named list run, its reports written to `reportes`.
 inline sync::ResultadoSincronizacion
 correrLista(const QString& nombre, const QString& reportes, bool silencioso = true,
             const std::function<void(sync::RegistroLista&)>& opciones = {})
