@@ -49,6 +49,24 @@ DatosAcceso conClave(const QString& clave)
     return d;
 }
 
+// The operator types a server and a database in the login form, with the demo password.
+class FormularioConBase : public LoginPrompt {
+public:
+    FormularioConBase(QString servidor, QString baseDatos)
+        : servidor(std::move(servidor)), baseDatos(std::move(baseDatos))
+    {
+    }
+    std::optional<DatosAcceso> pedirDatos(DB_Dll&, const DatosAcceso&) override
+    {
+        DatosAcceso d = conClave(kClaveDemo);
+        d.servidor = servidor;
+        d.baseDatos = baseDatos;
+        return d;
+    }
+    const QString servidor;
+    const QString baseDatos;
+};
+
 class InicioSesion : public EntornoInicio {
 protected:
     void SetUp() override
@@ -210,20 +228,7 @@ TEST_F(InicioSesion, DatabaseTypedInTheLoginFormGetsTheLoginOfTheDatabaseNameRul
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[BaseDeDatos]\nCredencialesPorNombreBase=SI\n");
     ini.close();
-    class FormularioConBase : public LoginPrompt {
-    public:
-        QString servidor;
-        std::optional<DatosAcceso> pedirDatos(DB_Dll&, const DatosAcceso&) override
-        {
-            DatosAcceso d = conClave(kClaveDemo);
-            d.servidor = servidor;
-            d.baseDatos = QStringLiteral("demo");
-            return d;
-        }
-    };
-    auto formulario = std::make_shared<FormularioConBase>();
-    formulario->servidor = servidor();
-    setLoginPrompt(formulario);
+    setLoginPrompt(std::make_shared<FormularioConBase>(servidor(), QStringLiteral("demo")));
     ScopedScriptedDialogs mensajes;
     EXPECT_EQ(iniciar(QString::fromLatin1(" ; @Caja=1;")), -1);
     EXPECT_EQ(gDB().gDBName, QStringLiteral("demo"));
@@ -293,20 +298,8 @@ TEST_F(InicioSesion, RetryFormNamingAnotherDatabaseConnectsThereAndSignsIn)
     ScopedScriptedDialogs mensajes;
     mensajes->expectMessage(AnswerOK, kRechazo);
     // The operator types the other database's server and name in the retry form.
-    class FormularioOtraBase : public LoginPrompt {
-    public:
-        QString servidor;
-        std::optional<DatosAcceso> pedirDatos(DB_Dll&, const DatosAcceso&) override
-        {
-            DatosAcceso d = conClave(kClaveDemo);
-            d.servidor = servidor;
-            d.baseDatos = QStringLiteral("otra");
-            return d;
-        }
-    };
-    auto formulario = std::make_shared<FormularioOtraBase>();
-    formulario->servidor = QStringLiteral("sqlite:") + otra.path();
-    setLoginPrompt(formulario);
+    setLoginPrompt(
+        std::make_shared<FormularioConBase>(QStringLiteral("sqlite:") + otra.path(), QStringLiteral("otra")));
 
     EXPECT_EQ(iniciar(parametros(QStringLiteral(" @Password=equivocada;"))), -1);
     EXPECT_EQ(gDB().gDBName, QStringLiteral("otra"));

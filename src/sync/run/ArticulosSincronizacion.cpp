@@ -896,21 +896,15 @@ void Sincronizacion::altaArticulo(Fila& f)
 
 namespace {
 
-// An article code as the text collation compares it: trailing blanks dropped, letters in lower
-// case. Only plain ASCII codes have a key; any other is compared the long way.
+// A hash of an article code as the text collation compares it in its stored layout (the sale-row
+// statement compares that layout only). Only plain ASCII codes have a key; any other is compared
+// the long way.
 std::optional<std::size_t> claveCodigo(const QString& codigo)
 {
-    QStringView t(codigo);
-    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
-        t.chop(1);
-    QString clave;
-    clave.reserve(t.size());
-    for (const QChar ch : t) {
-        if (ch.unicode() >= 0x80)
-            return std::nullopt;
-        clave += ch.toLower();
-    }
-    return qHash(clave, 0);
+    const std::optional<QString> clave = codigoComparable(codigo, false);
+    if (!clave)
+        return std::nullopt;
+    return qHash(*clave, 0);
 }
 
 } // namespace

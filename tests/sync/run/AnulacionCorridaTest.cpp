@@ -4,6 +4,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/Sesion.h"
 #include "support/ForwardingBackend.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 namespace corvina::test {
@@ -101,9 +102,7 @@ protected:
                 "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
                 "PreProcesoGeneraArchivo) VALUES ('Proveedor', %1, %2, NULL, '  10', %3, 'Hoja1$', 0, 0, 1, "
                 "0, 0, '', 0)")
-                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                               .arg(carpeta.path())),
+                .arg(texto(conexionCsv(carpeta.path())),
                      texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
                                           "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
                      texto(carpeta.filePath(QStringLiteral("lista.csv")))));
@@ -122,14 +121,7 @@ protected:
 
     ResultadoSincronizacion correr()
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {QStringLiteral("Proveedor")};
-        pedido.silencioso = true;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(QStringLiteral("Proveedor"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
     // Every article with its prices, and every price-list row, as text.

@@ -1,9 +1,7 @@
 #include "sync/run/Sincronizacion.h"
 
-#include "common/ConfiguracionFixture.h"
-#include "data/Sesion.h"
-#include "platform/koranet/ValueFormats.h"
-#include "pricing/CostosCompuestos.h"
+#include "pricing/PreciosFixture.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 namespace corvina::test {
@@ -13,27 +11,14 @@ using namespace corvina::sync;
 
 // A supplier list whose articles are inputs of composite articles, run with the list's option to
 // update the composites on.
-class CompuestosSincronizacionTest : public BaseFamiliaTest {
+class CompuestosSincronizacionTest : public PreciosFixture {
 protected:
-    void SetUp() override
-    {
-        BaseFamiliaTest::SetUp();
-        gUsuarioSistema = QStringLiteral("ana");
-        FijarCantidadDecimales(QStringLiteral("2"));
-        pricing::ReiniciarTotalesCompuestos();
-    }
-    void TearDown() override
-    {
-        pricing::ReiniciarTotalesCompuestos();
-        BaseFamiliaTest::TearDown();
-    }
-
-    void articulo(const QString& id, const QString& codProv, int costo, bool compuesto = false)
+    void articulo(const QString& codigo, const QString& codProv, int costo, bool compuesto = false)
     {
         base.exec(
             QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
                            "IDUNIDAD, ActualizaCosto) VALUES (%1, %2, %3, %4, '   1', %5)")
-                .arg(texto(FmtCodigo(id, 25)), texto(QStringLiteral("Articulo ") + id),
+                .arg(texto(id(codigo)), texto(QStringLiteral("Articulo ") + codigo),
                      codProv.isEmpty() ? QStringLiteral("NULL") : texto(FmtCodigo(codProv, 25)))
                 .arg(costo)
                 .arg(compuesto ? 1 : 0));
@@ -47,11 +32,6 @@ protected:
                       .arg(cantidad));
     }
     QString valor(const QString& sql) { return leer(sql); }
-    QString costo(const QString& id)
-    {
-        return leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1")
-                        .arg(texto(FmtCodigo(id, 25))));
-    }
 
     // Inputs 1 to 3 from the list; composite 10 uses 1 and 2 and has a sale list, 11 uses 10 and
     // 3, and 12 does not follow its inputs.
@@ -77,31 +57,21 @@ protected:
                     {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
                      {QStringLiteral("E-1"), QStringLiteral("Articulo 1"), QStringLiteral("20")},
                      {QStringLiteral("E-3"), QStringLiteral("Articulo 3"), QStringLiteral("8")}});
-        base.exec(
-            QStringLiteral(
-                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
-                "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
-                "CamposClave, PreProcesoGeneraArchivo) VALUES ('Compuestos', %1, %2, NULL, '  10', %3, "
-                "'compuestos.csv', 0, 0, 0, 0, 0, '', 0)")
-                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                               .arg(carpeta.path())),
-                     texto(QStringLiteral(
-                         "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
-                         "[PRECIO] as ART_PRECIOPROV from [compuestos.csv]")),
-                     texto(carpeta.filePath(QStringLiteral("compuestos.csv")))));
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                      "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                      "CamposClave, PreProcesoGeneraArchivo) VALUES ('Compuestos', %1, %2, NULL, '  10', %3, "
+                      "'compuestos.csv', 0, 0, 0, 0, 0, '', 0)")
+                      .arg(texto(conexionCsv(carpeta.path())),
+                           texto(QStringLiteral(
+                               "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                               "[PRECIO] as ART_PRECIOPROV from [compuestos.csv]")),
+                           texto(carpeta.filePath(QStringLiteral("compuestos.csv")))));
     }
 
     ResultadoSincronizacion correr()
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {QStringLiteral("Compuestos")};
-        pedido.silencioso = true;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(QStringLiteral("Compuestos"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
     QTemporaryDir carpeta;

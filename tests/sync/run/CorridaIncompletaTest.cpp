@@ -8,6 +8,7 @@
 #include "platform/system/DesktopOpener.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "support/ForwardingBackend.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -19,11 +20,6 @@ namespace corvina::test {
 namespace {
 
 using namespace corvina::sync;
-
-class AbridorMudo : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
 
 // The main connection's backend: fails the n-th new-article insert as a full disk does, or lets
 // another program take a code just before the run's insert uses it.
@@ -125,14 +121,7 @@ protected:
 
     ResultadoSincronizacion correr()
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {QStringLiteral("Texto")};
-        pedido.silencioso = true;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(QStringLiteral("Texto"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
     long articulosDeLaLista()

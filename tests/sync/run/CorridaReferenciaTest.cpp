@@ -10,6 +10,7 @@
 #include "common/Configuracion.h"
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -21,17 +22,12 @@ namespace {
 
 using namespace corvina::sync;
 
-class SinAbrir : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
-
 class CorridaReferenciaTest : public BaseFamiliaTest {
 protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
-        anterior = setDesktopOpener(std::make_shared<SinAbrir>());
+        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
         // The user's name is written in several rows: the reference holds none.
         usuarioAnterior = gUsuarioSistema;
         gUsuarioSistema.clear();
@@ -150,9 +146,7 @@ QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
             "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
             "PreProcesoGeneraArchivo) VALUES ('Referencia', %1, %2, '211001', '7', %3, 'lista.csv', 0, "
             "0, 1, 1, 0, '', 0)")
-            .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                      "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                           .arg(carpeta.path())),
+            .arg(texto(conexionCsv(carpeta.path())),
                  texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
                                       "[ABREVIADA] as ART_DESCRIPCIONABREV, [PRECIO] as ART_PRECIOPROV from "
                                       "[lista.csv]")),

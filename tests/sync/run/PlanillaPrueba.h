@@ -57,6 +57,14 @@ with zipfile.ZipFile(ruta, "w", zipfile.ZIP_DEFLATED) as z:
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
 
+// The connection text of a list that reads the .csv files of `carpeta`.
+inline QString conexionCsv(const QString& carpeta)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+        .arg(carpeta);
+}
+
 inline void escribirCsv(const QString& ruta, const std::vector<QStringList>& filas)
 {
     QFile f(ruta);

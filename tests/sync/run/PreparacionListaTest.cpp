@@ -7,6 +7,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/ListasVentana.h"
 
@@ -17,11 +18,6 @@ namespace corvina::test {
 namespace {
 
 using namespace corvina::sync;
-
-class AbridorMudo : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
 
 struct LlamadaPreProceso {
     QString script;
@@ -73,18 +69,14 @@ protected:
     // A csv list in the stored format reading `archivo` of the test folder, with its script.
     void listaCsv(const QString& nombre, const QString& archivo, const QString& script)
     {
-        base.exec(
-            QStringLiteral(
-                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Tabla, Usuario, PreProceso, "
-                "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, %4, 'ana', %5, 0)")
-                .arg(texto(nombre),
-                     texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                               .arg(carpeta.path())),
-                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
-                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [%1]")
-                               .arg(archivo)),
-                     texto(carpeta.filePath(archivo)), texto(script)));
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Tabla, Usuario, PreProceso, "
+                      "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, %4, 'ana', %5, 0)")
+                      .arg(texto(nombre), texto(conexionCsv(carpeta.path())),
+                           texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
+                                                "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [%1]")
+                                     .arg(archivo)),
+                           texto(carpeta.filePath(archivo)), texto(script)));
     }
     void csv(const QString& archivo, const QString& precio)
     {

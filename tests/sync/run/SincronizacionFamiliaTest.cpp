@@ -6,6 +6,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -16,11 +17,6 @@ namespace corvina::test {
 namespace {
 
 using namespace corvina::sync;
-
-class SinAbrir : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
 
 // Right-aligned in width 25, as the family's other programs store codes with letters.
 QString alineado(const QString& codigo)
@@ -33,7 +29,7 @@ protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
-        anterior = setDesktopOpener(std::make_shared<SinAbrir>());
+        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
         base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('211001', 'Proveedor "
                                  "uno'), ('211002', 'Proveedor dos')"));
     }
@@ -66,10 +62,7 @@ protected:
                 "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
                 "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
                 "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, %4, %5, %6, 'Hoja1$', 0, 0, 1, 1, 0, '', 0)")
-                .arg(texto(nombre),
-                     texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                               .arg(carpeta.path())),
+                .arg(texto(nombre), texto(conexionCsv(carpeta.path())),
                      texto(QStringLiteral("Select ") + columnas + QStringLiteral(" from [") + archivo +
                            QLatin1Char(']')),
                      cuenta, codigoLista, texto(carpeta.filePath(archivo))));
@@ -79,16 +72,7 @@ protected:
                                    const std::function<void(RegistroLista&)>& opciones = {},
                                    bool silencioso = true)
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        if (opciones)
-            opciones(registro);
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {nombre};
-        pedido.silencioso = silencioso;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(nombre, carpeta.filePath(QStringLiteral("reportes")), silencioso, opciones);
     }
 
     QString columna(const QString& col, const QString& id)

@@ -5,6 +5,7 @@
 #include "platform/schema/FamilySchema.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/OdbcDrivers.h"
+#include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
@@ -62,14 +63,7 @@ protected:
 
     ResultadoSincronizacion correr(const QString& nombre, bool silencioso = true)
     {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {nombre};
-        pedido.silencioso = silencioso;
-        return run.CmdIniciar_Click(pedido);
+        return correrLista(nombre, carpeta.filePath(QStringLiteral("reportes")), silencioso);
     }
 
     QString costo(const QString& codProv)
@@ -175,10 +169,7 @@ TEST_F(SincronizacionTest, DelimitedTextListInTheStoredFormatRunsTheSame)
 {
     const QString ruta = carpeta.filePath(QStringLiteral("lista.csv"));
     escribirCsv(ruta, filasProveedor());
-    lista(QStringLiteral("Texto"),
-          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-              .arg(carpeta.path()),
+    lista(QStringLiteral("Texto"), conexionCsv(carpeta.path()),
           QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, 'Texto' as "
                          "ART_PRESENTACION, [PRECIO] as ART_PRECIOPROV from [lista.csv]"),
           ruta);
@@ -323,10 +314,7 @@ TEST_F(SincronizacionTest, ListWithoutSupplierPriceKeepsTheArticlesCost)
     escribirCsv(carpeta.filePath(QStringLiteral("venta.csv")),
                 {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("VENTA")},
                  {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("50")}});
-    lista(QStringLiteral("Venta"),
-          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-              .arg(carpeta.path()),
+    lista(QStringLiteral("Venta"), conexionCsv(carpeta.path()),
           QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [VENTA] as "
                          "ART_PRECIO1 from [venta.csv]"),
           carpeta.filePath(QStringLiteral("venta.csv")));
@@ -349,10 +337,7 @@ TEST_F(SincronizacionTest, RowsNamingTheSameRubroShareTheCodeCreatedForTheFirst)
          {QStringLiteral("N-2"), QStringLiteral("Dos"), QStringLiteral("6"), QStringLiteral("ACME ")},
          {QStringLiteral("N-3"), QStringLiteral("Tres"), QStringLiteral("7"), QStringLiteral("Otra")},
          {QStringLiteral("N-4"), QStringLiteral("Cuatro"), QStringLiteral("8"), QStringLiteral("Acme")}});
-    lista(QStringLiteral("Marcas"),
-          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-              .arg(carpeta.path()),
+    lista(QStringLiteral("Marcas"), conexionCsv(carpeta.path()),
           QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
                          "ART_PRECIOPROV, [MARCA] as ART_MARCA from [marcas.csv]"),
           carpeta.filePath(QStringLiteral("marcas.csv")));
@@ -489,10 +474,7 @@ TEST_F(SincronizacionTest, SupplierClassAndMarginSetTheSalePrices)
                  {QStringLiteral("N-5"), QStringLiteral("Nuevo"), QStringLiteral("50"), QStringLiteral("10")},
                  {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("100"),
                   QStringLiteral("30")}});
-    lista(QStringLiteral("Margen"),
-          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                         "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-              .arg(carpeta.path()),
+    lista(QStringLiteral("Margen"), conexionCsv(carpeta.path()),
           QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
                          "ART_PRECIOPROV, [MARGEN] as ART_UTILIDAD from [margen.csv]"),
           carpeta.filePath(QStringLiteral("margen.csv")));
