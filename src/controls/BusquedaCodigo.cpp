@@ -506,6 +506,20 @@ QString BusquedaCodigo::AgregarRegistro(const QString& descripcion, QString* err
     return nuevo.trimmed();
 }
 
+std::optional<QString> TablaPedida(const QString& tag, int codigoTecla)
+{
+    if (esUno(tag.trimmed(), {"TA_CODIGOSPOSTALES", "ZONA"}) ||
+        esUno(tag,
+              {"V_MA_PRECIOSCAB", "CLASEPR", "VT_MAPINFO_CALLES", "MAPINFO_LOCALIDADES",
+               "MAPINFO_LOCALIDADESCP", "AP_COMPROBANTES", "NROPRCOSTO", "REC", "OT_E", "MA_CUENTASSUC"}))
+        return std::nullopt;
+    const int c = codigoTecla;
+    if (!(c == 8 || c == 32 || c == 46 || (c >= 48 && c <= 57) || (c >= 65 && c <= 90) ||
+          (c >= 96 && c <= 122)))
+        return std::nullopt;
+    return es(tag, "Vt_TA_Cpte") ? QStringLiteral("V_TA_Cpte") : tag;
+}
+
 std::optional<QDate> FechaTecleada(const QString& texto)
 {
     static const QRegularExpression forma(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));

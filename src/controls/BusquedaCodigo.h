@@ -95,6 +95,10 @@ private:
 // final "S" when `quitarS`.
 QString CodigoDerivado(const QString& TB, const QString& prefijo, bool quitarS = true);
 
+// The table a host box's Tag asks the lookup for when the box forwards the key `codigoTecla` (a
+// virtual key code): nothing for the boxes that have no lookup and for keys that type nothing.
+std::optional<QString> TablaPedida(const QString& tag, int codigoTecla);
+
 // ---- Dates of a "FECHA" box ----------------------------------------------------------------
 // A typed day/month/year date (one- or two-digit day and month, four-digit year); nothing when
 // the text is no such date or names a day that does not exist.

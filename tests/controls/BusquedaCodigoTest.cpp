@@ -252,6 +252,33 @@ TEST_F(BusquedaCodigoTest, QuickAddOfTheTablesWithFurtherColumnsOrRows)
     EXPECT_EQ(base.count(QStringLiteral("V_TA_MotivoCpra")), 1);
 }
 
+TEST(BusquedaCodigoCatalogo, BoxesWithoutLookupAndKeysThatTypeNothingOpenNone)
+{
+    struct Caso {
+        const char* tag;
+        int tecla;
+        const char* tabla; // nullptr: no lookup
+    };
+    const Caso casos[] = {
+        {"TA_ESTADOS", 65, "TA_ESTADOS"},
+        {"TA_ESTADOS", 8, "TA_ESTADOS"},
+        {"TA_ESTADOS", 116, "TA_ESTADOS"},
+        {"TA_ESTADOS", 13, nullptr},
+        {"TA_ESTADOS", 123, nullptr},
+        {"Vt_TA_Cpte", 48, "V_TA_Cpte"},
+        {" zona ", 65, nullptr},
+        {"ta_codigospostales", 65, nullptr},
+        {"rec", 65, nullptr},
+    };
+    for (const Caso& c : casos) {
+        const std::optional<QString> tabla = TablaPedida(QLatin1String(c.tag), c.tecla);
+        if (c.tabla)
+            EXPECT_EQ(tabla.value_or(QStringLiteral("(none)")), QLatin1String(c.tabla)) << c.tag << c.tecla;
+        else
+            EXPECT_FALSE(tabla) << c.tag << c.tecla;
+    }
+}
+
 TEST(FechaTecleada, TypedDatesAreReadDayFirstAndInvalidOnesRefused)
 {
     struct Caso {

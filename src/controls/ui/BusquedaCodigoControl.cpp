@@ -336,25 +336,11 @@ void MostrarBusquedaCodigo(BusquedaCodigoControl& control, QLineEdit& caja, int 
                            const QString& modo)
 {
     const QString tag = caja.property("Tag").toString();
-    const QString recortado = tag.trimmed();
-    if (recortado.compare(QLatin1String("TA_CODIGOSPOSTALES"), Qt::CaseInsensitive) == 0 ||
-        recortado.compare(QLatin1String("ZONA"), Qt::CaseInsensitive) == 0)
-        return;
-    for (const char* excluida :
-         {"V_MA_PRECIOSCAB", "CLASEPR", "VT_MAPINFO_CALLES", "MAPINFO_LOCALIDADES", "MAPINFO_LOCALIDADESCP",
-          "AP_COMPROBANTES", "NROPRCOSTO", "REC", "OT_E", "MA_CUENTASSUC"})
-        if (tag.compare(QLatin1String(excluida), Qt::CaseInsensitive) == 0)
-            return;
-    QString tabla = tag.compare(QLatin1String("Vt_TA_Cpte"), Qt::CaseInsensitive) == 0
-                        ? QStringLiteral("V_TA_Cpte")
-                        : tag;
-    const int c = codigoTecla;
-    const bool actua =
-        c == 8 || c == 32 || c == 46 || (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 96 && c <= 122);
-    if (!actua || !control.BusquedaDisponible(tabla))
+    std::optional<QString> tabla = TablaPedida(tag, codigoTecla);
+    if (!tabla || !control.BusquedaDisponible(*tabla))
         return;
     BusquedaCodigo& m = control.modelo();
-    if (c != 116 && control.isVisible()) {
+    if (codigoTecla != 116 && control.isVisible()) {
         m.Buscar = caja.text();
         control.Busqueda();
         return;
