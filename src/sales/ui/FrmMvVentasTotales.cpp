@@ -92,6 +92,8 @@ FrmMvVentasTotales::FrmMvVentasTotales(QWidget* parent) : QDialog(parent)
         // The amounts come from the document and the payments; the form takes none typed.
         c->setReadOnly(true);
         c->setFocusPolicy(Qt::NoFocus);
+        // Wide enough for a document's total in the millions, which the box must show whole.
+        c->setMinimumWidth(c->fontMetrics().horizontalAdvance(QStringLiteral("999.999.999,99")) + 16);
         *cajas[i].caja = c;
         totales->addWidget(l, i, 0);
         totales->addWidget(c, i, 1);
