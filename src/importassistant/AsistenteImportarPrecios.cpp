@@ -135,8 +135,9 @@ void AsistenteImportarPrecios::ElegirArticulo(int fila, const QString& idArticul
 {
     if (idArticulo.trimmed().isEmpty())
         return;
-    AsignarArticuloFila(grdPrecios, fila, FmtCodigo(idArticulo.trimmed(), 25),
-                        QStringLiteral("Elegido manualmente"), 100, true, contexto());
+    // The lookup gives the code as stored, which the row is looked up by in either layout.
+    AsignarArticuloFila(grdPrecios, fila, idArticulo, QStringLiteral("Elegido manualmente"), 100, true,
+                        contexto());
     RefrescarBotones();
 }
 

@@ -1,5 +1,6 @@
 #include "importassistant/ComparadorArticulos.h"
 
+#include "importassistant/CodigoArticulo.h"
 #include "importassistant/ContextoProveedor.h"
 #include "importassistant/UnidadesBulto.h"
 #include "importassistant/ValorPrecio.h"
@@ -18,6 +19,7 @@ namespace {
 
 struct Articulo {
     QString id, descripcion, cuenta;
+    QString guardado; // the id as the row holds it, blanks included
     Money actual;
 };
 
@@ -33,7 +35,8 @@ bool probar(const QString& sql, const std::vector<ado::Value>& parametros, Artic
     }
     if (rs.eof())
         return false;
-    a.id = TextoCampo(rs.value(0)).trimmed();
+    a.guardado = TextoCampo(rs.value(0));
+    a.id = a.guardado.trimmed();
     a.descripcion = TextoCampo(rs.value(1)).trimmed();
     a.actual = TextoAMoneda(TextoCampo(rs.value(2)));
     if (conCuenta)
@@ -162,8 +165,9 @@ bool AsignarArticuloFila(GrillaPrecios& g, int fila, const QString& idArticulo, 
                          int score, bool aplicar, const ContextoComparacion& ctx)
 {
     Articulo a;
-    if (!probar(seleccion(ctx) + QStringLiteral(" FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO=?"),
-                {ado::Value(idArticulo)}, a))
+    if (!probar(seleccion(ctx) + QStringLiteral(" FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
+                    CondicionCodigoArticulo(),
+                ValoresCodigoArticulo(idArticulo), a))
         return false;
     g.setTextMatrix(fila, GrillaPrecios::Aplicar, aplicar ? QStringLiteral("SI") : QStringLiteral("NO"));
     g.setTextMatrix(fila, GrillaPrecios::Estado, motivo);
@@ -199,7 +203,7 @@ bool BuscarCandidato(GrillaPrecios& g, int fila, const ContextoComparacion& ctx)
         if (probar(seleccion(ctx) + QStringLiteral(" FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
                        ExprCodigoProvSQL() + QStringLiteral("=? ORDER BY IDARTICULO"),
                    {ado::Value(normal)}, a))
-            return AsignarArticuloFila(g, fila, FmtCodigo(a.id, 25),
+            return AsignarArticuloFila(g, fila, a.guardado,
                                        QStringLiteral("Codigo en otro proveedor - Revisar"), 92, false, ctx);
     }
     if (descripcion.isEmpty())
@@ -220,8 +224,8 @@ bool BuscarCandidato(GrillaPrecios& g, int fila, const ContextoComparacion& ctx)
     if (probar(seleccion(ctx) + QStringLiteral(" FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
                    condiciones.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY DESCRIPCION"),
                parametros, a))
-        return AsignarArticuloFila(g, fila, FmtCodigo(a.id, 25),
-                                   QStringLiteral("Descripcion probable - Revisar"), 70, false, ctx);
+        return AsignarArticuloFila(g, fila, a.guardado, QStringLiteral("Descripcion probable - Revisar"), 70,
+                                   false, ctx);
     return false;
 }
 

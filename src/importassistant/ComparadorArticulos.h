@@ -51,8 +51,9 @@ double CalcularPreciosFila(GrillaPrecios& grilla, int fila, Money actual, Money 
 // Recomputes a row from its cells (after its units or its article changed).
 double RecalcularFila(GrillaPrecios& grilla, int fila, double descuentoLista);
 
-// Puts the article (id as stored) into the row with its reason and score; false when the article
-// is not there (the row is left as it was).
+// Puts the article into the row with its reason and score; false when the article is not there
+// (the row is left as it was). The id is looked up in both layouts of the family's codes; given as
+// stored (blanks included), that layout answers first when both are taken.
 bool AsignarArticuloFila(GrillaPrecios& grilla, int fila, const QString& idArticulo, const QString& motivo,
                          int score, bool aplicar, const ContextoComparacion& contexto);
 

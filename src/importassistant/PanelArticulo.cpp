@@ -1,5 +1,6 @@
 #include "importassistant/PanelArticulo.h"
 
+#include "importassistant/CodigoArticulo.h"
 #include "importassistant/ComparadorArticulos.h"
 #include "importassistant/PrecioVenta.h"
 #include "importassistant/ValorPrecio.h"
@@ -40,6 +41,15 @@ QString numero(const QString& t)
 QString clave25(const QString& id)
 {
     return texto(FmtCodigo(id.trimmed(), 25));
+}
+
+// The code in both layouts as a list of literals, for the rows of other tables that name an
+// article (price lists, unit equivalences): the family writes them in either.
+QString enAmbas(const QString& id)
+{
+    const QString t = id.trimmed();
+    return QStringLiteral("IN (") + texto(FmtCodigo(t, 25)) + QLatin1Char(',') + texto(CodigoAlineado(t)) +
+           QLatin1Char(')');
 }
 
 bool esSi(const QString& clave)
@@ -190,9 +200,9 @@ void PanelArticulo::CargarPanelArticulo(int fila, bool aunOculta)
     }
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    if (rs.open(QStringLiteral("SELECT TOP 1 * FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO=") +
-                    clave25(id),
-                db.gCnn) &&
+    if (rs.open(QStringLiteral("SELECT TOP 1 * FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
+                    CondicionCodigoArticulo(),
+                db.gCnn, ValoresCodigoArticulo(id)) &&
         !rs.eof()) {
         auto campo = [&rs](const char* nombre) {
             return TextoCampo(rs, QString::fromLatin1(nombre)).trimmed();
@@ -589,15 +599,15 @@ void PanelArticulo::CargarPrecioVentaActual()
         }
         return;
     }
-    const QString art = clave25(txtArtCodigo);
+    const QString art = enAmbas(txtArtCodigo);
     QString sql;
     if (!mListaVenta.isEmpty())
         sql = QStringLiteral("SELECT TOP 1 PRECIO") + mClaseVenta +
               QStringLiteral(" AS PV FROM V_MA_PRECIOS WITH(NOLOCK) WHERE TIPOLISTA='V' AND IDLISTA=") +
-              texto(FmtCodigo(mListaVenta, 4)) + QStringLiteral(" AND IDARTICULO=") + art;
+              texto(FmtCodigo(mListaVenta, 4)) + QStringLiteral(" AND IDARTICULO ") + art;
     else if (!mRetail)
         sql = QStringLiteral("SELECT TOP 1 PRECIO") + mClaseVenta +
-              QStringLiteral(" AS PV FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO=") + art;
+              QStringLiteral(" AS PV FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO ") + art;
     if (sql.isEmpty())
         return;
     ado::Recordset rs;
@@ -618,8 +628,8 @@ void PanelArticulo::CargarUltimoCosto()
         return;
     ado::Recordset rs;
     if (rs.open(
-            QStringLiteral("SELECT TOP 1 FHULTIMOCOSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO=") +
-                clave25(txtArtCodigo),
+            QStringLiteral("SELECT TOP 1 FHULTIMOCOSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO ") +
+                enAmbas(txtArtCodigo),
             gDB().gCnn) &&
         !rs.eof()) {
         const QDateTime f = rs.value(0).toDateTime();
@@ -854,8 +864,8 @@ void PanelArticulo::cmdArtAsociarTodo_Click()
         QString clave = FmtCodigo(id, 25), costo, cuentaAsoc = cuenta, moneda = QStringLiteral("1"), mensaje;
         ado::Recordset rs;
         bool leido = false;
-        if (rs.open(QStringLiteral("SELECT TOP 1 COSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO=") +
-                        texto(clave),
+        if (rs.open(QStringLiteral("SELECT TOP 1 COSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO ") +
+                        enAmbas(id),
                     gDB().gCnn) &&
             !rs.eof()) {
             costo = TextoAMoneda(TextoCampo(rs.value(0))).toString();

@@ -1,5 +1,7 @@
 #include "importassistant/UnidadesBulto.h"
 
+#include "importassistant/CodigoArticulo.h"
+
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
@@ -197,9 +199,10 @@ double FactorUnidadCompra(const QString& idArticulo)
         return 1;
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    if (!rs.open(QStringLiteral("SELECT IDARTICULO, IDUNIDAD, UD_CPRA FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE "
-                                "IDARTICULO = ?"),
-                 db.gCnn, {ado::Value(FmtCodigo(id, 25))})) {
+    if (!rs.open(QStringLiteral("SELECT TOP 1 IDARTICULO, IDUNIDAD, UD_CPRA FROM V_MA_ARTICULOS WITH(NOLOCK) "
+                                "WHERE ") +
+                     CondicionCodigoArticulo(),
+                 db.gCnn, ValoresCodigoArticulo(idArticulo))) {
         db.gCnn.errors().clear();
         return 1;
     }
@@ -209,7 +212,7 @@ double FactorUnidadCompra(const QString& idArticulo)
     QString compra = TextoCampo(rs.value(2)).trimmed();
     if (compra.isEmpty() || compra == unidad)
         return 1;
-    const double f = ConvertirCantidadUnidad(id, compra, 1, unidad);
+    const double f = ConvertirCantidadUnidad(TextoCampo(rs.value(0)), compra, 1, unidad);
     return f > 0 ? f : 1;
 }
 
