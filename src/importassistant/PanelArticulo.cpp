@@ -38,11 +38,6 @@ QString numero(const QString& t)
     return SQLValue(TextoAMoneda(t), QStringLiteral("@"));
 }
 
-QString clave25(const QString& id)
-{
-    return texto(FmtCodigo(id.trimmed(), 25));
-}
-
 // The code in both layouts as a list of literals, for the rows of other tables that name an
 // article (price lists, unit equivalences): the family writes them in either.
 QString enAmbas(const QString& id)
@@ -50,6 +45,23 @@ QString enAmbas(const QString& id)
     const QString t = id.trimmed();
     return QStringLiteral("IN (") + texto(FmtCodigo(t, 25)) + QLatin1Char(',') + texto(CodigoAlineado(t)) +
            QLatin1Char(')');
+}
+
+// The article's code as its row holds it, for a statement that writes that article; nothing (and
+// the reason in `error`) when no article answers.
+std::optional<QString> guardado(const QString& id, QString& error)
+{
+    error.clear();
+    std::optional<QString> codigo = CodigoGuardado(id, &error);
+    if (!codigo && error.isEmpty())
+        error = ArticuloNoEncontrado(id);
+    return codigo;
+}
+
+QString sinCambios(const QString& id)
+{
+    return QStringLiteral("No se modifico el articulo ") + id.trimmed() +
+           QStringLiteral(": la base de datos no cambio ninguna fila.");
 }
 
 bool esSi(const QString& clave)
@@ -69,16 +81,19 @@ bool esVerdadero(const QString& t)
            v == QLatin1String("-1") || v == QLatin1String("TRUE") || v == QLatin1String("VERDADERO");
 }
 
-// Runs statements as one unit: all of them or none.
-bool ejecutarLote(const QStringList& sentencias, QString& error)
+// Runs statements as one unit: all of them or none. The last one writes the article's own row:
+// when `sinFilas` is given and it changes no row, nothing stands and `sinFilas` is the error.
+bool ejecutarLote(const QStringList& sentencias, QString& error, const QString& sinFilas = QString())
 {
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
     const bool transaccion = sentencias.size() > 1 && db.gCnn.beginTrans();
-    for (const QString& s : sentencias) {
-        db.EjecutaConsultaSQL(s);
-        if (db.gCnn.errors().count() > 0) {
-            error = db.gCnn.errors().first().description;
+    for (qsizetype i = 0; i < sentencias.size(); ++i) {
+        long filas = -1;
+        db.EjecutaConsultaSQL(sentencias.at(i), &filas);
+        const bool fallo = db.gCnn.errors().count() > 0;
+        if (fallo || (!sinFilas.isEmpty() && i == sentencias.size() - 1 && filas == 0)) {
+            error = fallo ? db.gCnn.errors().first().description : sinFilas;
             if (transaccion)
                 db.gCnn.rollbackTrans();
             db.gCnn.errors().clear();
@@ -255,8 +270,10 @@ void PanelArticulo::AccionRapidaArticulo(bool asistenteVisible)
 
 bool PanelArticulo::GrabarArticulo(const QString& idArticulo, bool completo, QString& error)
 {
-    error.clear();
-    const QString clave = clave25(idArticulo);
+    const std::optional<QString> codigo = guardado(idArticulo, error);
+    if (!codigo)
+        return false;
+    const QString clave = texto(*codigo);
     QString venta = txtArtUnidadVenta.trimmed();
     if (venta.isEmpty())
         venta = QStringLiteral("1");
@@ -302,7 +319,7 @@ bool PanelArticulo::GrabarArticulo(const QString& idArticulo, bool completo, QSt
         }
         // Unit codes are stored right-aligned in four, as every lookup of the equivalence reads them.
         const QString bultoLiteral = texto(FmtCodigo(bulto, 4));
-        lote << QStringLiteral("DELETE FROM S_TA_EQUIV WHERE IDARTICULO = ") + clave +
+        lote << QStringLiteral("DELETE FROM S_TA_EQUIV WHERE IDARTICULO ") + enAmbas(idArticulo) +
                     QStringLiteral(" AND IDUNIDAD_EQUIV = ") + ventaLiteral +
                     QStringLiteral(" AND IDUNIDAD = ") + bultoLiteral
              << QStringLiteral(
@@ -314,7 +331,7 @@ bool PanelArticulo::GrabarArticulo(const QString& idArticulo, bool completo, QSt
         lista += QStringLiteral(",UD_CPRA=") + texto(FmtCodigo(bulto, 4));
     lote << QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + lista.mid(1) +
                 QStringLiteral(" WHERE IdArticulo = ") + clave;
-    return ejecutarLote(lote, error);
+    return ejecutarLote(lote, error, sinCambios(idArticulo));
 }
 
 bool PanelArticulo::AltaArticuloFila(int fila, bool preguntar, QString& mensaje)
@@ -374,7 +391,7 @@ bool PanelArticulo::AltaArticuloFila(int fila, bool preguntar, QString& mensaje)
         if (!ejecutarLote({QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + a.mColumnaPrecio +
                            QLatin1Char('=') + numero(g.TextMatrix(fila, GrillaPrecios::PrecioNuevo)) +
                            QStringLiteral(" WHERE IdArticulo = ") + texto(clave)},
-                          error))
+                          error, sinCambios(nuevo)))
             aviso += (aviso.isEmpty() ? QString() : QStringLiteral(" / ")) + a.mColumnaPrecio +
                      QStringLiteral(": ") + error;
     }
@@ -666,29 +683,36 @@ bool PanelArticulo::GrabarPrecioVenta(const QString& idArticulo, QString& mensaj
     mensaje.clear();
     if (txtArtPrecioVenta.trimmed().isEmpty())
         return true;
-    const QString art = clave25(idArticulo);
+    const std::optional<QString> codigo = guardado(idArticulo, mensaje);
+    if (!codigo)
+        return false;
+    const QString art = texto(*codigo);
     const QString col = QStringLiteral("PRECIO") + mClaseVenta;
     const QString pv = numero(txtArtPrecioVenta), co = numero(txtArtCosto), ut = numero(txtArtUtilidad);
     QStringList lote;
     if (!mListaVenta.isEmpty()) {
         const QString li = texto(FmtCodigo(mListaVenta, 4));
         const QString de = texto(txtArtDescripcion.trimmed().left(100));
-        const QString donde = QStringLiteral(" WHERE IDLISTA=") + li + QStringLiteral(" AND IDARTICULO=") +
-                              art + QStringLiteral(" AND TIPOLISTA='V'");
-        bool existe = false;
+        // The list row may name the article in either layout: it is rewritten by its own id.
+        QString existe;
         ado::Recordset rs;
-        if (rs.open(QStringLiteral("SELECT 1 FROM V_MA_PRECIOS") + donde, gDB().gCnn))
-            existe = !rs.eof();
-        else if (gDB().gCnn.errors().count() > 0) {
+        if (rs.open(QStringLiteral("SELECT TOP 1 ID FROM V_MA_PRECIOS WHERE IDLISTA=") + li +
+                        QStringLiteral(" AND IDARTICULO ") + enAmbas(idArticulo) +
+                        QStringLiteral(" AND TIPOLISTA='V'"),
+                    gDB().gCnn)) {
+            if (!rs.eof())
+                existe = QString::number(TextoCampo(rs.value(0)).toLongLong());
+        } else if (gDB().gCnn.errors().count() > 0) {
             mensaje = gDB().gCnn.errors().first().description;
             gDB().gCnn.errors().clear();
             return false;
         }
         rs.close();
-        if (existe)
+        if (!existe.isEmpty())
             lote << QStringLiteral("UPDATE V_MA_PRECIOS SET ") + col + QLatin1Char('=') + pv +
                         QStringLiteral(", COSTO=") + co + QStringLiteral(", UTILIDAD=") + ut +
-                        QStringLiteral(", DESDETRIGGER=0, DESCRIPCIONARTICULO=") + de + donde;
+                        QStringLiteral(", DESDETRIGGER=0, DESCRIPCIONARTICULO=") + de +
+                        QStringLiteral(" WHERE ID = ") + existe;
         else
             lote
                 << QStringLiteral(
@@ -704,7 +728,7 @@ bool PanelArticulo::GrabarPrecioVenta(const QString& idArticulo, QString& mensaj
         lote << QStringLiteral("UPDATE V_MA_ARTICULOS SET ") + col + QLatin1Char('=') + pv +
                     QStringLiteral(" WHERE IdArticulo=") + art;
     // The list row and the article's price go together: a failed second write takes back the first.
-    return lote.isEmpty() || ejecutarLote(lote, mensaje);
+    return lote.isEmpty() || ejecutarLote(lote, mensaje, sinCambios(idArticulo));
 }
 
 void PanelArticulo::GrabarPrecioVentaFila()
@@ -932,9 +956,11 @@ void PanelArticulo::cmdArtCodBarra_Click()
     if (dialogs().message(pregunta, MsgStyle::YesNo | MsgStyle::Question, titulo) != AnswerYes)
         return;
     QString error;
-    if (!ejecutarLote({QStringLiteral("UPDATE V_MA_ARTICULOS SET CODIGOBARRA=") + texto(codigo) +
-                       QStringLiteral(" WHERE IdArticulo=") + clave25(id)},
-                      error)) {
+    const std::optional<QString> guardadoArt = guardado(id, error);
+    if (!guardadoArt ||
+        !ejecutarLote({QStringLiteral("UPDATE V_MA_ARTICULOS SET CODIGOBARRA=") + texto(codigo) +
+                       QStringLiteral(" WHERE IdArticulo=") + texto(*guardadoArt)},
+                      error, sinCambios(id))) {
         // A rejected update is said: the old barcode stays in the panel.
         dialogs().message(QStringLiteral("No se pudo actualizar el codigo de barras.") + kCrLf + error,
                           MsgStyle::Exclamation, titulo);

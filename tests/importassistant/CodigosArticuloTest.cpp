@@ -114,5 +114,97 @@ TEST_F(CodigosArticuloTest, EveryLookUpFindsTheArticleInEitherLayout)
     }
 }
 
+TEST_F(CodigosArticuloTest, SavesWriteTheRowFoundAndKeepItsLayout)
+{
+    BaseFamiliaTest::fila(QStringLiteral("Velto_ListaPR"), QStringLiteral("5"));
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_PRECIOSCAB (IDLISTA, NOMBRE, TIPOLISTA) VALUES ('   5', 'Mostrador', 'V')"));
+    p.PrepararPrecioVenta();
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.guardado.toStdString());
+        QStringList esperado = articulos();
+        const int f = filaGrilla(c.codigo);
+        a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoBarra, QStringLiteral("779") + c.codigo);
+        p.Refrescar(f, true);
+        ASSERT_EQ(p.txtArtCodigo, c.codigo);
+
+        p.txtArtDescripcion = QStringLiteral("Articulo ") + c.codigo + QStringLiteral(" nuevo");
+        p.txtArtUdsBulto = QStringLiteral("6");
+        p.txtArtPrecioVenta = QStringLiteral("25");
+        p.mSinConfirmar = true;
+        p.cmdArtModificar_Click();
+        p.mSinConfirmar = false;
+        EXPECT_EQ(a.lblEstado, QStringLiteral("Articulo ") + c.codigo + QStringLiteral(" modificado."));
+        dialogos->expectMessage(AnswerYes, QStringLiteral("como codigo de barras del articulo ") + c.codigo);
+        p.cmdArtCodBarra_Click();
+
+        esperado[indice(c)] = QLatin1Char('[') + c.guardado + QStringLiteral("]|Articulo ") + c.codigo +
+                              QStringLiteral(" nuevo|779") + c.codigo + QStringLiteral("|25");
+        EXPECT_EQ(articulos(), esperado);
+        // The article's other rows carry the code as the article row holds it.
+        EXPECT_EQ(
+            base.count(QStringLiteral("S_TA_EQUIV"), QStringLiteral("IDARTICULO = ") + texto(c.guardado)), 1);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
+                             QStringLiteral("TIPOLISTA = 'V' AND IDARTICULO = ") + texto(c.guardado)),
+                  1);
+        // A second sale price replaces the list row.
+        p.txtArtPrecioVenta = QStringLiteral("26");
+        QString mensaje;
+        ASSERT_TRUE(p.GrabarPrecioVenta(c.codigo, mensaje)) << mensaje.toStdString();
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
+                             QStringLiteral("TIPOLISTA = 'V' AND LTRIM(IDARTICULO) = ") + texto(c.codigo)),
+                  1);
+        EXPECT_EQ(TextoADouble(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = ") +
+                                    texto(c.guardado))),
+                  26);
+    }
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
+}
+
+TEST_F(CodigosArticuloTest, AnArticleThatIsNotThereIsSaidAndNothingIsWritten)
+{
+    const QStringList antes = articulos();
+    // A code that no article holds, in either layout.
+    p.txtArtDescripcion = QStringLiteral("Nada");
+    p.txtArtUdsBulto = QStringLiteral("6");
+    p.txtArtPrecioVenta = QStringLiteral("25");
+    QString error;
+    EXPECT_FALSE(p.GrabarArticulo(QStringLiteral("99X"), true, error));
+    EXPECT_TRUE(error.contains(QLatin1String("No se encontro el articulo 99X"))) << error.toStdString();
+    EXPECT_FALSE(p.GrabarPrecioVenta(QStringLiteral("99X"), error));
+    EXPECT_TRUE(error.contains(QLatin1String("No se encontro el articulo 99X"))) << error.toStdString();
+    EXPECT_EQ(articulos(), antes);
+    EXPECT_EQ(base.count(QStringLiteral("S_TA_EQUIV")), 0);
+
+    // The panel's article went away after it was shown.
+    const int f = filaGrilla(QStringLiteral("7B"));
+    a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoBarra, QStringLiteral("555"));
+    p.Refrescar(f, true);
+    ASSERT_EQ(p.txtArtCodigo, QStringLiteral("7B"));
+    base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '7B'"));
+    const QStringList sinArticulo = articulos();
+    dialogos->expectMessage(AnswerYes, QStringLiteral("Grabar los cambios del articulo 7B?"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo modificar el articulo.\r\nNo se encontro"));
+    p.cmdArtModificar_Click();
+    dialogos->expectMessage(AnswerYes, QStringLiteral("como codigo de barras del articulo 7B?"));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("No se pudo actualizar el codigo de barras.\r\nNo se encontro"));
+    p.cmdArtCodBarra_Click();
+    EXPECT_NE(a.lblEstado, QStringLiteral("Articulo 7B modificado."));
+    EXPECT_EQ(articulos(), sinArticulo);
+
+    // An article that is there, but whose update the database skips: no row written is no success.
+    base.execNative(QStringLiteral("CREATE TRIGGER salta BEFORE UPDATE ON V_MA_ARTICULOS "
+                                   "BEGIN SELECT RAISE(IGNORE); END"));
+    p.txtArtUdsBulto = QStringLiteral("6");
+    p.txtArtPrecioVenta = QStringLiteral("25");
+    EXPECT_FALSE(p.GrabarArticulo(QStringLiteral("12A"), true, error));
+    EXPECT_TRUE(error.contains(QLatin1String("No se modifico el articulo 12A"))) << error.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("S_TA_EQUIV")), 0); // the equivalence went back with it
+    EXPECT_FALSE(p.GrabarPrecioVenta(QStringLiteral("12A"), error));
+    EXPECT_TRUE(error.contains(QLatin1String("No se modifico el articulo 12A"))) << error.toStdString();
+    EXPECT_EQ(articulos(), sinArticulo);
+}
+
 } // namespace
 } // namespace corvina::test
