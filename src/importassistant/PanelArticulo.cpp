@@ -844,8 +844,11 @@ void PanelArticulo::cmdArtAsociar_Click()
         dialogs().message(QStringLiteral("Falta el proveedor."), MsgStyle::Exclamation, titulo);
         return;
     }
-    QString clave = FmtCodigo(id, 25), costo = txtArtCosto, moneda = QStringLiteral("1"), mensaje;
-    if (AsociarArticuloProveedor(clave, costo, cuenta, codigo, moneda, mensaje, false))
+    QString costo = txtArtCosto, moneda = QStringLiteral("1"), mensaje;
+    // A price-list row for an article that is not there would name no article.
+    const std::optional<QString> articulo = guardado(id, mensaje);
+    QString clave = articulo.value_or(QString());
+    if (articulo && AsociarArticuloProveedor(clave, costo, cuenta, codigo, moneda, mensaje, false))
         estado(QStringLiteral("Codigo ") + codigo + QStringLiteral(" asociado al articulo ") + id +
                QLatin1Char('.'));
     else

@@ -190,6 +190,10 @@ TEST_F(CodigosArticuloTest, AnArticleThatIsNotThereIsSaidAndNothingIsWritten)
     dialogos->expectMessage(AnswerOK,
                             QStringLiteral("No se pudo actualizar el codigo de barras.\r\nNo se encontro"));
     p.cmdArtCodBarra_Click();
+    p.txtArtCodigoProv = QStringLiteral("P-7B");
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo asociar el codigo.\r\nNo se encontro"));
+    p.cmdArtAsociar_Click();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 0);
     EXPECT_NE(a.lblEstado, QStringLiteral("Articulo 7B modificado."));
     EXPECT_EQ(articulos(), sinArticulo);
 
