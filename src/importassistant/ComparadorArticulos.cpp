@@ -1,11 +1,11 @@
 #include "importassistant/ComparadorArticulos.h"
 
-#include "importassistant/CodigoArticulo.h"
 #include "importassistant/ContextoProveedor.h"
 #include "importassistant/UnidadesBulto.h"
 #include "importassistant/ValorPrecio.h"
 
 #include "data/DB_Dll.h"
+#include "masterdata/CodigoArticulo.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ValueFormats.h"

@@ -1,6 +1,5 @@
 #include "importassistant/PanelArticulo.h"
 
-#include "importassistant/CodigoArticulo.h"
 #include "importassistant/ComparadorArticulos.h"
 #include "importassistant/PrecioVenta.h"
 #include "importassistant/ValorPrecio.h"
@@ -10,6 +9,7 @@
 #include "common/FechaServidor.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/ModGlobal.h"
 #include "masterdata/Stock.h"
 #include "platform/ado/Recordset.h"
@@ -36,15 +36,6 @@ QString texto(const QString& t)
 QString numero(const QString& t)
 {
     return SQLValue(TextoAMoneda(t), QStringLiteral("@"));
-}
-
-// The code in both layouts as a list of literals, for the rows of other tables that name an
-// article (price lists, unit equivalences): the family writes them in either.
-QString enAmbas(const QString& id)
-{
-    const QString t = id.trimmed();
-    return QStringLiteral("IN (") + texto(FmtCodigo(t, 25)) + QLatin1Char(',') + texto(CodigoAlineado(t)) +
-           QLatin1Char(')');
 }
 
 // The article's code as its row holds it, for a statement that writes that article; nothing (and
@@ -319,9 +310,9 @@ bool PanelArticulo::GrabarArticulo(const QString& idArticulo, bool completo, QSt
         }
         // Unit codes are stored right-aligned in four, as every lookup of the equivalence reads them.
         const QString bultoLiteral = texto(FmtCodigo(bulto, 4));
-        lote << QStringLiteral("DELETE FROM S_TA_EQUIV WHERE IDARTICULO ") + enAmbas(idArticulo) +
-                    QStringLiteral(" AND IDUNIDAD_EQUIV = ") + ventaLiteral +
-                    QStringLiteral(" AND IDUNIDAD = ") + bultoLiteral
+        lote << QStringLiteral("DELETE FROM S_TA_EQUIV WHERE IDARTICULO ") +
+                    EnAmbasDisposiciones(idArticulo) + QStringLiteral(" AND IDUNIDAD_EQUIV = ") +
+                    ventaLiteral + QStringLiteral(" AND IDUNIDAD = ") + bultoLiteral
              << QStringLiteral(
                     "INSERT INTO S_TA_EQUIV (IDARTICULO,IDUNIDAD_EQUIV,IDUNIDAD,COEFICIENTE) VALUES (") +
                     clave + QLatin1Char(',') + ventaLiteral + QLatin1Char(',') + bultoLiteral +
@@ -616,7 +607,7 @@ void PanelArticulo::CargarPrecioVentaActual()
         }
         return;
     }
-    const QString art = enAmbas(txtArtCodigo);
+    const QString art = EnAmbasDisposiciones(txtArtCodigo);
     QString sql;
     if (!mListaVenta.isEmpty())
         sql = QStringLiteral("SELECT TOP 1 PRECIO") + mClaseVenta +
@@ -646,7 +637,7 @@ void PanelArticulo::CargarUltimoCosto()
     ado::Recordset rs;
     if (rs.open(
             QStringLiteral("SELECT TOP 1 FHULTIMOCOSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO ") +
-                enAmbas(txtArtCodigo),
+                EnAmbasDisposiciones(txtArtCodigo),
             gDB().gCnn) &&
         !rs.eof()) {
         const QDateTime f = rs.value(0).toDateTime();
@@ -697,7 +688,7 @@ bool PanelArticulo::GrabarPrecioVenta(const QString& idArticulo, QString& mensaj
         QString existe;
         ado::Recordset rs;
         if (rs.open(QStringLiteral("SELECT TOP 1 ID FROM V_MA_PRECIOS WHERE IDLISTA=") + li +
-                        QStringLiteral(" AND IDARTICULO ") + enAmbas(idArticulo) +
+                        QStringLiteral(" AND IDARTICULO ") + EnAmbasDisposiciones(idArticulo) +
                         QStringLiteral(" AND TIPOLISTA='V'"),
                     gDB().gCnn)) {
             if (!rs.eof())
@@ -892,7 +883,7 @@ void PanelArticulo::cmdArtAsociarTodo_Click()
         ado::Recordset rs;
         bool leido = false;
         if (rs.open(QStringLiteral("SELECT TOP 1 COSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO ") +
-                        enAmbas(id),
+                        EnAmbasDisposiciones(id),
                     gDB().gCnn) &&
             !rs.eof()) {
             costo = TextoAMoneda(TextoCampo(rs.value(0))).toString();

@@ -1,10 +1,9 @@
 #include "importassistant/UnidadesBulto.h"
 
-#include "importassistant/CodigoArticulo.h"
-
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/Stock.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"

@@ -1,9 +1,9 @@
 #pragma once
 // Article codes in the family's two layouts. This program lays a code out with FmtCodigo in 25
 // (a code of digits right-aligned, any other code trimmed), while the family's other programs
-// store every code right-aligned, letters included. The assistant looks an article up in both
-// layouts together, as the synchronization run does, and writes an existing article back under
-// the code its row holds: a reformatted code would address no row, or another article's.
+// store every code right-aligned, letters included. Whatever looks an article up matches both
+// layouts together, and whatever writes a row for an existing article writes the code its
+// article row holds: a reformatted code would address no row, or another article's.
 
 #include "platform/ado/Value.h"
 
@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace corvina::importassistant {
+namespace corvina {
 
 // The trimmed code right-aligned in 25, letters included ("" for a blank code).
 QString CodigoAlineado(const QString& codigo);
@@ -22,11 +22,21 @@ QString CodigoAlineado(const QString& codigo);
 QString CondicionCodigoArticulo();
 std::vector<ado::Value> ValoresCodigoArticulo(const QString& codigo);
 
+// The same for statements built as text, on any column that holds an article code:
+// "IN ('12A','                      12A')" after the column, and an ORDER BY clause that puts
+// first the row holding the code as given (a code given untrimmed is a stored one).
+QString EnAmbasDisposiciones(const QString& codigo);
+QString OrdenCodigoPreferido(const QString& columna, const QString& codigo);
+
 // The article's IDARTICULO as its row holds it, found in either layout; nothing when no article
 // answers or the look-up failed (`error`, when given, then holds the database's reason).
 std::optional<QString> CodigoGuardado(const QString& codigo, QString* error = nullptr);
 
+// The code to write for an article in another table's row: the code its article row holds, or
+// the code laid out by FmtCodigo in 25 when no article answers.
+QString CodigoParaGrabar(const QString& codigo);
+
 // The Spanish reason given when no article answers to a code.
 QString ArticuloNoEncontrado(const QString& codigo);
 
-} // namespace corvina::importassistant
+} // namespace corvina

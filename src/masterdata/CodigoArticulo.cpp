@@ -1,10 +1,26 @@
-#include "importassistant/CodigoArticulo.h"
+#include "masterdata/CodigoArticulo.h"
 
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
 
-namespace corvina::importassistant {
+namespace corvina {
+
+namespace {
+
+QString texto(const QString& t)
+{
+    return SQLValue(ado::Value(t), QStringLiteral("'"));
+}
+
+// The layout answered first when both are taken: a code given untrimmed is a stored one.
+QString preferido(const QString& codigo)
+{
+    return codigo.startsWith(QLatin1Char(' ')) ? codigo : FmtCodigo(codigo.trimmed(), 25);
+}
+
+} // namespace
 
 QString CodigoAlineado(const QString& codigo)
 {
@@ -20,9 +36,20 @@ QString CondicionCodigoArticulo()
 std::vector<ado::Value> ValoresCodigoArticulo(const QString& codigo)
 {
     const QString t = codigo.trimmed();
-    // A code given untrimmed is a stored one: its own layout answers first.
-    const QString preferido = codigo.startsWith(QLatin1Char(' ')) ? codigo : FmtCodigo(t, 25);
-    return {ado::Value(FmtCodigo(t, 25)), ado::Value(CodigoAlineado(t)), ado::Value(preferido)};
+    return {ado::Value(FmtCodigo(t, 25)), ado::Value(CodigoAlineado(t)), ado::Value(preferido(codigo))};
+}
+
+QString EnAmbasDisposiciones(const QString& codigo)
+{
+    const QString t = codigo.trimmed();
+    return QStringLiteral("IN (") + texto(FmtCodigo(t, 25)) + QLatin1Char(',') + texto(CodigoAlineado(t)) +
+           QLatin1Char(')');
+}
+
+QString OrdenCodigoPreferido(const QString& columna, const QString& codigo)
+{
+    return QStringLiteral(" ORDER BY CASE WHEN ") + columna + QStringLiteral(" = ") +
+           texto(preferido(codigo)) + QStringLiteral(" THEN 0 ELSE 1 END");
 }
 
 std::optional<QString> CodigoGuardado(const QString& codigo, QString* error)
@@ -45,10 +72,15 @@ std::optional<QString> CodigoGuardado(const QString& codigo, QString* error)
     return TextoCampo(rs.value(0));
 }
 
+QString CodigoParaGrabar(const QString& codigo)
+{
+    return CodigoGuardado(codigo).value_or(FmtCodigo(codigo.trimmed(), 25));
+}
+
 QString ArticuloNoEncontrado(const QString& codigo)
 {
     return QStringLiteral("No se encontro el articulo ") + codigo.trimmed() +
            QStringLiteral(" en la base de datos: no se grabo ningun cambio.");
 }
 
-} // namespace corvina::importassistant
+} // namespace corvina
