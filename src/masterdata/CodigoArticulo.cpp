@@ -74,7 +74,15 @@ std::optional<QString> CodigoGuardado(const QString& codigo, QString* error)
 
 QString CodigoParaGrabar(const QString& codigo)
 {
-    return CodigoGuardado(codigo).value_or(FmtCodigo(codigo.trimmed(), 25));
+    const std::optional<QString> guardado = CodigoGuardado(codigo);
+    if (!guardado)
+        return FmtCodigo(codigo.trimmed(), 25);
+    // Leading blanks are the layout; trailing ones only a fixed-width column's padding, which
+    // no comparison sees.
+    qsizetype fin = guardado->size();
+    while (fin > 0 && guardado->at(fin - 1) == QLatin1Char(' '))
+        --fin;
+    return guardado->left(fin);
 }
 
 QString ArticuloNoEncontrado(const QString& codigo)

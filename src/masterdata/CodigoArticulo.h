@@ -32,8 +32,9 @@ QString OrdenCodigoPreferido(const QString& columna, const QString& codigo);
 // answers or the look-up failed (`error`, when given, then holds the database's reason).
 std::optional<QString> CodigoGuardado(const QString& codigo, QString* error = nullptr);
 
-// The code to write for an article in another table's row: the code its article row holds, or
-// the code laid out by FmtCodigo in 25 when no article answers.
+// The code to write for an article in another table's row: the code its article row holds
+// (without a fixed-width column's trailing padding), or the code laid out by FmtCodigo in 25 when
+// no article answers.
 QString CodigoParaGrabar(const QString& codigo);
 
 // The Spanish reason given when no article answers to a code.

@@ -1,6 +1,7 @@
 #include "masterdata/ModGlobal.h"
 
 #include "masterdata/AccesoMaestros.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/RT_ARTICULOS.h"
 
 #include "common/ArmadoSQL.h"
@@ -79,7 +80,8 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
         db.CierraRecordset(rs);
     }
     lista = FmtCodigo(lista.trimmed(), 4);
-    IdArticulo = FmtCodigo(IdArticulo.trimmed(), 25);
+    // The row names the article as its own row holds it, in whichever layout that is.
+    IdArticulo = CodigoParaGrabar(IdArticulo);
     CodigoProveedor = FmtCodigo(CodigoProveedor.trimmed(), 25);
     CuentaProveedor = CuentaProveedor.trimmed();
 
@@ -100,8 +102,8 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
     if (db.ExisteEnTabla(QStringLiteral("V_MA_PRECIOS"), QString(), QStringLiteral("Codigo"), nullptr, 8,
                          QStringLiteral(" IDLISTA=") + literal(lista) +
                              QStringLiteral(" AND TipoLista='C' AND CUENTAPROVEEDOR=") +
-                             literal(CuentaProveedor) + QStringLiteral(" and idarticulo=") +
-                             literal(IdArticulo))) {
+                             literal(CuentaProveedor) + QStringLiteral(" and idarticulo ") +
+                             EnAmbasDisposiciones(IdArticulo))) {
         Mensaje = QStringLiteral("El articulo ya existe en la lista ") + lista.trimmed() +
                   QStringLiteral(" del proveedor ") + CuentaProveedor;
         return false;
@@ -111,7 +113,7 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
     AgregarCampoSQL(QStringLiteral("IDLISTA"), v, QStringLiteral("'"), true);
     v = nombre;
     AgregarCampoSQL(QStringLiteral("NOMBRE"), v, QStringLiteral("'"), false);
-    v = FmtCodigo(IdArticulo, 25);
+    v = IdArticulo;
     AgregarCampoSQL(QStringLiteral("IDARTICULO"), v, QStringLiteral("'"), false);
     v = QStringLiteral("0");
     AgregarCampoSQL(QStringLiteral("CONIVA"), v, QStringLiteral("@"), false);

@@ -11,9 +11,12 @@ namespace corvina {
 // list of its first cost row, else a new list created with the row). True with Mensaje "OK"
 // when the row was stored; false with the reason in Mensaje when the article is already in the
 // list or the database refused; false with Mensaje unchanged when SoloListaExistente and the
-// supplier's record names no list. IdArticulo and CodigoProveedor come back laid out in 25,
-// CuentaProveedor trimmed; Costo and CuentaProveedor lose their apostrophes once the row is
-// built. The new list's header and the row are stored together or not at all.
+// supplier's record names no list. The article is found in either code layout and named by the
+// code its row holds (laid out in 25 when no article answers); that code comes back in
+// IdArticulo, CodigoProveedor comes back laid out in 25 and CuentaProveedor trimmed; Costo and
+// CuentaProveedor lose their apostrophes once the row is built. A row of the list that names the
+// article in either layout counts as already there. The new list's header and the row are stored
+// together or not at all.
 bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& CuentaProveedor,
                               QString& CodigoProveedor, QString& IdMoneda, QString& Mensaje,
                               bool SoloListaExistente);

@@ -1,6 +1,7 @@
 #include "masterdata/Stock.h"
 
 #include "masterdata/AccesoMaestros.h"
+#include "masterdata/CodigoArticulo.h"
 
 #include "common/CfgMasUsadas.h"
 #include "data/DB_Dll.h"
@@ -18,9 +19,11 @@ using maestros::literal;
 
 namespace {
 
-QString articulo25(const QString& codigo)
+// The article's rows under its code in either layout, the layout given first (the family's
+// other programs store letter codes right-aligned too). `columna` names the code's column.
+QString delArticulo(const QString& columna, const QString& codigo)
 {
-    return FmtCodigo(codigo.trimmed(), 25);
+    return columna + QLatin1Char(' ') + EnAmbasDisposiciones(codigo);
 }
 
 QString unidad4(const QString& unidad)
@@ -37,9 +40,10 @@ struct Sonda {
 Sonda sondear(const QString& articulo, const QString& primera, const QString& segunda)
 {
     ado::Recordset rs;
-    abrir(QStringLiteral("SELECT * FROM  S_TA_EQUIV  with(nolock)  WHERE IdArticulo = ") +
-              literal(articulo25(articulo)) + QStringLiteral(" AND IDUNIDAD = ") + literal(unidad4(primera)) +
-              QStringLiteral(" AND IDUNIDAD_EQUIV = ") + literal(unidad4(segunda)),
+    abrir(QStringLiteral("SELECT * FROM  S_TA_EQUIV  with(nolock)  WHERE ") +
+              delArticulo(QStringLiteral("IdArticulo"), articulo) + QStringLiteral(" AND IDUNIDAD = ") +
+              literal(unidad4(primera)) + QStringLiteral(" AND IDUNIDAD_EQUIV = ") +
+              literal(unidad4(segunda)) + OrdenCodigoPreferido(QStringLiteral("IdArticulo"), articulo),
           rs);
     if (!hayFila(rs))
         return {};
@@ -59,8 +63,9 @@ bool pasoProtegido(const std::function<void()>& paso)
 QString UnidadBaseArticulo(const QString& IdArticulo)
 {
     ado::Recordset rs;
-    abrir(QStringLiteral("SELECT IDUNIDAD FROM V_MA_ARTICULOS WHERE IDARTICULO = ") +
-              literal(FmtCodigo(IdArticulo, 25)),
+    abrir(QStringLiteral("SELECT IDUNIDAD FROM V_MA_ARTICULOS WHERE ") +
+              delArticulo(QStringLiteral("IDARTICULO"), IdArticulo) +
+              OrdenCodigoPreferido(QStringLiteral("IDARTICULO"), IdArticulo),
           rs);
     return maestros::campo(rs, QStringLiteral("idUnidad")).trimmed();
 }
@@ -103,8 +108,9 @@ bool IdArticuloTieneEquivalencias(const QString& IdArticulo, const QString& Unid
     std::optional<QString> base;
     if (!pasoProtegido([&] {
             ado::Recordset rs;
-            abrir(QStringLiteral("SELECT IDUNIDAD FROM V_MA_ARTICULOS  with(nolock)  WHERE IdArticulo = ") +
-                      literal(articulo25(IdArticulo)),
+            abrir(QStringLiteral("SELECT IDUNIDAD FROM V_MA_ARTICULOS  with(nolock)  WHERE ") +
+                      delArticulo(QStringLiteral("IdArticulo"), IdArticulo) +
+                      OrdenCodigoPreferido(QStringLiteral("IdArticulo"), IdArticulo),
                   rs);
             if (hayFila(rs))
                 base = maestros::campo(rs, QStringLiteral("idUnidad"));

@@ -1,0 +1,142 @@
+#include "masterdata/BaseMaestros.h"
+
+#include "masterdata/ModGlobal.h"
+#include "masterdata/Stock.h"
+
+#include "common/CfgMasUsadas.h"
+#include "platform/koranet/KoraUtil.h"
+
+namespace corvina::test {
+namespace {
+
+// The family stores an article code either as this program lays it out ("12A") or right-aligned
+// in 25, letters included ("                       7B"). A code of digits looks the same in both.
+struct Articulo {
+    const char* nombre;
+    QString guardado; // IDARTICULO as the article's row holds it
+    QString otro;     // the same code in the other layout
+};
+
+const std::vector<Articulo>& articulos()
+{
+    static const std::vector<Articulo> lista{
+        {"digits", FmtCodigo(QStringLiteral("10"), 25), FmtCodigo(QStringLiteral("10"), 25)},
+        {"plain letters", QStringLiteral("12A"), QStringLiteral("12A").rightJustified(25)},
+        {"right-aligned letters", QStringLiteral("7B").rightJustified(25), QStringLiteral("7B")},
+    };
+    return lista;
+}
+
+class CodigosArticuloTest : public BaseMaestros {
+protected:
+    void SetUp() override
+    {
+        BaseMaestros::SetUp();
+        gUnidadKG = QStringLiteral("KG");
+        for (const Articulo& a : articulos())
+            base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO) "
+                                     "VALUES (%1, 'A', 'UN', 5)")
+                          .arg(texto(a.guardado)));
+    }
+    void TearDown() override
+    {
+        gUnidadKG.clear();
+        BaseMaestros::TearDown();
+    }
+
+    void proveedor(const QString& cuenta, const QString& lista)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES (%1, 'P', 'PR')")
+                .arg(texto(cuenta)));
+        base.exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (CODIGO, IdLISTA) VALUES (%1, %2)")
+                      .arg(texto(cuenta), texto(lista)));
+    }
+    int filasLista(const QString& cuenta, const QString& idArticulo)
+    {
+        return base.count(
+            QStringLiteral("V_MA_PRECIOS"),
+            QStringLiteral("CUENTAPROVEEDOR = %1 AND IDARTICULO = %2").arg(texto(cuenta), texto(idArticulo)));
+    }
+    void equivalencia(const QString& idArticulo, const QString& u, const QString& equiv, double c)
+    {
+        base.exec(QStringLiteral("INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE) "
+                                 "VALUES (%1, %2, %3, %4)")
+                      .arg(texto(idArticulo), texto(u), texto(equiv))
+                      .arg(c));
+    }
+};
+
+TEST_F(CodigosArticuloTest, AssociationWritesTheStoredCodeAndSeesTheRowInEitherLayout)
+{
+    proveedor(QStringLiteral("P1"), QStringLiteral("  11"));
+    proveedor(QStringLiteral("P2"), QStringLiteral("  22"));
+    for (const Articulo& a : articulos()) {
+        SCOPED_TRACE(a.nombre);
+        for (const QString& dado : {a.guardado.trimmed(), a.guardado}) {
+            base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
+            QString id = dado, costo = QStringLiteral("5"), cuenta = QStringLiteral("P1"),
+                    codigo = QStringLiteral("X1"), moneda = QStringLiteral("1"), mensaje;
+            ASSERT_TRUE(AsociarArticuloProveedor(id, costo, cuenta, codigo, moneda, mensaje, false))
+                << mensaje.toStdString();
+            EXPECT_EQ(id, a.guardado) << "the code written comes back";
+            EXPECT_EQ(filasLista(QStringLiteral("P1"), a.guardado), 1) << "the row names the stored code";
+            EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 1);
+
+            id = dado;
+            EXPECT_FALSE(AsociarArticuloProveedor(id, costo, cuenta, codigo, moneda, mensaje, false));
+            EXPECT_EQ(mensaje, QStringLiteral("El articulo ya existe en la lista 11 del proveedor P1"));
+        }
+
+        // A row another program wrote in the other layout is the same article.
+        base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
+        base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, CUENTAPROVEEDOR, IDARTICULO, "
+                                 "IDARTICULOPROVEEDOR) VALUES ('  22', 'C', 'P2', %1, 'X2')")
+                      .arg(texto(a.otro)));
+        QString id = a.guardado.trimmed(), costo = QStringLiteral("5"), cuenta = QStringLiteral("P2"),
+                codigo = QStringLiteral("X2"), moneda = QStringLiteral("1"), mensaje;
+        EXPECT_FALSE(AsociarArticuloProveedor(id, costo, cuenta, codigo, moneda, mensaje, false));
+        EXPECT_EQ(mensaje, QStringLiteral("El articulo ya existe en la lista 22 del proveedor P2"));
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 1);
+    }
+}
+
+TEST_F(CodigosArticuloTest, UnitsPerBundleAndPurchaseFactorAreReadForEveryLayout)
+{
+    for (const Articulo& a : articulos()) {
+        SCOPED_TRACE(a.nombre);
+        // The equivalence under the stored code, and one an older writer left in the other layout.
+        base.exec(QStringLiteral("DELETE FROM S_TA_EQUIV"));
+        equivalencia(a.guardado, QStringLiteral("CJ"), QStringLiteral("UN"), 12);
+        equivalencia(a.otro, QStringLiteral("KG"), QStringLiteral("UN"), 4);
+        for (const QString& dado : {a.guardado, a.guardado.trimmed()}) {
+            EXPECT_EQ(UnidadBaseArticulo(dado), QStringLiteral("UN"));
+
+            // The assistant's units per bundle: purchase unit against the base unit.
+            QString operador, equiv = QStringLiteral("UN");
+            double coeficiente = 0;
+            bool sinUnidad = true;
+            EXPECT_TRUE(IdArticuloTieneEquivalencias(dado, QStringLiteral("CJ"), operador, equiv, coeficiente,
+                                                     sinUnidad));
+            EXPECT_EQ(operador, QStringLiteral("*"));
+            EXPECT_DOUBLE_EQ(coeficiente, 12);
+
+            // Its purchase factor, and the run's restatement of a bundle price.
+            QString compra = QStringLiteral("CJ");
+            EXPECT_DOUBLE_EQ(ConvertirCantidadUnidad(dado, compra, 1, QStringLiteral("UN")), 1.0 / 12);
+
+            // The base unit found for an empty unit, and the weight road through it.
+            equiv.clear();
+            EXPECT_TRUE(IdArticuloTieneEquivalencias(dado, QStringLiteral("KG"), operador, equiv, coeficiente,
+                                                     sinUnidad));
+            EXPECT_EQ(equiv, QStringLiteral("UN"));
+            equiv = QStringLiteral("CJ");
+            EXPECT_TRUE(IdArticuloTieneEquivalencias(dado, QStringLiteral("KG"), operador, equiv, coeficiente,
+                                                     sinUnidad));
+            EXPECT_DOUBLE_EQ(coeficiente, 3) << "a box of 12 units at 4 units a kilogram";
+        }
+    }
+}
+
+} // namespace
+} // namespace corvina::test
