@@ -5,6 +5,7 @@
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/ConsultaStock.h"
 #include "masterdata/MascaraConsulta.h"
 #include "platform/ado/Recordset.h"
@@ -502,7 +503,7 @@ bool ConsultaLista::InformarFaltante()
     db.gCnn.execute(QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) "
                                    "values(?,?,?,?)"),
                     nullptr,
-                    {ado::Value(QDateTime::currentDateTime()), ado::Value(FmtCodigo(codigo, 25)),
+                    {ado::Value(QDateTime::currentDateTime()), ado::Value(CodigoParaGrabar(codigo)),
                      ado::Value(descripcion), ado::Value(usuario)});
     if (db.gCnn.errors().count() > 0) {
         dialogs().message(QStringLiteral("No se pudo informar el faltante de stock: ") +

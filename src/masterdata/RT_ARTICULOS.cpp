@@ -1,6 +1,7 @@
 #include "masterdata/RT_ARTICULOS.h"
 
 #include "masterdata/AccesoMaestros.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/CodigoBalanza.h"
 
 #include "common/CfgMasUsadas.h"
@@ -16,16 +17,18 @@ using maestros::literal;
 namespace {
 
 // The statements of the cascade by their key; "%1" is the code laid out as article codes are
-// stored (or, for PT, trimmed).
+// stored (or, for PT, trimmed). The family stores an article's own code in either of two layouts,
+// so the statements on IDARTICULO take "%1" as both (and the article holding the code as given
+// first); barcodes and supplier codes are compared as laid out.
 struct Sentencia {
     const char* clave;
     const char* texto;
 };
 
 constexpr Sentencia kSentencias[] = {
-    {"D1", "SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE idarticulo =  %1"},
+    {"D1", "SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE idarticulo %1"},
     {"D2", "SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE codigobarra =  %1"},
-    {"A", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE IDARTICULO = %1"},
+    {"A", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE IDARTICULO %1"},
     {"B", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE codigobarra =  %1"},
     {"DUN", "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
             "CODIGOBARRADUN = %1"},
@@ -37,7 +40,7 @@ constexpr Sentencia kSentencias[] = {
            "CODIGOBARRA3 = %1"},
     {"B4", "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB4,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
            "CODIGOBARRA4 = %1"},
-    {"LA", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE idarticulo = %1"},
+    {"LA", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE idarticulo %1"},
     {"PA", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE CodigoArtProveedor = %1 and "
            "CuentaProveedor = %2"},
     {"LP",
@@ -52,6 +55,11 @@ QString textoSentencia(const char* clave)
             return QString::fromLatin1(s.texto);
     Q_ASSERT_X(false, "textoSentencia", clave);
     return QString();
+}
+
+bool porCodigoPropio(const char* clave)
+{
+    return qstrcmp(clave, "D1") == 0 || qstrcmp(clave, "A") == 0 || qstrcmp(clave, "LA") == 0;
 }
 
 bool esPrograma(const QStringList& nombres)
@@ -70,7 +78,12 @@ public:
     bool correr(const char* clave, const QString& segundo = QString(), bool codigoRecortado = false)
     {
         const QString codigo = codigoRecortado ? m_codigo.trimmed() : FmtCodigo(m_codigo, 25);
-        QString sql = textoSentencia(clave).arg(literal(codigo));
+        QString sql;
+        if (porCodigoPropio(clave))
+            sql = textoSentencia(clave).arg(EnAmbasDisposiciones(m_codigo)) +
+                  OrdenCodigoPreferido(QStringLiteral("IDARTICULO"), m_codigo);
+        else
+            sql = textoSentencia(clave).arg(literal(codigo));
         if (!segundo.isNull())
             sql = sql.arg(literal(segundo));
         maestros::abrir(sql, m_rs, m_datos.SoloLectura);

@@ -1,6 +1,7 @@
 #include "masterdata/Variantes.h"
 
 #include "masterdata/AccesoMaestros.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/ConsultaStock.h"
 #include "masterdata/ElCodigo.h"
 
@@ -119,8 +120,10 @@ void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, 
     if (!maestros::pasoProtegido(
             [&] {
                 ado::Recordset padre;
-                abrir(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO  = ") + literal(p) +
-                          QStringLiteral(" and TalleDefault is null "),
+                // The parent may be stored in either code layout.
+                abrir(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO ") +
+                          EnAmbasDisposiciones(IdArticulo) + QStringLiteral(" and TalleDefault is null ") +
+                          OrdenCodigoPreferido(QStringLiteral("IDARTICULO"), IdArticulo),
                       padre, false);
                 sinPadre = !hayFila(padre);
                 if (sinPadre)
@@ -160,16 +163,18 @@ bool TieneInsumos(const QString& IdArticulo)
     try {
         ado::Recordset rs;
         // Asked for every article a run writes when composites follow their inputs: on the family's
-        // own dialects the code is bound, so the statement is translated and prepared once.
+        // own dialects the code is bound, so the statement is translated and prepared once. A recipe
+        // names its input in either code layout.
         DB_Dll& db = gDB();
         const ado::Dialect dialecto = db.gCnn.isOpen() ? db.gCnn.dialect() : ado::Dialect::Native;
         if (dialecto == ado::Dialect::SqlServer || dialecto == ado::Dialect::SqlServerOnSqlite) {
             const ado::ErrorMark desde = db.gCnn.errors().mark();
-            if (rs.open(QStringLiteral(
-                            "SELECT TOP 1 v_ma_insumos.IdArticulo FROM V_MA_INSUMOS INNER JOIN "
-                            "V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO "
-                            "where V_MA_INSUMOS.idarticuloINSUMO = ? and v_ma_articulos.ActualizaCosto = 1"),
-                        db.gCnn, {FmtCodigo(IdArticulo, 25)})) {
+            if (rs.open(
+                    QStringLiteral("SELECT TOP 1 v_ma_insumos.IdArticulo FROM V_MA_INSUMOS INNER JOIN "
+                                   "V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO "
+                                   "where V_MA_INSUMOS.idarticuloINSUMO IN (?, ?) and "
+                                   "v_ma_articulos.ActualizaCosto = 1"),
+                    db.gCnn, {FmtCodigo(IdArticulo.trimmed(), 25), CodigoAlineado(IdArticulo)})) {
                 const bool tiene = hayFila(rs);
                 rs.close();
                 return tiene;
@@ -181,7 +186,7 @@ bool TieneInsumos(const QString& IdArticulo)
                              "V_MA_ARTICULOS.COSTO AS Costo ") +
                   QStringLiteral(" FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
                                  "V_MA_Articulos.IDARTICULO where ") +
-                  QStringLiteral(" V_MA_INSUMOS.idarticuloINSUMO = ") + literal(FmtCodigo(IdArticulo, 25)) +
+                  QStringLiteral(" V_MA_INSUMOS.idarticuloINSUMO ") + EnAmbasDisposiciones(IdArticulo) +
                   QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
               rs);
         const bool tiene = hayFila(rs);

@@ -1,7 +1,9 @@
 #include "masterdata/BaseMaestros.h"
 
 #include "masterdata/ModGlobal.h"
+#include "masterdata/RT_ARTICULOS.h"
 #include "masterdata/Stock.h"
+#include "masterdata/Variantes.h"
 
 #include "common/CfgMasUsadas.h"
 #include "platform/koranet/KoraUtil.h"
@@ -25,6 +27,14 @@ const std::vector<Articulo>& articulos()
         {"right-aligned letters", QStringLiteral("7B").rightJustified(25), QStringLiteral("7B")},
     };
     return lista;
+}
+
+// A code read back from a fixed-width column, without the column's trailing padding.
+QString sinRelleno(QString codigo)
+{
+    while (codigo.endsWith(QLatin1Char(' ')))
+        codigo.chop(1);
+    return codigo;
 }
 
 class CodigosArticuloTest : public BaseMaestros {
@@ -134,6 +144,44 @@ TEST_F(CodigosArticuloTest, UnitsPerBundleAndPurchaseFactorAreReadForEveryLayout
             EXPECT_TRUE(IdArticuloTieneEquivalencias(dado, QStringLiteral("KG"), operador, equiv, coeficiente,
                                                      sinUnidad));
             EXPECT_DOUBLE_EQ(coeficiente, 3) << "a box of 12 units at 4 units a kilogram";
+        }
+    }
+}
+
+TEST_F(CodigosArticuloTest, ArticleLookUpAndRecipeCheckFindEveryLayout)
+{
+    int n = 0;
+    for (const Articulo& a : articulos()) {
+        SCOPED_TRACE(a.nombre);
+        for (const QString& dado : {a.guardado, a.guardado.trimmed()}) {
+            QString codigo = dado;
+            EXPECT_TRUE(ExisteArticulo(codigo));
+            EXPECT_EQ(sinRelleno(codigo), a.guardado) << "the code comes back as stored";
+        }
+
+        // Through the supplier's cost list, whose row names the article as stored.
+        const QString prov = QStringLiteral("S-%1").arg(++n);
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, IDARTICULOPROVEEDOR) "
+                           "VALUES ('  12', 'C', %1, %2)")
+                .arg(texto(a.guardado), texto(prov)));
+        QString codigo = prov;
+        std::shared_ptr<ado::Recordset> rs;
+        DatosArticulo datos;
+        datos.CuentaProv = QStringLiteral("P1");
+        datos.ListaProv = QStringLiteral("12");
+        EXPECT_TRUE(ExisteArticulo(codigo, rs, datos));
+        EXPECT_EQ(sinRelleno(codigo), a.guardado);
+
+        // A recipe may name its input in either layout.
+        for (const QString& receta : {a.guardado, a.otro}) {
+            base.exec(QStringLiteral("DELETE FROM V_MA_INSUMOS"));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO) VALUES (%1, %2)")
+                    .arg(texto(articulos().front().guardado), texto(receta)));
+            base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET ActualizaCosto = 1"));
+            EXPECT_TRUE(TieneInsumos(a.guardado));
+            EXPECT_TRUE(TieneInsumos(a.guardado.trimmed()));
         }
     }
 }

@@ -286,6 +286,27 @@ TEST_F(ListaConsultaTest, OutOfStockReportIsWrittenWithAnApostrophe)
     EXPECT_FALSE(otra.InformarFaltante());
 }
 
+TEST_F(ListaConsultaTest, OutOfStockReportNamesTheArticleAsItsRowHoldsIt)
+{
+    // Another program of the family stored this one right-aligned, letters and all.
+    const QString alineado = QStringLiteral("7B").rightJustified(25);
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('%1', 'Clavo')")
+                  .arg(alineado));
+    cargar(QStringLiteral("select IDARTICULO, DESCRIPCION from VT_MA_ARTICULOS order by IDARTICULO"));
+    for (const QString& guardado : {alineado, QStringLiteral("A001")}) {
+        const int fila = static_cast<int>(columna(0).indexOf(guardado.trimmed()));
+        ASSERT_GE(fila, 0) << guardado.toStdString();
+        lista.setFilaActual(fila);
+        dialogos->expectMessage(AnswerYes,
+                                QStringLiteral("Desea informar el articulo ") + guardado.trimmed());
+        EXPECT_TRUE(lista.InformarFaltante());
+        EXPECT_EQ(
+            base.count(QStringLiteral("V_MV_FALTANTES"), QStringLiteral("IdArticulo = '%1'").arg(guardado)),
+            1)
+            << guardado.toStdString();
+    }
+}
+
 TEST_F(ListaConsultaTest, NewStartsTheMaintenanceProgramOfTheTable)
 {
     const struct {

@@ -123,6 +123,24 @@ TEST_F(VariantesTest, CodesWithApostrophesOrWildcardsReachExactlyTheirOwnVariant
     }
 }
 
+TEST_F(VariantesTest, AParentStoredRightAlignedStillGivesItsVariantsItsData)
+{
+    const QString alineado = QStringLiteral("R7").rightJustified(25);
+    padre(QStringLiteral("R7"), QStringLiteral("P"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET IDARTICULO = %1 WHERE IDARTICULO = 'R7'")
+                  .arg(texto(alineado)));
+    for (const QString& dado : {QStringLiteral("R7"), alineado}) {
+        SCOPED_TRACE(dado.toStdString());
+        base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE TalleDefault IS NOT NULL"));
+        variante(QStringLiteral("R7|M|7|3"));
+        QString codigo = dado;
+        bool editando = true;
+        ActualizaTalleColor(codigo, false, editando);
+        EXPECT_EQ(col(QStringLiteral("R7|M|7|3"), QStringLiteral("DESCRIPCION")),
+                  QStringLiteral("P M L ROJO"));
+    }
+}
+
 TEST_F(VariantesTest, NothingIsWrittenUnlessTheListIsBeingEdited)
 {
     padre(QStringLiteral("123"), QStringLiteral("REMERA"));
