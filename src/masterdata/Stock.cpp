@@ -19,8 +19,9 @@ using maestros::literal;
 
 namespace {
 
-// The article's rows under its code in either layout, the layout given first (the family's
-// other programs store letter codes right-aligned too). `columna` names the code's column.
+// The condition on `columna` that takes the article's rows under its code in either layout (the
+// family's other programs store letter codes right-aligned too); OrdenCodigoPreferido then puts
+// the layout given first.
 QString delArticulo(const QString& columna, const QString& codigo)
 {
     return columna + QLatin1Char(' ') + EnAmbasDisposiciones(codigo);
