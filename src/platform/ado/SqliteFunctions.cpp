@@ -1,5 +1,6 @@
 #include "platform/ado/SqliteFunctions.h"
 
+#include "platform/ado/DateTimeText.h"
 #include "platform/ado/SqlTranslator.h"
 
 #include <QDate>
@@ -419,8 +420,7 @@ std::optional<QDateTime> parseStoredDate(const QString& text)
 
 QString storedDateText(const QDateTime& dt)
 {
-    return dt.time().msec() != 0 ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                                 : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dateTimeText(dt);
 }
 
 std::optional<QDateTime> dateArgument(sqlite3_context* ctx, sqlite3_value* v)
@@ -578,10 +578,48 @@ std::optional<QString> toStoredDateTime(sqlite3_value* v, QString* error)
 }
 
 // sqlserver_datetime(x): the stored form of x, or the server's conversion error.
+// True when `text` is already in the stored form and the datetime range: "yyyy-mm-dd hh:mm:ss",
+// or with ".fff" when fff is not 000, of a date and time that exist. Such a text converts to
+// itself.
+bool isStoredDateTime(const unsigned char* text, int bytes)
+{
+    if (!text || (bytes != 19 && bytes != 23))
+        return false;
+    auto digits = [text](int at, int count, int* number) {
+        int n = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            n = n * 10 + (text[i] - '0');
+        }
+        *number = n;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        !digits(0, 4, &year) || !digits(5, 2, &month) || !digits(8, 2, &day) || !digits(11, 2, &hour) ||
+        !digits(14, 2, &minute) || !digits(17, 2, &second))
+        return false;
+    if (bytes == 23) {
+        int msec = 0;
+        if (text[19] != '.' || !digits(20, 3, &msec) || msec == 0)
+            return false;
+    }
+    if (year < 1753 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 void datetimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
+    // The fix-up triggers ask this of every datetime written, nearly always of one already stored.
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
+        isStoredDateTime(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0])))
+        return sqlite3_result_value(ctx, argv[0]);
     QString error;
     if (const auto stored = toStoredDateTime(argv[0], &error))
         return resultText(ctx, *stored);
