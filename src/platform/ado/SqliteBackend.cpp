@@ -264,6 +264,14 @@ void keepFreedMemory()
 #endif
 }
 
+// The library counts every allocation under a global lock for sqlite3_memory_used() and the
+// soft heap limit, neither of which the program reads or sets. Turned off before the library
+// starts (the first open, of any database, starts it), so it is set while the program loads.
+const bool kMemoryStatisticsOff = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}();
+
 } // namespace
 
 ColumnInfo columnInfoFromDeclaredType(const QString& declaredType)
@@ -864,8 +872,11 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     close();
     keepFreedMemory();
     const QByteArray path = destination.sqlitePath.toUtf8();
+    // A connection is used by one thread at a time (a thread that needs the database opens its
+    // own), so the library need not lock each call on it.
     const int flags =
-        destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        SQLITE_OPEN_NOMUTEX |
+        (destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
     DbHandle db(raw);
