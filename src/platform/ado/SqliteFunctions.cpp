@@ -19,7 +19,10 @@ SQLITE_EXTENSION_INIT3
 #include "platform/ado/SqliteHandle.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -850,22 +853,72 @@ int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive)
     return 0;
 }
 
+namespace {
+
+std::uint64_t eightBytes(const char* p)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
+
+[[gnu::always_inline]] inline std::string_view withoutTrailingBlanks(std::string_view s)
+{
+    // char(n) keys come padded with blanks: eight at a time, then the blanks that end the last
+    // eight bytes counted at once (the last byte is the word's highest on a little-endian machine).
+    while (s.size() >= 8) {
+        const std::uint64_t notBlank = eightBytes(s.data() + s.size() - 8) ^ kEightBlanks;
+        if (notBlank != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return s.substr(0, s.size() - static_cast<std::size_t>(std::countl_zero(notBlank) / 8));
+            break;
+        }
+        s.remove_suffix(8);
+    }
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// Texts with any byte beyond ASCII, compared as the UTF-16 texts they are.
+[[gnu::noinline]] int compareOtherUtf8(std::string_view a, std::string_view b, bool accentSensitive)
+{
+    return compareSqlServerText(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                                QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                                accentSensitive);
+}
+
+} // namespace
+
 int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive)
 {
-    while (!a.empty() && a.back() == ' ')
-        a.remove_suffix(1);
-    while (!b.empty() && b.back() == ' ')
-        b.remove_suffix(1);
+    a = withoutTrailingBlanks(a);
+    b = withoutTrailingBlanks(b);
     // Plain ASCII is one UTF-16 unit per byte, whose primary and folded forms are both its lower
     // case: the first difference decides, then the length. Any other byte takes the full road.
+    // Keys share long prefixes: equal plain ASCII is passed eight bytes at a time, and the byte
+    // loop decides from the first eight that differ or hold another byte.
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t wa = eightBytes(a.data() + i);
+        const std::uint64_t wb = eightBytes(b.data() + i);
+        if ((wa | wb) & kEightHighBits)
+            break;
+        if (wa != wb) {
+            if constexpr (std::endian::native == std::endian::little)
+                i += static_cast<std::size_t>(std::countr_zero(wa ^ wb) / 8); // past the equal bytes
+            break;
+        }
+    }
+    for (; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
         if ((ca | cb) & 0x80)
-            return compareSqlServerText(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
-                                        QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                                        accentSensitive);
+            return compareOtherUtf8(a, b, accentSensitive);
         if (ca == cb)
             continue;
         const unsigned char la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;

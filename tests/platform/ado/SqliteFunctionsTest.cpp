@@ -117,6 +117,15 @@ QStringList collationKeys()
                         QString::fromUtf8("a\xef\xbf\xbf"),
                         QString::fromUtf8("P10"),
                         QString::fromUtf8("p9")};
+    // Longer than a word: differences, case and other letters past the first eight bytes, char(n)
+    // padding.
+    keys << QString(9, u' ') << QString(16, u' ') << QStringLiteral("ABCDEFGH") << QStringLiteral("abcdefgh ")
+         << QStringLiteral("ABCDEFGHI") << QStringLiteral("ARTICULO-000123")
+         << QStringLiteral("articulo-000123          ") << QStringLiteral("Articulo-000124")
+         << QStringLiteral("ARTICULO-00012           ") << QString::fromUtf8("ARTICULO-0001ñ")
+         << QString::fromUtf8("ARTICULO-0001Ñ   ") << QString::fromUtf8("artículo-000123")
+         << QStringLiteral("ARTICULO-000123-ABCDEFGH-1") << QStringLiteral("articulo-000123-abcdefgh-2")
+         << QStringLiteral("P1-ABCDEFGH") << QStringLiteral("P2-ABCDEFGH") << QStringLiteral("p1-abcdefgh");
     for (int i : {1, 9, 10, 99, 100000})
         keys << QStringLiteral("%1").arg(i, 25);
     return keys;
