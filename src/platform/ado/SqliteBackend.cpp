@@ -157,9 +157,9 @@ public:
         for (std::size_t i = first; i < end; ++i) {
             const Value::Storage& s = params[i].storage();
             if (const auto* t = std::get_if<QString>(&s))
-                needed += t->size();
+                needed += t->size() + 1;
             else if (std::holds_alternative<QDateTime>(s))
-                needed += 23;
+                needed += 24;
         }
         m_used = 0;
         m_room = needed <= kLimit ? needed : 0;
@@ -167,22 +167,24 @@ public:
             m_buffer.resize(m_room);
     }
 
-    // Where `text` was written, or null when it goes as a copy.
+    // Where `text` was written, with a NUL after it, or null when it goes as a copy (a NUL
+    // inside goes as a copy too).
     const char* put(QStringView text)
     {
         const qsizetype n = text.size();
         if (n == 0)
             return "";
-        if (n > m_room - m_used)
+        if (n + 1 > m_room - m_used)
             return nullptr;
         char* out = m_buffer.data() + m_used;
         const char16_t* in = text.utf16();
         for (qsizetype i = 0; i < n; ++i) {
-            if (in[i] >= 0x80)
+            if (in[i] >= 0x80 || in[i] == 0)
                 return nullptr;
             out[i] = static_cast<char>(in[i]);
         }
-        m_used += n;
+        out[n] = '\0';
+        m_used += n + 1;
         return out;
     }
 
@@ -196,7 +198,10 @@ private:
 void bindText(sqlite3_stmt* stmt, int index, const QString& text, BoundTexts& texts)
 {
     if (const char* inPlace = texts.put(text)) {
-        sqlite3_bind_text(stmt, index, inPlace, static_cast<int>(text.size()), SQLITE_STATIC);
+        // Bound as NUL-terminated (length -1): the library then knows it is, and a function
+        // that reads the text (length() and rtrim() in the length checks and fix-up triggers)
+        // takes it in place instead of copying it to add the NUL.
+        sqlite3_bind_text(stmt, index, inPlace, -1, SQLITE_STATIC);
         return;
     }
     const QByteArray utf8 = text.toUtf8();
