@@ -5,6 +5,7 @@
 #include "platform/ado/ErrorNumbers.h"
 
 #include <QStringList>
+#include <cstdint>
 #include <stdexcept>
 
 namespace ado {
@@ -126,6 +127,38 @@ std::optional<Value> coerce(const Value& v, const ColumnInfo& column)
     }
 }
 
+// A hash of `name` with ASCII letters lowered; false when it is not plain ASCII.
+bool plainNameKey(QStringView name, std::uint32_t* key)
+{
+    std::uint32_t h = 2166136261u;
+    for (const QChar c : name) {
+        char16_t u = c.unicode();
+        if (u >= 0x80)
+            return false;
+        if (u >= u'A' && u <= u'Z')
+            u = static_cast<char16_t>(u + (u'a' - u'A'));
+        h = (h ^ u) * 16777619u;
+    }
+    *key = h;
+    return true;
+}
+
+bool samePlainName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = static_cast<char16_t>(x + (u'a' - u'A'));
+        if (y >= u'A' && y <= u'Z')
+            y = static_cast<char16_t>(y + (u'a' - u'A'));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct Recordset::Impl {
@@ -141,6 +174,12 @@ struct Recordset::Impl {
     // Parallel to rows: each row's identity in its table ("rowid"), found on its first change
     // when the table has neither key nor identity; Null until then.
     std::vector<Value> rowIds;
+    // For look-ups by name, built at the first: each column name's hash with ASCII letters lowered,
+    // when every name is plain ASCII (any other name is compared as Qt compares without regard to
+    // case, which folds some non-ASCII letters to ASCII ones).
+    mutable std::vector<std::uint32_t> nameKeys;
+    mutable bool nameKeysBuilt = false;
+    mutable bool namesPlain = false;
 
     long size() const { return static_cast<long>(rows.size()); }
     bool onRow() const { return pos >= 0 && pos < size(); }
@@ -414,7 +453,22 @@ int Recordset::fieldCount() const
 
 int Recordset::fieldIndex(const QString& name) const
 {
-    const QString wanted = name.trimmed();
+    const QStringView wanted = QStringView(name).trimmed();
+    if (!d->nameKeysBuilt) {
+        d->nameKeysBuilt = true;
+        d->namesPlain = true;
+        d->nameKeys.resize(d->columns.size());
+        for (std::size_t i = 0; i < d->columns.size() && d->namesPlain; ++i)
+            d->namesPlain = plainNameKey(d->columns[i].name, &d->nameKeys[i]);
+    }
+    std::uint32_t key = 0;
+    if (d->namesPlain && plainNameKey(wanted, &key)) {
+        for (std::size_t i = 0; i < d->columns.size(); ++i) {
+            if (d->nameKeys[i] == key && samePlainName(d->columns[i].name, wanted))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
     for (std::size_t i = 0; i < d->columns.size(); ++i) {
         if (d->columns[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);

@@ -143,7 +143,72 @@ Value readValue(sqlite3_stmt* stmt, int i, ValueKind kind)
     return naturalValue(stmt, i);
 }
 
-void bindValue(sqlite3_stmt* stmt, int index, const Value& v)
+// The texts bound for one run of a statement, written as UTF-8 into one kept buffer that the
+// statement reads in place (SQLITE_STATIC): no allocation and no copy per value. Plain ASCII
+// texts go there (nearly all: codes, prices, dates); any other, or beyond the buffer's limit, is
+// bound as a copy. What is bound in place stays valid until the statement's bindings are cleared
+// or it is finalized, which follows every run before the next one fills the buffer again.
+class BoundTexts {
+public:
+    void start(const std::vector<Value>& params, std::size_t first, int count)
+    {
+        qsizetype needed = 0;
+        const std::size_t end = std::min(params.size(), first + static_cast<std::size_t>(std::max(count, 0)));
+        for (std::size_t i = first; i < end; ++i) {
+            const Value::Storage& s = params[i].storage();
+            if (const auto* t = std::get_if<QString>(&s))
+                needed += t->size() + 1;
+            else if (std::holds_alternative<QDateTime>(s))
+                needed += 24;
+        }
+        m_used = 0;
+        m_room = needed <= kLimit ? needed : 0;
+        if (m_buffer.size() < m_room)
+            m_buffer.resize(m_room);
+    }
+
+    // Where `text` was written, with a NUL after it, or null when it goes as a copy (a NUL
+    // inside goes as a copy too).
+    const char* put(QStringView text)
+    {
+        const qsizetype n = text.size();
+        if (n == 0)
+            return "";
+        if (n + 1 > m_room - m_used)
+            return nullptr;
+        char* out = m_buffer.data() + m_used;
+        const char16_t* in = text.utf16();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (in[i] >= 0x80 || in[i] == 0)
+                return nullptr;
+            out[i] = static_cast<char>(in[i]);
+        }
+        out[n] = '\0';
+        m_used += n + 1;
+        return out;
+    }
+
+private:
+    static constexpr qsizetype kLimit = 64 * 1024;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+    qsizetype m_room = 0;
+};
+
+void bindText(sqlite3_stmt* stmt, int index, const QString& text, BoundTexts& texts)
+{
+    if (const char* inPlace = texts.put(text)) {
+        // Bound as NUL-terminated (length -1): the library then knows it is, and a function
+        // that reads the text (length() and rtrim() in the length checks and fix-up triggers)
+        // takes it in place instead of copying it to add the NUL.
+        sqlite3_bind_text(stmt, index, inPlace, -1, SQLITE_STATIC);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const Value& v, BoundTexts& texts)
 {
     const Value::Storage& s = v.storage();
     if (std::holds_alternative<Null>(s)) {
@@ -158,14 +223,13 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v)
         else
             sqlite3_bind_double(stmt, index, static_cast<double>(c->raw) / 10000.0);
     } else if (const auto* t = std::get_if<QString>(&s)) {
-        const QByteArray utf8 = t->toUtf8();
-        sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        bindText(stmt, index, *t, texts);
     } else if (const auto* dt = std::get_if<QDateTime>(&s)) {
-        const QByteArray utf8 = canonicalDateTimeText(*dt).toUtf8();
-        if (utf8.isEmpty())
+        const QString text = canonicalDateTimeText(*dt);
+        if (text.isEmpty())
             sqlite3_bind_null(stmt, index);
         else
-            sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            bindText(stmt, index, text, texts);
     } else if (const auto* b = std::get_if<bool>(&s)) {
         sqlite3_bind_int(stmt, index, *b ? 1 : 0);
     } else if (const auto* bytes = std::get_if<QByteArray>(&s)) {
@@ -263,6 +327,14 @@ void keepFreedMemory()
     (void)done;
 #endif
 }
+
+// The library counts every allocation under a global lock for sqlite3_memory_used() and the
+// soft heap limit, neither of which the program reads or sets. Turned off before the library
+// starts (the first open, of any database, starts it), so it is set while the program loads.
+const bool kMemoryStatisticsOff = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}();
 
 } // namespace
 
@@ -786,6 +858,9 @@ struct SqliteBackend::Impl {
 
     enum class StatementEnd { Next, StopBatch };
 
+    // Runs do not nest (nothing a statement calls back runs another), so one buffer serves them.
+    BoundTexts boundTexts;
+
     // Binds, steps and reads one prepared statement; adds its failure to `errors`.
     StatementEnd run(sqlite3_stmt* raw, ResultShape& shape, bool changes, const std::vector<Value>& params,
                      std::size_t& nextParam, BatchResult& result, long& changed, bool& anyChange,
@@ -793,9 +868,10 @@ struct SqliteBackend::Impl {
     {
         sqlite3* handle = db.get();
         const int parameterCount = sqlite3_bind_parameter_count(raw);
+        boundTexts.start(params, nextParam, parameterCount);
         for (int i = 1; i <= parameterCount; ++i) {
             if (nextParam < params.size())
-                bindValue(raw, i, params[nextParam]);
+                bindValue(raw, i, params[nextParam], boundTexts);
             ++nextParam;
         }
         const bool inTransaction = sqlite3_get_autocommit(handle) == 0;
@@ -864,8 +940,11 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     close();
     keepFreedMemory();
     const QByteArray path = destination.sqlitePath.toUtf8();
+    // A connection is used by one thread at a time (a thread that needs the database opens its
+    // own), so the library need not lock each call on it.
     const int flags =
-        destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        SQLITE_OPEN_NOMUTEX |
+        (destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
     DbHandle db(raw);

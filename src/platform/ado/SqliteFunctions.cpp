@@ -1,5 +1,6 @@
 #include "platform/ado/SqliteFunctions.h"
 
+#include "platform/ado/DateTimeText.h"
 #include "platform/ado/SqlTranslator.h"
 
 #include <QDate>
@@ -18,7 +19,10 @@ SQLITE_EXTENSION_INIT3
 #include "platform/ado/SqliteHandle.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -419,8 +423,7 @@ std::optional<QDateTime> parseStoredDate(const QString& text)
 
 QString storedDateText(const QDateTime& dt)
 {
-    return dt.time().msec() != 0 ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                                 : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dateTimeText(dt);
 }
 
 std::optional<QDateTime> dateArgument(sqlite3_context* ctx, sqlite3_value* v)
@@ -578,10 +581,48 @@ std::optional<QString> toStoredDateTime(sqlite3_value* v, QString* error)
 }
 
 // sqlserver_datetime(x): the stored form of x, or the server's conversion error.
+// True when `text` is already in the stored form and the datetime range: "yyyy-mm-dd hh:mm:ss",
+// or with ".fff" when fff is not 000, of a date and time that exist. Such a text converts to
+// itself.
+bool isStoredDateTime(const unsigned char* text, int bytes)
+{
+    if (!text || (bytes != 19 && bytes != 23))
+        return false;
+    auto digits = [text](int at, int count, int* number) {
+        int n = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            n = n * 10 + (text[i] - '0');
+        }
+        *number = n;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        !digits(0, 4, &year) || !digits(5, 2, &month) || !digits(8, 2, &day) || !digits(11, 2, &hour) ||
+        !digits(14, 2, &minute) || !digits(17, 2, &second))
+        return false;
+    if (bytes == 23) {
+        int msec = 0;
+        if (text[19] != '.' || !digits(20, 3, &msec) || msec == 0)
+            return false;
+    }
+    if (year < 1753 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 void datetimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
+    // The fix-up triggers ask this of every datetime written, nearly always of one already stored.
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
+        isStoredDateTime(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0])))
+        return sqlite3_result_value(ctx, argv[0]);
     QString error;
     if (const auto stored = toStoredDateTime(argv[0], &error))
         return resultText(ctx, *stored);
@@ -812,22 +853,72 @@ int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive)
     return 0;
 }
 
+namespace {
+
+std::uint64_t eightBytes(const char* p)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
+
+[[gnu::always_inline]] inline std::string_view withoutTrailingBlanks(std::string_view s)
+{
+    // char(n) keys come padded with blanks: eight at a time, then the blanks that end the last
+    // eight bytes counted at once (the last byte is the word's highest on a little-endian machine).
+    while (s.size() >= 8) {
+        const std::uint64_t notBlank = eightBytes(s.data() + s.size() - 8) ^ kEightBlanks;
+        if (notBlank != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return s.substr(0, s.size() - static_cast<std::size_t>(std::countl_zero(notBlank) / 8));
+            break;
+        }
+        s.remove_suffix(8);
+    }
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// Texts with any byte beyond ASCII, compared as the UTF-16 texts they are.
+[[gnu::noinline]] int compareOtherUtf8(std::string_view a, std::string_view b, bool accentSensitive)
+{
+    return compareSqlServerText(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                                QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                                accentSensitive);
+}
+
+} // namespace
+
 int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive)
 {
-    while (!a.empty() && a.back() == ' ')
-        a.remove_suffix(1);
-    while (!b.empty() && b.back() == ' ')
-        b.remove_suffix(1);
+    a = withoutTrailingBlanks(a);
+    b = withoutTrailingBlanks(b);
     // Plain ASCII is one UTF-16 unit per byte, whose primary and folded forms are both its lower
     // case: the first difference decides, then the length. Any other byte takes the full road.
+    // Keys share long prefixes: equal plain ASCII is passed eight bytes at a time, and the byte
+    // loop decides from the first eight that differ or hold another byte.
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t wa = eightBytes(a.data() + i);
+        const std::uint64_t wb = eightBytes(b.data() + i);
+        if ((wa | wb) & kEightHighBits)
+            break;
+        if (wa != wb) {
+            if constexpr (std::endian::native == std::endian::little)
+                i += static_cast<std::size_t>(std::countr_zero(wa ^ wb) / 8); // past the equal bytes
+            break;
+        }
+    }
+    for (; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
         if ((ca | cb) & 0x80)
-            return compareSqlServerText(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
-                                        QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                                        accentSensitive);
+            return compareOtherUtf8(a, b, accentSensitive);
         if (ca == cb)
             continue;
         const unsigned char la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;

@@ -1,5 +1,6 @@
 #include "platform/ado/Value.h"
 
+#include "platform/ado/DateTimeText.h"
 #include "platform/ado/DecimalText.h"
 
 #include <QLocale>
@@ -247,11 +248,7 @@ QDateTime parseIsoDateTime(const QString& text)
 
 QString canonicalDateTimeText(const QDateTime& value)
 {
-    if (!value.isValid())
-        return {};
-    if (value.time().msec() != 0)
-        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dateTimeText(value);
 }
 
 } // namespace ado

@@ -263,3 +263,50 @@ TEST_F(RecordsetTest, NumericFieldsTakeOnlyTextsTheDecimalReaderReads)
         }
     }
 }
+
+TEST(RecordsetFields, LookUpByNameFindsWhatAComparisonWithoutRegardToCaseFinds)
+{
+    // Plain ASCII names are looked up by a hash; the answer must be the first column that Qt's
+    // comparison without regard to case finds, non-ASCII names (some fold to ASCII) included.
+    const std::vector<std::vector<QString>> shapes = {
+        {"IdArticulo", "PRECIO", "Descripcion", "idarticulo", "P", "Precio1", ""},
+        {"Codigo", QString::fromUtf8("Año"), QString::fromUtf8("\u212A"), "S", QString::fromUtf8("\u017Fx")},
+    };
+    const QStringList wanted = {"idarticulo",
+                                " IDARTICULO ",
+                                "precio",
+                                "Precio1",
+                                "precio2",
+                                "p",
+                                "",
+                                "  ",
+                                "x",
+                                "codigo",
+                                QString::fromUtf8("AÑO"),
+                                "k",
+                                "K",
+                                "sx",
+                                "SX",
+                                QString::fromUtf8("\u212A"),
+                                "IdArticul",
+                                "IdArticuloo"};
+    for (const auto& names : shapes) {
+        ado::ResultSet result;
+        for (const QString& n : names) {
+            ado::ColumnInfo c;
+            c.name = n;
+            result.columns.push_back(c);
+        }
+        ado::Recordset rs;
+        rs.openFromResult(result, nullptr);
+        for (const QString& w : wanted) {
+            int expected = -1;
+            for (std::size_t i = 0; i < names.size() && expected < 0; ++i) {
+                if (names[i].compare(w.trimmed(), Qt::CaseInsensitive) == 0)
+                    expected = static_cast<int>(i);
+            }
+            EXPECT_EQ(rs.fieldIndex(w), expected)
+                << w.toStdString() << " among " << names.front().toStdString();
+        }
+    }
+}

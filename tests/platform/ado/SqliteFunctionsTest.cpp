@@ -117,6 +117,15 @@ QStringList collationKeys()
                         QString::fromUtf8("a\xef\xbf\xbf"),
                         QString::fromUtf8("P10"),
                         QString::fromUtf8("p9")};
+    // Longer than a word: differences, case and other letters past the first eight bytes, char(n)
+    // padding.
+    keys << QString(9, u' ') << QString(16, u' ') << QStringLiteral("ABCDEFGH") << QStringLiteral("abcdefgh ")
+         << QStringLiteral("ABCDEFGHI") << QStringLiteral("ARTICULO-000123")
+         << QStringLiteral("articulo-000123          ") << QStringLiteral("Articulo-000124")
+         << QStringLiteral("ARTICULO-00012           ") << QString::fromUtf8("ARTICULO-0001ñ")
+         << QString::fromUtf8("ARTICULO-0001Ñ   ") << QString::fromUtf8("artículo-000123")
+         << QStringLiteral("ARTICULO-000123-ABCDEFGH-1") << QStringLiteral("articulo-000123-abcdefgh-2")
+         << QStringLiteral("P1-ABCDEFGH") << QStringLiteral("P2-ABCDEFGH") << QStringLiteral("p1-abcdefgh");
     for (int i : {1, 9, 10, 99, 100000})
         keys << QStringLiteral("%1").arg(i, 25);
     return keys;
@@ -266,6 +275,67 @@ TEST_F(SqliteFunctions, DateFunctionsReadTheStoredForm)
     // A regional text is read day first, as the family's servers read it.
     EXPECT_EQ(scalar("SELECT month('31/12/2024')"), QStringLiteral("12"));
     EXPECT_TRUE(scalar("SELECT month('12/31/2024')").startsWith("ERROR"));
+}
+
+TEST_F(SqliteFunctions, DatetimeGivesTheStoredFormOrTheServersError)
+{
+    // The fix-up triggers ask this of every datetime written; a text already in the stored form
+    // comes back as it is, everything else is read and written anew.
+    const QString failed = QStringLiteral("ERROR: ") + QString::fromLatin1(ado::kDateConversionFailed);
+    const QString outOfRange = QStringLiteral("ERROR: ") + QString::fromLatin1(ado::kDateOutOfRange);
+    const QString overflow = QStringLiteral("ERROR: ") + QString::fromLatin1(ado::kDateTimeNumberOverflow);
+    struct Case {
+        const char* argument; // SQL
+        QString expected;
+    } cases[] = {
+        {"'2024-03-05 10:20:30'", "2024-03-05 10:20:30"},
+        {"'2024-02-29 00:00:00'", "2024-02-29 00:00:00"},
+        {"'2000-02-29 23:59:59'", "2000-02-29 23:59:59"},
+        {"'2023-02-29 00:00:00'", failed},
+        {"'1900-02-29 00:00:00'", failed},
+        {"'2024-04-31 00:00:00'", failed},
+        {"'2024-13-01 00:00:00'", failed},
+        {"'2024-00-10 00:00:00'", failed},
+        {"'2024-03-00 00:00:00'", failed},
+        {"'2024-03-05 24:00:00'", failed},
+        {"'2024-03-05 23:60:00'", failed},
+        {"'2024-03-05 23:59:60'", failed},
+        {"'0000-01-01 00:00:00'", failed},
+        {"'1753-01-01 00:00:00'", "1753-01-01 00:00:00"},
+        {"'1752-12-31 23:59:59'", outOfRange},
+        {"'0999-06-01 00:00:00'", outOfRange},
+        {"'9999-12-31 23:59:59.997'", "9999-12-31 23:59:59.997"},
+        {"'2024-03-05 10:20:30.000'", "2024-03-05 10:20:30"},
+        {"'2024-03-05 10:20:30.005'", "2024-03-05 10:20:30.005"},
+        {"'2024-03-05 10:20:30.050'", "2024-03-05 10:20:30.050"},
+        {"'2024-03-05 10:20:30.999'", "2024-03-05 10:20:30.999"},
+        {"'2024-03-05 10:20:30.5'", "2024-03-05 10:20:30.500"},
+        {"'2024-03-05 10:20:30.05'", "2024-03-05 10:20:30.050"},
+        {"'2024-03-05 10:20:30.1234'", failed},
+        {"'2024-03-05T10:20:30'", "2024-03-05 10:20:30"},
+        {"'2024-03-05 10:20'", "2024-03-05 10:20:00"},
+        {"'2024-03-05 1:02:03'", "2024-03-05 01:02:03"},
+        {"'2024-03-05'", "2024-03-05 00:00:00"},
+        {"'20240305'", "2024-03-05 00:00:00"},
+        {"'05/03/2024 10:20'", "2024-03-05 10:20:00"},
+        {"' 2024-03-05 10:20:30'", "2024-03-05 10:20:30"},
+        {"'2024-03-05 10:20:30 '", "2024-03-05 10:20:30"},
+        {"'2024-03-05x10:20:30'", failed},
+        {"'2024/03/05 10:20:30'", failed},
+        {"''", "1900-01-01 00:00:00"},
+        {"'   '", "1900-01-01 00:00:00"},
+        {"'abc'", failed},
+        {"NULL", "NULL"},
+        {"20240305", "2024-03-05 00:00:00"},
+        {"45000", "2023-03-17 00:00:00"},
+        {"1.5", "1900-01-02 12:00:00"},
+        {"-53690", "1753-01-01 00:00:00"},
+        {"3000000", overflow},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT sqlserver_datetime(%1)").arg(QString::fromUtf8(c.argument))),
+                  c.expected)
+            << c.argument;
 }
 
 TEST_F(SqliteFunctions, OutOfRangeArgumentsGiveTheServersOverflowErrors)

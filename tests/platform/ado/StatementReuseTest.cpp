@@ -191,6 +191,46 @@ TEST_F(StatementReuse, ParameterisedStatementRunAgainTakesEachRunsValuesAndTypes
     EXPECT_TRUE(c.execute(select, nullptr, {Value(std::int64_t(99))})->eof());
 }
 
+TEST_F(StatementReuse, TextsBoundTogetherKeepEachItsOwnBytes)
+{
+    // Plain ASCII texts are bound from one shared buffer, the rest as copies: mixed in one
+    // statement, run twice with other lengths, each column must get its own text.
+    run(QStringLiteral(
+        "CREATE TABLE TA_TXT (ID int NOT NULL PRIMARY KEY, A nvarchar(max) NULL, "
+        "B nvarchar(max) NULL, C nvarchar(max) NULL, D nvarchar(max) NULL, FH datetime NULL)"));
+    const QString insert =
+        QStringLiteral("INSERT INTO TA_TXT (ID, A, B, C, D, FH) VALUES (?, ?, ?, ?, ?, ?)");
+    const QDateTime when(QDate(2024, 3, 5), QTime(10, 20, 30, 50));
+    const std::vector<std::vector<QString>> rows = {
+        {QStringLiteral("ABC-001"), QString(""), QStringLiteral("Ñandú ☃"), QStringLiteral("x")},
+        {QStringLiteral("a"), QString(70000, u'z'), QStringLiteral("corto"),
+         QString::fromUtf8("con\0nul", 7)},
+        {QString(""), QStringLiteral("b"), QString(65536, u'q'), QStringLiteral("ü")},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::vector<Value> params{Value(static_cast<std::int64_t>(i))};
+        for (const QString& t : rows[i])
+            params.emplace_back(t);
+        params.emplace_back(when);
+        c.errors().clear();
+        c.execute(insert, nullptr, params);
+        ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        c.errors().clear();
+        auto rs = c.execute(QStringLiteral("SELECT A, B, C, D, FH FROM TA_TXT WHERE ID = ? AND A = ?"),
+                            nullptr, {Value(static_cast<std::int64_t>(i)), Value(rows[i][0])});
+        ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+        ASSERT_FALSE(rs->eof());
+        for (int col = 0; col < 4; ++col) {
+            EXPECT_FALSE(rs->value(col).isNull()) << col;
+            EXPECT_EQ(rs->value(col).toString(), rows[i][static_cast<std::size_t>(col)]) << col;
+        }
+        EXPECT_EQ(rs->value(4).toDateTime(), when);
+    }
+}
+
 TEST_F(StatementReuse, FailureOfAReusedStatementReplacesTheErrorsListAndSuccessLeavesIt)
 {
     run(QStringLiteral("CREATE TABLE TA_KEY (ID int NOT NULL PRIMARY KEY, TXT varchar(3) NULL)"));

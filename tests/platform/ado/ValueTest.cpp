@@ -1,6 +1,7 @@
 #include "platform/ado/Value.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace ado;
 
@@ -85,6 +86,32 @@ TEST(Value, DatesParseFromIsoTextOnly)
     EXPECT_FALSE(Value("05/03/2024").toDateTime().isValid());
     EXPECT_FALSE(Value("2024-02-30").toDateTime().isValid());
     EXPECT_EQ(canonicalDateTimeText(expected.addMSecs(5)), QStringLiteral("2024-03-05 10:20:30.005"));
+}
+
+TEST(Value, DateTextIsQtsFormattingOfTheStoredForm)
+{
+    // Written by hand for speed: it must give what Qt's formatting gave, byte for byte.
+    auto qtText = [](const QDateTime& dt) {
+        return dt.time().msec() != 0 ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                     : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    std::vector<QDateTime> values = {
+        QDateTime(QDate(2024, 2, 29), QTime(0, 0)),
+        QDateTime(QDate(1753, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997), Qt::UTC),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(1, 1, 1), QTime(1, 2, 3, 4), Qt::UTC),
+        QDateTime(QDate(999, 12, 31), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC),
+        QDateTime(),
+    };
+    for (int msec : {0, 5, 50, 999})
+        values.push_back(QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7, msec)));
+    for (int day = 0; day < 800; day += 7) // both sides of a year's end and a leap day, local and UTC
+        values.push_back(QDateTime(QDate(2023, 6, 1).addDays(day), QTime(23, 59, 59, day % 1000)));
+    values.push_back(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)).toUTC());
+    for (const QDateTime& dt : values)
+        EXPECT_EQ(canonicalDateTimeText(dt), qtText(dt)) << qtText(dt).toStdString();
 }
 
 TEST(Value, TextsReadAsNumbersOnlyWhenTheDecimalReaderTakesThem)
