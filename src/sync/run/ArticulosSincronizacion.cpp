@@ -22,6 +22,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace corvina::sync {
@@ -33,10 +34,35 @@ QString texto(const QString& t)
     return SQLValue(ado::Value(t), QStringLiteral("'"));
 }
 
-// Two-decimal money text, the form prices are compared in.
-QString textoMoneda(Money m)
+// Prices are compared in their two-decimal money text (FmtMoneda(m, 2, false)): the same answer
+// without building the texts.
+bool mismoImporte(Money a, Money b)
 {
-    return FmtMoneda(m, 2, false);
+    return MismoTextoMoneda(a, b, 2);
+}
+
+// "PRECIO1".."PRECIO8" by number.
+const QString& columnaPrecio(int n)
+{
+    static const std::array<QString, 9> columnas{QString(),
+                                                 QStringLiteral("PRECIO1"),
+                                                 QStringLiteral("PRECIO2"),
+                                                 QStringLiteral("PRECIO3"),
+                                                 QStringLiteral("PRECIO4"),
+                                                 QStringLiteral("PRECIO5"),
+                                                 QStringLiteral("PRECIO6"),
+                                                 QStringLiteral("PRECIO7"),
+                                                 QStringLiteral("PRECIO8")};
+    return columnas[static_cast<std::size_t>(n)];
+}
+
+// The sale price class (1..8) that holds the supplier's price, as the setting names it; 0 for
+// none (the setting is "1".."8" or it names no class).
+int claseDelProveedor(const QString& clase)
+{
+    if (clase.size() != 1 || clase.at(0) < QLatin1Char('1') || clase.at(0) > QLatin1Char('8'))
+        return 0;
+    return clase.at(0).unicode() - '0';
 }
 
 Money montoCampo(const ado::Recordset& rs, const QString& columna)
@@ -348,9 +374,9 @@ bool Sincronizacion::prepararFila(Fila& f)
 {
     DB_Dll& db = gDB();
     // Price choice and divisor.
-    for (int n = 1; n <= 8; ++n)
-        if (ClasePrecioListaProv == QString::number(n) && f.precios[n] != Money() && f.precioProv == kNoDado)
-            f.precioProv = f.precios[n];
+    if (const int n = claseDelProveedor(ClasePrecioListaProv);
+        n > 0 && f.precios[n] != Money() && f.precioProv == kNoDado)
+        f.precioProv = f.precios[n];
     const Money divisor = TextoAMoneda(f.precioPor);
     if (divisor != Money() && f.precioProv != Money() && f.precioProv != kNoDado)
         f.precioProv = Money::fromDouble(f.precioProv.toDouble() / divisor.toDouble());
@@ -1118,7 +1144,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         return true;
     }
     c.Regrabados += 1;
-    if (textoMoneda(anterior) != textoMoneda(f.precioProv)) {
+    if (!mismoImporte(anterior, f.precioProv)) {
         c.Actualizados += 1;
         GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior);
     } else {
@@ -1133,11 +1159,9 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     ado::Recordset& rs = f.RsArticulo;
     f.actualizacionPrecio = true;
     const Money anterior = montoCampo(rs, ColumnaPrecioProv);
-    const QString viejo = textoMoneda(anterior);
-    const QString nuevoTexto = textoMoneda(f.precioProv);
     // Two prices rounded to cents differ by a cent at least exactly when their money texts
     // differ: the one rule of both roads for what counts as a change.
-    const bool cambioReal = viejo != nuevoTexto && f.precioProv != kNoDado;
+    const bool cambioReal = !mismoImporte(anterior, f.precioProv) && f.precioProv != kNoDado;
     const bool conTasa = f.tasaIva != QLatin1String("0");
     Valores valores{monto(f.precioProv)};
     if (cambioReal)
@@ -1161,17 +1185,15 @@ void Sincronizacion::actualizarPrecio(Fila& f)
 
     // The supplier's class holds the supplier price: the row's own value for that class must not
     // be written over it here (the sale-price step would write it back on the next run).
-    for (int n = 1; n <= 8; ++n)
-        if (ClasePrecioListaProv == QString::number(n))
-            f.precios[n] = f.precioProv;
+    if (const int n = claseDelProveedor(ClasePrecioListaProv))
+        f.precios[n] = f.precioProv;
 
     // Sale prices and internal taxes.
-    static const char* columnas[] = {nullptr,   "PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4",
-                                     "PRECIO5", "PRECIO6", "PRECIO7", "PRECIO8"};
+    static const QString impuestos = QStringLiteral("IMPUESTOS");
     for (int n = 1; n <= 9; ++n) {
-        const QString columna = n <= 8 ? QString::fromLatin1(columnas[n]) : QStringLiteral("IMPUESTOS");
+        const QString& columna = n <= 8 ? columnaPrecio(n) : impuestos;
         const Money nuevo = n <= 8 ? f.precios[n] : f.impuestos;
-        if (nuevo == kNoDado || textoMoneda(montoCampo(rs, columna)) == textoMoneda(nuevo))
+        if (nuevo == kNoDado || mismoImporte(montoCampo(rs, columna), nuevo))
             continue;
         db.gCnn.errors().clear();
         EjecutarConValores(SentenciaPrecioArticulo(n <= 8 ? columna : QStringLiteral("impuestos")),
@@ -1201,12 +1223,11 @@ void Sincronizacion::preciosVenta(Fila& f)
 {
     DB_Dll& db = gDB();
     ado::Recordset& rs = f.RsArticulo;
-    for (int n = 1; n <= 8; ++n)
-        if (ClasePrecioListaProv == QString::number(n))
-            f.precios[n] = f.precioProv;
+    if (const int n = claseDelProveedor(ClasePrecioListaProv))
+        f.precios[n] = f.precioProv;
     for (int n = 1; n <= 8; ++n) {
-        const QString columna = QStringLiteral("PRECIO%1").arg(n);
-        if (f.precios[n] == kNoDado || textoMoneda(montoCampo(rs, columna)) == textoMoneda(f.precios[n]))
+        const QString& columna = columnaPrecio(n);
+        if (f.precios[n] == kNoDado || mismoImporte(montoCampo(rs, columna), f.precios[n]))
             continue;
         EjecutarConValores(SentenciaPrecioArticulo(columna),
                            {monto(f.precios[n]), gUsuarioSistema, f.IDARTICULO});
@@ -1219,8 +1240,13 @@ void Sincronizacion::preciosVenta(Fila& f)
             v.insert(v.end(), condicion.begin(), condicion.end());
             return v;
         };
+        static const QString leerCompra = SentenciaLeerFilaPrecios(true);
+        static const QString leerVenta = SentenciaLeerFilaPrecios(false);
+        static const QString costoCompra = SentenciaCostoFilaPrecios(true);
+        static const QString costoVenta = SentenciaCostoFilaPrecios(false);
+        static const QString costoColumna = QStringLiteral("COSTO");
         ado::Recordset fila;
-        AbrirConValores(SentenciaLeerFilaPrecios(compra), condicion, fila);
+        AbrirConValores(compra ? leerCompra : leerVenta, condicion, fila);
         if (fila.state() == ado::adStateClosed || fila.eof()) {
             const bool costo = esColumnaCosto(ColumnaPrecioProv);
             const ado::Value politicaValor = valorPolitica(f.politica);
@@ -1240,20 +1266,19 @@ void Sincronizacion::preciosVenta(Fila& f)
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
                 db.gCnn.errors().clear();
             }
-            AbrirConValores(SentenciaLeerFilaPrecios(compra), condicion, fila);
+            AbrirConValores(compra ? leerCompra : leerVenta, condicion, fila);
         }
-        if (textoMoneda(montoCampo(fila, QStringLiteral("COSTO"))) != textoMoneda(f.precioProv)) {
+        if (!mismoImporte(montoCampo(fila, costoColumna), f.precioProv)) {
             db.gCnn.errors().clear();
-            EjecutarConValores(SentenciaCostoFilaPrecios(compra),
+            EjecutarConValores(compra ? costoCompra : costoVenta,
                                conCondicion({monto(f.precioProv), gUsuarioSistema}));
             if (compra && db.gCnn.errors().count() > 0)
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
         }
         for (int n = 1; n <= 8; ++n) {
-            const QString columna = QStringLiteral("PRECIO%1").arg(n);
-            if (f.precios[n] == kNoDado ||
-                textoMoneda(montoCampo(fila, columna)) == textoMoneda(f.precios[n]))
+            const QString& columna = columnaPrecio(n);
+            if (f.precios[n] == kNoDado || mismoImporte(montoCampo(fila, columna), f.precios[n]))
                 continue;
             EjecutarConValores(SentenciaPrecioFilaPrecios(compra, columna),
                                conCondicion({monto(f.precios[n]), gUsuarioSistema}));
