@@ -76,12 +76,6 @@ Money montoCampo(const ado::Recordset& rs, const QString& columna)
     return Money::fromCurrencyRaw(f.value.toCurrency());
 }
 
-QString textoCampo(const ado::Recordset& rs, const QString& columna)
-{
-    const int i = rs.fieldIndex(columna);
-    return i < 0 ? QString() : TextoCampo(rs.field(i));
-}
-
 // A cell as text: "" for an empty cell; a number without a useless fraction.
 QString textoCelda(const QVariant& v)
 {
@@ -456,6 +450,74 @@ const QString kColumnasArticulo = QStringLiteral(
 
 namespace {
 
+const QStringList& nombresArticulo()
+{
+    static const QStringList nombres =
+        kColumnasArticulo.mid(7, kColumnasArticulo.indexOf(QLatin1String(" FROM")) - 7)
+            .split(QLatin1Char(','));
+    return nombres;
+}
+
+// Whether a recordset has kColumnasArticulo's columns, in its order, with its names without
+// regard to case (the database gives the names as the table spells them): any name then finds in
+// it the position it finds among kColumnasArticulo's names.
+bool conColumnasArticulo(const ado::Recordset& rs)
+{
+    const std::vector<ado::ColumnInfo>& columnas = rs.columns();
+    const QStringList& nombres = nombresArticulo();
+    if (columnas.size() != static_cast<std::size_t>(nombres.size()))
+        return false;
+    for (qsizetype i = 0; i < nombres.size(); ++i)
+        if (columnas[static_cast<std::size_t>(i)].name.compare(nombres.at(i), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// The position Recordset::fieldIndex finds for a name among kColumnasArticulo's columns (the
+// same comparison over the same names), worked out once per name: the row steps ask a dozen
+// names of every article.
+int posicionArticulo(const QString& nombre)
+{
+    thread_local QHash<QString, int> posiciones;
+    if (const auto it = posiciones.constFind(nombre); it != posiciones.cend())
+        return *it;
+    const QString buscado = nombre.trimmed();
+    const QStringList& nombres = nombresArticulo();
+    int posicion = -1;
+    for (qsizetype i = 0; i < nombres.size() && posicion < 0; ++i)
+        if (nombres.at(i).compare(buscado, Qt::CaseInsensitive) == 0)
+            posicion = static_cast<int>(i);
+    posiciones.insert(nombre, posicion);
+    return posicion;
+}
+
+int campoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+{
+    return f.columnasArticulo ? posicionArticulo(nombre) : f.RsArticulo.fieldIndex(nombre);
+}
+
+// A field of the row's article, as textoCampo and montoCampo read it.
+QString textoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+{
+    const int i = campoArticulo(f, nombre);
+    return i < 0 ? QString() : TextoCampo(f.RsArticulo.field(i));
+}
+
+Money montoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+{
+    const int i = campoArticulo(f, nombre);
+    if (i < 0)
+        return Money();
+    const ado::Field campo = f.RsArticulo.field(i);
+    if (campo.isNull())
+        return Money();
+    return Money::fromCurrencyRaw(campo.value.toCurrency());
+}
+
+} // namespace
+
+namespace {
+
 // A code as the text collation compares it, for plain ASCII: trailing blanks dropped, letters in
 // lower case; with `todo` the leading blanks go too (a code's plain and right-aligned forms).
 // Empty for any other text, which is compared the long way.
@@ -540,6 +602,7 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
         }
         if (a.columnas.empty()) {
             a.columnas = rs.columns();
+            a.columnasArticulo = conColumnasArticulo(rs);
             a.columnaCodigo = rs.fieldIndex(QStringLiteral("CODIGOARTPROVEEDOR"));
             if (a.columnaCodigo < 0)
                 return;
@@ -593,6 +656,7 @@ bool Sincronizacion::articuloAnticipado(Fila& f)
     if (elegida)
         resultado.rows.push_back(*elegida);
     f.RsArticulo.openFromResult(std::move(resultado), &gDB().gCnn);
+    f.columnasArticulo = a.columnasArticulo;
     f.encontrado = elegida != nullptr;
     return true;
 }
@@ -612,7 +676,7 @@ void Sincronizacion::anotarArticuloEscrito(const Fila& f)
     }
     QStringList codigos{f.codigoProv};
     if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
-        codigos << textoCampo(f.RsArticulo, QStringLiteral("CODIGOARTPROVEEDOR"));
+        codigos << textoArticulo(f, QStringLiteral("CODIGOARTPROVEEDOR"));
     for (const QString& codigo : codigos) {
         const std::optional<QString> clave = codigoComparable(codigo, true);
         if (!clave) {
@@ -629,6 +693,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
     const auto abrir = [&](const QString& sql, const Valores& valores) {
         AbrirConValores(sql, valores, f.RsArticulo);
+        f.columnasArticulo = conColumnasArticulo(f.RsArticulo);
         f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
     };
     const QString porId = kColumnasArticulo + QStringLiteral(" WHERE IDARTICULO  IN (?, ?)");
@@ -660,7 +725,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             // A literal: compared with an expression, it carries the text collation of the columns.
             abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) = ") + texto(f.codigoBarra), {});
             if (f.encontrado) {
-                f.IDARTICULO = textoCampo(f.RsArticulo, QStringLiteral("IdArticulo"));
+                f.IDARTICULO = textoArticulo(f, QStringLiteral("IdArticulo"));
                 if (m_lista.ChkSoloAltas())
                     return false;
             } else {
@@ -733,8 +798,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
 
 void Sincronizacion::factorUnidad(Fila& f)
 {
-    const QString idArt = textoCampo(f.RsArticulo, QStringLiteral("IdArticulo"));
-    const QString ua = textoCampo(f.RsArticulo, QStringLiteral("idUnidad"));
+    const QString idArt = textoArticulo(f, QStringLiteral("IdArticulo"));
+    const QString ua = textoArticulo(f, QStringLiteral("idUnidad"));
     if (!UnidadInformada && !UnidadEquivalenciaInformada)
         f.IdUnidad = ua;
     if (f.IdUnidad.trimmed().compare(ua.trimmed(), Qt::CaseInsensitive) != 0) {
@@ -751,7 +816,7 @@ void Sincronizacion::factorUnidad(Fila& f)
         }
     }
     if (!UnidadInformada) {
-        QString uc = textoCampo(f.RsArticulo, QStringLiteral("UD_CPRA")).trimmed();
+        QString uc = textoArticulo(f, QStringLiteral("UD_CPRA")).trimmed();
         if (!uc.isEmpty() && uc.compare(ua.trimmed(), Qt::CaseInsensitive) != 0 && !m_preciosSinUnidad) {
             const double factor = ConvertirCantidadUnidad(idArt, uc, 1.0, ua.trimmed());
             if (factor != 0 && f.precioProv != kNoDado)
@@ -1048,12 +1113,11 @@ void Sincronizacion::grabarHistorialPendiente()
 bool Sincronizacion::actualizacionCompleta(Fila& f)
 {
     DB_Dll& db = gDB();
-    ado::Recordset& rs = f.RsArticulo;
     if (f.precioProv == kNoDado)
-        f.precioProv = montoCampo(rs, ColumnaPrecioProv);
+        f.precioProv = montoArticulo(f, ColumnaPrecioProv);
     if (f.impuestos == kNoDado)
-        f.impuestos = montoCampo(rs, QStringLiteral("Impuestos"));
-    f.IDARTICULO = textoCampo(rs, QStringLiteral("IdArticulo"));
+        f.impuestos = montoArticulo(f, QStringLiteral("Impuestos"));
+    f.IDARTICULO = textoArticulo(f, QStringLiteral("IdArticulo"));
     // The reception was numbered by this run: only the articles it copied already have rows.
     const QString clave = f.IDARTICULO.trimmed().toUpper();
     if (!m_conSnapshot.contains(clave)) {
@@ -1069,7 +1133,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         m_conSnapshot.insert(clave);
     }
 
-    const QString guardada = textoCampo(rs, QStringLiteral("PoliticaPrecios"));
+    const QString guardada = textoArticulo(f, QStringLiteral("PoliticaPrecios"));
     QString politica = PoliticaLista;
     if (politica.isEmpty()) {
         if (!f.politicaFamilia.trimmed().isEmpty())
@@ -1084,7 +1148,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     // Completion from the stored article.
     const auto completar = [&](QString& valor, const char* columna) {
         if (valor.isEmpty())
-            valor = textoCampo(rs, QString::fromLatin1(columna));
+            valor = textoArticulo(f, QLatin1String(columna));
     };
     completar(f.descripcion, "DESCRIPCION");
     completar(f.IdRubro, "IdRUBRO");
@@ -1105,8 +1169,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         return false;
 
     const QString cuenta =
-        f.PorProveedorAsociado ? textoCampo(rs, QStringLiteral("CuentaProveedor")) : f.CuentaProveedor;
-    const Money anterior = montoCampo(rs, ColumnaPrecioProv);
+        f.PorProveedorAsociado ? textoArticulo(f, QStringLiteral("CuentaProveedor")) : f.CuentaProveedor;
+    const Money anterior = montoArticulo(f, ColumnaPrecioProv);
     Valores valores{monto(f.precioProv)};
     if (!esColumnaCosto(ColumnaPrecioProv))
         valores.push_back(monto(f.precioProv));
@@ -1118,11 +1182,11 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           ado::Value(ListaEnCurso),
           ado::Value(f.IdUnidad),
           ado::Value(cuenta),
-          ado::Value(codigoGuardado(f.codigoProv, textoCampo(rs, QStringLiteral("CODIGOARTPROVEEDOR")))),
+          ado::Value(codigoGuardado(f.codigoProv, textoArticulo(f, QStringLiteral("CODIGOARTPROVEEDOR")))),
           valorPolitica(politica),
           ado::Value(f.descripcionAbrev),
           ado::Value(gUsuarioSistema),
-          ado::Value(codigoGuardado(f.codigoBarra, textoCampo(rs, QStringLiteral("CodigoBarra")))),
+          ado::Value(codigoGuardado(f.codigoBarra, textoArticulo(f, QStringLiteral("CodigoBarra")))),
           ado::Value(f.IdFamilia),
           ado::Value(f.moneda),
           monto(TextoAMoneda(f.tasaIva)),
@@ -1156,9 +1220,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
 void Sincronizacion::actualizarPrecio(Fila& f)
 {
     DB_Dll& db = gDB();
-    ado::Recordset& rs = f.RsArticulo;
     f.actualizacionPrecio = true;
-    const Money anterior = montoCampo(rs, ColumnaPrecioProv);
+    const Money anterior = montoArticulo(f, ColumnaPrecioProv);
     // Two prices rounded to cents differ by a cent at least exactly when their money texts
     // differ: the one rule of both roads for what counts as a change.
     const bool cambioReal = !mismoImporte(anterior, f.precioProv) && f.precioProv != kNoDado;
@@ -1193,7 +1256,7 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     for (int n = 1; n <= 9; ++n) {
         const QString& columna = n <= 8 ? columnaPrecio(n) : impuestos;
         const Money nuevo = n <= 8 ? f.precios[n] : f.impuestos;
-        if (nuevo == kNoDado || mismoImporte(montoCampo(rs, columna), nuevo))
+        if (nuevo == kNoDado || mismoImporte(montoArticulo(f, columna), nuevo))
             continue;
         db.gCnn.errors().clear();
         EjecutarConValores(SentenciaPrecioArticulo(n <= 8 ? columna : QStringLiteral("impuestos")),
@@ -1222,12 +1285,11 @@ void Sincronizacion::actualizarPrecio(Fila& f)
 void Sincronizacion::preciosVenta(Fila& f)
 {
     DB_Dll& db = gDB();
-    ado::Recordset& rs = f.RsArticulo;
     if (const int n = claseDelProveedor(ClasePrecioListaProv))
         f.precios[n] = f.precioProv;
     for (int n = 1; n <= 8; ++n) {
         const QString& columna = columnaPrecio(n);
-        if (f.precios[n] == kNoDado || mismoImporte(montoCampo(rs, columna), f.precios[n]))
+        if (f.precios[n] == kNoDado || mismoImporte(montoArticulo(f, columna), f.precios[n]))
             continue;
         EjecutarConValores(SentenciaPrecioArticulo(columna),
                            {monto(f.precios[n]), gUsuarioSistema, f.IDARTICULO});

@@ -53,6 +53,7 @@ struct Sincronizacion::Fila {
     bool PorProveedorAsociado = false;
 
     ado::Recordset RsArticulo;
+    bool columnasArticulo = false; // RsArticulo has the article look-up's columns, in its order
     bool encontrado = false;
     bool ArticuloModificado = false;
     bool escrituraFallida = false;

@@ -197,7 +197,8 @@ private:
     struct Anticipo {
         bool activo = false;
         std::vector<ado::ColumnInfo> columnas;
-        int columnaCodigo = -1;                                     // CODIGOARTPROVEEDOR
+        bool columnasArticulo = false; // they are the article look-up's, in its order
+        int columnaCodigo = -1;        // CODIGOARTPROVEEDOR
         QHash<QString, std::vector<std::vector<ado::Value>>> filas; // by code, trimmed in lower case
         QSet<QString> consultados; // the codes asked for, as the rows give them
         QSet<QString> tocados;     // codes whose articles a row has written since
