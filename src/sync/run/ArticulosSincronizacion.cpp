@@ -526,14 +526,18 @@ std::optional<QString> codigoComparable(const QString& codigo, bool todo)
     QStringView t(codigo);
     while (!t.isEmpty() && t.back() == QLatin1Char(' '))
         t.chop(1);
-    while (todo && !t.isEmpty() && t.front() == QLatin1Char(' '))
-        t = t.mid(1);
-    QString r;
-    r.reserve(t.size());
-    for (const QChar ch : t) {
-        if (ch.unicode() >= 0x80)
+    qsizetype desde = 0;
+    while (todo && desde < t.size() && t[desde] == QLatin1Char(' '))
+        ++desde;
+    t = t.mid(desde);
+    // Written in place: asked several times for every row.
+    QString r(t.size(), Qt::Uninitialized);
+    QChar* salida = r.data();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t ch = t[i].unicode();
+        if (ch >= 0x80)
             return std::nullopt;
-        r += ch.toLower();
+        salida[i] = QChar(ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch);
     }
     return r;
 }
