@@ -252,87 +252,209 @@ QString Sincronizacion::codigoProvCelda(const QString& crudo) const
     return FmtCodigo(sinApostrofes(cod.trimmed()), 25);
 }
 
+namespace {
+
+// What a source column feeds, worked out from its target name once per list.
+enum class Destino {
+    Ninguno,
+    Codigo,
+    Linea,
+    RubroMarca,
+    Familia, // numero 1..6
+    UnidadMedida,
+    UnidadEquivalencia,
+    CodigoProv,
+    PrecioProv,
+    Impuestos,
+    Precio, // numero 1..8
+    Sexo,
+    Talle,
+    Color,
+    CuentaContableC,
+    CuentaContable,
+    PrecioPor,
+    UnidadCompra,
+    Descripcion,
+    DescripcionAbrev,
+    Moneda,
+    TasaIva,
+    CodigoBarra,
+    PuntoPedido,
+    PuntoMaximo,
+    Utilidad,
+};
+
+struct DestinoColumna {
+    Destino destino = Destino::Ninguno;
+    int numero = 0;
+};
+
+// A target name (trimmed, in capitals) as the row's steps take it; the first rule that names it
+// holds.
+DestinoColumna destinoDe(const QString& nombre)
+{
+    static const std::pair<const char*, Destino> fijos[] = {
+        {"ART_CODIGO", Destino::Codigo},
+        {"ART_LINEA", Destino::Linea},
+        {"ART_RUBRO", Destino::RubroMarca},
+        {"ART_MARCA", Destino::RubroMarca},
+    };
+    for (const auto& [texto, destino] : fijos)
+        if (nombre == QLatin1String(texto))
+            return {destino, 0};
+    if (nombre.startsWith(QLatin1String("ART_FAMILIA")) && nombre.size() == 12 && nombre.at(11) >= '1' &&
+        nombre.at(11) <= '6')
+        return {Destino::Familia, nombre.at(11).digitValue()};
+    static const std::pair<const char*, Destino> siguientes[] = {
+        {"ART_UNIDADMEDIDA", Destino::UnidadMedida},
+        {"ART_UNIDAD_EQ_VENTA_COMPRA", Destino::UnidadEquivalencia},
+        {"ART_CODIGOPROV", Destino::CodigoProv},
+        {"ART_PRECIOPROV", Destino::PrecioProv},
+        {"ART_IMPUESTOS", Destino::Impuestos},
+    };
+    for (const auto& [texto, destino] : siguientes)
+        if (nombre == QLatin1String(texto))
+            return {destino, 0};
+    if (nombre.size() == 11 && nombre.startsWith(QLatin1String("ART_PRECIO")) && nombre.at(10) >= '1' &&
+        nombre.at(10) <= '8')
+        return {Destino::Precio, nombre.at(10).digitValue()};
+    static const std::pair<const char*, Destino> resto[] = {
+        {"ART_SEXO", Destino::Sexo},
+        {"ART_TALLEDEFAULT", Destino::Talle},
+        {"ART_COLORDEFAULT", Destino::Color},
+        {"ART_CUENTACONTABLEC", Destino::CuentaContableC},
+        {"ART_CUENTACONTABLE", Destino::CuentaContable},
+        {"ART_PRECIOPOR", Destino::PrecioPor},
+        {"ART_UNIDADMEDIDA_CPRA", Destino::UnidadCompra},
+        {"ART_DESCRIPCION", Destino::Descripcion},
+        {"ART_DESCRIPCIONABREV", Destino::DescripcionAbrev},
+        {"ART_MONEDA", Destino::Moneda},
+        {"ART_TASAIVA", Destino::TasaIva},
+        {"ART_CODIGODEBARRA", Destino::CodigoBarra},
+        {"ART_PUNTOPEDIDO", Destino::PuntoPedido},
+        {"ART_PUNTOMAXIMO", Destino::PuntoMaximo},
+        {"ART_UTILIDAD", Destino::Utilidad},
+    };
+    for (const auto& [texto, destino] : resto)
+        if (nombre == QLatin1String(texto))
+            return {destino, 0};
+    return {};
+}
+
+} // namespace
+
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
     // The target names are the same for every row of a list: laid out once.
     if (m_columnasLeidas.constData() != columnas.constData() || m_columnasLeidas.size() != columnas.size()) {
         m_columnasLeidas = columnas;
         m_nombresColumnas.clear();
-        for (const QString& c : columnas)
+        m_destinosColumnas.clear();
+        for (const QString& c : columnas) {
             m_nombresColumnas << c.trimmed().toUpper();
+            const DestinoColumna d = destinoDe(m_nombresColumnas.constLast());
+            m_destinosColumnas.emplace_back(static_cast<int>(d.destino), d.numero);
+        }
     }
     for (int i = 0; i < columnas.size() && i < static_cast<int>(celdas.size()); ++i) {
         const QString& nombre = m_nombresColumnas.at(i);
+        const auto [destino, numero] = m_destinosColumnas[static_cast<std::size_t>(i)];
         const QVariant& v = celdas[static_cast<std::size_t>(i)];
         const QString crudo = textoCelda(v);
-        f.TextoFila += QLatin1Char(',') + crudo;
-        if (nombre == QLatin1String("ART_CODIGO")) {
+        f.TextoFila += QLatin1Char(',');
+        f.TextoFila += crudo;
+        switch (static_cast<Destino>(destino)) {
+        case Destino::Codigo:
             if (!crudo.isEmpty()) {
                 QString cod = crudo.trimmed();
                 cod = QuitarCaracteres(cod, QString(QChar(0xA0)), QString(QChar(0xA1)), QString(QChar(0xA2)));
                 f.codigo = FmtCodigo(sinApostrofes(cod.trimmed()), 25);
                 f.SinCodigoPropio = false;
             }
-        } else if (nombre == QLatin1String("ART_LINEA")) {
+            break;
+        case Destino::Linea:
             f.IdTipo = codigoReferencia(QStringLiteral("v_ta_tipoarticulo"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_RUBRO") || nombre == QLatin1String("ART_MARCA")) {
+            break;
+        case Destino::RubroMarca:
             f.IdRubro = codigoReferencia(QStringLiteral("v_ta_rubros"), sinApostrofes(crudo));
-        } else if (nombre.startsWith(QLatin1String("ART_FAMILIA")) && nombre.size() == 12 &&
-                   nombre.at(11) >= '1' && nombre.at(11) <= '6') {
-            f.familias[static_cast<std::size_t>(nombre.at(11).digitValue() - 1)] = sinApostrofes(crudo);
-        } else if (nombre == QLatin1String("ART_UNIDADMEDIDA")) {
+            break;
+        case Destino::Familia:
+            f.familias[static_cast<std::size_t>(numero - 1)] = sinApostrofes(crudo);
+            break;
+        case Destino::UnidadMedida:
             // An empty cell names no unit: the article keeps its own.
             if (crudo.trimmed().isEmpty())
                 continue;
             f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadInformada = true;
-        } else if (nombre == QLatin1String("ART_UNIDAD_EQ_VENTA_COMPRA")) {
+            break;
+        case Destino::UnidadEquivalencia:
             f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadEquivalenciaInformada = true;
-        } else if (nombre == QLatin1String("ART_CODIGOPROV")) {
+            break;
+        case Destino::CodigoProv:
             if (v.isValid() && !v.isNull())
                 f.codigoProv = codigoProvCelda(crudo);
-        } else if (nombre == QLatin1String("ART_PRECIOPROV")) {
+            break;
+        case Destino::PrecioProv: {
             const auto m = montoCelda(v);
             if (m && *m == kNoDado && !crudo.trimmed().isEmpty()) {
                 f.precioInvalido = crudo.trimmed();
             } else if (m) {
                 Money precio = *m;
-                const Money descuento = TextoAMoneda(m_lista.TxtDescuento);
+                // The list's discount is the same text for every row: read once.
+                if (m_descuentoTexto.isNull() || m_descuentoTexto != m_lista.TxtDescuento) {
+                    m_descuento = TextoAMoneda(m_lista.TxtDescuento);
+                    m_descuentoTexto =
+                        m_lista.TxtDescuento.isNull() ? QStringLiteral("") : m_lista.TxtDescuento;
+                }
+                const Money descuento = m_descuento;
                 if (descuento > Money() && precio > Money())
                     precio = precio - Money::fromDouble((precio * descuento).toDouble() / 100.0);
                 f.precioProv = precio;
             }
-        } else if (nombre == QLatin1String("ART_IMPUESTOS")) {
+            break;
+        }
+        case Destino::Impuestos:
             if (const auto m = montoCelda(v);
                 m && !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"), crudo))
                 f.impuestos = *m;
-        } else if (nombre.size() == 11 && nombre.startsWith(QLatin1String("ART_PRECIO")) &&
-                   nombre.at(10) >= '1' && nombre.at(10) <= '8') {
+            break;
+        case Destino::Precio:
             if (const auto m = montoCelda(v);
                 m &&
                 !celdaNoNumerica(f, v, QStringLiteral("Precio %1 no numerico").arg(nombre.at(10)), crudo))
-                f.precios[static_cast<std::size_t>(nombre.at(10).digitValue())] = *m;
-        } else if (nombre == QLatin1String("ART_SEXO")) {
+                f.precios[static_cast<std::size_t>(numero)] = *m;
+            break;
+        case Destino::Sexo:
             if (!crudo.isEmpty())
                 f.sexo = codigoReferencia(QStringLiteral("Sexo"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_TALLEDEFAULT")) {
+            break;
+        case Destino::Talle:
             f.talle = codigoReferencia(QStringLiteral("Talle"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_COLORDEFAULT")) {
+            break;
+        case Destino::Color:
             f.color = codigoReferencia(QStringLiteral("Color"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_CUENTACONTABLEC")) {
+            break;
+        case Destino::CuentaContableC:
             f.cuentaContableC = crudo;
-        } else if (nombre == QLatin1String("ART_CUENTACONTABLE")) {
+            break;
+        case Destino::CuentaContable:
             f.cuentaContable = crudo;
-        } else if (nombre == QLatin1String("ART_PRECIOPOR")) {
+            break;
+        case Destino::PrecioPor:
             f.precioPor = crudo;
-        } else if (nombre == QLatin1String("ART_UNIDADMEDIDA_CPRA")) {
+            break;
+        case Destino::UnidadCompra:
             f.UD_CPRA = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_DESCRIPCION")) {
+            break;
+        case Destino::Descripcion:
             f.descripcion = limpio(crudo).left(100);
-        } else if (nombre == QLatin1String("ART_DESCRIPCIONABREV")) {
+            break;
+        case Destino::DescripcionAbrev:
             f.descripcionAbrev = limpio(crudo);
-        } else if (nombre == QLatin1String("ART_MONEDA")) {
+            break;
+        case Destino::Moneda: {
             QString m = limpio(crudo);
             static const std::pair<const char*, const char*> monedas[] = {
                 {"1", "   1"},       {"2", "   2"},     {"$", "   1"},   {"PESO", "   1"}, {"PESOS", "   1"},
@@ -343,19 +465,30 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                     break;
                 }
             f.moneda = m;
-        } else if (nombre == QLatin1String("ART_TASAIVA")) {
+            break;
+        }
+        case Destino::TasaIva:
             f.tasaIva = limpio(crudo);
-        } else if (nombre == QLatin1String("ART_CODIGODEBARRA")) {
+            break;
+        case Destino::CodigoBarra: {
             const QString b = limpio(crudo);
             f.codigoBarra = b.isEmpty() ? b : FmtCodigo(b, 25);
-        } else if (nombre == QLatin1String("ART_PUNTOPEDIDO") || nombre == QLatin1String("ART_PUNTOMAXIMO")) {
+            break;
+        }
+        case Destino::PuntoPedido:
+        case Destino::PuntoMaximo: {
             // A stock point that is not a number keeps its starting value.
             const double d = TextoAMoneda(limpio(crudo)).toDouble();
             const int p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
-            (nombre.endsWith(QLatin1String("PEDIDO")) ? f.puntoPedido : f.puntoMaximo) = p;
-        } else if (nombre == QLatin1String("ART_UTILIDAD")) {
+            (static_cast<Destino>(destino) == Destino::PuntoPedido ? f.puntoPedido : f.puntoMaximo) = p;
+            break;
+        }
+        case Destino::Utilidad:
             celdaNoNumerica(f, v, QStringLiteral("Utilidad no numerica"), crudo);
             f.utilidad = limpio(crudo);
+            break;
+        case Destino::Ninguno:
+            break;
         }
         if (!f.sexo.isEmpty() && f.talle.isEmpty() && f.color.isEmpty()) {
             f.talle = codigoReferencia(QStringLiteral("Talle"), QStringLiteral("-"));

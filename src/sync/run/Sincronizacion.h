@@ -252,6 +252,9 @@ private:
     mutable QDateTime m_momento;
     QStringList m_columnasLeidas;  // the source's target names, as the row loop gives them
     QStringList m_nombresColumnas; // the same trimmed and in capitals
+    std::vector<std::pair<int, int>> m_destinosColumnas; // what each feeds (leerCampos), with its number
+    QString m_descuentoTexto;                            // the list's discount as last read, and its amount
+    Money m_descuento;
     // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table
     // and value.
     QString codigoReferencia(const QString& tabla, const QString& valor);
