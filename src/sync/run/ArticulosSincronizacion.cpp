@@ -116,6 +116,14 @@ std::optional<Money> montoCelda(const QVariant& v)
     return TextoAMoneda(t);
 }
 
+// A cell the source gave as a number (or a Boolean): never "no number", whatever its text.
+bool celdaNumerica(const QVariant& v)
+{
+    const int tipo = v.typeId();
+    return tipo == QMetaType::Double || tipo == QMetaType::LongLong || tipo == QMetaType::Int ||
+           tipo == QMetaType::Bool;
+}
+
 // An amount cell that holds no number ("consultar", "30%") rejects its row: it is never taken as
 // 0 nor as not given. The first such cell names the rejection.
 bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, const QString& crudo)
@@ -345,6 +353,8 @@ DestinoColumna destinoDe(const QString& nombre)
 
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
+    f.celdas = &celdas;
+    f.celdasLeidas = 0;
     // The target names are the same for every row of a list: laid out once.
     if (m_columnasLeidas.constData() != columnas.constData() || m_columnasLeidas.size() != columnas.size()) {
         m_columnasLeidas = columnas;
@@ -360,10 +370,15 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         const QString& nombre = m_nombresColumnas.at(i);
         const auto [destino, numero] = m_destinosColumnas[static_cast<std::size_t>(i)];
         const QVariant& v = celdas[static_cast<std::size_t>(i)];
-        const QString crudo = textoCelda(v);
-        f.TextoFila += QLatin1Char(',');
-        f.TextoFila += crudo;
-        switch (static_cast<Destino>(destino)) {
+        // The cell as text, for the columns that read it; the amount columns make it only when
+        // the cell is not a number (a price is most of the cells that are).
+        const Destino d = static_cast<Destino>(destino);
+        const bool diferido = d == Destino::PrecioProv || d == Destino::Impuestos || d == Destino::Precio ||
+                              d == Destino::Ninguno;
+        const QString crudo = diferido ? QString() : textoCelda(v);
+        // The row's text (textoFila) holds the cells read so far.
+        f.celdasLeidas = i + 1;
+        switch (d) {
         case Destino::Codigo:
             if (!crudo.isEmpty()) {
                 QString cod = crudo.trimmed();
@@ -398,8 +413,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         case Destino::PrecioProv: {
             const auto m = montoCelda(v);
-            if (m && *m == kNoDado && !crudo.trimmed().isEmpty()) {
-                f.precioInvalido = crudo.trimmed();
+            if (m && *m == kNoDado && !textoCelda(v).trimmed().isEmpty()) {
+                f.precioInvalido = textoCelda(v).trimmed();
             } else if (m) {
                 Money precio = *m;
                 // The list's discount is the same text for every row: read once.
@@ -417,13 +432,15 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         }
         case Destino::Impuestos:
             if (const auto m = montoCelda(v);
-                m && !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"), crudo))
+                m && (celdaNumerica(v) ||
+                      !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"), textoCelda(v))))
                 f.impuestos = *m;
             break;
         case Destino::Precio:
             if (const auto m = montoCelda(v);
-                m &&
-                !celdaNoNumerica(f, v, QStringLiteral("Precio %1 no numerico").arg(nombre.at(10)), crudo))
+                m && (celdaNumerica(v) ||
+                      !celdaNoNumerica(f, v, QStringLiteral("Precio %1 no numerico").arg(nombre.at(10)),
+                                       textoCelda(v))))
                 f.precios[static_cast<std::size_t>(numero)] = *m;
             break;
         case Destino::Sexo:
@@ -495,6 +512,16 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.color = codigoReferencia(QStringLiteral("Color"), QStringLiteral("-"));
         }
     }
+}
+
+QString Sincronizacion::textoFila(const Fila& f)
+{
+    QString t;
+    for (int i = 0; f.celdas && i < f.celdasLeidas; ++i) {
+        t += QLatin1Char(',');
+        t += textoCelda((*f.celdas)[static_cast<std::size_t>(i)]);
+    }
+    return t;
 }
 
 bool Sincronizacion::prepararFila(Fila& f)

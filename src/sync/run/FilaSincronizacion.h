@@ -49,7 +49,9 @@ struct Sincronizacion::Fila {
     QString celdaInvalida;   // the report text of another amount cell that is no number
     QString CuentaProveedor; // the list's supplier account, else the matched article's
     QString politica;        // the price policy chosen for the matched article
-    QString TextoFila;
+    // The source row's cells and how many of them were read (textoFila: the row as text).
+    const std::vector<QVariant>* celdas = nullptr;
+    int celdasLeidas = 0;
     bool PorProveedorAsociado = false;
 
     ado::Recordset RsArticulo;

@@ -275,11 +275,14 @@ TEST_F(SincronizacionFamiliaTest, CellsThatAreNoNumberOrOutOfRangeRejectOnlyThei
            {QStringLiteral("P-3"), QStringLiteral("Tres"), QStringLiteral("31"), QString(),
             QStringLiteral("consultar")},
            {QStringLiteral("P-4"), QStringLiteral("Cuatro"), QStringLiteral("40"), QStringLiteral("10"),
-            QString()}},
+            QString()},
+           // No description: the report names the row by its cells, up to the one that failed.
+           {QStringLiteral("P-5"), QString(), QStringLiteral("7791234567890123"), QStringLiteral("10"),
+            QStringLiteral("5")}},
           kProv + QStringLiteral(", [MARGEN] as ART_UTILIDAD, [P2] as ART_PRECIO2"));
     ResultadoSincronizacion r;
     EXPECT_NO_THROW(r = correr(QStringLiteral("Celdas")));
-    contadores(r, 1, 0, 0, 3);
+    contadores(r, 1, 0, 0, 4);
     EXPECT_EQ(gDB().gCnn.transactionLevel(), 0) << "no transaction is left open";
     EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-1")), QStringLiteral("10"));
     EXPECT_EQ(columna(QStringLiteral("UTILIDAD"), QStringLiteral("A-1")), QStringLiteral("25"));
@@ -290,6 +293,8 @@ TEST_F(SincronizacionFamiliaTest, CellsThatAreNoNumberOrOutOfRangeRejectOnlyThei
     EXPECT_TRUE(lineas.contains(QStringLiteral("\tTres\tPrecio 2 no numerico: consultar")))
         << lineas.toStdString();
     EXPECT_TRUE(lineas.contains(QStringLiteral("Error en la fila: "))) << lineas.toStdString();
+    EXPECT_TRUE(lineas.contains(QStringLiteral("\tP-5,,7791234567890123\tError en la fila: ")))
+        << lineas.toStdString();
 }
 
 TEST_F(SincronizacionFamiliaTest, ListWithoutPriceListCodeMakesNoPriceListsAndSaysSo)
