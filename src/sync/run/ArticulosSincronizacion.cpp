@@ -1373,6 +1373,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     }
     c.Regrabados += 1;
     if (!mismoImporte(anterior, f.precioProv)) {
+        f.precioCambiado = true;
         c.Actualizados += 1;
         GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior);
     } else {
@@ -1389,6 +1390,7 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     // Two prices rounded to cents differ by a cent at least exactly when their money texts
     // differ: the one rule of both roads for what counts as a change.
     const bool cambioReal = !mismoImporte(anterior, f.precioProv) && f.precioProv != kNoDado;
+    f.precioCambiado = cambioReal;
     const bool conTasa = f.tasaIva != QLatin1String("0");
     Valores valores{monto(f.precioProv)};
     if (cambioReal)
@@ -1461,6 +1463,8 @@ void Sincronizacion::preciosVenta(Fila& f)
     db.gCnn.errors().clear();
 
     const auto lista = [&](bool compra) {
+        if (compra && costoCompraDirecto(f))
+            return;
         const Valores condicion{IdListaPrecios, f.IDARTICULO};
         const auto conCondicion = [&](Valores v) {
             v.insert(v.end(), condicion.begin(), condicion.end());
@@ -1516,6 +1520,43 @@ void Sincronizacion::preciosVenta(Fila& f)
         lista(true);
     if (listaVentas())
         lista(false);
+}
+
+// The purchase price-list row's cost when it surely changes, in one statement on the embedded
+// database: the row's read and its update become an update whose condition holds the read's test.
+// Only for a supplier price that changed the article's own (the row's most likely changes too)
+// and no sale prices to compare. The condition takes only stored numbers more than half a cent
+// and a bit away from the new price once rounded to cents: those give another two-decimal text
+// whatever the reading's roundings (to four decimals, then to cents, halves to even). Every
+// other case (a nearer number, no number, no row, a failed statement, which writes nothing) is
+// left to the read, which decides as always. The list's key makes the row one at most.
+bool Sincronizacion::costoCompraDirecto(Fila& f)
+{
+    DB_Dll& db = gDB();
+    if (!f.precioCambiado || !db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return false;
+    for (int n = 1; n <= 8; ++n)
+        if (f.precios[n] != kNoDado)
+            return false;
+    // Far from the ends of the range, where a double still holds a cent's fraction exactly enough.
+    constexpr std::int64_t kLimite = std::int64_t(1000000000) * 10000;
+    if (f.precioProv.raw() <= -kLimite || f.precioProv.raw() >= kLimite)
+        return false;
+    const double centavos = f.precioProv.rounded(2).toDouble();
+    static const QString sentencia =
+        SentenciaCostoFilaPrecios(true) +
+        QStringLiteral(" AND COSTO BETWEEN -1000000000000 AND 1000000000000 AND (COSTO < ? OR COSTO > ?)");
+    long filas = -1;
+    db.gCnn.errors().clear();
+    EjecutarConValores(sentencia,
+                       {monto(f.precioProv), gUsuarioSistema, IdListaPrecios, f.IDARTICULO, centavos - 0.0051,
+                        centavos + 0.0051},
+                       &filas);
+    if (db.gCnn.errors().count() > 0) {
+        db.gCnn.errors().clear();
+        return false;
+    }
+    return filas > 0;
 }
 
 bool Sincronizacion::tieneVariantes(const QString& idArticulo)

@@ -61,6 +61,7 @@ struct Sincronizacion::Fila {
     bool escrituraFallida = false;
     bool sinSnapshot = false;         // its snapshot could not be kept: the article is not touched
     bool actualizacionPrecio = false; // took the price-only road
+    bool precioCambiado = false;      // the supplier price differs from the article's stored one
 };
 
 } // namespace corvina::sync

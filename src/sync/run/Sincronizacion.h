@@ -253,6 +253,7 @@ private:
     QStringList m_columnasLeidas;            // the source's target names, as the row loop gives them
     QStringList m_nombresColumnas;           // the same trimmed and in capitals
     static QString textoFila(const Fila& f); // the cells read, each after a comma
+    bool costoCompraDirecto(Fila& f);
     std::vector<std::pair<int, int>> m_destinosColumnas; // what each feeds (leerCampos), with its number
     QString m_descuentoTexto;                            // the list's discount as last read, and its amount
     Money m_descuento;
