@@ -32,7 +32,15 @@ bool caminoPropio(const DB_Dll& db)
     if (!db.gCnn.isOpen())
         return false;
     const QString cadena = db.gCnn.connectionString().isEmpty() ? db.gConnString : db.gCnn.connectionString();
-    return !cadena.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive);
+    // Asked for every statement of a run with the same connection string: the answer for the last
+    // string is kept (the same shared text is the same string; a changed one is a new text).
+    thread_local QString ultima;
+    thread_local bool propio = false;
+    if (ultima.isNull() || cadena.constData() != ultima.constData() || cadena.size() != ultima.size()) {
+        propio = !cadena.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive);
+        ultima = cadena;
+    }
+    return propio;
 }
 
 bool enlacePerdido(const ado::Connection& cn, ado::ErrorMark desde)

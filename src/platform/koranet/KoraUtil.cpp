@@ -60,8 +60,37 @@ double Val(const QString& text)
     return std::isfinite(value) ? value : 0.0;
 }
 
+namespace {
+
+// Blank or plain ASCII digits between blanks (most amounts a run reads): the value the general
+// reader gives, without it. Anything else, or more than 14 digits, is left to the reader.
+std::optional<Money> montoSimple(const QString& text)
+{
+    const qsizetype n = text.size();
+    qsizetype inicio = 0;
+    while (inicio < n && text.at(inicio) == QLatin1Char(' '))
+        ++inicio;
+    qsizetype fin = n;
+    while (fin > inicio && text.at(fin - 1) == QLatin1Char(' '))
+        --fin;
+    if (fin - inicio > 14)
+        return std::nullopt;
+    std::int64_t valor = 0;
+    for (qsizetype i = inicio; i < fin; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        valor = valor * 10 + (c - u'0');
+    }
+    return Money::fromRaw(valor * 10000);
+}
+
+} // namespace
+
 Money TextoAMoneda(const QString& text)
 {
+    if (const std::optional<Money> simple = montoSimple(text))
+        return *simple;
     const auto d = ado::decimal::parseFlexible(text);
     if (!d)
         return Money();

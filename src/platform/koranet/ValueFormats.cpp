@@ -165,6 +165,15 @@ QString FmtMoneda(const Money& importe, int modoDecimales, bool miles, int ancho
     return text;
 }
 
+bool MismoTextoMoneda(const Money& a, const Money& b, int decimales)
+{
+    if (decimales < 1 || decimales > 28)
+        raiseError(ErrorNumber::InvalidArgument, QStringLiteral("cantidad de decimales %1").arg(decimales));
+    // Evaluated in the order a comparison of the two texts would be.
+    const Money ra = a.rounded(decimales);
+    return ra == b.rounded(decimales);
+}
+
 double HoraAMinutos(const QString& hora, const QString& horas, const QString& minutos, bool separar)
 {
     auto split = [](const QString& text) {

@@ -51,6 +51,10 @@ QString FmtMoneda(const QString& importe, int modoDecimales, bool miles = false,
                   int* anchoUsado = nullptr);
 QString FmtMoneda(const Money& importe, int modoDecimales, bool miles = false, int ancho = 0,
                   int* anchoUsado = nullptr);
+// Whether two amounts give the same FmtMoneda(x, decimales, false) text, 1 <= decimales <= 28,
+// without building the texts: the text is the amount rounded (halves to even), so the texts are
+// the same exactly when the rounded amounts are. Raises error 6 as FmtMoneda does.
+bool MismoTextoMoneda(const Money& a, const Money& b, int decimales);
 
 // A time of day or a duration as minutes. Split reading: with ":" the number before the first
 // ":" times 60 plus the number after it, else the number times 60 (numbers read with Val).

@@ -22,6 +22,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace corvina::sync {
@@ -33,10 +34,35 @@ QString texto(const QString& t)
     return SQLValue(ado::Value(t), QStringLiteral("'"));
 }
 
-// Two-decimal money text, the form prices are compared in.
-QString textoMoneda(Money m)
+// Prices are compared in their two-decimal money text (FmtMoneda(m, 2, false)): the same answer
+// without building the texts.
+bool mismoImporte(Money a, Money b)
 {
-    return FmtMoneda(m, 2, false);
+    return MismoTextoMoneda(a, b, 2);
+}
+
+// "PRECIO1".."PRECIO8" by number.
+const QString& columnaPrecio(int n)
+{
+    static const std::array<QString, 9> columnas{QString(),
+                                                 QStringLiteral("PRECIO1"),
+                                                 QStringLiteral("PRECIO2"),
+                                                 QStringLiteral("PRECIO3"),
+                                                 QStringLiteral("PRECIO4"),
+                                                 QStringLiteral("PRECIO5"),
+                                                 QStringLiteral("PRECIO6"),
+                                                 QStringLiteral("PRECIO7"),
+                                                 QStringLiteral("PRECIO8")};
+    return columnas[static_cast<std::size_t>(n)];
+}
+
+// The sale price class (1..8) that holds the supplier's price, as the setting names it; 0 for
+// none (the setting is "1".."8" or it names no class).
+int claseDelProveedor(const QString& clase)
+{
+    if (clase.size() != 1 || clase.at(0) < QLatin1Char('1') || clase.at(0) > QLatin1Char('8'))
+        return 0;
+    return clase.at(0).unicode() - '0';
 }
 
 Money montoCampo(const ado::Recordset& rs, const QString& columna)
@@ -48,12 +74,6 @@ Money montoCampo(const ado::Recordset& rs, const QString& columna)
     if (f.isNull())
         return Money();
     return Money::fromCurrencyRaw(f.value.toCurrency());
-}
-
-QString textoCampo(const ado::Recordset& rs, const QString& columna)
-{
-    const int i = rs.fieldIndex(columna);
-    return i < 0 ? QString() : TextoCampo(rs.field(i));
 }
 
 // A cell as text: "" for an empty cell; a number without a useless fraction.
@@ -94,6 +114,14 @@ std::optional<Money> montoCelda(const QVariant& v)
     if (!numero.match(t).hasMatch())
         return kNoDado;
     return TextoAMoneda(t);
+}
+
+// A cell the source gave as a number (or a Boolean): never "no number", whatever its text.
+bool celdaNumerica(const QVariant& v)
+{
+    const int tipo = v.typeId();
+    return tipo == QMetaType::Double || tipo == QMetaType::LongLong || tipo == QMetaType::Int ||
+           tipo == QMetaType::Bool;
 }
 
 // An amount cell that holds no number ("consultar", "30%") rejects its row: it is never taken as
@@ -232,87 +260,218 @@ QString Sincronizacion::codigoProvCelda(const QString& crudo) const
     return FmtCodigo(sinApostrofes(cod.trimmed()), 25);
 }
 
+namespace {
+
+// What a source column feeds, worked out from its target name once per list.
+enum class Destino {
+    Ninguno,
+    Codigo,
+    Linea,
+    RubroMarca,
+    Familia, // numero 1..6
+    UnidadMedida,
+    UnidadEquivalencia,
+    CodigoProv,
+    PrecioProv,
+    Impuestos,
+    Precio, // numero 1..8
+    Sexo,
+    Talle,
+    Color,
+    CuentaContableC,
+    CuentaContable,
+    PrecioPor,
+    UnidadCompra,
+    Descripcion,
+    DescripcionAbrev,
+    Moneda,
+    TasaIva,
+    CodigoBarra,
+    PuntoPedido,
+    PuntoMaximo,
+    Utilidad,
+};
+
+struct DestinoColumna {
+    Destino destino = Destino::Ninguno;
+    int numero = 0;
+};
+
+// A target name (trimmed, in capitals) as the row's steps take it; the first rule that names it
+// holds.
+DestinoColumna destinoDe(const QString& nombre)
+{
+    static const std::pair<const char*, Destino> fijos[] = {
+        {"ART_CODIGO", Destino::Codigo},
+        {"ART_LINEA", Destino::Linea},
+        {"ART_RUBRO", Destino::RubroMarca},
+        {"ART_MARCA", Destino::RubroMarca},
+    };
+    for (const auto& [texto, destino] : fijos)
+        if (nombre == QLatin1String(texto))
+            return {destino, 0};
+    if (nombre.startsWith(QLatin1String("ART_FAMILIA")) && nombre.size() == 12 && nombre.at(11) >= '1' &&
+        nombre.at(11) <= '6')
+        return {Destino::Familia, nombre.at(11).digitValue()};
+    static const std::pair<const char*, Destino> siguientes[] = {
+        {"ART_UNIDADMEDIDA", Destino::UnidadMedida},
+        {"ART_UNIDAD_EQ_VENTA_COMPRA", Destino::UnidadEquivalencia},
+        {"ART_CODIGOPROV", Destino::CodigoProv},
+        {"ART_PRECIOPROV", Destino::PrecioProv},
+        {"ART_IMPUESTOS", Destino::Impuestos},
+    };
+    for (const auto& [texto, destino] : siguientes)
+        if (nombre == QLatin1String(texto))
+            return {destino, 0};
+    if (nombre.size() == 11 && nombre.startsWith(QLatin1String("ART_PRECIO")) && nombre.at(10) >= '1' &&
+        nombre.at(10) <= '8')
+        return {Destino::Precio, nombre.at(10).digitValue()};
+    static const std::pair<const char*, Destino> resto[] = {
+        {"ART_SEXO", Destino::Sexo},
+        {"ART_TALLEDEFAULT", Destino::Talle},
+        {"ART_COLORDEFAULT", Destino::Color},
+        {"ART_CUENTACONTABLEC", Destino::CuentaContableC},
+        {"ART_CUENTACONTABLE", Destino::CuentaContable},
+        {"ART_PRECIOPOR", Destino::PrecioPor},
+        {"ART_UNIDADMEDIDA_CPRA", Destino::UnidadCompra},
+        {"ART_DESCRIPCION", Destino::Descripcion},
+        {"ART_DESCRIPCIONABREV", Destino::DescripcionAbrev},
+        {"ART_MONEDA", Destino::Moneda},
+        {"ART_TASAIVA", Destino::TasaIva},
+        {"ART_CODIGODEBARRA", Destino::CodigoBarra},
+        {"ART_PUNTOPEDIDO", Destino::PuntoPedido},
+        {"ART_PUNTOMAXIMO", Destino::PuntoMaximo},
+        {"ART_UTILIDAD", Destino::Utilidad},
+    };
+    for (const auto& [texto, destino] : resto)
+        if (nombre == QLatin1String(texto))
+            return {destino, 0};
+    return {};
+}
+
+} // namespace
+
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
+    f.celdas = &celdas;
+    f.celdasLeidas = 0;
     // The target names are the same for every row of a list: laid out once.
     if (m_columnasLeidas.constData() != columnas.constData() || m_columnasLeidas.size() != columnas.size()) {
         m_columnasLeidas = columnas;
         m_nombresColumnas.clear();
-        for (const QString& c : columnas)
+        m_destinosColumnas.clear();
+        for (const QString& c : columnas) {
             m_nombresColumnas << c.trimmed().toUpper();
+            const DestinoColumna d = destinoDe(m_nombresColumnas.constLast());
+            m_destinosColumnas.emplace_back(static_cast<int>(d.destino), d.numero);
+        }
     }
     for (int i = 0; i < columnas.size() && i < static_cast<int>(celdas.size()); ++i) {
         const QString& nombre = m_nombresColumnas.at(i);
+        const auto [destino, numero] = m_destinosColumnas[static_cast<std::size_t>(i)];
         const QVariant& v = celdas[static_cast<std::size_t>(i)];
-        const QString crudo = textoCelda(v);
-        f.TextoFila += QLatin1Char(',') + crudo;
-        if (nombre == QLatin1String("ART_CODIGO")) {
+        // The cell as text, for the columns that read it; the amount columns make it only when
+        // the cell is not a number (a price is most of the cells that are).
+        const Destino d = static_cast<Destino>(destino);
+        const bool diferido = d == Destino::PrecioProv || d == Destino::Impuestos || d == Destino::Precio ||
+                              d == Destino::Ninguno;
+        const QString crudo = diferido ? QString() : textoCelda(v);
+        // The row's text (textoFila) holds the cells read so far.
+        f.celdasLeidas = i + 1;
+        switch (d) {
+        case Destino::Codigo:
             if (!crudo.isEmpty()) {
                 QString cod = crudo.trimmed();
                 cod = QuitarCaracteres(cod, QString(QChar(0xA0)), QString(QChar(0xA1)), QString(QChar(0xA2)));
                 f.codigo = FmtCodigo(sinApostrofes(cod.trimmed()), 25);
                 f.SinCodigoPropio = false;
             }
-        } else if (nombre == QLatin1String("ART_LINEA")) {
+            break;
+        case Destino::Linea:
             f.IdTipo = codigoReferencia(QStringLiteral("v_ta_tipoarticulo"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_RUBRO") || nombre == QLatin1String("ART_MARCA")) {
+            break;
+        case Destino::RubroMarca:
             f.IdRubro = codigoReferencia(QStringLiteral("v_ta_rubros"), sinApostrofes(crudo));
-        } else if (nombre.startsWith(QLatin1String("ART_FAMILIA")) && nombre.size() == 12 &&
-                   nombre.at(11) >= '1' && nombre.at(11) <= '6') {
-            f.familias[static_cast<std::size_t>(nombre.at(11).digitValue() - 1)] = sinApostrofes(crudo);
-        } else if (nombre == QLatin1String("ART_UNIDADMEDIDA")) {
+            break;
+        case Destino::Familia:
+            f.familias[static_cast<std::size_t>(numero - 1)] = sinApostrofes(crudo);
+            break;
+        case Destino::UnidadMedida:
             // An empty cell names no unit: the article keeps its own.
             if (crudo.trimmed().isEmpty())
                 continue;
             f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadInformada = true;
-        } else if (nombre == QLatin1String("ART_UNIDAD_EQ_VENTA_COMPRA")) {
+            break;
+        case Destino::UnidadEquivalencia:
             f.IdUnidad = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             UnidadEquivalenciaInformada = true;
-        } else if (nombre == QLatin1String("ART_CODIGOPROV")) {
+            break;
+        case Destino::CodigoProv:
             if (v.isValid() && !v.isNull())
                 f.codigoProv = codigoProvCelda(crudo);
-        } else if (nombre == QLatin1String("ART_PRECIOPROV")) {
+            break;
+        case Destino::PrecioProv: {
             const auto m = montoCelda(v);
-            if (m && *m == kNoDado && !crudo.trimmed().isEmpty()) {
-                f.precioInvalido = crudo.trimmed();
+            if (m && *m == kNoDado && !textoCelda(v).trimmed().isEmpty()) {
+                f.precioInvalido = textoCelda(v).trimmed();
             } else if (m) {
                 Money precio = *m;
-                const Money descuento = TextoAMoneda(m_lista.TxtDescuento);
+                // The list's discount is the same text for every row: read once.
+                if (m_descuentoTexto.isNull() || m_descuentoTexto != m_lista.TxtDescuento) {
+                    m_descuento = TextoAMoneda(m_lista.TxtDescuento);
+                    m_descuentoTexto =
+                        m_lista.TxtDescuento.isNull() ? QStringLiteral("") : m_lista.TxtDescuento;
+                }
+                const Money descuento = m_descuento;
                 if (descuento > Money() && precio > Money())
                     precio = precio - Money::fromDouble((precio * descuento).toDouble() / 100.0);
                 f.precioProv = precio;
             }
-        } else if (nombre == QLatin1String("ART_IMPUESTOS")) {
+            break;
+        }
+        case Destino::Impuestos:
             if (const auto m = montoCelda(v);
-                m && !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"), crudo))
+                m && (celdaNumerica(v) ||
+                      !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"), textoCelda(v))))
                 f.impuestos = *m;
-        } else if (nombre.size() == 11 && nombre.startsWith(QLatin1String("ART_PRECIO")) &&
-                   nombre.at(10) >= '1' && nombre.at(10) <= '8') {
+            break;
+        case Destino::Precio:
             if (const auto m = montoCelda(v);
-                m &&
-                !celdaNoNumerica(f, v, QStringLiteral("Precio %1 no numerico").arg(nombre.at(10)), crudo))
-                f.precios[static_cast<std::size_t>(nombre.at(10).digitValue())] = *m;
-        } else if (nombre == QLatin1String("ART_SEXO")) {
+                m && (celdaNumerica(v) ||
+                      !celdaNoNumerica(f, v, QStringLiteral("Precio %1 no numerico").arg(nombre.at(10)),
+                                       textoCelda(v))))
+                f.precios[static_cast<std::size_t>(numero)] = *m;
+            break;
+        case Destino::Sexo:
             if (!crudo.isEmpty())
                 f.sexo = codigoReferencia(QStringLiteral("Sexo"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_TALLEDEFAULT")) {
+            break;
+        case Destino::Talle:
             f.talle = codigoReferencia(QStringLiteral("Talle"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_COLORDEFAULT")) {
+            break;
+        case Destino::Color:
             f.color = codigoReferencia(QStringLiteral("Color"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_CUENTACONTABLEC")) {
+            break;
+        case Destino::CuentaContableC:
             f.cuentaContableC = crudo;
-        } else if (nombre == QLatin1String("ART_CUENTACONTABLE")) {
+            break;
+        case Destino::CuentaContable:
             f.cuentaContable = crudo;
-        } else if (nombre == QLatin1String("ART_PRECIOPOR")) {
+            break;
+        case Destino::PrecioPor:
             f.precioPor = crudo;
-        } else if (nombre == QLatin1String("ART_UNIDADMEDIDA_CPRA")) {
+            break;
+        case Destino::UnidadCompra:
             f.UD_CPRA = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
-        } else if (nombre == QLatin1String("ART_DESCRIPCION")) {
+            break;
+        case Destino::Descripcion:
             f.descripcion = limpio(crudo).left(100);
-        } else if (nombre == QLatin1String("ART_DESCRIPCIONABREV")) {
+            break;
+        case Destino::DescripcionAbrev:
             f.descripcionAbrev = limpio(crudo);
-        } else if (nombre == QLatin1String("ART_MONEDA")) {
+            break;
+        case Destino::Moneda: {
             QString m = limpio(crudo);
             static const std::pair<const char*, const char*> monedas[] = {
                 {"1", "   1"},       {"2", "   2"},     {"$", "   1"},   {"PESO", "   1"}, {"PESOS", "   1"},
@@ -323,19 +482,30 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                     break;
                 }
             f.moneda = m;
-        } else if (nombre == QLatin1String("ART_TASAIVA")) {
+            break;
+        }
+        case Destino::TasaIva:
             f.tasaIva = limpio(crudo);
-        } else if (nombre == QLatin1String("ART_CODIGODEBARRA")) {
+            break;
+        case Destino::CodigoBarra: {
             const QString b = limpio(crudo);
             f.codigoBarra = b.isEmpty() ? b : FmtCodigo(b, 25);
-        } else if (nombre == QLatin1String("ART_PUNTOPEDIDO") || nombre == QLatin1String("ART_PUNTOMAXIMO")) {
+            break;
+        }
+        case Destino::PuntoPedido:
+        case Destino::PuntoMaximo: {
             // A stock point that is not a number keeps its starting value.
             const double d = TextoAMoneda(limpio(crudo)).toDouble();
             const int p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
-            (nombre.endsWith(QLatin1String("PEDIDO")) ? f.puntoPedido : f.puntoMaximo) = p;
-        } else if (nombre == QLatin1String("ART_UTILIDAD")) {
+            (static_cast<Destino>(destino) == Destino::PuntoPedido ? f.puntoPedido : f.puntoMaximo) = p;
+            break;
+        }
+        case Destino::Utilidad:
             celdaNoNumerica(f, v, QStringLiteral("Utilidad no numerica"), crudo);
             f.utilidad = limpio(crudo);
+            break;
+        case Destino::Ninguno:
+            break;
         }
         if (!f.sexo.isEmpty() && f.talle.isEmpty() && f.color.isEmpty()) {
             f.talle = codigoReferencia(QStringLiteral("Talle"), QStringLiteral("-"));
@@ -344,13 +514,23 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
     }
 }
 
+QString Sincronizacion::textoFila(const Fila& f)
+{
+    QString t;
+    for (int i = 0; f.celdas && i < f.celdasLeidas; ++i) {
+        t += QLatin1Char(',');
+        t += textoCelda((*f.celdas)[static_cast<std::size_t>(i)]);
+    }
+    return t;
+}
+
 bool Sincronizacion::prepararFila(Fila& f)
 {
     DB_Dll& db = gDB();
     // Price choice and divisor.
-    for (int n = 1; n <= 8; ++n)
-        if (ClasePrecioListaProv == QString::number(n) && f.precios[n] != Money() && f.precioProv == kNoDado)
-            f.precioProv = f.precios[n];
+    if (const int n = claseDelProveedor(ClasePrecioListaProv);
+        n > 0 && f.precios[n] != Money() && f.precioProv == kNoDado)
+        f.precioProv = f.precios[n];
     const Money divisor = TextoAMoneda(f.precioPor);
     if (divisor != Money() && f.precioProv != Money() && f.precioProv != kNoDado)
         f.precioProv = Money::fromDouble(f.precioProv.toDouble() / divisor.toDouble());
@@ -430,6 +610,74 @@ const QString kColumnasArticulo = QStringLiteral(
 
 namespace {
 
+const QStringList& nombresArticulo()
+{
+    static const QStringList nombres =
+        kColumnasArticulo.mid(7, kColumnasArticulo.indexOf(QLatin1String(" FROM")) - 7)
+            .split(QLatin1Char(','));
+    return nombres;
+}
+
+// Whether a recordset has kColumnasArticulo's columns, in its order, with its names without
+// regard to case (the database gives the names as the table spells them): any name then finds in
+// it the position it finds among kColumnasArticulo's names.
+bool conColumnasArticulo(const ado::Recordset& rs)
+{
+    const std::vector<ado::ColumnInfo>& columnas = rs.columns();
+    const QStringList& nombres = nombresArticulo();
+    if (columnas.size() != static_cast<std::size_t>(nombres.size()))
+        return false;
+    for (qsizetype i = 0; i < nombres.size(); ++i)
+        if (columnas[static_cast<std::size_t>(i)].name.compare(nombres.at(i), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// The position Recordset::fieldIndex finds for a name among kColumnasArticulo's columns (the
+// same comparison over the same names), worked out once per name: the row steps ask a dozen
+// names of every article.
+int posicionArticulo(const QString& nombre)
+{
+    thread_local QHash<QString, int> posiciones;
+    if (const auto it = posiciones.constFind(nombre); it != posiciones.cend())
+        return *it;
+    const QString buscado = nombre.trimmed();
+    const QStringList& nombres = nombresArticulo();
+    int posicion = -1;
+    for (qsizetype i = 0; i < nombres.size() && posicion < 0; ++i)
+        if (nombres.at(i).compare(buscado, Qt::CaseInsensitive) == 0)
+            posicion = static_cast<int>(i);
+    posiciones.insert(nombre, posicion);
+    return posicion;
+}
+
+int campoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+{
+    return f.columnasArticulo ? posicionArticulo(nombre) : f.RsArticulo.fieldIndex(nombre);
+}
+
+// A field of the row's article, as textoCampo and montoCampo read it.
+QString textoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+{
+    const int i = campoArticulo(f, nombre);
+    return i < 0 ? QString() : TextoCampo(f.RsArticulo.field(i));
+}
+
+Money montoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+{
+    const int i = campoArticulo(f, nombre);
+    if (i < 0)
+        return Money();
+    const ado::Field campo = f.RsArticulo.field(i);
+    if (campo.isNull())
+        return Money();
+    return Money::fromCurrencyRaw(campo.value.toCurrency());
+}
+
+} // namespace
+
+namespace {
+
 // A code as the text collation compares it, for plain ASCII: trailing blanks dropped, letters in
 // lower case; with `todo` the leading blanks go too (a code's plain and right-aligned forms).
 // Empty for any other text, which is compared the long way.
@@ -438,14 +686,18 @@ std::optional<QString> codigoComparable(const QString& codigo, bool todo)
     QStringView t(codigo);
     while (!t.isEmpty() && t.back() == QLatin1Char(' '))
         t.chop(1);
-    while (todo && !t.isEmpty() && t.front() == QLatin1Char(' '))
-        t = t.mid(1);
-    QString r;
-    r.reserve(t.size());
-    for (const QChar ch : t) {
-        if (ch.unicode() >= 0x80)
+    qsizetype desde = 0;
+    while (todo && desde < t.size() && t[desde] == QLatin1Char(' '))
+        ++desde;
+    t = t.mid(desde);
+    // Written in place: asked several times for every row.
+    QString r(t.size(), Qt::Uninitialized);
+    QChar* salida = r.data();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t ch = t[i].unicode();
+        if (ch >= 0x80)
             return std::nullopt;
-        r += ch.toLower();
+        salida[i] = QChar(ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch);
     }
     return r;
 }
@@ -514,6 +766,7 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
         }
         if (a.columnas.empty()) {
             a.columnas = rs.columns();
+            a.columnasArticulo = conColumnasArticulo(rs);
             a.columnaCodigo = rs.fieldIndex(QStringLiteral("CODIGOARTPROVEEDOR"));
             if (a.columnaCodigo < 0)
                 return;
@@ -567,6 +820,7 @@ bool Sincronizacion::articuloAnticipado(Fila& f)
     if (elegida)
         resultado.rows.push_back(*elegida);
     f.RsArticulo.openFromResult(std::move(resultado), &gDB().gCnn);
+    f.columnasArticulo = a.columnasArticulo;
     f.encontrado = elegida != nullptr;
     return true;
 }
@@ -586,7 +840,7 @@ void Sincronizacion::anotarArticuloEscrito(const Fila& f)
     }
     QStringList codigos{f.codigoProv};
     if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
-        codigos << textoCampo(f.RsArticulo, QStringLiteral("CODIGOARTPROVEEDOR"));
+        codigos << textoArticulo(f, QStringLiteral("CODIGOARTPROVEEDOR"));
     for (const QString& codigo : codigos) {
         const std::optional<QString> clave = codigoComparable(codigo, true);
         if (!clave) {
@@ -603,6 +857,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
     const auto abrir = [&](const QString& sql, const Valores& valores) {
         AbrirConValores(sql, valores, f.RsArticulo);
+        f.columnasArticulo = conColumnasArticulo(f.RsArticulo);
         f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
     };
     const QString porId = kColumnasArticulo + QStringLiteral(" WHERE IDARTICULO  IN (?, ?)");
@@ -634,7 +889,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             // A literal: compared with an expression, it carries the text collation of the columns.
             abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) = ") + texto(f.codigoBarra), {});
             if (f.encontrado) {
-                f.IDARTICULO = textoCampo(f.RsArticulo, QStringLiteral("IdArticulo"));
+                f.IDARTICULO = textoArticulo(f, QStringLiteral("IdArticulo"));
                 if (m_lista.ChkSoloAltas())
                     return false;
             } else {
@@ -707,8 +962,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
 
 void Sincronizacion::factorUnidad(Fila& f)
 {
-    const QString idArt = textoCampo(f.RsArticulo, QStringLiteral("IdArticulo"));
-    const QString ua = textoCampo(f.RsArticulo, QStringLiteral("idUnidad"));
+    const QString idArt = textoArticulo(f, QStringLiteral("IdArticulo"));
+    const QString ua = textoArticulo(f, QStringLiteral("idUnidad"));
     if (!UnidadInformada && !UnidadEquivalenciaInformada)
         f.IdUnidad = ua;
     if (f.IdUnidad.trimmed().compare(ua.trimmed(), Qt::CaseInsensitive) != 0) {
@@ -725,7 +980,7 @@ void Sincronizacion::factorUnidad(Fila& f)
         }
     }
     if (!UnidadInformada) {
-        QString uc = textoCampo(f.RsArticulo, QStringLiteral("UD_CPRA")).trimmed();
+        QString uc = textoArticulo(f, QStringLiteral("UD_CPRA")).trimmed();
         if (!uc.isEmpty() && uc.compare(ua.trimmed(), Qt::CaseInsensitive) != 0 && !m_preciosSinUnidad) {
             const double factor = ConvertirCantidadUnidad(idArt, uc, 1.0, ua.trimmed());
             if (factor != 0 && f.precioProv != kNoDado)
@@ -1022,12 +1277,11 @@ void Sincronizacion::grabarHistorialPendiente()
 bool Sincronizacion::actualizacionCompleta(Fila& f)
 {
     DB_Dll& db = gDB();
-    ado::Recordset& rs = f.RsArticulo;
     if (f.precioProv == kNoDado)
-        f.precioProv = montoCampo(rs, ColumnaPrecioProv);
+        f.precioProv = montoArticulo(f, ColumnaPrecioProv);
     if (f.impuestos == kNoDado)
-        f.impuestos = montoCampo(rs, QStringLiteral("Impuestos"));
-    f.IDARTICULO = textoCampo(rs, QStringLiteral("IdArticulo"));
+        f.impuestos = montoArticulo(f, QStringLiteral("Impuestos"));
+    f.IDARTICULO = textoArticulo(f, QStringLiteral("IdArticulo"));
     // The reception was numbered by this run: only the articles it copied already have rows.
     const QString clave = f.IDARTICULO.trimmed().toUpper();
     if (!m_conSnapshot.contains(clave)) {
@@ -1043,7 +1297,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         m_conSnapshot.insert(clave);
     }
 
-    const QString guardada = textoCampo(rs, QStringLiteral("PoliticaPrecios"));
+    const QString guardada = textoArticulo(f, QStringLiteral("PoliticaPrecios"));
     QString politica = PoliticaLista;
     if (politica.isEmpty()) {
         if (!f.politicaFamilia.trimmed().isEmpty())
@@ -1058,7 +1312,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     // Completion from the stored article.
     const auto completar = [&](QString& valor, const char* columna) {
         if (valor.isEmpty())
-            valor = textoCampo(rs, QString::fromLatin1(columna));
+            valor = textoArticulo(f, QLatin1String(columna));
     };
     completar(f.descripcion, "DESCRIPCION");
     completar(f.IdRubro, "IdRUBRO");
@@ -1079,8 +1333,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         return false;
 
     const QString cuenta =
-        f.PorProveedorAsociado ? textoCampo(rs, QStringLiteral("CuentaProveedor")) : f.CuentaProveedor;
-    const Money anterior = montoCampo(rs, ColumnaPrecioProv);
+        f.PorProveedorAsociado ? textoArticulo(f, QStringLiteral("CuentaProveedor")) : f.CuentaProveedor;
+    const Money anterior = montoArticulo(f, ColumnaPrecioProv);
     Valores valores{monto(f.precioProv)};
     if (!esColumnaCosto(ColumnaPrecioProv))
         valores.push_back(monto(f.precioProv));
@@ -1092,11 +1346,11 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           ado::Value(ListaEnCurso),
           ado::Value(f.IdUnidad),
           ado::Value(cuenta),
-          ado::Value(codigoGuardado(f.codigoProv, textoCampo(rs, QStringLiteral("CODIGOARTPROVEEDOR")))),
+          ado::Value(codigoGuardado(f.codigoProv, textoArticulo(f, QStringLiteral("CODIGOARTPROVEEDOR")))),
           valorPolitica(politica),
           ado::Value(f.descripcionAbrev),
           ado::Value(gUsuarioSistema),
-          ado::Value(codigoGuardado(f.codigoBarra, textoCampo(rs, QStringLiteral("CodigoBarra")))),
+          ado::Value(codigoGuardado(f.codigoBarra, textoArticulo(f, QStringLiteral("CodigoBarra")))),
           ado::Value(f.IdFamilia),
           ado::Value(f.moneda),
           monto(TextoAMoneda(f.tasaIva)),
@@ -1118,7 +1372,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         return true;
     }
     c.Regrabados += 1;
-    if (textoMoneda(anterior) != textoMoneda(f.precioProv)) {
+    if (!mismoImporte(anterior, f.precioProv)) {
+        f.precioCambiado = true;
         c.Actualizados += 1;
         GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior);
     } else {
@@ -1130,14 +1385,12 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
 void Sincronizacion::actualizarPrecio(Fila& f)
 {
     DB_Dll& db = gDB();
-    ado::Recordset& rs = f.RsArticulo;
     f.actualizacionPrecio = true;
-    const Money anterior = montoCampo(rs, ColumnaPrecioProv);
-    const QString viejo = textoMoneda(anterior);
-    const QString nuevoTexto = textoMoneda(f.precioProv);
+    const Money anterior = montoArticulo(f, ColumnaPrecioProv);
     // Two prices rounded to cents differ by a cent at least exactly when their money texts
     // differ: the one rule of both roads for what counts as a change.
-    const bool cambioReal = viejo != nuevoTexto && f.precioProv != kNoDado;
+    const bool cambioReal = !mismoImporte(anterior, f.precioProv) && f.precioProv != kNoDado;
+    f.precioCambiado = cambioReal;
     const bool conTasa = f.tasaIva != QLatin1String("0");
     Valores valores{monto(f.precioProv)};
     if (cambioReal)
@@ -1161,17 +1414,15 @@ void Sincronizacion::actualizarPrecio(Fila& f)
 
     // The supplier's class holds the supplier price: the row's own value for that class must not
     // be written over it here (the sale-price step would write it back on the next run).
-    for (int n = 1; n <= 8; ++n)
-        if (ClasePrecioListaProv == QString::number(n))
-            f.precios[n] = f.precioProv;
+    if (const int n = claseDelProveedor(ClasePrecioListaProv))
+        f.precios[n] = f.precioProv;
 
     // Sale prices and internal taxes.
-    static const char* columnas[] = {nullptr,   "PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4",
-                                     "PRECIO5", "PRECIO6", "PRECIO7", "PRECIO8"};
+    static const QString impuestos = QStringLiteral("IMPUESTOS");
     for (int n = 1; n <= 9; ++n) {
-        const QString columna = n <= 8 ? QString::fromLatin1(columnas[n]) : QStringLiteral("IMPUESTOS");
+        const QString& columna = n <= 8 ? columnaPrecio(n) : impuestos;
         const Money nuevo = n <= 8 ? f.precios[n] : f.impuestos;
-        if (nuevo == kNoDado || textoMoneda(montoCampo(rs, columna)) == textoMoneda(nuevo))
+        if (nuevo == kNoDado || mismoImporte(montoArticulo(f, columna), nuevo))
             continue;
         db.gCnn.errors().clear();
         EjecutarConValores(SentenciaPrecioArticulo(n <= 8 ? columna : QStringLiteral("impuestos")),
@@ -1200,13 +1451,11 @@ void Sincronizacion::actualizarPrecio(Fila& f)
 void Sincronizacion::preciosVenta(Fila& f)
 {
     DB_Dll& db = gDB();
-    ado::Recordset& rs = f.RsArticulo;
-    for (int n = 1; n <= 8; ++n)
-        if (ClasePrecioListaProv == QString::number(n))
-            f.precios[n] = f.precioProv;
+    if (const int n = claseDelProveedor(ClasePrecioListaProv))
+        f.precios[n] = f.precioProv;
     for (int n = 1; n <= 8; ++n) {
-        const QString columna = QStringLiteral("PRECIO%1").arg(n);
-        if (f.precios[n] == kNoDado || textoMoneda(montoCampo(rs, columna)) == textoMoneda(f.precios[n]))
+        const QString& columna = columnaPrecio(n);
+        if (f.precios[n] == kNoDado || mismoImporte(montoArticulo(f, columna), f.precios[n]))
             continue;
         EjecutarConValores(SentenciaPrecioArticulo(columna),
                            {monto(f.precios[n]), gUsuarioSistema, f.IDARTICULO});
@@ -1214,13 +1463,20 @@ void Sincronizacion::preciosVenta(Fila& f)
     db.gCnn.errors().clear();
 
     const auto lista = [&](bool compra) {
+        if (compra && costoCompraDirecto(f))
+            return;
         const Valores condicion{IdListaPrecios, f.IDARTICULO};
         const auto conCondicion = [&](Valores v) {
             v.insert(v.end(), condicion.begin(), condicion.end());
             return v;
         };
+        static const QString leerCompra = SentenciaLeerFilaPrecios(true);
+        static const QString leerVenta = SentenciaLeerFilaPrecios(false);
+        static const QString costoCompra = SentenciaCostoFilaPrecios(true);
+        static const QString costoVenta = SentenciaCostoFilaPrecios(false);
+        static const QString costoColumna = QStringLiteral("COSTO");
         ado::Recordset fila;
-        AbrirConValores(SentenciaLeerFilaPrecios(compra), condicion, fila);
+        AbrirConValores(compra ? leerCompra : leerVenta, condicion, fila);
         if (fila.state() == ado::adStateClosed || fila.eof()) {
             const bool costo = esColumnaCosto(ColumnaPrecioProv);
             const ado::Value politicaValor = valorPolitica(f.politica);
@@ -1240,20 +1496,19 @@ void Sincronizacion::preciosVenta(Fila& f)
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
                 db.gCnn.errors().clear();
             }
-            AbrirConValores(SentenciaLeerFilaPrecios(compra), condicion, fila);
+            AbrirConValores(compra ? leerCompra : leerVenta, condicion, fila);
         }
-        if (textoMoneda(montoCampo(fila, QStringLiteral("COSTO"))) != textoMoneda(f.precioProv)) {
+        if (!mismoImporte(montoCampo(fila, costoColumna), f.precioProv)) {
             db.gCnn.errors().clear();
-            EjecutarConValores(SentenciaCostoFilaPrecios(compra),
+            EjecutarConValores(compra ? costoCompra : costoVenta,
                                conCondicion({monto(f.precioProv), gUsuarioSistema}));
             if (compra && db.gCnn.errors().count() > 0)
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
         }
         for (int n = 1; n <= 8; ++n) {
-            const QString columna = QStringLiteral("PRECIO%1").arg(n);
-            if (f.precios[n] == kNoDado ||
-                textoMoneda(montoCampo(fila, columna)) == textoMoneda(f.precios[n]))
+            const QString& columna = columnaPrecio(n);
+            if (f.precios[n] == kNoDado || mismoImporte(montoCampo(fila, columna), f.precios[n]))
                 continue;
             EjecutarConValores(SentenciaPrecioFilaPrecios(compra, columna),
                                conCondicion({monto(f.precios[n]), gUsuarioSistema}));
@@ -1265,6 +1520,43 @@ void Sincronizacion::preciosVenta(Fila& f)
         lista(true);
     if (listaVentas())
         lista(false);
+}
+
+// The purchase price-list row's cost when it surely changes, in one statement on the embedded
+// database: the row's read and its update become an update whose condition holds the read's test.
+// Only for a supplier price that changed the article's own (the row's most likely changes too)
+// and no sale prices to compare. The condition takes only stored numbers more than half a cent
+// and a bit away from the new price once rounded to cents: those give another two-decimal text
+// whatever the reading's roundings (to four decimals, then to cents, halves to even). Every
+// other case (a nearer number, no number, no row, a failed statement, which writes nothing) is
+// left to the read, which decides as always. The list's key makes the row one at most.
+bool Sincronizacion::costoCompraDirecto(Fila& f)
+{
+    DB_Dll& db = gDB();
+    if (!f.precioCambiado || !db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return false;
+    for (int n = 1; n <= 8; ++n)
+        if (f.precios[n] != kNoDado)
+            return false;
+    // Far from the ends of the range, where a double still holds a cent's fraction exactly enough.
+    constexpr std::int64_t kLimite = std::int64_t(1000000000) * 10000;
+    if (f.precioProv.raw() <= -kLimite || f.precioProv.raw() >= kLimite)
+        return false;
+    const double centavos = f.precioProv.rounded(2).toDouble();
+    static const QString sentencia =
+        SentenciaCostoFilaPrecios(true) +
+        QStringLiteral(" AND COSTO BETWEEN -1000000000000 AND 1000000000000 AND (COSTO < ? OR COSTO > ?)");
+    long filas = -1;
+    db.gCnn.errors().clear();
+    EjecutarConValores(sentencia,
+                       {monto(f.precioProv), gUsuarioSistema, IdListaPrecios, f.IDARTICULO, centavos - 0.0051,
+                        centavos + 0.0051},
+                       &filas);
+    if (db.gCnn.errors().count() > 0) {
+        db.gCnn.errors().clear();
+        return false;
+    }
+    return filas > 0;
 }
 
 bool Sincronizacion::tieneVariantes(const QString& idArticulo)

@@ -49,15 +49,19 @@ struct Sincronizacion::Fila {
     QString celdaInvalida;   // the report text of another amount cell that is no number
     QString CuentaProveedor; // the list's supplier account, else the matched article's
     QString politica;        // the price policy chosen for the matched article
-    QString TextoFila;
+    // The source row's cells and how many of them were read (textoFila: the row as text).
+    const std::vector<QVariant>* celdas = nullptr;
+    int celdasLeidas = 0;
     bool PorProveedorAsociado = false;
 
     ado::Recordset RsArticulo;
+    bool columnasArticulo = false; // RsArticulo has the article look-up's columns, in its order
     bool encontrado = false;
     bool ArticuloModificado = false;
     bool escrituraFallida = false;
     bool sinSnapshot = false;         // its snapshot could not be kept: the article is not touched
     bool actualizacionPrecio = false; // took the price-only road
+    bool precioCambiado = false;      // the supplier price differs from the article's stored one
 };
 
 } // namespace corvina::sync

@@ -845,7 +845,7 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     }
     if (!fallo.isEmpty()) {
         gDB().gCnn.errors().clear();
-        reportar(f.IDARTICULO, f.descripcion.isEmpty() ? f.TextoFila.mid(1) : f.descripcion,
+        reportar(f.IDARTICULO, f.descripcion.isEmpty() ? textoFila(f).mid(1) : f.descripcion,
                  QStringLiteral("Error en la fila: ") + fallo);
     }
     // Row end.

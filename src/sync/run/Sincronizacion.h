@@ -197,7 +197,8 @@ private:
     struct Anticipo {
         bool activo = false;
         std::vector<ado::ColumnInfo> columnas;
-        int columnaCodigo = -1;                                     // CODIGOARTPROVEEDOR
+        bool columnasArticulo = false; // they are the article look-up's, in its order
+        int columnaCodigo = -1;        // CODIGOARTPROVEEDOR
         QHash<QString, std::vector<std::vector<ado::Value>>> filas; // by code, trimmed in lower case
         QSet<QString> consultados; // the codes asked for, as the rows give them
         QSet<QString> tocados;     // codes whose articles a row has written since
@@ -249,8 +250,13 @@ private:
     QDateTime momentoServidor() const;
     mutable qint64 m_segundoMomento = -1;
     mutable QDateTime m_momento;
-    QStringList m_columnasLeidas;  // the source's target names, as the row loop gives them
-    QStringList m_nombresColumnas; // the same trimmed and in capitals
+    QStringList m_columnasLeidas;            // the source's target names, as the row loop gives them
+    QStringList m_nombresColumnas;           // the same trimmed and in capitals
+    static QString textoFila(const Fila& f); // the cells read, each after a comma
+    bool costoCompraDirecto(Fila& f);
+    std::vector<std::pair<int, int>> m_destinosColumnas; // what each feeds (leerCampos), with its number
+    QString m_descuentoTexto;                            // the list's discount as last read, and its amount
+    Money m_descuento;
     // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table
     // and value.
     QString codigoReferencia(const QString& tabla, const QString& valor);

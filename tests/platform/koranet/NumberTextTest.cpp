@@ -1,5 +1,6 @@
 // Reading numbers from text: the program's whole-text reading (TextoAMoneda and its twins) and
 // the leading-number reading of settings (Val).
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedErrorMatcher.h"
 #include "platform/koranet/Regional.h"
@@ -83,4 +84,48 @@ TEST(Val, ReadsTheLeadingNumberWithAPoint)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(Val(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+// Blank and plain-digit texts take a short road: it must give what the general reader gives.
+TEST(TextoAMoneda, PlainDigitsGiveWhatTheGeneralReaderGives)
+{
+    const char* textos[] = {"",
+                            " ",
+                            "   ",
+                            "0",
+                            "7",
+                            "00012",
+                            "   1",
+                            "12   ",
+                            " 42 ",
+                            "99999999999999",
+                            "1 2",
+                            "\t5",
+                            "5\n",
+                            "\xc2\xa0"
+                            "5",
+                            "-5",
+                            "+5",
+                            "5.",
+                            "5,0",
+                            "1e2",
+                            "999999999999999",
+                            "0000000000000001",
+                            "\xd9\xa3"};
+    for (const char* t : textos) {
+        const QString texto = QString::fromUtf8(t);
+        Money general;
+        bool lanza = false;
+        if (const auto d = ado::decimal::parseFlexible(texto)) {
+            const auto raw = ado::decimal::toScaled(*d, 4);
+            if (raw)
+                general = Money::fromRaw(*raw);
+            else
+                lanza = true;
+        }
+        if (lanza)
+            EXPECT_ANY_THROW(TextoAMoneda(texto)) << t;
+        else
+            EXPECT_EQ(TextoAMoneda(texto), general) << t;
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/koranet/Regional.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace corvina;
 
@@ -158,4 +159,31 @@ TEST(TextoCampo, NumbersWithAPointDatesRegional)
         EXPECT_EQ(TextoCampo(ado::Value(QDateTime(QDate(2025, 1, 31), QTime(0, 0)))),
                   QStringLiteral("01/31/2025"));
     }
+}
+
+// The run compares prices by their two-decimal texts; the comparison without the texts must give
+// the same answer on every amount, halves and the ends of the range included.
+TEST(FmtMoneda, MismoTextoMonedaAgreesWithTheTexts)
+{
+    Regional::ScopedLocale scoped(esAR);
+    const std::int64_t raws[] = {0,     1,      49,    50,     51,    150,    250,     -1,      -49,
+                                 -50,   -51,    -150,  -250,   9950,  10050,  -10050,  12345,   12350,
+                                 12355, -12355, 99999, -99999, 10000, -10000, 4999999, 5000050, 5000150};
+    std::vector<Money> montos;
+    for (const std::int64_t r : raws)
+        montos.push_back(Money::fromRaw(r));
+    montos.push_back(Money::fromRaw(std::numeric_limits<std::int64_t>::max() - 10000));
+    montos.push_back(Money::fromRaw(std::numeric_limits<std::int64_t>::min() + 10000));
+    for (const int decimales : {1, 2, 3}) {
+        for (const Money& a : montos)
+            for (const Money& b : montos)
+                EXPECT_EQ(MismoTextoMoneda(a, b, decimales),
+                          FmtMoneda(a, decimales, false) == FmtMoneda(b, decimales, false))
+                    << a.toString().toStdString() << " " << b.toString().toStdString() << " " << decimales;
+    }
+    // Out of range after rounding: both ways raise.
+    const Money tope = Money::fromRaw(std::numeric_limits<std::int64_t>::max());
+    EXPECT_THROW(FmtMoneda(tope, 1, false), NumberedError);
+    EXPECT_THROW(MismoTextoMoneda(tope, Money(), 1), NumberedError);
+    EXPECT_THROW(MismoTextoMoneda(Money(), Money(), 0), NumberedError);
 }

@@ -275,11 +275,14 @@ TEST_F(SincronizacionFamiliaTest, CellsThatAreNoNumberOrOutOfRangeRejectOnlyThei
            {QStringLiteral("P-3"), QStringLiteral("Tres"), QStringLiteral("31"), QString(),
             QStringLiteral("consultar")},
            {QStringLiteral("P-4"), QStringLiteral("Cuatro"), QStringLiteral("40"), QStringLiteral("10"),
-            QString()}},
+            QString()},
+           // No description: the report names the row by its cells, up to the one that failed.
+           {QStringLiteral("P-5"), QString(), QStringLiteral("7791234567890123"), QStringLiteral("10"),
+            QStringLiteral("5")}},
           kProv + QStringLiteral(", [MARGEN] as ART_UTILIDAD, [P2] as ART_PRECIO2"));
     ResultadoSincronizacion r;
     EXPECT_NO_THROW(r = correr(QStringLiteral("Celdas")));
-    contadores(r, 1, 0, 0, 3);
+    contadores(r, 1, 0, 0, 4);
     EXPECT_EQ(gDB().gCnn.transactionLevel(), 0) << "no transaction is left open";
     EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-1")), QStringLiteral("10"));
     EXPECT_EQ(columna(QStringLiteral("UTILIDAD"), QStringLiteral("A-1")), QStringLiteral("25"));
@@ -290,6 +293,8 @@ TEST_F(SincronizacionFamiliaTest, CellsThatAreNoNumberOrOutOfRangeRejectOnlyThei
     EXPECT_TRUE(lineas.contains(QStringLiteral("\tTres\tPrecio 2 no numerico: consultar")))
         << lineas.toStdString();
     EXPECT_TRUE(lineas.contains(QStringLiteral("Error en la fila: "))) << lineas.toStdString();
+    EXPECT_TRUE(lineas.contains(QStringLiteral("\tP-5,,7791234567890123\tError en la fila: ")))
+        << lineas.toStdString();
 }
 
 TEST_F(SincronizacionFamiliaTest, ListWithoutPriceListCodeMakesNoPriceListsAndSaysSo)
@@ -344,6 +349,74 @@ TEST_F(SincronizacionFamiliaTest, ArticleWhoseSnapshotFailsIsReportedAndLeftAsIt
     contadores(r, 0, 0, 0, 1);
     EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-1")), QStringLiteral("10"));
     EXPECT_TRUE(reporte(r).contains(QStringLiteral("copia imposible"))) << reporte(r).toStdString();
+}
+
+} // namespace
+} // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// The purchase price-list row's cost is written when its two-decimal text differs from the new
+// price's: stored amounts at the rounding edges (halves to even, first to four decimals and then
+// to cents), numbers that are no amount, no number and no row, each decided as that rule says.
+TEST_F(SincronizacionFamiliaTest, PurchaseRowCostIsWrittenExactlyWhenItsCentsDiffer)
+{
+    struct Caso {
+        const char* id;
+        const char* costo; // as stored, in the embedded database's own text; nullptr: no row
+        bool escrita;
+    };
+    const Caso casos[] = {
+        {"C-1", "10.004", false},   {"C-2", "10.005", false},    {"C-3", "10.006", true},
+        {"C-4", "9.995", false},    {"C-5", "9.985", true},      {"C-6", "10.0051", true},
+        {"C-7", "10.0049", false},  {"C-8", "NULL", true},       {"C-9", "'10,00'", true},
+        {"C-10", "10", false},      {"C-11", "25", true},        {"C-12", "10.015", true},
+        {"C-13", "9.99495", false}, {"C-14", "10.00505", false}, {"C-15", "'abc'", true},
+        {"C-16", nullptr, true},
+    };
+    std::vector<QStringList> filas{kEncabezado};
+    for (const Caso& c : casos) {
+        const QString id = QString::fromLatin1(c.id);
+        const QString prov = QStringLiteral("P") + id.mid(1);
+        articulo(id, prov, QStringLiteral("Articulo ") + id, QStringLiteral("20"));
+        if (c.costo)
+            base.connection().executeNative(
+                QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO, usuario, "
+                               "ActualizaBase, DESDETRIGGER) VALUES ('1001', 'C', %1, %2, 'antes', 0, 1)")
+                    .arg(texto(alineado(id)), QString::fromLatin1(c.costo)));
+        filas.push_back({prov, QStringLiteral("Articulo ") + id, QStringLiteral("10")});
+    }
+    ASSERT_TRUE(base.connection().errors().empty())
+        << base.connection().errors().descriptions().toStdString();
+    const auto condicion = [&](const Caso& c) {
+        return QStringLiteral(
+                   " FROM V_MA_PRECIOS WHERE IDLISTA = '1001' AND TIPOLISTA = 'C' AND IDARTICULO = ") +
+               texto(alineado(QString::fromLatin1(c.id)));
+    };
+    std::vector<QString> antes;
+    for (const Caso& c : casos)
+        antes.push_back(leer(QStringLiteral("SELECT COSTO") + condicion(c)));
+    lista(QStringLiteral("Bordes"), filas, kProv);
+    const ResultadoSincronizacion r = correr(QStringLiteral("Bordes"));
+    contadores(r, 0, std::size(casos), 0, 0);
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        const Caso& c = casos[i];
+        const QString donde = condicion(c);
+        EXPECT_EQ(leer(QStringLiteral("SELECT COUNT(*)") + donde), QStringLiteral("1")) << c.id;
+        const QString usuario = leer(QStringLiteral("SELECT ISNULL(usuario, '')") + donde);
+        const QString actualiza = leer(QStringLiteral("SELECT ActualizaBase") + donde);
+        if (c.escrita) {
+            EXPECT_EQ(leer(QStringLiteral("SELECT COSTO") + donde), QStringLiteral("10")) << c.id;
+            EXPECT_NE(usuario, QStringLiteral("antes")) << c.id;
+            EXPECT_EQ(actualiza, QStringLiteral("1")) << c.id;
+        } else {
+            EXPECT_EQ(leer(QStringLiteral("SELECT COSTO") + donde), antes[i]) << c.id;
+            EXPECT_EQ(usuario, QStringLiteral("antes")) << c.id;
+            EXPECT_EQ(actualiza, QStringLiteral("0")) << c.id;
+            EXPECT_EQ(leer(QStringLiteral("SELECT DESDETRIGGER") + donde), QStringLiteral("1")) << c.id;
+        }
+    }
 }
 
 } // namespace
