@@ -2,9 +2,8 @@
 // in 25, any other code trimmed) and the other programs' (every code right-aligned, letters
 // included). The assistant must find each and write back to the very row it found.
 
-#include "common/ConfiguracionFixture.h"
+#include "AsistenteProveedorFixture.h"
 
-#include "importassistant/AsistenteImportarPrecios.h"
 #include "importassistant/ComparadorArticulos.h"
 #include "importassistant/PanelArticulo.h"
 
@@ -27,27 +26,18 @@ const Caso kCasos[] = {
     {QStringLiteral("7B"), QStringLiteral("7B").rightJustified(25), QStringLiteral("P-7B")},
 };
 
-class CodigosArticuloTest : public BaseFamiliaTest {
+class CodigosArticuloTest : public AsistenteProveedorTest {
 protected:
     void SetUp() override
     {
-        BaseFamiliaTest::SetUp();
-        base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', "
-                                 "'Distribuidora Sur', 'PR')"));
-        a.mCuentaProveedor = QStringLiteral("211001");
+        AsistenteProveedorTest::SetUp();
         a.mColumnaPrecio = QStringLiteral("COSTO");
-        gUnidadBL = QStringLiteral("BL");
         for (const Caso& c : kCasos)
             base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, "
                                      "PRECIO1, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, FHULTIMOCOSTO) VALUES "
                                      "(%1, %2, 10, '   1', 0, '300', %3, '2024-03-05 00:00:00')")
                           .arg(texto(c.guardado), texto(QStringLiteral("Articulo ") + c.codigo),
                                texto(c.codigoProv)));
-    }
-    void TearDown() override
-    {
-        gUnidadBL.clear();
-        BaseFamiliaTest::TearDown();
     }
     int filaGrilla(const QString& id, const QString& codigoProv = QString())
     {
@@ -84,7 +74,6 @@ protected:
     }
     int indice(const Caso& c) const { return static_cast<int>(&c - kCasos); }
 
-    AsistenteImportarPrecios a;
     PanelArticulo p{a};
 };
 

@@ -1,6 +1,5 @@
-#include "common/ConfiguracionFixture.h"
+#include "AsistenteProveedorFixture.h"
 
-#include "importassistant/AsistenteImportarPrecios.h"
 #include "importassistant/PanelArticulo.h"
 
 #include "common/CfgMasUsadas.h"
@@ -13,21 +12,8 @@ namespace {
 
 using namespace importassistant;
 
-class PanelArticuloTest : public BaseFamiliaTest {
+class PanelArticuloTest : public AsistenteProveedorTest {
 protected:
-    void SetUp() override
-    {
-        BaseFamiliaTest::SetUp();
-        base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', "
-                                 "'Distribuidora Sur', 'PR')"));
-        a.mCuentaProveedor = QStringLiteral("211001");
-        gUnidadBL = QStringLiteral("BL");
-    }
-    void TearDown() override
-    {
-        gUnidadBL.clear();
-        BaseFamiliaTest::TearDown();
-    }
     void articulo(const QString& id, const QString& desc, const QString& costo)
     {
         base.exec(
@@ -52,7 +38,6 @@ protected:
                         .arg(col, texto(FmtCodigo(id, 25))))
             .trimmed();
     }
-    AsistenteImportarPrecios a;
     PanelArticulo p{a};
 };
 

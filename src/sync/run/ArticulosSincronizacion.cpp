@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace corvina::sync {
 
@@ -301,15 +302,20 @@ struct DestinoColumna {
 // holds.
 DestinoColumna destinoDe(const QString& nombre)
 {
+    const auto buscar = [&nombre](const auto& tabla) -> std::optional<DestinoColumna> {
+        for (const auto& [texto, destino] : tabla)
+            if (nombre == QLatin1String(texto))
+                return DestinoColumna{destino, 0};
+        return std::nullopt;
+    };
     static const std::pair<const char*, Destino> fijos[] = {
         {"ART_CODIGO", Destino::Codigo},
         {"ART_LINEA", Destino::Linea},
         {"ART_RUBRO", Destino::RubroMarca},
         {"ART_MARCA", Destino::RubroMarca},
     };
-    for (const auto& [texto, destino] : fijos)
-        if (nombre == QLatin1String(texto))
-            return {destino, 0};
+    if (const auto d = buscar(fijos))
+        return *d;
     if (nombre.startsWith(QLatin1String("ART_FAMILIA")) && nombre.size() == 12 && nombre.at(11) >= '1' &&
         nombre.at(11) <= '6')
         return {Destino::Familia, nombre.at(11).digitValue()};
@@ -320,9 +326,8 @@ DestinoColumna destinoDe(const QString& nombre)
         {"ART_PRECIOPROV", Destino::PrecioProv},
         {"ART_IMPUESTOS", Destino::Impuestos},
     };
-    for (const auto& [texto, destino] : siguientes)
-        if (nombre == QLatin1String(texto))
-            return {destino, 0};
+    if (const auto d = buscar(siguientes))
+        return *d;
     if (nombre.size() == 11 && nombre.startsWith(QLatin1String("ART_PRECIO")) && nombre.at(10) >= '1' &&
         nombre.at(10) <= '8')
         return {Destino::Precio, nombre.at(10).digitValue()};
@@ -343,9 +348,8 @@ DestinoColumna destinoDe(const QString& nombre)
         {"ART_PUNTOMAXIMO", Destino::PuntoMaximo},
         {"ART_UTILIDAD", Destino::Utilidad},
     };
-    for (const auto& [texto, destino] : resto)
-        if (nombre == QLatin1String(texto))
-            return {destino, 0};
+    if (const auto d = buscar(resto))
+        return *d;
     return {};
 }
 
