@@ -39,6 +39,9 @@ namespace corvina::sync {
 
 namespace {
 
+// How long the rows of one batch transaction run before it is committed (see abrirTransaccionFila).
+constexpr qint64 kMsPorLote = 25;
+
 QString texto(const QString& t)
 {
     return SQLValue(ado::Value(t), QStringLiteral("'"));
@@ -710,11 +713,12 @@ QString SentenciaListaDefault(const QStringList& columnas, bool conFilas, const 
 }
 
 // On the embedded database every statement on its own is a commit of the write-ahead log, and
-// those commits were most of a run's time. The rows of a short stretch (a tenth of a second) share
-// one transaction: their statements still run one by one, a failing statement still undoes only
-// itself and the row goes on as before; a row is never split between two commits. The
-// transaction is committed at the end of the stretch, at the end of the list, and before anything
-// is shown to the operator, so no other program waits on it for longer than that. A server
+// those commits were most of a run's time. The rows of a short stretch (25 ms) share one
+// transaction (longer stretches measured slower, not faster: a tenth of a second cost a fifth more
+// time on a 100,000-row list, most of it the system's, writing the log): their statements still run one by
+// one, a failing statement still undoes only itself and the row goes on as before; a row is never split
+// between two commits. The transaction is committed at the end of the stretch, at the end of the list, and
+// before anything is shown to the operator, so no other program waits on it for longer than that. A server
 // database, or a caller's own transaction, leaves every statement as it was.
 void Sincronizacion::abrirTransaccionFila()
 {
@@ -750,7 +754,7 @@ void Sincronizacion::terminarFilaEnLote(const Fila& f)
                                       : cn.errors().first().description);
         return;
     }
-    if (m_lote.desde.elapsed() >= 100)
+    if (m_lote.desde.elapsed() >= kMsPorLote)
         cerrarTransaccionFila();
 }
 
