@@ -6,6 +6,7 @@
 #include "common/FechaServidor.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/ElCodigo.h"
 #include "masterdata/Stock.h"
 #include "masterdata/Variantes.h"
@@ -158,15 +159,6 @@ ado::Value valorPolitica(const QString& politica)
     if (codigo.isEmpty() || codigo.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
         return ado::Value();
     return ado::Value(FmtCodigo(codigo, 4));
-}
-
-// The family's other programs store article, supplier and bar codes right-aligned in their
-// width, letters included, while this program lays out codes with letters trimmed: a code is
-// looked for in both forms. For an all-digit code both are the same.
-QString codigoAlineado(const QString& codigo)
-{
-    const QString t = codigo.trimmed();
-    return t.isEmpty() ? t : t.rightJustified(25, QLatin1Char(' '));
 }
 
 // The stored code when it is the row's code in the other layout: rewriting it in this program's
@@ -577,7 +569,7 @@ bool Sincronizacion::prepararFila(Fila& f)
     if (!f.codigo.isEmpty() && (!f.talle.isEmpty() || !f.color.isEmpty() || !f.sexo.isEmpty()) &&
         (db.ExisteEnTabla(QStringLiteral("v_ma_articulos"), FmtCodigo(f.codigo.trimmed(), 25),
                           QStringLiteral("IdArticulo")) ||
-         db.ExisteEnTabla(QStringLiteral("v_ma_articulos"), codigoAlineado(f.codigo),
+         db.ExisteEnTabla(QStringLiteral("v_ma_articulos"), CodigoAlineado(f.codigo),
                           QStringLiteral("IdArticulo")))) {
         QString sexo = f.sexo.trimmed(), talle = f.talle.trimmed(), color = f.color.trimmed();
         if (talle.isEmpty())
@@ -746,7 +738,7 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
             continue;
         a.consultados.insert(cod);
         codigos.push_back(cod);
-        codigos.push_back(codigoAlineado(cod));
+        codigos.push_back(CodigoAlineado(cod));
     }
     if (codigos.empty())
         return;
@@ -807,7 +799,7 @@ bool Sincronizacion::articuloAnticipado(Fila& f)
     if (!clave || a.tocados.contains(*clave))
         return false;
     const std::optional<QString> plano = codigoComparable(f.codigoProv, false);
-    const std::optional<QString> alineado = codigoComparable(codigoAlineado(f.codigoProv), false);
+    const std::optional<QString> alineado = codigoComparable(CodigoAlineado(f.codigoProv), false);
     const std::vector<ado::Value>* elegida = nullptr;
     if (const auto it = a.filas.constFind(*clave); it != a.filas.cend()) {
         for (const std::vector<ado::Value>& fila : *it) {
@@ -872,10 +864,10 @@ bool Sincronizacion::buscarArticulo(Fila& f)
         AbrirConValores(
             QStringLiteral("SELECT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND "
                            "idarticuloproveedor IN (?, ?)"),
-            {FmtCodigo(listaTexto, 4), f.codigoProv, codigoAlineado(f.codigoProv)}, lista);
+            {FmtCodigo(listaTexto, 4), f.codigoProv, CodigoAlineado(f.codigoProv)}, lista);
         if (lista.state() != ado::adStateClosed && !lista.eof()) {
             f.codigo = TextoCampo(lista.field(QStringLiteral("IdArticulo")));
-            abrir(porId, {f.codigo, codigoAlineado(f.codigo)});
+            abrir(porId, {f.codigo, CodigoAlineado(f.codigo)});
         }
         return true;
     }
@@ -884,7 +876,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             f.codigoProv = f.codigoProv.trimmed().left(25);
         const QString& cuenta = CuentaProveedorLista;
         const QString& cod = f.codigoProv;
-        const QString alineado = codigoAlineado(f.codigoProv);
+        const QString alineado = CodigoAlineado(f.codigoProv);
         const QString& descr = f.descripcion;
         if (m_lista.ChkClave(2)) {
             f.codigoBarra = f.codigoBarra.trimmed();
@@ -954,13 +946,13 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             if (!asociados.isEmpty()) {
                 abrir(base + QStringLiteral("CUENTAPROVEEDOR IN (") + asociados +
                           QStringLiteral(") AND CODIGOARTPROVEEDOR IN (?, ?)"),
-                      {f.codigoProv, codigoAlineado(f.codigoProv)});
+                      {f.codigoProv, CodigoAlineado(f.codigoProv)});
                 f.PorProveedorAsociado = f.encontrado;
             }
         }
         return true;
     }
-    abrir(porId, {f.codigo, codigoAlineado(f.codigo)});
+    abrir(porId, {f.codigo, CodigoAlineado(f.codigo)});
     return true;
 }
 
