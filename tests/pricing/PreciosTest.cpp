@@ -18,6 +18,18 @@ protected:
         gUsuarioSistema = QStringLiteral("ana");
     }
     QString id(const char* codigo) { return FmtCodigo(QString::fromLatin1(codigo), 25); }
+    // Article "1" at cost 15, with a purchase price-list row ("  10") at the same cost.
+    void articuloConFilaCompra()
+    {
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'a', 15)")
+                      .arg(id("1")));
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  10', "
+                "'C', 15)")
+                .arg(id("1")));
+    }
 };
 
 TEST_F(PreciosTest, ReceptionsAreNumberedPerTypeAndCountsTouchOnlyThePriceReception)
@@ -63,13 +75,7 @@ TEST_F(PreciosTest, SnapshotStatementsKeepTheirServerTextAndCopyOncePerReception
 
     CrearTablaSnapshot();
     CrearTablaSnapshot();
-    base.exec(
-        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'a', 15)")
-            .arg(id("1")));
-    base.exec(QStringLiteral(
-                  "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  10', "
-                  "'C', 15)")
-                  .arg(id("1")));
+    articuloConFilaCompra();
     GuardarSnapshotArticulo(3, id("1"));
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 20"));
     GuardarSnapshotArticulo(3, id("1"));
@@ -85,13 +91,7 @@ TEST_F(PreciosTest, SnapshotStatementsKeepTheirServerTextAndCopyOncePerReception
 TEST_F(PreciosTest, SnapshotWhosePriceListCopyFailsKeepsTheArticleRowAndReportsTheError)
 {
     CrearTablaSnapshot();
-    base.exec(
-        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'a', 15)")
-            .arg(id("1")));
-    base.exec(QStringLiteral(
-                  "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  10', "
-                  "'C', 15)")
-                  .arg(id("1")));
+    articuloConFilaCompra();
     base.execNative(QStringLiteral("CREATE TRIGGER rechazo BEFORE INSERT ON V_AV_AzeciosSnapshot WHEN "
                                    "NEW.TipoLista = 'C' BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END"));
     const QString error = GuardarSnapshotArticulo(3, id("1"), false);
