@@ -603,11 +603,7 @@ bool isStoredDateTime(const unsigned char* text, int bytes)
         if (text[19] != '.' || !digits(20, 3, &msec) || msec == 0)
             return false;
     }
-    if (year < 1753 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
-        return false;
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    return year >= 1753 && hour <= 23 && minute <= 59 && second <= 59 && QDate::isValid(year, month, day);
 }
 
 void datetimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
