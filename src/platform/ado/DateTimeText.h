@@ -7,10 +7,10 @@
 
 namespace ado {
 
-// "yyyy-MM-dd HH:mm:ss", with ".zzz" only when there are milliseconds: the one text form dates
-// are written in, for the data layer and the functions registered on SQLite connections alike
+// The one text form dates are written in: "yyyy-MM-dd HH:mm:ss" (".zzz" only when there are
+// milliseconds), for the data layer and the functions registered on SQLite connections alike
 // (here, not in a source file, as the loadable extension builds those functions on their own).
-inline QString dateTimeText(const QDateTime& value)
+inline QString canonicalDateTimeText(const QDateTime& value)
 {
     if (!value.isValid())
         return {};

@@ -458,25 +458,29 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
             return makeError(kAdoIntegrity, QStringLiteral("23000"), 547,
                              QStringLiteral("The statement conflicted with a constraint (%1).").arg(message));
         }
-    case SQLITE_ERROR:
-        if (message.startsWith(QLatin1String(kArithmeticOverflowInt)))
-            return makeError(kAdoFail, QStringLiteral("22003"), 8115, message);
-        if (message.startsWith(QLatin1String(kDateTimeNumberOverflow)))
-            return makeError(kAdoFail, QStringLiteral("22003"), 8115, message);
-        if (message.startsWith(QLatin1String(kDateOutOfRange)))
-            return makeError(kAdoConversion, QStringLiteral("22007"), 242, message);
-        if (message.startsWith(QLatin1String(kDateTimeOverflow)))
-            return makeError(kAdoFail, QStringLiteral("22008"), 517, message);
-        if (message.startsWith(QLatin1String(kDateConversionFailed)))
-            return makeError(kAdoConversion, QStringLiteral("22007"), 241, message);
-        if (message.startsWith(QLatin1String(kNumberConversionFailedPrefix)))
-            return makeError(kAdoConversion, QStringLiteral("22018"), 245, message);
-        if (message.startsWith(QLatin1String(kNumberOverflowPrefix)))
-            return makeError(kAdoFail, QStringLiteral("22003"), 248, message);
-        if (message.startsWith(QLatin1String(kNumericConversionFailedPrefix)))
-            return makeError(kAdoConversion, QStringLiteral("22018"), 8114, message);
-        if (message.startsWith(QLatin1String(kMoneyConversionFailed)))
-            return makeError(kAdoConversion, QStringLiteral("22018"), 235, message);
+    case SQLITE_ERROR: {
+        // The server's own errors the registered functions raise, by the text they start with.
+        struct ServerError {
+            const char* prefix;
+            long number;
+            const char* sqlState;
+            long native;
+        };
+        static constexpr ServerError kServerErrors[] = {
+            {kArithmeticOverflowInt, kAdoFail, "22003", 8115},
+            {kDateTimeNumberOverflow, kAdoFail, "22003", 8115},
+            {kDateOutOfRange, kAdoConversion, "22007", 242},
+            {kDateTimeOverflow, kAdoFail, "22008", 517},
+            {kDateConversionFailed, kAdoConversion, "22007", 241},
+            {kNumberConversionFailedPrefix, kAdoConversion, "22018", 245},
+            {kNumberOverflowPrefix, kAdoFail, "22003", 248},
+            {kNumericConversionFailedPrefix, kAdoConversion, "22018", 8114},
+            {kMoneyConversionFailed, kAdoConversion, "22018", 235},
+        };
+        for (const ServerError& e : kServerErrors) {
+            if (message.startsWith(QLatin1String(e.prefix)))
+                return makeError(e.number, QString::fromLatin1(e.sqlState), e.native, message);
+        }
         if (message.startsWith(QLatin1String("no such table")))
             return makeError(kAdoUnknownObject, QStringLiteral("42S02"), 208,
                              QStringLiteral("Invalid object name (%1).").arg(message));
@@ -493,6 +497,7 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
             return makeError(kAdoSyntax, QStringLiteral("42000"), 102,
                              QStringLiteral("Incorrect syntax (%1).").arg(message));
         return makeError(kAdoSyntax, QStringLiteral("42000"), 0, message);
+    }
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return makeError(

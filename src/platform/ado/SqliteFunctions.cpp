@@ -421,11 +421,6 @@ std::optional<QDateTime> parseStoredDate(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-QString storedDateText(const QDateTime& dt)
-{
-    return dateTimeText(dt);
-}
-
 std::optional<QDateTime> dateArgument(sqlite3_context* ctx, sqlite3_value* v)
 {
     const auto dt = parseStoredDate(valueText(v));
@@ -488,7 +483,7 @@ void dateaddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return resultError(ctx, QStringLiteral("Parte de fecha no admitida en DATEADD: %1").arg(part));
     if (!inDateTimeRange(r))
         return resultError(ctx, QString::fromLatin1(kDateTimeOverflow));
-    resultText(ctx, storedDateText(r));
+    resultText(ctx, canonicalDateTimeText(r));
 }
 
 // Weeks start on Sunday for DATEDIFF whatever the first day setting: the number of Sundays from
@@ -554,7 +549,7 @@ std::optional<QString> toStoredDateTime(sqlite3_value* v, QString* error)
         const QDate asDate(static_cast<int>(n / 10000), static_cast<int>(n / 100 % 100),
                            static_cast<int>(n % 100));
         if (n >= 17530101 && n <= 99991231 && asDate.isValid())
-            return storedDateText(QDateTime(asDate, QTime(0, 0), Qt::UTC));
+            return canonicalDateTimeText(QDateTime(asDate, QTime(0, 0), Qt::UTC));
     }
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         const double days = sqlite3_value_double(v);
@@ -563,7 +558,7 @@ std::optional<QString> toStoredDateTime(sqlite3_value* v, QString* error)
             return std::nullopt;
         }
         const QDateTime base(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
-        return storedDateText(base.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0))));
+        return canonicalDateTimeText(base.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0))));
     }
     const QString text = valueText(v);
     if (text.trimmed().isEmpty())
@@ -577,7 +572,7 @@ std::optional<QString> toStoredDateTime(sqlite3_value* v, QString* error)
         *error = QString::fromLatin1(kDateOutOfRange);
         return std::nullopt;
     }
-    return storedDateText(*dt);
+    return canonicalDateTimeText(*dt);
 }
 
 // sqlserver_datetime(x): the stored form of x, or the server's conversion error.
@@ -608,11 +603,7 @@ bool isStoredDateTime(const unsigned char* text, int bytes)
         if (text[19] != '.' || !digits(20, 3, &msec) || msec == 0)
             return false;
     }
-    if (year < 1753 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
-        return false;
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    return year >= 1753 && hour <= 23 && minute <= 59 && second <= 59 && QDate::isValid(year, month, day);
 }
 
 void datetimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)

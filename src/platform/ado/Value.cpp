@@ -1,6 +1,5 @@
 #include "platform/ado/Value.h"
 
-#include "platform/ado/DateTimeText.h"
 #include "platform/ado/DecimalText.h"
 
 #include <QLocale>
@@ -244,11 +243,6 @@ QDateTime parseIsoDateTime(const QString& text)
     if (!time.isValid())
         return {};
     return QDateTime(date, time);
-}
-
-QString canonicalDateTimeText(const QDateTime& value)
-{
-    return dateTimeText(value);
 }
 
 } // namespace ado

@@ -2,6 +2,8 @@
 // A field or parameter value, as an ADO Variant held it: Null, a whole number, a double,
 // a currency amount (64-bit, four implied decimals), text, a date-time, a Boolean or bytes.
 
+#include "platform/ado/DateTimeText.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -59,9 +61,8 @@ private:
 };
 
 // Date-time text as the databases hold it: "yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]", with a blank or
-// "T" between date and time. Invalid QDateTime when the text is not of that form.
+// "T" between date and time. Invalid QDateTime when the text is not of that form (canonicalDateTimeText,
+// in DateTimeText.h, writes them).
 QDateTime parseIsoDateTime(const QString& text);
-// The one text form dates are written in: "yyyy-MM-dd HH:mm:ss" (".zzz" only when there are milliseconds).
-QString canonicalDateTimeText(const QDateTime& value);
 
 } // namespace ado

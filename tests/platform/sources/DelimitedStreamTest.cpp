@@ -27,6 +27,13 @@ QString rowText(int line, const std::vector<QByteArrayView>& fields)
     return QString::number(line) + u':' + parts.join(u'|');
 }
 
+// Writes `bytes` as the whole of the file at `path`.
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 Reading readInBlocks(const QString& path, qsizetype block)
 {
     DelimitedTextReader reader(path);
@@ -124,10 +131,7 @@ TEST(DelimitedStream, EveryBlockSizeGivesTheRowsOfTheWholeText)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(writeFile(path, c.bytes)) << c.name;
         const Reading whole = readWhole(c.bytes, c.kind, c.separator);
         ASSERT_TRUE(whole.error.isEmpty()) << c.name << ": " << whole.error.toStdString();
         ASSERT_GE(whole.rows.size(), 3) << c.name;
@@ -163,10 +167,7 @@ TEST(DelimitedStream, BadFilesFailAlikeWhateverTheBlockSize)
     QTemporaryDir dir;
     for (const Bad& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(writeFile(path, c.bytes)) << c.name;
         for (qsizetype block : {1, 2, 3, 4, 5, 1024 * 1024}) {
             const Reading r = readInBlocks(path, block);
             EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error)))
@@ -179,17 +180,12 @@ TEST(DelimitedStream, FileRewrittenBetweenReadingsIsRefused)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lista.csv"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("a;b\n1;2\n");
-    f.close();
+    ASSERT_TRUE(writeFile(path, "a;b\n1;2\n"));
     DelimitedTextReader reader(path);
     QString error;
     ASSERT_TRUE(reader.open(&error)) << error.toStdString();
     // Columns found to be numbers on one reading would take the text of another file.
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("a;b\n1;2\nx;y\n");
-    f.close();
+    ASSERT_TRUE(writeFile(path, "a;b\n1;2\nx;y\n"));
     const bool ok = reader.readTextRows(
         0, [](int, const std::vector<QByteArrayView>&) { return true; }, &error);
     EXPECT_FALSE(ok);
