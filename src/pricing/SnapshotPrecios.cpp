@@ -78,8 +78,7 @@ bool PrepararSnapshotEnEspera()
         sirve = sinDisparadores && gUsuarioSistema.trimmed().size() <= 50;
     }
     if (sirve) {
-        // A column of the table's own that the copy leaves empty and that may not be empty would
-        // refuse every row.
+        // A column that may not be empty would refuse a row, unless the copy always fills it.
         const ado::BatchResult r = cn.executeNative(QStringLiteral(
             "SELECT COUNT(*) FROM pragma_table_info('V_AV_AzeciosSnapshot') WHERE \"notnull\" = 1 AND "
             "dflt_value IS NULL AND pk = 0 AND upper(name) NOT IN ('TRANSMISION','FECHAHORA','IDARTICULO',"
