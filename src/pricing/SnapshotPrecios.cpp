@@ -46,7 +46,103 @@ bool enSqlite()
     return gDB().gCnn.isOpen() && gDB().gCnn.dialect() == ado::Dialect::SqlServerOnSqlite;
 }
 
+// The rows of the articles copied in the open transaction, waiting to be written together: the
+// columns of the snapshot's INSERT, in its order, without types (the values are kept exactly as the
+// copy read them; the snapshot table's own column types apply when they are written). Orden keeps
+// the order the rows were read in, which is the order their ids follow.
+const QString kTablaEspera = QStringLiteral("#AzeciosSnapshotEspera");
+const QString kColumnasEspera = QStringLiteral(
+    "Transmision,FechaHora,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,"
+    "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario");
+
 } // namespace
+
+bool PrepararSnapshotEnEspera()
+{
+    DB_Dll& db = gDB();
+    if (!enSqlite())
+        return false;
+    ado::Connection& cn = db.gCnn;
+    const ado::ErrorList antes = cn.errors();
+    bool sirve = false;
+    {
+        // A trigger of someone else's may refuse a row, which only a statement per article can
+        // report as that article's; the fix-up triggers only rewrite stored forms. The user's name
+        // goes into every row: one too long would be refused for each.
+        const ado::BatchResult r = cn.executeNative(QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' UNION ALL "
+            "SELECT name, tbl_name FROM sqlite_temp_master WHERE type = 'trigger') WHERE tbl_name = "
+            "'V_AV_AzeciosSnapshot' COLLATE NOCASE AND name NOT LIKE 'TR\\_FIXROW\\_%' ESCAPE '\\'"));
+        const bool sinDisparadores = cn.errors().count() == antes.count() && r.rows &&
+                                     r.rows->rows.size() == 1 && r.rows->rows.front().front().toInt64() == 0;
+        sirve = sinDisparadores && gUsuarioSistema.trimmed().size() <= 50;
+    }
+    if (sirve) {
+        // A column that may not be empty would refuse a row, unless the copy always fills it.
+        const ado::BatchResult r = cn.executeNative(QStringLiteral(
+            "SELECT COUNT(*) FROM pragma_table_info('V_AV_AzeciosSnapshot') WHERE \"notnull\" = 1 AND "
+            "dflt_value IS NULL AND pk = 0 AND upper(name) NOT IN ('TRANSMISION','FECHAHORA','IDARTICULO',"
+            "'IDLISTA','TIPOLISTA')"));
+        sirve = cn.errors().count() == antes.count() && r.rows && r.rows->rows.size() == 1 &&
+                r.rows->rows.front().front().toInt64() == 0;
+    }
+    if (sirve) {
+        cn.executeNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"") + kTablaEspera +
+                         QStringLiteral("\" (Orden INTEGER PRIMARY KEY,") + kColumnasEspera +
+                         QLatin1Char(')'));
+        cn.executeNative(QStringLiteral("DELETE FROM temp.\"") + kTablaEspera + QLatin1Char('"'));
+        // The writing statement run once with nothing waiting: a table without the columns (or
+        // none at all) shows here, not at a commit.
+        sirve = cn.errors().count() == antes.count() && GrabarSnapshotsEnEspera().isEmpty();
+    }
+    cn.errors().restore(antes);
+    return sirve;
+}
+
+QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo)
+{
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    // The moment is the row's, as the table's default would give it when the row is written.
+    static const QString n = QStringLiteral("?");
+    static const QString ahora = QStringLiteral("?,GETDATE()");
+    static const QString sql = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (") +
+                               kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n) +
+                               QStringLiteral(" UNION ALL") + copiaPrecios(ahora, n, n);
+    const QString usuario = gUsuarioSistema.trimmed();
+    EjecutarConValores(sql, {Transmision, usuario, IdArticulo, Transmision, usuario, IdArticulo});
+    QString error;
+    if (db.gCnn.errors().count() > 0)
+        error = db.gCnn.errors().first().description;
+    db.gCnn.errors().clear();
+    return error;
+}
+
+QString GrabarSnapshotsEnEspera()
+{
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    static const QString grabar = QStringLiteral(" INSERT INTO V_AV_AzeciosSnapshot (") + kColumnasEspera +
+                                  QStringLiteral(") SELECT ") + kColumnasEspera + QStringLiteral(" FROM ") +
+                                  kTablaEspera + QStringLiteral(" ORDER BY Orden");
+    static const QString vaciar = QStringLiteral("DELETE FROM ") + kTablaEspera;
+    EjecutarConValores(grabar, {});
+    if (db.gCnn.errors().count() == 0)
+        EjecutarConValores(vaciar, {});
+    QString error;
+    if (db.gCnn.errors().count() > 0)
+        error = db.gCnn.errors().first().description;
+    db.gCnn.errors().clear();
+    return error;
+}
+
+void DescartarSnapshotsEnEspera()
+{
+    ado::Connection& cn = gDB().gCnn;
+    const ado::ErrorList antes = cn.errors();
+    cn.executeNative(QStringLiteral("DELETE FROM temp.\"") + kTablaEspera + QLatin1Char('"'));
+    cn.errors().restore(antes);
+}
 
 QString SentenciaCrearTablaSnapshot()
 {

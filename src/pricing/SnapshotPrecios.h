@@ -19,4 +19,17 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo);
 // description when the copy failed ("" when it was made or was not needed).
 QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia = true);
 
+// Inside a transaction on the embedded database the copies may wait and be written together
+// before it commits. True when that road may be taken this run (checked once per run: no trigger
+// but the database's own fix-ups on the snapshot table); prepares the waiting table, emptied.
+bool PrepararSnapshotEnEspera();
+// Reads the article's copy into the waiting table (its rows as the copy would write them now).
+// Returns the database's description when it failed.
+QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo);
+// Writes the waiting copies, in the order they were read, and empties the waiting table. A failure
+// is the database's: the caller undoes its transaction.
+QString GrabarSnapshotsEnEspera();
+// Forgets the waiting copies (their transaction was undone).
+void DescartarSnapshotsEnEspera();
+
 } // namespace corvina::pricing

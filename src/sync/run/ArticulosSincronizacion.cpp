@@ -1270,6 +1270,21 @@ void Sincronizacion::grabarHistorialPendiente()
     pendiente.clear();
 }
 
+// The batch's waiting snapshot rows, written before anything else of the snapshot and before the
+// commit. The snapshot table refuses no row on this road (PrepararSnapshotEnEspera): a failure is
+// the database's, and the batch is undone.
+bool Sincronizacion::grabarSnapshotsPendientes()
+{
+    if (m_lote.snapshots == 0)
+        return true;
+    const QString error = pricing::GrabarSnapshotsEnEspera();
+    m_lote.snapshots = 0;
+    if (error.isEmpty())
+        return true;
+    fallaBase(error);
+    return false;
+}
+
 bool Sincronizacion::actualizacionCompleta(Fila& f)
 {
     DB_Dll& db = gDB();
@@ -1281,9 +1296,23 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     // The reception was numbered by this run: only the articles it copied already have rows.
     const QString clave = f.IDARTICULO.trimmed().toUpper();
     if (!m_conSnapshot.contains(clave)) {
+        // Inside the batch the copy is read now and written with the batch's others before it
+        // commits (one statement for them all); a copy that cannot be read so is made as always,
+        // after those waiting, so that the rows keep their order.
+        bool apartada = false;
+        if (m_snapshotEnEspera && m_lote.abierto) {
+            apartada = pricing::ApartarSnapshotArticulo(NroTransmision, f.IDARTICULO).isEmpty();
+            if (apartada) {
+                ++m_lote.snapshots;
+            } else if (!grabarSnapshotsPendientes()) {
+                f.sinSnapshot = true; // the batch is undone: the row writes nothing more
+                return false;
+            }
+        }
         // Without its copy the reception could not give the article its prices back: it is
         // left as it is.
-        const QString error = pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO, false);
+        const QString error =
+            apartada ? QString() : pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO, false);
         if (!error.isEmpty()) {
             reportar(f.IDARTICULO, f.descripcion,
                      QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") + error);

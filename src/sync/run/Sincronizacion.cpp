@@ -319,6 +319,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     HoraInicio = QDateTime::currentDateTime();
     m_desfaseServidorMs = HoraInicio.msecsTo(FechaServidor());
     m_conSnapshot.clear();
+    m_snapshotEnEspera = false;
     NroTransmision = 0;
     m_cancelarHabilitado = true;
     mCancelar = false;
@@ -612,6 +613,7 @@ void Sincronizacion::abrirRecepcion()
                 .toStdString());
     }
     pricing::CrearTablaSnapshot();
+    m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
 }
 
 void Sincronizacion::preProcesar()
@@ -769,6 +771,8 @@ void Sincronizacion::cerrarTransaccionFila()
         return;
     }
     const ado::ErrorList antes = cn.errors();
+    if (!grabarSnapshotsPendientes())
+        return;
     grabarHistorialPendiente();
     if (cn.commitTrans()) {
         cn.errors().restore(antes);
@@ -793,8 +797,13 @@ void Sincronizacion::fallaBase(const QString& causa)
         m_lote.abierto = false;
         m_lote.filas.clear();
         m_lote.historial.clear();
+        const bool conSnapshots = m_lote.snapshots > 0;
+        m_lote.snapshots = 0;
         if (cn.transactionLevel() > 0)
             cn.rollbackTrans();
+        // The waiting snapshot rows went with the transaction; none may outlive it.
+        if (conSnapshots)
+            pricing::DescartarSnapshotsEnEspera();
         c = m_lote.contadores;
     }
     m_falla = causa.trimmed().isEmpty() ? QStringLiteral("error de la base de datos") : causa.trimmed();

@@ -136,6 +136,7 @@ private:
         ContadoresLista contadores; // the list's counters before the first row of the batch
         std::vector<std::pair<QString, QString>> filas; // article id and description of each row
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
+        long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
     };
     LoteFilas m_lote;
     const Fila* m_filaActual = nullptr;
@@ -158,7 +159,8 @@ private:
     long Leidos = 0;
     double m_actualizadosRun = 0;
     qint64 m_desfaseServidorMs = 0;
-    QSet<QString> m_conSnapshot; // articles copied into this run's snapshot
+    QSet<QString> m_conSnapshot;     // articles copied into this run's snapshot
+    bool m_snapshotEnEspera = false; // a batch's snapshot rows may wait for its commit (this run)
 
     // Per-list values.
     QString ListaEnCurso;
@@ -242,6 +244,7 @@ private:
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
                                    Money precioProvAnt);
     void grabarHistorialPendiente();
+    bool grabarSnapshotsPendientes();
     QString nuevoCodigoArticulo();
     // The server's date and time: read once per run, then carried on by the local clock.
     QDateTime fechaServidor() const { return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs); }

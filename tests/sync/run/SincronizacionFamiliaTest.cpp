@@ -421,3 +421,119 @@ TEST_F(SincronizacionFamiliaTest, PurchaseRowCostIsWrittenExactlyWhenItsCentsDif
 
 } // namespace
 } // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// Within the run's batch the snapshot copies wait and are written together before the commit,
+// unless a trigger of the user's on the snapshot table could refuse one: the rows, their values
+// (storage class included), the moment's form and the order of their ids are the same either way.
+TEST_F(SincronizacionFamiliaTest, WaitingSnapshotRowsAreTheRowsTheDirectCopyWrites)
+{
+    ado::Connection& cn = base.connection();
+    const auto preparar = [&] {
+        cn.executeNative(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
+        cn.executeNative(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
+        articulo(QStringLiteral("S-1"), QStringLiteral("PS-1"), QStringLiteral("Uno"),
+                 QStringLiteral("10.123456789"),
+                 QStringLiteral(", PRECIO1, PRECIO2, UTILIDAD, TasaIVA, FHULTIMOCOSTO, Impuestos"),
+                 QStringLiteral(", '12,5', NULL, 0.333333333333, 21, '2025-03-04 05:06:07.123', 1.5"));
+        articulo(QStringLiteral("S-2"), QStringLiteral("PS-2"), QStringLiteral("Dos"),
+                 QStringLiteral("NULL"));
+        articulo(QStringLiteral("S-3"), QStringLiteral("PS-3"), QStringLiteral("Tres"), QStringLiteral("7"));
+        for (const char* fila : {"'1001', 'C', 'S-1', 9.87654321, 'x'", "'2002', NULL, 'S-1', NULL, 3",
+                                 "'1001', 'C', 'S-3', 7, NULL", "'3003', 'V', 'S-3', 'abc', 2.5"}) {
+            const QStringList v = QString::fromLatin1(fila).split(QStringLiteral(", "));
+            cn.executeNative(
+                QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO, "
+                               "PRECIO1, usuario) VALUES (%1, %2, %3, %4, %5, 'antes')")
+                    .arg(v[0], v[1], texto(alineado(v[2].mid(1, v[2].size() - 2))), v[3], v[4]));
+        }
+        ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+    };
+    // Every copied value as the database holds it, the ids relative to the reception's first.
+    const auto copias = [&](int recepcion) {
+        const ado::BatchResult r = cn.executeNative(
+            QStringLiteral(
+                "SELECT (Id - (SELECT MIN(Id) FROM V_AV_AzeciosSnapshot WHERE Transmision = %1)) || '|' || "
+                "quote(IdArticulo) || quote(IdLista) || quote(TipoLista) || quote(Costo) || quote(Impuestos) "
+                "|| quote(Precio1) || quote(Precio2) || quote(Precio3) || quote(Precio8) || quote(Utilidad) "
+                "|| quote(TasaIVA) || quote(FhUltimoCosto) || quote(Usuario) || '|' || (FechaHora GLOB "
+                "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]') FROM "
+                "V_AV_AzeciosSnapshot WHERE Transmision = %1 ORDER BY Id")
+                .arg(recepcion));
+        QStringList lineas;
+        if (r.rows)
+            for (const std::vector<ado::Value>& fila : r.rows->rows)
+                lineas << fila.front().toString();
+        return lineas;
+    };
+    // Whether the run's connection holds the waiting table (made by a run that let copies wait).
+    const auto enEspera = [] {
+        const ado::BatchResult r = gDB().gCnn.executeNative(
+            QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE name = '#AzeciosSnapshotEspera'"));
+        return r.rows && !r.rows->rows.empty() && r.rows->rows.front().front().toInt64() == 1;
+    };
+
+    preparar();
+    lista(QStringLiteral("Copias"),
+          {kEncabezado,
+           {QStringLiteral("PS-1"), QStringLiteral("Uno"), QStringLiteral("11")},
+           {QStringLiteral("PS-9"), QStringLiteral("Nuevo"), QStringLiteral("4")},
+           {QStringLiteral("PS-3"), QStringLiteral("Tres"), QStringLiteral("8")},
+           {QStringLiteral("PS-2"), QStringLiteral("Dos"), QStringLiteral("5")},
+           {QStringLiteral("PS-1"), QStringLiteral("Uno"), QStringLiteral("13")}},
+          kProv);
+    cn.executeNative(QStringLiteral("CREATE TABLE auditoria (n INTEGER)"));
+    correr(QStringLiteral("Copias")); // creates the snapshot table
+    cn.executeNative(QStringLiteral("CREATE TRIGGER auditar AFTER INSERT ON V_AV_AzeciosSnapshot "
+                                    "BEGIN INSERT INTO auditoria VALUES (NEW.Id); END"));
+    gDB().gCnn.executeNative(QStringLiteral("DROP TABLE temp.\"#AzeciosSnapshotEspera\""));
+    preparar();
+    const ResultadoSincronizacion directa = correr(QStringLiteral("Copias"));
+    EXPECT_FALSE(enEspera()) << "a trigger of the user's: every copy on its own";
+    cn.executeNative(QStringLiteral("DROP TRIGGER auditar"));
+    preparar();
+    const ResultadoSincronizacion enLote = correr(QStringLiteral("Copias"));
+    EXPECT_TRUE(enEspera());
+
+    const QStringList esperadas = copias(directa.NroTransmision);
+    EXPECT_EQ(esperadas.size(), 7) << esperadas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(copias(enLote.NroTransmision), esperadas);
+    EXPECT_EQ(enLote.listas.at(0).contadores.Actualizados, directa.listas.at(0).contadores.Actualizados);
+    EXPECT_TRUE(enLote.listas.at(0).completa);
+}
+
+// A waiting copy that the database refuses at the commit is the database's fault: the batch is
+// undone, nothing of it kept, and the list ends unfinished.
+TEST_F(SincronizacionFamiliaTest, RefusedWaitingSnapshotUndoesTheBatchAndEndsTheList)
+{
+    articulo(QStringLiteral("A-1"), QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("10"));
+    articulo(QStringLiteral("A-2"), QStringLiteral("P-2"), QStringLiteral("Dos"), QStringLiteral("20"));
+    lista(QStringLiteral("Copia"),
+          {kEncabezado,
+           {QStringLiteral("P-1"), QStringLiteral("Uno"), QStringLiteral("12")},
+           {QStringLiteral("P-2"), QStringLiteral("Dos"), QStringLiteral("22")}},
+          kProv);
+    correr(QStringLiteral("Copia")); // creates the snapshot table
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 10"));
+    // Named as the database's own fix-ups, so the run lets the copies wait.
+    base.connection().executeNative(QStringLiteral(
+        "CREATE TRIGGER TR_FIXROW_V_AV_AzeciosSnapshot_X BEFORE INSERT ON V_AV_AzeciosSnapshot "
+        "BEGIN SELECT RAISE(ABORT, 'copia imposible'); END"));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Copia"));
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(r.listas[0].completa);
+    EXPECT_TRUE(r.listas[0].falla.contains(QStringLiteral("copia imposible")))
+        << r.listas[0].falla.toStdString();
+    EXPECT_TRUE(reporte(r).contains(QStringLiteral("Lista interrumpida por un error de la base de datos")))
+        << reporte(r).toStdString();
+    EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-1")), QStringLiteral("10"));
+    EXPECT_EQ(columna(QStringLiteral("COSTO"), QStringLiteral("A-2")), QStringLiteral("10"));
+    const QString deLaRecepcion = QStringLiteral("Transmision = %1").arg(r.NroTransmision);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), deLaRecepcion), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"), deLaRecepcion), 0);
+}
+
+} // namespace
+} // namespace corvina::test
