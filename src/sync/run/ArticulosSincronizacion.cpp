@@ -190,6 +190,51 @@ ado::Value ancho(const ado::Value& valor, int n)
     return ado::Value(*t + QString(n - t->size(), QLatin1Char(' ')));
 }
 
+// A statement text that follows from one setting of the list (its price column): the run writes
+// the same few texts for every row, so each is built again only when the setting changes.
+class SentenciaDeLista {
+public:
+    template <typename Hacer> const QString& para(const QString& ajuste, Hacer hacer)
+    {
+        if (m_sql.isNull() || m_ajuste != ajuste) {
+            m_ajuste = ajuste;
+            m_sql = hacer(ajuste);
+        }
+        return m_sql;
+    }
+
+private:
+    QString m_ajuste;
+    QString m_sql;
+};
+
+// The texts for a column of the article or of its price-list rows, by the column's number
+// (PRECIO1..PRECIO8, 9 for "impuestos"): the same for every list.
+const QString& sentenciaPrecioArticulo(int n)
+{
+    static const std::array<QString, 10> textos = [] {
+        std::array<QString, 10> r;
+        for (int i = 1; i <= 8; ++i)
+            r[static_cast<std::size_t>(i)] = SentenciaPrecioArticulo(columnaPrecio(i));
+        r[9] = SentenciaPrecioArticulo(QStringLiteral("impuestos"));
+        return r;
+    }();
+    return textos[static_cast<std::size_t>(n)];
+}
+
+const QString& sentenciaPrecioFilaPrecios(bool compra, int n)
+{
+    static const std::array<std::array<QString, 9>, 2> textos = [] {
+        std::array<std::array<QString, 9>, 2> r;
+        for (int i = 1; i <= 8; ++i) {
+            r[0][static_cast<std::size_t>(i)] = SentenciaPrecioFilaPrecios(false, columnaPrecio(i));
+            r[1][static_cast<std::size_t>(i)] = SentenciaPrecioFilaPrecios(true, columnaPrecio(i));
+        }
+        return r;
+    }();
+    return textos[compra ? 1 : 0][static_cast<std::size_t>(n)];
+}
+
 using pricing::AbrirConValores;
 using pricing::EjecutarConValores;
 using pricing::monto;
@@ -598,19 +643,69 @@ bool Sincronizacion::prepararFila(Fila& f)
 
 // The article columns the row steps read (every one of them: a column left out here would read as
 // empty): fetching only these, not the article's whole row, is most of the look-up's cost saved.
-const QString kColumnasArticulo = QStringLiteral(
-    "SELECT IDARTICULO,IDUNIDAD,UD_CPRA,IMPUESTOS,POLITICAPRECIOS,DESCRIPCION,IDRUBRO,IDTIPO,CUENTAPROVEEDOR,"
-    "CODIGOARTPROVEEDOR,DESCRIPABREV,CODIGOBARRA,IDFAMILIA,TALLEDEFAULT,COLORDEFAULT,CUENTACONTABLEC,"
-    "CUENTACONTABLE,COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM "
-    "V_MA_ARTICULOS");
+constexpr std::array<std::string_view, 26> kNombresArticulo{
+    "IDARTICULO",      "IDUNIDAD",       "UD_CPRA",   "IMPUESTOS",       "POLITICAPRECIOS",
+    "DESCRIPCION",     "IDRUBRO",        "IDTIPO",    "CUENTAPROVEEDOR", "CODIGOARTPROVEEDOR",
+    "DESCRIPABREV",    "CODIGOBARRA",    "IDFAMILIA", "TALLEDEFAULT",    "COLORDEFAULT",
+    "CUENTACONTABLEC", "CUENTACONTABLE", "COSTO",     "PRECIO1",         "PRECIO2",
+    "PRECIO3",         "PRECIO4",        "PRECIO5",   "PRECIO6",         "PRECIO7",
+    "PRECIO8"};
+
+const QString kColumnasArticulo = [] {
+    QString sql = QStringLiteral("SELECT ");
+    for (const std::string_view nombre : kNombresArticulo)
+        sql += QLatin1String(nombre.data(), static_cast<qsizetype>(nombre.size())) + QLatin1Char(',');
+    sql.chop(1);
+    return sql + QStringLiteral(" FROM V_MA_ARTICULOS");
+}();
 
 namespace {
 
+// The columns the row steps name, by their position in kColumnasArticulo.
+enum ColumnaArticulo : int {
+    cIdArticulo = 0,
+    cIdUnidad = 1,
+    cUdCpra = 2,
+    cImpuestos = 3,
+    cPoliticaPrecios = 4,
+    cDescripcion = 5,
+    cIdRubro = 6,
+    cIdTipo = 7,
+    cCuentaProveedor = 8,
+    cCodigoArtProveedor = 9,
+    cDescripAbrev = 10,
+    cCodigoBarra = 11,
+    cIdFamilia = 12,
+    cTalleDefault = 13,
+    cColorDefault = 14,
+    cCuentaContableC = 15,
+    cCuentaContable = 16,
+    cPrecio1 = 18,
+};
+static_assert(kNombresArticulo[cIdArticulo] == "IDARTICULO" && kNombresArticulo[cIdUnidad] == "IDUNIDAD" &&
+              kNombresArticulo[cUdCpra] == "UD_CPRA" && kNombresArticulo[cImpuestos] == "IMPUESTOS" &&
+              kNombresArticulo[cPoliticaPrecios] == "POLITICAPRECIOS" &&
+              kNombresArticulo[cDescripcion] == "DESCRIPCION" && kNombresArticulo[cIdRubro] == "IDRUBRO" &&
+              kNombresArticulo[cIdTipo] == "IDTIPO" &&
+              kNombresArticulo[cCuentaProveedor] == "CUENTAPROVEEDOR" &&
+              kNombresArticulo[cCodigoArtProveedor] == "CODIGOARTPROVEEDOR" &&
+              kNombresArticulo[cDescripAbrev] == "DESCRIPABREV" &&
+              kNombresArticulo[cCodigoBarra] == "CODIGOBARRA" &&
+              kNombresArticulo[cIdFamilia] == "IDFAMILIA" &&
+              kNombresArticulo[cTalleDefault] == "TALLEDEFAULT" &&
+              kNombresArticulo[cColorDefault] == "COLORDEFAULT" &&
+              kNombresArticulo[cCuentaContableC] == "CUENTACONTABLEC" &&
+              kNombresArticulo[cCuentaContable] == "CUENTACONTABLE" &&
+              kNombresArticulo[cPrecio1] == "PRECIO1" && kNombresArticulo[cPrecio1 + 7] == "PRECIO8");
+
 const QStringList& nombresArticulo()
 {
-    static const QStringList nombres =
-        kColumnasArticulo.mid(7, kColumnasArticulo.indexOf(QLatin1String(" FROM")) - 7)
-            .split(QLatin1Char(','));
+    static const QStringList nombres = [] {
+        QStringList r;
+        for (const std::string_view nombre : kNombresArticulo)
+            r << QString::fromLatin1(nombre.data(), static_cast<qsizetype>(nombre.size()));
+        return r;
+    }();
     return nombres;
 }
 
@@ -630,13 +725,21 @@ bool conColumnasArticulo(const ado::Recordset& rs)
 }
 
 // The position Recordset::fieldIndex finds for a name among kColumnasArticulo's columns (the
-// same comparison over the same names), worked out once per name: the row steps ask a dozen
-// names of every article.
+// same comparison over the same names), worked out once per name: for the names only known at
+// run time (the list's price column).
 int posicionArticulo(const QString& nombre)
 {
+    // The list's price column is asked twice for every row: the last answer is kept at hand.
+    thread_local QString ultimo;
+    thread_local int ultimaPosicion = -1;
+    if (!ultimo.isNull() && nombre == ultimo)
+        return ultimaPosicion;
     thread_local QHash<QString, int> posiciones;
-    if (const auto it = posiciones.constFind(nombre); it != posiciones.cend())
+    if (const auto it = posiciones.constFind(nombre); it != posiciones.cend()) {
+        ultimo = nombre;
+        ultimaPosicion = *it;
         return *it;
+    }
     const QString buscado = nombre.trimmed();
     const QStringList& nombres = nombresArticulo();
     int posicion = -1;
@@ -652,22 +755,49 @@ int campoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
     return f.columnasArticulo ? posicionArticulo(nombre) : f.RsArticulo.fieldIndex(nombre);
 }
 
-// A field of the row's article, as textoCampo and montoCampo read it.
-QString textoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+// A column the row steps name: its position is known without looking the name up (any other
+// recordset finds it by name, as fieldIndex does).
+int campoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
 {
-    const int i = campoArticulo(f, nombre);
+    return f.columnasArticulo ? static_cast<int>(columna)
+                              : f.RsArticulo.fieldIndex(nombresArticulo().at(columna));
+}
+
+QString textoEn(const Sincronizacion::Fila& f, int i)
+{
     return i < 0 ? QString() : TextoCampo(f.RsArticulo.field(i));
 }
 
-Money montoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+Money montoEn(const Sincronizacion::Fila& f, int i)
 {
-    const int i = campoArticulo(f, nombre);
     if (i < 0)
         return Money();
     const ado::Field campo = f.RsArticulo.field(i);
     if (campo.isNull())
         return Money();
     return Money::fromCurrencyRaw(campo.value.toCurrency());
+}
+
+// A field of the row's article, as textoCampo and montoCampo read it.
+QString textoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
+{
+    return textoEn(f, campoArticulo(f, columna));
+}
+
+Money montoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+{
+    return montoEn(f, campoArticulo(f, nombre));
+}
+
+// PRECIO1..PRECIO8 by number.
+ColumnaArticulo precioArticulo(int n)
+{
+    return static_cast<ColumnaArticulo>(cPrecio1 + n - 1);
+}
+
+Money montoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
+{
+    return montoEn(f, campoArticulo(f, columna));
 }
 
 } // namespace
@@ -836,7 +966,7 @@ void Sincronizacion::anotarArticuloEscrito(const Fila& f)
     }
     QStringList codigos{f.codigoProv};
     if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
-        codigos << textoArticulo(f, QStringLiteral("CODIGOARTPROVEEDOR"));
+        codigos << textoArticulo(f, cCodigoArtProveedor);
     for (const QString& codigo : codigos) {
         const std::optional<QString> clave = codigoComparable(codigo, true);
         if (!clave) {
@@ -885,7 +1015,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             // A literal: compared with an expression, it carries the text collation of the columns.
             abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) = ") + texto(f.codigoBarra), {});
             if (f.encontrado) {
-                f.IDARTICULO = textoArticulo(f, QStringLiteral("IdArticulo"));
+                f.IDARTICULO = textoArticulo(f, cIdArticulo);
                 if (m_lista.ChkSoloAltas())
                     return false;
             } else {
@@ -958,8 +1088,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
 
 void Sincronizacion::factorUnidad(Fila& f)
 {
-    const QString idArt = textoArticulo(f, QStringLiteral("IdArticulo"));
-    const QString ua = textoArticulo(f, QStringLiteral("idUnidad"));
+    const QString idArt = textoArticulo(f, cIdArticulo);
+    const QString ua = textoArticulo(f, cIdUnidad);
     if (!UnidadInformada && !UnidadEquivalenciaInformada)
         f.IdUnidad = ua;
     if (f.IdUnidad.trimmed().compare(ua.trimmed(), Qt::CaseInsensitive) != 0) {
@@ -976,7 +1106,7 @@ void Sincronizacion::factorUnidad(Fila& f)
         }
     }
     if (!UnidadInformada) {
-        QString uc = textoArticulo(f, QStringLiteral("UD_CPRA")).trimmed();
+        QString uc = textoArticulo(f, cUdCpra).trimmed();
         if (!uc.isEmpty() && uc.compare(ua.trimmed(), Qt::CaseInsensitive) != 0 && !m_preciosSinUnidad) {
             const double factor = ConvertirCantidadUnidad(idArt, uc, 1.0, ua.trimmed());
             if (factor != 0 && f.precioProv != kNoDado)
@@ -1229,7 +1359,8 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
     }
     if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
-    EjecutarConValores(SentenciaPrecioProvListasVenta(ColumnaPrecioProv),
+    thread_local SentenciaDeLista listasVenta;
+    EjecutarConValores(listasVenta.para(ColumnaPrecioProv, SentenciaPrecioProvListasVenta),
                        {monto(precioProv), gUsuarioSistema, idArticulo});
     db.gCnn.errors().clear();
 }
@@ -1276,8 +1407,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     if (f.precioProv == kNoDado)
         f.precioProv = montoArticulo(f, ColumnaPrecioProv);
     if (f.impuestos == kNoDado)
-        f.impuestos = montoArticulo(f, QStringLiteral("Impuestos"));
-    f.IDARTICULO = textoArticulo(f, QStringLiteral("IdArticulo"));
+        f.impuestos = montoArticulo(f, cImpuestos);
+    f.IDARTICULO = textoArticulo(f, cIdArticulo);
     // The reception was numbered by this run: only the articles it copied already have rows.
     const QString clave = f.IDARTICULO.trimmed().toUpper();
     if (!m_conSnapshot.contains(clave)) {
@@ -1293,7 +1424,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         m_conSnapshot.insert(clave);
     }
 
-    const QString guardada = textoArticulo(f, QStringLiteral("PoliticaPrecios"));
+    const QString guardada = textoArticulo(f, cPoliticaPrecios);
     QString politica = PoliticaLista;
     if (politica.isEmpty()) {
         if (!f.politicaFamilia.trimmed().isEmpty())
@@ -1306,30 +1437,29 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     f.politica = politica;
 
     // Completion from the stored article.
-    const auto completar = [&](QString& valor, const char* columna) {
+    const auto completar = [&](QString& valor, ColumnaArticulo columna) {
         if (valor.isEmpty())
-            valor = textoArticulo(f, QLatin1String(columna));
+            valor = textoArticulo(f, columna);
     };
-    completar(f.descripcion, "DESCRIPCION");
-    completar(f.IdRubro, "IdRUBRO");
-    completar(f.IdTipo, "IDTIPO");
-    completar(f.IdUnidad, "idUnidad");
+    completar(f.descripcion, cDescripcion);
+    completar(f.IdRubro, cIdRubro);
+    completar(f.IdTipo, cIdTipo);
+    completar(f.IdUnidad, cIdUnidad);
     f.CuentaProveedor = CuentaProveedorLista;
-    completar(f.CuentaProveedor, "CuentaProveedor");
-    completar(f.codigoProv, "CODIGOARTPROVEEDOR");
-    completar(f.descripcionAbrev, "DESCRIPABREV");
-    completar(f.codigoBarra, "CodigoBarra");
-    completar(f.IdFamilia, "IDFAMILIA");
-    completar(f.talleVariante, "TalleDefault");
-    completar(f.colorVariante, "ColorDefault");
-    completar(f.cuentaContableC, "CuentaContableC");
-    completar(f.cuentaContable, "CuentaContable");
-    completar(f.UD_CPRA, "UD_CPRA");
+    completar(f.CuentaProveedor, cCuentaProveedor);
+    completar(f.codigoProv, cCodigoArtProveedor);
+    completar(f.descripcionAbrev, cDescripAbrev);
+    completar(f.codigoBarra, cCodigoBarra);
+    completar(f.IdFamilia, cIdFamilia);
+    completar(f.talleVariante, cTalleDefault);
+    completar(f.colorVariante, cColorDefault);
+    completar(f.cuentaContableC, cCuentaContableC);
+    completar(f.cuentaContable, cCuentaContable);
+    completar(f.UD_CPRA, cUdCpra);
     if (!m_lista.ChkTodo)
         return false;
 
-    const QString cuenta =
-        f.PorProveedorAsociado ? textoArticulo(f, QStringLiteral("CuentaProveedor")) : f.CuentaProveedor;
+    const QString cuenta = f.PorProveedorAsociado ? textoArticulo(f, cCuentaProveedor) : f.CuentaProveedor;
     const Money anterior = montoArticulo(f, ColumnaPrecioProv);
     Valores valores{monto(f.precioProv)};
     if (!esColumnaCosto(ColumnaPrecioProv))
@@ -1342,11 +1472,11 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           ado::Value(ListaEnCurso),
           ado::Value(f.IdUnidad),
           ado::Value(cuenta),
-          ado::Value(codigoGuardado(f.codigoProv, textoArticulo(f, QStringLiteral("CODIGOARTPROVEEDOR")))),
+          ado::Value(codigoGuardado(f.codigoProv, textoArticulo(f, cCodigoArtProveedor))),
           valorPolitica(politica),
           ado::Value(f.descripcionAbrev),
           ado::Value(gUsuarioSistema),
-          ado::Value(codigoGuardado(f.codigoBarra, textoArticulo(f, QStringLiteral("CodigoBarra")))),
+          ado::Value(codigoGuardado(f.codigoBarra, textoArticulo(f, cCodigoBarra))),
           ado::Value(f.IdFamilia),
           ado::Value(f.moneda),
           monto(TextoAMoneda(f.tasaIva)),
@@ -1360,7 +1490,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           ado::Value(f.IDARTICULO)})
         valores.push_back(v);
     db.gCnn.errors().clear();
-    EjecutarConValores(SentenciaActualizacionCompleta(ColumnaPrecioProv), valores);
+    thread_local SentenciaDeLista completa;
+    EjecutarConValores(completa.para(ColumnaPrecioProv, SentenciaActualizacionCompleta), valores);
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();
@@ -1396,7 +1527,12 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     valores.push_back(gUsuarioSistema);
     valores.push_back(f.IDARTICULO);
     db.gCnn.errors().clear();
-    EjecutarConValores(SentenciaActualizarPrecio(ColumnaPrecioProv, cambioReal, conTasa), valores);
+    thread_local std::array<SentenciaDeLista, 4> soloPrecio;
+    EjecutarConValores(
+        soloPrecio[(cambioReal ? 2 : 0) + (conTasa ? 1 : 0)].para(
+            ColumnaPrecioProv,
+            [&](const QString& columna) { return SentenciaActualizarPrecio(columna, cambioReal, conTasa); }),
+        valores);
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();
@@ -1414,15 +1550,13 @@ void Sincronizacion::actualizarPrecio(Fila& f)
         f.precios[n] = f.precioProv;
 
     // Sale prices and internal taxes.
-    static const QString impuestos = QStringLiteral("IMPUESTOS");
     for (int n = 1; n <= 9; ++n) {
-        const QString& columna = n <= 8 ? columnaPrecio(n) : impuestos;
         const Money nuevo = n <= 8 ? f.precios[n] : f.impuestos;
-        if (nuevo == kNoDado || mismoImporte(montoArticulo(f, columna), nuevo))
+        if (nuevo == kNoDado ||
+            mismoImporte(montoArticulo(f, n <= 8 ? precioArticulo(n) : cImpuestos), nuevo))
             continue;
         db.gCnn.errors().clear();
-        EjecutarConValores(SentenciaPrecioArticulo(n <= 8 ? columna : QStringLiteral("impuestos")),
-                           {monto(nuevo), gUsuarioSistema, f.IDARTICULO});
+        EjecutarConValores(sentenciaPrecioArticulo(n), {monto(nuevo), gUsuarioSistema, f.IDARTICULO});
         if (db.gCnn.errors().count() > 0) {
             if (!f.escrituraFallida)
                 reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
@@ -1450,11 +1584,9 @@ void Sincronizacion::preciosVenta(Fila& f)
     if (const int n = claseDelProveedor(ClasePrecioListaProv))
         f.precios[n] = f.precioProv;
     for (int n = 1; n <= 8; ++n) {
-        const QString& columna = columnaPrecio(n);
-        if (f.precios[n] == kNoDado || mismoImporte(montoArticulo(f, columna), f.precios[n]))
+        if (f.precios[n] == kNoDado || mismoImporte(montoArticulo(f, precioArticulo(n)), f.precios[n]))
             continue;
-        EjecutarConValores(SentenciaPrecioArticulo(columna),
-                           {monto(f.precios[n]), gUsuarioSistema, f.IDARTICULO});
+        EjecutarConValores(sentenciaPrecioArticulo(n), {monto(f.precios[n]), gUsuarioSistema, f.IDARTICULO});
     }
     db.gCnn.errors().clear();
 
@@ -1487,7 +1619,13 @@ void Sincronizacion::preciosVenta(Fila& f)
             if (!compra)
                 anotarFilaVenta(f.IDARTICULO);
             db.gCnn.errors().clear();
-            EjecutarConValores(SentenciaInsertarFilaPrecios(compra, ColumnaPrecioProv), valores);
+            thread_local std::array<SentenciaDeLista, 2> insertar;
+            EjecutarConValores(insertar[compra ? 1 : 0].para(ColumnaPrecioProv,
+                                                             [compra](const QString& columna) {
+                                                                 return SentenciaInsertarFilaPrecios(compra,
+                                                                                                     columna);
+                                                             }),
+                               valores);
             if (db.gCnn.errors().count() > 0) {
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
                 db.gCnn.errors().clear();
@@ -1506,7 +1644,7 @@ void Sincronizacion::preciosVenta(Fila& f)
             const QString& columna = columnaPrecio(n);
             if (f.precios[n] == kNoDado || mismoImporte(montoCampo(fila, columna), f.precios[n]))
                 continue;
-            EjecutarConValores(SentenciaPrecioFilaPrecios(compra, columna),
+            EjecutarConValores(sentenciaPrecioFilaPrecios(compra, n),
                                conCondicion({monto(f.precios[n]), gUsuarioSistema}));
         }
         db.gCnn.errors().clear();
@@ -1588,7 +1726,8 @@ void Sincronizacion::colaFila(Fila& f)
             v = v + v * r / 100.0;
         }
         db.gCnn.errors().clear();
-        EjecutarConValores(SentenciaUtilidad(ClasePrecioVenta),
+        thread_local SentenciaDeLista utilidad;
+        EjecutarConValores(utilidad.para(ClasePrecioVenta, SentenciaUtilidad),
                            {monto(u), monto(Money::fromDouble(v)), gUsuarioSistema, f.IDARTICULO});
         if (db.gCnn.errors().count() > 0) {
             reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
