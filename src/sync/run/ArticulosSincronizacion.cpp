@@ -26,6 +26,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <variant>
 
 namespace corvina::sync {
 
@@ -828,6 +830,44 @@ std::optional<QString> codigoComparable(const QString& codigo, bool todo)
     return r;
 }
 
+// The last answer of a function of one text: a row asks about its own codes several times.
+template <typename R> class UltimoCalculo {
+public:
+    template <typename Calcular> const R& de(const QString& texto, Calcular calcular)
+    {
+        if (!m_hay || m_texto != texto) {
+            m_valor = calcular(texto);
+            m_texto = texto;
+            m_hay = true;
+        }
+        return m_valor;
+    }
+
+private:
+    bool m_hay = false;
+    QString m_texto;
+    R m_valor{};
+};
+
+// codigoComparable(codigo, true) of the row's codes: asked when the row is looked up and again
+// when it ends.
+std::optional<QString> claveCodigoFila(const QString& codigo)
+{
+    thread_local UltimoCalculo<std::optional<QString>> ultimo;
+    return ultimo.de(codigo, [](const QString& c) { return codigoComparable(c, true); });
+}
+
+// Whether two codes give the same codigoComparable(..., false) without building it: a stored
+// code is most often the row's own code, or it with blanks after it.
+bool mismoSinBlancosFinales(QStringView a, QStringView b)
+{
+    while (!a.isEmpty() && a.back() == QLatin1Char(' '))
+        a.chop(1);
+    while (!b.isEmpty() && b.back() == QLatin1Char(' '))
+        b.chop(1);
+    return a == b;
+}
+
 } // namespace
 
 // The rows about to run are looked up with one statement per few hundred codes, by the same
@@ -925,18 +965,27 @@ bool Sincronizacion::articuloAnticipado(Fila& f)
     Anticipo& a = m_anticipo;
     if (!a.activo || !a.consultados.contains(f.codigoProv))
         return false;
-    const std::optional<QString> clave = codigoComparable(f.codigoProv, true);
+    const std::optional<QString> clave = claveCodigoFila(f.codigoProv);
     if (!clave || a.tocados.contains(*clave))
         return false;
-    const std::optional<QString> plano = codigoComparable(f.codigoProv, false);
-    const std::optional<QString> alineado = codigoComparable(CodigoAlineado(f.codigoProv), false);
+    // The row's code in either layout as the stored codes are compared with it, worked out only
+    // for a stored code that is not the row's own.
+    std::optional<std::optional<QString>> plano;
+    std::optional<std::optional<QString>> alineado;
     const std::vector<ado::Value>* elegida = nullptr;
     if (const auto it = a.filas.constFind(*clave); it != a.filas.cend()) {
         for (const std::vector<ado::Value>& fila : *it) {
-            const std::optional<QString> guardado =
-                codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), false);
-            if (guardado != plano && guardado != alineado)
-                continue;
+            const ado::Value& codigo = fila[static_cast<std::size_t>(a.columnaCodigo)];
+            const QString* texto = std::get_if<QString>(&codigo.storage());
+            if (!texto || !mismoSinBlancosFinales(*texto, f.codigoProv)) {
+                if (!plano) {
+                    plano = codigoComparable(f.codigoProv, false);
+                    alineado = codigoComparable(CodigoAlineado(f.codigoProv), false);
+                }
+                const std::optional<QString> guardado = codigoComparable(TextoCampo(codigo), false);
+                if (guardado != *plano && guardado != *alineado)
+                    continue;
+            }
             if (elegida)
                 return false;
             elegida = &fila;
@@ -964,16 +1013,22 @@ void Sincronizacion::anotarArticuloEscrito(const Fila& f)
         a = Anticipo();
         return;
     }
-    QStringList codigos{f.codigoProv};
-    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
-        codigos << textoArticulo(f, cCodigoArtProveedor);
-    for (const QString& codigo : codigos) {
-        const std::optional<QString> clave = codigoComparable(codigo, true);
+    const auto anotar = [&a](const QString& codigo) {
+        const std::optional<QString> clave = claveCodigoFila(codigo);
         if (!clave) {
             a = Anticipo();
-            return;
+            return false;
         }
         a.tocados.insert(*clave);
+        return true;
+    };
+    if (!anotar(f.codigoProv))
+        return;
+    // The stored code is most often the row's own text: its key is in already.
+    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof()) {
+        const QString guardado = textoArticulo(f, cCodigoArtProveedor);
+        if (guardado != f.codigoProv)
+            anotar(guardado);
     }
 }
 
@@ -1006,7 +1061,9 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             f.codigoProv = f.codigoProv.trimmed().left(25);
         const QString& cuenta = CuentaProveedorLista;
         const QString& cod = f.codigoProv;
-        const QString alineado = CodigoAlineado(f.codigoProv);
+        // The code in the other layout, for the statements below (a row its batch's look-up
+        // answers needs none).
+        const auto alineado = [&f] { return CodigoAlineado(f.codigoProv); };
         const QString& descr = f.descripcion;
         if (m_lista.ChkClave(2)) {
             f.codigoBarra = f.codigoBarra.trimmed();
@@ -1029,16 +1086,16 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             QString resto;
             Valores valores;
             if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty()) {
-                resto = QStringLiteral(
-                    "CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
-                valores = {cuenta, cod, alineado, ListaEnCurso};
-                if (articuloAnticipado(f))
-                    resto.clear();
+                if (!articuloAnticipado(f)) {
+                    resto = QStringLiteral(
+                        "CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
+                    valores = {cuenta, cod, alineado(), ListaEnCurso};
+                }
             } else if (k.isEmpty() && hayCuenta && hayCodigo) {
                 resto =
                     QStringLiteral("CUENTAPROVEEDOR = ? AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
                                    "= ? OR CODIGOARTPROVEEDOR = ? )");
-                valores = {cuenta, cod, f.codigoProv.trimmed(), alineado};
+                valores = {cuenta, cod, f.codigoProv.trimmed(), alineado()};
             } else if (k.isEmpty() && !hayCuenta && !hayCodigo) {
                 resto = QStringLiteral("DESCRIPCION = ?");
                 valores = {descr};
@@ -1047,7 +1104,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                 valores = {cuenta, descr};
             } else if (k.isEmpty()) {
                 resto = QStringLiteral("CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cod, alineado};
+                valores = {cod, alineado()};
             } else if (!hayCuenta && !hayCodigo) {
                 if (tipos) {
                     resto = QStringLiteral("DESCRIPCION = ? and idtipo = ?");
@@ -1061,12 +1118,12 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                 }
             } else if (tipos) {
                 resto = QStringLiteral("CUENTAPROVEEDOR = ? AND idtipo = ? AND CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cuenta, f.IdTipo, cod, alineado};
+                valores = {cuenta, f.IdTipo, cod, alineado()};
             } else {
                 resto =
                     QStringLiteral("CUENTAPROVEEDOR = ? AND IDRUBRO = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND "
                                    "PRESENTACION = ?");
-                valores = {cuenta, f.IdRubro, cod, alineado, ListaEnCurso};
+                valores = {cuenta, f.IdRubro, cod, alineado(), ListaEnCurso};
             }
             if (!resto.isEmpty())
                 abrir(base + resto, valores);
@@ -1706,7 +1763,10 @@ bool Sincronizacion::tieneVariantes(const QString& idArticulo)
             m_padresConVariantes->insert(
                 TextoCampo(rs.field(0)).section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
     }
-    return m_padresConVariantes->contains(idArticulo.trimmed().toUpper());
+    // The row's price step and its end ask of the same article.
+    thread_local UltimoCalculo<QString> clave;
+    return m_padresConVariantes->contains(
+        clave.de(idArticulo, [](const QString& id) { return id.trimmed().toUpper(); }));
 }
 
 void Sincronizacion::colaFila(Fila& f)
