@@ -22,6 +22,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -189,7 +190,15 @@ ado::Value ancho(const ado::Value& valor, int n)
     for (const QChar ch : *t)
         if (ch.isSurrogate())
             return valor;
-    return ado::Value(*t + QString(n - t->size(), QLatin1Char(' ')));
+    QString relleno(n, QLatin1Char(' '));
+    std::copy(t->begin(), t->end(), relleno.begin());
+    return ado::Value(relleno);
+}
+
+// Values appended to a statement's list in place.
+template <typename... T> void agregar(std::vector<ado::Value>& valores, T&&... v)
+{
+    (valores.emplace_back(std::forward<T>(v)), ...);
 }
 
 // A statement text that follows from one setting of the list (its price column): the run writes
@@ -417,7 +426,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         // the cell is not a number (a price is most of the cells that are).
         const Destino d = static_cast<Destino>(destino);
         const bool diferido = d == Destino::PrecioProv || d == Destino::Impuestos || d == Destino::Precio ||
-                              d == Destino::Ninguno;
+                              d == Destino::PuntoPedido || d == Destino::PuntoMaximo || d == Destino::Ninguno;
         const QString crudo = diferido ? QString() : textoCelda(v);
         // The row's text (textoFila) holds the cells read so far.
         f.celdasLeidas = i + 1;
@@ -537,9 +546,17 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         }
         case Destino::PuntoPedido:
         case Destino::PuntoMaximo: {
-            // A stock point that is not a number keeps its starting value.
-            const double d = TextoAMoneda(limpio(crudo)).toDouble();
-            const int p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
+            // A stock point that is not a number keeps its starting value. A whole number of
+            // ordinary size reads as itself through its text: it is taken as it is.
+            int p = 0;
+            const int tipo = v.typeId();
+            if ((tipo == QMetaType::LongLong || tipo == QMetaType::Int) && v.toLongLong() > -1000000000LL &&
+                v.toLongLong() < 1000000000LL) {
+                p = static_cast<int>(std::clamp(v.toLongLong(), -32768LL, 32767LL));
+            } else {
+                const double d = TextoAMoneda(limpio(textoCelda(v))).toDouble();
+                p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
+            }
             (static_cast<Destino>(destino) == Destino::PuntoPedido ? f.puntoPedido : f.puntoMaximo) = p;
             break;
         }
@@ -1209,9 +1226,11 @@ QString Sincronizacion::nuevoCodigoArticulo()
             int leidas = 0;
             for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext()) {
                 ++leidas;
-                const ado::Field campo = rs.field(0);
-                ultimo = campo.value;
-                const QString t = TextoCampo(campo).trimmed();
+                ultimo = rs.value(0);
+                // The code read in place (a text nearly always) rather than copied.
+                const QString* guardado = std::get_if<QString>(&ultimo->storage());
+                const QString otro = guardado ? QString() : TextoCampo(*ultimo);
+                const QStringView t = QStringView(guardado ? *guardado : otro).trimmed();
                 if (t.isEmpty() || t.startsWith(QLatin1Char('0')))
                     continue;
                 bool ok = false;
@@ -1254,25 +1273,27 @@ void Sincronizacion::altaArticulo(Fila& f)
         m_sentenciasAlta = sentenciasAlta(ColumnaPrecioProv, OtrasColumnasPrecio);
     const SentenciasAlta& textos = *m_sentenciasAlta;
     Valores otrasValores;
+    otrasValores.reserve(textos.otras.size());
     for (const int n : textos.otras)
         otrasValores.push_back(monto(f.precios[n] == kNoDado ? Money() : f.precios[n]));
 
-    Valores valores{ancho(f.IDARTICULO, 25),
-                    f.descripcion,
-                    monto(f.impuestos == kNoDado ? Money() : f.impuestos),
-                    ancho(f.IdRubro, 4),
-                    f.IdFamilia,
-                    ancho(textoONulo(f.IdTipo), 4),
-                    monto(precio)};
+    // The padded texts the article and its price-list rows share.
+    const QString codigoAlta = f.IDARTICULO;
+    const ado::Value idArticulo = ancho(codigoAlta, 25);
+    const ado::Value rubro = ancho(f.IdRubro, 4);
+    const ado::Value unidad = ancho(f.IdUnidad, 4);
+    const ado::Value politica = ancho(politicaValor, 4);
+    const ado::Value moneda = ancho(f.moneda, 4);
+    Valores valores;
+    valores.reserve(23 + otrasValores.size());
+    agregar(valores, idArticulo, f.descripcion, monto(f.impuestos == kNoDado ? Money() : f.impuestos), rubro,
+            f.IdFamilia, ancho(textoONulo(f.IdTipo), 4), monto(precio));
     if (!costo)
-        valores.push_back(monto(precio));
-    for (const ado::Value& v :
-         {ado::Value(ListaEnCurso), ancho(f.IdUnidad, 4), ado::Value(CuentaProveedorLista),
-          ado::Value(f.codigoProv), ancho(politicaValor, 4), ado::Value(f.descripcionAbrev),
-          ancho(f.moneda, 4), ado::Value(f.tasaIva), ado::Value(f.codigoBarra), ancho(textoONulo(f.sexo), 1),
-          textoONulo(f.talleVariante), textoONulo(f.colorVariante), textoONulo(f.cuentaContableC),
-          textoONulo(f.cuentaContable), ancho(textoONulo(f.UD_CPRA), 4)})
-        valores.push_back(v);
+        agregar(valores, monto(precio));
+    agregar(valores, ListaEnCurso, unidad, CuentaProveedorLista, f.codigoProv, politica, f.descripcionAbrev,
+            moneda, f.tasaIva, f.codigoBarra, ancho(textoONulo(f.sexo), 1), textoONulo(f.talleVariante),
+            textoONulo(f.colorVariante), textoONulo(f.cuentaContableC), textoONulo(f.cuentaContable),
+            ancho(textoONulo(f.UD_CPRA), 4));
     valores.insert(valores.end(), otrasValores.begin(), otrasValores.end());
 
     db.gCnn.errors().clear();
@@ -1301,30 +1322,32 @@ void Sincronizacion::altaArticulo(Fila& f)
     c.Altas += 1;
 
     // Price-list rows: one batch, the purchase row's values before the sale row's.
-    QStringList filas;
+    // A retry may have given the article another code.
+    const ado::Value idFila = f.IDARTICULO == codigoAlta ? idArticulo : ancho(f.IDARTICULO, 25);
+    const bool compras = listaCompras();
+    const bool ventas = listaVentas();
     Valores valoresFilas;
+    valoresFilas.reserve(2 * (13 + otrasValores.size()));
     const auto fila = [&](bool compra) {
-        filas << (compra ? textos.filaCompra : textos.filaVenta);
-        for (const ado::Value& v : {ancho(f.IDARTICULO, 25), ado::Value(f.descripcion), ancho(f.IdRubro, 4),
-                                    ancho(f.IdTipo, 4), monto(precio)})
-            valoresFilas.push_back(v);
+        agregar(valoresFilas, idFila, f.descripcion, rubro, ancho(f.IdTipo, 4), monto(precio));
         if (compra && !costo)
-            valoresFilas.push_back(monto(precio));
-        for (const ado::Value& v : {ancho(f.IdUnidad, 4), ado::Value(CuentaProveedorLista),
-                                    ado::Value(f.codigoProv), ancho(politicaValor, 4), ancho(f.moneda, 4),
-                                    ancho(IdListaPrecios, 4), ado::Value(ListaEnCurso)})
-            valoresFilas.push_back(v);
+            agregar(valoresFilas, monto(precio));
+        agregar(valoresFilas, unidad, CuentaProveedorLista, f.codigoProv, politica, moneda,
+                ancho(IdListaPrecios, 4), ListaEnCurso);
         valoresFilas.insert(valoresFilas.end(), otrasValores.begin(), otrasValores.end());
     };
-    if (listaCompras())
+    if (compras)
         fila(true);
-    if (listaVentas()) {
+    if (ventas) {
         fila(false);
         anotarFilaVenta(f.IDARTICULO);
     }
-    if (!filas.isEmpty()) {
+    if (compras || ventas) {
         db.gCnn.errors().clear();
-        EjecutarConValores(filas.join(QStringLiteral("\r\n")), valoresFilas);
+        EjecutarConValores(compras && ventas ? textos.filasCompraYVenta
+                           : compras         ? textos.filaCompra
+                                             : textos.filaVenta,
+                           valoresFilas);
         if (db.gCnn.errors().count() > 0) {
             mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
@@ -1339,10 +1362,19 @@ namespace {
 // the long way.
 std::optional<std::size_t> claveCodigo(const QString& codigo)
 {
-    const std::optional<QString> clave = codigoComparable(codigo, false);
-    if (!clave)
-        return std::nullopt;
-    return qHash(*clave, 0);
+    // qHash of codigoComparable(codigo, false), without building the text: a QString hashes as
+    // its characters do.
+    QStringView t(codigo);
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    QVarLengthArray<char16_t, 64> clave(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t ch = t[i].unicode();
+        if (ch >= 0x80)
+            return std::nullopt;
+        clave[i] = ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch;
+    }
+    return qHash(QStringView(clave.constData(), clave.size()), 0);
 }
 
 } // namespace
