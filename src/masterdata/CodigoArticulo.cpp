@@ -5,6 +5,8 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 
+#include <algorithm>
+
 namespace corvina {
 
 namespace {
@@ -24,8 +26,15 @@ QString preferido(const QString& codigo)
 
 QString CodigoAlineado(const QString& codigo)
 {
-    const QString t = codigo.trimmed();
-    return t.isEmpty() ? t : t.rightJustified(25, QLatin1Char(' '));
+    // Built in one piece: asked for every row of a run.
+    const QStringView t = QStringView(codigo).trimmed();
+    if (t.isEmpty())
+        return QString(codigo.isNull() ? QString() : QStringLiteral(""));
+    if (t.size() >= 25)
+        return t.size() == codigo.size() ? codigo : t.toString();
+    QString r(25, QLatin1Char(' '));
+    std::copy(t.begin(), t.end(), r.begin() + (25 - t.size()));
+    return r;
 }
 
 QString CondicionCodigoArticulo()

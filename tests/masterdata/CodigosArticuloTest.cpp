@@ -6,6 +6,7 @@
 #include "masterdata/Variantes.h"
 
 #include "common/CfgMasUsadas.h"
+#include "masterdata/CodigoArticulo.h"
 #include "platform/koranet/KoraUtil.h"
 
 namespace corvina::test {
@@ -184,6 +185,25 @@ TEST_F(CodigosArticuloTest, ArticleLookUpAndRecipeCheckFindEveryLayout)
             EXPECT_TRUE(TieneInsumos(a.guardado.trimmed()));
         }
     }
+}
+
+TEST(CodigoAlineado, TrimmedThenRightAlignedInTwentyFiveNeverCut)
+{
+    const QString largo = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const std::pair<QString, QString> casos[] = {
+        {QStringLiteral("7B"), QStringLiteral("7B").rightJustified(25)},
+        {QStringLiteral("  7B  "), QStringLiteral("7B").rightJustified(25)},
+        {QStringLiteral("7B").rightJustified(25), QStringLiteral("7B").rightJustified(25)},
+        {QStringLiteral("\t12 A\n"), QStringLiteral("12 A").rightJustified(25)},
+        {largo, largo},
+        {QLatin1Char(' ') + largo + QLatin1Char(' '), largo},
+    };
+    for (const auto& [codigo, alineado] : casos)
+        EXPECT_EQ(CodigoAlineado(codigo), alineado) << codigo.toStdString();
+    // A blank code stays an empty text; no code stays no code (bound as NULL).
+    EXPECT_TRUE(CodigoAlineado(QStringLiteral("   ")).isEmpty());
+    EXPECT_FALSE(CodigoAlineado(QStringLiteral("   ")).isNull());
+    EXPECT_TRUE(CodigoAlineado(QString()).isNull());
 }
 
 } // namespace

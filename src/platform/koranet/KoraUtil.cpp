@@ -4,6 +4,7 @@
 #include "platform/koranet/Regional.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -208,24 +209,6 @@ QString TextoCampo(const ado::Recordset& recordset, const QString& fieldName)
 
 namespace {
 
-QString trimBlanks(const QString& text)
-{
-    int start = 0, end = text.size();
-    while (start < end && text[start] == QLatin1Char(' '))
-        ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
-
-bool onlyAsciiDigits(const QString& text)
-{
-    for (QChar c : text)
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return false;
-    return !text.isEmpty();
-}
-
 bool isIdentifierChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
@@ -236,13 +219,30 @@ bool isIdentifierChar(QChar c)
 
 QString FmtCodigo(const QString& code, int width)
 {
-    const int w = width > 0 ? width : int(code.size());
-    const QString t = trimBlanks(code);
-    if (t.isEmpty())
+    // Asked for every code of every row: the text is built once, or not at all when the code
+    // already stands as it is returned.
+    const qsizetype w = width > 0 ? width : code.size();
+    qsizetype start = 0, end = code.size();
+    while (start < end && code[start] == QLatin1Char(' '))
+        ++start;
+    while (end > start && code[end - 1] == QLatin1Char(' '))
+        --end;
+    if (start == end)
         return QString();
-    if (onlyAsciiDigits(t))
-        return t.rightJustified(w, QLatin1Char(' '), false);
-    return t;
+    const QStringView t = QStringView(code).sliced(start, end - start);
+    bool digits = true;
+    for (const QChar c : t)
+        digits = digits && c.unicode() >= '0' && c.unicode() <= '9';
+    if (!digits || t.size() >= w) {
+        if (start == 0 && end == code.size())
+            return code;
+        return t.toString();
+    }
+    if (end == code.size() && code.size() == w)
+        return code; // digits already right-aligned in the width
+    QString r(w, QLatin1Char(' '));
+    std::copy(t.begin(), t.end(), r.begin() + (w - t.size()));
+    return r;
 }
 
 QString CortarTexto(const QString& text, int n)
@@ -335,13 +335,18 @@ bool EnLista(const QString& value, std::initializer_list<QString> texts)
 
 QString LimpiarCodigo(const QString& text)
 {
+    const auto quitar = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 32 || u == 127 || u == u'"' || (u >= 0xA0 && u <= 0xA2);
+    };
+    // Nearly every code has nothing to drop: it is returned as it is.
+    if (!text.isEmpty() && std::none_of(text.begin(), text.end(), quitar))
+        return text;
     QString result;
     result.reserve(text.size());
     for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 32 || u == 127 || u == u'"' || (u >= 0xA0 && u <= 0xA2))
-            continue;
-        result.append(c);
+        if (!quitar(c))
+            result.append(c);
     }
     return result;
 }

@@ -22,10 +22,13 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <variant>
 
 namespace corvina::sync {
 
@@ -187,7 +190,60 @@ ado::Value ancho(const ado::Value& valor, int n)
     for (const QChar ch : *t)
         if (ch.isSurrogate())
             return valor;
-    return ado::Value(*t + QString(n - t->size(), QLatin1Char(' ')));
+    QString relleno(n, QLatin1Char(' '));
+    std::copy(t->begin(), t->end(), relleno.begin());
+    return ado::Value(relleno);
+}
+
+// Values appended to a statement's list in place.
+template <typename... T> void agregar(std::vector<ado::Value>& valores, T&&... v)
+{
+    (valores.emplace_back(std::forward<T>(v)), ...);
+}
+
+// A statement text that follows from one setting of the list (its price column): the run writes
+// the same few texts for every row, so each is built again only when the setting changes.
+class SentenciaDeLista {
+public:
+    template <typename Hacer> const QString& para(const QString& ajuste, Hacer hacer)
+    {
+        if (m_sql.isNull() || m_ajuste != ajuste) {
+            m_ajuste = ajuste;
+            m_sql = hacer(ajuste);
+        }
+        return m_sql;
+    }
+
+private:
+    QString m_ajuste;
+    QString m_sql;
+};
+
+// The texts for a column of the article or of its price-list rows, by the column's number
+// (PRECIO1..PRECIO8, 9 for "impuestos"): the same for every list.
+const QString& sentenciaPrecioArticulo(int n)
+{
+    static const std::array<QString, 10> textos = [] {
+        std::array<QString, 10> r;
+        for (int i = 1; i <= 8; ++i)
+            r[static_cast<std::size_t>(i)] = SentenciaPrecioArticulo(columnaPrecio(i));
+        r[9] = SentenciaPrecioArticulo(QStringLiteral("impuestos"));
+        return r;
+    }();
+    return textos[static_cast<std::size_t>(n)];
+}
+
+const QString& sentenciaPrecioFilaPrecios(bool compra, int n)
+{
+    static const std::array<std::array<QString, 9>, 2> textos = [] {
+        std::array<std::array<QString, 9>, 2> r;
+        for (int i = 1; i <= 8; ++i) {
+            r[0][static_cast<std::size_t>(i)] = SentenciaPrecioFilaPrecios(false, columnaPrecio(i));
+            r[1][static_cast<std::size_t>(i)] = SentenciaPrecioFilaPrecios(true, columnaPrecio(i));
+        }
+        return r;
+    }();
+    return textos[compra ? 1 : 0][static_cast<std::size_t>(n)];
 }
 
 using pricing::AbrirConValores;
@@ -370,7 +426,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         // the cell is not a number (a price is most of the cells that are).
         const Destino d = static_cast<Destino>(destino);
         const bool diferido = d == Destino::PrecioProv || d == Destino::Impuestos || d == Destino::Precio ||
-                              d == Destino::Ninguno;
+                              d == Destino::PuntoPedido || d == Destino::PuntoMaximo || d == Destino::Ninguno;
         const QString crudo = diferido ? QString() : textoCelda(v);
         // The row's text (textoFila) holds the cells read so far.
         f.celdasLeidas = i + 1;
@@ -490,9 +546,17 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         }
         case Destino::PuntoPedido:
         case Destino::PuntoMaximo: {
-            // A stock point that is not a number keeps its starting value.
-            const double d = TextoAMoneda(limpio(crudo)).toDouble();
-            const int p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
+            // A stock point that is not a number keeps its starting value. A whole number of
+            // ordinary size reads as itself through its text: it is taken as it is.
+            int p = 0;
+            const int tipo = v.typeId();
+            if ((tipo == QMetaType::LongLong || tipo == QMetaType::Int) && v.toLongLong() > -1000000000LL &&
+                v.toLongLong() < 1000000000LL) {
+                p = static_cast<int>(std::clamp(v.toLongLong(), -32768LL, 32767LL));
+            } else {
+                const double d = TextoAMoneda(limpio(textoCelda(v))).toDouble();
+                p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
+            }
             (static_cast<Destino>(destino) == Destino::PuntoPedido ? f.puntoPedido : f.puntoMaximo) = p;
             break;
         }
@@ -598,19 +662,69 @@ bool Sincronizacion::prepararFila(Fila& f)
 
 // The article columns the row steps read (every one of them: a column left out here would read as
 // empty): fetching only these, not the article's whole row, is most of the look-up's cost saved.
-const QString kColumnasArticulo = QStringLiteral(
-    "SELECT IDARTICULO,IDUNIDAD,UD_CPRA,IMPUESTOS,POLITICAPRECIOS,DESCRIPCION,IDRUBRO,IDTIPO,CUENTAPROVEEDOR,"
-    "CODIGOARTPROVEEDOR,DESCRIPABREV,CODIGOBARRA,IDFAMILIA,TALLEDEFAULT,COLORDEFAULT,CUENTACONTABLEC,"
-    "CUENTACONTABLE,COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM "
-    "V_MA_ARTICULOS");
+constexpr std::array<std::string_view, 26> kNombresArticulo{
+    "IDARTICULO",      "IDUNIDAD",       "UD_CPRA",   "IMPUESTOS",       "POLITICAPRECIOS",
+    "DESCRIPCION",     "IDRUBRO",        "IDTIPO",    "CUENTAPROVEEDOR", "CODIGOARTPROVEEDOR",
+    "DESCRIPABREV",    "CODIGOBARRA",    "IDFAMILIA", "TALLEDEFAULT",    "COLORDEFAULT",
+    "CUENTACONTABLEC", "CUENTACONTABLE", "COSTO",     "PRECIO1",         "PRECIO2",
+    "PRECIO3",         "PRECIO4",        "PRECIO5",   "PRECIO6",         "PRECIO7",
+    "PRECIO8"};
+
+const QString kColumnasArticulo = [] {
+    QString sql = QStringLiteral("SELECT ");
+    for (const std::string_view nombre : kNombresArticulo)
+        sql += QLatin1String(nombre.data(), static_cast<qsizetype>(nombre.size())) + QLatin1Char(',');
+    sql.chop(1);
+    return sql + QStringLiteral(" FROM V_MA_ARTICULOS");
+}();
 
 namespace {
 
+// The columns the row steps name, by their position in kColumnasArticulo.
+enum ColumnaArticulo : int {
+    cIdArticulo = 0,
+    cIdUnidad = 1,
+    cUdCpra = 2,
+    cImpuestos = 3,
+    cPoliticaPrecios = 4,
+    cDescripcion = 5,
+    cIdRubro = 6,
+    cIdTipo = 7,
+    cCuentaProveedor = 8,
+    cCodigoArtProveedor = 9,
+    cDescripAbrev = 10,
+    cCodigoBarra = 11,
+    cIdFamilia = 12,
+    cTalleDefault = 13,
+    cColorDefault = 14,
+    cCuentaContableC = 15,
+    cCuentaContable = 16,
+    cPrecio1 = 18,
+};
+static_assert(kNombresArticulo[cIdArticulo] == "IDARTICULO" && kNombresArticulo[cIdUnidad] == "IDUNIDAD" &&
+              kNombresArticulo[cUdCpra] == "UD_CPRA" && kNombresArticulo[cImpuestos] == "IMPUESTOS" &&
+              kNombresArticulo[cPoliticaPrecios] == "POLITICAPRECIOS" &&
+              kNombresArticulo[cDescripcion] == "DESCRIPCION" && kNombresArticulo[cIdRubro] == "IDRUBRO" &&
+              kNombresArticulo[cIdTipo] == "IDTIPO" &&
+              kNombresArticulo[cCuentaProveedor] == "CUENTAPROVEEDOR" &&
+              kNombresArticulo[cCodigoArtProveedor] == "CODIGOARTPROVEEDOR" &&
+              kNombresArticulo[cDescripAbrev] == "DESCRIPABREV" &&
+              kNombresArticulo[cCodigoBarra] == "CODIGOBARRA" &&
+              kNombresArticulo[cIdFamilia] == "IDFAMILIA" &&
+              kNombresArticulo[cTalleDefault] == "TALLEDEFAULT" &&
+              kNombresArticulo[cColorDefault] == "COLORDEFAULT" &&
+              kNombresArticulo[cCuentaContableC] == "CUENTACONTABLEC" &&
+              kNombresArticulo[cCuentaContable] == "CUENTACONTABLE" &&
+              kNombresArticulo[cPrecio1] == "PRECIO1" && kNombresArticulo[cPrecio1 + 7] == "PRECIO8");
+
 const QStringList& nombresArticulo()
 {
-    static const QStringList nombres =
-        kColumnasArticulo.mid(7, kColumnasArticulo.indexOf(QLatin1String(" FROM")) - 7)
-            .split(QLatin1Char(','));
+    static const QStringList nombres = [] {
+        QStringList r;
+        for (const std::string_view nombre : kNombresArticulo)
+            r << QString::fromLatin1(nombre.data(), static_cast<qsizetype>(nombre.size()));
+        return r;
+    }();
     return nombres;
 }
 
@@ -630,13 +744,21 @@ bool conColumnasArticulo(const ado::Recordset& rs)
 }
 
 // The position Recordset::fieldIndex finds for a name among kColumnasArticulo's columns (the
-// same comparison over the same names), worked out once per name: the row steps ask a dozen
-// names of every article.
+// same comparison over the same names), worked out once per name: for the names only known at
+// run time (the list's price column).
 int posicionArticulo(const QString& nombre)
 {
+    // The list's price column is asked twice for every row: the last answer is kept at hand.
+    thread_local QString ultimo;
+    thread_local int ultimaPosicion = -1;
+    if (!ultimo.isNull() && nombre == ultimo)
+        return ultimaPosicion;
     thread_local QHash<QString, int> posiciones;
-    if (const auto it = posiciones.constFind(nombre); it != posiciones.cend())
+    if (const auto it = posiciones.constFind(nombre); it != posiciones.cend()) {
+        ultimo = nombre;
+        ultimaPosicion = *it;
         return *it;
+    }
     const QString buscado = nombre.trimmed();
     const QStringList& nombres = nombresArticulo();
     int posicion = -1;
@@ -652,22 +774,49 @@ int campoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
     return f.columnasArticulo ? posicionArticulo(nombre) : f.RsArticulo.fieldIndex(nombre);
 }
 
-// A field of the row's article, as textoCampo and montoCampo read it.
-QString textoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+// A column the row steps name: its position is known without looking the name up (any other
+// recordset finds it by name, as fieldIndex does).
+int campoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
 {
-    const int i = campoArticulo(f, nombre);
+    return f.columnasArticulo ? static_cast<int>(columna)
+                              : f.RsArticulo.fieldIndex(nombresArticulo().at(columna));
+}
+
+QString textoEn(const Sincronizacion::Fila& f, int i)
+{
     return i < 0 ? QString() : TextoCampo(f.RsArticulo.field(i));
 }
 
-Money montoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+Money montoEn(const Sincronizacion::Fila& f, int i)
 {
-    const int i = campoArticulo(f, nombre);
     if (i < 0)
         return Money();
     const ado::Field campo = f.RsArticulo.field(i);
     if (campo.isNull())
         return Money();
     return Money::fromCurrencyRaw(campo.value.toCurrency());
+}
+
+// A field of the row's article, as textoCampo and montoCampo read it.
+QString textoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
+{
+    return textoEn(f, campoArticulo(f, columna));
+}
+
+Money montoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
+{
+    return montoEn(f, campoArticulo(f, nombre));
+}
+
+// PRECIO1..PRECIO8 by number.
+ColumnaArticulo precioArticulo(int n)
+{
+    return static_cast<ColumnaArticulo>(cPrecio1 + n - 1);
+}
+
+Money montoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
+{
+    return montoEn(f, campoArticulo(f, columna));
 }
 
 } // namespace
@@ -696,6 +845,44 @@ std::optional<QString> codigoComparable(const QString& codigo, bool todo)
         salida[i] = QChar(ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch);
     }
     return r;
+}
+
+// The last answer of a function of one text: a row asks about its own codes several times.
+template <typename R> class UltimoCalculo {
+public:
+    template <typename Calcular> const R& de(const QString& texto, Calcular calcular)
+    {
+        if (!m_hay || m_texto != texto) {
+            m_valor = calcular(texto);
+            m_texto = texto;
+            m_hay = true;
+        }
+        return m_valor;
+    }
+
+private:
+    bool m_hay = false;
+    QString m_texto;
+    R m_valor{};
+};
+
+// codigoComparable(codigo, true) of the row's codes: asked when the row is looked up and again
+// when it ends.
+std::optional<QString> claveCodigoFila(const QString& codigo)
+{
+    thread_local UltimoCalculo<std::optional<QString>> ultimo;
+    return ultimo.de(codigo, [](const QString& c) { return codigoComparable(c, true); });
+}
+
+// Whether two codes give the same codigoComparable(..., false) without building it: a stored
+// code is most often the row's own code, or it with blanks after it.
+bool mismoSinBlancosFinales(QStringView a, QStringView b)
+{
+    while (!a.isEmpty() && a.back() == QLatin1Char(' '))
+        a.chop(1);
+    while (!b.isEmpty() && b.back() == QLatin1Char(' '))
+        b.chop(1);
+    return a == b;
 }
 
 } // namespace
@@ -795,18 +982,27 @@ bool Sincronizacion::articuloAnticipado(Fila& f)
     Anticipo& a = m_anticipo;
     if (!a.activo || !a.consultados.contains(f.codigoProv))
         return false;
-    const std::optional<QString> clave = codigoComparable(f.codigoProv, true);
+    const std::optional<QString> clave = claveCodigoFila(f.codigoProv);
     if (!clave || a.tocados.contains(*clave))
         return false;
-    const std::optional<QString> plano = codigoComparable(f.codigoProv, false);
-    const std::optional<QString> alineado = codigoComparable(CodigoAlineado(f.codigoProv), false);
+    // The row's code in either layout as the stored codes are compared with it, worked out only
+    // for a stored code that is not the row's own.
+    std::optional<std::optional<QString>> plano;
+    std::optional<std::optional<QString>> alineado;
     const std::vector<ado::Value>* elegida = nullptr;
     if (const auto it = a.filas.constFind(*clave); it != a.filas.cend()) {
         for (const std::vector<ado::Value>& fila : *it) {
-            const std::optional<QString> guardado =
-                codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), false);
-            if (guardado != plano && guardado != alineado)
-                continue;
+            const ado::Value& codigo = fila[static_cast<std::size_t>(a.columnaCodigo)];
+            const QString* texto = std::get_if<QString>(&codigo.storage());
+            if (!texto || !mismoSinBlancosFinales(*texto, f.codigoProv)) {
+                if (!plano) {
+                    plano = codigoComparable(f.codigoProv, false);
+                    alineado = codigoComparable(CodigoAlineado(f.codigoProv), false);
+                }
+                const std::optional<QString> guardado = codigoComparable(TextoCampo(codigo), false);
+                if (guardado != *plano && guardado != *alineado)
+                    continue;
+            }
             if (elegida)
                 return false;
             elegida = &fila;
@@ -834,16 +1030,22 @@ void Sincronizacion::anotarArticuloEscrito(const Fila& f)
         a = Anticipo();
         return;
     }
-    QStringList codigos{f.codigoProv};
-    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
-        codigos << textoArticulo(f, QStringLiteral("CODIGOARTPROVEEDOR"));
-    for (const QString& codigo : codigos) {
-        const std::optional<QString> clave = codigoComparable(codigo, true);
+    const auto anotar = [&a](const QString& codigo) {
+        const std::optional<QString> clave = claveCodigoFila(codigo);
         if (!clave) {
             a = Anticipo();
-            return;
+            return false;
         }
         a.tocados.insert(*clave);
+        return true;
+    };
+    if (!anotar(f.codigoProv))
+        return;
+    // The stored code is most often the row's own text: its key is in already.
+    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof()) {
+        const QString guardado = textoArticulo(f, cCodigoArtProveedor);
+        if (guardado != f.codigoProv)
+            anotar(guardado);
     }
 }
 
@@ -876,7 +1078,9 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             f.codigoProv = f.codigoProv.trimmed().left(25);
         const QString& cuenta = CuentaProveedorLista;
         const QString& cod = f.codigoProv;
-        const QString alineado = CodigoAlineado(f.codigoProv);
+        // The code in the other layout, for the statements below (a row its batch's look-up
+        // answers needs none).
+        const auto alineado = [&f] { return CodigoAlineado(f.codigoProv); };
         const QString& descr = f.descripcion;
         if (m_lista.ChkClave(2)) {
             f.codigoBarra = f.codigoBarra.trimmed();
@@ -885,7 +1089,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             // A literal: compared with an expression, it carries the text collation of the columns.
             abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) = ") + texto(f.codigoBarra), {});
             if (f.encontrado) {
-                f.IDARTICULO = textoArticulo(f, QStringLiteral("IdArticulo"));
+                f.IDARTICULO = textoArticulo(f, cIdArticulo);
                 if (m_lista.ChkSoloAltas())
                     return false;
             } else {
@@ -899,16 +1103,16 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             QString resto;
             Valores valores;
             if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty()) {
-                resto = QStringLiteral(
-                    "CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
-                valores = {cuenta, cod, alineado, ListaEnCurso};
-                if (articuloAnticipado(f))
-                    resto.clear();
+                if (!articuloAnticipado(f)) {
+                    resto = QStringLiteral(
+                        "CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
+                    valores = {cuenta, cod, alineado(), ListaEnCurso};
+                }
             } else if (k.isEmpty() && hayCuenta && hayCodigo) {
                 resto =
                     QStringLiteral("CUENTAPROVEEDOR = ? AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
                                    "= ? OR CODIGOARTPROVEEDOR = ? )");
-                valores = {cuenta, cod, f.codigoProv.trimmed(), alineado};
+                valores = {cuenta, cod, f.codigoProv.trimmed(), alineado()};
             } else if (k.isEmpty() && !hayCuenta && !hayCodigo) {
                 resto = QStringLiteral("DESCRIPCION = ?");
                 valores = {descr};
@@ -917,7 +1121,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                 valores = {cuenta, descr};
             } else if (k.isEmpty()) {
                 resto = QStringLiteral("CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cod, alineado};
+                valores = {cod, alineado()};
             } else if (!hayCuenta && !hayCodigo) {
                 if (tipos) {
                     resto = QStringLiteral("DESCRIPCION = ? and idtipo = ?");
@@ -931,12 +1135,12 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                 }
             } else if (tipos) {
                 resto = QStringLiteral("CUENTAPROVEEDOR = ? AND idtipo = ? AND CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cuenta, f.IdTipo, cod, alineado};
+                valores = {cuenta, f.IdTipo, cod, alineado()};
             } else {
                 resto =
                     QStringLiteral("CUENTAPROVEEDOR = ? AND IDRUBRO = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND "
                                    "PRESENTACION = ?");
-                valores = {cuenta, f.IdRubro, cod, alineado, ListaEnCurso};
+                valores = {cuenta, f.IdRubro, cod, alineado(), ListaEnCurso};
             }
             if (!resto.isEmpty())
                 abrir(base + resto, valores);
@@ -958,8 +1162,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
 
 void Sincronizacion::factorUnidad(Fila& f)
 {
-    const QString idArt = textoArticulo(f, QStringLiteral("IdArticulo"));
-    const QString ua = textoArticulo(f, QStringLiteral("idUnidad"));
+    const QString idArt = textoArticulo(f, cIdArticulo);
+    const QString ua = textoArticulo(f, cIdUnidad);
     if (!UnidadInformada && !UnidadEquivalenciaInformada)
         f.IdUnidad = ua;
     if (f.IdUnidad.trimmed().compare(ua.trimmed(), Qt::CaseInsensitive) != 0) {
@@ -976,7 +1180,7 @@ void Sincronizacion::factorUnidad(Fila& f)
         }
     }
     if (!UnidadInformada) {
-        QString uc = textoArticulo(f, QStringLiteral("UD_CPRA")).trimmed();
+        QString uc = textoArticulo(f, cUdCpra).trimmed();
         if (!uc.isEmpty() && uc.compare(ua.trimmed(), Qt::CaseInsensitive) != 0 && !m_preciosSinUnidad) {
             const double factor = ConvertirCantidadUnidad(idArt, uc, 1.0, ua.trimmed());
             if (factor != 0 && f.precioProv != kNoDado)
@@ -1022,9 +1226,11 @@ QString Sincronizacion::nuevoCodigoArticulo()
             int leidas = 0;
             for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext()) {
                 ++leidas;
-                const ado::Field campo = rs.field(0);
-                ultimo = campo.value;
-                const QString t = TextoCampo(campo).trimmed();
+                ultimo = rs.value(0);
+                // The code read in place (a text nearly always) rather than copied.
+                const QString* guardado = std::get_if<QString>(&ultimo->storage());
+                const QString otro = guardado ? QString() : TextoCampo(*ultimo);
+                const QStringView t = QStringView(guardado ? *guardado : otro).trimmed();
                 if (t.isEmpty() || t.startsWith(QLatin1Char('0')))
                     continue;
                 bool ok = false;
@@ -1067,25 +1273,27 @@ void Sincronizacion::altaArticulo(Fila& f)
         m_sentenciasAlta = sentenciasAlta(ColumnaPrecioProv, OtrasColumnasPrecio);
     const SentenciasAlta& textos = *m_sentenciasAlta;
     Valores otrasValores;
+    otrasValores.reserve(textos.otras.size());
     for (const int n : textos.otras)
         otrasValores.push_back(monto(f.precios[n] == kNoDado ? Money() : f.precios[n]));
 
-    Valores valores{ancho(f.IDARTICULO, 25),
-                    f.descripcion,
-                    monto(f.impuestos == kNoDado ? Money() : f.impuestos),
-                    ancho(f.IdRubro, 4),
-                    f.IdFamilia,
-                    ancho(textoONulo(f.IdTipo), 4),
-                    monto(precio)};
+    // The padded texts the article and its price-list rows share.
+    const QString codigoAlta = f.IDARTICULO;
+    const ado::Value idArticulo = ancho(codigoAlta, 25);
+    const ado::Value rubro = ancho(f.IdRubro, 4);
+    const ado::Value unidad = ancho(f.IdUnidad, 4);
+    const ado::Value politica = ancho(politicaValor, 4);
+    const ado::Value moneda = ancho(f.moneda, 4);
+    Valores valores;
+    valores.reserve(23 + otrasValores.size());
+    agregar(valores, idArticulo, f.descripcion, monto(f.impuestos == kNoDado ? Money() : f.impuestos), rubro,
+            f.IdFamilia, ancho(textoONulo(f.IdTipo), 4), monto(precio));
     if (!costo)
-        valores.push_back(monto(precio));
-    for (const ado::Value& v :
-         {ado::Value(ListaEnCurso), ancho(f.IdUnidad, 4), ado::Value(CuentaProveedorLista),
-          ado::Value(f.codigoProv), ancho(politicaValor, 4), ado::Value(f.descripcionAbrev),
-          ancho(f.moneda, 4), ado::Value(f.tasaIva), ado::Value(f.codigoBarra), ancho(textoONulo(f.sexo), 1),
-          textoONulo(f.talleVariante), textoONulo(f.colorVariante), textoONulo(f.cuentaContableC),
-          textoONulo(f.cuentaContable), ancho(textoONulo(f.UD_CPRA), 4)})
-        valores.push_back(v);
+        agregar(valores, monto(precio));
+    agregar(valores, ListaEnCurso, unidad, CuentaProveedorLista, f.codigoProv, politica, f.descripcionAbrev,
+            moneda, f.tasaIva, f.codigoBarra, ancho(textoONulo(f.sexo), 1), textoONulo(f.talleVariante),
+            textoONulo(f.colorVariante), textoONulo(f.cuentaContableC), textoONulo(f.cuentaContable),
+            ancho(textoONulo(f.UD_CPRA), 4));
     valores.insert(valores.end(), otrasValores.begin(), otrasValores.end());
 
     db.gCnn.errors().clear();
@@ -1114,30 +1322,32 @@ void Sincronizacion::altaArticulo(Fila& f)
     c.Altas += 1;
 
     // Price-list rows: one batch, the purchase row's values before the sale row's.
-    QStringList filas;
+    // A retry may have given the article another code.
+    const ado::Value idFila = f.IDARTICULO == codigoAlta ? idArticulo : ancho(f.IDARTICULO, 25);
+    const bool compras = listaCompras();
+    const bool ventas = listaVentas();
     Valores valoresFilas;
+    valoresFilas.reserve(2 * (13 + otrasValores.size()));
     const auto fila = [&](bool compra) {
-        filas << (compra ? textos.filaCompra : textos.filaVenta);
-        for (const ado::Value& v : {ancho(f.IDARTICULO, 25), ado::Value(f.descripcion), ancho(f.IdRubro, 4),
-                                    ancho(f.IdTipo, 4), monto(precio)})
-            valoresFilas.push_back(v);
+        agregar(valoresFilas, idFila, f.descripcion, rubro, ancho(f.IdTipo, 4), monto(precio));
         if (compra && !costo)
-            valoresFilas.push_back(monto(precio));
-        for (const ado::Value& v : {ancho(f.IdUnidad, 4), ado::Value(CuentaProveedorLista),
-                                    ado::Value(f.codigoProv), ancho(politicaValor, 4), ancho(f.moneda, 4),
-                                    ancho(IdListaPrecios, 4), ado::Value(ListaEnCurso)})
-            valoresFilas.push_back(v);
+            agregar(valoresFilas, monto(precio));
+        agregar(valoresFilas, unidad, CuentaProveedorLista, f.codigoProv, politica, moneda,
+                ancho(IdListaPrecios, 4), ListaEnCurso);
         valoresFilas.insert(valoresFilas.end(), otrasValores.begin(), otrasValores.end());
     };
-    if (listaCompras())
+    if (compras)
         fila(true);
-    if (listaVentas()) {
+    if (ventas) {
         fila(false);
         anotarFilaVenta(f.IDARTICULO);
     }
-    if (!filas.isEmpty()) {
+    if (compras || ventas) {
         db.gCnn.errors().clear();
-        EjecutarConValores(filas.join(QStringLiteral("\r\n")), valoresFilas);
+        EjecutarConValores(compras && ventas ? textos.filasCompraYVenta
+                           : compras         ? textos.filaCompra
+                                             : textos.filaVenta,
+                           valoresFilas);
         if (db.gCnn.errors().count() > 0) {
             mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
@@ -1152,10 +1362,19 @@ namespace {
 // the long way.
 std::optional<std::size_t> claveCodigo(const QString& codigo)
 {
-    const std::optional<QString> clave = codigoComparable(codigo, false);
-    if (!clave)
-        return std::nullopt;
-    return qHash(*clave, 0);
+    // qHash of codigoComparable(codigo, false), without building the text: a QString hashes as
+    // its characters do.
+    QStringView t(codigo);
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    QVarLengthArray<char16_t, 64> clave(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t ch = t[i].unicode();
+        if (ch >= 0x80)
+            return std::nullopt;
+        clave[i] = ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch;
+    }
+    return qHash(QStringView(clave.constData(), clave.size()), 0);
 }
 
 } // namespace
@@ -1229,7 +1448,8 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
     }
     if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
-    EjecutarConValores(SentenciaPrecioProvListasVenta(ColumnaPrecioProv),
+    thread_local SentenciaDeLista listasVenta;
+    EjecutarConValores(listasVenta.para(ColumnaPrecioProv, SentenciaPrecioProvListasVenta),
                        {monto(precioProv), gUsuarioSistema, idArticulo});
     db.gCnn.errors().clear();
 }
@@ -1291,8 +1511,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     if (f.precioProv == kNoDado)
         f.precioProv = montoArticulo(f, ColumnaPrecioProv);
     if (f.impuestos == kNoDado)
-        f.impuestos = montoArticulo(f, QStringLiteral("Impuestos"));
-    f.IDARTICULO = textoArticulo(f, QStringLiteral("IdArticulo"));
+        f.impuestos = montoArticulo(f, cImpuestos);
+    f.IDARTICULO = textoArticulo(f, cIdArticulo);
     // The reception was numbered by this run: only the articles it copied already have rows.
     const QString clave = f.IDARTICULO.trimmed().toUpper();
     if (!m_conSnapshot.contains(clave)) {
@@ -1322,7 +1542,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         m_conSnapshot.insert(clave);
     }
 
-    const QString guardada = textoArticulo(f, QStringLiteral("PoliticaPrecios"));
+    const QString guardada = textoArticulo(f, cPoliticaPrecios);
     QString politica = PoliticaLista;
     if (politica.isEmpty()) {
         if (!f.politicaFamilia.trimmed().isEmpty())
@@ -1335,30 +1555,29 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     f.politica = politica;
 
     // Completion from the stored article.
-    const auto completar = [&](QString& valor, const char* columna) {
+    const auto completar = [&](QString& valor, ColumnaArticulo columna) {
         if (valor.isEmpty())
-            valor = textoArticulo(f, QLatin1String(columna));
+            valor = textoArticulo(f, columna);
     };
-    completar(f.descripcion, "DESCRIPCION");
-    completar(f.IdRubro, "IdRUBRO");
-    completar(f.IdTipo, "IDTIPO");
-    completar(f.IdUnidad, "idUnidad");
+    completar(f.descripcion, cDescripcion);
+    completar(f.IdRubro, cIdRubro);
+    completar(f.IdTipo, cIdTipo);
+    completar(f.IdUnidad, cIdUnidad);
     f.CuentaProveedor = CuentaProveedorLista;
-    completar(f.CuentaProveedor, "CuentaProveedor");
-    completar(f.codigoProv, "CODIGOARTPROVEEDOR");
-    completar(f.descripcionAbrev, "DESCRIPABREV");
-    completar(f.codigoBarra, "CodigoBarra");
-    completar(f.IdFamilia, "IDFAMILIA");
-    completar(f.talleVariante, "TalleDefault");
-    completar(f.colorVariante, "ColorDefault");
-    completar(f.cuentaContableC, "CuentaContableC");
-    completar(f.cuentaContable, "CuentaContable");
-    completar(f.UD_CPRA, "UD_CPRA");
+    completar(f.CuentaProveedor, cCuentaProveedor);
+    completar(f.codigoProv, cCodigoArtProveedor);
+    completar(f.descripcionAbrev, cDescripAbrev);
+    completar(f.codigoBarra, cCodigoBarra);
+    completar(f.IdFamilia, cIdFamilia);
+    completar(f.talleVariante, cTalleDefault);
+    completar(f.colorVariante, cColorDefault);
+    completar(f.cuentaContableC, cCuentaContableC);
+    completar(f.cuentaContable, cCuentaContable);
+    completar(f.UD_CPRA, cUdCpra);
     if (!m_lista.ChkTodo)
         return false;
 
-    const QString cuenta =
-        f.PorProveedorAsociado ? textoArticulo(f, QStringLiteral("CuentaProveedor")) : f.CuentaProveedor;
+    const QString cuenta = f.PorProveedorAsociado ? textoArticulo(f, cCuentaProveedor) : f.CuentaProveedor;
     const Money anterior = montoArticulo(f, ColumnaPrecioProv);
     Valores valores{monto(f.precioProv)};
     if (!esColumnaCosto(ColumnaPrecioProv))
@@ -1371,11 +1590,11 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           ado::Value(ListaEnCurso),
           ado::Value(f.IdUnidad),
           ado::Value(cuenta),
-          ado::Value(codigoGuardado(f.codigoProv, textoArticulo(f, QStringLiteral("CODIGOARTPROVEEDOR")))),
+          ado::Value(codigoGuardado(f.codigoProv, textoArticulo(f, cCodigoArtProveedor))),
           valorPolitica(politica),
           ado::Value(f.descripcionAbrev),
           ado::Value(gUsuarioSistema),
-          ado::Value(codigoGuardado(f.codigoBarra, textoArticulo(f, QStringLiteral("CodigoBarra")))),
+          ado::Value(codigoGuardado(f.codigoBarra, textoArticulo(f, cCodigoBarra))),
           ado::Value(f.IdFamilia),
           ado::Value(f.moneda),
           monto(TextoAMoneda(f.tasaIva)),
@@ -1389,7 +1608,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
           ado::Value(f.IDARTICULO)})
         valores.push_back(v);
     db.gCnn.errors().clear();
-    EjecutarConValores(SentenciaActualizacionCompleta(ColumnaPrecioProv), valores);
+    thread_local SentenciaDeLista completa;
+    EjecutarConValores(completa.para(ColumnaPrecioProv, SentenciaActualizacionCompleta), valores);
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();
@@ -1425,7 +1645,12 @@ void Sincronizacion::actualizarPrecio(Fila& f)
     valores.push_back(gUsuarioSistema);
     valores.push_back(f.IDARTICULO);
     db.gCnn.errors().clear();
-    EjecutarConValores(SentenciaActualizarPrecio(ColumnaPrecioProv, cambioReal, conTasa), valores);
+    thread_local std::array<SentenciaDeLista, 4> soloPrecio;
+    EjecutarConValores(
+        soloPrecio[(cambioReal ? 2 : 0) + (conTasa ? 1 : 0)].para(
+            ColumnaPrecioProv,
+            [&](const QString& columna) { return SentenciaActualizarPrecio(columna, cambioReal, conTasa); }),
+        valores);
     if (db.gCnn.errors().count() > 0) {
         reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
         db.gCnn.errors().clear();
@@ -1443,15 +1668,13 @@ void Sincronizacion::actualizarPrecio(Fila& f)
         f.precios[n] = f.precioProv;
 
     // Sale prices and internal taxes.
-    static const QString impuestos = QStringLiteral("IMPUESTOS");
     for (int n = 1; n <= 9; ++n) {
-        const QString& columna = n <= 8 ? columnaPrecio(n) : impuestos;
         const Money nuevo = n <= 8 ? f.precios[n] : f.impuestos;
-        if (nuevo == kNoDado || mismoImporte(montoArticulo(f, columna), nuevo))
+        if (nuevo == kNoDado ||
+            mismoImporte(montoArticulo(f, n <= 8 ? precioArticulo(n) : cImpuestos), nuevo))
             continue;
         db.gCnn.errors().clear();
-        EjecutarConValores(SentenciaPrecioArticulo(n <= 8 ? columna : QStringLiteral("impuestos")),
-                           {monto(nuevo), gUsuarioSistema, f.IDARTICULO});
+        EjecutarConValores(sentenciaPrecioArticulo(n), {monto(nuevo), gUsuarioSistema, f.IDARTICULO});
         if (db.gCnn.errors().count() > 0) {
             if (!f.escrituraFallida)
                 reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
@@ -1479,11 +1702,9 @@ void Sincronizacion::preciosVenta(Fila& f)
     if (const int n = claseDelProveedor(ClasePrecioListaProv))
         f.precios[n] = f.precioProv;
     for (int n = 1; n <= 8; ++n) {
-        const QString& columna = columnaPrecio(n);
-        if (f.precios[n] == kNoDado || mismoImporte(montoArticulo(f, columna), f.precios[n]))
+        if (f.precios[n] == kNoDado || mismoImporte(montoArticulo(f, precioArticulo(n)), f.precios[n]))
             continue;
-        EjecutarConValores(SentenciaPrecioArticulo(columna),
-                           {monto(f.precios[n]), gUsuarioSistema, f.IDARTICULO});
+        EjecutarConValores(sentenciaPrecioArticulo(n), {monto(f.precios[n]), gUsuarioSistema, f.IDARTICULO});
     }
     db.gCnn.errors().clear();
 
@@ -1516,7 +1737,13 @@ void Sincronizacion::preciosVenta(Fila& f)
             if (!compra)
                 anotarFilaVenta(f.IDARTICULO);
             db.gCnn.errors().clear();
-            EjecutarConValores(SentenciaInsertarFilaPrecios(compra, ColumnaPrecioProv), valores);
+            thread_local std::array<SentenciaDeLista, 2> insertar;
+            EjecutarConValores(insertar[compra ? 1 : 0].para(ColumnaPrecioProv,
+                                                             [compra](const QString& columna) {
+                                                                 return SentenciaInsertarFilaPrecios(compra,
+                                                                                                     columna);
+                                                             }),
+                               valores);
             if (db.gCnn.errors().count() > 0) {
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
                 db.gCnn.errors().clear();
@@ -1535,7 +1762,7 @@ void Sincronizacion::preciosVenta(Fila& f)
             const QString& columna = columnaPrecio(n);
             if (f.precios[n] == kNoDado || mismoImporte(montoCampo(fila, columna), f.precios[n]))
                 continue;
-            EjecutarConValores(SentenciaPrecioFilaPrecios(compra, columna),
+            EjecutarConValores(sentenciaPrecioFilaPrecios(compra, n),
                                conCondicion({monto(f.precios[n]), gUsuarioSistema}));
         }
         db.gCnn.errors().clear();
@@ -1597,7 +1824,10 @@ bool Sincronizacion::tieneVariantes(const QString& idArticulo)
             m_padresConVariantes->insert(
                 TextoCampo(rs.field(0)).section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
     }
-    return m_padresConVariantes->contains(idArticulo.trimmed().toUpper());
+    // The row's price step and its end ask of the same article.
+    thread_local UltimoCalculo<QString> clave;
+    return m_padresConVariantes->contains(
+        clave.de(idArticulo, [](const QString& id) { return id.trimmed().toUpper(); }));
 }
 
 void Sincronizacion::colaFila(Fila& f)
@@ -1617,7 +1847,8 @@ void Sincronizacion::colaFila(Fila& f)
             v = v + v * r / 100.0;
         }
         db.gCnn.errors().clear();
-        EjecutarConValores(SentenciaUtilidad(ClasePrecioVenta),
+        thread_local SentenciaDeLista utilidad;
+        EjecutarConValores(utilidad.para(ClasePrecioVenta, SentenciaUtilidad),
                            {monto(u), monto(Money::fromDouble(v)), gUsuarioSistema, f.IDARTICULO});
         if (db.gCnn.errors().count() > 0) {
             reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);

@@ -33,12 +33,15 @@ std::vector<int> numerosOtrasColumnas(const QString& otrasColumnasPrecio)
 
 SentenciasAlta sentenciasAlta(const QString& columnaPrecioProv, const QString& otrasColumnasPrecio)
 {
-    return SentenciasAlta{columnaPrecioProv,
-                          otrasColumnasPrecio,
-                          numerosOtrasColumnas(otrasColumnasPrecio),
-                          SentenciaAltaArticulo(columnaPrecioProv, otrasColumnasPrecio),
-                          SentenciaFilaPreciosAlta(true, columnaPrecioProv, otrasColumnasPrecio),
-                          SentenciaFilaPreciosAlta(false, columnaPrecioProv, otrasColumnasPrecio)};
+    SentenciasAlta r{columnaPrecioProv,
+                     otrasColumnasPrecio,
+                     numerosOtrasColumnas(otrasColumnasPrecio),
+                     SentenciaAltaArticulo(columnaPrecioProv, otrasColumnasPrecio),
+                     SentenciaFilaPreciosAlta(true, columnaPrecioProv, otrasColumnasPrecio),
+                     SentenciaFilaPreciosAlta(false, columnaPrecioProv, otrasColumnasPrecio),
+                     QString()};
+    r.filasCompraYVenta = r.filaCompra + QStringLiteral("\r\n") + r.filaVenta;
+    return r;
 }
 
 QString SentenciaAltaArticulo(const QString& columnaPrecioProv, const QString& otrasColumnasPrecio)

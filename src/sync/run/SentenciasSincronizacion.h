@@ -14,10 +14,11 @@ std::vector<int> numerosOtrasColumnas(const QString& otrasColumnasPrecio);
 struct SentenciasAlta {
     QString columnaPrecioProv;
     QString otrasColumnasPrecio;
-    std::vector<int> otras; // numerosOtrasColumnas
-    QString articulo;       // SentenciaAltaArticulo
-    QString filaCompra;     // SentenciaFilaPreciosAlta(true, ...)
-    QString filaVenta;      // SentenciaFilaPreciosAlta(false, ...)
+    std::vector<int> otras;    // numerosOtrasColumnas
+    QString articulo;          // SentenciaAltaArticulo
+    QString filaCompra;        // SentenciaFilaPreciosAlta(true, ...)
+    QString filaVenta;         // SentenciaFilaPreciosAlta(false, ...)
+    QString filasCompraYVenta; // both, the purchase row's first, as one batch
 };
 SentenciasAlta sentenciasAlta(const QString& columnaPrecioProv, const QString& otrasColumnasPrecio);
 

@@ -29,12 +29,19 @@ TEST(FmtCodigo, DigitsRightAlignedOthersTrimmedNothingCut)
         {" 12 ", 0, "  12"},
         {"Juan ", 0, "Juan"},
         {"12 34", 8, "12 34"},
+        {"1 ", 4, "   1"},
+        {"  12", 4, "  12"},
+        {" AB ", 25, "AB"},
+        {"1234", 4, "1234"},
     };
     for (const auto& c : cases) {
         const QString once = FmtCodigo(c.code, c.width);
         EXPECT_EQ(once, c.result) << '"' << c.code.toStdString() << "\" width " << c.width;
         EXPECT_EQ(FmtCodigo(once, c.width), once) << "not idempotent for \"" << c.code.toStdString() << '"';
     }
+    // A blank code gives no code at all (bound as NULL, not as an empty text).
+    EXPECT_TRUE(FmtCodigo(QStringLiteral("   "), 25).isNull());
+    EXPECT_TRUE(FmtCodigo(QString(), 25).isNull());
 }
 
 TEST(TextosCortes, CortarTextoAtMostNAjustarAnchoPadsLeftNeverCuts)
@@ -103,6 +110,8 @@ TEST(TextosListas, ListsWordsAndCleaning)
     EXPECT_TRUE(EnLista(QStringLiteral("Id"), {QStringLiteral("ID")}));
     EXPECT_FALSE(EnLista(QStringLiteral("Ide"), {QStringLiteral("ID"), QStringLiteral("X")}));
     EXPECT_EQ(LimpiarCodigo(QStringLiteral(" A\"B\tC\u00A0D\u00A2,' ")), QStringLiteral(" ABCD,' "));
+    EXPECT_EQ(LimpiarCodigo(QStringLiteral(" AB-1 ")), QStringLiteral(" AB-1 "));
+    EXPECT_EQ(LimpiarCodigo(QStringLiteral("\"\t")), QString());
 }
 
 TEST(Rutas, TrailingSeparatorAndSplittingBothKinds)

@@ -223,6 +223,38 @@ TEST_F(SincronizacionFamiliaTest, OneCentIsAChangeOnBothRoads)
     }
 }
 
+// A stock point is read from its cell whatever the cell holds: a whole number, one out of the
+// column's range, a fraction, text that is no number, nothing.
+TEST_F(SincronizacionFamiliaTest, StockPointsFromEveryKindOfCell)
+{
+    const std::pair<QString, QString> casos[] = {
+        {QStringLiteral("5"), QStringLiteral("5")},
+        {QStringLiteral("40000"), QStringLiteral("32767")},
+        {QStringLiteral("-40000"), QStringLiteral("-32768")},
+        {QStringLiteral("5000000000"), QStringLiteral("32767")},
+        {QStringLiteral("7.9"), QStringLiteral("7")},
+        {QStringLiteral("-2.5"), QStringLiteral("-3")},
+        {QStringLiteral("abc"), QStringLiteral("0")},
+        {QString(), QStringLiteral("0")},
+    };
+    std::vector<QStringList> filas{kEncabezado + QStringList{QStringLiteral("PEDIDO")}};
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        const QString n = QString::number(i + 1);
+        articulo(QStringLiteral("A-") + n, QStringLiteral("P-") + n, QStringLiteral("Uno"),
+                 QStringLiteral("10"), QStringLiteral(", PUNTOPEDIDO"), QStringLiteral(", 99"));
+        filas.push_back(
+            {QStringLiteral("P-") + n, QStringLiteral("Uno"), QStringLiteral("11"), casos[i].first});
+    }
+    lista(QStringLiteral("Puntos"), filas, kProv + QStringLiteral(", [PEDIDO] as ART_PUNTOPEDIDO"));
+    const ResultadoSincronizacion r =
+        correr(QStringLiteral("Puntos"), [](RegistroLista& l) { l.ChkTodo = true; });
+    contadores(r, 0, static_cast<int>(std::size(casos)), 0, 0);
+    for (std::size_t i = 0; i < std::size(casos); ++i)
+        EXPECT_EQ(columna(QStringLiteral("PUNTOPEDIDO"), QStringLiteral("A-") + QString::number(i + 1)),
+                  casos[i].second)
+            << casos[i].first.toStdString();
+}
+
 TEST_F(SincronizacionFamiliaTest, FullUpdateCompletesFromTheStoredArticleAndTakesItsPolicy)
 {
     base.exec(
