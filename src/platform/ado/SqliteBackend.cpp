@@ -328,18 +328,11 @@ void keepFreedMemory()
 #endif
 }
 
-// Two settings of the library itself, made before it starts (the first open, of any database,
-// starts it), so they are set while the program loads:
-// - it counts every allocation under a global lock for sqlite3_memory_used() and the soft heap
-//   limit, neither of which the program reads or sets: off;
-// - a statement inside a transaction keeps the pages it changes in a journal of its own, so that
-//   it can be undone alone. Past 64 KiB that journal went to a temporary file, and a row's
-//   statements with their triggers often pass it: a system call for every page, a twentieth of a
-//   price list's run. It stays in memory up to 256 KiB (a larger limit is allocated whole by the
-//   library for every statement), and goes to a file beyond that as before.
-const bool kLibrarySettings = [] {
+// The library counts every allocation under a global lock for sqlite3_memory_used() and the
+// soft heap limit, neither of which the program reads or sets. Turned off before the library
+// starts (the first open, of any database, starts it), so it is set while the program loads.
+const bool kMemoryStatisticsOff = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 256 * 1024);
     return true;
 }();
 
