@@ -884,43 +884,78 @@ constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
 
 } // namespace
 
+namespace {
+
+bool allBlanks(std::string_view s)
+{
+    return withoutTrailingBlanks(s).empty();
+}
+
+// Out of the hot function, so that it keeps few registers to save.
+[[gnu::noinline]] int compareOtherUntrimmed(std::string_view a, std::string_view b, bool accentSensitive)
+{
+    return compareOtherUtf8(withoutTrailingBlanks(a), withoutTrailingBlanks(b), accentSensitive);
+}
+
+} // namespace
+
 int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive)
 {
-    a = withoutTrailingBlanks(a);
-    b = withoutTrailingBlanks(b);
     // Plain ASCII is one UTF-16 unit per byte, whose primary and folded forms are both its lower
     // case: the first difference decides, then the length. Any other byte takes the full road.
     // Keys share long prefixes: equal plain ASCII is passed eight bytes at a time, and the byte
     // loop decides from the first eight that differ or hold another byte.
+    // Trailing blanks do not count, yet they are not cut first: the keys are char(n), padded,
+    // and the first difference nearly always comes before either one's padding. Bytes equal in
+    // both are passed whatever they are; a blank against another byte decides only past the
+    // blank side's last other byte.
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;
+    bool differ = false;
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t wa = eightBytes(a.data() + i);
         const std::uint64_t wb = eightBytes(b.data() + i);
-        if ((wa | wb) & kEightHighBits)
+        if ((wa | wb) & kEightHighBits) {
+            differ = true;
             break;
+        }
         if (wa != wb) {
             if constexpr (std::endian::native == std::endian::little)
                 i += static_cast<std::size_t>(std::countr_zero(wa ^ wb) / 8); // past the equal bytes
+            differ = true;
             break;
         }
     }
+    // The bytes short of a whole word: the last eight, over bytes already passed.
+    if (!differ && i < n && n >= 8 && eightBytes(a.data() + n - 8) == eightBytes(b.data() + n - 8) &&
+        !(eightBytes(a.data() + n - 8) & kEightHighBits))
+        i = n;
     for (; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
         if ((ca | cb) & 0x80)
-            return compareOtherUtf8(a, b, accentSensitive);
+            return compareOtherUntrimmed(a, b, accentSensitive);
         if (ca == cb)
             continue;
+        // The side whose text ends in blanks here is the shorter one once they are cut (the
+        // other holds a byte that is not a blank here); otherwise the blank is a character as
+        // any other.
+        if (ca == ' ' && allBlanks(a.substr(i)))
+            return -1;
+        if (cb == ' ' && allBlanks(b.substr(i)))
+            return 1;
         const unsigned char la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
         const unsigned char lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
         if (la != lb)
             return la < lb ? -1 : 1;
     }
+    // Equal as far as the shorter goes: the longer one's rest counts unless it is only blanks
+    // (it may hold several bytes per character, never none).
     if (a.size() == b.size())
         return 0;
-    // The longer one's rest may hold several bytes per character, never none.
-    return a.size() < b.size() ? -1 : 1;
+    if (a.size() < b.size())
+        return allBlanks(b.substr(n)) ? 0 : -1;
+    return allBlanks(a.substr(n)) ? 0 : 1;
 }
 
 bool sqlServerLike(QStringView pattern, QStringView text, QChar escape)
