@@ -220,6 +220,22 @@ TEST_F(SqliteFunctions, LikeFollowsSqlServer)
         {"a[b", "a[b", false}, // an unclosed class matches nothing
         {"", "%", true},
         {"x", "", false},
+        // A class of one character is that character; a text's blanks before and after "%".
+        {"ABC|01    ", "%[|]%", true},
+        {"ABC01     ", "%[|]%", false},
+        {"a|  ", "%[|]", true},
+        {"xA", "%[a]", true},
+        {"Ñ  ", "[ñ]", true},
+        {"AB   ", "%b", true},
+        {"ab  ", "ab %", true},
+        {"ab", "ab %", false},
+        {"nandu", "%ñ%", false},
+        // A try after "%" that fails goes on from the next place of the character after it.
+        {"aab", "%ab", true},
+        {"abxAB", "%ab", true},
+        {"abxa", "%ab", false},
+        {"abab c", "%ab c", true},
+        {"xyXYz", "%y%yz", true},
     };
     for (const auto& c : cases) {
         const QString sql = QStringLiteral("SELECT '%1' LIKE '%2'")
