@@ -33,9 +33,53 @@ struct ColumnInfo {
     bool isIdentity = false;
 };
 
+// A result's column descriptions, shared by every result and recordset that holds them: a kept
+// statement gives each of its runs' results the same list, and a recordset keeps the one it was
+// opened with. No holder changes a shared list; one that must change its own copies it first.
+using SharedColumns = std::shared_ptr<const std::vector<ColumnInfo>>;
+
 struct ResultSet {
-    std::vector<ColumnInfo> columns;
+    ResultSet() = default;
+    ResultSet(SharedColumns columns, std::vector<std::vector<Value>> rows)
+        : rows(std::move(rows)), m_columns(std::move(columns))
+    {
+    }
+
+    // Empty when the result has none.
+    const std::vector<ColumnInfo>& columns() const { return m_columns ? *m_columns : noColumns(); }
+    const SharedColumns& sharedColumns() const { return m_columns; }
+    void setColumns(std::vector<ColumnInfo> columns) { own(std::move(columns)); }
+    void setColumns(SharedColumns columns)
+    {
+        m_columns = std::move(columns);
+        m_own = nullptr;
+    }
+    // The result's own list to change: a list another holder shares is copied first.
+    std::vector<ColumnInfo>& editColumns()
+    {
+        if (!m_own || m_own != m_columns.get() || m_columns.use_count() > 1)
+            own(columns());
+        return *m_own;
+    }
+
     std::vector<std::vector<Value>> rows;
+
+    static const std::vector<ColumnInfo>& noColumns()
+    {
+        static const std::vector<ColumnInfo> none;
+        return none;
+    }
+
+private:
+    void own(std::vector<ColumnInfo> columns)
+    {
+        auto list = std::make_shared<std::vector<ColumnInfo>>(std::move(columns));
+        m_own = list.get();
+        m_columns = std::move(list);
+    }
+
+    SharedColumns m_columns;
+    std::vector<ColumnInfo>* m_own = nullptr; // m_columns's list when this result made it
 };
 
 struct BatchResult {

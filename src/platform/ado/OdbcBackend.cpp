@@ -836,13 +836,15 @@ struct OdbcBackend::Impl {
     bool readResult(SQLHSTMT stmt, SQLSMALLINT columnCount, ResultSet& result, ErrorList& errors,
                     const Watchdog* watchdog) const
     {
-        result.columns.clear();
+        std::vector<ColumnInfo> described;
         result.rows.clear();
         std::vector<Fetch> fetches;
         for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
-            result.columns.push_back(describe(stmt, i));
-            fetches.push_back(fetchFor(result.columns.back()));
+            described.push_back(describe(stmt, i));
+            fetches.push_back(fetchFor(described.back()));
         }
+        result.setColumns(std::move(described));
+        const std::vector<ColumnInfo>& columns = result.columns();
         for (;;) {
             const SQLRETURN rc = SQLFetch(stmt);
             if (rc == SQL_NO_DATA)
@@ -855,7 +857,7 @@ struct OdbcBackend::Impl {
             std::vector<Value> row(static_cast<std::size_t>(columnCount));
             for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
                 const std::size_t k = i - 1u;
-                if (!readValue(stmt, i, fetches[k], result.columns[k], row[k])) {
+                if (!readValue(stmt, i, fetches[k], columns[k], row[k])) {
                     if (!(watchdog && watchdog->fired()))
                         collectFailure(SQL_HANDLE_STMT, stmt, errors);
                     return false;
@@ -1051,7 +1053,7 @@ struct OdbcBackend::Impl {
         splitName(table, schema, name);
         const std::optional<ResultSet> rows =
             catalog(errors, [&](SQLHSTMT stmt) { return callNamed(stmt, schema, name, 1); });
-        if (!rows || rows->columns.size() < 5)
+        if (!rows || rows->columns().size() < 5)
             return out;
         std::vector<std::pair<std::int64_t, QString>> keyed;
         for (const auto& row : rows->rows)
@@ -1265,7 +1267,7 @@ std::vector<TableInfo> OdbcBackend::tables(ErrorList& errors)
         SQLCHAR types[] = "TABLE,VIEW";
         return SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS);
     });
-    if (!rows || rows->columns.size() < 4)
+    if (!rows || rows->columns().size() < 4)
         return out;
     for (const auto& row : rows->rows) {
         TableInfo t;
@@ -1290,7 +1292,7 @@ std::vector<ColumnInfo> OdbcBackend::columns(const QString& table, ErrorList& er
     const std::optional<ResultSet> rows = d->catalog(errors, [&](SQLHSTMT stmt) {
         return d->callNamed(stmt, d->escapePattern(schema), d->escapePattern(name), 0);
     });
-    if (!rows || rows->columns.size() < 11)
+    if (!rows || rows->columns().size() < 11)
         return out;
     const std::vector<QString> key = d->primaryKeyOf(table, errors);
     for (const auto& row : rows->rows) {

@@ -163,7 +163,9 @@ bool samePlainName(QStringView a, QStringView b)
 
 struct Recordset::Impl {
     bool open = false;
-    std::vector<ColumnInfo> columns;
+    // Shared with the result it was opened from and with the statement that gave it (see
+    // SharedColumns); the recordset changes no column's description.
+    SharedColumns columnList;
     std::vector<std::vector<Value>> rows;
     long pos = 0; // -1 = BOF, rows.size() = EOF
     EditMode mode = adEditNone;
@@ -181,6 +183,10 @@ struct Recordset::Impl {
     mutable bool nameKeysBuilt = false;
     mutable bool namesPlain = false;
 
+    const std::vector<ColumnInfo>& columns() const
+    {
+        return columnList ? *columnList : ResultSet::noColumns();
+    }
     long size() const { return static_cast<long>(rows.size()); }
     bool onRow() const { return pos >= 0 && pos < size(); }
 
@@ -195,7 +201,7 @@ struct Recordset::Impl {
     QString baseTable() const
     {
         QString table;
-        for (const ColumnInfo& c : columns) {
+        for (const ColumnInfo& c : columns()) {
             if (c.baseTable.isEmpty())
                 continue;
             if (table.isEmpty())
@@ -208,9 +214,9 @@ struct Recordset::Impl {
 
     int columnOf(const QString& baseColumn) const
     {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (!columns[i].baseTable.isEmpty() &&
-                columns[i].baseColumn.compare(baseColumn, Qt::CaseInsensitive) == 0)
+        for (std::size_t i = 0; i < columns().size(); ++i) {
+            if (!columns()[i].baseTable.isEmpty() &&
+                columns()[i].baseColumn.compare(baseColumn, Qt::CaseInsensitive) == 0)
                 return static_cast<int>(i);
         }
         return -1;
@@ -224,8 +230,8 @@ struct Recordset::Impl {
         const bool skipLong = connection.dialect() == Dialect::SqlServer;
         QStringList parts;
         params.clear();
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const ColumnInfo& c = columns[i];
+        for (std::size_t i = 0; i < columns().size(); ++i) {
+            const ColumnInfo& c = columns()[i];
             if (c.baseTable.isEmpty() || (skipLong && isLongType(c.type)))
                 continue;
             if (row[i].isNull()) {
@@ -262,17 +268,17 @@ struct Recordset::Impl {
                 complete = false;
                 break;
             }
-            parts << quoteName(columns[static_cast<std::size_t>(i)].baseColumn) + QStringLiteral(" = ?");
+            parts << quoteName(columns()[static_cast<std::size_t>(i)].baseColumn) + QStringLiteral(" = ?");
             params.push_back(row[static_cast<std::size_t>(i)]);
         }
         if (complete)
             return parts.join(QLatin1String(" AND "));
         parts.clear();
         params.clear();
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (columns[i].isIdentity && !columns[i].baseTable.isEmpty() && !row[i].isNull()) {
+        for (std::size_t i = 0; i < columns().size(); ++i) {
+            if (columns()[i].isIdentity && !columns()[i].baseTable.isEmpty() && !row[i].isNull()) {
                 params.push_back(row[i]);
-                return quoteName(columns[i].baseColumn) + QStringLiteral(" = ?");
+                return quoteName(columns()[i].baseColumn) + QStringLiteral(" = ?");
             }
         }
         const QString rowIdColumn =
@@ -352,7 +358,7 @@ void Recordset::openFromResult(ResultSet result, Connection* connection)
 {
     close();
     m_connection = connection;
-    d->columns = std::move(result.columns);
+    d->columnList = result.sharedColumns();
     d->rows = std::move(result.rows);
     d->rowIds.assign(d->rows.size(), Value());
     d->pos = 0;
@@ -448,7 +454,7 @@ void Recordset::setAbsolutePosition(long position)
 
 int Recordset::fieldCount() const
 {
-    return static_cast<int>(d->columns.size());
+    return static_cast<int>(d->columns().size());
 }
 
 int Recordset::fieldIndex(const QString& name) const
@@ -457,20 +463,20 @@ int Recordset::fieldIndex(const QString& name) const
     if (!d->nameKeysBuilt) {
         d->nameKeysBuilt = true;
         d->namesPlain = true;
-        d->nameKeys.resize(d->columns.size());
-        for (std::size_t i = 0; i < d->columns.size() && d->namesPlain; ++i)
-            d->namesPlain = plainNameKey(d->columns[i].name, &d->nameKeys[i]);
+        d->nameKeys.resize(d->columns().size());
+        for (std::size_t i = 0; i < d->columns().size() && d->namesPlain; ++i)
+            d->namesPlain = plainNameKey(d->columns()[i].name, &d->nameKeys[i]);
     }
     std::uint32_t key = 0;
     if (d->namesPlain && plainNameKey(wanted, &key)) {
-        for (std::size_t i = 0; i < d->columns.size(); ++i) {
-            if (d->nameKeys[i] == key && samePlainName(d->columns[i].name, wanted))
+        for (std::size_t i = 0; i < d->columns().size(); ++i) {
+            if (d->nameKeys[i] == key && samePlainName(d->columns()[i].name, wanted))
                 return static_cast<int>(i);
         }
         return -1;
     }
-    for (std::size_t i = 0; i < d->columns.size(); ++i) {
-        if (d->columns[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
+    for (std::size_t i = 0; i < d->columns().size(); ++i) {
+        if (d->columns()[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     }
     return -1;
@@ -480,7 +486,7 @@ Field Recordset::field(int index) const
 {
     if (index < 0 || index >= fieldCount())
         throw std::out_of_range("field index out of range");
-    const ColumnInfo& c = d->columns[static_cast<std::size_t>(index)];
+    const ColumnInfo& c = d->columns()[static_cast<std::size_t>(index)];
     Field f;
     f.name = c.name;
     f.type = c.type;
@@ -502,7 +508,12 @@ Field Recordset::field(const QString& name) const
 
 const std::vector<ColumnInfo>& Recordset::columns() const
 {
-    return d->columns;
+    return d->columns();
+}
+
+const SharedColumns& Recordset::sharedColumns() const
+{
+    return d->columnList;
 }
 
 EditMode Recordset::editMode() const
@@ -517,8 +528,8 @@ bool Recordset::addNew()
     if (d->mode != adEditNone && !update())
         return false;
     d->posBeforeAdd = d->pos;
-    d->edit.assign(d->columns.size(), Value());
-    d->changed.assign(d->columns.size(), false);
+    d->edit.assign(d->columns().size(), Value());
+    d->changed.assign(d->columns().size(), false);
     d->mode = adEditAdd;
     return true;
 }
@@ -548,10 +559,10 @@ void Recordset::setValue(int index, const Value& v)
             return;
         }
         d->edit = d->rows[static_cast<std::size_t>(d->pos)];
-        d->changed.assign(d->columns.size(), false);
+        d->changed.assign(d->columns().size(), false);
         d->mode = adEditInProgress;
     }
-    const ColumnInfo& c = d->columns[static_cast<std::size_t>(index)];
+    const ColumnInfo& c = d->columns()[static_cast<std::size_t>(index)];
     const std::optional<Value> converted = coerce(v, c);
     if (!converted) {
         report(
@@ -587,9 +598,9 @@ bool Recordset::update()
                                      "vienen de una sola tabla."));
     QStringList names;
     std::vector<Value> values;
-    for (std::size_t i = 0; i < d->columns.size(); ++i) {
-        if (d->changed[i] && !d->columns[i].baseTable.isEmpty()) {
-            names << quoteName(d->columns[i].baseColumn);
+    for (std::size_t i = 0; i < d->columns().size(); ++i) {
+        if (d->changed[i] && !d->columns()[i].baseTable.isEmpty()) {
+            names << quoteName(d->columns()[i].baseColumn);
             values.push_back(d->edit[i]);
         }
     }
@@ -611,8 +622,8 @@ bool Recordset::update()
         // The database numbers the identity; read it back, then the whole row (defaults included).
         Value newRowId;
         if (const std::optional<std::int64_t> id = connection.lastInsertId()) {
-            for (std::size_t i = 0; i < d->columns.size(); ++i) {
-                if (d->columns[i].isIdentity && !d->changed[i])
+            for (std::size_t i = 0; i < d->columns().size(); ++i) {
+                if (d->columns()[i].isIdentity && !d->changed[i])
                     d->edit[i] = Value(*id);
             }
             // On SQLite the last inserted id is the new row's rowid as well.
@@ -625,7 +636,7 @@ bool Recordset::update()
             d->keyCondition(connection, table, d->edit, keyParams, needsCheck, true, &newRowId);
         if (!where.isEmpty()) {
             QStringList selected;
-            for (const ColumnInfo& c : d->columns)
+            for (const ColumnInfo& c : d->columns())
                 selected << (c.baseTable.isEmpty() ? QStringLiteral("NULL") : quoteName(c.baseColumn));
             ErrorList& errors = connection.errors();
             const ErrorMark before = errors.mark();
@@ -635,8 +646,8 @@ bool Recordset::update()
                                          keyParams);
             if (again.rows && again.rows->rows.size() == 1) {
                 const std::vector<Value>& fresh = again.rows->rows.front();
-                for (std::size_t i = 0; i < d->columns.size() && i < fresh.size(); ++i) {
-                    if (!d->columns[i].baseTable.isEmpty())
+                for (std::size_t i = 0; i < d->columns().size() && i < fresh.size(); ++i) {
+                    if (!d->columns()[i].baseTable.isEmpty())
                         d->edit[i] = fresh[i];
                 }
             }

@@ -63,6 +63,8 @@ public:
     Value value(int index) const { return field(index).value; }
     Value value(const QString& name) const { return field(name).value; }
     const std::vector<ColumnInfo>& columns() const;
+    // The same list, for a result built later with these columns (see SharedColumns).
+    const SharedColumns& sharedColumns() const;
 
     // Editing: setValue changes the current (or new) row; update() writes it.
     bool addNew();

@@ -528,7 +528,7 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
 struct ResultShape {
     bool known = false;
     int reprepares = 0; // the library's re-prepare count the shape was read at
-    std::vector<ColumnInfo> columns;
+    SharedColumns columns;
     std::vector<ValueKind> kinds;
     std::vector<bool> byValues;
 };
@@ -839,10 +839,10 @@ struct SqliteBackend::Impl {
     void readShape(sqlite3_stmt* raw, ResultShape& shape)
     {
         const int columnCount = sqlite3_column_count(raw);
-        shape.columns.clear();
+        std::vector<ColumnInfo> columns;
         shape.kinds.clear();
         shape.byValues.clear();
-        shape.columns.reserve(static_cast<std::size_t>(columnCount));
+        columns.reserve(static_cast<std::size_t>(columnCount));
         for (int i = 0; i < columnCount; ++i) {
             ColumnInfo c = typeOf(sqlite3_column_decltype(raw, i));
             shape.byValues.push_back(c.type == adEmpty);
@@ -855,8 +855,10 @@ struct SqliteBackend::Impl {
                 fillColumnMetadata(c, sqlite3_column_database_name(raw, i), table, origin);
             }
             shape.kinds.push_back(kindOf(c.type));
-            shape.columns.push_back(std::move(c));
+            columns.push_back(std::move(c));
         }
+        // A new list: results of earlier runs keep the one they were given.
+        shape.columns = std::make_shared<const std::vector<ColumnInfo>>(std::move(columns));
         shape.reprepares = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
         shape.known = true;
     }
@@ -894,7 +896,7 @@ struct SqliteBackend::Impl {
         if (capture) {
             if (!shape.known || shape.reprepares != sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0))
                 readShape(raw, shape);
-            rows.columns = shape.columns;
+            rows.setColumns(shape.columns);
         }
         const std::size_t columnCount = shape.kinds.size();
         for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) {
@@ -920,7 +922,7 @@ struct SqliteBackend::Impl {
         if (capture) {
             for (std::size_t i = 0; i < columnCount; ++i) {
                 if (shape.byValues[i])
-                    typeByValues(rows.columns[i], rows.rows, static_cast<int>(i));
+                    typeByValues(rows.editColumns()[i], rows.rows, static_cast<int>(i));
             }
             result.rows = std::move(rows);
         }

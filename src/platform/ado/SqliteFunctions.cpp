@@ -82,6 +82,14 @@ QStringView withoutTrailingBlanks(QStringView s)
     return s.first(n);
 }
 
+QLatin1StringView withoutTrailingBlanks(QLatin1StringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.first(n);
+}
+
 // ---- LIKE ----------------------------------------------------------------------------------
 
 struct LikeElement {
@@ -139,6 +147,12 @@ std::vector<LikeElement> parseLikePattern(QStringView pattern, QChar escape)
                     e.members.push_back(folded(pattern.at(k)));
                 }
             }
+            // "[|]", "[_]": one character, matched as a plain one is.
+            if (!e.negate && e.ranges.empty() && e.members.size() == 1) {
+                e.kind = LikeElement::Literal;
+                e.ch = e.members.front();
+                e.members.clear();
+            }
             i = close;
         } else {
             e.kind = LikeElement::Literal;
@@ -176,8 +190,8 @@ bool elementMatches(const LikeElement& e, QChar c)
 }
 
 // Every element but "%" matches exactly one character, so the classic single-backtrack
-// wildcard walk is exact.
-bool matchElements(const std::vector<LikeElement>& elements, QStringView text)
+// wildcard walk is exact. `text` is UTF-16, or plain ASCII as it is stored.
+template <typename TextView> bool matchElements(const std::vector<LikeElement>& elements, TextView text)
 {
     const std::size_t pe = elements.size();
     const qsizetype nt = text.size();
@@ -185,16 +199,27 @@ bool matchElements(const std::vector<LikeElement>& elements, QStringView text)
     qsizetype t = 0;
     std::optional<std::size_t> starP;
     qsizetype starT = 0;
+    // After "%", a try can start only where the plain character that follows it is: the places
+    // before are passed at once ("%|%" over a code looks for the "|" and nothing else).
+    auto toNextTry = [&] {
+        if (p < pe && elements[p].kind == LikeElement::Literal) {
+            const char16_t ch = elements[p].ch;
+            while (t < nt && folded(text.at(t)) != ch)
+                ++t;
+        }
+        starT = t;
+    };
     while (t < nt) {
         if (p < pe && elements[p].kind == LikeElement::AnyRun) {
             starP = p++;
-            starT = t;
+            toNextTry();
         } else if (p < pe && elementMatches(elements[p], text.at(t))) {
             ++p;
             ++t;
         } else if (starP) {
             p = *starP + 1;
-            t = ++starT;
+            t = starT + 1;
+            toNextTry();
         } else {
             return false;
         }
@@ -202,6 +227,19 @@ bool matchElements(const std::vector<LikeElement>& elements, QStringView text)
     while (p < pe && elements[p].kind == LikeElement::AnyRun)
         ++p;
     return p == pe;
+}
+
+// The text matches, or does without its trailing blanks (they are ignored, the pattern's are
+// not). A pattern that ends in "%" matches the whole text whenever it matches the text without
+// them: that second try could only repeat the first answer.
+template <typename TextView> bool likeMatches(const std::vector<LikeElement>& elements, TextView text)
+{
+    if (matchElements(elements, text))
+        return true;
+    if (!elements.empty() && elements.back().kind == LikeElement::AnyRun)
+        return false;
+    const TextView trimmed = withoutTrailingBlanks(text);
+    return trimmed.size() != text.size() && matchElements(elements, trimmed);
 }
 
 // ---- SQLite glue ---------------------------------------------------------------------------
@@ -265,6 +303,22 @@ int collateAccentInsensitive(void*, int n1, const void* p1, int n2, const void* 
                                 false);
 }
 
+bool isPlainAscii(const char* text, int bytes)
+{
+    int i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text + i, sizeof w);
+        if (w & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < bytes; ++i) {
+        if (static_cast<unsigned char>(text[i]) & 0x80)
+            return false;
+    }
+    return true;
+}
+
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -283,7 +337,6 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     // A statement's pattern is the same for every row it tests: parsed once and kept with the
     // statement, and the row's text is read in place.
     const QStringView pattern = valueView(argv[0]);
-    const QStringView text = valueView(argv[1]);
     auto* cache = static_cast<LikeCache*>(sqlite3_get_auxdata(ctx, 0));
     if (!cache || cache->escape != escape || QStringView(cache->pattern) != pattern) {
         sqlite3_set_auxdata(ctx, 0,
@@ -292,15 +345,17 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         cache = static_cast<LikeCache*>(sqlite3_get_auxdata(ctx, 0));
     }
     if (!cache) {
-        sqlite3_result_int(ctx, sqlServerLike(pattern, text, escape) ? 1 : 0);
+        sqlite3_result_int(ctx, sqlServerLike(pattern, valueView(argv[1]), escape) ? 1 : 0);
         return;
     }
-    bool matches = matchElements(cache->elements, text);
-    if (!matches) {
-        const QStringView trimmed = withoutTrailingBlanks(text);
-        matches = trimmed.size() != text.size() && matchElements(cache->elements, trimmed);
+    // A plain ASCII text (most are) is matched as stored, without its UTF-16 copy.
+    const auto* stored = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int storedBytes = sqlite3_value_bytes(argv[1]);
+    if (stored && isPlainAscii(stored, storedBytes)) {
+        sqlite3_result_int(ctx, likeMatches(cache->elements, QLatin1StringView(stored, storedBytes)) ? 1 : 0);
+        return;
     }
-    sqlite3_result_int(ctx, matches ? 1 : 0);
+    sqlite3_result_int(ctx, likeMatches(cache->elements, valueView(argv[1])) ? 1 : 0);
 }
 
 void upperFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -884,52 +939,83 @@ constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
 
 } // namespace
 
+namespace {
+
+bool allBlanks(std::string_view s)
+{
+    return withoutTrailingBlanks(s).empty();
+}
+
+// Out of the hot function, so that it keeps few registers to save.
+[[gnu::noinline]] int compareOtherUntrimmed(std::string_view a, std::string_view b, bool accentSensitive)
+{
+    return compareOtherUtf8(withoutTrailingBlanks(a), withoutTrailingBlanks(b), accentSensitive);
+}
+
+} // namespace
+
 int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive)
 {
-    a = withoutTrailingBlanks(a);
-    b = withoutTrailingBlanks(b);
     // Plain ASCII is one UTF-16 unit per byte, whose primary and folded forms are both its lower
     // case: the first difference decides, then the length. Any other byte takes the full road.
     // Keys share long prefixes: equal plain ASCII is passed eight bytes at a time, and the byte
     // loop decides from the first eight that differ or hold another byte.
+    // Trailing blanks do not count, yet they are not cut first: the keys are char(n), padded,
+    // and the first difference nearly always comes before either one's padding. Bytes equal in
+    // both are passed whatever they are; a blank against another byte decides only past the
+    // blank side's last other byte.
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;
+    bool differ = false;
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t wa = eightBytes(a.data() + i);
         const std::uint64_t wb = eightBytes(b.data() + i);
-        if ((wa | wb) & kEightHighBits)
+        if ((wa | wb) & kEightHighBits) {
+            differ = true;
             break;
+        }
         if (wa != wb) {
             if constexpr (std::endian::native == std::endian::little)
                 i += static_cast<std::size_t>(std::countr_zero(wa ^ wb) / 8); // past the equal bytes
+            differ = true;
             break;
         }
     }
+    // The bytes short of a whole word: the last eight, over bytes already passed.
+    if (!differ && i < n && n >= 8 && eightBytes(a.data() + n - 8) == eightBytes(b.data() + n - 8) &&
+        !(eightBytes(a.data() + n - 8) & kEightHighBits))
+        i = n;
     for (; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
         if ((ca | cb) & 0x80)
-            return compareOtherUtf8(a, b, accentSensitive);
+            return compareOtherUntrimmed(a, b, accentSensitive);
         if (ca == cb)
             continue;
+        // The side whose text ends in blanks here is the shorter one once they are cut (the
+        // other holds a byte that is not a blank here); otherwise the blank is a character as
+        // any other.
+        if (ca == ' ' && allBlanks(a.substr(i)))
+            return -1;
+        if (cb == ' ' && allBlanks(b.substr(i)))
+            return 1;
         const unsigned char la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
         const unsigned char lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
         if (la != lb)
             return la < lb ? -1 : 1;
     }
+    // Equal as far as the shorter goes: the longer one's rest counts unless it is only blanks
+    // (it may hold several bytes per character, never none).
     if (a.size() == b.size())
         return 0;
-    // The longer one's rest may hold several bytes per character, never none.
-    return a.size() < b.size() ? -1 : 1;
+    if (a.size() < b.size())
+        return allBlanks(b.substr(n)) ? 0 : -1;
+    return allBlanks(a.substr(n)) ? 0 : 1;
 }
 
 bool sqlServerLike(QStringView pattern, QStringView text, QChar escape)
 {
-    const auto elements = parseLikePattern(pattern, escape);
-    if (matchElements(elements, text))
-        return true;
-    const QStringView trimmed = withoutTrailingBlanks(text);
-    return trimmed.size() != text.size() && matchElements(elements, trimmed);
+    return likeMatches(parseLikePattern(pattern, escape), text);
 }
 
 void registerSqlServerFunctions(sqlite3* db)

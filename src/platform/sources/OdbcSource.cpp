@@ -156,7 +156,7 @@ bool OdbcSource::forEachRow(const QString& statement, const std::function<void(c
     }
     QStringList names;
     if (result.rows) {
-        for (const ado::ColumnInfo& c : result.rows->columns)
+        for (const ado::ColumnInfo& c : result.rows->columns())
             names << c.name;
     }
     if (columns)

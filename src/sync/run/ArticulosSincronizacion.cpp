@@ -947,8 +947,8 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
             db.gCnn.errors().clear();
             return;
         }
-        if (a.columnas.empty()) {
-            a.columnas = rs.columns();
+        if (!a.columnas) {
+            a.columnas = rs.sharedColumns();
             a.columnasArticulo = conColumnasArticulo(rs);
             a.columnaCodigo = rs.fieldIndex(QStringLiteral("CODIGOARTPROVEEDOR"));
             if (a.columnaCodigo < 0)
@@ -956,8 +956,8 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
         }
         for (; !rs.eof(); rs.moveNext()) {
             std::vector<ado::Value> fila;
-            fila.reserve(a.columnas.size());
-            for (int i = 0; i < static_cast<int>(a.columnas.size()); ++i)
+            fila.reserve(a.columnas->size());
+            for (int i = 0; i < static_cast<int>(a.columnas->size()); ++i)
                 fila.push_back(rs.value(i));
             // A stored code that is not plain ASCII may equal a code of the rows in ways only the
             // database knows: these rows ask it themselves.

@@ -198,7 +198,7 @@ private:
     static constexpr std::size_t kFilasAnticipadas = 256;
     struct Anticipo {
         bool activo = false;
-        std::vector<ado::ColumnInfo> columnas;
+        ado::SharedColumns columnas;   // shared by every row's recordset, never copied per row
         bool columnasArticulo = false; // they are the article look-up's, in its order
         int columnaCodigo = -1;        // CODIGOARTPROVEEDOR
         QHash<QString, std::vector<std::vector<ado::Value>>> filas; // by code, trimmed in lower case

@@ -194,9 +194,9 @@ TEST_F(OdbcSqlite, ValuesRoundTripInBothTextModes)
         EXPECT_EQ(row[0].toString().size(), longText.size());
         EXPECT_TRUE(row[0] == Value(longText));
         EXPECT_EQ(row[1], Value(QStringLiteral("Ñandú O'Brien")));
-        EXPECT_EQ(r.rows->columns[2].type, adCurrency);
+        EXPECT_EQ(r.rows->columns()[2].type, adCurrency);
         EXPECT_EQ(row[2], Value(CurrencyRaw{-922337203685477}));
-        EXPECT_EQ(r.rows->columns[3].type, adDBTimeStamp);
+        EXPECT_EQ(r.rows->columns()[3].type, adDBTimeStamp);
         EXPECT_EQ(row[3].toDateTime(), when);
         EXPECT_EQ(row[4], Value(true));
         EXPECT_EQ(row[5].toBytes(), bytes);

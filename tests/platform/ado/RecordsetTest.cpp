@@ -205,6 +205,42 @@ TEST_F(RecordsetTest, RowsFromSeveralTablesCannotBeEdited)
     EXPECT_EQ(count(QStringLiteral("SELECT x FROM a")), 1);
 }
 
+// Every run of a kept statement hands its recordset the same column list: what one run finds
+// (an expression typed by its values, a table changed since) must not show in an earlier one.
+TEST_F(RecordsetTest, EachRecordsetKeepsTheColumnsItWasOpenedWith)
+{
+    Recordset number, text, again;
+    ASSERT_TRUE(number.open(QStringLiteral("SELECT ? AS x"), c, {Value(7)}));
+    ASSERT_TRUE(text.open(QStringLiteral("SELECT ? AS x"), c, {Value(QStringLiteral("abc"))}));
+    ASSERT_TRUE(again.open(QStringLiteral("SELECT ? AS x"), c, {Value(8)}));
+    EXPECT_EQ(number.columns()[0].type, adInteger);
+    EXPECT_EQ(text.columns()[0].type, adVarChar);
+    EXPECT_EQ(text.columns()[0].definedSize, 3);
+    EXPECT_EQ(again.columns()[0].type, adInteger);
+
+    native(QStringLiteral(
+        "CREATE TABLE t (id int PRIMARY KEY, nombre varchar(10)); INSERT INTO t VALUES (1,'a')"));
+    Recordset before, after;
+    ASSERT_TRUE(before.open(QStringLiteral("SELECT * FROM t WHERE id = ?"), c, {Value(1)}));
+    native(QStringLiteral("ALTER TABLE t ADD COLUMN extra int"));
+    ASSERT_TRUE(after.open(QStringLiteral("SELECT * FROM t WHERE id = ?"), c, {Value(1)}));
+    EXPECT_EQ(before.fieldCount(), 2);
+    EXPECT_EQ(after.fieldCount(), 3);
+
+    // A result that changes its columns changes its own copy only.
+    ResultSet first;
+    ColumnInfo column;
+    column.name = QStringLiteral("A");
+    first.setColumns({column});
+    ResultSet second = first;
+    Recordset wrapped;
+    wrapped.openFromResult(first, nullptr);
+    second.editColumns()[0].name = QStringLiteral("B");
+    EXPECT_EQ(first.columns()[0].name, QStringLiteral("A"));
+    EXPECT_EQ(wrapped.columns()[0].name, QStringLiteral("A"));
+    EXPECT_EQ(second.columns()[0].name, QStringLiteral("B"));
+}
+
 TEST(RecordsetOnFamilySchema, SettingsRowAndFailedStatementRowAreWrittenThroughRecordsets)
 {
     corvina::test::TestDatabase db;
@@ -295,7 +331,7 @@ TEST(RecordsetFields, LookUpByNameFindsWhatAComparisonWithoutRegardToCaseFinds)
         for (const QString& n : names) {
             ado::ColumnInfo c;
             c.name = n;
-            result.columns.push_back(c);
+            result.editColumns().push_back(c);
         }
         ado::Recordset rs;
         rs.openFromResult(result, nullptr);

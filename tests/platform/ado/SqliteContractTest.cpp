@@ -241,7 +241,7 @@ TEST_F(SqliteConnection, ValuesAreReadByDeclaredTypeAndExpressionsByValue)
     // A date computed by the database comes back as a date.
     const BatchResult now = c.executeNative(QStringLiteral("SELECT datetime('now') AS fecha"));
     ASSERT_TRUE(now.rows);
-    EXPECT_EQ(now.rows->columns[0].type, adDBTimeStamp);
+    EXPECT_EQ(now.rows->columns()[0].type, adDBTimeStamp);
     EXPECT_TRUE(now.rows->rows[0][0].toDateTime().isValid());
 }
 

@@ -126,6 +126,11 @@ QStringList collationKeys()
          << QString::fromUtf8("ARTICULO-0001Ñ   ") << QString::fromUtf8("artículo-000123")
          << QStringLiteral("ARTICULO-000123-ABCDEFGH-1") << QStringLiteral("articulo-000123-abcdefgh-2")
          << QStringLiteral("P1-ABCDEFGH") << QStringLiteral("P2-ABCDEFGH") << QStringLiteral("p1-abcdefgh");
+    // Blanks inside a key, and bytes below the blank: a blank decides only where it is no padding.
+    keys << QStringLiteral("ab\x01") << QStringLiteral("ab \x01") << QStringLiteral("ab  x")
+         << QStringLiteral("AB\x1f   ") << QString::fromUtf8("ab  é")
+         << QStringLiteral("ARTICULO-000123 \x01") << QStringLiteral("ARTICULO-00012\x1f")
+         << QStringLiteral("ARTICULO-000123\x01         ");
     for (int i : {1, 9, 10, 99, 100000})
         keys << QStringLiteral("%1").arg(i, 25);
     return keys;
@@ -215,6 +220,22 @@ TEST_F(SqliteFunctions, LikeFollowsSqlServer)
         {"a[b", "a[b", false}, // an unclosed class matches nothing
         {"", "%", true},
         {"x", "", false},
+        // A class of one character is that character; a text's blanks before and after "%".
+        {"ABC|01    ", "%[|]%", true},
+        {"ABC01     ", "%[|]%", false},
+        {"a|  ", "%[|]", true},
+        {"xA", "%[a]", true},
+        {"Ñ  ", "[ñ]", true},
+        {"AB   ", "%b", true},
+        {"ab  ", "ab %", true},
+        {"ab", "ab %", false},
+        {"nandu", "%ñ%", false},
+        // A try after "%" that fails goes on from the next place of the character after it.
+        {"aab", "%ab", true},
+        {"abxAB", "%ab", true},
+        {"abxa", "%ab", false},
+        {"abab c", "%ab c", true},
+        {"xyXYz", "%y%yz", true},
     };
     for (const auto& c : cases) {
         const QString sql = QStringLiteral("SELECT '%1' LIKE '%2'")

@@ -31,7 +31,7 @@ std::unique_ptr<ado::Recordset> oneRow(bool withRow)
     ado::ColumnInfo activo;
     activo.name = QStringLiteral("Activo");
     activo.type = ado::adBoolean;
-    result.columns = {total, activo};
+    result.setColumns({total, activo});
     if (withRow)
         result.rows.push_back({ado::Value(ado::CurrencyRaw{123450}), ado::Value(true)});
     auto rs = std::make_unique<ado::Recordset>();
