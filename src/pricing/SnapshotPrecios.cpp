@@ -55,6 +55,15 @@ const QString kColumnasEspera = QStringLiteral(
     "Transmision,FechaHora,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,"
     "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario");
 
+// The first error the statements left ("" when none); the list is left empty.
+QString tomarError()
+{
+    ado::Connection& cn = gDB().gCnn;
+    const QString error = cn.errors().count() > 0 ? cn.errors().first().description : QString();
+    cn.errors().clear();
+    return error;
+}
+
 } // namespace
 
 bool PrepararSnapshotEnEspera()
@@ -101,8 +110,7 @@ bool PrepararSnapshotEnEspera()
 
 QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo)
 {
-    DB_Dll& db = gDB();
-    db.gCnn.errors().clear();
+    gDB().gCnn.errors().clear();
     // The moment is the row's, as the table's default would give it when the row is written.
     static const QString n = QStringLiteral("?");
     static const QString ahora = QStringLiteral("?,GETDATE()");
@@ -111,11 +119,7 @@ QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo)
                                QStringLiteral(" UNION ALL") + copiaPrecios(ahora, n, n);
     const QString usuario = gUsuarioSistema.trimmed();
     EjecutarConValores(sql, {Transmision, usuario, IdArticulo, Transmision, usuario, IdArticulo});
-    QString error;
-    if (db.gCnn.errors().count() > 0)
-        error = db.gCnn.errors().first().description;
-    db.gCnn.errors().clear();
-    return error;
+    return tomarError();
 }
 
 QString GrabarSnapshotsEnEspera()
@@ -129,11 +133,7 @@ QString GrabarSnapshotsEnEspera()
     EjecutarConValores(grabar, {});
     if (db.gCnn.errors().count() == 0)
         EjecutarConValores(vaciar, {});
-    QString error;
-    if (db.gCnn.errors().count() > 0)
-        error = db.gCnn.errors().first().description;
-    db.gCnn.errors().clear();
-    return error;
+    return tomarError();
 }
 
 void DescartarSnapshotsEnEspera()
