@@ -736,10 +736,9 @@ void Sincronizacion::abrirTransaccionFila()
     m_lote.abierto = true;
     m_lote.desde.start();
     m_lote.contadores = c;
-    m_lote.filas.clear();
 }
 
-void Sincronizacion::terminarFilaEnLote(const Fila& f)
+void Sincronizacion::terminarFilaEnLote()
 {
     ado::Connection& cn = gDB().gCnn;
     // A fault of the database itself is no fault of the row's data: the list cannot go on.
@@ -749,7 +748,6 @@ void Sincronizacion::terminarFilaEnLote(const Fila& f)
     }
     if (!m_lote.abierto)
         return;
-    m_lote.filas.emplace_back(f.IDARTICULO, f.descripcion);
     if (cn.backend() && cn.backend()->transactionActive() == std::optional<bool>(false)) {
         // The database undid the transaction itself (a time-out, a full disk, ...).
         fallaBase(cn.errors().empty() ? QStringLiteral("La base de datos deshizo la grabacion de la fila.")
@@ -777,7 +775,6 @@ void Sincronizacion::cerrarTransaccionFila()
     if (cn.commitTrans()) {
         cn.errors().restore(antes);
         m_lote.abierto = false;
-        m_lote.filas.clear();
         return;
     }
     fallaBase(cn.errors().empty() ? QStringLiteral("No se pudo grabar la fila en la base de datos.")
@@ -795,7 +792,6 @@ void Sincronizacion::fallaBase(const QString& causa)
     ado::Connection& cn = gDB().gCnn;
     if (m_lote.abierto) {
         m_lote.abierto = false;
-        m_lote.filas.clear();
         m_lote.historial.clear();
         const bool conSnapshots = m_lote.snapshots > 0;
         m_lote.snapshots = 0;
@@ -866,7 +862,7 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     if (m_lista.mRetail && !f.IDARTICULO.trimmed().isEmpty())
         pricing::CorrigeCosto(f.IDARTICULO, m_lista.mClasePrecioListaProv, m_lista.mRespetarMKUP);
     anotarArticuloEscrito(f);
-    terminarFilaEnLote(f);
+    terminarFilaEnLote();
     m_filaActual = nullptr;
     if (Leidos % 200 == 0)
         QCoreApplication::processEvents();

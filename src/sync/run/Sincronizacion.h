@@ -133,8 +133,7 @@ private:
     struct LoteFilas {
         bool abierto = false;
         QElapsedTimer desde;
-        ContadoresLista contadores; // the list's counters before the first row of the batch
-        std::vector<std::pair<QString, QString>> filas; // article id and description of each row
+        ContadoresLista contadores;        // the list's counters before the first row of the batch
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
         long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
     };
@@ -223,7 +222,7 @@ private:
     void pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas);
     void abrirTransaccionFila();
     void cerrarTransaccionFila();
-    void terminarFilaEnLote(const Fila& f);
+    void terminarFilaEnLote();
     void fallaBase(const QString& causa);
     void abrirRecepcion();
     void reportar(const QString& idArticulo, const QString& descripcion, const QString& error);
