@@ -70,15 +70,20 @@ int claseDelProveedor(const QString& clase)
     return clase.at(0).unicode() - '0';
 }
 
-Money montoCampo(const ado::Recordset& rs, const QString& columna)
+// A money field by its position (-1: no such column); empty reads as 0.
+Money montoCampo(const ado::Recordset& rs, int i)
 {
-    const int i = rs.fieldIndex(columna);
     if (i < 0)
         return Money();
     const ado::Field f = rs.field(i);
     if (f.isNull())
         return Money();
     return Money::fromCurrencyRaw(f.value.toCurrency());
+}
+
+Money montoCampo(const ado::Recordset& rs, const QString& columna)
+{
+    return montoCampo(rs, rs.fieldIndex(columna));
 }
 
 // A cell as text: "" for an empty cell; a number without a useless fraction.
@@ -557,7 +562,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 const double d = TextoAMoneda(limpio(textoCelda(v))).toDouble();
                 p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
             }
-            (static_cast<Destino>(destino) == Destino::PuntoPedido ? f.puntoPedido : f.puntoMaximo) = p;
+            (d == Destino::PuntoPedido ? f.puntoPedido : f.puntoMaximo) = p;
             break;
         }
         case Destino::Utilidad:
@@ -787,17 +792,7 @@ QString textoEn(const Sincronizacion::Fila& f, int i)
     return i < 0 ? QString() : TextoCampo(f.RsArticulo.field(i));
 }
 
-Money montoEn(const Sincronizacion::Fila& f, int i)
-{
-    if (i < 0)
-        return Money();
-    const ado::Field campo = f.RsArticulo.field(i);
-    if (campo.isNull())
-        return Money();
-    return Money::fromCurrencyRaw(campo.value.toCurrency());
-}
-
-// A field of the row's article, as textoCampo and montoCampo read it.
+// A field of the row's article, as TextoCampo and montoCampo read it.
 QString textoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
 {
     return textoEn(f, campoArticulo(f, columna));
@@ -805,7 +800,7 @@ QString textoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
 
 Money montoArticulo(const Sincronizacion::Fila& f, const QString& nombre)
 {
-    return montoEn(f, campoArticulo(f, nombre));
+    return montoCampo(f.RsArticulo, campoArticulo(f, nombre));
 }
 
 // PRECIO1..PRECIO8 by number.
@@ -816,17 +811,16 @@ ColumnaArticulo precioArticulo(int n)
 
 Money montoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
 {
-    return montoEn(f, campoArticulo(f, columna));
+    return montoCampo(f.RsArticulo, campoArticulo(f, columna));
 }
 
 } // namespace
 
 namespace {
 
-// A code as the text collation compares it, for plain ASCII: trailing blanks dropped, letters in
-// lower case; with `todo` the leading blanks go too (a code's plain and right-aligned forms).
-// Empty for any other text, which is compared the long way.
-std::optional<QString> codigoComparable(const QString& codigo, bool todo)
+// The part of a code the comparison keeps: without trailing blanks, and with `todo` without
+// leading ones.
+QStringView parteComparable(const QString& codigo, bool todo)
 {
     QStringView t(codigo);
     while (!t.isEmpty() && t.back() == QLatin1Char(' '))
@@ -834,16 +828,32 @@ std::optional<QString> codigoComparable(const QString& codigo, bool todo)
     qsizetype desde = 0;
     while (todo && desde < t.size() && t[desde] == QLatin1Char(' '))
         ++desde;
-    t = t.mid(desde);
-    // Written in place: asked several times for every row.
-    QString r(t.size(), Qt::Uninitialized);
-    QChar* salida = r.data();
+    return t.mid(desde);
+}
+
+// `t` with its letters in lower case, written to `salida` (t.size() characters); false when `t`
+// is not plain ASCII.
+bool minusculasAscii(QStringView t, char16_t* salida)
+{
     for (qsizetype i = 0; i < t.size(); ++i) {
         const char16_t ch = t[i].unicode();
         if (ch >= 0x80)
-            return std::nullopt;
-        salida[i] = QChar(ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch);
+            return false;
+        salida[i] = ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch;
     }
+    return true;
+}
+
+// A code as the text collation compares it, for plain ASCII: trailing blanks dropped, letters in
+// lower case; with `todo` the leading blanks go too (a code's plain and right-aligned forms).
+// Empty for any other text, which is compared the long way.
+std::optional<QString> codigoComparable(const QString& codigo, bool todo)
+{
+    const QStringView t = parteComparable(codigo, todo);
+    // Written in place: asked several times for every row.
+    QString r(t.size(), Qt::Uninitialized);
+    if (!minusculasAscii(t, reinterpret_cast<char16_t*>(r.data())))
+        return std::nullopt;
     return r;
 }
 
@@ -1364,16 +1374,10 @@ std::optional<std::size_t> claveCodigo(const QString& codigo)
 {
     // qHash of codigoComparable(codigo, false), without building the text: a QString hashes as
     // its characters do.
-    QStringView t(codigo);
-    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
-        t.chop(1);
+    const QStringView t = parteComparable(codigo, false);
     QVarLengthArray<char16_t, 64> clave(t.size());
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const char16_t ch = t[i].unicode();
-        if (ch >= 0x80)
-            return std::nullopt;
-        clave[i] = ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch;
-    }
+    if (!minusculasAscii(t, clave.data()))
+        return std::nullopt;
     return qHash(QStringView(clave.constData(), clave.size()), 0);
 }
 
