@@ -937,10 +937,6 @@ constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
                                 accentSensitive);
 }
 
-} // namespace
-
-namespace {
-
 bool allBlanks(std::string_view s)
 {
     return withoutTrailingBlanks(s).empty();

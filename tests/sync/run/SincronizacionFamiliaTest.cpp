@@ -383,12 +383,6 @@ TEST_F(SincronizacionFamiliaTest, ArticleWhoseSnapshotFailsIsReportedAndLeftAsIt
     EXPECT_TRUE(reporte(r).contains(QStringLiteral("copia imposible"))) << reporte(r).toStdString();
 }
 
-} // namespace
-} // namespace corvina::test
-
-namespace corvina::test {
-namespace {
-
 // The purchase price-list row's cost is written when its two-decimal text differs from the new
 // price's: stored amounts at the rounding edges (halves to even, first to four decimals and then
 // to cents), numbers that are no amount, no number and no row, each decided as that rule says.
@@ -450,12 +444,6 @@ TEST_F(SincronizacionFamiliaTest, PurchaseRowCostIsWrittenExactlyWhenItsCentsDif
         }
     }
 }
-
-} // namespace
-} // namespace corvina::test
-
-namespace corvina::test {
-namespace {
 
 // Within the run's batch the snapshot copies wait and are written together before the commit,
 // unless a trigger of the user's on the snapshot table could refuse one: the rows, their values
