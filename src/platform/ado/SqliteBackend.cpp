@@ -8,6 +8,7 @@
 #include "platform/ado/SqlTranslator.h"
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/ado/SqliteHandle.h"
+#include "platform/ado/SqliteJournalVfs.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -953,7 +954,7 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
         SQLITE_OPEN_NOMUTEX |
         (destination.sqliteReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.constData(), &raw, flags, sqliteJournalVfsName());
     DbHandle db(raw);
     auto fail = [&](int code) {
         const QString detail = db ? fromUtf8(sqlite3_errmsg(db.get())) : fromUtf8(sqlite3_errstr(code));

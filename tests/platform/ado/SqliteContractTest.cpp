@@ -286,3 +286,50 @@ TEST(SqliteDeclaredTypes, MapToAdoTypesAndSizes)
     }
     EXPECT_EQ(columnInfoFromDeclaredType(QString()).type, adEmpty);
 }
+
+// Inside a transaction a statement that fails at its last row is undone alone, whether the pages
+// it changed were kept in memory (a few hundred kilobytes) or went on to a temporary file (a few
+// megabytes, written over in pieces); a second failure in the same transaction, after the journal was used
+// once, is undone as well, and what the transaction did before and after stays.
+TEST_F(SqliteConnection, FailingStatementIsUndoneAloneWhateverTheSizeOfItsJournal)
+{
+    for (const long filas : {1000L, 15000L}) {
+        SCOPED_TRACE(filas);
+        run(QStringLiteral("DROP TABLE IF EXISTS TA_GRANDE"));
+        ASSERT_EQ(
+            c.executeNative(QStringLiteral("CREATE TABLE TA_GRANDE (ID INTEGER PRIMARY KEY, TEXTO TEXT, "
+                                           "N INT CHECK (N < 1000000))"))
+                .failedStatements,
+            0)
+            << describe(c.errors());
+        ASSERT_EQ(c.executeNative(
+                       QStringLiteral(
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO TA_GRANDE SELECT i, printf('%0200d', i), i FROM n")
+                           .arg(filas))
+                      .failedStatements,
+                  0)
+            << describe(c.errors());
+        const QString suma = QStringLiteral("SELECT SUM(N) + SUM(LEN(TEXTO)) FROM TA_GRANDE");
+        const long antes = scalar(c, suma);
+        ASSERT_TRUE(c.beginTrans());
+        run(QStringLiteral("UPDATE TA_GRANDE SET N = N + 1 WHERE ID <= 10"));
+        const QString falla =
+            QStringLiteral(
+                "UPDATE TA_GRANDE SET TEXTO = TEXTO || 'x', N = CASE WHEN ID = %1 THEN 2000000 ELSE N END")
+                .arg(filas);
+        for (int vez = 0; vez < 2; ++vez) {
+            c.executeNative(falla);
+            ASSERT_EQ(c.errors().count(), 1);
+            c.errors().clear();
+            EXPECT_EQ(scalar(c, suma), antes + 10);
+        }
+        run(QStringLiteral("UPDATE TA_GRANDE SET N = N + 1 WHERE ID > %1").arg(filas - 5));
+        ASSERT_TRUE(c.commitTrans()) << describe(c.errors());
+        EXPECT_EQ(scalar(c, suma), antes + 15);
+        EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_GRANDE WHERE TEXTO LIKE '%x'")), 0);
+        const BatchResult r = c.executeNative(QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_TRUE(r.rows && r.rows->rows.size() == 1) << describe(c.errors());
+        EXPECT_EQ(r.rows->rows.front().front().toString(), QStringLiteral("ok"));
+    }
+}
