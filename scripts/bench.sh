@@ -183,6 +183,14 @@ bench_run() {
   read -r _ pc _ <<<"$(stats "$tmp/prog.cpu")"
   printf 'CPU (mediana): base %.3f s, sincronizacion %.3f s (%.2f veces), programa %.3f s (%.2f veces)\n' \
     "$bc" "$oc" "$(echo "$oc / $bc" | bc -l)" "$pc" "$(echo "$pc / $bc" | bc -l)"
+  # The machine's speed can change between rounds: each round's three readings are taken one after
+  # the other, so the ratio within a round is the steadiest figure.
+  if [ "$runs" -gt 1 ]; then
+    ronda() { paste -d' ' "$tmp/$1.cpu" "$tmp/base.cpu" | awk '{print $1 / $3}' | sort -g |
+      awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+    printf 'CPU por ronda (mediana de los cocientes): sincronizacion %.2f veces, programa %.2f veces\n' \
+      "$(ronda ours)" "$(ronda prog)"
+  fi
   echo "  base:        $(cat "$tmp/base.last")"
   echo "  sincronizar: $(cat "$tmp/ours.last")"
   echo "  programa:    $("$exe" recuento "$data/programa.db")"
