@@ -8,6 +8,7 @@
 
 #include "platform/ado/Backend.h"
 #include "platform/koranet/Money.h"
+#include "sync/run/ConjuntoCodigos.h"
 #include "sync/run/SentenciasSincronizacion.h"
 #include "sync/window/RegistroLista.h"
 
@@ -158,7 +159,7 @@ private:
     long Leidos = 0;
     double m_actualizadosRun = 0;
     qint64 m_desfaseServidorMs = 0;
-    QSet<QString> m_conSnapshot;     // articles copied into this run's snapshot
+    ConjuntoCodigos m_conSnapshot;   // articles copied into this run's snapshot
     bool m_snapshotEnEspera = false; // a batch's snapshot rows may wait for its commit (this run)
 
     // Per-list values.
