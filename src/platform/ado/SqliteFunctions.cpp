@@ -74,6 +74,17 @@ inline char16_t primary(QChar c)
     return foldTables().primary[c.unicode()];
 }
 
+// Eight bytes of UTF-8 as one word: plain ASCII is passed, and padding blanks cut, a word at a time.
+std::uint64_t eightBytes(const char* p)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
+
 QStringView withoutTrailingBlanks(QStringView s)
 {
     qsizetype n = s.size();
@@ -307,9 +318,7 @@ bool isPlainAscii(const char* text, int bytes)
 {
     int i = 0;
     for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, text + i, sizeof w);
-        if (w & 0x8080808080808080ull)
+        if (eightBytes(text + i) & kEightHighBits)
             return false;
     }
     for (; i < bytes; ++i) {
@@ -900,16 +909,6 @@ int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive)
 }
 
 namespace {
-
-std::uint64_t eightBytes(const char* p)
-{
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
-constexpr std::uint64_t kEightHighBits = 0x8080808080808080ull;
 
 [[gnu::always_inline]] inline std::string_view withoutTrailingBlanks(std::string_view s)
 {
