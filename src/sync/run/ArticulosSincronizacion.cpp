@@ -820,9 +820,9 @@ namespace {
 
 // The part of a code the comparison keeps: without trailing blanks, and with `todo` without
 // leading ones.
-QStringView parteComparable(const QString& codigo, bool todo)
+QStringView parteComparable(QStringView codigo, bool todo)
 {
-    QStringView t(codigo);
+    QStringView t = codigo;
     while (!t.isEmpty() && t.back() == QLatin1Char(' '))
         t.chop(1);
     qsizetype desde = 0;
@@ -888,11 +888,7 @@ std::optional<QString> claveCodigoFila(const QString& codigo)
 // code is most often the row's own code, or it with blanks after it.
 bool mismoSinBlancosFinales(QStringView a, QStringView b)
 {
-    while (!a.isEmpty() && a.back() == QLatin1Char(' '))
-        a.chop(1);
-    while (!b.isEmpty() && b.back() == QLatin1Char(' '))
-        b.chop(1);
-    return a == b;
+    return parteComparable(a, false) == parteComparable(b, false);
 }
 
 } // namespace
