@@ -13,7 +13,8 @@
 
 namespace corvina {
 
-// The trimmed code right-aligned in 25, letters included ("" for a blank code).
+// The trimmed code right-aligned in 25, letters included ("" for a blank code): CodigoAlineadoEn
+// (data/CodigoDisposiciones.h) in the width of article codes.
 QString CodigoAlineado(const QString& codigo);
 
 // The end of a statement on V_MA_ARTICULOS that takes the article stored under a code in either

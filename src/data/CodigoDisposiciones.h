@@ -1,0 +1,42 @@
+#pragma once
+// Codes in the family's two stored layouts. This program lays a new code out with FmtCodigo (a
+// code of digits right-aligned in its width, any other code trimmed), while the family's other
+// programs may have stored any code right-aligned in its width, letters included, and some
+// tables hold even digit codes trimmed. Leading blanks count in every comparison, so a statement
+// that matches a code a user typed, a source gave or a caller handed over names both layouts, and
+// a row it finds is carried on, and written back, by the code exactly as the row holds it.
+//
+// Every statement that matches a code column against such a code builds its condition here.
+
+#include "platform/ado/Value.h"
+
+#include <QString>
+#include <vector>
+
+namespace corvina {
+
+// The trimmed code right-aligned in `ancho`, letters included ("" for a blank code; a code as
+// wide as `ancho` or wider comes back trimmed, never cut).
+QString CodigoAlineadoEn(const QString& codigo, int ancho);
+
+// "<columna> IN (?, ?)": binds ValoresCodigo's two values, the trimmed code and the code
+// right-aligned in `ancho`.
+QString CondicionCodigo(const QString& columna);
+std::vector<ado::Value> ValoresCodigo(const QString& codigo, int ancho);
+
+// The same condition for statements built as text: "<columna> IN ('12A','   12A')", each value a
+// safe literal.
+QString CondicionCodigoTexto(const QString& columna, const QString& codigo, int ancho);
+
+// " ORDER BY CASE WHEN <columna> = '<preferido>' THEN 0 ELSE 1 END": when a code is stored in
+// both layouts (two rows), the one answered first is the code as given when it came untrimmed (a
+// code read from a row), else this program's own layout (FmtCodigo in `ancho`).
+QString OrdenCodigoPreferido(const QString& columna, const QString& codigo, int ancho);
+// The code OrdenCodigoPreferido puts first, for callers that bind it.
+QString CodigoPreferido(const QString& codigo, int ancho);
+
+// A code as read from a row, to carry the row by: only a fixed-width column's trailing padding
+// is taken off (no comparison sees it); the leading blanks are the layout and stay.
+QString CodigoLeido(const QString& guardado);
+
+} // namespace corvina
