@@ -1,8 +1,10 @@
 #include "pricing/CalculoPrecios.h"
 
 #include "common/Configuracion.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/CodigoArticulo.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
@@ -44,13 +46,18 @@ Money porcentaje(Money v, Money pct)
 Money CalPorcUtilidad(QString& IdArticulo, Money pBase, Money pUtilidad, Money pFinal, bool pCalUtilidad,
                       bool VentaCIVA)
 {
-    IdArticulo = FmtCodigo(IdArticulo, 25);
     DB_Dll& db = gDB();
     Money tasa;
     bool exento = false;
     ado::Recordset rs;
-    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO=?"), {IdArticulo}, rs);
-    if (rs.state() != ado::adStateClosed && !rs.eof()) {
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE ") + CondicionCodigoArticulo(),
+                    ValoresCodigoArticulo(IdArticulo), rs);
+    const bool hallado = rs.state() != ado::adStateClosed && !rs.eof();
+    // The caller gets the article's code as its row holds it, or this program's layout when no
+    // article answers.
+    IdArticulo =
+        hallado ? CodigoLeido(TextoCampo(rs.field(QStringLiteral("IdArticulo")))) : FmtCodigo(IdArticulo, 25);
+    if (hallado) {
         tasa = TextoAMoneda(TextoCampo(rs.field(QStringLiteral("TasaIVA"))));
         const ado::Field ex = rs.field(QStringLiteral("Exento"));
         exento = !TextoCampo(ex).isEmpty() && !ex.isNull() && ex.value.toBool();
@@ -82,8 +89,10 @@ void CorrigeCosto(const QString& idArt, const QString& ClasePrecioListaProv, boo
 {
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    // Called for every row of a retail list: the statements take their values bound.
-    AbrirConValores(QStringLiteral("Select * from v_ma_articulos where idarticulo  = ?"), {idArt}, rs);
+    // Called for every row of a retail list: the statements take their values bound. The article
+    // is found in either layout and its rows are then written under the code it is stored with.
+    AbrirConValores(QStringLiteral("Select * from v_ma_articulos where ") + CondicionCodigoArticulo(),
+                    ValoresCodigoArticulo(idArt), rs);
     if (rs.state() == ado::adStateClosed || rs.eof())
         return;
 
@@ -137,7 +146,7 @@ void CorrigeCosto(const QString& idArt, const QString& ClasePrecioListaProv, boo
     const Money costo = aDosDecimales(v + precio[2] + precio[3]);
     precio[k] = costo;
 
-    const QString id = TextoCampo(rs.field(QStringLiteral("IdArticulo")));
+    const QString id = CodigoLeido(TextoCampo(rs.field(QStringLiteral("IdArticulo"))));
     const Valores valores{gUsuarioSistema, monto(costo), monto(precio[3]), id};
     EjecutarConValores(QStringLiteral("UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, usuario = ?, COSTO = ?, "
                                       "PRECIO3=? WHERE IDARTICULO =  ?"),

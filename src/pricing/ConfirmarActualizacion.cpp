@@ -1,8 +1,10 @@
 #include "pricing/ConfirmarActualizacion.h"
 
 #include "common/Configuracion.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/CodigoArticulo.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/system/Dialogs.h"
@@ -15,10 +17,16 @@ namespace {
 
 constexpr long kErrorNulo = 94;
 
-const QString kCompuestos = QStringLiteral(
-    "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS Costo FROM "
-    "V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO where "
-    "V_MA_INSUMOS.idarticuloINSUMO = ? and v_ma_articulos.ActualizaCosto = 1");
+constexpr int kAnchoArticulo = 25;
+
+// The article is matched in either layout: the values are ValoresCodigo of its code.
+const QString kCompuestos =
+    QStringLiteral(
+        "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS "
+        "Costo FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
+        "V_MA_Articulos.IDARTICULO where ") +
+    CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
+    QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1");
 
 const char* const kComponentes[] = {"Cot_Material", "Cot_CodImpresion", "Cot_Extrusion", "Cot_Otros1",
                                     "Cot_Otros2",   "Cot_Otros3",       "Cot_Otros4",    "Cot_Otros5",
@@ -36,18 +44,19 @@ ConfirmarActualizacion::~ConfirmarActualizacion() = default;
 
 void ConfirmarActualizacion::Form_Activate()
 {
-    mCodigoPrincipal = FmtCodigo(ArticuloPrincipal, 25);
+    mCodigoPrincipal = FmtCodigo(ArticuloPrincipal, kAnchoArticulo);
     m_filas.clear();
     if (Insumos) {
-        AbrirConValores(kCompuestos, {mCodigoPrincipal}, mRsAfectados);
+        AbrirConValores(kCompuestos, ValoresCodigo(ArticuloPrincipal, kAnchoArticulo), mRsAfectados);
     } else {
         QString sql = QStringLiteral("Select * from v_mv_cotizar where ");
         Valores valores;
         for (const char* c : kComponentes) {
             if (!valores.empty())
                 sql += QStringLiteral(" or ");
-            sql += QString::fromLatin1(c) + QStringLiteral("= ?");
-            valores.emplace_back(mCodigoPrincipal);
+            sql += CondicionCodigo(QString::fromLatin1(c));
+            for (ado::Value& v : ValoresCodigo(ArticuloPrincipal, kAnchoArticulo))
+                valores.push_back(std::move(v));
         }
         AbrirConValores(sql, valores, mRsAfectados);
     }
@@ -115,12 +124,16 @@ void ConfirmarActualizacion::cotizacionesAutorizadas()
                 throw NumberedError(ErrorNumber::InvalidArgument,
                                     QStringLiteral("No se pudo grabar la cotizacion: ") + d);
             }
-            const QString codigo = FmtCodigo(m_filas[static_cast<std::size_t>(i - 1)].Codigo, 25);
-            EjecutarConValores(
-                QStringLiteral("UPDATE v_ma_articulos SET v_ma_articulos.costo = ? , "
-                               "v_ma_articulos.precio1= ?,DESDETRIGGER = 0, usuario = ?WHERE "
-                               "idarticulo= ?"),
-                {monto(redondeado(m_costo)), monto(redondeado(m_precio)), gUsuarioSistema, codigo});
+            // The quote's article, written under the code its row holds (no row: nothing to write).
+            if (const std::optional<QString> codigo =
+                    CodigoGuardado(m_filas[static_cast<std::size_t>(i - 1)].Codigo)) {
+                EjecutarConValores(
+                    QStringLiteral("UPDATE v_ma_articulos SET v_ma_articulos.costo = ? , "
+                                   "v_ma_articulos.precio1= ?,DESDETRIGGER = 0, usuario = ?WHERE "
+                                   "idarticulo= ?"),
+                    {monto(redondeado(m_costo)), monto(redondeado(m_precio)), gUsuarioSistema,
+                     CodigoLeido(*codigo)});
+            }
         } catch (const NumberedError& e) {
             // A quote that cannot be computed is reported and the others still are.
             MostrarError(e, MsgStyle::OKOnly | MsgStyle::Critical, QStringLiteral("cmdAutorizar_Click"));

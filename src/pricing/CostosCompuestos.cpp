@@ -2,8 +2,10 @@
 
 #include "common/Configuracion.h"
 #include "common/PasosConAviso.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/Stock.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
@@ -77,10 +79,19 @@ void ejecutar(const QString& sql, const Valores& valores)
     }
 }
 
-const QString kComposites = QStringLiteral(
-    "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS Costo FROM "
-    "V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO where "
-    "V_MA_INSUMOS.idarticuloINSUMO = ? and v_ma_articulos.ActualizaCosto = 1");
+constexpr int kAnchoArticulo = 25;
+constexpr int kAnchoLista = 4;
+
+// The composites that use an article, given in either layout; its values are ValoresCodigo of the
+// article's code. A composite found is then carried by its code as stored (CodigoLeido): its
+// recipe, labour, article row and sale prices are the rows held under that code.
+const QString kComposites =
+    QStringLiteral(
+        "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS "
+        "Costo FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
+        "V_MA_Articulos.IDARTICULO where ") +
+    CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
+    QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1");
 
 struct Ajustes {
     QString clase; // k: the supplier list-price class, "" for none
@@ -104,8 +115,8 @@ Money costoLinea(const ado::Recordset& receta, double cantidad, const QString& M
 {
     const QString insumo = TextoCampo(receta.value(QStringLiteral("IdArticuloInsumo")));
     ado::Recordset art;
-    AbrirConValores(QStringLiteral("Select * from v_ma_articulos where idarticulo = ?"),
-                    {FmtCodigo(insumo, 25)}, art);
+    AbrirConValores(QStringLiteral("Select * from v_ma_articulos where ") + CondicionCodigoArticulo(),
+                    ValoresCodigoArticulo(CodigoLeido(insumo)), art);
     if (!hayFila(art)) {
         gDB().CierraRecordset(art);
         return Money();
@@ -131,8 +142,9 @@ Money costoLinea(const ado::Recordset& receta, double cantidad, const QString& M
         QString operador, comparar;
         double coeficiente = 0;
         bool sinUnidad = false;
-        if (!IdArticuloTieneEquivalencias(insumo.trimmed(), TextoCampo(unidadFila).trimmed(), operador,
-                                          comparar, coeficiente, sinUnidad)) {
+        const QString guardado = CodigoLeido(TextoCampo(art.value(QStringLiteral("IdArticulo"))));
+        if (!IdArticuloTieneEquivalencias(guardado, TextoCampo(unidadFila).trimmed(), operador, comparar,
+                                          coeficiente, sinUnidad)) {
             dialogs().message(QStringLiteral("No tiene equivalencia informada"),
                               MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("ATENCION"));
         } else {
@@ -170,7 +182,7 @@ Money costoManoDeObra(const QString& idLeido)
         QStringLiteral("SELECT V_MA_INSUMOSTAREAS.*, V_TA_Tareas.ValorCosto AS ValorCosto FROM "
                        "V_MA_INSUMOSTAREAS INNER JOIN V_TA_Tareas ON V_MA_INSUMOSTAREAS.IdTarea = "
                        "V_TA_Tareas.IdTarea WHERE V_MA_INSUMOSTAREAS.IDARTICULO = ?"),
-        {FmtCodigo(idLeido, 25)}, tareas);
+        {CodigoLeido(idLeido)}, tareas);
     Money total;
     for (; hayFila(tareas); tareas.moveNext()) {
         paso([&] {
@@ -213,27 +225,39 @@ void escribirArticulo(const Ajustes& a, const QString& codigo, const QString& Id
 void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::Value& idListaFila,
                       Money nuevo, Money precio)
 {
-    const QString lista = FmtCodigo(TextoCampo(idListaFila).trimmed(), 4);
+    // The list's code as the sale row holds it. The draft and the list's header are found with it
+    // in either layout; a draft row found keeps the codes it is stored with.
+    QString lista = CodigoLeido(TextoCampo(idListaFila));
     DB_Dll& db = gDB();
     ado::Recordset borrador;
+    Valores valores{codigo, QStringLiteral("V")};
+    for (ado::Value& v : ValoresCodigo(lista, kAnchoLista))
+        valores.push_back(std::move(v));
     AbrirConValores(
-        QStringLiteral("SELECT * FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND TIPOLISTA = ? and "
-                       "idlista = ?"),
-        {codigo, QStringLiteral("V"), lista}, borrador);
+        QStringLiteral("SELECT * FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND TIPOLISTA = ? "
+                       "and ") +
+            CondicionCodigo(QStringLiteral("idlista")) +
+            OrdenCodigoPreferido(QStringLiteral("idlista"), lista, kAnchoLista),
+        valores, borrador);
     if (!borrador.isOpen())
         return;
     ado::Recordset cab;
-    AbrirConValores(
-        QStringLiteral("SELECT TOP 1 NOMBRE FROM V_MA_PRECIOSCAB with(nolock) WHERE IDLISTA = ? AND "
-                       "TIPOLISTA = ?"),
-        {lista, QStringLiteral("V")}, cab);
+    valores = ValoresCodigo(lista, kAnchoLista);
+    valores.emplace_back(QStringLiteral("V"));
+    AbrirConValores(QStringLiteral("SELECT TOP 1 NOMBRE FROM V_MA_PRECIOSCAB with(nolock) WHERE ") +
+                        CondicionCodigo(QStringLiteral("IDLISTA")) + QStringLiteral(" AND TIPOLISTA = ?") +
+                        OrdenCodigoPreferido(QStringLiteral("IDLISTA"), lista, kAnchoLista),
+                    valores, cab);
     const QString nombre = hayFila(cab) ? TextoCampo(cab.value(0)).trimmed() : QString();
     db.CierraRecordset(cab);
-    if (borrador.eof())
+    if (borrador.eof()) {
         borrador.addNew();
-    borrador.setValue(QStringLiteral("idLista"), lista);
+        borrador.setValue(QStringLiteral("idLista"), lista);
+        borrador.setValue(QStringLiteral("IdArticulo"), idLeido);
+    } else {
+        lista = CodigoLeido(TextoCampo(borrador.value(QStringLiteral("idLista"))));
+    }
     borrador.setValue(QStringLiteral("Nombre"), nombre);
-    borrador.setValue(QStringLiteral("IdArticulo"), idLeido);
     borrador.setValue(QStringLiteral("costo"), monto(nuevo));
     borrador.setValue(QStringLiteral("Precio4"), monto(precio));
     borrador.setValue(QStringLiteral("desdetrigger"), 0);
@@ -315,11 +339,15 @@ Money HorasDeMinutosSegundos(Money& Minutos, std::int16_t& Segundos)
 Money CalcularPrecioArticulo(QString& IdArticulo, Money pBase, Money pUtilidad, Money pFinal,
                              bool pCalUtilidad, bool VentaCIVA)
 {
-    IdArticulo = FmtCodigo(IdArticulo, 25);
     Money tasa;
     bool exento = false;
     ado::Recordset rs;
-    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO=?"), {IdArticulo}, rs);
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE ") + CondicionCodigoArticulo(),
+                    ValoresCodigoArticulo(IdArticulo), rs);
+    // The caller gets the article's code as its row holds it, or this program's layout when no
+    // article answers.
+    IdArticulo = hayFila(rs) ? CodigoLeido(TextoCampo(rs.value(QStringLiteral("IdArticulo"))))
+                             : FmtCodigo(IdArticulo, kAnchoArticulo);
     if (hayFila(rs)) {
         const ado::Value t = rs.value(QStringLiteral("TasaIVA"));
         if (t.isNull()) {
@@ -387,7 +415,7 @@ void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, co
             a = *heredados;
         else
             paso([&] { a = leerAjustes(); });
-        paso([&] { AbrirConValores(kComposites, {FmtCodigo(IdArticulo.trimmed(), 25)}, compuestos); });
+        paso([&] { AbrirConValores(kComposites, ValoresCodigo(IdArticulo, kAnchoArticulo), compuestos); });
         const long filas = compuestos.isOpen() ? compuestos.recordCount() : 0;
         long posicion = 1;
         if (NivelPrincipal && FormularioProgreso) {
@@ -401,7 +429,7 @@ void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, co
                 ++posicion;
             }
             const QString idLeido = TextoCampo(compuestos.value(QStringLiteral("IdArticulo")));
-            const QString codigo = FmtCodigo(idLeido.trimmed(), 25);
+            const QString codigo = CodigoLeido(idLeido);
             Money nuevo;
             bool conReceta = false;
             paso([&] { conReceta = costoMateriales(codigo, MonedaInsumos, nuevo); });

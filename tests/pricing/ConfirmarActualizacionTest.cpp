@@ -41,7 +41,11 @@ protected:
     }
 };
 
-TEST_F(ConfirmarTest, CompositeModeListsTheCompositesAndAuthorisingRollsThemUp)
+// The look-up cases, with the fixture's codes stored trimmed and right-aligned.
+using ConfirmarEnDisposicion = EnDisposicion<ConfirmarTest>;
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, ConfirmarEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+
+TEST_P(ConfirmarEnDisposicion, CompositeModeListsTheCompositesAndAuthorisingRollsThemUp)
 {
     articulo(QStringLiteral("123"), QStringLiteral("4"));
     compuesto(QStringLiteral("K"));
@@ -114,7 +118,7 @@ TEST_F(ConfirmarTest, QuoteRecalculationArithmetic)
               1);
 }
 
-TEST_F(ConfirmarTest, ThreeQuotesOfTheArticleUpdateThreeArticlesWithProgress)
+TEST_P(ConfirmarEnDisposicion, ThreeQuotesOfTheArticleUpdateThreeArticlesWithProgress)
 {
     articulo(QStringLiteral("M"), QStringLiteral("5"));
     for (const char* q : {"Q1", "Q2", "Q3", "Q4"})
@@ -137,6 +141,7 @@ TEST_F(ConfirmarTest, ThreeQuotesOfTheArticleUpdateThreeArticlesWithProgress)
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("COSTO > 0 AND usuario = 'ana'")),
               3);
     EXPECT_EQ(costo(QStringLiteral("Q4")), QStringLiteral("0"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 5) << "no article written in another layout";
 }
 
 TEST_F(ConfirmarTest, QuoteThatCannotBeComputedIsReportedAndTheOthersGoOn)

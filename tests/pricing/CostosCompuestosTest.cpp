@@ -32,23 +32,34 @@ protected:
     Money m(const char* t) { return *Money::parse(QString::fromLatin1(t)); }
 };
 
-TEST_F(CompuestosTest, CompositeCostIsItsRoundedLinesPlusLabour)
+// The look-up cases, with the fixture's codes stored trimmed and right-aligned.
+using CompuestosEnDisposicion = EnDisposicion<CompuestosTest>;
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, CompuestosEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+
+TEST_P(CompuestosEnDisposicion, CompositeCostIsItsRoundedLinesPlusLabour)
 {
     articulo(QStringLiteral("A"), QStringLiteral("10.25"));
-    articulo(QStringLiteral("B"), QStringLiteral("3"));
-    compuesto(QStringLiteral("K"));
-    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
-    insumo(QStringLiteral("K"), QStringLiteral("B"), QStringLiteral("0.5"));
+    articulo(QStringLiteral("7"), QStringLiteral("3"));
+    compuesto(QStringLiteral("CMP-1"));
+    insumo(QStringLiteral("CMP-1"), QStringLiteral("A"), QStringLiteral("2"));
+    insumo(QStringLiteral("CMP-1"), QStringLiteral("7"), QStringLiteral("0.5"));
     base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOSTAREAS (IDARTICULO, IdTarea, Minutos, Segundos) VALUES "
                              "(%1, '   1', 90, 30)")
-                  .arg(texto(id(QStringLiteral("K")))));
+                  .arg(texto(id(QStringLiteral("CMP-1")))));
     rollUp(QStringLiteral("A"));
     // 20.50 + 1.50 + 1.5083 hours at 100 (150.83).
-    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("172.83"));
-    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("usuario")), QStringLiteral("ana"));
-    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("OBSERVACIONES")), QString())
+    EXPECT_EQ(costo(QStringLiteral("CMP-1")), QStringLiteral("172.83"));
+    EXPECT_EQ(columna(QStringLiteral("CMP-1"), QStringLiteral("usuario")), QStringLiteral("ana"));
+    EXPECT_EQ(columna(QStringLiteral("CMP-1"), QStringLiteral("OBSERVACIONES")), QString())
         << "without a supplier class the remark is left alone";
-    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("PRECIO1")), QStringLiteral("0"));
+    EXPECT_EQ(columna(QStringLiteral("CMP-1"), QStringLiteral("PRECIO1")), QStringLiteral("0"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3) << "no article written in another layout";
+
+    // The input changed, given as the user types it: the composite follows.
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 11 WHERE IDARTICULO = %1")
+                  .arg(texto(id(QStringLiteral("7")))));
+    rollUp(QStringLiteral(" 7 "));
+    EXPECT_EQ(costo(QStringLiteral("CMP-1")), QStringLiteral("176.83"));
 }
 
 TEST_F(CompuestosTest, HoursOfMinutesAndSecondsRoundAtFourDecimals)
@@ -157,55 +168,69 @@ TEST_F(CompuestosTest, SupplierClassReceivesTheCostWithARemark)
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 2);
 }
 
-TEST_F(CompuestosTest, SalePricesFollowTheCostWithMarginAndVat)
+TEST_P(CompuestosEnDisposicion, SalePricesFollowTheCostWithMarginAndVat)
 {
     articulo(QStringLiteral("A"), QStringLiteral("50"));
-    compuesto(QStringLiteral("K"));
-    base.exec(
-        QStringLiteral("UPDATE V_MA_ARTICULOS SET TasaIVA = 21 WHERE IDARTICULO = %1").arg(texto(id("K"))));
-    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
-    listaVenta(QStringLiteral("K"), QStringLiteral("1"), QStringLiteral("30"), true);
-    listaVenta(QStringLiteral("K"), QStringLiteral("2"), QStringLiteral("30"), false);
-    listaVenta(QStringLiteral("K"), QStringLiteral("3"), QStringLiteral("0"), true);
+    compuesto(QStringLiteral("CMP-1"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET TasaIVA = 21 WHERE IDARTICULO = %1")
+                  .arg(texto(id("CMP-1"))));
+    insumo(QStringLiteral("CMP-1"), QStringLiteral("A"), QStringLiteral("2"));
+    listaVenta(QStringLiteral("CMP-1"), QStringLiteral("1"), QStringLiteral("30"), true);
+    listaVenta(QStringLiteral("CMP-1"), QStringLiteral("2"), QStringLiteral("30"), false);
+    listaVenta(QStringLiteral("CMP-1"), QStringLiteral("3"), QStringLiteral("0"), true);
+    const auto deLista = [&](const char* columna, const char* l) {
+        return leer(QStringLiteral("SELECT %1 FROM V_MA_PRECIOS WHERE IDLISTA = %2")
+                        .arg(QString::fromLatin1(columna), texto(lista(QString::fromLatin1(l)))));
+    };
     rollUp(QStringLiteral("A"));
-    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1'")),
-              QStringLiteral("0"))
-        << "without RespetarMKUP no sale list changes";
+    EXPECT_EQ(deLista("PRECIO4", "1"), QStringLiteral("0")) << "without RespetarMKUP no sale list changes";
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     rollUp(QStringLiteral("A"));
-    const auto precio = [&](const char* lista) {
-        return leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   %1'").arg(lista));
-    };
-    EXPECT_EQ(precio("1"), QStringLiteral("157.3"));
-    EXPECT_EQ(precio("2"), QStringLiteral("130"));
-    EXPECT_EQ(precio("3"), QStringLiteral("100")) << "margin 0: the cost, without VAT";
-    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   2'")),
-              QStringLiteral("100"));
+    EXPECT_EQ(deLista("PRECIO4", "1"), QStringLiteral("157.3"));
+    EXPECT_EQ(deLista("PRECIO4", "2"), QStringLiteral("130"));
+    EXPECT_EQ(deLista("PRECIO4", "3"), QStringLiteral("100")) << "margin 0: the cost, without VAT";
+    EXPECT_EQ(deLista("COSTO", "2"), QStringLiteral("100"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 3);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0);
 }
 
-TEST_F(CompuestosTest, DraftRowsAreInsertedWithTheListNameThenUpdatedInPlace)
+TEST_P(CompuestosEnDisposicion, DraftRowsAreInsertedWithTheListNameThenUpdatedInPlace)
 {
     articulo(QStringLiteral("A"), QStringLiteral("50"));
-    compuesto(QStringLiteral("K"));
-    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
-    listaVenta(QStringLiteral("K"), QStringLiteral("1"), QStringLiteral("30"), false, QStringLiteral("77"));
-    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOSCAB VALUES ('   1', 'V', 'Mostrador')"));
+    compuesto(QStringLiteral("CMP-1"));
+    insumo(QStringLiteral("CMP-1"), QStringLiteral("A"), QStringLiteral("2"));
+    listaVenta(QStringLiteral("CMP-1"), QStringLiteral("1"), QStringLiteral("30"), false,
+               QStringLiteral("77"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOSCAB VALUES (%1, 'V', 'Mostrador')").arg(texto(lista("1"))));
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
     rollUp(QStringLiteral("A"));
     EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("77"))
         << "the list is untouched";
-    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                         QStringLiteral(
-                             "idLista = '   1' AND TIPOLISTA = 'V' AND Nombre = 'Mostrador' AND costo = 100 "
-                             "AND Precio4 = 130 AND Usuario = 'ana' AND desdetrigger = 0")),
-              1);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                   QStringLiteral("idLista = %1 AND IdArticulo = %2 AND TIPOLISTA = 'V' AND Nombre = "
+                                  "'Mostrador' AND costo = 100 AND Precio4 = 130 AND Usuario = 'ana' AND "
+                                  "desdetrigger = 0")
+                       .arg(texto(lista("1")), texto(id("CMP-1")))),
+        1);
     base.exec(
         QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 60 WHERE IDARTICULO = %1").arg(texto(id("A"))));
     rollUp(QStringLiteral("A"));
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
     EXPECT_EQ(leer(QStringLiteral("SELECT Precio4 FROM V_MA_PRECIOS_BORRADOR")), QStringLiteral("156"));
+
+    // A draft stored under the list's other layout is the one updated, under its own code.
+    const QString otra = disposicion == Disposicion::Recortada ? QStringLiteral("   1") : QStringLiteral("1");
+    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR SET idLista = %1").arg(texto(otra)));
+    base.exec(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 70 WHERE IDARTICULO = %1").arg(texto(id("A"))));
+    rollUp(QStringLiteral("A"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                         QStringLiteral("idLista = %1 AND Precio4 = 182").arg(texto(otra))),
+              1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
 }
 
 TEST_F(CompuestosTest, RejectedStatementIsShownAndNullsStopOnlyTheirStep)
@@ -248,9 +273,10 @@ TEST_F(CompuestosTest, UnattendedRollUpLogsItsMessagesAndNeverWaits)
     EXPECT_EQ(log.filter(QStringLiteral("Cantidad")).size(), 1) << log.join('\n').toStdString();
 }
 
-TEST_F(CompuestosTest, ArticleSalePriceFromCostTable)
+TEST_P(CompuestosEnDisposicion, ArticleSalePriceFromCostTable)
 {
     articulo(QStringLiteral("1"), QStringLiteral("0"), {QStringLiteral("TasaIVA=21")});
+    articulo(QStringLiteral("IVA-105"), QStringLiteral("0"), {QStringLiteral("TasaIVA=10.5")});
     articulo(QStringLiteral("2"), QStringLiteral("0"), {QStringLiteral("TasaIVA=0")});
     articulo(QStringLiteral("3"), QStringLiteral("0"),
              {QStringLiteral("TasaIVA=21"), QStringLiteral("Exento=1")});
@@ -264,19 +290,28 @@ TEST_F(CompuestosTest, ArticleSalePriceFromCostTable)
         bool conIva;
         const char* esperado;
     } casos[] = {
-        {"1", "100", "30", "0", false, true, "157.3"},   {"2", "100", "30", "0", false, true, "157.3"},
-        {"3", "100", "30", "0", false, true, "130"},     {"1", "100", "30", "0", false, false, "130"},
-        {"1", "100", "0", "0", false, true, "100"},      {"1", "100", "0", "157.3", true, true, "30"},
-        {"1", "100", "0", "0", true, false, "-100"},     {"1", "0", "0", "50", true, false, "100"},
-        {"1", "0", "0", "0", true, false, "0"},          {"1", "-5", "0", "0", true, false, "0"},
-        {"404", "100", "30", "0", false, true, "157.3"}, {"1", "3", "0", "10", true, true, "175.3333"},
+        {"1", "100", "30", "0", false, true, "157.3"},
+        {"2", "100", "30", "0", false, true, "157.3"},
+        {"3", "100", "30", "0", false, true, "130"},
+        {"1", "100", "30", "0", false, false, "130"},
+        {"1", "100", "0", "0", false, true, "100"},
+        {"1", "100", "0", "157.3", true, true, "30"},
+        {"1", "100", "0", "0", true, false, "-100"},
+        {"1", "0", "0", "50", true, false, "100"},
+        {"1", "0", "0", "0", true, false, "0"},
+        {"1", "-5", "0", "0", true, false, "0"},
+        {"404", "100", "30", "0", false, true, "157.3"},
+        {"1", "3", "0", "10", true, true, "175.3333"},
+        {"IVA-105", "100", "30", "0", false, true, "143.65"},
     };
     for (const auto& c : casos) {
         QString codigo = QString::fromLatin1(c.articulo);
         EXPECT_EQ(CalcularPrecioArticulo(codigo, m(c.base), m(c.utilidad), m(c.final), c.margen, c.conIva),
                   m(c.esperado))
             << c.articulo << " " << c.base << " " << c.final;
-        EXPECT_EQ(codigo, id(QString::fromLatin1(c.articulo)));
+        // The code as the article's row holds it; an unknown one in this program's layout.
+        const QString dado = QString::fromLatin1(c.articulo);
+        EXPECT_EQ(codigo, dado == QLatin1String("404") ? FmtCodigo(dado, 25) : id(dado));
     }
 }
 

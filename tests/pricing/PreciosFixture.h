@@ -5,6 +5,7 @@
 #include "data/Sesion.h"
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/CostosCompuestos.h"
+#include "pricing/Disposiciones.h"
 
 namespace corvina::test {
 
@@ -23,7 +24,9 @@ protected:
         BaseFamiliaTest::TearDown();
     }
 
-    static QString id(const QString& codigo) { return FmtCodigo(codigo, 25); }
+    // An article code and a list code in the fixture's layout.
+    QString id(const QString& codigo) const { return CodigoEn(disposicion, codigo, 25); }
+    QString lista(const QString& codigo) const { return CodigoEn(disposicion, codigo, 4); }
 
     // An article with its cost; `mas` adds "COLUMN=value" pairs (SQL literals) to the insert.
     void articulo(const QString& codigo, const QString& costo, const QStringList& mas = {})
@@ -69,7 +72,7 @@ protected:
         base.exec(
             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva, "
                            "PRECIO4) VALUES (%1, 'V', %2, %3, %4, %5)")
-                .arg(texto(FmtCodigo(lista, 4)), texto(id(codigo)), utilidad, conIva ? "1" : "0", precio4));
+                .arg(texto(this->lista(lista)), texto(id(codigo)), utilidad, conIva ? "1" : "0", precio4));
     }
 
     QString columna(const QString& codigo, const QString& nombre)
@@ -78,6 +81,8 @@ protected:
                         .arg(nombre, texto(id(codigo))));
     }
     QString costo(const QString& codigo) { return columna(codigo, QStringLiteral("COSTO")); }
+
+    Disposicion disposicion = Disposicion::Programa;
 };
 
 } // namespace corvina::test

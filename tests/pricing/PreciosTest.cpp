@@ -4,6 +4,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "data/Sesion.h"
+#include "pricing/Disposiciones.h"
 
 namespace corvina::test {
 namespace {
@@ -17,7 +18,7 @@ protected:
         BaseFamiliaTest::SetUp();
         gUsuarioSistema = QStringLiteral("ana");
     }
-    QString id(const char* codigo) { return FmtCodigo(QString::fromLatin1(codigo), 25); }
+    QString id(const char* codigo) const { return CodigoEn(disposicion, QString::fromLatin1(codigo), 25); }
     // Article "1" at cost 15, with a purchase price-list row ("  10") at the same cost.
     void articuloConFilaCompra()
     {
@@ -30,7 +31,13 @@ protected:
                 "'C', 15)")
                 .arg(id("1")));
     }
+
+    Disposicion disposicion = Disposicion::Programa;
 };
+
+// The look-up cases, with the fixture's codes stored trimmed and right-aligned.
+using PreciosEnDisposicion = EnDisposicion<PreciosTest>;
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, PreciosEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
 
 TEST_F(PreciosTest, ReceptionsAreNumberedPerTypeAndCountsTouchOnlyThePriceReception)
 {
@@ -102,7 +109,7 @@ TEST_F(PreciosTest, SnapshotWhosePriceListCopyFailsKeepsTheArticleRowAndReportsT
     EXPECT_TRUE(gDB().gCnn.errors().empty());
 }
 
-TEST_F(PreciosTest, CostIsTheSupplierClassLessTaxesDiscountsAndSurcharges)
+TEST_P(PreciosEnDisposicion, CostIsTheSupplierClassLessTaxesDiscountsAndSurcharges)
 {
     // Precio1 100, taxes 10, discounts 10 % and (outside the window) 50 %, surcharge 5 %.
     base.exec(
@@ -114,13 +121,14 @@ TEST_F(PreciosTest, CostIsTheSupplierClassLessTaxesDiscountsAndSurcharges)
                   "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '   1', "
                   "'V', 0)")
                   .arg(id("7")));
-    CorrigeCosto(id("7"), QStringLiteral("1"), false);
+    CorrigeCosto(QStringLiteral("7"), QStringLiteral("1"), false);
     // (100 - 10) - 9 = 81, + 5 % = 85.05
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("85.05"));
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("85.05"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 1);
 }
 
-TEST_F(PreciosTest, SalePriceAddsTheMarginAndTheArticlesVat)
+TEST_P(PreciosEnDisposicion, SalePriceAddsTheMarginAndTheArticlesVat)
 {
     base.exec(
         QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, TasaIVA) VALUES ('%1', 21)").arg(id("8")));
@@ -146,6 +154,7 @@ TEST_F(PreciosTest, SalePriceAddsTheMarginAndTheArticlesVat)
                                          Money(), false, c.conIva)
                              .toDouble(),
                          c.esperado);
+        EXPECT_EQ(articulo, id(c.articulo)) << "the code as the article's row holds it";
     }
     QString articulo = QStringLiteral("8");
     EXPECT_DOUBLE_EQ(
