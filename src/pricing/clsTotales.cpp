@@ -5,7 +5,9 @@
 #include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
 #include "common/PasosConAviso.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
+#include "masterdata/CodigoArticulo.h"
 #include "masterdata/Cotizacion.h"
 #include "masterdata/RT_ARTICULOS.h"
 #include "platform/koranet/KoraUtil.h"
@@ -28,6 +30,16 @@ namespace {
 constexpr long kErrorNulo = 94;
 constexpr long kErrorNoEncontrado = 3265;
 constexpr long kErrorObjeto = 91;
+constexpr int kAnchoArticulo = 25;
+constexpr int kAnchoLista = 4;
+constexpr int kAnchoUnidadNegocio = 4;
+
+// The order that puts first, of a code stored in both layouts, the row CodigoPreferido names (bound
+// after the condition's values, so that the statement's text is the same for every code).
+QString ordenPreferido(const QString& columna)
+{
+    return QStringLiteral(" ORDER BY CASE WHEN ") + columna + QStringLiteral(" = ? THEN 0 ELSE 1 END");
+}
 
 // Whole number of a setting: the number the text starts with, halves to even, in 16 bits.
 std::int16_t entero(const QString& clave)
@@ -134,9 +146,12 @@ void clsTotales::VerAlicIVA()
     mCondicionIvaEmpresa = Cfg(QStringLiteral("CONDIVAEMPRESA"));
     if (!unidad.isEmpty()) {
         ado::Recordset rs;
-        AbrirConValores(QStringLiteral("SELECT TOP 1  * FROM v_ta_unidadNegocio with(nolock)  WHERE "
-                                       "LTRIM(RTRIM(codigo)) = ?"),
-                        {FmtCodigo(unidad, 4).trimmed()}, rs);
+        Valores valores = ValoresCodigo(unidad, kAnchoUnidadNegocio);
+        valores.emplace_back(CodigoPreferido(unidad, kAnchoUnidadNegocio));
+        AbrirConValores(QStringLiteral("SELECT TOP 1  * FROM v_ta_unidadNegocio with(nolock)  WHERE ") +
+                            CondicionCodigo(QStringLiteral("codigo")) +
+                            ordenPreferido(QStringLiteral("codigo")),
+                        valores, rs);
         if (hayFila(&rs) && !TextoCampo(rs.field(QStringLiteral("Cuit"))).isEmpty())
             mCondicionIvaEmpresa = Cfg(QStringLiteral("CONDICIONIVA_UN_") + unidad).trimmed();
         gDB().CierraRecordset(rs);
@@ -314,10 +329,19 @@ Money clsTotales::ImporteLista(PedidoPrecio& p)
                     fila = delMaestro.get();
                 }
             } else {
+                // The article and the list in either layout; of an article stored in both, the
+                // row of the code as given (or of this program's layout) comes first.
+                Valores valores = ValoresCodigo(p.CodArticulo, kAnchoArticulo);
+                for (ado::Value& v : ValoresCodigo(p.idLista, kAnchoLista))
+                    valores.push_back(std::move(v));
+                valores.emplace_back(p.TipoLista);
+                valores.emplace_back(CodigoPreferido(p.CodArticulo, kAnchoArticulo));
                 AbrirConValores(
-                    QStringLiteral("SELECT * FROM VT_MA_PRECIOS_ARTICULOS  with(nolock)  WHERE "
-                                   "IDARTICULO = ?  AND IDLISTA = ? AND TIPOLISTA = ?"),
-                    {FmtCodigo(p.CodArticulo.trimmed(), 25), FmtCodigo(p.idLista, 4), p.TipoLista}, propio);
+                    QStringLiteral("SELECT * FROM VT_MA_PRECIOS_ARTICULOS  with(nolock)  WHERE ") +
+                        CondicionCodigo(QStringLiteral("IDARTICULO")) + QStringLiteral("  AND ") +
+                        CondicionCodigo(QStringLiteral("IDLISTA")) + QStringLiteral(" AND TIPOLISTA = ?") +
+                        ordenPreferido(QStringLiteral("IDARTICULO")),
+                    valores, propio);
                 fila = &propio;
             }
         });
@@ -471,9 +495,9 @@ Money clsTotales::ImporteLista(PedidoPrecio& p)
         } else {
             paso([&] {
                 ado::Recordset base;
-                AbrirConValores(
-                    QStringLiteral("SELECT * FROM V_MA_ARTICULOS  with(nolock)  WHERE IDARTICULO = ?"),
-                    {FmtCodigo(p.CodArticulo.trimmed(), 25)}, base);
+                AbrirConValores(QStringLiteral("SELECT * FROM V_MA_ARTICULOS  with(nolock)  WHERE ") +
+                                    CondicionCodigoArticulo(),
+                                ValoresCodigoArticulo(p.CodArticulo), base);
                 const bool existe = hayFila(&base);
                 if (existe && p.SinMensajeError) {
                     resultado = Money();

@@ -6,6 +6,7 @@
 #include "common/Configuracion.h"
 #include "common/DatosEmpresa.h"
 #include "common/PasosConAviso.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/koranet/KoraUtil.h"
@@ -22,6 +23,21 @@ namespace corvina::pricing {
 namespace {
 
 constexpr int kDecimalesPrograma = ModoDecimales::Configurado;
+
+// Widths of the codes the totals look up, in either stored layout.
+constexpr int kAnchoTarea = 4;
+constexpr int kAnchoPercepcion = 4;
+constexpr int kAnchoCondicion = 4;
+constexpr int kAnchoCuenta = 15;
+constexpr int kAnchoTipoCpte = 4;
+
+// "WHERE <columna> IN (...)" for one code in either layout, the row of the code's preferred layout
+// first.
+QString dondeCodigo(const QString& columna, const QString& codigo, int ancho)
+{
+    return QStringLiteral(" WHERE ") + CondicionCodigoTexto(columna, codigo, ancho) +
+           OrdenCodigoPreferido(columna, codigo, ancho);
+}
 
 bool igual(const QString& a, const QString& b)
 {
@@ -307,10 +323,9 @@ void clsTotales::TotalizaLineaTareas(GrillaDocumento& g, int Linea, const QStrin
         bool exento = false;
         paso([&] { precio = celdaMoneda(g, Linea, 6); });
         paso([&] {
-            gDB().AbrirRecordset(
-                QStringLiteral("SELECT * FROM V_TA_TAREAS  with(nolock)  WHERE IDTAREA = ") +
-                    SQLValue(ado::Value(FmtCodigo(IDTAREA.trimmed(), 4)), QStringLiteral("'")),
-                rs);
+            gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_TAREAS  with(nolock) ") +
+                                     dondeCodigo(QStringLiteral("IDTAREA"), IDTAREA, kAnchoTarea),
+                                 rs);
         });
         paso([&] { g.setTextMatrix(Linea, 6, texto(precio)); });
         const auto leeExento = [&] {
@@ -566,10 +581,9 @@ struct FilaPercepcion {
 FilaPercepcion leePercepcion(const QString& codigo)
 {
     ado::Recordset rs;
-    gDB().AbrirRecordset(
-        QStringLiteral("Select * from V_Ta_Percepcion  with(nolock)  where IdPercepcion = ") +
-            SQLValue(ado::Value(FmtCodigo(codigo.trimmed(), 4)), QStringLiteral("'")),
-        rs);
+    gDB().AbrirRecordset(QStringLiteral("Select * from V_Ta_Percepcion  with(nolock) ") +
+                             dondeCodigo(QStringLiteral("IdPercepcion"), codigo, kAnchoPercepcion),
+                         rs);
     FilaPercepcion f;
     if (rs.isOpen() && !rs.eof()) {
         rs.moveFirst();
@@ -772,12 +786,16 @@ void clsTotales::TotalizarConFormulario(OpcionesTotalizar& o)
     const bool desdeLibro = mTotal.isZero() && mEsProveedores && mEsModificacion;
     if (desdeLibro && !paso([&] {
             ado::Recordset rs;
-            gDB().AbrirRecordset(QStringLiteral("select top 1 * from libroivacompras where cuenta = ") +
-                                     literal(mProveedor) + QStringLiteral(" and tc = ") + literal(mTc) +
-                                     QStringLiteral(" and sucursal = ") + literal(mSucursal) +
-                                     QStringLiteral(" and numero = ") + literal(mNumero) +
-                                     QStringLiteral(" and letra = ") + literal(mLetra),
-                                 rs);
+            gDB().AbrirRecordset(
+                QStringLiteral("select top 1 * from libroivacompras where ") +
+                    CondicionCodigoTexto(QStringLiteral("cuenta"), mProveedor, kAnchoCuenta) +
+                    QStringLiteral(" and ") +
+                    CondicionCodigoTexto(QStringLiteral("tc"), mTc, kAnchoTipoCpte) +
+                    QStringLiteral(" and sucursal = ") + literal(mSucursal) +
+                    QStringLiteral(" and numero = ") + literal(mNumero) + QStringLiteral(" and letra = ") +
+                    literal(mLetra) +
+                    OrdenCodigoPreferido(QStringLiteral("cuenta"), mProveedor, kAnchoCuenta),
+                rs);
             struct Cierre {
                 ado::Recordset& rs;
                 ~Cierre() { gDB().CierraRecordset(rs); }
@@ -900,10 +918,12 @@ void clsTotales::TotalizarConFormulario(OpcionesTotalizar& o)
         if (!paso([&] {
                 ado::Recordset rs;
                 gDB().AbrirRecordset(
-                    QStringLiteral(
-                        "SELECT * FROM C_PROVEEDORES_CCOMPRA  with(nolock)  WHERE IDPROVEEDOR = ") +
-                        literal(o.Proveedor) + QStringLiteral(" AND IDCOND_CPRA_VTA = ") +
-                        literal(FmtCodigo(o.CondicionCpra, 4)),
+                    QStringLiteral("SELECT * FROM C_PROVEEDORES_CCOMPRA  with(nolock)  WHERE ") +
+                        CondicionCodigoTexto(QStringLiteral("IDPROVEEDOR"), o.Proveedor, kAnchoCuenta) +
+                        QStringLiteral(" AND ") +
+                        CondicionCodigoTexto(QStringLiteral("IDCOND_CPRA_VTA"), o.CondicionCpra,
+                                             kAnchoCondicion) +
+                        OrdenCodigoPreferido(QStringLiteral("IDPROVEEDOR"), o.Proveedor, kAnchoCuenta),
                     rs);
                 struct Cierre {
                     ado::Recordset& rs;

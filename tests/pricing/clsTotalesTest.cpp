@@ -125,7 +125,11 @@ TEST_F(TotalesTest, LookupPreparationFillsTheDateAndRefusesClassesBeyondEight)
     EXPECT_EQ(t.ImporteLista(falta), Money());
 }
 
-TEST_F(TotalesTest, ArticleMasterOfferClassReplacesTheRequestedClassAndFinalPricesLoseTheirTaxes)
+// The look-up cases, with the fixture's codes stored trimmed and right-aligned.
+using TotalesEnDisposicion = EnDisposicion<TotalesTest>;
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, TotalesEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+
+TEST_P(TotalesEnDisposicion, ArticleMasterOfferClassReplacesTheRequestedClassAndFinalPricesLoseTheirTaxes)
 {
     articulo(QStringLiteral("1"), QStringLiteral("10"),
              {QStringLiteral("PRECIO5=12"), QStringLiteral("Impuestos=1.5")});
@@ -211,15 +215,15 @@ TEST_F(TotalesTest, DatedOfferCoversItsLastDayOnlyWithoutATimeOfDay)
     }
 }
 
-TEST_F(TotalesTest, ListRowMissingFallsBackToTheMasterWithAMessage)
+TEST_P(TotalesEnDisposicion, ListRowMissingFallsBackToTheMasterWithAMessage)
 {
-    articulo(QStringLiteral("1"), QStringLiteral("10"), {QStringLiteral("PRECIO1=25.456")});
+    articulo(QStringLiteral("CMP-1"), QStringLiteral("10"), {QStringLiteral("PRECIO1=25.456")});
     clsTotales t;
     dialogos->expectMessage(AnswerOK, QStringLiteral("se tomaran los precios de la lista base"));
     PedidoPrecio p;
     p.idLista = QStringLiteral("3");
     p.ClasePR = 1;
-    p.CodArticulo = QStringLiteral("1");
+    p.CodArticulo = QStringLiteral("CMP-1");
     EXPECT_EQ(t.ImporteLista(p), m("25.46")) << "the master's price at the configured decimals";
 
     PedidoPrecio silencio = p;
@@ -227,20 +231,20 @@ TEST_F(TotalesTest, ListRowMissingFallsBackToTheMasterWithAMessage)
     EXPECT_EQ(t.ImporteLista(silencio), Money());
 }
 
-TEST_F(TotalesTest, VatIncludedListRowAndPurchaseDiscountsAndSurcharges)
+TEST_P(TotalesEnDisposicion, VatIncludedListRowAndPurchaseDiscountsAndSurcharges)
 {
-    articulo(QStringLiteral("1"), QStringLiteral("10"),
+    articulo(QStringLiteral("CMP-1"), QStringLiteral("10"),
              {QStringLiteral("Dto4=10"), QStringLiteral("Rec1=10")});
     base.exec(
         QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, PRECIO1, ConIva) VALUES "
-                       "('   3', 'C', %1, 100, 1)")
-            .arg(texto(id(QStringLiteral("1")))));
+                       "(%1, 'C', %2, 100, 1)")
+            .arg(texto(lista(QStringLiteral("3"))), texto(id(QStringLiteral("CMP-1")))));
     clsTotales t;
     PedidoPrecio p;
     p.idLista = QStringLiteral("3");
     p.ClasePR = 1;
     p.TipoLista = QStringLiteral("C");
-    p.CodArticulo = QStringLiteral("1");
+    p.CodArticulo = QStringLiteral("CMP-1");
     // Rate 0: VAT is removed at 0, so the price with VAT equals the result.
     EXPECT_EQ(t.ImporteLista(p), m("100"));
     EXPECT_TRUE(p.TieneIVA);
