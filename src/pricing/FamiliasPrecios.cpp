@@ -1,5 +1,6 @@
 #include "pricing/FamiliasPrecios.h"
 
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/ado/Connection.h"
@@ -7,12 +8,15 @@
 #include "platform/sources/SourceDatabase.h"
 
 #include <QVariant>
+#include <algorithm>
 
 namespace corvina::pricing {
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kAnchoFamilia = 12; // when the column's width cannot be read
+constexpr int kAnchoPolitica = 4;
 
 // A cell as text: whole numbers without decimals ("1", not "1.0").
 QString textoCelda(const QVariant& v)
@@ -141,13 +145,18 @@ ResultadoFamilias ImportarFamilias(const std::vector<FilaFamilia>& filas,
             continue;
         }
         QString error;
+        // The family in either layout; its rows are then written under the code it is stored with.
+        const int ancho = anchoFamilia > 0 ? anchoFamilia : kAnchoFamilia;
         const ado::BatchResult familia =
-            ejecutar(QStringLiteral("Select idpolitica from v_ta_familias where idfamilia = ?"),
-                     {ado::Value(f.codigo)}, error);
+            ejecutar(QStringLiteral("Select idpolitica, idfamilia from v_ta_familias where ") +
+                         CondicionCodigo(QStringLiteral("idfamilia")) +
+                         OrdenCodigoPreferido(QStringLiteral("idfamilia"), f.codigo, ancho),
+                     ValoresCodigo(f.codigo, ancho), error);
         if (!familia.rows || familia.rows->rows.empty()) {
             ++r.omitidas;
             continue;
         }
+        const QString idFamilia = CodigoLeido(TextoCampo(familia.rows->rows.front().at(1)));
         bool conMargen = false;
         for (const Money& m : f.margenes)
             conMargen = conMargen || m != Money();
@@ -157,7 +166,9 @@ ResultadoFamilias ImportarFamilias(const std::vector<FilaFamilia>& filas,
             ++r.sinMargen;
             continue;
         }
-        QString codigo = FmtCodigo(TextoCampo(familia.rows->rows.front().front()).trimmed(), 4);
+        // The family's policy keeps the code the family names it by; a new one is laid out here.
+        const QString idPolitica = TextoCampo(familia.rows->rows.front().front());
+        QString codigo = idPolitica.trimmed().isEmpty() ? QString() : CodigoLeido(idPolitica);
 
         avisar(QStringLiteral("Crea Politica") + f.codigo);
         const auto fallar = [&](const QString& motivo) {
@@ -172,15 +183,30 @@ ResultadoFamilias ImportarFamilias(const std::vector<FilaFamilia>& filas,
             continue;
         }
         if (!codigo.isEmpty()) {
-            ejecutar(QStringLiteral("Delete V_TA_POLITICAPRECIOS where codigo = ?"), {ado::Value(codigo)},
-                     error);
+            // The policy the family names, in either layout, is replaced under the code it is
+            // stored with.
+            const ado::BatchResult guardada =
+                ejecutar(QStringLiteral("SELECT CODIGO FROM V_TA_POLITICAPRECIOS WHERE ") +
+                             CondicionCodigo(QStringLiteral("codigo")) +
+                             OrdenCodigoPreferido(QStringLiteral("codigo"), codigo, kAnchoPolitica),
+                         ValoresCodigo(codigo, kAnchoPolitica), error);
+            if (guardada.rows && !guardada.rows->rows.empty())
+                codigo = CodigoLeido(TextoCampo(guardada.rows->rows.front().front()));
+            if (error.isEmpty())
+                ejecutar(QStringLiteral("Delete V_TA_POLITICAPRECIOS where codigo = ?"), {ado::Value(codigo)},
+                         error);
         } else {
-            const ado::BatchResult max =
-                ejecutar(QStringLiteral("SELECT MAX(CODIGO) AS CODIGO FROM V_TA_POLITICAPRECIOS"), {}, error);
-            const QString maximo =
-                max.rows && !max.rows->rows.empty() ? TextoCampo(max.rows->rows.front().front()) : QString();
-            const long siguiente = static_cast<long>(TextoAMoneda(maximo).toDouble()) + 1;
-            codigo = FmtCodigo(QString::number(siguiente), 4);
+            // The highest code by its number: as text, a code stored trimmed ("9") would pass one
+            // right-aligned ("  10") and the next code would be one already taken.
+            const ado::BatchResult codigos =
+                ejecutar(QStringLiteral("SELECT CODIGO FROM V_TA_POLITICAPRECIOS"), {}, error);
+            long maximo = 0;
+            if (codigos.rows)
+                for (const auto& fila : codigos.rows->rows)
+                    maximo = std::max(maximo,
+                                      static_cast<long>(TextoAMoneda(TextoCampo(fila.front())).toDouble()));
+            const long siguiente = maximo + 1;
+            codigo = FmtCodigo(QString::number(siguiente), kAnchoPolitica);
         }
         if (!error.isEmpty()) {
             fallar(error);
@@ -198,13 +224,13 @@ ResultadoFamilias ImportarFamilias(const std::vector<FilaFamilia>& filas,
                  valores, error);
         if (error.isEmpty())
             ejecutar(QStringLiteral("UPDATE V_TA_FAMILIAS SET IDPOLITICA = ? WHERE IDFAMILIA = ?"),
-                     {ado::Value(codigo), ado::Value(f.codigo)}, error);
+                     {ado::Value(codigo), ado::Value(idFamilia)}, error);
         if (error.isEmpty()) {
             avisar(QStringLiteral("Asignando politica a productos de la familia ") + f.codigo);
             ejecutar(
                 QStringLiteral("UPDATE v_ma_articulos SET POLITICAPRECIOS = ?, desdetrigger = 0, usuario = ? "
                                "WHERE IDFAMILIA = ?"),
-                {ado::Value(codigo), ado::Value(gUsuarioSistema), ado::Value(f.codigo)}, error);
+                {ado::Value(codigo), ado::Value(gUsuarioSistema), ado::Value(idFamilia)}, error);
         }
         if (!error.isEmpty()) {
             fallar(error);

@@ -5,6 +5,7 @@
 #include "common/Configuracion.h"
 #include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
+#include "data/CodigoDisposiciones.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
@@ -618,11 +619,11 @@ bool ConectarServidorRemoto(const QString& servidor, const QString& base, const 
         db.gCnn.errors().clear();
         if (abierto)
             EjecutarConValores(QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 1 WHERE CODIGO = ?"),
-                               {FmtCodigo(codigoTPV)});
+                               {CodigoLeido(codigoTPV)});
         else
             EjecutarConValores(
                 QStringLiteral("UPDATE V_TA_TPV SET CONECTADO = 0, ULTIMA_DETECCION = ? WHERE CODIGO = ?"),
-                {FechaServidor(), FmtCodigo(codigoTPV)});
+                {FechaServidor(), CodigoLeido(codigoTPV)});
         db.gCnn.errors().clear();
     }
     return abierto;

@@ -17,7 +17,10 @@ protected:
         fila(QStringLiteral("PIVA"), QStringLiteral("21"));
         fila(QStringLiteral("PIVARec"), QStringLiteral("10.5"));
     }
-    QString codigo(const char* c, int ancho) const { return CodigoEn(disposicion, QString::fromLatin1(c), ancho); }
+    QString codigo(const char* c, int ancho) const
+    {
+        return CodigoEn(disposicion, QString::fromLatin1(c), ancho);
+    }
     static Money m(const char* t) { return *Money::parse(QString::fromLatin1(t)); }
 };
 
@@ -31,7 +34,9 @@ TEST_P(CodigosDocumentoTest, VatPerceptionIsFoundAndAdded)
                   .arg(texto(codigo("1", 4))));
     clsTotales t;
     TablaLineas g;
-    g.agregar({{0, QStringLiteral("A1")}, {8, QStringLiteral("1")}, {20, QStringLiteral("1000")},
+    g.agregar({{0, QStringLiteral("A1")},
+               {8, QStringLiteral("1")},
+               {20, QStringLiteral("1000")},
                {36, QStringLiteral("21")}});
     // 1000 net, 210 VAT and the 3 % perception.
     EXPECT_EQ(t.ObtieneImporte(nullptr, &g, nullptr, QString(), QStringLiteral("A"), QString(),
@@ -42,9 +47,10 @@ TEST_P(CodigosDocumentoTest, VatPerceptionIsFoundAndAdded)
 
 TEST_P(CodigosDocumentoTest, TaskIsFoundWithItsExemption)
 {
-    base.exec(QStringLiteral("INSERT INTO V_TA_Tareas (IdTarea, Descripcion, Exento) VALUES (%1, 'Tarea', 0), "
-                             "(%2, 'Exenta', 1)")
-                  .arg(texto(codigo("7", 4)), texto(codigo("EX", 4))));
+    base.exec(
+        QStringLiteral("INSERT INTO V_TA_Tareas (IdTarea, Descripcion, Exento) VALUES (%1, 'Tarea', 0), "
+                       "(%2, 'Exenta', 1)")
+            .arg(texto(codigo("7", 4)), texto(codigo("EX", 4))));
     clsTotales t;
     const struct {
         const char* tarea;
@@ -53,7 +59,8 @@ TEST_P(CodigosDocumentoTest, TaskIsFoundWithItsExemption)
     } casos[] = {{"7", "121,00", "0"}, {"EX", "100,00", "1"}};
     for (const auto& c : casos) {
         TablaLineas g;
-        const int l = g.agregar({{0, QStringLiteral("S")}, {2, QStringLiteral("1")}, {6, QStringLiteral("100")}});
+        const int l =
+            g.agregar({{0, QStringLiteral("S")}, {2, QStringLiteral("1")}, {6, QStringLiteral("100")}});
         t.TotalizaLineaTareas(g, l, QStringLiteral("B"), QString::fromLatin1(c.tarea));
         EXPECT_EQ(g.TextMatrix(l, 3), QString::fromLatin1(c.precio)) << c.tarea;
         EXPECT_EQ(g.TextMatrix(l, 5), QString::fromLatin1(c.exento)) << c.tarea;

@@ -2,6 +2,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "data/Sesion.h"
+#include "pricing/Disposiciones.h"
 #include "support/ForwardingBackend.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -80,6 +81,7 @@ protected:
     BackendPoliticas* backend = nullptr;
     QStringList progreso;
     QTemporaryDir carpeta;
+    Disposicion disposicion = Disposicion::Programa;
 };
 
 const QStringList kEncabezado{QStringLiteral("FAMILIA"), QStringLiteral("DESCRIPCION"), QStringLiteral("C1"),
@@ -164,6 +166,38 @@ TEST_F(FamiliasPreciosTest, MissingSheetAndMarginsReadBackFromTheFormulas)
         " ISNULL( SUBSTRING(FCLASE8 , CHARINDEX ('+',FCLASE8)+1,10),0)  AS CLASE8  from "
         "V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = b.Codigo ) Z "
         "order by IdFamilia")));
+}
+
+using FamiliasEnDisposicion = EnDisposicion<FamiliasPreciosTest>;
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, FamiliasEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+
+TEST_P(FamiliasEnDisposicion, FamilyAndPolicyAreFoundInEitherLayoutAndKeepTheirCodes)
+{
+    const QString familia = CodigoEn(disposicion, QStringLiteral("F09"), 12);
+    const QString suya = CodigoEn(disposicion, QStringLiteral("12"), 4);
+    base.exec(QStringLiteral(
+                  "INSERT INTO v_ta_familias (idfamilia, descripcion, idPolitica) VALUES ('%1', 'F', '%2')")
+                  .arg(familia, suya));
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDFAMILIA) VALUES ('9', 'a', '%1')")
+                  .arg(familia));
+    // Policies 12, 9 stored trimmed and 10 right-aligned: the next number is 13.
+    for (const QString& c : {suya, QStringLiteral("9"), QStringLiteral("  10")})
+        base.exec(
+            QStringLiteral("INSERT INTO V_TA_POLITICAPRECIOS (CODIGO, FCLASE1) VALUES ('%1', 'x')").arg(c));
+    const ResultadoFamilias r = importar({kEncabezado,
+                                          {QStringLiteral("F09"), QString(), QStringLiteral("40")},
+                                          {QStringLiteral("F01"), QString(), QStringLiteral("10")}});
+    EXPECT_EQ(r.escritas, 2) << r.detalle.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_POLITICAPRECIOS")), 4);
+    EXPECT_EQ(formula(suya, "FCLASE1"), QStringLiteral("<COSTO>%+40")) << "replaced under its own code";
+    EXPECT_EQ(politica("F01"), QStringLiteral("  13"));
+    EXPECT_EQ(base.count(QStringLiteral("v_ta_familias"),
+                         QStringLiteral("idfamilia = '%1' AND idPolitica = '%2'").arg(familia, suya)),
+              1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                         QStringLiteral("IDFAMILIA = '%1' AND POLITICAPRECIOS = '%2'").arg(familia, suya)),
+              1);
 }
 
 } // namespace
