@@ -30,7 +30,8 @@ TEST_P(PuntoDeVentaTest, ReachabilityIsMarkedOnTheRowAsStored)
     // The code as the replication reads it from the row.
     ASSERT_TRUE(ConectarServidorRemoto(QStringLiteral("sqlite:") + pdv.path(), QStringLiteral("pdv"),
                                        leer(QStringLiteral("SELECT CODIGO FROM V_TA_TPV"))));
-    EXPECT_EQ(base.count(QStringLiteral("V_TA_TPV"), QStringLiteral("CONECTADO = 1 AND CODIGO = %1").arg(texto(codigo))),
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TPV"),
+                         QStringLiteral("CONECTADO = 1 AND CODIGO = %1").arg(texto(codigo))),
               1);
     EXPECT_EQ(base.count(QStringLiteral("V_TA_TPV")), 1);
 }
