@@ -7,6 +7,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/Configuracion.h"
 #include "common/Dll_Display.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "masterdata/BusquedaCuentas.h"
 #include "masterdata/ConsultaLike.h"
@@ -20,6 +21,9 @@
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace corvina {
 
@@ -41,6 +45,8 @@ const std::array<CampoCliEventual, kCamposCliEventual> kCampos{{
 }};
 
 const QString kAvisoOperador = QStringLiteral("Aviso al operador");
+// Account codes are 15 wide (MA_CUENTAS.CODIGO).
+constexpr int kAnchoCuenta = 15;
 const QString kTituloPrograma = QStringLiteral("Corvina");
 const QString kNoPermitidoHabitual =
     QStringLiteral("segun configuracion NO PERMITIDO ALTA DE CLIENTE HABITUAL");
@@ -102,6 +108,8 @@ const std::array<CampoCliEventual, kCamposCliEventual>& CamposCliEventual()
 
 CliEventual::CliEventual(QObject* parent) : QObject(parent), mTablaCuentas(QStringLiteral("VT_PROVEEDORES"))
 {
+    for (const CampoCliEventual& c : kCampos)
+        m_largos[static_cast<std::size_t>(c.indice)] = c.largoMaximo;
 }
 
 QString CliEventual::texto(int indice) const
@@ -113,8 +121,23 @@ QString CliEventual::texto(int indice) const
 void CliEventual::setTexto(int indice, const QString& texto)
 {
     if (indice >= 0 && indice < kCamposCliEventual)
-        m_textos[static_cast<std::size_t>(indice)] =
-            texto.left(kCampos[static_cast<std::size_t>(indice)].largoMaximo);
+        m_textos[static_cast<std::size_t>(indice)] = texto.left(m_largos[static_cast<std::size_t>(indice)]);
+}
+
+void CliEventual::cargarTexto(int indice, const QString& texto)
+{
+    if (indice < 0 || indice >= kCamposCliEventual)
+        return;
+    // What the program loads is never cut: a stored value longer than the box's own limit (a
+    // postal code "S2000ABC" in a box of 4) widens the box, so that it is shown and kept whole.
+    const auto i = static_cast<std::size_t>(indice);
+    m_largos[i] = std::max(kCampos[i].largoMaximo, static_cast<int>(texto.size()));
+    m_textos[i] = texto;
+}
+
+int CliEventual::largoMaximo(int indice) const
+{
+    return indice >= 0 && indice < kCamposCliEventual ? m_largos[static_cast<std::size_t>(indice)] : 0;
 }
 
 int CliEventual::IndiceCampo(const QString& dataField)
@@ -135,7 +158,7 @@ void CliEventual::asignarCampo(const QString& dataField, const QString& texto)
     const int i = IndiceCampo(dataField);
     if (i < 0)
         return;
-    setTexto(i, texto);
+    cargarTexto(i, texto);
     emit campoCambiado(i);
 }
 
@@ -246,8 +269,9 @@ void CliEventual::CampoValida(int indice)
         }
         if (existe) {
             mRsCuenta = rs;
+            mCuentaGuardada = CodigoLeido(TextoCampo(*rs, QStringLiteral("CODIGO")));
             codigo = codigo.trimmed();
-            setTexto(indice, codigo);
+            cargarTexto(indice, codigo);
             emit campoCambiado(indice);
             if (ado::Value(rs->value(QStringLiteral("Titulo"))).toBool()) {
                 fallar(
@@ -266,7 +290,7 @@ void CliEventual::CampoValida(int indice)
             mCuentaNueva = false;
             if (!mValidandoTodo) {
                 AsignarDatos();
-                gCodigo = codigo;
+                gCodigo = mCuentaGuardada;
             }
         } else {
             QString otro = valor;
@@ -277,6 +301,7 @@ void CliEventual::CampoValida(int indice)
                 return;
             }
             mCuentaNueva = true;
+            mCuentaGuardada.clear();
         }
         if (!LongitudCtaCli_Pro_Valida(texto(indice))) {
             DisplayErrorLongitud(Cfg(QStringLiteral("TituloProveedores")));
@@ -336,7 +361,10 @@ void CliEventual::CampoValida(int indice)
             return;
         }
         detalle[etiqueta] = TextoCampo(rs.value(QStringLiteral("Descripcion")));
-        if (c.etiqueta == 2)
+        // While ACEPTAR checks every field, a document type the operator typed is checked as
+        // typed (an unknown one is refused there), never replaced by the VAT condition's.
+        if (c.etiqueta == 2 &&
+            !(mValidandoTodo && !textoCampo(QStringLiteral("DOCUMENTOTIPO")).trimmed().isEmpty()))
             asignarCampo(QStringLiteral("DOCUMENTOTIPO"),
                          valor == QLatin1String("3") ? QStringLiteral("3") : CodigoTipoDocCuit().trimmed());
         emit estadoCambiado();
@@ -375,6 +403,13 @@ void CliEventual::DisplayErrorLongitud(const QString& Titulo)
             return;
         }
     }
+    if (n <= 0) {
+        // The title gives no level below it (the setting holds no code prefix, or the levels are
+        // not set up): there is no shape to show, only that the code was refused.
+        mostrarProceso(QStringLiteral("El codigo de cuenta no tiene la longitud de una cuenta de proveedor"),
+                       false);
+        return;
+    }
     const QString ceros(n, QLatin1Char('0'));
     const QString texto =
         QStringLiteral("El formato de la Cuenta del Proveedor debe ser informado de la siguiente "
@@ -398,10 +433,14 @@ void CliEventual::AsignarDatos()
         mRsCuenta = std::make_shared<ado::Recordset>();
     const bool fila = mRsCuenta->isOpen() && !mRsCuenta->eof() && !mRsCuenta->bof();
     for (const CampoCliEventual& c : kCampos) {
-        const QString columna = QLatin1String(c.dataField);
+        // The document type's column is DOCUMENTO_TIPO: loaded from there, so that the box shows
+        // what is stored and "Modificar" compares like with like.
+        const QString columna = iguales(QLatin1String(c.dataField), QStringLiteral("DOCUMENTOTIPO"))
+                                    ? QStringLiteral("DOCUMENTO_TIPO")
+                                    : QLatin1String(c.dataField);
         if (!mRsCuenta->isOpen() || mRsCuenta->fieldIndex(columna) < 0)
             continue;
-        setTexto(c.indice, fila ? TextoCampo(mRsCuenta->value(columna)) : QString());
+        cargarTexto(c.indice, fila ? TextoCampo(mRsCuenta->value(columna)) : QString());
         emit campoCambiado(c.indice);
     }
     for (const CampoCliEventual& c : kCampos) {
@@ -540,7 +579,7 @@ bool CliEventual::buscarPorDocumento(const QString& vista, const QString& docume
     for (const QString& forma : {documento, otraForma}) {
         ado::Recordset rs;
         if (gDB().ExisteEnTabla(vista, forma, QStringLiteral("NUMERO_DOCUMENTO"), &rs, 8)) {
-            gCodigo = TextoCampo(rs.value(QStringLiteral("codigo")));
+            gCodigo = CodigoLeido(TextoCampo(rs.value(QStringLiteral("codigo"))));
             return true;
         }
     }
@@ -722,9 +761,11 @@ QString CliEventual::UltimoClienteProveedor(const QString& Titulo, bool EsProvee
         // a code that outgrew its width never hides the real maximum.
         ado::Recordset rs;
         gDB().gCnn.errors().clear();
+        // The codes are compared without their leading blanks: an account stored right-aligned
+        // ("      211000050") holds its number as much as one stored trimmed.
         if (!rs.open(QStringLiteral("SELECT CODIGO FROM ") + vista +
-                         QStringLiteral(" with(nolock) WHERE LEFT(CODIGO, ") + QString::number(largoTitulo) +
-                         QStringLiteral(") = ?"),
+                         QStringLiteral(" with(nolock) WHERE LEFT(LTRIM(CODIGO), ") +
+                         QString::number(largoTitulo) + QStringLiteral(") = ?"),
                      gDB().gCnn, {ado::Value(titulo)}))
             throw NumberedError(gDB().gCnn.errors().count() ? gDB().gCnn.errors().first().nativeError : 0,
                                 primerError());
@@ -805,7 +846,7 @@ QString CliEventual::BuscarCodigoProveedor(const QString& razonSocial, const QSt
     prov = campo("Provincia");
     CondicionIva = campo("Iva");
     mensaje.clear();
-    gCodigo = campo("codigo").trimmed();
+    gCodigo = CodigoLeido(campo("codigo"));
     return campo("CODIGO");
 }
 
@@ -860,8 +901,9 @@ QString CliEventual::CodProvincia(const QString& prov)
         return QString();
     for (int intento = 0; intento < 2; ++intento) {
         ado::Recordset rs;
-        if (rs.open(QStringLiteral("SELECT * FROM TA_ESTADOS WHERE LTRIM(CODIGO)=?"), cnn,
-                    {ado::Value(codigo)}) &&
+        if (rs.open(QStringLiteral("SELECT * FROM TA_ESTADOS WHERE ") +
+                        CondicionCodigo(QStringLiteral("CODIGO")),
+                    cnn, ValoresCodigo(codigo, 4)) &&
             !rs.eof())
             return codigo;
         if (codigo.size() != 1)
@@ -966,8 +1008,13 @@ bool CliEventual::CmdSoloAceptar_Click()
     if (!DatosValidos())
         return false;
     // An account the database refused is not handed to the caller: the dialog stays open.
-    if (AgregarProveedor(false) == ResultadoAlta::Error)
+    const ResultadoAlta r = AgregarProveedor(false);
+    if (r == ResultadoAlta::Error)
         return false;
+    // An account on file goes back under its code as stored.
+    if (r == ResultadoAlta::NadaEscrito && !mCuentaNueva && !mCuentaGuardada.isEmpty() &&
+        iguales(mCuentaGuardada.trimmed(), gCodigo.trimmed()))
+        gCodigo = mCuentaGuardada;
     Aceptar = true;
     return true;
 }
@@ -992,29 +1039,72 @@ void CliEventual::CmdEventual_Click()
 
 void CliEventual::CmdModificar_Click()
 {
-    QList<ControlEnlazado> controles;
-    for (const CampoCliEventual& c : kCampos)
-        controles.append({QLatin1String(c.dataField), texto(c.indice)});
+    // Each box is written where its value lives: the name is the account's description in
+    // MA_CUENTAS, the document type is the column DOCUMENTO_TIPO, the rest have their own column
+    // in MA_CUENTASADIC. A box bound to no column is reported, never dropped in silence.
+    struct Destino {
+        const char* dataField;
+        const char* tabla;
+        const char* columna;
+    };
+    static const Destino kDestinos[] = {
+        {"RAZON_SOCIAL", "MA_CUENTAS", "DESCRIPCION"},
+        {"DOCUMENTOTIPO", "MA_CUENTASADIC", "DOCUMENTO_TIPO"},
+    };
+    QList<ControlEnlazado> adicionales;
+    QList<ControlEnlazado> cuenta;
+    for (const CampoCliEventual& c : kCampos) {
+        QString tabla = QStringLiteral("MA_CUENTASADIC");
+        QString columna = QLatin1String(c.dataField);
+        for (const Destino& d : kDestinos)
+            if (iguales(columna, QLatin1String(d.dataField))) {
+                tabla = QLatin1String(d.tabla);
+                columna = QLatin1String(d.columna);
+            }
+        (tabla == QLatin1String("MA_CUENTAS") ? cuenta : adicionales).append({columna, texto(c.indice)});
+    }
     DB_Dll& db = gDB();
+    const QString codigo = textoCampo(QStringLiteral("CUENTA")).trimmed();
     try {
-        const ResultadoUpdate r = ArmarUpdateCambios(
-            db.gCnn, QStringLiteral("MA_CUENTASADIC"), QStringLiteral("CODIGO"),
-            textoCampo(QStringLiteral("CUENTA")).trimmed(), controles, QStringLiteral("CODIGO"), true);
+        const ResultadoUpdate r =
+            ArmarUpdateCambios(db.gCnn, QStringLiteral("MA_CUENTASADIC"), QStringLiteral("CODIGO"), codigo,
+                               adicionales, QStringLiteral("CODIGO"), true, kAnchoCuenta);
         if (r.estado == EstadoUpdate::SinRegistro) {
             mostrarProceso(r.aviso, false);
             return;
         }
-        if (r.estado != EstadoUpdate::Sentencia)
+        const ResultadoUpdate n =
+            ArmarUpdateCambios(db.gCnn, QStringLiteral("MA_CUENTAS"), QStringLiteral("CODIGO"), codigo,
+                               cuenta, QStringLiteral("CODIGO"), true, kAnchoCuenta);
+        QStringList sentencias;
+        for (const ResultadoUpdate* u : {&r, &n})
+            if (u->estado == EstadoUpdate::Sentencia)
+                sentencias << u->sentencia;
+        if (sentencias.isEmpty())
             return;
+        // Both tables or neither: half an edit would leave the account unlike what the operator saw.
         db.gCnn.errors().clear();
-        db.EjecutaConsultaSQL(r.sentencia);
-        if (!db.gCnn.errors().empty()) {
+        if (!db.gCnn.beginTrans())
+            throw NumberedError(0, primerError());
+        for (const QString& sentencia : std::as_const(sentencias)) {
+            db.EjecutaConsultaSQL(sentencia);
+            if (!db.gCnn.errors().empty()) {
+                const QString error = primerError();
+                db.gCnn.rollbackTrans();
+                QString proceso = AppInfo::exeName();
+                RegistrarErrorAux(sentencia, proceso, 0, error);
+                dialogs().message(error, MsgStyle::OKOnly, kTituloPrograma);
+                return;
+            }
+        }
+        if (!db.gCnn.commitTrans()) {
             const QString error = primerError();
-            QString proceso = AppInfo::exeName();
-            RegistrarErrorAux(r.sentencia, proceso, 0, error);
+            db.gCnn.rollbackTrans();
             dialogs().message(error, MsgStyle::OKOnly, kTituloPrograma);
         }
     } catch (const NumberedError& e) {
+        if (db.gCnn.transactionLevel() > 0)
+            db.gCnn.rollbackTrans();
         dialogs().message(e.description(), MsgStyle::OKOnly, kTituloPrograma);
     }
 }

@@ -73,12 +73,15 @@ public:
     bool mValidandoTodo = false;
     bool mCuentaNueva = false;
     std::shared_ptr<ado::Recordset> mRsCuenta;
+    QString mCuentaGuardada; // the account found by the CUENTA check, its code as stored
     QString mTablaCuentas;
 
     // ---- Boxes ------------------------------------------------------------------------------
     QString texto(int indice) const;
-    // The view's edit: no signal back.
+    // The view's edit: no signal back. Cut to the box's limit (largoMaximo).
     void setTexto(int indice, const QString& texto);
+    // The box's limit: its design width, or the length of a longer value the program loaded.
+    int largoMaximo(int indice) const;
     // The index of the box bound to `dataField` (any letter case); -1 when none.
     static int IndiceCampo(const QString& dataField);
     QString textoCampo(const QString& dataField) const;
@@ -148,7 +151,10 @@ private:
     ResultadoAlta insertarCuenta(const QString& codigo, const QString& nombre, const QString& tipoVista,
                                  const QString& sqlAdic, const std::vector<ado::Value>& valoresAdic);
     bool buscarPorDocumento(const QString& vista, const QString& documento);
+    // A value the program loads: kept whole, the box's limit widened to it.
+    void cargarTexto(int indice, const QString& texto);
     std::array<QString, kCamposCliEventual> m_textos;
+    std::array<int, kCamposCliEventual> m_largos{};
 };
 
 } // namespace corvina

@@ -85,14 +85,18 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
     if (!esArchivo(certificado)) {
         dialogs().message(
             QStringLiteral("La ruta informada del certificado (.crt) es incorrecta, verifiquelo y "
-                           "vuelva a intentarlo"),
+                           "vuelva a intentarlo\r\n\r\nNo se encuentra el archivo %1: copie el certificado "
+                           "de la instalacion con el nombre %2 en la carpeta de datos %3.")
+                .arg(certificado, kArchivoCertificadoPadron, AppInfo::dataFolder()),
             MsgStyle::Information, kTituloAtencion);
         return false;
     }
     if (!esArchivo(clave)) {
         dialogs().message(
             QStringLiteral("La ruta de la clave privada (.key) informada es incorrecta, verifiquelo y "
-                           "vuelva a intentarlo"),
+                           "vuelva a intentarlo\r\n\r\nNo se encuentra el archivo %1: copie la clave privada "
+                           "del certificado con el nombre %2 en la carpeta de datos %3.")
+                .arg(clave, kArchivoClavePadron, AppInfo::dataFolder()),
             MsgStyle::Information, kTituloAtencion);
         return false;
     }
@@ -101,7 +105,17 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
     if (anclas.isEmpty()) {
         dialogs().message(
             QStringLiteral("La ruta informada del certificado de la autoridad certificante(.crt) es "
-                           "incorrecta, verifiquelo y vuelva a intentarlo"),
+                           "incorrecta, verifiquelo y vuelva a intentarlo\r\n\r\n") +
+                (rutaCa.isEmpty()
+                     ? QStringLiteral(
+                           "No se encuentra el archivo %1 (o no contiene certificados): copielo en la "
+                           "carpeta de datos o indique su ruta en el ajuste "
+                           "rutaCertificadoAutCertificanteFE (grupo DATOS).")
+                           .arg(ca)
+                     : QStringLiteral(
+                           "El ajuste rutaCertificadoAutCertificanteFE (grupo DATOS) indica %1, que no "
+                           "existe o no contiene certificados: corrija el ajuste.")
+                           .arg(ca)),
             MsgStyle::Information, kTituloAtencion);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "accounts/ModUpdateGenerico.h"
 
+#include "data/CodigoDisposiciones.h"
+
 #include "platform/ado/DataType.h"
 #include "platform/ado/DecimalText.h"
 #include "platform/ado/Recordset.h"
@@ -129,14 +131,22 @@ QString ValorSQLPorTipo(int tipo, const QString& texto, bool VacioComoNull)
 
 ResultadoUpdate ArmarUpdateCambios(ado::Connection& cnn, const QString& Tabla, const QString& CampoClave,
                                    const QString& ValorClave, const QList<ControlEnlazado>& Controles,
-                                   const QString& CamposExcluidos, bool VacioComoNull)
+                                   const QString& CamposExcluidos, bool VacioComoNull, int AnchoClave)
 {
     const QString exclusiones = CamposExcluidos.trimmed().isEmpty() ? CampoClave : CamposExcluidos;
+    const QString columnaClave = QLatin1Char('[') + CampoClave + QLatin1Char(']');
     ado::Recordset fila;
     cnn.errors().clear();
-    if (!fila.open(QStringLiteral("SELECT * FROM ") + Tabla + QStringLiteral(" WHERE [") + CampoClave +
-                       QStringLiteral("] = ?"),
-                   cnn, {ado::Value(ValorClave)})) {
+    const bool esCodigo = AnchoClave > 0;
+    const bool abierta =
+        esCodigo ? fila.open(QStringLiteral("SELECT * FROM ") + Tabla + QStringLiteral(" WHERE ") +
+                                 CondicionCodigo(columnaClave) +
+                                 OrdenCodigoPreferido(columnaClave, ValorClave, AnchoClave),
+                             cnn, ValoresCodigo(ValorClave, AnchoClave))
+                 : fila.open(QStringLiteral("SELECT * FROM ") + Tabla + QStringLiteral(" WHERE ") +
+                                 columnaClave + QStringLiteral(" = ?"),
+                             cnn, {ado::Value(ValorClave)});
+    if (!abierta) {
         const ado::ErrorList& errores = cnn.errors();
         throw NumberedError(errores.count() ? errores.item(0).nativeError : 0, errores.descriptions(),
                             QStringLiteral("modUpdateGenerico"));
@@ -162,10 +172,12 @@ ResultadoUpdate ArmarUpdateCambios(ado::Connection& cnn, const QString& Tabla, c
     }
     if (asignaciones.isEmpty())
         return r;
+    // A code is written back under the key exactly as the row holds it.
+    const QString clave = esCodigo ? CodigoLeido(TextoCampo(fila.value(CampoClave))) : ValorClave;
     r.estado = EstadoUpdate::Sentencia;
     r.sentencia = QStringLiteral("UPDATE ") + Tabla + QStringLiteral(" SET ") +
-                  asignaciones.join(QStringLiteral(", ")) + QStringLiteral(" WHERE [") + CampoClave +
-                  QStringLiteral("] = ") + comillas(ValorClave);
+                  asignaciones.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + columnaClave +
+                  QStringLiteral(" = ") + comillas(clave);
     return r;
 }
 

@@ -32,10 +32,11 @@ struct ResultadoUpdate {
 // Columns in `CamposExcluidos` (comma separated; blank means the key column alone) and boxes
 // bound to no column of the row are skipped. With `VacioComoNull` an emptied box writes NULL.
 // Raises NumberedError -2147220991 when the schema does not list a changed column; errors of the
-// connection reach the caller as NumberedError too.
+// connection reach the caller as NumberedError too. With `AnchoClave` above 0 the key is a code
+// of that width found in either stored layout, and the UPDATE names it as the row holds it.
 ResultadoUpdate ArmarUpdateCambios(ado::Connection& cnn, const QString& Tabla, const QString& CampoClave,
                                    const QString& ValorClave, const QList<ControlEnlazado>& Controles,
-                                   const QString& CamposExcluidos, bool VacioComoNull);
+                                   const QString& CamposExcluidos, bool VacioComoNull, int AnchoClave = 0);
 
 // The literal of a typed text for a column of the ADO type `tipo`. Numbers are read by the
 // program's rule (the last of "." and "," is the decimal point when both occur).

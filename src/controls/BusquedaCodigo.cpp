@@ -1,11 +1,13 @@
 #include "controls/BusquedaCodigo.h"
 
 #include "common/Configuracion.h"
+#include "data/CodigoDisposiciones.h"
 #include "masterdata/ConsultaStock.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Dialogs.h"
 
 #include <QRegularExpression>
 #include <cstdint>
@@ -212,6 +214,7 @@ void BusquedaCodigo::aplicarCondicion(const QString& TB, bool& disponible)
         disponible = true;
     } else if (es(Tabla, "VT_PROVEEDORES") || es(Tabla, "VT_CLIENTES")) {
         mCondicion = QStringLiteral("and Dada_De_Baja = 0");
+        filtroVendedor();
     } else if (es(Tabla, "V_MA_ARTICULOS") || es(Tabla, "VT_MA_ARTICULOS")) {
         mCondicion = QStringLiteral("and SUSPENDIDO = 0");
         disponible = true;
@@ -227,6 +230,29 @@ void BusquedaCodigo::aplicarCondicion(const QString& TB, bool& disponible)
         Tabla = TB;
         disponible = true;
     }
+}
+
+void BusquedaCodigo::filtroVendedor()
+{
+    // A user tied to a salesman is offered only that salesman's customers and suppliers.
+    if (TextoCampo(ado::Value(Usuario)).trimmed().isEmpty())
+        return;
+    if (!mConectado)
+        AbrirConexion();
+    if (!mConectado)
+        return;
+    ado::Recordset rs;
+    if (!rs.open(QStringLiteral("SELECT * FROM ta_USUARIOS where LTRIM(RTRIM(NOMBRE)) = ?"), mCnn,
+                 {ado::Value(Usuario)})) {
+        mCnn.errors().clear();
+        return;
+    }
+    if (rs.eof())
+        return;
+    const QString vendedor = FieldVal(rs.value(QStringLiteral("IdVendedor")));
+    if (!vendedor.trimmed().isEmpty())
+        mCondicion +=
+            QStringLiteral(" and ") + CondicionCodigoTexto(QStringLiteral("IDVENDEDOR"), vendedor, 4);
 }
 
 bool BusquedaCodigo::BusquedaDisponible(QString& TB)
@@ -253,15 +279,59 @@ void BusquedaCodigo::AbrirConexion()
         mConectado = false;
         return;
     }
-    mCnn.close();
-    mCnn.errors().clear();
-    if (!mCnn.open(gConnString))
-        return;
+    for (;;) {
+        mCnn.close();
+        mCnn.errors().clear();
+        if (mCnn.open(gConnString))
+            break;
+        ErrorInfo error;
+        if (const ado::ErrorList& errores = mCnn.errors(); errores.count()) {
+            error.number = errores.first().nativeError ? errores.first().nativeError : errores.first().number;
+            error.description = errores.first().description;
+            error.source = errores.first().source;
+        }
+        if (error.number == 0)
+            error.number = -2147467259; // the provider's unspecified error
+        if (error.description.trimmed().isEmpty())
+            error.description = QStringLiteral("No se pudo abrir la conexión de la búsqueda.");
+        const int respuesta = TratamientoErrores(error);
+        if (respuesta == AnswerRetry)
+            continue;
+        if (respuesta != AnswerIgnore)
+            return;
+        // Ignored: the lookup stays "connected" and every search comes back empty.
+        break;
+    }
     mConectado = true;
+    if (!mCnn.isOpen())
+        return;
     mCnn.setCommandTimeout(60);
     QString aux;
     DeshabilitarBCArticulos = es(sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigoArt"), aux).trimmed(), "SI");
     DeshabilitarBCTodos = es(sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigo"), aux).trimmed(), "SI");
+}
+
+int BusquedaCodigo::TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Botones,
+                                       const QString& Rutina)
+{
+    // The lookup's own dialog keeps no log.
+    return showOperatorError(CodErr, Botones.value_or(MsgStyle::AbortRetryIgnore | MsgStyle::Critical),
+                             Rutina, QString(), QString());
+}
+
+QString BusquedaCodigo::FmtLeerCodigo(const QString& codigo, int Largo)
+{
+    const int n = Largo > 0 ? Largo : static_cast<int>(codigo.size());
+    const QString t = codigo.trimmed();
+    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    if (!numero.match(t).hasMatch())
+        return t;
+    return t.size() >= n ? t.left(n) : QString(n - t.size(), QLatin1Char(' ')) + t;
+}
+
+QString BusquedaCodigo::FieldVal(const ado::Value& recFieldVal)
+{
+    return recFieldVal.isNull() ? QString() : TextoCampo(recFieldVal);
 }
 
 QString BusquedaCodigo::sp_Cfg(const QString& Campo, QString& ValorAux)
@@ -279,11 +349,16 @@ QString BusquedaCodigo::sp_Cfg(const QString& Campo, QString& ValorAux)
 
 void BusquedaCodigo::Busqueda()
 {
+    if (mSaltarBusqueda && !m_modoFecha) {
+        // The text a list click wrote: the list keeps its rows.
+        mSaltarBusqueda = false;
+        return;
+    }
     m_filas.clear();
     TextoIngresado = Buscar;
     if (m_modoFecha || es(Tabla, "FECHA"))
         return;
-    if (Buscar.isEmpty() || Tabla.isEmpty() || !mConectado) {
+    if (Buscar.isEmpty() || Tabla.isEmpty() || !mConectado || !mCnn.isOpen()) {
         Buscar.clear();
         return;
     }
@@ -296,10 +371,13 @@ void BusquedaCodigo::Busqueda()
     if (!idLista.trimmed().isEmpty()) {
         sql = QStringLiteral(
                   "select top 100 DESCRIPCION, v_ma_articulos.IDarticulo from v_ma_articulos inner join "
-                  "v_ma_precios on v_ma_articulos.idarticulo = v_ma_precios.idarticulo and idlista = ? "
-                  "  where (v_ma_articulos.idarticulo like ? or Descripcion like ?)  ") +
+                  "v_ma_precios on v_ma_articulos.idarticulo = v_ma_precios.idarticulo and ") +
+              CondicionCodigo(QStringLiteral("idlista")) +
+              QStringLiteral("   where (v_ma_articulos.idarticulo like ? or Descripcion like ?)  ") +
               mCondicion + QStringLiteral(" order by DESCRIPCION ");
-        parametros = {ado::Value(FmtCodigo(idLista, 4)), ado::Value(patron), ado::Value(patron)};
+        parametros = ValoresCodigo(FmtLeerCodigo(idLista, 4), 4);
+        parametros.emplace_back(patron);
+        parametros.emplace_back(patron);
     } else if (es(Tabla, "MA_MODELOS")) {
         sql = QStringLiteral("select top 100 NOMBRE from MA_MODELOS where NOMBRE like ?  GROUP BY NOMBRE ");
         parametros = {ado::Value(patron)};
@@ -315,7 +393,7 @@ void BusquedaCodigo::Busqueda()
         const bool unaColumna = rs.fieldCount() < 2;
         for (; !rs.eof(); rs.moveNext())
             m_filas.push_back(
-                {TextoCampo(rs.value(0)), unaColumna ? TextoCampo(rs.value(0)) : TextoCampo(rs.value(1))});
+                {FieldVal(rs.value(0)), unaColumna ? FieldVal(rs.value(0)) : FieldVal(rs.value(1))});
     } else {
         mCnn.errors().clear();
     }
@@ -332,7 +410,8 @@ void BusquedaCodigo::ObtieneCodigo(bool DesdeTxt, const QString& textoBusqueda, 
     const QString elegido = fila >= 0 && fila < static_cast<int>(m_filas.size())
                                 ? m_filas[static_cast<std::size_t>(fila)].codigo.trimmed()
                                 : QString();
-    codigo = elegido.right(15).trimmed();
+    // The whole code: an article's code is wider than the list's old 15-character tail.
+    codigo = elegido;
 }
 
 bool BusquedaCodigo::AltaDisponible()
@@ -346,9 +425,10 @@ bool BusquedaCodigo::AltaDisponible()
         }
     if (!hallada)
         return false;
-    const QString usuario = Usuario.trimmed();
-    if (usuario.isEmpty())
-        return true;
+    // Only a known user with the table's task adds records: with no user there is no right to test.
+    const QString usuario = TextoCampo(ado::Value(Usuario)).trimmed();
+    if (usuario.isEmpty() || !mConectado || !mCnn.isOpen())
+        return false;
     ado::Recordset rs;
     return rs.open(QStringLiteral("SELECT tarea FROM ta_tareas where tarea = ? and usuario = ?"), mCnn,
                    {ado::Value(es(Tabla, "V_MA_MANTENIMIENTOS")
@@ -381,6 +461,54 @@ const QString kErrorAlta =
 
 } // namespace
 
+bool BusquedaCodigo::siguienteNumero(long long& numero)
+{
+    // The next code over both layouts: a code right-aligned in the width ("  12") and the same
+    // code stored trimmed ("12") count alike, by the number the trimmed code begins with. As in
+    // the family's rule, a code that fills the width takes part only when it begins with 9.
+    ado::Recordset codigos;
+    if (!codigos.open(QStringLiteral("SELECT ") + mCampoCodigo + QStringLiteral(" FROM ") + Tabla +
+                          QStringLiteral(" where (left(") + mCampoCodigo +
+                          QStringLiteral(",1) = ' ' or left(") + mCampoCodigo +
+                          QStringLiteral(",1) = '9' or len(") + mCampoCodigo + QStringLiteral(") < ") +
+                          QString::number(mAnchoCodigo) + QStringLiteral(") "),
+                      mCnn))
+        return false;
+    numero = 1;
+    for (; !codigos.eof(); codigos.moveNext()) {
+        const QString t = FieldVal(codigos.value(0)).trimmed();
+        if (t.isEmpty() || (t.size() >= mAnchoCodigo && !t.startsWith(QLatin1Char('9'))))
+            continue;
+        const double v = Val(t);
+        if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+            numero =
+                static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1; // refused by the caller
+            continue;
+        }
+        if (v + 1 > static_cast<double>(numero))
+            numero = static_cast<long long>(v) + 1;
+    }
+    return true;
+}
+
+QString BusquedaCodigo::DescripcionAlta(const QString& texto)
+{
+    return QuitarCaracteres(CortarTexto(texto.trimmed(), 50), QStringLiteral(","), QStringLiteral("'"))
+        .trimmed();
+}
+
+QString BusquedaCodigo::ProximoCodigo()
+{
+    if (!AltaDisponible() || !mColumnasPropias)
+        return QString();
+    long long numero = 1;
+    const bool ok = siguienteNumero(numero);
+    mCnn.errors().clear();
+    if (!ok || numero > std::numeric_limits<std::int32_t>::max())
+        return QString();
+    return QString::number(numero);
+}
+
 QString BusquedaCodigo::AgregarRegistro(const QString& descripcion, QString* error)
 {
     const QString texto = descripcion.trimmed();
@@ -396,13 +524,18 @@ QString BusquedaCodigo::AgregarRegistro(const QString& descripcion, QString* err
     if (!AltaDisponible() || !mConectado || !mColumnasPropias)
         return fallar(QStringLiteral("No se puede dar de alta un registro en ") + Tabla.trimmed() +
                       QStringLiteral(" desde la búsqueda."));
+    // The description as it will be stored: cut to 50, without commas and quotes. The duplicate
+    // check looks for that text, so "Salta," never adds a second "Salta".
+    const QString limpia = DescripcionAlta(texto);
+    if (limpia.isEmpty())
+        return fallar(QString());
     mCnn.errors().clear();
     // upper() on both sides: the trimmed column has lost its case-blind comparison on SQLite.
     ado::Recordset existe;
     if (existe.open(QStringLiteral("SELECT ") + mCampoDescripcion + QStringLiteral(" FROM ") + Tabla +
                         QStringLiteral(" where upper(ltrim(rtrim(") + mCampoDescripcion +
                         QStringLiteral("))) = upper(?) "),
-                    mCnn, {ado::Value(texto)}) &&
+                    mCnn, {ado::Value(limpia)}) &&
         !existe.eof())
         return fallar(QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
     mCnn.errors().clear();
@@ -418,30 +551,23 @@ QString BusquedaCodigo::AgregarRegistro(const QString& descripcion, QString* err
     // One transaction: the next code, the row and a reason's input rows are there whole, or not at all.
     if (!mCnn.beginTrans())
         return abortar();
-    ado::Recordset maximo;
     long long numero = 1;
-    if (!maximo.open(QStringLiteral("SELECT MAX(") + mCampoCodigo + QStringLiteral(") as ") + mCampoCodigo +
-                         QStringLiteral(" FROM ") + Tabla + QStringLiteral(" where (left(") + mCampoCodigo +
-                         QStringLiteral(",1) = ' ' or left(") + mCampoCodigo + QStringLiteral(",1) = '9') "),
-                     mCnn))
+    if (!siguienteNumero(numero))
         return abortar();
-    if (!maximo.eof() && !maximo.value(0).isNull())
-        numero = static_cast<long long>(Val(TextoCampo(maximo.value(0)))) + 1;
     if (numero > std::numeric_limits<std::int32_t>::max() ||
         numero < std::numeric_limits<std::int32_t>::min())
         return abortar();
     const QString nuevo = QString::number(numero).rightJustified(mAnchoCodigo, QLatin1Char(' '));
-    // The family's other programs may hold the same code laid out otherwise ("13" beside "  13").
+    // Another station may have taken the code meanwhile, in either layout.
     ado::Recordset ocupado;
     if (!ocupado.open(QStringLiteral("SELECT ") + mCampoCodigo + QStringLiteral(" FROM ") + Tabla +
-                          QStringLiteral(" where ltrim(rtrim(") + mCampoCodigo + QStringLiteral(")) = ? "),
-                      mCnn, {ado::Value(nuevo.trimmed())}))
+                          QStringLiteral(" where ") + CondicionCodigo(mCampoCodigo),
+                      mCnn, ValoresCodigo(nuevo, mAnchoCodigo)))
         return abortar();
     if (!ocupado.eof())
         return abortar(QStringLiteral("El código ") + nuevo.trimmed() + QStringLiteral(" ya existe en ") +
                        Tabla.trimmed() + QStringLiteral(": no se dio de alta el registro."));
 
-    const QString limpia = QuitarCaracteres(CortarTexto(texto, 50), QStringLiteral(","), QStringLiteral("'"));
     std::vector<ado::Value> valores{ado::Value(nuevo), ado::Value(limpia)};
     sentencia = QStringLiteral("INSERT INTO ") + Tabla + QLatin1Char('(') + mCampoCodigo + QLatin1Char(',') +
                 mCampoDescripcion;

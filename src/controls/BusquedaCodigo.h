@@ -5,6 +5,7 @@
 // (controls/ui) shows it over a host text box.
 
 #include "platform/ado/Connection.h"
+#include "platform/koranet/NumberedError.h"
 
 #include <QDate>
 #include <QString>
@@ -53,8 +54,19 @@ public:
     QString campoDescripcion() const { return mCampoDescripcion; }
     QString condicion() const { return mCondicion; }
     bool conectado() const { return mConectado; }
-    // Opens the own connection from gConnString and reads the two switches.
+    // Opens the own connection from gConnString and reads the two switches. A failed opening
+    // shows the operator dialog: Retry tries again, Ignore goes on without a connection (every
+    // search then comes back empty), anything else leaves it closed for the next lookup to try.
     void AbrirConexion();
+    // The lookup's operator dialog for an error (default buttons Abort, Retry, Ignore with the
+    // critical icon); the answer, 0 for error number 0. Nothing is logged.
+    int TratamientoErrores(const ErrorInfo& CodErr, std::optional<int> Botones = std::nullopt,
+                           const QString& Rutina = QString());
+    // A numeric code laid out right-aligned in `Largo` (the length as passed when 0; a longer code
+    // keeps its first `Largo` characters); any other code trimmed.
+    static QString FmtLeerCodigo(const QString& codigo, int Largo = 0);
+    // "" for Null, else the value as text.
+    static QString FieldVal(const ado::Value& recFieldVal);
     // A setting of the shared settings table, read through the program's settings service
     // (Cfg): " " when missing; a message key with an empty value gives its VALORAUX.
     QString sp_Cfg(const QString& Campo, QString& ValorAux);
@@ -64,21 +76,33 @@ public:
     // literally) in the description and the code; at most 100 rows, by description.
     void Busqueda();
     const std::vector<FilaBusqueda>& filas() const { return m_filas; }
-    // Sets `codigo`: the typed text (DesdeTxt) or the code of row `fila` of the list.
+    // Sets `codigo`: the typed text (DesdeTxt) or the whole code of row `fila` of the list.
     void ObtieneCodigo(bool DesdeTxt, const QString& textoBusqueda, int fila = -1);
 
     // ---- Quick add -------------------------------------------------------------------------
-    // True when the current table offers the quick add (and, with a Usuario, the user has its task).
+    // True when the current table offers the quick add and Usuario holds its task (no user, no
+    // quick add).
     bool AltaDisponible();
     // Adds a record with `descripcion` and the next code, in one transaction with, for a purchase
     // or sale reason, its eight input rows copied from the first reason's; the new code, or ""
     // with `error` set (Spanish; empty for an empty description) when the description or the
-    // code exists already or the database refused a row (then nothing is written).
+    // code exists already or the database refused a row (then nothing is written). The
+    // description is checked for duplicates as it will be stored (cut, commas and quotes out),
+    // and the next code is counted over both stored layouts of the codes.
     QString AgregarRegistro(const QString& descripcion, QString* error = nullptr);
+    // The code the quick add would give now (trimmed), "" when none can be given.
+    QString ProximoCodigo();
+    // A typed description as the quick add stores it.
+    static QString DescripcionAlta(const QString& texto);
+    // A click in the result list: the next search (the one its description raises) is skipped.
+    void saltarBusqueda() { mSaltarBusqueda = true; }
+    bool busquedaSaltada() const { return mSaltarBusqueda; }
 
 private:
     void aplicarCatalogo(QString& TB, bool& disponible);
     void aplicarCondicion(const QString& TB, bool& disponible);
+    void filtroVendedor();
+    bool siguienteNumero(long long& numero);
 
     ado::Connection mCnn;
     bool mConectado = false;
@@ -88,6 +112,7 @@ private:
     bool mColumnasPropias = false; // the current table's catalogue entry named its columns
     int mAnchoCodigo = 4;
     bool m_modoFecha = false;
+    bool mSaltarBusqueda = false;
     std::vector<FilaBusqueda> m_filas;
 };
 

@@ -135,7 +135,9 @@ constexpr Boton kBotonesGuardados[] = {
     {"Caus", "CAUS"},
 };
 
-PosicionItem ColocarPartes(const BarItem& item, const QRectF& cuerpo, bool mostrarTitulos, double altoTexto)
+} // namespace
+
+PosicionItem PlaceItemParts(const BarItem& item, const QRectF& cuerpo, bool mostrarTitulos, double altoTexto)
 {
     PosicionItem p;
     p.Mostrado = true;
@@ -161,8 +163,8 @@ PosicionItem ColocarPartes(const BarItem& item, const QRectF& cuerpo, bool mostr
     return p;
 }
 
-Disposicion DisponerSoloTitulo(const QVector<BarItem>& items, const QVector<MedidasItem>& medidas,
-                               const PropiedadesDisposicion& pr, double anchoControl)
+Disposicion LayoutTitleOnly(const QVector<BarItem>& items, const QVector<MedidasItem>& medidas,
+                            const PropiedadesDisposicion& pr, double anchoControl)
 {
     Disposicion d;
     d.SoloTitulo = true;
@@ -199,8 +201,6 @@ Disposicion DisponerSoloTitulo(const QVector<BarItem>& items, const QVector<Medi
     return d;
 }
 
-} // namespace
-
 QString TextoInsignia(std::int32_t cantidad)
 {
     if (cantidad <= 0)
@@ -213,7 +213,7 @@ Disposicion DisponerItems(const QVector<BarItem>& items, const QVector<MedidasIt
                           double altoTexto)
 {
     if (pr.SoloTitulo)
-        return DisponerSoloTitulo(items, medidas, pr, anchoControl);
+        return LayoutTitleOnly(items, medidas, pr, anchoControl);
 
     Disposicion d;
     d.Items.resize(items.size());
@@ -248,7 +248,7 @@ Disposicion DisponerItems(const QVector<BarItem>& items, const QVector<MedidasIt
         if (!item.Visible)
             continue;
         const QRectF cuerpo = d.EnFila ? QRectF(x, topeFila, W, H) : QRectF(120, y, W, H);
-        d.Items[i] = ColocarPartes(item, cuerpo, pr.ShowCaptions, altoTexto);
+        d.Items[i] = PlaceItemParts(item, cuerpo, pr.ShowCaptions, altoTexto);
         double avance = d.EnFila ? W + pr.HorizontalGap + pr.ItemGap : paso;
         if (pr.GroupGap > 0 && !corte.isEmpty() && item.Key.toUpper() == corte)
             avance += pr.GroupGap;

@@ -82,7 +82,15 @@ struct Disposicion {
     double AnchoCuerpo = 840; // body width the next arrangement starts from
 };
 
-// The arrangement of the items in use. altoTexto is the height of "Ag" in the body's font.
+// The parts of one item around its body: caption (over the body when the item has no file icon,
+// below it otherwise), active bar, badge (the small spot of an attention mark without a count)
+// and icon box. The window draws the marks and the icon (DrawItemIcon) in the places given.
+PosicionItem PlaceItemParts(const BarItem& item, const QRectF& cuerpo, bool mostrarTitulos, double altoTexto);
+// Title-only mode: every visible item a text chip, chips flowing left to right and wrapping into
+// rows within the control's width.
+Disposicion LayoutTitleOnly(const QVector<BarItem>& items, const QVector<MedidasItem>& medidas,
+                            const PropiedadesDisposicion& propiedades, double anchoControl);
+// The arrangement of the items in use (LayoutItems). altoTexto is the height of "Ag" in the body's font.
 Disposicion DisponerItems(const QVector<BarItem>& items, const QVector<MedidasItem>& medidas,
                           const PropiedadesDisposicion& propiedades, double anchoControl, double altoControl,
                           double altoTexto);

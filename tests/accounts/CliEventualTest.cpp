@@ -109,6 +109,12 @@ TEST_F(CliEventualTest, LevelWidthsAllowOnlyCodesEndingAtLevelsThreeToSix)
     dialogos->expectMessage(AnswerOK, QStringLiteral(" y los 2 (00) restantes"));
     m.DisplayErrorLongitud(QStringLiteral("2110"));
     EXPECT_TRUE(dialogos->prompts().back().text.endsWith(QStringLiteral("211000")));
+    // A setting that holds a name rather than a code prefix gives no shape: no garbled message.
+    const std::size_t mostrados = dialogos->prompts().size();
+    m.DisplayErrorLongitud(QStringLiteral("Proveedores"));
+    EXPECT_EQ(dialogos->prompts().size(), mostrados);
+    EXPECT_EQ(m.proceso,
+              QStringLiteral("El codigo de cuenta no tiene la longitud de una cuenta de proveedor"));
 }
 
 TEST_F(CliEventualTest, FieldChecksOfCodesAndAccounts)
@@ -357,6 +363,85 @@ TEST_F(CliEventualTest, ModifyWritesOnlyChangedColumnsAndEmptiedOnesAsNull)
         1);
     EXPECT_EQ(base.count(QStringLiteral("cambios"), QStringLiteral("columna = 'CALLE'")), 0);
 }
+
+TEST_F(CliEventualTest, ModifyKeepsWhatTheBoxCannotHoldAndWritesNameAndDocumentTypeWhereTheyBelong)
+{
+    base.exec(QStringLiteral("UPDATE MA_CUENTASADIC SET CPOSTAL = 'S2000ABC' WHERE CODIGO = '211000001'"));
+    CliEventual m;
+    m.Cargar();
+    m.setTexto(i("CUENTA"), QStringLiteral("211000001"));
+    ASSERT_TRUE(m.confirmarCampo(i("CUENTA")));
+    EXPECT_EQ(m.texto(i("CPOSTAL")), QStringLiteral("S2000ABC"));
+    EXPECT_EQ(m.largoMaximo(i("CPOSTAL")), 8);
+    m.setTexto(i("MAIL"), QStringLiteral("otro@b.example"));
+    m.setTexto(i("RAZON_SOCIAL"), QStringLiteral("Ferreteria Sur"));
+    m.setTexto(i("DOCUMENTOTIPO"), QStringLiteral("3"));
+    m.CmdModificar_Click();
+    EXPECT_EQ(leerAdic(QStringLiteral("CPOSTAL"), QStringLiteral("211000001")), QStringLiteral("S2000ABC"));
+    EXPECT_EQ(leerAdic(QStringLiteral("MAIL"), QStringLiteral("211000001")),
+              QStringLiteral("otro@b.example"));
+    EXPECT_EQ(leerAdic(QStringLiteral("DOCUMENTO_TIPO"), QStringLiteral("211000001")).trimmed(),
+              QStringLiteral("3"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM MA_CUENTAS WHERE CODIGO = '211000001'")),
+              QStringLiteral("Ferreteria Sur"));
+}
+
+TEST_F(CliEventualTest, AcceptRefusesATypedDocumentTypeThatDoesNotExist)
+{
+    CliEventual m;
+    m.Cargar();
+    m.setTexto(i("CUENTA"), QStringLiteral("211000003"));
+    m.setTexto(i("RAZON_SOCIAL"), QStringLiteral("Nuevo S.A."));
+    m.setTexto(i("DOCUMENTOTIPO"), QStringLiteral("77"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El tipo de documento ingresado no existe"));
+    EXPECT_FALSE(m.CmdSoloAceptar_Click());
+    EXPECT_FALSE(m.Aceptar);
+    EXPECT_EQ(m.texto(i("DOCUMENTOTIPO")), QStringLiteral("77"));
+    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS")), 5) << "nothing created";
+}
+
+// The fixture's accounts stored trimmed or right-aligned in their 15 characters.
+class CliEventualDisposicionTest : public CliEventualTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        cuentasAlineadas = GetParam();
+        CliEventualTest::SetUp();
+    }
+};
+
+TEST_P(CliEventualDisposicionTest, AnAccountIsFoundInEitherLayoutAndCarriedByItsStoredCode)
+{
+    cuenta(QStringLiteral("211000050"), QStringLiteral("Cincuenta"), QStringLiteral("PR"), 0, 0);
+    adicional(QStringLiteral("211000050"), QStringLiteral("20-33333333-3"), QStringLiteral("  21"));
+    CliEventual m;
+    m.Cargar();
+    m.setTexto(i("CUENTA"), QStringLiteral("211000050"));
+    ASSERT_TRUE(m.confirmarCampo(i("CUENTA")));
+    EXPECT_FALSE(m.mCuentaNueva);
+    EXPECT_EQ(m.texto(i("RAZON_SOCIAL")), QStringLiteral("Cincuenta"));
+    EXPECT_EQ(m.texto(i("CUENTA")), QStringLiteral("211000050"));
+    EXPECT_EQ(m.gCodigo, guardada(QStringLiteral("211000050")));
+    // "Nuevo Proveedor" proposes past the accounts of either layout.
+    EXPECT_EQ(m.UltimoClienteProveedor(QStringLiteral("2110"), true), QStringLiteral("211000051"));
+
+    // A change is written under the code as stored, never as a second row.
+    m.setTexto(i("MAIL"), QStringLiteral("nuevo@b.example"));
+    m.CmdModificar_Click();
+    EXPECT_EQ(leer(QStringLiteral("SELECT CODIGO FROM MA_CUENTASADIC WHERE MAIL = 'nuevo@b.example'")),
+              guardada(QStringLiteral("211000050")));
+    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTASADIC")), 4);
+
+    // ACEPTAR takes the account on file and hands back its stored code.
+    EXPECT_TRUE(m.CmdSoloAceptar_Click());
+    EXPECT_EQ(m.gCodigo, guardada(QStringLiteral("211000050")));
+    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS")), 6) << "nothing created";
+}
+
+INSTANTIATE_TEST_SUITE_P(Disposiciones, CliEventualDisposicionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("Alineadas") : std::string("Recortadas");
+                         });
 
 TEST_F(CliEventualTest, ProvinceFromTheRegistryMapsToACode)
 {

@@ -68,12 +68,19 @@ protected:
         BaseFamiliaTest::TearDown();
     }
 
+    // An account code as the fixture stores it: trimmed, or right-aligned in its 15 characters as
+    // the family's other programs may have stored it (cuentasAlineadas, set before SetUp).
+    QString guardada(const QString& codigo) const
+    {
+        return cuentasAlineadas ? codigo.rightJustified(15, QLatin1Char(' ')) : codigo;
+    }
     void cuenta(const QString& codigo, const QString& nombre, const QString& vista, int titulo, int baja)
     {
         base.exec(
             QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA, TITULO, DADA_DE_BAJA) "
                            "VALUES (%1, %2, %3, %4, %5)")
-                .arg(texto(codigo), texto(nombre), vista.isEmpty() ? QStringLiteral("NULL") : texto(vista))
+                .arg(texto(guardada(codigo)), texto(nombre),
+                     vista.isEmpty() ? QStringLiteral("NULL") : texto(vista))
                 .arg(titulo)
                 .arg(baja));
     }
@@ -83,7 +90,7 @@ protected:
             QStringLiteral("INSERT INTO MA_CUENTASADIC (CODIGO, CONTACTO, CALLE, NUMERO, LOCALIDAD, CPOSTAL, "
                            "PROVINCIA, IVA, DOCUMENTO_TIPO, NUMERO_DOCUMENTO, MAIL) VALUES (%1, 'Compras', "
                            "'Mitre', '100', 'ROSARIO', '2000', %2, '   1', '   1', %3, 'a@b.example')")
-                .arg(texto(codigo), texto(provincia), texto(documento)));
+                .arg(texto(guardada(codigo)), texto(provincia), texto(documento)));
     }
 
     // The stand-ins' files in the data folder, the represented CUIT and the services' addresses.
@@ -111,6 +118,7 @@ protected:
 
     TestDatabase estadisticas;
     QTemporaryDir carpetaDatos;
+    bool cuentasAlineadas = false;
 };
 
 // A person of the registry stand-in.

@@ -32,8 +32,27 @@ TEST_F(ModCuitAFIPTest, QueryIsRefusedWithoutItsFilesASafeKeyOrTheRepresentedCui
     dialogos->expectMessage(AnswerOK, QStringLiteral("certificado (.crt) es incorrecta"));
     EXPECT_FALSE(consultar());
     EXPECT_EQ(nombre, QString());
+    // The message names the file looked for.
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(carpetaDatos.filePath(kArchivoCertificadoPadron)))
+        << dialogos->prompts().back().text.toStdString();
     if (!prepararPadron(peer))
         GTEST_SKIP() << "no openssl";
+
+    // A missing key, or a CA the setting points to that is not there: the file and the setting are named.
+    QFile::rename(carpetaDatos.filePath(kArchivoClavePadron),
+                  carpetaDatos.filePath(QStringLiteral("otra.key")));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se encuentra el archivo ") +
+                                          carpetaDatos.filePath(kArchivoClavePadron));
+    EXPECT_FALSE(consultar());
+    QFile::rename(carpetaDatos.filePath(QStringLiteral("otra.key")),
+                  carpetaDatos.filePath(kArchivoClavePadron));
+    fila(QStringLiteral("rutaCertificadoAutCertificanteFE"), QStringLiteral("/no/existe/ca.crt"));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("El ajuste rutaCertificadoAutCertificanteFE (grupo DATOS) indica "
+                                           "/no/existe/ca.crt"));
+    EXPECT_FALSE(consultar());
+    base.exec(
+        QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'rutaCertificadoAutCertificanteFE'"));
 
     const QString clave = carpetaDatos.filePath(kArchivoClavePadron);
     QFile::setPermissions(clave, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |

@@ -12,10 +12,27 @@ protected:
     {
         BaseFamiliaTest::SetUp();
         busqueda.gConnString = base.connectionString();
-        base.exec(
-            QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('   1', 'BUENOS AIRES'), "
-                           "('   2', 'CORDOBA'), ('   3', 'SANTA FE'), ('  10', 'SAN JUAN'), "
-                           "('  11', '50% DESCUENTO'), ('  12', 'D''ANGELO_X'), ('  13', 'DXANGELO')"));
+        // A user who holds the three quick-add tasks.
+        busqueda.Usuario = QStringLiteral("ANA");
+        base.exec(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('ANA', 'D010301'), "
+                                 "('ANA', 'D010180'), ('ANA', 'D010160')"));
+        QStringList filas;
+        const std::pair<int, const char*> estados[] = {
+            {1, "BUENOS AIRES"},   {2, "CORDOBA"},     {3, "SANTA FE"}, {10, "SAN JUAN"},
+            {11, "50% DESCUENTO"}, {12, "D'ANGELO_X"}, {13, "DXANGELO"}};
+        for (const auto& [codigo, descripcion] : estados)
+            filas << QStringLiteral("(%1, %2)")
+                         .arg(texto(codigoGuardado(codigo)), texto(QLatin1String(descripcion)));
+        base.exec(QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ") +
+                  filas.join(QLatin1Char(',')));
+    }
+    // How the fixture stores a code of 4: right-aligned, as the family's programs do, unless a
+    // test asks for the codes trimmed.
+    virtual bool codigosAlineados() const { return true; }
+    QString codigoGuardado(int codigo) const
+    {
+        const QString t = QString::number(codigo);
+        return codigosAlineados() ? t.rightJustified(4, QLatin1Char(' ')) : t;
     }
     QStringList descripciones() const
     {
@@ -112,6 +129,50 @@ TEST_F(BusquedaCodigoTest, SearchByDescriptionOrCodeTakesTypedWildcardsLiterally
     EXPECT_EQ(busqueda.codigo, QStringLiteral("2"));
     busqueda.ObtieneCodigo(true, QStringLiteral(" tecleado "));
     EXPECT_EQ(busqueda.codigo, QStringLiteral("tecleado"));
+
+    // A code wider than the list's old 15-character tail comes back whole.
+    base.exec(QStringLiteral("INSERT INTO V_MA_MANTENIMIENTOS (CODIGO, DESCRIPCION) VALUES "
+                             "('ABCDEFGHIJKLMNOPQRST', 'SERVICE LARGO')"));
+    buscar(QStringLiteral("V_MA_MANTENIMIENTOS"), QStringLiteral("largo"));
+    busqueda.ObtieneCodigo(false, QStringLiteral("largo"), 0);
+    EXPECT_EQ(busqueda.codigo, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+}
+
+TEST(BusquedaCodigoFormatos, FmtLeerCodigoAndFieldVal)
+{
+    struct Caso {
+        const char* codigo;
+        int largo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {" 12", 5, "   12"}, {" 12", 0, " 12"}, {"A12 ", 0, "A12"}, {"123456", 4, "1234"}, {"7", 4, "   7"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(BusquedaCodigo::FmtLeerCodigo(QLatin1String(c.codigo), c.largo), QLatin1String(c.esperado))
+            << c.codigo << "/" << c.largo;
+    EXPECT_EQ(BusquedaCodigo::FieldVal(ado::Value()), QString());
+    EXPECT_EQ(BusquedaCodigo::FieldVal(ado::Value(5)), QStringLiteral("5"));
+}
+
+TEST_F(BusquedaCodigoTest, AFailedConnectionAsksTheOperator)
+{
+    busqueda.gConnString =
+        QStringLiteral("sqlite:") + carpetaLog.filePath(QStringLiteral("no/existe/base.db"));
+    QString tb = QStringLiteral("TA_ESTADOS");
+    // Abort: not connected, the next lookup tries again; Retry tries at once; Ignore goes on unconnected.
+    dialogos->expectMessage(AnswerAbort, QStringLiteral("Ha ocurrido el Siguiente Error ("));
+    busqueda.BusquedaDisponible(tb);
+    EXPECT_FALSE(busqueda.conectado());
+    EXPECT_EQ(dialogos->prompts().back().style, MsgStyle::AbortRetryIgnore | MsgStyle::Critical);
+    EXPECT_TRUE(dialogos->prompts().back().title.endsWith(QStringLiteral(" Aviso al operador!!! ")));
+    dialogos->expectMessage(AnswerRetry).expectMessage(AnswerIgnore);
+    busqueda.BusquedaDisponible(tb);
+    EXPECT_TRUE(busqueda.conectado());
+    busqueda.Buscar = QStringLiteral("san");
+    busqueda.Busqueda();
+    EXPECT_TRUE(busqueda.filas().empty());
+    EXPECT_EQ(dialogos->prompts().size(), 3u);
 }
 
 TEST_F(BusquedaCodigoTest, AtMostAHundredMatchesInDescriptionOrder)
@@ -142,44 +203,129 @@ TEST_F(BusquedaCodigoTest, SwitchesAreReadThroughTheSettingsService)
     EXPECT_EQ(aux, QStringLiteral("Hola"));
 }
 
-TEST_F(BusquedaCodigoTest, QuickAddTakesTheNextCodeAndRefusesADuplicate)
+// The fixture's codes stored right-aligned ("  12") or trimmed ("12").
+class BusquedaCodigoDisposicionTest : public BusquedaCodigoTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool codigosAlineados() const override { return GetParam(); }
+};
+
+TEST_P(BusquedaCodigoDisposicionTest, QuickAddTakesTheNextCodeOverBothLayoutsAndRefusesADuplicate)
 {
     QString tb = QStringLiteral("TA_ESTADOS");
     ASSERT_TRUE(busqueda.BusquedaDisponible(tb));
     EXPECT_TRUE(busqueda.AltaDisponible());
+    EXPECT_EQ(busqueda.ProximoCodigo(), QStringLiteral("14"));
     QString error;
-    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Tierra D'Fuego"), &error), QStringLiteral("14"));
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Tierra D'Fuego"), &error), QStringLiteral("14"))
+        << error.toStdString();
     EXPECT_EQ(leer(QStringLiteral("SELECT CODIGO FROM TA_ESTADOS WHERE DESCRIPCION = 'Tierra DFuego'")),
               QStringLiteral("  14"));
     EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral(" santa fe "), &error), QString());
     EXPECT_EQ(error, QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
     EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 8);
 
-    // A code that is taken already (another program wrote it meanwhile) is refused, nothing written.
+    // The next code held in the other layout counts too: the new code goes past it.
+    base.exec(QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES (%1, 'OTRA')")
+                  .arg(texto(codigosAlineados() ? QStringLiteral("15") : QStringLiteral("  15"))));
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Nueva"), &error), QStringLiteral("16"))
+        << error.toStdString();
+    // A code that fills the width counts only when it begins with 9.
+    base.exec(QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('1000', 'MIL')"));
+    EXPECT_EQ(busqueda.ProximoCodigo(), QStringLiteral("17"));
+
+    // A row the database refuses: the message names the table and the statement, nothing written.
     base.execNative(QStringLiteral("CREATE TRIGGER ocupa BEFORE INSERT ON TA_ESTADOS BEGIN "
                                    "SELECT RAISE(ABORT, 'codigo repetido'); END"));
-    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Nueva"), &error), QString());
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Rechazada"), &error), QString());
     EXPECT_TRUE(error.startsWith(QStringLiteral(
         "ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENU CORRESPONDIENTE.\nTA_ESTADOS\nINSERT")))
         << error.toStdString();
-    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 8);
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 11);
     base.execNative(QStringLiteral("DROP TRIGGER ocupa"));
 
-    // The next code held by another program in the other layout: refused, nothing written.
-    base.exec(QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('15', 'OTRA')"));
-    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Nueva"), &error), QString());
-    EXPECT_EQ(error, QStringLiteral("El código 15 ya existe en TA_ESTADOS: no se dio de alta el registro."));
-    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 9);
     // The stored description is cut to 50 characters, then its commas and quotes left out.
-    base.exec(QStringLiteral("DELETE FROM TA_ESTADOS WHERE CODIGO = '15'"));
     EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("a,b'c") + QString(60, QLatin1Char('x')), &error),
-              QStringLiteral("15"));
-    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM TA_ESTADOS WHERE CODIGO = '  15'")),
+              QStringLiteral("17"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM TA_ESTADOS WHERE CODIGO = '  17'")),
               QStringLiteral("abc") + QString(45, QLatin1Char('x')));
 
     tb = QStringLiteral("TA_CONDIVA");
     busqueda.BusquedaDisponible(tb);
     EXPECT_FALSE(busqueda.AltaDisponible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Disposiciones, BusquedaCodigoDisposicionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("Alineados") : std::string("Recortados");
+                         });
+
+TEST_F(BusquedaCodigoTest, QuickAddChecksTheDescriptionAsItWillBeStored)
+{
+    QString tb = QStringLiteral("TA_ESTADOS");
+    ASSERT_TRUE(busqueda.BusquedaDisponible(tb));
+    QString error;
+    ASSERT_EQ(busqueda.AgregarRegistro(QStringLiteral("Salta"), &error), QStringLiteral("14"));
+    // Each of these would be stored as a description that exists already.
+    for (const char* texto : {"Salta,", "Sa'lta", "Santa, Fe", " ,salta' "}) {
+        EXPECT_EQ(busqueda.AgregarRegistro(QLatin1String(texto), &error), QString()) << texto;
+        EXPECT_EQ(error, QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista")) << texto;
+    }
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS"), QStringLiteral("DESCRIPCION = 'Salta'")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 8);
+}
+
+TEST_F(BusquedaCodigoTest, QuickAddNeedsAKnownUserWithTheTablesTask)
+{
+    base.exec(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('LUIS', 'D010160')"));
+    struct Caso {
+        const char* usuario;
+        const char* tabla;
+        bool alta;
+    };
+    const Caso casos[] = {
+        {"", "TA_ESTADOS", false},         {"DESCONOCIDO", "TA_ESTADOS", false}, {"ANA", "ta_estados", true},
+        {"LUIS", "V_TA_VENDEDORES", true}, {"LUIS", "V_TA_Bancos", false},       {"ANA", "TA_CONDIVA", false},
+    };
+    for (const Caso& c : casos) {
+        busqueda.Usuario = QLatin1String(c.usuario);
+        QString tb = QLatin1String(c.tabla);
+        busqueda.BusquedaDisponible(tb);
+        EXPECT_EQ(busqueda.AltaDisponible(), c.alta) << c.usuario << " " << c.tabla;
+    }
+    busqueda.Usuario.clear();
+    QString tb = QStringLiteral("TA_ESTADOS");
+    busqueda.BusquedaDisponible(tb);
+    QString error;
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Misiones"), &error), QString());
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 7);
+}
+
+TEST_P(BusquedaCodigoDisposicionTest, SalesmanFilterOffersOnlyTheUsersAccounts)
+{
+    // The salesman's code in the users table and on the accounts, in the fixture's layout and the other.
+    const QString propio = codigosAlineados() ? QStringLiteral("   7") : QStringLiteral("7");
+    const QString otro = codigosAlineados() ? QStringLiteral("7") : QStringLiteral("   7");
+    base.exec(
+        QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, IdVendedor) VALUES ('ANA', %1), ('LUIS', NULL)")
+            .arg(texto(propio)));
+    const std::tuple<const char*, const char*, QString> cuentas[] = {
+        {"211000001", "Proveedor Propio", propio},
+        {"211000002", "Proveedor Propio Otra Forma", otro},
+        {"211000003", "Proveedor Ajeno", QStringLiteral("   8")},
+    };
+    for (const auto& [codigo, nombre, vendedor] : cuentas) {
+        base.exec(
+            QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA, TITULO, DADA_DE_BAJA) "
+                           "VALUES ('%1', '%2', 'PR', 0, 0)")
+                .arg(QLatin1String(codigo), QLatin1String(nombre)));
+        base.exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (CODIGO, IDVENDEDOR) VALUES ('%1', %2)")
+                      .arg(QLatin1String(codigo), texto(vendedor)));
+    }
+    EXPECT_EQ(
+        buscar(QStringLiteral("VT_PROVEEDORES"), QStringLiteral("proveedor")),
+        (QStringList{QStringLiteral("Proveedor Propio"), QStringLiteral("Proveedor Propio Otra Forma")}));
+    busqueda.Usuario = QStringLiteral("LUIS");
+    EXPECT_EQ(buscar(QStringLiteral("VT_PROVEEDORES"), QStringLiteral("proveedor")).size(), 3);
 }
 
 TEST_F(BusquedaCodigoTest, QuickAddOfTheTablesWithFurtherColumnsOrRows)

@@ -148,6 +148,24 @@ TEST(DisposicionVozuDiv, CaptionBadgeAndAttentionSpotAroundTheBody)
     EXPECT_EQ(alta.Items[0].Titulo.height(), 545);
 }
 
+TEST(DisposicionVozuDiv, OneItemsPartsAndTheTitleOnlyModeUnderTheirOwnNames)
+{
+    // What LayoutItems does per item and in title-only mode, asked for directly.
+    BarItem marcado = Item("CON");
+    marcado.Attention = true;
+    const PosicionItem p = PlaceItemParts(marcado, QRectF(120, 90, 840, 600), true, kAltoTexto);
+    EXPECT_EQ(p.Titulo, QRectF(120, 700, 840, 400));
+    EXPECT_EQ(p.Insignia, QRectF(120 + 840 - 210, 90 + 60, 180, 180));
+    EXPECT_EQ(p.Barra, QRectF(40, 90, 60, 1010));
+
+    PropiedadesDisposicion pr;
+    pr.ItemHeight = 600;
+    const Disposicion chips = LayoutTitleOnly({Item("A"), Item("B")}, {{100}, {100}}, pr, 1800);
+    EXPECT_TRUE(chips.SoloTitulo);
+    EXPECT_EQ(chips.Items[0].Cuerpo, QRectF(90, 45, 780, 300));
+    EXPECT_EQ(chips.Items[1].Cuerpo, QRectF(90, 375, 780, 300)) << "the second chip wraps";
+}
+
 TEST(DisposicionVozuDiv, AllItemsHiddenStillPaintsTheSurplus)
 {
     PropiedadesDisposicion pr;

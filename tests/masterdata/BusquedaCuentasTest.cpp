@@ -16,19 +16,27 @@ protected:
         cuenta(QStringLiteral("1101001"), QStringLiteral("PROV1"), QStringLiteral("'PR'"));
         cuenta(QStringLiteral("1103005"), QStringLiteral("CLI5"), QStringLiteral("NULL"));
         cuenta(QStringLiteral("2201001"), QStringLiteral("OTRA"), QStringLiteral("NULL"));
-        base.exec(QStringLiteral("INSERT INTO MA_CUENTASSUC (CODIGO, SUCURSAL) VALUES ('1101001', 2)"));
+        base.exec(QStringLiteral("INSERT INTO MA_CUENTASSUC (CODIGO, SUCURSAL) VALUES (%1, 2)")
+                      .arg(texto(guardada(QStringLiteral("1101001")))));
     }
     void TearDown() override
     {
         gTituloClientes.clear();
         BaseMaestros::TearDown();
     }
+    // An account code as stored: trimmed, or right-aligned in its 15 characters as the family's
+    // other programs may have stored it (alineadas, set before SetUp).
+    QString guardada(const QString& codigo) const
+    {
+        return alineadas ? codigo.rightJustified(15, QLatin1Char(' ')) : codigo;
+    }
     void cuenta(const QString& codigo, const QString& opcional, const QString& vista)
     {
         base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, CodigoOpcional, TIPOVISTA, DESCRIPCION) "
                                  "VALUES (%1, %2, %3, 'C')")
-                      .arg(texto(codigo), texto(opcional), vista));
+                      .arg(texto(guardada(codigo)), texto(opcional), vista));
     }
+    bool alineadas = false;
 };
 
 TEST_F(BusquedaCuentasTest, CustomersAndSuppliersByCodeOptionalCodeOrBranch)
@@ -93,7 +101,7 @@ TEST_F(BusquedaCuentasTest, ChartAccountByCodeOrOptionalCode)
         {QStringLiteral("1101001"), false, true, QStringLiteral("1101001"), false},
         {QStringLiteral("PROV1"), false, true, QStringLiteral("1101001"), true},
         {QStringLiteral("1101001"), true, true, QStringLiteral("1101001"), true},
-        {QStringLiteral(" 1101001"), false, false, QStringLiteral(" 1101001"), false},
+        {QStringLiteral(" 1101001"), false, true, QStringLiteral("1101001"), false},
         {QStringLiteral("9999"), true, false, QStringLiteral("9999"), true},
     };
     for (const Caso& c : casos) {
@@ -106,6 +114,46 @@ TEST_F(BusquedaCuentasTest, ChartAccountByCodeOrOptionalCode)
         EXPECT_EQ(porOpcional, c.porOpcionalFinal);
     }
 }
+
+class BusquedaCuentasDisposicionTest : public BusquedaCuentasTest,
+                                       public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        alineadas = GetParam();
+        BusquedaCuentasTest::SetUp();
+    }
+};
+
+TEST_P(BusquedaCuentasDisposicionTest, AccountsAreFoundInEitherLayoutAndCarriedByTheirStoredCode)
+{
+    std::shared_ptr<ado::Recordset> rs;
+    QString codigo = QStringLiteral("1101001");
+    EXPECT_TRUE(ExisteCliPro(QStringLiteral("VT_PROVEEDORES"), codigo, rs, true, 0));
+    codigo = QStringLiteral("PROV1");
+    EXPECT_TRUE(ExisteCliPro(QStringLiteral("VT_PROVEEDORES"), codigo, rs, true, 0));
+    EXPECT_EQ(codigo, guardada(QStringLiteral("1101001")));
+    codigo = QStringLiteral("1101001");
+    EXPECT_TRUE(ExisteCliPro(QStringLiteral("VT_CLIENTES"), codigo, rs, true, 2));
+
+    // The customer is marked under its code as stored: no second row in the other layout.
+    codigo = QStringLiteral("1103005");
+    EXPECT_TRUE(ExisteCliPro(QStringLiteral("vt_clientes"), codigo, rs, false, 0));
+    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS"), QStringLiteral("TIPOVISTA = 'CL' AND CODIGO = %1")
+                                                           .arg(texto(guardada(QStringLiteral("1103005"))))),
+              1);
+    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS")), 3);
+
+    codigo = QStringLiteral("2201001");
+    bool porOpcional = false;
+    EXPECT_TRUE(ExisteCuenta(codigo, rs, true, porOpcional));
+    EXPECT_EQ(codigo, guardada(QStringLiteral("2201001")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disposiciones, BusquedaCuentasDisposicionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("Alineadas") : std::string("Recortadas");
+                         });
 
 } // namespace
 } // namespace corvina::test

@@ -3,6 +3,7 @@
 #include "common/ui/Tema.h"
 #include "controls/ui/BusquedaCodigoControl.h"
 #include "data/DB_Dll.h"
+#include "data/Sesion.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 
 #include <QApplication>
@@ -185,8 +186,11 @@ void FrmCliEventual::construir()
     });
 
     connect(&m_modelo, &CliEventual::campoCambiado, this, [this](int i) {
-        if (QLineEdit* caja = txtFields(i))
+        if (QLineEdit* caja = txtFields(i)) {
+            // A box never cuts what the program loads into it.
+            caja->setMaxLength(m_modelo.largoMaximo(i));
             caja->setText(m_modelo.texto(i));
+        }
     });
     connect(&m_modelo, &CliEventual::estadoCambiado, this, &FrmCliEventual::refrescarEstado);
     connect(&m_modelo, &CliEventual::pasarSiguiente, this, &FrmCliEventual::pasarSiguiente);
@@ -265,6 +269,8 @@ bool FrmCliEventual::eventFilter(QObject* objeto, QEvent* evento)
             break;
         BusquedaCodigo& busqueda = m_busqueda->modelo();
         busqueda.gConnString = gDB().gConnString;
+        // The quick add is offered by the signed-in user's task rights.
+        busqueda.Usuario = gUsuarioSistema;
         busqueda.Buscar = caja->text();
         MostrarBusquedaCodigo(*m_busqueda, *caja, CodigoVirtual(*tecla), QStringLiteral("0"));
         break;

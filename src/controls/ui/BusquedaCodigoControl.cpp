@@ -68,6 +68,7 @@ BusquedaCodigoControl::BusquedaCodigoControl(QWidget* parent) : QFrame(parent)
         hijo->installEventFilter(this);
     connect(m_txt, &QLineEdit::textChanged, this, &BusquedaCodigoControl::textoCambiado);
     connect(m_lista, &QListWidget::itemDoubleClicked, this, [this] { ObtieneCodigo(false); });
+    connect(m_lista, &QListWidget::itemClicked, this, &BusquedaCodigoControl::filaElegida);
     connect(m_calendario, &SelectorFecha::diaElegido, this,
             [this](const QString& texto) { m_txt->setText(texto); });
     connect(m_calendario, &SelectorFecha::diaConfirmado, this, [this] { ObtieneCodigo(false); });
@@ -77,7 +78,7 @@ BusquedaCodigoControl::BusquedaCodigoControl(QWidget* parent) : QFrame(parent)
         else
             enterEnBusqueda();
     });
-    connect(m_mas, &QToolButton::clicked, this, &BusquedaCodigoControl::AgregarRegistro);
+    connect(m_mas, &QToolButton::clicked, this, &BusquedaCodigoControl::confirmarAlta);
     connect(m_x, &QToolButton::clicked, this, [this] {
         m_txt->clear();
         ObtieneCodigo(true);
@@ -145,6 +146,11 @@ void BusquedaCodigoControl::Busqueda()
         CargarCalendario();
         return;
     }
+    if (m_modelo.busquedaSaltada()) {
+        // The description a list click wrote: the list keeps its rows and its selection.
+        m_modelo.Busqueda();
+        return;
+    }
     m_modelo.Busqueda();
     m_lista->clear();
     for (const FilaBusqueda& f : m_modelo.filas())
@@ -203,6 +209,35 @@ void BusquedaCodigoControl::ObtieneCodigo(bool DesdeTxt)
     }
     m_modelo.ObtieneCodigo(DesdeTxt, m_txt->text(), m_lista->currentRow());
     emit CodigoSeleccionado();
+}
+
+void BusquedaCodigoControl::filaElegida(QListWidgetItem* item)
+{
+    const int fila = item ? m_lista->row(item) : -1;
+    if (fila < 0 || fila >= static_cast<int>(m_modelo.filas().size()))
+        return;
+    const QString descripcion = m_modelo.filas()[static_cast<std::size_t>(fila)].descripcion.trimmed();
+    if (descripcion == m_txt->text())
+        return;
+    m_modelo.saltarBusqueda();
+    m_txt->setText(descripcion);
+}
+
+void BusquedaCodigoControl::confirmarAlta()
+{
+    const QString descripcion = BusquedaCodigo::DescripcionAlta(m_txt->text());
+    if (descripcion.isEmpty())
+        return;
+    const QString codigo = m_modelo.ProximoCodigo();
+    // Without a code to show the quick add itself reports why it cannot add the record.
+    if (!codigo.isEmpty() &&
+        dialogs().message(QStringLiteral("Se dará de alta en %1 el código %2 con la descripción \"%3\".\r\n"
+                                         "¿Confirma el alta?")
+                              .arg(m_modelo.Tabla.trimmed(), codigo, descripcion),
+                          MsgStyle::YesNo | MsgStyle::Question,
+                          QStringLiteral("Aviso al operador")) != AnswerYes)
+        return;
+    AgregarRegistro();
 }
 
 void BusquedaCodigoControl::AgregarRegistro()

@@ -11,6 +11,7 @@
 class QKeyEvent;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QToolButton;
 
 namespace corvina {
@@ -35,6 +36,8 @@ public:
     void ObtieneCodigo(bool DesdeTxt);
     // The quick add with the typed description.
     void AgregarRegistro();
+    // The "+" button: asks first, showing the code and the description the record will get.
+    void confirmarAlta();
 
 signals:
     void CodigoSeleccionado();
@@ -45,6 +48,7 @@ protected:
 
 private:
     void textoCambiado(const QString& texto);
+    void filaElegida(QListWidgetItem* item);
     void enterEnBusqueda();
     void vaciarYTerminar();
     bool mascaraFecha(const QKeyEvent& tecla);

@@ -348,6 +348,30 @@ void VozuDiv::DrawAttentionDot(QPainter& pintor, int slot, const QRect& caja, Co
     pintor.restore();
 }
 
+void VozuDiv::DrawItemIcon(QPainter& pintor, int i, const QRect& cuerpo)
+{
+    // The item's own picture file centred in the body (clipped to it), or, without one, the base
+    // icon of its key drawn in the caption's colour.
+    const BarItem& item = m_modelo.Item(i);
+    const QPixmap icono = item.HasFileIcon ? PixmapIcono(i, cuerpo.size()) : QPixmap();
+    if (!item.HasFileIcon) {
+        // The base icon of the key, fitted into the body with a margin.
+        int lado = m_modelo.IconPx() > 0 ? m_modelo.IconPx() : cuerpo.height();
+        lado = std::min({lado, cuerpo.width() - 8, cuerpo.height() - 8});
+        const QRectF caja(cuerpo.left() + (cuerpo.width() - lado) / 2.0,
+                          cuerpo.top() + (cuerpo.height() - lado) / 2.0, lado, lado);
+        PintarIconoBase(pintor, BaseIconIndex(item.Key), caja, ColorDe(ColorTitulo(i)));
+    } else if (!icono.isNull()) {
+        const QSizeF logico = icono.deviceIndependentSize();
+        const int x = std::max(0, (cuerpo.width() - qRound(logico.width())) / 2);
+        const int y = std::max(0, (cuerpo.height() - qRound(logico.height())) / 2);
+        pintor.save();
+        pintor.setClipRect(cuerpo);
+        pintor.drawPixmap(cuerpo.topLeft() + QPoint(x, y), icono);
+        pintor.restore();
+    }
+}
+
 void VozuDiv::PintarItem(QPainter& pintor, int i)
 {
     const PosicionItem& p = m_disposicion.Items[i];
@@ -363,23 +387,7 @@ void VozuDiv::PintarItem(QPainter& pintor, int i)
             pintor.setBrush(Qt::NoBrush);
             pintor.drawRect(cuerpo.adjusted(0, 0, -1, -1));
         } else {
-            const QPixmap icono = item.HasFileIcon ? PixmapIcono(i, cuerpo.size()) : QPixmap();
-            if (!item.HasFileIcon) {
-                // The base icon of the key, fitted into the body with a margin.
-                int lado = m_modelo.IconPx() > 0 ? m_modelo.IconPx() : cuerpo.height();
-                lado = std::min({lado, cuerpo.width() - 8, cuerpo.height() - 8});
-                const QRectF caja(cuerpo.left() + (cuerpo.width() - lado) / 2.0,
-                                  cuerpo.top() + (cuerpo.height() - lado) / 2.0, lado, lado);
-                PintarIconoBase(pintor, BaseIconIndex(item.Key), caja, ColorDe(ColorTitulo(i)));
-            } else if (!icono.isNull()) {
-                const QSizeF logico = icono.deviceIndependentSize();
-                const int x = std::max(0, (cuerpo.width() - qRound(logico.width())) / 2);
-                const int y = std::max(0, (cuerpo.height() - qRound(logico.height())) / 2);
-                pintor.save();
-                pintor.setClipRect(cuerpo);
-                pintor.drawPixmap(cuerpo.topLeft() + QPoint(x, y), icono);
-                pintor.restore();
-            }
+            DrawItemIcon(pintor, i, cuerpo);
         }
         DrawCheckBox(pintor, i, cuerpo, fondo);
         DrawAttentionDot(pintor, i, cuerpo, fondo);

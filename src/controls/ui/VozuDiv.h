@@ -46,6 +46,9 @@ public:
     ColorVB ColorTitulo(int slot) const;
     // The caption as painted (fitted to its width).
     QString TituloMostrado(int slot) const;
+    // The icon of an item that shows one, in its body's rectangle (pixels): the item's picture
+    // file centred and clipped, or the base icon of its key.
+    void DrawItemIcon(QPainter& pintor, int slot, const QRect& cuerpo);
 
 signals:
     void click(const QString& BTag);

@@ -3,6 +3,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/ui/Tema.h"
 #include "data/DB_Dll.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
@@ -40,6 +41,7 @@ FrmCotiz::FrmCotiz(QWidget* parent) : QDialog(parent)
     TxtImporte->setPalette(cian);
     for (QLineEdit* caja : {TxtCotiz, TxtCantidad, TxtImporte}) {
         caja->setAlignment(Qt::AlignRight);
+        caja->setProperty(kPropiedadFiltro, FiltroTecla::Importe);
         caja->installEventFilter(this);
     }
     CmbMoneda->installEventFilter(this);
@@ -146,21 +148,28 @@ void FrmCotiz::ObtieneTxtImporte()
 void FrmCotiz::aceptar()
 {
     ObtieneTxtImporte();
+    // Read as every amount of these dialogs is (TextoAMoneda): "1.234,5" and "1234.5" are numbers.
     const QString cotizacion = TxtCotiz->text().trimmed();
-    QString normal = cotizacion;
-    normal.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (cotizacion.isEmpty() || !Money::parse(normal)) {
+    if (cotizacion.isEmpty() || !ado::decimal::parseFlexible(cotizacion)) {
         dialogs().message(QStringLiteral("El campo cotización debe ser numérico"), MsgStyle::Critical,
                           QStringLiteral("Aviso al operador"));
         return;
     }
-    if (TextoAMoneda(TxtCotiz->text()).isZero()) {
+    Money valor;
+    try {
+        valor = TextoAMoneda(cotizacion);
+    } catch (const NumberedError&) {
+        dialogs().message(QStringLiteral("La cotización informada excede el importe máximo admitido"),
+                          MsgStyle::Critical, QStringLiteral("Aviso al operador"));
+        return;
+    }
+    if (valor.isZero()) {
         dialogs().message(QStringLiteral("La cotización no puede ser un Cero (0)"), MsgStyle::Critical,
                           QStringLiteral("Aviso al operador"));
         return;
     }
     Moneda = QString::number(CmbMoneda->currentIndex() + 1);
-    Cotizacion = TextoAMoneda(TxtCotiz->text());
+    Cotizacion = valor;
     hide();
     done(QDialog::Accepted);
 }
@@ -220,6 +229,19 @@ bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento)
             int enter = CodigoTecla::Enter;
             PasarSiguiente(enter, static_cast<QWidget*>(objeto));
             return true;
+        }
+        // The boxes take an amount: digits, one decimal separator, a leading sign.
+        auto* caja = qobject_cast<QLineEdit*>(objeto);
+        if (caja && (caja == TxtCotiz || caja == TxtCantidad || caja == TxtImporte) &&
+            !tecla->text().isEmpty() && tecla->text().at(0).isPrint()) {
+            int caracter = tecla->text().at(0).unicode();
+            FiltrarTecla(caja, caracter);
+            if (caracter == 0)
+                return true;
+            if (caracter != tecla->text().at(0).unicode()) {
+                caja->insert(QString(QChar(caracter)));
+                return true;
+            }
         }
     }
     return QDialog::eventFilter(objeto, evento);

@@ -3,6 +3,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/Configuracion.h"
 #include "common/ui/Tema.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -188,8 +189,9 @@ void FrmCuotas::Cargar()
 void FrmCuotas::CargarCuotas()
 {
     ado::Recordset rs;
-    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_MONEDAS_BILLETE WHERE CUENTA = ") +
-                             SQLValue(ado::Value(pCuenta), QStringLiteral("'")) +
+    // The card's account may be stored right-aligned in its 15 characters by the family's programs.
+    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_MONEDAS_BILLETE WHERE ") +
+                             CondicionCodigoTexto(QStringLiteral("CUENTA"), pCuenta, 15) +
                              QStringLiteral(" ORDER BY DENOMINACION "),
                          rs);
     if (!rs.isOpen() || rs.eof()) {

@@ -2,12 +2,14 @@
 
 #include "accounts/ui/FrmCliEventual.h"
 #include "controls/ui/BusquedaCodigoControl.h"
+#include "data/Sesion.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace corvina::test {
 namespace {
@@ -17,6 +19,9 @@ protected:
     void SetUp() override
     {
         CuentasTest::SetUp();
+        // The signed-in user, who holds the task of the small tables' quick add.
+        gUsuarioSistema = QStringLiteral("ANA");
+        base.exec(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('ANA', 'D010301')"));
         ventana = std::make_unique<FrmCliEventual>();
         ventana->show();
         QApplication::setActiveWindow(ventana.get());
@@ -25,6 +30,7 @@ protected:
     void TearDown() override
     {
         ventana.reset();
+        gUsuarioSistema.clear();
         CuentasTest::TearDown();
     }
     QLineEdit* caja(const char* campo) const { return ventana->campo(QLatin1String(campo)); }
@@ -84,6 +90,49 @@ TEST_F(BusquedaEnCliEventualTest, EscapeClosesTheLookupAndGivesTheBoxBackItsText
         QTest::keyClick(caja("PROVINCIA"), Qt::Key_A);
         ventana->grab().save(QString::fromLocal8Bit(carpeta) + QStringLiteral("/BusquedaCodigo.png"));
     }
+}
+
+TEST_F(BusquedaEnCliEventualTest, AClickOnARowWritesItsDescriptionIntoTheSearchAndKeepsTheList)
+{
+    QLineEdit* provincia = caja("PROVINCIA");
+    provincia->setFocus();
+    QTest::keyClick(provincia, Qt::Key_C);
+    ASSERT_TRUE(popup().isVisible());
+    ASSERT_EQ(popup().LstBusqueda()->count(), 2); // CORDOBA, CORRIENTES
+    QListWidget* lista = popup().LstBusqueda();
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->item(1)).center());
+    EXPECT_EQ(popup().TxtBusqueda()->text(), QStringLiteral("CORRIENTES"));
+    EXPECT_EQ(lista->count(), 2) << "the list keeps its rows";
+    EXPECT_EQ(lista->currentRow(), 1);
+    QTest::mouseDClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->item(1)).center());
+    EXPECT_FALSE(popup().isVisible());
+    EXPECT_EQ(provincia->text(), QStringLiteral("05"));
+}
+
+TEST_F(BusquedaEnCliEventualTest, QuickAddIsForTheSignedInUserAndAsksShowingCodeAndDescription)
+{
+    QLineEdit* provincia = caja("PROVINCIA");
+    provincia->setFocus();
+    QTest::keyClicks(provincia, QStringLiteral("M"));
+    ASSERT_TRUE(popup().isVisible());
+    ASSERT_TRUE(popup().imgMas()->isVisible()) << "the host handed over the signed-in user";
+    QTest::keyClicks(popup().TxtBusqueda(), QStringLiteral("isiones"));
+    // "No" writes nothing; "Yes" adds the province with the code it showed.
+    dialogos->expectMessage(AnswerNo, QStringLiteral("el código 22 con la descripción \"Misiones\""));
+    QTest::mouseClick(popup().imgMas(), Qt::LeftButton);
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 4);
+    dialogos->expectMessage(AnswerYes, QStringLiteral("TA_ESTADOS el código 22"));
+    QTest::mouseClick(popup().imgMas(), Qt::LeftButton);
+    EXPECT_EQ(leer(QStringLiteral("SELECT CODIGO FROM TA_ESTADOS WHERE DESCRIPCION = 'Misiones'")),
+              QStringLiteral("  22"));
+    EXPECT_EQ(provincia->text(), QStringLiteral("22"));
+
+    // A user without the task, or none, gets no quick add.
+    gUsuarioSistema = QStringLiteral("DESCONOCIDO");
+    caja("DOCUMENTOTIPO")->setFocus();
+    QTest::keyClick(caja("DOCUMENTOTIPO"), Qt::Key_D);
+    ASSERT_TRUE(popup().isVisible());
+    EXPECT_FALSE(popup().imgMas()->isVisible());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -110,6 +111,49 @@ TEST_F(FrmCliEventualTest, KeyboardRoadToANewSupplier)
     EXPECT_EQ(v.modelo().gCodigo, QStringLiteral("211000003"));
     EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM MA_CUENTAS WHERE CODIGO = '211000003'")),
               QStringLiteral("Nuevo S.A."));
+}
+
+TEST_F(FrmCliEventualTest, ModifyWritesOnlyWhatTheOperatorChangedAndNeverACutValue)
+{
+    base.exec(QStringLiteral("UPDATE MA_CUENTASADIC SET CPOSTAL = 'S2000ABC' WHERE CODIGO = '211000001'"));
+    FrmCliEventual v;
+    mostrar(v);
+    QLineEdit* cuenta = v.campo(QStringLiteral("CUENTA"));
+    cuenta->setFocus();
+    cuenta->setText(QStringLiteral("211000001"));
+    QTest::keyClick(cuenta, Qt::Key_Return);
+    ASSERT_EQ(v.campo(QStringLiteral("RAZON_SOCIAL"))->text(), QStringLiteral("Ferreteria Norte"));
+    // The box shows the stored postal code whole, though it was drawn for 4 characters.
+    EXPECT_EQ(v.campo(QStringLiteral("CPOSTAL"))->text(), QStringLiteral("S2000ABC"));
+
+    QLineEdit* mail = v.campo(QStringLiteral("MAIL"));
+    mail->setFocus();
+    mail->selectAll();
+    QTest::keyClicks(mail, QStringLiteral("ventas@norte.example"));
+    QLineEdit* razon = v.campo(QStringLiteral("RAZON_SOCIAL"));
+    razon->setFocus();
+    razon->selectAll();
+    QTest::keyClicks(razon, QStringLiteral("Ferreteria Norte SRL"));
+    QTest::mouseClick(v.boton(QStringLiteral("CmdModificar")), Qt::LeftButton);
+
+    EXPECT_EQ(leer(QStringLiteral("SELECT CPOSTAL FROM MA_CUENTASADIC WHERE CODIGO = '211000001'")),
+              QStringLiteral("S2000ABC"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT MAIL FROM MA_CUENTASADIC WHERE CODIGO = '211000001'")),
+              QStringLiteral("ventas@norte.example"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT DESCRIPCION FROM MA_CUENTAS WHERE CODIGO = '211000001'")),
+              QStringLiteral("Ferreteria Norte SRL"));
+    EXPECT_TRUE(v.isVisible());
+
+    if (const QByteArray carpeta = qgetenv("CORVINA_SCREENSHOTS"); !carpeta.isEmpty()) {
+        const QString destino = QString::fromLocal8Bit(carpeta);
+        v.grab().save(destino + QStringLiteral("/FrmCliEventual-Modificar.png"));
+        // Under a real X server (-platform xcb) the whole screen as well.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QTest::qWait(200);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                destino + QStringLiteral("/FrmCliEventual-Modificar-x.png"));
+        }
+    }
 }
 
 TEST_F(FrmCliEventualTest, EscapeCancelsAndTheCallerGetsNoAccount)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +241,24 @@ TEST_F(BarraLateral, PngIconsAreShrunkToTheIconSizeNeverEnlargedAndCentred)
         EXPECT_EQ(pintado.size(), c.dibujado) << c.clave;
         EXPECT_EQ(pintado.left() - cuerpo.left(), (cuerpo.width() - c.dibujado.width()) / 2) << c.clave;
     }
+}
+
+TEST_F(BarraLateral, DrawItemIconPaintsTheItemsPictureCentredInTheGivenBody)
+{
+    const QString iconos = carpeta.filePath(QStringLiteral("iconos"));
+    ASSERT_TRUE(QDir().mkpath(iconos));
+    QImage png(QSize(10, 10), QImage::Format_ARGB32);
+    png.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(png.save(iconos + QStringLiteral("/NUEVO.png")));
+    barra.modelo().SetImageFolder(iconos);
+    QImage lienzo(QSize(60, 60), QImage::Format_ARGB32);
+    lienzo.fill(Qt::white);
+    {
+        QPainter pintor(&lienzo);
+        barra.DrawItemIcon(pintor, Slot("NUEVO"), QRect(0, 0, 60, 60));
+    }
+    EXPECT_EQ(lienzo.pixelColor(30, 30), QColor(0, 200, 0));
+    EXPECT_EQ(lienzo.pixelColor(20, 20), QColor(Qt::white));
 }
 
 TEST_F(BarraLateral, ScreenReadersSeeOneButtonPerItemOnViewAndCanPressIt)

@@ -240,17 +240,38 @@ TEST_F(CotizTest, RateMustBeANumberOtherThanZeroAndCancelKeepsThePreviousChoice)
     EXPECT_EQ(f.Cotizacion, m("5"));
 }
 
+TEST_F(CotizTest, RegionalAmountsAreTakenAndTheBoxesFilterTheirKeys)
+{
+    FrmCotiz f;
+    mostrar(f);
+    f.TxtCotiz->setText(QStringLiteral("1.234,5"));
+    f.CmdOK->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.Cotizacion, m("1234.5"));
+
+    // Typed: letters refused, a point becomes the regional decimal separator, and only one.
+    FrmCotiz g;
+    mostrar(g);
+    g.TxtCantidad->setFocus();
+    QTest::keyClicks(g.TxtCantidad, QStringLiteral("1a2.5.x"));
+    EXPECT_EQ(g.TxtCantidad->text(), QStringLiteral("12,5"));
+    g.TxtCotiz->setFocus();
+    QTest::keyClicks(g.TxtCotiz, QStringLiteral("-3b"));
+    EXPECT_EQ(g.TxtCotiz->text(), QStringLiteral("-3"));
+}
+
 // ---- Card instalments ----
 
 class CuotasTest : public DialogosVentasTest {
 protected:
+    // The card accounts stored trimmed, or right-aligned in their 15 characters (cuentasAlineadas).
     void planes(const QString& cuenta, std::initializer_list<std::pair<int, const char*>> filas)
     {
         for (const auto& [cuotas, recargo] : filas)
             base.exec(
                 QStringLiteral(
                     "INSERT INTO TA_MONEDAS_BILLETE (CUENTA, DENOMINACION, Recargo) VALUES (%1, %2, %3)")
-                    .arg(texto(cuenta))
+                    .arg(texto(cuentasAlineadas ? cuenta.rightJustified(15, QLatin1Char(' ')) : cuenta))
                     .arg(cuotas)
                     .arg(QString::fromLatin1(recargo)));
     }
@@ -267,7 +288,31 @@ protected:
         f.txtFields[0]->setText(n);
         enter(f.txtFields[0]);
     }
+    bool cuentasAlineadas = false;
 };
+
+class CuotasDisposicionTest : public CuotasTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        cuentasAlineadas = GetParam();
+        CuotasTest::SetUp();
+    }
+};
+
+TEST_P(CuotasDisposicionTest, TheCardsPlansAreFoundInEitherStoredLayout)
+{
+    planes(QStringLiteral("VISA"), {{12, "25"}, {6, "10"}});
+    FrmCuotas f;
+    abrir(f);
+    EXPECT_EQ(f.TxtBilletes[0]->text(), QStringLiteral("6"));
+    EXPECT_EQ(f.TxtBilletes[1]->text(), QStringLiteral("12"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disposiciones, CuotasDisposicionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("Alineadas") : std::string("Recortadas");
+                         });
 
 TEST_F(CuotasTest, RequestSelectsTheFirstPlanWithEnoughInstalmentsAndComputesTheSurcharge)
 {
