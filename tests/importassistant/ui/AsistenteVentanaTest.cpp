@@ -566,7 +566,9 @@ TEST_F(AsistenteVentanaTest, EscapeFromTheSuppliersDialogStaysOnTheWizardStep)
             if (!dialogo)
                 return;
             ++escapes;
-            QTest::keyClick(dialogo, Qt::Key_Escape);
+            // As the user does: to the box that has the focus.
+            QWidget* foco = dialogo->focusWidget();
+            QTest::keyClick(foco ? foco : dialogo, Qt::Key_Escape);
         });
     };
     a.txtArchivoAsistente->setText(ruta);
