@@ -255,6 +255,10 @@ TEST_P(ComparadorTest, TypedUnitsAreRememberedForTheSupplierAndArticle)
     dialogos->expectInput(QStringLiteral("0"), QStringLiteral("Unidades por bulto para:"));
     dialogos->expectMessage(AnswerOK, QStringLiteral("Ingrese un numero mayor a cero."));
     a.EditarUdsXBl(1);
+    // A number beyond any amount is refused like one not above zero.
+    dialogos->expectInput(QStringLiteral("7790001234567890"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Ingrese un numero mayor a cero."));
+    a.EditarUdsXBl(1);
     dialogos->expectInput(QStringLiteral("2,5"));
     a.EditarUdsXBl(1);
     EXPECT_EQ(a.grdPrecios.TextMatrix(1, GrillaPrecios::UdsXBl), QStringLiteral("2.5"));

@@ -881,9 +881,19 @@ void FrmAsistenteImportarPrecios::cmdProcesar_Click()
     m.txtArchivo = txtArchivo->text();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cmdProcesar->setEnabled(false);
-    m.Procesar();
+    QString error;
+    try {
+        m.Procesar();
+    } catch (const NumberedError& e) {
+        // The readers leave out the rows they cannot take; anything else is said, never left to escape.
+        error =
+            QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
+    }
     cmdProcesar->setEnabled(true);
     QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
+        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + error, MsgStyle::Exclamation,
+                          kTitulo);
     vistaDesdeModelo();
     refrescarGrilla();
 }
@@ -891,7 +901,14 @@ void FrmAsistenteImportarPrecios::cmdProcesar_Click()
 void FrmAsistenteImportarPrecios::cmdSincronizarAhora_Click()
 {
     m.txtLista = txtLista->text();
-    const bool entregado = m.SincronizarAhora();
+    bool entregado = false;
+    try {
+        entregado = m.SincronizarAhora();
+    } catch (const NumberedError& e) {
+        dialogs().message(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") +
+                              e.description(),
+                          MsgStyle::Exclamation, QStringLiteral("Sincronizar"));
+    }
     vistaDesdeModelo();
     refrescarGrilla();
     if (entregado)
