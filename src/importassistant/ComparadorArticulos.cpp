@@ -4,6 +4,7 @@
 #include "importassistant/UnidadesBulto.h"
 #include "importassistant/ValorPrecio.h"
 
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "masterdata/CodigoArticulo.h"
 #include "platform/ado/Recordset.h"
@@ -144,7 +145,7 @@ void ComparadorMaestro::CompararArticulo(GrillaPrecios& g, const ContextoCompara
     if (!a.id.isEmpty() && udsXBl <= 1) {
         e.recordadas = LeerUdsXBlRecordada(ctx.cuenta, a.id);
         if (e.recordadas <= 1)
-            e.factorInverso = FactorUnidadInverso(a.id);
+            e.factorInverso = FactorUnidadInverso(CodigoLeido(a.guardado));
     }
     bool sugerida = false;
     double uds = CalcularUdsXBl(e, sugerida);
@@ -195,7 +196,7 @@ bool AsignarArticuloFila(GrillaPrecios& g, int fila, const QString& idArticulo, 
         e.documentoIA = ctx.documentoIA;
         e.recordadas = LeerUdsXBlRecordada(ctx.cuenta, a.id);
         if (e.recordadas <= 1)
-            e.factorInverso = FactorUnidadInverso(a.id);
+            e.factorInverso = FactorUnidadInverso(CodigoLeido(a.guardado));
         bool sugerida = false;
         const double uds = CalcularUdsXBl(e, sugerida);
         g.setTextMatrix(fila, GrillaPrecios::UdsXBl, FmtNumero(uds));

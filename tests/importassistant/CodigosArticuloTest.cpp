@@ -6,6 +6,7 @@
 
 #include "importassistant/ComparadorArticulos.h"
 #include "importassistant/PanelArticulo.h"
+#include "importassistant/UnidadesBulto.h"
 
 #include "common/CfgMasUsadas.h"
 
@@ -251,6 +252,21 @@ TEST_F(CodigosArticuloTest, OneCodeInBothLayoutsIsTwoArticlesAndEachRowKeepsItsO
     EXPECT_EQ(g.ClaveArticulo(2), alineado);
     a.ElegirArticulo(1, QStringLiteral("12B"));
     EXPECT_EQ(g.TextMatrix(1, GrillaPrecios::DescripcionKora), QStringLiteral("Recortado"));
+}
+
+TEST_F(CodigosArticuloTest, TheUnitFactorIsThatOfTheRowsOwnArticle)
+{
+    // A code of digits stored trimmed by one program and right-aligned by another: two articles,
+    // only the trimmed one bought by the box of 12.
+    const QString alineado = QStringLiteral("55").rightJustified(25);
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, UD_CPRA) VALUES "
+                             "('55', 'Caja', 'UN', 'CJ'), (%1, 'Suelto', 'UN', 'UN')")
+                  .arg(texto(alineado)));
+    base.exec(
+        QStringLiteral("INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE) VALUES "
+                       "('55', 'CJ', 'UN', 12)"));
+    EXPECT_NEAR(FactorUnidadCompra(QStringLiteral("55")), 1.0 / 12, 1e-12);
+    EXPECT_DOUBLE_EQ(FactorUnidadCompra(alineado), 1);
 }
 
 } // namespace
