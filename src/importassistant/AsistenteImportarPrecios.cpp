@@ -199,10 +199,40 @@ ContextoComparacion AsistenteImportarPrecios::contexto() const
                                mDescuentoLista,  mBloquearAltas,        mFilasDesdeJson};
 }
 
-void AsistenteImportarPrecios::comparar(const QString& codigo, const QString& barra,
+bool AsistenteImportarPrecios::comparar(const QString& codigo, const QString& barra,
                                         const QString& descripcion, Money precio, double udsXBl)
 {
-    comparador->CompararArticulo(grdPrecios, contexto(), codigo, barra, descripcion, precio, udsXBl);
+    const int antes = grdPrecios.FilasDatos();
+    try {
+        comparador->CompararArticulo(grdPrecios, contexto(), codigo, barra, descripcion, precio, udsXBl);
+        return true;
+    } catch (const NumberedError& e) {
+        // A figure of the row out of range: the row is left out, said, and the reading goes on.
+        if (grdPrecios.FilasDatos() > antes)
+            grdPrecios.QuitarUltimaFila();
+        QString fila = codigo.trimmed();
+        if (fila.isEmpty())
+            fila = barra.trimmed();
+        if (!descripcion.trimmed().isEmpty())
+            fila += (fila.isEmpty() ? QString() : QStringLiteral(" ")) + descripcion.trimmed();
+        mFilasRechazadas << fila + QStringLiteral(" (precio ") + precio.toString() +
+                                QStringLiteral("): Error ") + QString::number(e.number()) +
+                                QStringLiteral(": ") + e.description();
+        return false;
+    }
+}
+
+void AsistenteImportarPrecios::avisarRechazadas()
+{
+    if (mFilasRechazadas.isEmpty())
+        return;
+    QString texto = QString::number(mFilasRechazadas.size()) +
+                    QStringLiteral(" filas no se pudieron comparar y quedaron fuera de la revision:");
+    for (qsizetype i = 0; i < mFilasRechazadas.size() && i < 20; ++i)
+        texto += QStringLiteral("\r\n- ") + mFilasRechazadas.at(i);
+    if (mFilasRechazadas.size() > 20)
+        texto += QStringLiteral("\r\n...");
+    dialogs().message(texto, MsgStyle::Exclamation, kTitulo);
 }
 
 // --- Opening ------------------------------------------------------------------------------------
@@ -450,7 +480,8 @@ bool AsistenteImportarPrecios::CargarFilasJson(const QString& rutaJson)
     grdPrecios.InicializarGrilla();
     int cuenta = 0;
     for (const FilaDocumento& f : filas) {
-        comparar(f.codigo, f.barra, f.descripcion, f.precio, f.udsXBl);
+        if (!comparar(f.codigo, f.barra, f.descripcion, f.precio, f.udsXBl))
+            continue;
         if (mEsFactura)
             grdPrecios.setTextMatrix(grdPrecios.Rows() - 1, GrillaPrecios::Exento,
                                      f.exento ? QStringLiteral("SI") : QString());
@@ -527,10 +558,21 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
                        const QString codigo = valorCampo(columnas, fila, QStringLiteral("ART_CODIGOPROV"));
                        const QString desc = valorCampo(columnas, fila, QStringLiteral("ART_DESCRIPCION"));
                        const QString barra = valorCampo(columnas, fila, QStringLiteral("ART_CODIGODEBARRA"));
-                       const Money precio =
-                           ValorPrecio(valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV")));
-                       if ((!codigo.isEmpty() || !barra.isEmpty() || !desc.isEmpty()) && precio > Money()) {
-                           comparar(codigo, barra, desc, precio, 0);
+                       const QString textoPrecio =
+                           valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV"));
+                       Money precio;
+                       try {
+                           precio = ValorPrecio(textoPrecio);
+                       } catch (const NumberedError& e) {
+                           // A price beyond any amount: the row is left out and said.
+                           mFilasRechazadas << (codigo.isEmpty() ? desc : codigo) +
+                                                   QStringLiteral(" (precio ") + textoPrecio +
+                                                   QStringLiteral("): Error ") + QString::number(e.number()) +
+                                                   QStringLiteral(": ") + e.description();
+                           return true;
+                       }
+                       if ((!codigo.isEmpty() || !barra.isEmpty() || !desc.isEmpty()) && precio > Money() &&
+                           comparar(codigo, barra, desc, precio, 0)) {
                            if (++cuenta % 50 == 0)
                                MostrarEstado(QStringLiteral("Comparando articulos... ") +
                                              QString::number(cuenta) + QStringLiteral(" leidos"));
@@ -556,6 +598,20 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
 }
 
 bool AsistenteImportarPrecios::LeerPorTitulos(const QString& ruta)
+{
+    try {
+        return leerPorTitulos(ruta);
+    } catch (const NumberedError& e) {
+        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + e.description(),
+                          MsgStyle::Exclamation, kTitulo);
+    } catch (const std::exception& e) {
+        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + QString::fromUtf8(e.what()),
+                          MsgStyle::Exclamation, kTitulo);
+    }
+    return false;
+}
+
+bool AsistenteImportarPrecios::leerPorTitulos(const QString& ruta)
 {
     mDescuentoLista = 0;
     mFilasDesdeJson = false;
@@ -597,7 +653,8 @@ bool AsistenteImportarPrecios::LeerPorTitulos(const QString& ruta)
         const Money precio = PrecioCelda(hoja, fila, c.precio);
         if ((codigo.isEmpty() && barra.isEmpty() && desc.isEmpty()) || precio <= Money())
             continue;
-        comparar(codigo, barra, desc, precio, 0);
+        if (!comparar(codigo, barra, desc, precio, 0))
+            continue;
         if (++cuenta % 20 == 0)
             MostrarEstado(QStringLiteral("Comparando articulos... ") + QString::number(cuenta) +
                           QStringLiteral(" leidos"));
@@ -695,6 +752,7 @@ void AsistenteImportarPrecios::Procesar()
         return;
     }
     mEsFactura = false;
+    mFilasRechazadas.clear();
     MostrarEstado(QStringLiteral("Abriendo el archivo..."));
     bool leido = false;
     if (EsDocumentoIA(ruta)) {
@@ -712,6 +770,7 @@ void AsistenteImportarPrecios::Procesar()
     }
     (void)leido;
     cmdSincronizarAhoraHabilitado = cmdConfirmarHabilitado;
+    avisarRechazadas();
     AplicarFiltroModelo();
     if (alAplicarFiltro)
         alAplicarFiltro();
@@ -742,12 +801,23 @@ bool AsistenteImportarPrecios::SincronizarAhora()
         return false;
     }
     QString lista = txtLista.trimmed();
-    if (!ExisteConfiguracion(lista))
+    const bool existe = ExisteConfiguracion(lista);
+    if (!existe)
         lista = NombreListaNueva(txtProveedorToolTip, mCuentaProveedor);
     if (mEsFactura)
         return ProcesarFacturaCompra(existentes, nuevos, lista);
-    if (dialogs().message(QStringLiteral("Confirma la sincronizacion?"), MsgStyle::YesNo | MsgStyle::Question,
-                          titulo) != AnswerYes)
+    // What is about to happen, said before it happens: counts, supplier and list.
+    const QString crlf = QStringLiteral("\r\n");
+    QString texto =
+        QStringLiteral("Se van a actualizar ") + QString::number(existentes) + QStringLiteral(" articulos");
+    if (nuevos > 0)
+        texto += QStringLiteral(" y dar de alta ") + QString::number(nuevos) + QStringLiteral(" nuevos");
+    texto += QLatin1Char('.') + crlf + crlf + QStringLiteral("Proveedor: ") + txtProveedorToolTip + crlf +
+             QStringLiteral("Lista: ") + lista;
+    if (!existe)
+        texto += QStringLiteral(" (se crea, es la primera vez)");
+    texto += crlf + crlf + QStringLiteral("Confirma la sincronizacion?");
+    if (dialogs().message(texto, MsgStyle::YesNo | MsgStyle::Question, titulo) != AnswerYes)
         return false;
     return entregarBorrador(lista);
 }
@@ -756,7 +826,7 @@ bool AsistenteImportarPrecios::entregarBorrador(const QString& lista)
 {
     const QString ruta = RutaBorrador(lista);
     if (!ExisteConfiguracion(lista)) {
-        if (!CrearConfiguracionAsistente(lista, ruta))
+        if (!CrearConfiguracionAsistente(lista, ruta, mCuentaProveedor, chkBloquearAltas))
             return false;
         txtLista = lista;
     }
@@ -823,7 +893,8 @@ int AsistenteImportarPrecios::AltaArticulosFactura(QString& errores)
             grdPrecios.TextMatrix(f, GrillaPrecios::Exento) == QLatin1String("SI"), mensaje);
         grdPrecios.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("NO"));
         if (!codigo.isEmpty()) {
-            grdPrecios.setTextMatrix(f, GrillaPrecios::IdArticulo, codigo);
+            // Written by this program in its own layout: the row is carried by that code.
+            grdPrecios.setArticulo(f, FmtCodigo(codigo.trimmed(), 25));
             grdPrecios.setTextMatrix(f, GrillaPrecios::DescripcionKora, descripcion);
             grdPrecios.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Alta realizada"));
             ++creados;

@@ -14,6 +14,7 @@
 #include "importassistant/ServiciosAsistente.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,6 +49,7 @@ public:
     CabeceraDocumento mCab;
     double mDescuentoLista = 0;
     QString mOtrasConfiguraciones;
+    QStringList mFilasRechazadas; // rows of the last reading left out, with the reason
 
     // --- Hooks ---------------------------------------------------------------------------------
     VentanaPrincipalAsistente* principal = nullptr;
@@ -132,8 +134,13 @@ public:
 
 private:
     bool entregarBorrador(const QString& lista);
-    void comparar(const QString& codigo, const QString& barra, const QString& descripcion, Money precio,
+    bool leerPorTitulos(const QString& ruta);
+    // One incoming row into the grid; false when a figure of it is out of range (the row is
+    // left out and noted in mFilasRechazadas).
+    bool comparar(const QString& codigo, const QString& barra, const QString& descripcion, Money precio,
                   double udsXBl);
+    // The rows left out while reading, said once the reading ends.
+    void avisarRechazadas();
 };
 
 } // namespace corvina::importassistant

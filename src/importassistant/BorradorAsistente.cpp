@@ -85,20 +85,23 @@ QString NombreListaNueva(const QString& nombreProveedor, const QString& cuenta)
     return nombre;
 }
 
-bool CrearConfiguracionAsistente(const QString& lista, const QString& ruta)
+bool CrearConfiguracionAsistente(const QString& lista, const QString& ruta, const QString& cuenta,
+                                 bool soloModificacion)
 {
     DB_Dll& db = gDB();
     if (ExisteConfiguracion(lista))
         return true;
     db.gCnn.errors().clear();
     db.gCnn.execute(
-        QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Tabla, Sentencia, SqlPrevio, Hoja) "
-                       "VALUES (?, ?, ?, ?, ?, ?)"),
+        QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Tabla, Sentencia, SqlPrevio, Hoja, "
+                       "CuentaProveedor, SoloModificacion, SoloAlta, NombreCampoF1) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
         nullptr,
         {ado::Value(lista), ado::Value(ConexionBorrador(ruta)), ado::Value(ruta),
          ado::Value(SentenciaBorrador(lista)),
          ado::Value(QStringLiteral("SELECT * FROM [") + kHoja + QStringLiteral("$]")),
-         ado::Value(kHoja + QLatin1Char('$'))});
+         ado::Value(kHoja + QLatin1Char('$')), ado::Value(cuenta.trimmed()),
+         ado::Value(soloModificacion ? 1 : 0)});
     const bool ok = db.gCnn.errors().count() == 0;
     if (!ok) {
         const QString detalle = db.gCnn.errors().count() ? db.gCnn.errors().first().description : QString();
@@ -156,7 +159,7 @@ int GenerarBorrador(const QString& ruta, const QString& lista, const GrillaPreci
         Money precio = ValorPrecio(g.TextMatrix(f, GrillaPrecios::PrecioNuevo));
         // The run restates the price per the article's purchase unit and takes the list's discount
         // off again.
-        const double factor = FactorUnidadBorrador(g.TextMatrix(f, GrillaPrecios::IdArticulo), lista);
+        const double factor = FactorUnidadBorrador(g.ClaveArticulo(f), lista);
         if (factor > 0 && factor != 1)
             precio = Cy(precio.toDouble() / factor);
         if (descuento > 0 && descuento < 100)

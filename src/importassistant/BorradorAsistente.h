@@ -27,7 +27,10 @@ QString SentenciaBorrador(const QString& lista);
 QString NombreListaNueva(const QString& nombreProveedor, const QString& cuenta);
 
 // Adds the list's configuration row pointing at the draft. False (message shown) on failure.
-bool CrearConfiguracionAsistente(const QString& lista, const QString& ruta);
+// The list's supplier goes with it (`cuenta`, trimmed), and `soloModificacion` ("Bloquear altas"
+// ticked) makes it a list that creates no articles.
+bool CrearConfiguracionAsistente(const QString& lista, const QString& ruta, const QString& cuenta,
+                                 bool soloModificacion);
 
 // Writes the rows marked "SI" (without the rows lacking an article while `bloquearAltas`).
 // Returns the rows written; -1 after a message when nothing could be written (no marked row, or

@@ -4,6 +4,7 @@
 #include "importassistant/UnidadesBulto.h"
 #include "importassistant/ValorPrecio.h"
 
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "masterdata/CodigoArticulo.h"
 #include "platform/ado/Recordset.h"
@@ -44,6 +45,15 @@ bool probar(const QString& sql, const std::vector<ado::Value>& parametros, Artic
     return true;
 }
 
+// A percentage with two decimals. A received price far above the current one (a bar code read in
+// the price column) gives a percentage beyond any amount: it is written from the number itself.
+QString textoPorcentaje(double pct)
+{
+    if (std::abs(pct) < 1e14)
+        return FmtMoneda(Cy(pct), 2);
+    return QString::number(pct, 'f', 2).replace(QLatin1Char('.'), SeparadorDecimal());
+}
+
 QString seleccion(const ContextoComparacion& ctx)
 {
     return QStringLiteral("SELECT TOP 1 IDARTICULO,DESCRIPCION,") + ctx.columnaPrecio +
@@ -73,7 +83,7 @@ double CalcularPreciosFila(GrillaPrecios& g, int fila, Money actual, Money recib
     const double pct = actual.isZero() ? 0 : diferencia.toDouble() / actual.toDouble() * 100;
     g.setTextMatrix(fila, GrillaPrecios::PrecioNuevo, FmtMoneda(nuevo, -1));
     g.setTextMatrix(fila, GrillaPrecios::Diferencia, FmtMoneda(diferencia, -1));
-    g.setTextMatrix(fila, GrillaPrecios::DiferenciaPct, FmtMoneda(Cy(pct), 2) + QLatin1Char('%'));
+    g.setTextMatrix(fila, GrillaPrecios::DiferenciaPct, textoPorcentaje(pct) + QLatin1Char('%'));
     return pct;
 }
 
@@ -135,7 +145,7 @@ void ComparadorMaestro::CompararArticulo(GrillaPrecios& g, const ContextoCompara
     if (!a.id.isEmpty() && udsXBl <= 1) {
         e.recordadas = LeerUdsXBlRecordada(ctx.cuenta, a.id);
         if (e.recordadas <= 1)
-            e.factorInverso = FactorUnidadInverso(a.id);
+            e.factorInverso = FactorUnidadInverso(CodigoLeido(a.guardado));
     }
     bool sugerida = false;
     double uds = CalcularUdsXBl(e, sugerida);
@@ -149,7 +159,9 @@ void ComparadorMaestro::CompararArticulo(GrillaPrecios& g, const ContextoCompara
     g.setTextMatrix(fila, GrillaPrecios::CodigoProveedor, codigo);
     g.setTextMatrix(fila, GrillaPrecios::CodigoBarra, barra);
     g.setTextMatrix(fila, GrillaPrecios::DescripcionRecibida, descripcion);
-    g.setTextMatrix(fila, GrillaPrecios::IdArticulo, a.id);
+    // The row is carried by the article's code as its row holds it: another article may hold the
+    // same code in the other layout.
+    g.setArticulo(fila, a.guardado);
     g.setTextMatrix(fila, GrillaPrecios::DescripcionKora, a.descripcion);
     g.setTextMatrix(fila, GrillaPrecios::Clase, ctx.columnaPrecio);
     g.setTextMatrix(fila, GrillaPrecios::PrecioActual, FmtMoneda(a.actual, -1));
@@ -167,11 +179,11 @@ bool AsignarArticuloFila(GrillaPrecios& g, int fila, const QString& idArticulo, 
     Articulo a;
     if (!probar(seleccion(ctx) + QStringLiteral(" FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
                     CondicionCodigoArticulo(),
-                ValoresCodigoArticulo(idArticulo), a))
+                ValoresClaveArticulo(idArticulo), a))
         return false;
     g.setTextMatrix(fila, GrillaPrecios::Aplicar, aplicar ? QStringLiteral("SI") : QStringLiteral("NO"));
     g.setTextMatrix(fila, GrillaPrecios::Estado, motivo);
-    g.setTextMatrix(fila, GrillaPrecios::IdArticulo, a.id);
+    g.setArticulo(fila, a.guardado);
     g.setTextMatrix(fila, GrillaPrecios::DescripcionKora, a.descripcion);
     g.setTextMatrix(fila, GrillaPrecios::PrecioActual, FmtMoneda(a.actual, -1));
     g.setTextMatrix(fila, GrillaPrecios::Score, QString::number(score) + QLatin1Char('%'));
@@ -184,7 +196,7 @@ bool AsignarArticuloFila(GrillaPrecios& g, int fila, const QString& idArticulo, 
         e.documentoIA = ctx.documentoIA;
         e.recordadas = LeerUdsXBlRecordada(ctx.cuenta, a.id);
         if (e.recordadas <= 1)
-            e.factorInverso = FactorUnidadInverso(a.id);
+            e.factorInverso = FactorUnidadInverso(CodigoLeido(a.guardado));
         bool sugerida = false;
         const double uds = CalcularUdsXBl(e, sugerida);
         g.setTextMatrix(fila, GrillaPrecios::UdsXBl, FmtNumero(uds));

@@ -52,8 +52,9 @@ double CalcularPreciosFila(GrillaPrecios& grilla, int fila, Money actual, Money 
 double RecalcularFila(GrillaPrecios& grilla, int fila, double descuentoLista);
 
 // Puts the article into the row with its reason and score; false when the article is not there
-// (the row is left as it was). The id is looked up in both layouts of the family's codes; given as
-// stored (blanks included), that layout answers first when both are taken.
+// (the row is left as it was). The id is the code as a row holds it (a row's ClaveArticulo, the
+// lookup's choice): the article stored exactly so answers first, the other layout only when
+// there is none. The row then carries the code its article row holds.
 bool AsignarArticuloFila(GrillaPrecios& grilla, int fila, const QString& idArticulo, const QString& motivo,
                          int score, bool aplicar, const ContextoComparacion& contexto);
 

@@ -1,5 +1,7 @@
 #include "importassistant/GrillaPrecios.h"
 
+#include "data/CodigoDisposiciones.h"
+
 namespace corvina::importassistant {
 
 const QStringList& GrillaPrecios::Titulos()
@@ -49,7 +51,24 @@ void GrillaPrecios::setTextMatrix(int fila, int columna, const QString& texto)
 {
     if (fila < 1 || fila >= Rows() || columna < 0 || columna >= kColumnas)
         return;
-    m_filas[static_cast<std::size_t>(fila)].celdas[static_cast<std::size_t>(columna)] = texto;
+    Fila& f = m_filas[static_cast<std::size_t>(fila)];
+    f.celdas[static_cast<std::size_t>(columna)] = texto;
+    if (columna == IdArticulo)
+        f.clave = texto;
+}
+
+QString GrillaPrecios::ClaveArticulo(int fila) const
+{
+    return fila >= 1 && fila < Rows() ? m_filas[static_cast<std::size_t>(fila)].clave : QString();
+}
+
+void GrillaPrecios::setArticulo(int fila, const QString& guardado)
+{
+    if (fila < 1 || fila >= Rows())
+        return;
+    Fila& f = m_filas[static_cast<std::size_t>(fila)];
+    f.clave = CodigoLeido(guardado);
+    f.celdas[IdArticulo] = guardado.trimmed();
 }
 
 int GrillaPrecios::RowData(int fila) const
@@ -71,6 +90,18 @@ int GrillaPrecios::NuevaFila()
     }
     m_filas.push_back(Fila{});
     return Rows() - 1;
+}
+
+void GrillaPrecios::QuitarUltimaFila()
+{
+    if (m_primeraEnBlanco)
+        return;
+    if (Rows() > 2) {
+        m_filas.pop_back();
+        return;
+    }
+    m_filas[1] = Fila{};
+    m_primeraEnBlanco = true;
 }
 
 bool GrillaPrecios::HayFilasMarcadas() const

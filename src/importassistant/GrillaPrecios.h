@@ -48,6 +48,13 @@ public:
     // The row the next incoming row goes to: row 1 while it is still the reset's blank row,
     // else a new last row.
     int NuevaFila();
+    // Takes back the last row NuevaFila gave (a row that could not be written whole).
+    void QuitarUltimaFila();
+    // The row's article as its article row holds it (the stored code as read, leading blanks
+    // included): what every later statement for the row looks the article up by. Column
+    // "IdArticulo" shows it trimmed. A code written into that column directly is its own key.
+    QString ClaveArticulo(int fila) const;
+    void setArticulo(int fila, const QString& guardado);
     // A data row is marked "SI" in "Aplicar".
     bool HayFilasMarcadas() const;
     // Data rows written since the reset (0 while only the blank row is there).
@@ -56,6 +63,7 @@ public:
 private:
     struct Fila {
         std::array<QString, kColumnas> celdas;
+        QString clave;
         int dato = 0;
     };
     std::vector<Fila> m_filas;

@@ -7,6 +7,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/Configuracion.h"
 #include "common/FechaServidor.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/CodigoArticulo.h"
@@ -14,6 +15,7 @@
 #include "masterdata/Stock.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/system/Dialogs.h"
@@ -38,15 +40,57 @@ QString numero(const QString& t)
     return SQLValue(TextoAMoneda(t), QStringLiteral("@"));
 }
 
-// The article's code as its row holds it, for a statement that writes that article; nothing (and
-// the reason in `error`) when no article answers.
-std::optional<QString> guardado(const QString& id, QString& error)
+// An article found by the key a row carries: the code as its row holds it, and whether the other
+// layout of the same code is another article (the article's rows in other tables are then told
+// apart by the exact code).
+struct ArticuloGuardado {
+    QString codigo;
+    bool otroEnLaOtraDisposicion = false;
+};
+
+// Nothing (and the reason in `error`) when no article answers.
+std::optional<ArticuloGuardado> guardado(const QString& clave, QString& error)
 {
     error.clear();
-    std::optional<QString> codigo = CodigoGuardado(id, &error);
-    if (!codigo && error.isEmpty())
-        error = ArticuloNoEncontrado(id);
-    return codigo;
+    if (clave.trimmed().isEmpty()) {
+        error = ArticuloNoEncontrado(clave);
+        return std::nullopt;
+    }
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    ado::Recordset rs;
+    if (!rs.open(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
+                     CondicionCodigoArticulo(),
+                 db.gCnn, ValoresClaveArticulo(clave))) {
+        error =
+            db.gCnn.errors().count() > 0 ? db.gCnn.errors().first().description : ArticuloNoEncontrado(clave);
+        db.gCnn.errors().clear();
+        return std::nullopt;
+    }
+    if (rs.eof()) {
+        error = ArticuloNoEncontrado(clave);
+        return std::nullopt;
+    }
+    ArticuloGuardado a;
+    a.codigo = CodigoLeido(TextoCampo(rs.value(0)));
+    rs.moveNext();
+    a.otroEnLaOtraDisposicion = !rs.eof();
+    return a;
+}
+
+// The condition on another table's article column for the article: both layouts of its code,
+// or only its own when the other layout is another article.
+QString condicionArticulo(const QString& columna, const ArticuloGuardado& a)
+{
+    if (!a.otroEnLaOtraDisposicion)
+        return CondicionCodigoTexto(columna, a.codigo, 25);
+    return columna + QStringLiteral(" = ") + SQLValue(ado::Value(a.codigo), QStringLiteral("'"));
+}
+
+// "Error n: description", as the article commands report a run-time error.
+QString textoError(const NumberedError& e)
+{
+    return QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
 }
 
 QString sinCambios(const QString& id)
@@ -164,6 +208,7 @@ void PanelArticulo::LimpiarPanelArticulo()
     const bool cargando = mCargandoPanel;
     mCargandoPanel = true;
     mFilaPanel = 0;
+    mClaveArticulo.clear();
     for (int i = 0; i < 18; ++i)
         Campo(i)->clear();
     chkArtExento = chkArtPesable = false;
@@ -184,6 +229,7 @@ void PanelArticulo::CargarPanelArticulo(int fila, bool aunOculta)
         return;
     mFilaPanel = fila;
     const QString id = g.TextMatrix(fila, GrillaPrecios::IdArticulo).trimmed();
+    const QString clave = g.ClaveArticulo(fila);
     lblArtFila = QStringLiteral("Fila ") + QString::number(fila) + QStringLiteral(": ") +
                  g.TextMatrix(fila, GrillaPrecios::Estado).trimmed() + QStringLiteral("  |  Recibido: ") +
                  g.TextMatrix(fila, GrillaPrecios::PrecioRecibido) + QStringLiteral("  |  Nuevo (") +
@@ -208,12 +254,13 @@ void PanelArticulo::CargarPanelArticulo(int fila, bool aunOculta)
     ado::Recordset rs;
     if (rs.open(QStringLiteral("SELECT TOP 1 * FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
                     CondicionCodigoArticulo(),
-                db.gCnn, ValoresCodigoArticulo(id)) &&
+                db.gCnn, ValoresClaveArticulo(clave)) &&
         !rs.eof()) {
         auto campo = [&rs](const char* nombre) {
             return TextoCampo(rs, QString::fromLatin1(nombre)).trimmed();
         };
         txtArtCodigo = campo("IdArticulo");
+        mClaveArticulo = CodigoLeido(TextoCampo(rs, QStringLiteral("IdArticulo")));
         txtArtDescripcion = campo("Descripcion");
         txtArtCodigoBarra = campo("CodigoBarra");
         txtArtPresentacion = campo("Presentacion");
@@ -241,7 +288,14 @@ void PanelArticulo::CargarPanelArticulo(int fila, bool aunOculta)
     }
     rs.close();
     db.gCnn.errors().clear();
-    CargarListasArticulo(id);
+    CargarListasArticulo(mClaveArticulo.isEmpty() ? clave : mClaveArticulo);
+}
+
+QString PanelArticulo::ClavePanel() const
+{
+    // A code typed over the one loaded is looked up as typed.
+    const QString id = txtArtCodigo.trimmed();
+    return id == mClaveArticulo.trimmed() ? mClaveArticulo : id;
 }
 
 void PanelArticulo::AccionRapidaArticulo(bool asistenteVisible)
@@ -261,10 +315,21 @@ void PanelArticulo::AccionRapidaArticulo(bool asistenteVisible)
 
 bool PanelArticulo::GrabarArticulo(const QString& idArticulo, bool completo, QString& error)
 {
-    const std::optional<QString> codigo = guardado(idArticulo, error);
-    if (!codigo)
+    try {
+        return grabarArticulo(idArticulo, completo, error);
+    } catch (const NumberedError& e) {
+        // A number out of range in a box: nothing is written.
+        error = textoError(e);
         return false;
-    const QString clave = texto(*codigo);
+    }
+}
+
+bool PanelArticulo::grabarArticulo(const QString& idArticulo, bool completo, QString& error)
+{
+    const std::optional<ArticuloGuardado> articulo = guardado(idArticulo, error);
+    if (!articulo)
+        return false;
+    const QString clave = texto(articulo->codigo);
     QString venta = txtArtUnidadVenta.trimmed();
     if (venta.isEmpty())
         venta = QStringLiteral("1");
@@ -310,9 +375,10 @@ bool PanelArticulo::GrabarArticulo(const QString& idArticulo, bool completo, QSt
         }
         // Unit codes are stored right-aligned in four, as every lookup of the equivalence reads them.
         const QString bultoLiteral = texto(FmtCodigo(bulto, 4));
-        lote << QStringLiteral("DELETE FROM S_TA_EQUIV WHERE IDARTICULO ") +
-                    EnAmbasDisposiciones(idArticulo) + QStringLiteral(" AND IDUNIDAD_EQUIV = ") +
-                    ventaLiteral + QStringLiteral(" AND IDUNIDAD = ") + bultoLiteral
+        lote << QStringLiteral("DELETE FROM S_TA_EQUIV WHERE ") +
+                    condicionArticulo(QStringLiteral("IDARTICULO"), *articulo) + QStringLiteral(" AND ") +
+                    CondicionCodigoTexto(QStringLiteral("IDUNIDAD_EQUIV"), venta, 4) +
+                    QStringLiteral(" AND ") + CondicionCodigoTexto(QStringLiteral("IDUNIDAD"), bulto, 4)
              << QStringLiteral(
                     "INSERT INTO S_TA_EQUIV (IDARTICULO,IDUNIDAD_EQUIV,IDUNIDAD,COEFICIENTE) VALUES (") +
                     clave + QLatin1Char(',') + ventaLiteral + QLatin1Char(',') + bultoLiteral +
@@ -349,7 +415,13 @@ bool PanelArticulo::AltaArticuloFila(int fila, bool preguntar, QString& mensaje)
         mensaje = QStringLiteral("Falta el proveedor.");
         return false;
     }
-    const Money costo = TextoAMoneda(txtArtCosto);
+    Money costo;
+    try {
+        costo = TextoAMoneda(txtArtCosto);
+    } catch (const NumberedError& e) {
+        mensaje = textoError(e);
+        return false;
+    }
     if (preguntar &&
         dialogs().message(QStringLiteral("Dar de alta el articulo:") + kCrLf + descripcion + kCrLf + kCrLf +
                               QStringLiteral("Costo: ") + FmtMoneda(costo, DecimalesConfigurados(), false),
@@ -357,9 +429,16 @@ bool PanelArticulo::AltaArticuloFila(int fila, bool preguntar, QString& mensaje)
                           QStringLiteral("Alta de articulo")) != AnswerYes)
         return false;
     cursor(true);
-    const QString nuevo = CrearArticuloDesdeFactura(descripcion, costo, proveedor, txtArtCodigoProv.trimmed(),
-                                                    txtArtCodigoBarra.trimmed(), chkArtExento, mensaje)
-                              .trimmed();
+    QString nuevo;
+    try {
+        nuevo = CrearArticuloDesdeFactura(descripcion, costo, proveedor, txtArtCodigoProv.trimmed(),
+                                          txtArtCodigoBarra.trimmed(), chkArtExento, mensaje)
+                    .trimmed();
+    } catch (const NumberedError& e) {
+        cursor(false);
+        mensaje = textoError(e);
+        return false;
+    }
     cursor(false);
     g.setTextMatrix(fila, GrillaPrecios::Aplicar, QStringLiteral("NO"));
     if (nuevo.isEmpty()) {
@@ -375,7 +454,10 @@ bool PanelArticulo::AltaArticuloFila(int fila, bool preguntar, QString& mensaje)
     if (!GrabarPrecioVenta(nuevo, mensajeVenta))
         aviso += (aviso.isEmpty() ? QString() : QStringLiteral(" / ")) + QStringLiteral("precio de venta: ") +
                  mensajeVenta;
-    const QString clave = FmtCodigo(nuevo, 25);
+    // The new article as its row holds it.
+    QString sinArticulo;
+    const std::optional<ArticuloGuardado> creado = guardado(nuevo, sinArticulo);
+    const QString clave = creado ? creado->codigo : FmtCodigo(nuevo, 25);
     if (!PrecioNuevoEsCosto(a.mColumnaPrecio, a.mEsFactura)) {
         // A failed write of the compared price is said: the article would look complete otherwise.
         QString error;
@@ -387,8 +469,8 @@ bool PanelArticulo::AltaArticuloFila(int fila, bool preguntar, QString& mensaje)
                      QStringLiteral(": ") + error;
     }
     g.setTextMatrix(fila, GrillaPrecios::DescripcionKora, descripcion);
-    AsignarArticuloFila(g, fila, clave, QStringLiteral("Alta realizada"), 100, false, a.contexto());
-    g.setTextMatrix(fila, GrillaPrecios::IdArticulo, nuevo);
+    if (!AsignarArticuloFila(g, fila, clave, QStringLiteral("Alta realizada"), 100, false, a.contexto()))
+        g.setArticulo(fila, clave);
     if (!aviso.isEmpty())
         mensaje = QStringLiteral("Se dio de alta el articulo ") + nuevo +
                   QStringLiteral(" pero no se grabaron algunos datos: ") + aviso;
@@ -475,13 +557,13 @@ void PanelArticulo::cmdArtAltaTodo_Click()
                           MsgStyle::Information, titulo);
 }
 
-void PanelArticulo::reasignar(int fila, const QString& id)
+void PanelArticulo::reasignar(int fila, const QString& clave)
 {
     GrillaPrecios& g = a.grdPrecios;
     const QString score = g.TextMatrix(fila, GrillaPrecios::Score);
     const int puntos =
         static_cast<int>(std::lround(TextoADouble(score.left(score.indexOf(QLatin1Char('%'))))));
-    AsignarArticuloFila(g, fila, FmtCodigo(id, 25), g.TextMatrix(fila, GrillaPrecios::Estado), puntos,
+    AsignarArticuloFila(g, fila, clave, g.TextMatrix(fila, GrillaPrecios::Estado), puntos,
                         g.TextMatrix(fila, GrillaPrecios::Aplicar) == QLatin1String("SI"), a.contexto());
 }
 
@@ -501,22 +583,25 @@ void PanelArticulo::cmdArtModificar_Click()
                           MsgStyle::YesNo | MsgStyle::Question, titulo) != AnswerYes)
         return;
     const int fila = mFilaPanel;
+    // The article the panel was loaded with, as its row holds it: the same code in the other
+    // layout may be another article.
+    const QString clave = ClavePanel();
     cursor(true);
     CopiarPrecioVentaAlPanel();
     QString error;
-    if (!GrabarArticulo(id, true, error)) {
+    if (!GrabarArticulo(clave, true, error)) {
         cursor(false);
         dialogs().message(QStringLiteral("No se pudo modificar el articulo.") + kCrLf + error,
                           MsgStyle::Exclamation, titulo);
         return;
     }
     QString mensaje;
-    if (!GrabarPrecioVenta(id, mensaje))
+    if (!GrabarPrecioVenta(clave, mensaje))
         dialogs().message(QStringLiteral("El articulo se grabo, pero no el precio de venta.") + kCrLf +
                               mensaje,
                           MsgStyle::Exclamation, QStringLiteral("Precio de venta"));
     cursor(false);
-    reasignar(fila, id);
+    reasignar(fila, clave);
     MostrarFilaEnPanel(fila, true);
     estado(QStringLiteral("Articulo ") + id + QStringLiteral(" modificado."));
 }
@@ -532,13 +617,18 @@ void PanelArticulo::PrepararPrecioVenta()
         mClaseVenta = QStringLiteral("1");
     mListaVenta = Cfg(QStringLiteral("Velto_ListaPR")).trimmed();
     mNombreListaVenta.clear();
+    mCodigoListaVenta = FmtCodigo(mListaVenta, 4);
     if (!mListaVenta.isEmpty()) {
+        // The list's header in either layout of its code; its rows are written under the code it holds.
         ado::Recordset rs;
-        if (rs.open(QStringLiteral("SELECT Nombre FROM V_MA_PRECIOSCAB WHERE IdLista = ") +
-                        texto(FmtCodigo(mListaVenta, 4)),
+        if (rs.open(QStringLiteral("SELECT IdLista, Nombre FROM V_MA_PRECIOSCAB WHERE ") +
+                        CondicionCodigoTexto(QStringLiteral("IdLista"), mListaVenta, 4) +
+                        OrdenCodigoPreferido(QStringLiteral("IdLista"), mListaVenta, 4),
                     gDB().gCnn) &&
-            !rs.eof())
-            mNombreListaVenta = TextoCampo(rs.value(0)).trimmed();
+            !rs.eof()) {
+            mCodigoListaVenta = CodigoLeido(TextoCampo(rs.value(0)));
+            mNombreListaVenta = TextoCampo(rs.value(1)).trimmed();
+        }
         gDB().gCnn.errors().clear();
     }
     precioVentaHabilitado = !(mListaVenta.isEmpty() && mRetail);
@@ -607,19 +697,26 @@ void PanelArticulo::CargarPrecioVentaActual()
         }
         return;
     }
-    const QString art = EnAmbasDisposiciones(txtArtCodigo);
     QString sql;
-    if (!mListaVenta.isEmpty())
+    std::vector<ado::Value> valores;
+    if (!mListaVenta.isEmpty()) {
+        QString error;
+        const std::optional<ArticuloGuardado> articulo = guardado(ClavePanel(), error);
+        if (!articulo)
+            return;
         sql = QStringLiteral("SELECT TOP 1 PRECIO") + mClaseVenta +
               QStringLiteral(" AS PV FROM V_MA_PRECIOS WITH(NOLOCK) WHERE TIPOLISTA='V' AND IDLISTA=") +
-              texto(FmtCodigo(mListaVenta, 4)) + QStringLiteral(" AND IDARTICULO ") + art;
-    else if (!mRetail)
+              texto(mCodigoListaVenta) + QStringLiteral(" AND ") +
+              condicionArticulo(QStringLiteral("IDARTICULO"), *articulo);
+    } else if (!mRetail) {
         sql = QStringLiteral("SELECT TOP 1 PRECIO") + mClaseVenta +
-              QStringLiteral(" AS PV FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO ") + art;
+              QStringLiteral(" AS PV FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") + CondicionCodigoArticulo();
+        valores = ValoresClaveArticulo(ClavePanel());
+    }
     if (sql.isEmpty())
         return;
     ado::Recordset rs;
-    if (rs.open(sql, gDB().gCnn) && !rs.eof()) {
+    if (rs.open(sql, gDB().gCnn, valores) && !rs.eof()) {
         const Money pv = TextoAMoneda(TextoCampo(rs.value(0)));
         if (pv.toDouble() > 0) {
             txtArtPrecioVenta = TextoNumero(pv.toDouble(), 4);
@@ -635,10 +732,9 @@ void PanelArticulo::CargarUltimoCosto()
     if (txtArtCodigo.trimmed().isEmpty())
         return;
     ado::Recordset rs;
-    if (rs.open(
-            QStringLiteral("SELECT TOP 1 FHULTIMOCOSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO ") +
-                EnAmbasDisposiciones(txtArtCodigo),
-            gDB().gCnn) &&
+    if (rs.open(QStringLiteral("SELECT TOP 1 FHULTIMOCOSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
+                    CondicionCodigoArticulo(),
+                gDB().gCnn, ValoresClaveArticulo(ClavePanel())) &&
         !rs.eof()) {
         const QDateTime f = rs.value(0).toDateTime();
         if (f.isValid())
@@ -654,10 +750,20 @@ void PanelArticulo::txtArt_Change(int indice)
     if (mCargandoPanel)
         return;
     mCargandoPanel = true;
-    if (indice == 9 || indice == 17)
-        CalcularPrecioVentaPanel();
-    else if (indice == 16)
-        CalcularUtilidadPanel();
+    try {
+        if (indice == 9 || indice == 17)
+            CalcularPrecioVentaPanel();
+        else if (indice == 16)
+            CalcularUtilidadPanel();
+    } catch (const NumberedError& e) {
+        // A number out of range is not taken: the box the recomputation fills stays empty and
+        // the status line says why (a message box on every keystroke would stop the typing).
+        if (indice == 16)
+            txtArtUtilidad.clear();
+        else
+            txtArtPrecioVenta.clear();
+        estado(textoError(e) + QStringLiteral(". El valor ingresado no es un numero valido."));
+    }
     mCargandoPanel = false;
 }
 
@@ -671,25 +777,37 @@ bool PanelArticulo::txtArt_Enter(int indice)
 
 bool PanelArticulo::GrabarPrecioVenta(const QString& idArticulo, QString& mensaje)
 {
+    try {
+        return grabarPrecioVenta(idArticulo, mensaje);
+    } catch (const NumberedError& e) {
+        // A number out of range in a box: nothing is written.
+        mensaje = textoError(e);
+        return false;
+    }
+}
+
+bool PanelArticulo::grabarPrecioVenta(const QString& idArticulo, QString& mensaje)
+{
     mensaje.clear();
     if (txtArtPrecioVenta.trimmed().isEmpty())
         return true;
-    const std::optional<QString> codigo = guardado(idArticulo, mensaje);
-    if (!codigo)
+    const std::optional<ArticuloGuardado> articulo = guardado(idArticulo, mensaje);
+    if (!articulo)
         return false;
-    const QString art = texto(*codigo);
+    const QString art = texto(articulo->codigo);
     const QString col = QStringLiteral("PRECIO") + mClaseVenta;
     const QString pv = numero(txtArtPrecioVenta), co = numero(txtArtCosto), ut = numero(txtArtUtilidad);
     QStringList lote;
     if (!mListaVenta.isEmpty()) {
-        const QString li = texto(FmtCodigo(mListaVenta, 4));
+        const QString li = texto(mCodigoListaVenta);
         const QString de = texto(txtArtDescripcion.trimmed().left(100));
         // The list row may name the article in either layout: it is rewritten by its own id.
         QString existe;
         ado::Recordset rs;
         if (rs.open(QStringLiteral("SELECT TOP 1 ID FROM V_MA_PRECIOS WHERE IDLISTA=") + li +
-                        QStringLiteral(" AND IDARTICULO ") + EnAmbasDisposiciones(idArticulo) +
-                        QStringLiteral(" AND TIPOLISTA='V'"),
+                        QStringLiteral(" AND ") + condicionArticulo(QStringLiteral("IDARTICULO"), *articulo) +
+                        QStringLiteral(" AND TIPOLISTA='V'") +
+                        OrdenCodigoPreferido(QStringLiteral("IDARTICULO"), articulo->codigo),
                     gDB().gCnn)) {
             if (!rs.eof())
                 existe = QString::number(TextoCampo(rs.value(0)).toLongLong());
@@ -737,7 +855,7 @@ void PanelArticulo::GrabarPrecioVentaFila()
     if (txtArtPrecioVenta.trimmed().isEmpty())
         return;
     QString mensaje;
-    if (!GrabarPrecioVenta(id, mensaje)) {
+    if (!GrabarPrecioVenta(ClavePanel(), mensaje)) {
         dialogs().message(QStringLiteral("No se pudo grabar el precio de venta.") + kCrLf + mensaje,
                           MsgStyle::Exclamation, titulo);
         return;
@@ -746,7 +864,7 @@ void PanelArticulo::GrabarPrecioVentaFila()
            QStringLiteral(" grabado."));
     const int fila = mFilaPanel;
     if (a.mColumnaPrecio.trimmed().toUpper() == QStringLiteral("PRECIO") + mClaseVenta)
-        reasignar(fila, id);
+        reasignar(fila, ClavePanel());
     // On to the next visible row, so that prices can be set from the keyboard.
     for (int f = fila + 1; f < a.grdPrecios.Rows(); ++f) {
         if (a.EsVisible(f)) {
@@ -775,15 +893,19 @@ void PanelArticulo::CargarListasArticulo(const QString& idArticulo)
     const QString id = idArticulo.trimmed();
     if (id.isEmpty() || id == QLatin1String("*"))
         return;
+    // The rows of the article shown: both layouts of its code, unless the other is another article.
+    QString error;
+    const std::optional<ArticuloGuardado> articulo = guardado(idArticulo, error);
+    const QString condicion = articulo ? condicionArticulo(QStringLiteral("IdArticulo"), *articulo)
+                                       : CondicionCodigoTexto(QStringLiteral("IdArticulo"), id, 25);
     ado::Recordset rs;
-    if (!rs.open(
-            QStringLiteral("SELECT ID, IdLista, Nombre, TipoLista, RTRIM(CUENTAPROVEEDOR) AS CtaProv, "
-                           "RTRIM(IDARTICULOPROVEEDOR) AS CodProv, PRECIO") +
-                mClaseVenta +
-                QStringLiteral(" AS PV FROM dbo.v_ma_precios WITH (NOLOCK) WHERE tipolista IN ('C','V') and "
-                               "RTRIM(LTRIM(IdArticulo)) = ") +
-                texto(id) + QStringLiteral(" ORDER BY TipoLista, IdLista"),
-            gDB().gCnn)) {
+    if (!rs.open(QStringLiteral("SELECT ID, IdLista, Nombre, TipoLista, RTRIM(CUENTAPROVEEDOR) AS CtaProv, "
+                                "RTRIM(IDARTICULOPROVEEDOR) AS CodProv, PRECIO") +
+                     mClaseVenta +
+                     QStringLiteral(
+                         " AS PV FROM dbo.v_ma_precios WITH (NOLOCK) WHERE tipolista IN ('C','V') and ") +
+                     condicion + QStringLiteral(" ORDER BY TipoLista, IdLista"),
+                 gDB().gCnn)) {
         gDB().gCnn.errors().clear();
         return;
     }
@@ -815,7 +937,7 @@ void PanelArticulo::lstArtListas_DblClick(int indice)
     gDB().EjecutaConsultaSQL(QStringLiteral("DELETE FROM dbo.v_ma_precios WHERE ID = ") +
                              QString::number(item.id));
     gDB().gCnn.errors().clear();
-    CargarListasArticulo(txtArtCodigo);
+    CargarListasArticulo(ClavePanel());
 }
 
 void PanelArticulo::cmdArtAsociar_Click()
@@ -837,15 +959,15 @@ void PanelArticulo::cmdArtAsociar_Click()
     }
     QString costo = txtArtCosto, moneda = QStringLiteral("1"), mensaje;
     // A price-list row for an article that is not there would name no article.
-    const std::optional<QString> articulo = guardado(id, mensaje);
-    QString clave = articulo.value_or(QString());
+    const std::optional<ArticuloGuardado> articulo = guardado(ClavePanel(), mensaje);
+    QString clave = articulo ? articulo->codigo : QString();
     if (articulo && AsociarArticuloProveedor(clave, costo, cuenta, codigo, moneda, mensaje, false))
         estado(QStringLiteral("Codigo ") + codigo + QStringLiteral(" asociado al articulo ") + id +
                QLatin1Char('.'));
     else
         dialogs().message(QStringLiteral("No se pudo asociar el codigo.") + kCrLf + mensaje,
                           MsgStyle::Exclamation, titulo);
-    CargarListasArticulo(id);
+    CargarListasArticulo(ClavePanel());
 }
 
 void PanelArticulo::cmdArtAsociarTodo_Click()
@@ -879,14 +1001,16 @@ void PanelArticulo::cmdArtAsociarTodo_Click()
     for (int f : filas) {
         const QString id = g.TextMatrix(f, GrillaPrecios::IdArticulo).trimmed();
         QString codigo = g.TextMatrix(f, GrillaPrecios::CodigoProveedor).trimmed();
-        QString clave = FmtCodigo(id, 25), costo, cuentaAsoc = cuenta, moneda = QStringLiteral("1"), mensaje;
+        // The row's article as its row holds it.
+        QString clave = g.ClaveArticulo(f), costo, cuentaAsoc = cuenta, moneda = QStringLiteral("1"), mensaje;
         ado::Recordset rs;
         bool leido = false;
-        if (rs.open(QStringLiteral("SELECT TOP 1 COSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE IDARTICULO ") +
-                        EnAmbasDisposiciones(id),
-                    gDB().gCnn) &&
+        if (rs.open(QStringLiteral("SELECT TOP 1 IDARTICULO, COSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
+                        CondicionCodigoArticulo(),
+                    gDB().gCnn, ValoresClaveArticulo(clave)) &&
             !rs.eof()) {
-            costo = TextoAMoneda(TextoCampo(rs.value(0))).toString();
+            clave = CodigoLeido(TextoCampo(rs.value(0)));
+            costo = TextoAMoneda(TextoCampo(rs.value(1))).toString();
             leido = true;
         }
         rs.close();
@@ -910,7 +1034,7 @@ void PanelArticulo::cmdArtAsociarTodo_Click()
     }
     cursor(false);
     if (mFilaPanel > 0)
-        CargarListasArticulo(txtArtCodigo);
+        CargarListasArticulo(ClavePanel());
     estado(QStringLiteral("Codigos asociados: ") + QString::number(asociados) +
            QStringLiteral(", ya estaban: ") + QString::number(yaEstaban) + QLatin1Char('.'));
     QString resumen = QStringLiteral("Codigos asociados: ") + QString::number(asociados) + kCrLf +
@@ -950,10 +1074,10 @@ void PanelArticulo::cmdArtCodBarra_Click()
     if (dialogs().message(pregunta, MsgStyle::YesNo | MsgStyle::Question, titulo) != AnswerYes)
         return;
     QString error;
-    const std::optional<QString> guardadoArt = guardado(id, error);
+    const std::optional<ArticuloGuardado> guardadoArt = guardado(ClavePanel(), error);
     if (!guardadoArt ||
         !ejecutarLote({QStringLiteral("UPDATE V_MA_ARTICULOS SET CODIGOBARRA=") + texto(codigo) +
-                       QStringLiteral(" WHERE IdArticulo=") + texto(*guardadoArt)},
+                       QStringLiteral(" WHERE IdArticulo=") + texto(guardadoArt->codigo)},
                       error, sinCambios(id))) {
         // A rejected update is said: the old barcode stays in the panel.
         dialogs().message(QStringLiteral("No se pudo actualizar el codigo de barras.") + kCrLf + error,

@@ -42,9 +42,15 @@ public:
 
     // --- State ---------------------------------------------------------------------------------
     int mFilaPanel = 0;
+    // The panel's article as its row holds it (the stored code as read), empty without one.
+    QString mClaveArticulo;
+    // The code the article commands address: the loaded article, or a code typed over it.
+    QString ClavePanel() const;
     bool mCargandoPanel = false, mSinConfirmar = false;
     bool mRetail = false, mVentaConIva = false;
     QString mClaseVenta = QStringLiteral("1"), mListaVenta, mNombreListaVenta;
+    // The sale list's code as its header row holds it (this program's layout when there is none).
+    QString mCodigoListaVenta;
 
     // --- Hooks ---------------------------------------------------------------------------------
     // Shows a row (the window's refresh, which also moves the highlight); by default the load.
@@ -100,7 +106,9 @@ private:
     AsistenteImportarPrecios& a;
     void estado(const QString& texto);
     void cursor(bool espera);
-    void reasignar(int fila, const QString& id);
+    void reasignar(int fila, const QString& clave);
+    bool grabarArticulo(const QString& idArticulo, bool completo, QString& error);
+    bool grabarPrecioVenta(const QString& idArticulo, QString& mensaje);
 };
 
 } // namespace corvina::importassistant

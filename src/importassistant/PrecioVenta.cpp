@@ -1,15 +1,16 @@
 #include "importassistant/PrecioVenta.h"
 
-#include "platform/koranet/Money.h"
-
 #include <cmath>
 
 namespace corvina::importassistant {
 
 namespace {
+// One rounding, straight to two decimals, halves to the even digit (the default rounding mode):
+// through an amount first it would round to four decimals and then again to two, so 1.005026
+// would become 1.0050 and then 1.00.
 double dosDecimales(double v)
 {
-    return Cy(v).rounded(2).toDouble();
+    return std::nearbyint(v * 100) / 100;
 }
 } // namespace
 
@@ -23,9 +24,10 @@ double FactorIvaVenta(bool ventaConIva, bool exento, double tasaArticulo, double
 
 std::optional<double> CalcularPrecioVenta(double costo, double margen, double factorIva)
 {
-    if (costo <= 0 || !std::isfinite(costo * (margen / 100 + 1) * factorIva))
+    const double precio = costo * (margen / 100 + 1) * factorIva;
+    if (costo <= 0 || !std::isfinite(precio * 100))
         return std::nullopt;
-    return dosDecimales(costo * (margen / 100 + 1) * factorIva);
+    return dosDecimales(precio);
 }
 
 std::optional<double> CalcularUtilidad(double costo, double precioVenta, double factorIva)
@@ -37,7 +39,10 @@ std::optional<double> CalcularUtilidad(double costo, double precioVenta, double 
         return std::nullopt;
     if (costo >= neto)
         return 0.0;
-    return dosDecimales(neto * 100 / costo - 100);
+    const double margen = neto * 100 / costo - 100;
+    if (!std::isfinite(margen * 100))
+        return std::nullopt;
+    return dosDecimales(margen);
 }
 
 } // namespace corvina::importassistant

@@ -201,7 +201,7 @@ double FactorUnidadCompra(const QString& idArticulo)
     if (!rs.open(QStringLiteral("SELECT TOP 1 IDARTICULO, IDUNIDAD, UD_CPRA FROM V_MA_ARTICULOS WITH(NOLOCK) "
                                 "WHERE ") +
                      CondicionCodigoArticulo(),
-                 db.gCnn, ValoresCodigoArticulo(idArticulo))) {
+                 db.gCnn, ValoresClaveArticulo(idArticulo))) {
         db.gCnn.errors().clear();
         return 1;
     }

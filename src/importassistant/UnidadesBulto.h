@@ -39,6 +39,8 @@ double CalcularUdsXBl(const EntradaUds& e, bool& sugerida);
 
 // Units of the article's stock unit in one purchase unit, restated through its equivalences
 // (1 by default, also on any failure): a box of 12 units bought as "CJ" and stocked as "UN" gives 1/12.
+// The id is the code as a row holds it (a row's key): that article answers first when the code is
+// stored in both layouts.
 double FactorUnidadCompra(const QString& idArticulo);
 // The reciprocal of a purchase factor between 0 and 1, to four decimals; 0 otherwise.
 double FactorUnidadInverso(const QString& idArticulo);

@@ -31,6 +31,13 @@ std::vector<ado::Value> ValoresCodigoArticulo(const QString& codigo)
     return valores;
 }
 
+std::vector<ado::Value> ValoresClaveArticulo(const QString& clave)
+{
+    std::vector<ado::Value> valores = ValoresCodigo(clave, kAnchoArticulo);
+    valores.emplace_back(CodigoLeido(clave));
+    return valores;
+}
+
 QString EnAmbasDisposiciones(const QString& codigo)
 {
     // The condition without its column: callers put the column before it.

@@ -22,6 +22,10 @@ QString CodigoAlineado(const QString& codigo);
 // given (when both layouts are taken). Its values come from ValoresCodigoArticulo.
 QString CondicionCodigoArticulo();
 std::vector<ado::Value> ValoresCodigoArticulo(const QString& codigo);
+// The values for CondicionCodigoArticulo when the code is a key a found row was carried by
+// (CodigoLeido of its IDARTICULO): the row holding exactly that code answers first, in either
+// layout, and the other layout only when that row is gone.
+std::vector<ado::Value> ValoresClaveArticulo(const QString& clave);
 
 // The same for statements built as text, on any column that holds an article code:
 // "IN ('12A','                      12A')" after the column, and an ORDER BY clause that puts

@@ -6,6 +6,7 @@
 
 #include "importassistant/ComparadorArticulos.h"
 #include "importassistant/PanelArticulo.h"
+#include "importassistant/UnidadesBulto.h"
 
 #include "common/CfgMasUsadas.h"
 
@@ -197,6 +198,75 @@ TEST_F(CodigosArticuloTest, AnArticleThatIsNotThereIsSaidAndNothingIsWritten)
     EXPECT_FALSE(p.GrabarPrecioVenta(QStringLiteral("12A"), error));
     EXPECT_TRUE(error.contains(QLatin1String("No se modifico el articulo 12A"))) << error.toStdString();
     EXPECT_EQ(articulos(), sinArticulo);
+}
+
+TEST_F(CodigosArticuloTest, OneCodeInBothLayoutsIsTwoArticlesAndEachRowKeepsItsOwn)
+{
+    // "12B" trimmed and "12B" right-aligned in 25: two articles of two suppliers' codes.
+    const QString alineado = QStringLiteral("12B").rightJustified(25);
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, PRECIO1, IDUNIDAD, "
+                       "CUENTAPROVEEDOR, CODIGOARTPROVEEDOR) VALUES ('12B', 'Recortado', 10, 0, '   1', "
+                       "'211001', 'T-1'), (%1, 'Alineado', 20, 0, '   1', '211001', 'A-1')")
+            .arg(texto(alineado)));
+    const auto costo = [this](const QString& id) {
+        return TextoADouble(
+            leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + texto(id)));
+    };
+    a.mCuentaProveedor = QStringLiteral("211001");
+    GrillaPrecios& g = a.grdPrecios;
+    g.InicializarGrilla();
+    a.comparador->CompararArticulo(g, a.contexto(), QStringLiteral("A-1"), QString(), QStringLiteral("a"),
+                                   Money::fromInt(25), 0);
+    a.comparador->CompararArticulo(g, a.contexto(), QStringLiteral("T-1"), QString(), QStringLiteral("t"),
+                                   Money::fromInt(15), 0);
+    ASSERT_EQ(g.FilasDatos(), 2);
+    EXPECT_EQ(g.TextMatrix(1, GrillaPrecios::IdArticulo), QStringLiteral("12B")); // shown trimmed
+    EXPECT_EQ(g.TextMatrix(1, GrillaPrecios::DescripcionKora), QStringLiteral("Alineado"));
+    EXPECT_EQ(g.ClaveArticulo(1), alineado);
+    EXPECT_EQ(g.ClaveArticulo(2), QStringLiteral("12B"));
+
+    // "Modificar" on each row writes that row's article, whichever layout it is stored in.
+    const struct {
+        int fila;
+        const char* descripcion;
+        const char* nuevoCosto;
+    } pasos[] = {{1, "Alineado", "33"}, {2, "Recortado", "44"}};
+    for (const auto& paso : pasos) {
+        p.Refrescar(paso.fila, true);
+        ASSERT_EQ(p.txtArtDescripcion, QLatin1String(paso.descripcion));
+        EXPECT_EQ(p.txtArtCosto, paso.fila == 1 ? QStringLiteral("20") : QStringLiteral("10"));
+        p.txtArtCosto = QLatin1String(paso.nuevoCosto);
+        p.mSinConfirmar = true;
+        p.cmdArtModificar_Click();
+        p.mSinConfirmar = false;
+        EXPECT_EQ(g.ClaveArticulo(paso.fila), paso.fila == 1 ? alineado : QStringLiteral("12B"));
+        EXPECT_EQ(g.TextMatrix(paso.fila, GrillaPrecios::DescripcionKora), QLatin1String(paso.descripcion));
+    }
+    EXPECT_EQ(costo(alineado), 33);
+    EXPECT_EQ(costo(QStringLiteral("12B")), 44);
+
+    // The lookup's choice is the code as the chosen row holds it.
+    a.ElegirArticulo(2, alineado);
+    EXPECT_EQ(g.TextMatrix(2, GrillaPrecios::DescripcionKora), QStringLiteral("Alineado"));
+    EXPECT_EQ(g.ClaveArticulo(2), alineado);
+    a.ElegirArticulo(1, QStringLiteral("12B"));
+    EXPECT_EQ(g.TextMatrix(1, GrillaPrecios::DescripcionKora), QStringLiteral("Recortado"));
+}
+
+TEST_F(CodigosArticuloTest, TheUnitFactorIsThatOfTheRowsOwnArticle)
+{
+    // A code of digits stored trimmed by one program and right-aligned by another: two articles,
+    // only the trimmed one bought by the box of 12.
+    const QString alineado = QStringLiteral("55").rightJustified(25);
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, UD_CPRA) VALUES "
+                             "('55', 'Caja', 'UN', 'CJ'), (%1, 'Suelto', 'UN', 'UN')")
+                  .arg(texto(alineado)));
+    base.exec(
+        QStringLiteral("INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE) VALUES "
+                       "('55', 'CJ', 'UN', 12)"));
+    EXPECT_NEAR(FactorUnidadCompra(QStringLiteral("55")), 1.0 / 12, 1e-12);
+    EXPECT_DOUBLE_EQ(FactorUnidadCompra(alineado), 1);
 }
 
 } // namespace

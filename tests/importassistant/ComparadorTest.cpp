@@ -1,4 +1,4 @@
-#include "common/ConfiguracionFixture.h"
+#include "AsistenteProveedorFixture.h"
 
 #include "importassistant/AsistenteImportarPrecios.h"
 #include "importassistant/ComparadorArticulos.h"
@@ -106,14 +106,16 @@ TEST(GrillaRevision, ColourBandsAndFilters)
     EXPECT_EQ(visibles(QString(), 2, true), QStringLiteral("00100"));
 }
 
-class ComparadorTest : public BaseFamiliaTest {
+// The article codes of the fixture are stored in the layout of the parameter.
+class ComparadorTest : public BaseFamiliaTest, public ::testing::WithParamInterface<Disposicion> {
 protected:
+    QString guardado(const QString& id) const { return CodigoEn(GetParam(), id); }
     void articulo(const QString& id, const QString& cuenta, const QString& codigoProv, const QString& desc,
                   const QString& barra, int costo)
     {
         base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, "
                                  "CODIGOARTPROVEEDOR, CODIGOBARRA, COSTO) VALUES (%1, %2, %3, %4, %5, %6)")
-                      .arg(texto(FmtCodigo(id, 25)), texto(desc), texto(cuenta), texto(codigoProv),
+                      .arg(texto(guardado(id)), texto(desc), texto(cuenta), texto(codigoProv),
                            barra.isEmpty() ? QStringLiteral("NULL") : texto(barra))
                       .arg(costo));
     }
@@ -148,7 +150,10 @@ protected:
     ComparadorMaestro comparador;
 };
 
-TEST_F(ComparadorTest, RowsMatchBySupplierCodeBarcodeOrDescriptionWithTheirScores)
+INSTANTIATE_TEST_SUITE_P(Disposiciones, ComparadorTest,
+                         ::testing::Values(Disposicion::Alineada, Disposicion::Recortada));
+
+TEST_P(ComparadorTest, RowsMatchBySupplierCodeBarcodeOrDescriptionWithTheirScores)
 {
     comparador.CompararArticulo(g, ctx, QStringLiteral("x1"), QString(), QStringLiteral("a"),
                                 Money::fromInt(55), 0);
@@ -163,6 +168,7 @@ TEST_F(ComparadorTest, RowsMatchBySupplierCodeBarcodeOrDescriptionWithTheirScore
     ASSERT_EQ(g.Rows(), 6);
     EXPECT_EQ(fila(1).mid(0, 2), (QStringList{"SI", "Codigo proveedor"}));
     EXPECT_EQ(fila(1)[GrillaPrecios::IdArticulo], QStringLiteral("1"));
+    EXPECT_EQ(g.ClaveArticulo(1), guardado(QStringLiteral("1"))); // the row goes on by the code as stored
     EXPECT_EQ(fila(1)[GrillaPrecios::Score], QStringLiteral("100%"));
     EXPECT_EQ(fila(1)[GrillaPrecios::DiferenciaPct], QStringLiteral("10,00%"));
     EXPECT_EQ(fila(2)[GrillaPrecios::Estado], QStringLiteral("Proveedor asociado 200"));
@@ -179,7 +185,7 @@ TEST_F(ComparadorTest, RowsMatchBySupplierCodeBarcodeOrDescriptionWithTheirScore
     EXPECT_EQ(fila(6)[GrillaPrecios::Estado], QStringLiteral("Sin coincidencia"));
 }
 
-TEST_F(ComparadorTest, CandidatesComeFromAnySupplierOrUpToThreeLongWords)
+TEST_P(ComparadorTest, CandidatesComeFromAnySupplierOrUpToThreeLongWords)
 {
     ctx.cuenta = QStringLiteral("999");
     ctx.asociados.clear();
@@ -201,6 +207,8 @@ TEST_F(ComparadorTest, CandidatesComeFromAnySupplierOrUpToThreeLongWords)
     EXPECT_TRUE(AsignarArticuloFila(g, 3, FmtCodigo(QStringLiteral("5"), 25),
                                     QStringLiteral("Elegido manualmente"), 100, true, ctx));
     EXPECT_EQ(fila(3).mid(0, 2), (QStringList{"SI", "Elegido manualmente"}));
+    EXPECT_EQ(g.ClaveArticulo(3), guardado(QStringLiteral("5")));
+    EXPECT_EQ(g.ClaveArticulo(1), guardado(QStringLiteral("1")));
     EXPECT_FALSE(
         AsignarArticuloFila(g, 3, FmtCodigo(QStringLiteral("77"), 25), QStringLiteral("x"), 1, true, ctx));
     EXPECT_EQ(fila(3)[GrillaPrecios::IdArticulo], QStringLiteral("5"));
@@ -209,16 +217,16 @@ TEST_F(ComparadorTest, CandidatesComeFromAnySupplierOrUpToThreeLongWords)
     EXPECT_TRUE(PrecioNuevoEsCosto(QStringLiteral("PRECIO1"), true));
 }
 
-TEST_F(ComparadorTest, ThePurchaseUnitGivesTheUnitsAndTheDraftsPrice)
+TEST_P(ComparadorTest, ThePurchaseUnitGivesTheUnitsAndTheDraftsPrice)
 {
     base.exec(QStringLiteral(
                   "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
                   "IDUNIDAD, UD_CPRA, COSTO) VALUES (%1, 'Caja', '100', 'CJ-1', 'UN', 'CJ', 10)")
-                  .arg(texto(FmtCodigo(QStringLiteral("800"), 25))));
+                  .arg(texto(guardado(QStringLiteral("800")))));
     base.exec(QStringLiteral(
                   "INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE) VALUES (%1, "
                   "'CJ', 'UN', 12)")
-                  .arg(texto(FmtCodigo(QStringLiteral("800"), 25))));
+                  .arg(texto(guardado(QStringLiteral("800")))));
     EXPECT_NEAR(FactorUnidadCompra(QStringLiteral("800")), 1.0 / 12, 1e-12);
     EXPECT_DOUBLE_EQ(FactorUnidadInverso(QStringLiteral("800")), 12);
     EXPECT_DOUBLE_EQ(FactorUnidadCompra(QStringLiteral("1")), 1); // no purchase unit
@@ -234,7 +242,7 @@ TEST_F(ComparadorTest, ThePurchaseUnitGivesTheUnitsAndTheDraftsPrice)
     EXPECT_EQ(fila(1)[GrillaPrecios::PrecioNuevo], QStringLiteral("10,00"));
 }
 
-TEST_F(ComparadorTest, TypedUnitsAreRememberedForTheSupplierAndArticle)
+TEST_P(ComparadorTest, TypedUnitsAreRememberedForTheSupplierAndArticle)
 {
     AsistenteImportarPrecios a;
     a.mCuentaProveedor = QStringLiteral("100");
@@ -245,6 +253,10 @@ TEST_F(ComparadorTest, TypedUnitsAreRememberedForTheSupplierAndArticle)
                                    Money::fromInt(100), 0);
     CrearTablaUdsXBl();
     dialogos->expectInput(QStringLiteral("0"), QStringLiteral("Unidades por bulto para:"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Ingrese un numero mayor a cero."));
+    a.EditarUdsXBl(1);
+    // A number beyond any amount is refused like one not above zero.
+    dialogos->expectInput(QStringLiteral("7790001234567890"));
     dialogos->expectMessage(AnswerOK, QStringLiteral("Ingrese un numero mayor a cero."));
     a.EditarUdsXBl(1);
     dialogos->expectInput(QStringLiteral("2,5"));
@@ -271,6 +283,25 @@ TEST_F(ComparadorTest, TypedUnitsAreRememberedForTheSupplierAndArticle)
                                    QStringLiteral("a"), Money::fromInt(100), 0);
     EXPECT_EQ(a.grdPrecios.TextMatrix(2, GrillaPrecios::UdsXBl), QStringLiteral("1"));
     EXPECT_EQ(a.grdPrecios.RowData(2), 0);
+}
+
+TEST_P(ComparadorTest, APriceFarAboveTheCurrentOneIsShownWithItsPercentage)
+{
+    // A bar code read in the price column against an article costing 0.50.
+    articulo(QStringLiteral("7"), QStringLiteral("100"), QStringLiteral("BC-1"), QStringLiteral("Chicle"),
+             QString(), 0);
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 0.5 WHERE IDARTICULO = ") +
+              texto(guardado(QStringLiteral("7"))));
+    comparador.CompararArticulo(g, ctx, QStringLiteral("BC-1"), QString(), QStringLiteral("Chicle"),
+                                Money::fromInt(7790001234567), 0);
+    ASSERT_EQ(g.FilasDatos(), 1);
+    EXPECT_EQ(fila(1)[GrillaPrecios::IdArticulo], QStringLiteral("7"));
+    EXPECT_EQ(fila(1)[GrillaPrecios::PrecioNuevo], QStringLiteral("7790001234567,00"));
+    // About 1.558e15 %, written with two decimals: beyond any amount, so not through one.
+    const QString pct = fila(1)[GrillaPrecios::DiferenciaPct];
+    EXPECT_TRUE(pct.startsWith(QLatin1String("15580002469132")) && pct.endsWith(QLatin1String("%")) &&
+                pct.indexOf(QLatin1Char(',')) == pct.size() - 4)
+        << pct.toStdString();
 }
 
 } // namespace

@@ -166,5 +166,44 @@ TEST_F(FacturaCompraTest, InvoiceRowsLoadFromTheReadersJson)
     EXPECT_FALSE(a.CargarFilasJson(ruta));
 }
 
+TEST_F(FacturaCompraTest, APriceListSaysWhatItWillDoAndItsNewListKeepsTheSupplierAndTheBlock)
+{
+    a.mEsFactura = false;
+    a.mFactura = DatosFactura{};
+    fila(QStringLiteral("SI"), QStringLiteral("700"), QStringLiteral("A-1"), QStringLiteral("Yerba"),
+         QStringLiteral("10,00"));
+    fila(QStringLiteral("SI"), QString(), QStringLiteral("N-1"), QStringLiteral("Nuevo"),
+         QStringLiteral("5,00"));
+    const QString crlf = QStringLiteral("\r\n");
+    dialogos->expectMessage(AnswerNo,
+                            QStringLiteral("Se van a actualizar 1 articulos y dar de alta 1 nuevos.") + crlf +
+                                crlf + QStringLiteral("Proveedor: Distribuidora Sur") + crlf +
+                                QStringLiteral("Lista: Distribuidora Sur (se crea, es la primera vez)") +
+                                crlf + crlf + QStringLiteral("Confirma la sincronizacion?"));
+    EXPECT_FALSE(a.SincronizarAhora());
+    EXPECT_EQ(dialogos->prompts().back().style & MsgStyle::IconMask, MsgStyle::Question);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO")), 0);
+    EXPECT_TRUE(principal.entregas.isEmpty());
+
+    // "Bloquear altas" ticked: no new articles counted, and the new list creates none either.
+    a.BloquearAltasPorUsuario(true);
+    dialogos->expectMessage(AnswerYes,
+                            QStringLiteral("Se van a actualizar 1 articulos.") + crlf + crlf +
+                                QStringLiteral("Proveedor: Distribuidora Sur") + crlf +
+                                QStringLiteral("Lista: Distribuidora Sur (se crea, es la primera vez)"));
+    ASSERT_TRUE(a.SincronizarAhora());
+    EXPECT_EQ(principal.entregas.value(0), QStringLiteral("Distribuidora Sur"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT CuentaProveedor || '|' || SoloModificacion || '|' || SoloAlta || '|' || "
+                            "NombreCampoF1 FROM V_TA_TREVALO WHERE Proveedor = 'Distribuidora Sur'")),
+        QStringLiteral("211001|1|0|0"));
+
+    // The list is there now: said without "(se crea ...)" and left as it is.
+    dialogos->expectMessage(AnswerNo, QStringLiteral("Lista: Distribuidora Sur") + crlf + crlf +
+                                          QStringLiteral("Confirma la sincronizacion?"));
+    EXPECT_FALSE(a.SincronizarAhora());
+    EXPECT_FALSE(dialogos->prompts().back().text.contains(QLatin1String("se crea")));
+}
+
 } // namespace
 } // namespace corvina::test

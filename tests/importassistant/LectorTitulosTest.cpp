@@ -4,6 +4,7 @@
 #include "importassistant/AsistenteImportarPrecios.h"
 #include "importassistant/LectorTitulos.h"
 
+#include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
 #include "support/ScriptedDialogs.h"
 
@@ -139,6 +140,53 @@ TEST_F(LectorTitulosTest, ReadingByHeadersHandsEveryPricedRowToTheMatcher)
     EXPECT_EQ(a.lblEstado,
               QStringLiteral("3 precios leidos de la hoja 'Precios'. Revise las coincidencias antes de "
                              "confirmar."));
+}
+
+// A matcher whose figures overflow for one code, as a bar code read in the price column did.
+class ComparadorDesborde : public ComparadorGrabador {
+public:
+    void CompararArticulo(GrillaPrecios& g, const ContextoComparacion& ctx, const QString& codigo,
+                          const QString& barra, const QString& descripcion, Money precio,
+                          double udsXBl) override
+    {
+        ComparadorGrabador::CompararArticulo(g, ctx, codigo, barra, descripcion, precio, udsXBl);
+        if (codigo == QLatin1String("A-2"))
+            raiseError(ErrorNumber::Overflow);
+    }
+};
+
+TEST_F(LectorTitulosTest, ARowWhoseFiguresOverflowIsLeftOutAndSaidAndTheRestIsRead)
+{
+    ScopedScriptedDialogs dialogos;
+    const QString ruta = carpeta.filePath(QStringLiteral("desborde.xlsx"));
+    ASSERT_TRUE(escribirLibro(ruta, {{QStringLiteral("Precios"),
+                                      {{"Codigo", "Descripcion", "Precio"},
+                                       {"A-1", "Tornillo", "12.5"},
+                                       {"A-2", "Chicle", "7790001234567"},
+                                       {"A-3", "Tuerca", "3"}}}}));
+    AsistenteImportarPrecios a;
+    auto comparador = std::make_shared<ComparadorDesborde>();
+    a.comparador = comparador;
+    a.mCuentaProveedor = QStringLiteral("211001");
+    a.txtArchivo = ruta;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("1 filas no se pudieron comparar y quedaron fuera de la "
+                                                     "revision:\r\n- A-2 Chicle (precio 7790001234567): "
+                                                     "Error 6: Desbordamiento"));
+    a.Procesar();
+    EXPECT_EQ(comparador->filas.size(), 3u);
+    ASSERT_EQ(a.grdPrecios.FilasDatos(), 2); // the overflowing row is not left half written
+    EXPECT_EQ(a.grdPrecios.TextMatrix(1, GrillaPrecios::CodigoProveedor), QStringLiteral("A-1"));
+    EXPECT_EQ(a.grdPrecios.TextMatrix(2, GrillaPrecios::CodigoProveedor), QStringLiteral("A-3"));
+    EXPECT_TRUE(a.lblEstado.startsWith(QLatin1String("2 precios leidos"))) << a.lblEstado.toStdString();
+
+    // The only row overflowing: the blank row of the reset is back, nothing else.
+    ASSERT_TRUE(
+        escribirLibro(ruta, {{QStringLiteral("Precios"),
+                              {{"Codigo", "Descripcion", "Precio"}, {"A-2", "Chicle", "7790001234567"}}}}));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("1 filas no se pudieron comparar"));
+    a.Procesar();
+    EXPECT_EQ(a.grdPrecios.FilasDatos(), 0);
+    EXPECT_EQ(a.grdPrecios.Rows(), 2);
 }
 
 TEST_F(LectorTitulosTest, AWorkbookWithoutHeadersIsReportedAndLeavesTheGrid)

@@ -19,7 +19,7 @@ protected:
         base.exec(
             QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, PRECIO1) "
                            "VALUES (%1, %2, %3, '   1', 0)")
-                .arg(texto(FmtCodigo(id, 25)), texto(desc), costo));
+                .arg(texto(guardado(id)), texto(desc), costo));
     }
     int filaGrilla(const QString& id, const QString& desc, const QString& precioNuevo)
     {
@@ -35,13 +35,30 @@ protected:
     QString columna(const QString& id, const QString& col)
     {
         return leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE IDARTICULO = %2")
-                        .arg(col, texto(FmtCodigo(id, 25))))
+                        .arg(col, texto(guardado(id))))
             .trimmed();
     }
+    // The fixture's articles' codes as their rows hold them.
+    QString guardado(const QString& id) const { return CodigoEn(disposicion, id); }
+    Disposicion disposicion = Disposicion::Alineada;
     PanelArticulo p{a};
 };
 
-TEST_F(PanelArticuloTest, PartialSaveWritesOnlyTheCompletingFieldsAndTheEquivalenceInStoredLayout)
+// The cases that look an article up, with the fixture's codes stored in either layout.
+class PanelArticuloDisposicionTest : public PanelArticuloTest,
+                                     public ::testing::WithParamInterface<Disposicion> {
+protected:
+    void SetUp() override
+    {
+        PanelArticuloTest::SetUp();
+        disposicion = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Disposiciones, PanelArticuloDisposicionTest,
+                         ::testing::Values(Disposicion::Alineada, Disposicion::Recortada));
+
+TEST_P(PanelArticuloDisposicionTest, PartialSaveWritesOnlyTheCompletingFieldsAndTheEquivalenceInStoredLayout)
 {
     articulo(QStringLiteral("10"), QStringLiteral("Original"), QStringLiteral("5"));
     p.txtArtDescripcion = QStringLiteral("No se graba");
@@ -77,7 +94,7 @@ TEST_F(PanelArticuloTest, PartialSaveWritesOnlyTheCompletingFieldsAndTheEquivale
               1);
 }
 
-TEST_F(PanelArticuloTest, FullSaveMovesTheLastCostDateOnlyWhenTheCostChanges)
+TEST_P(PanelArticuloDisposicionTest, FullSaveMovesTheLastCostDateOnlyWhenTheCostChanges)
 {
     articulo(QStringLiteral("10"), QStringLiteral("Original"), QStringLiteral("5"));
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET FHULTIMOCOSTO = '2020-01-02 00:00:00'"));
@@ -110,7 +127,7 @@ TEST_F(PanelArticuloTest, ARejectedArticleUpdateTakesBackTheEquivalence)
     EXPECT_EQ(base.count(QStringLiteral("S_TA_EQUIV")), 0);
 }
 
-TEST_F(PanelArticuloTest, SaleListRowIsInsertedThenUpdatedWithTheArticlePrice)
+TEST_P(PanelArticuloDisposicionTest, SaleListRowIsInsertedThenUpdatedWithTheArticlePrice)
 {
     fila(QStringLiteral("Velto_ListaPR"), QStringLiteral("5"));
     fila(QStringLiteral("MaestroArticuloConIva"), QStringLiteral("SI"));
@@ -201,18 +218,18 @@ TEST_F(PanelArticuloTest, BulkCreationListsTheFailingRowUnderProblems)
     p.cmdArtAltaTodo_Click();
 }
 
-TEST_F(PanelArticuloTest, LoadingARowFillsTheArticleItsUnitsAndItsLists)
+TEST_P(PanelArticuloDisposicionTest, LoadingARowFillsTheArticleItsUnitsAndItsLists)
 {
     articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("12.5"));
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET UD_CPRA = 'CJ  ', EXENTO = 1, PRESENTACION = NULL"));
     base.exec(
         QStringLiteral("INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE) VALUES "
                        "(%1, 'CJ  ', '   1', 12)")
-            .arg(texto(FmtCodigo(QStringLiteral("10"), 25))));
+            .arg(texto(guardado(QStringLiteral("10")))));
     base.exec(
         QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, NOMBRE, CUENTAPROVEEDOR) "
                        "VALUES ('   2', 'C', %1, 'Compras Sur', '211001')")
-            .arg(texto(FmtCodigo(QStringLiteral("10"), 25))));
+            .arg(texto(guardado(QStringLiteral("10")))));
     const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("YERBA 1KG"), QStringLiteral("13"));
     const int sinArt = filaGrilla(QString(), QStringLiteral("Nuevo"), QStringLiteral("9"));
     a.grdPrecios.setTextMatrix(sinArt, GrillaPrecios::Exento, QStringLiteral("si"));
@@ -245,7 +262,7 @@ TEST_F(PanelArticuloTest, LoadingARowFillsTheArticleItsUnitsAndItsLists)
     EXPECT_EQ(p.mFilaPanel, f);
 }
 
-TEST_F(PanelArticuloTest, BarcodeLengthAndRejectedUpdate)
+TEST_P(PanelArticuloDisposicionTest, BarcodeLengthAndRejectedUpdate)
 {
     articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
     const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
@@ -314,7 +331,7 @@ TEST_F(PanelArticuloTest, DraftSavedByHandGoesWhereTheUserChoosesWithItsExtensio
     EXPECT_EQ(a.lblEstado, QStringLiteral("1 filas guardadas en ") + ruta + QStringLiteral(".xlsx"));
 }
 
-TEST_F(PanelArticuloTest, EnterOnTheSalePriceSavesItAndMovesToTheNextVisibleRow)
+TEST_P(PanelArticuloDisposicionTest, EnterOnTheSalePriceSavesItAndMovesToTheNextVisibleRow)
 {
     articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("100"));
     const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
@@ -334,6 +351,45 @@ TEST_F(PanelArticuloTest, EnterOnTheSalePriceSavesItAndMovesToTheNextVisibleRow)
     dialogos->expectMessage(AnswerOK, QStringLiteral("La fila no tiene articulo"));
     EXPECT_TRUE(p.txtArt_Enter(17));
     EXPECT_FALSE(p.txtArt_Enter(9));
+}
+
+TEST_F(PanelArticuloTest, ANumberOutOfRangeIsRefusedWithItsErrorAndNothingIsWritten)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("100"));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    p.PrepararPrecioVenta();
+    p.Refrescar(f, false);
+    const auto articuloComoEsta = [this] {
+        return leer(
+            QStringLiteral("SELECT DESCRIPCION || '|' || COSTO || '|' || PRECIO1 FROM V_MA_ARTICULOS"));
+    };
+    const QString antes = articuloComoEsta();
+
+    // A cost typed as 1e400: the price is not computed and the status line says why.
+    p.txtArtUtilidad = QStringLiteral("30");
+    p.txtArtCosto = QStringLiteral("1e400");
+    p.txtArt_Change(9);
+    EXPECT_TRUE(p.txtArtPrecioVenta.isEmpty());
+    EXPECT_TRUE(a.lblEstado.startsWith(QLatin1String("Error 6: "))) << a.lblEstado.toStdString();
+    p.txtArtCosto = QStringLiteral("100");
+
+    // A sale price beyond any amount, saved with Enter.
+    p.txtArtPrecioVenta = QStringLiteral("7790001234567890");
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo grabar el precio de venta.\r\nError 6: "));
+    EXPECT_TRUE(p.txtArt_Enter(16));
+    EXPECT_EQ(p.mFilaPanel, f); // the panel stays on its row
+
+    // The same price in "Modificar": the article is not saved.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo modificar el articulo.\r\nError 6: "));
+    p.mSinConfirmar = true;
+    p.cmdArtModificar_Click();
+    p.txtArtPrecioVenta.clear();
+    p.txtArtCosto = QStringLiteral("1e400");
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo modificar el articulo.\r\nError 6: "));
+    p.cmdArtModificar_Click();
+    EXPECT_EQ(articuloComoEsta(), antes);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 0);
 }
 
 } // namespace

@@ -28,5 +28,18 @@ TEST(PrecioVenta, SalePriceFromCostMarginAndVat)
     EXPECT_FALSE(CalcularUtilidad(100, 0, 1.21));
 }
 
+TEST(PrecioVenta, OneRoundingToTwoDecimals)
+{
+    // 0.8306 x 1.21 = 1.005026: to four decimals first it would be 1.0050, then 1.00.
+    EXPECT_DOUBLE_EQ(*CalcularPrecioVenta(0.8306, 0, 1.21), 1.01);
+    EXPECT_DOUBLE_EQ(*CalcularUtilidad(100, 110.005026, 1), 10.01);
+    // A true half goes to the even digit.
+    EXPECT_DOUBLE_EQ(*CalcularPrecioVenta(1.125, 0, 1), 1.12);
+    EXPECT_DOUBLE_EQ(*CalcularPrecioVenta(1.375, 0, 1), 1.38);
+    // Beyond any amount: a number, not an error.
+    EXPECT_DOUBLE_EQ(*CalcularPrecioVenta(7.79e15, 0, 1), 7.79e15);
+    EXPECT_FALSE(CalcularPrecioVenta(1e308, 100, 1.21));
+}
+
 } // namespace
 } // namespace corvina::test

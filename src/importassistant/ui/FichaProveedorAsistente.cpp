@@ -24,7 +24,10 @@ corvina::AperturaCliEventual AperturaProveedor(const PedidoCuentaProveedor& pedi
         apertura.valores.insert(QStringLiteral("NUMERO_DOCUMENTO"), pedido.cabecera.cuit);
         apertura.valores.insert(QStringLiteral("CPOSTAL"), pedido.cabecera.codigoPostal);
     }
-    apertura.obtenerDatos = true;
+    // The tax registry is asked only for a document number the document gave: without one there is
+    // nothing to look up, and a question the user did not ask must not end in the registry's error.
+    // The dialog's own command still asks it whenever the user wants.
+    apertura.obtenerDatos = !DigitosCuit(pedido.cabecera.cuit).isEmpty();
     return apertura;
 }
 

@@ -1,8 +1,10 @@
 #include "importassistant/ui/FrmAsistenteImportarPrecios.h"
 
 #include "common/ui/Tema.h"
+#include "data/CodigoDisposiciones.h"
 #include "importassistant/ValorPrecio.h"
 #include "masterdata/Lib_ClsCons3.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/system/Dialogs.h"
 
 #include <QApplication>
@@ -65,30 +67,6 @@ int Width(const QWidget* w)
 {
     return tw(w->width());
 }
-int Height(const QWidget* w)
-{
-    return tw(w->height());
-}
-// A negative size is refused, as the original's property would refuse it: the control keeps it.
-void setLeft(QWidget* w, int v)
-{
-    w->move(px(v), w->y());
-}
-void setTop(QWidget* w, int v)
-{
-    w->move(w->x(), px(v));
-}
-void setWidth(QWidget* w, int v)
-{
-    if (v >= 0)
-        w->resize(px(v), w->height());
-}
-void setHeight(QWidget* w, int v)
-{
-    if (v >= 0)
-        w->resize(w->width(), px(v));
-}
-
 template <typename T> T* control(QWidget* padre, const char* nombre, const QString& texto = QString())
 {
     T* w = new T(padre);
@@ -313,6 +291,11 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     connect(txtArchivo, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtArchivo = t; });
     connect(txtArchivoAsistente, &QLineEdit::textEdited, this,
             [this](const QString& t) { m.txtArchivoAsistente = t; });
+    // Enter in the path box goes on as "Siguiente" does.
+    connect(txtArchivoAsistente, &QLineEdit::returnPressed, this, [this] {
+        if (fraAsistente->isVisible() && m.mPaso == 1)
+            cmdAsistenteContinuar_Click();
+    });
     connect(txtLista, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtLista = t; });
     connect(txtProveedor, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtProveedor = t; });
 
@@ -340,6 +323,10 @@ void FrmAsistenteImportarPrecios::Form_Load()
     MostrarPaso();
     fraAsistente->raise();
     vistaDesdeModelo();
+    // The window is reused from one opening to the next: the grid of the last one goes too.
+    mFilaResaltada = 0;
+    m.AplicarFiltroModelo();
+    refrescarGrilla();
 }
 
 void FrmAsistenteImportarPrecios::InicializarDesdeLista(const QString& nombreLista,
@@ -454,6 +441,7 @@ void FrmAsistenteImportarPrecios::crearPanelArticulo()
             vistaAPanel();
             mPanel.txtArt_Change(i);
             panelAVista();
+            lblEstado->setText(m.lblEstado);
         });
         if (i == 16 || i == 17)
             connect(caja, &QLineEdit::returnPressed, this,
@@ -467,6 +455,11 @@ void FrmAsistenteImportarPrecios::crearPanelArticulo()
     txtArt[4]->setAlignment(Qt::AlignCenter);
     for (int i : {3, 16, 17})
         txtArt[static_cast<std::size_t>(i)]->setAlignment(Qt::AlignRight);
+    // Every box keeps room for what it holds; the code and supplier boxes for a whole code.
+    for (QLineEdit* caja : txtArt)
+        caja->setMinimumWidth(40);
+    for (int i : {0, 11})
+        txtArt[static_cast<std::size_t>(i)]->setMinimumWidth(70);
     chkArt[0] = control<QCheckBox>(panelCampos, "chkArtExento", QStringLiteral("Exento de IVA"));
     chkArt[1] = control<QCheckBox>(panelCampos, "chkArtPesable", QStringLiteral("Producto para Balanza"));
     lblArtPrecioVenta = control<QLabel>(panelCampos, "lblArtPrecioVenta", QStringLiteral("Precio venta"));
@@ -476,6 +469,9 @@ void FrmAsistenteImportarPrecios::crearPanelArticulo()
                                                                                           : "lblArtPrecio3");
     lblArtUltCosto = control<QLabel>(panelCampos, "lblArtUltCosto");
     lblArtFila = control<QLabel>(panelCampos, "lblArtFila");
+    // The row's summary takes the room its columns leave and never widens the panel; its
+    // tooltip holds it whole.
+    lblArtFila->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto etiqueta = [this](const QString& texto) { return control<QLabel>(panelCampos, "lblArt", texto); };
     auto poner = [grilla](int fila, int columna, QWidget* etiquetaCampo, QWidget* campo, int span = 1) {
         grilla->addWidget(etiquetaCampo, fila, columna);
@@ -573,6 +569,7 @@ void FrmAsistenteImportarPrecios::panelAVista()
     txtArt[16]->setEnabled(mPanel.precioVentaHabilitado);
     txtArt[17]->setEnabled(mPanel.precioVentaHabilitado);
     lblArtFila->setText(mPanel.lblArtFila);
+    lblArtFila->setToolTip(mPanel.lblArtFila);
     lblArtUltCosto->setText(mPanel.lblArtUltCosto);
     lblArtPrecioVenta->setText(mPanel.lblArtPrecioVenta);
     lblArtPrecio[0]->setText(mPanel.lblArtPrecio1);
@@ -597,7 +594,15 @@ void FrmAsistenteImportarPrecios::panelAVista()
 void FrmAsistenteImportarPrecios::comandoPanel(const std::function<void()>& comando)
 {
     vistaAPanel();
-    comando();
+    try {
+        comando();
+    } catch (const NumberedError& e) {
+        // An error the command did not expect is said here; the window goes on.
+        QApplication::restoreOverrideCursor();
+        dialogs().message(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") +
+                              e.description(),
+                          MsgStyle::Exclamation, kTitulo);
+    }
     const int fila = mPanel.mFilaPanel;
     refrescarGrilla();
     vistaDesdeModelo();
@@ -673,8 +678,15 @@ void FrmAsistenteImportarPrecios::cmdElegirArticulo_Click()
     }
     Lib_ClsCons3& consulta = gConsulta();
     consulta.CampoDevuelto = QStringLiteral("IdArticulo");
-    consulta.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"));
-    m.ElegirArticulo(fila, consulta.ValorDevuelto.toString().trimmed());
+    // The lookup opens on the row's received description.
+    QStringList devueltos;
+    QString clave, campo, condicion, opcional;
+    QString porDefecto = m.grdPrecios.TextMatrix(fila, GrillaPrecios::DescripcionRecibida);
+    bool arbol = false;
+    consulta.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"), devueltos, clave, campo, condicion, opcional,
+                            arbol, porDefecto);
+    // The code as the chosen row holds it: the same code may be another article in the other layout.
+    m.ElegirArticulo(fila, CodigoLeido(consulta.ValorDevuelto.toString()));
     vistaDesdeModelo();
     refrescarGrilla();
 }
@@ -717,41 +729,91 @@ void FrmAsistenteImportarPrecios::resizeEvent(QResizeEvent* evento)
 void FrmAsistenteImportarPrecios::Form_Resize()
 {
     UbicarAsistente();
-    const int W = tw(width()), H = tw(height());
-    if (W < 10000 || H < 6000)
+    // Laid out from the controls' own sizes, so that at the default size (988 x 518) nothing is cut
+    // or covered: the header lines, the filters and the article panel take what they need, the
+    // bottom line is pinned to the lower edge, and the grid takes the rest as the window grows.
+    const int W = width(), H = height();
+    if (W < 600 || H < 400)
         return;
-    setWidth(txtArchivo, W - Left(txtArchivo) - 2760);
-    setLeft(cmdAdjuntar, Left(txtArchivo) + Width(txtArchivo) + 120);
-    setWidth(fraFiltros, W - 480);
-    setWidth(grdPrecios, W - 480);
-    setHeight(grdPrecios, H - Top(grdPrecios) - 900);
-    setWidth(fraArticulo, W - 480);
-    setHeight(grdPrecios, std::max(1500, Height(grdPrecios) - Height(fraArticulo) - 60));
-    setTop(fraArticulo, Top(grdPrecios) + Height(grdPrecios) + 60);
-    setLeft(lstArtListas, Width(fraArticulo) - Width(lstArtListas) - 120);
-    setLeft(lblArtListas, Left(lstArtListas));
-    setWidth(panelCampos, Left(lstArtListas) - Left(panelCampos) - 120);
-    setLeft(cmdAltaNuevos, Width(fraFiltros) - Width(cmdAltaNuevos) - 120);
-    setLeft(cmdQuitarSeleccion, Left(cmdAltaNuevos) - Width(cmdQuitarSeleccion) - 120);
-    setLeft(cmdSeleccionarVisibles, Left(cmdQuitarSeleccion) - Width(cmdSeleccionarVisibles) - 120);
-    setTop(lblEstado, H - 555);
-    setTop(cmdCerrar, H - 675);
-    setLeft(cmdCerrar, W - Width(cmdCerrar) - 240);
-    const auto fila = [&](QWidget* w, QWidget* derecha) {
-        setTop(w, Top(cmdCerrar));
-        setLeft(w, Left(derecha) - Width(w) - 120);
-    };
-    fila(cmdSincronizarAhora, cmdCerrar);
-    setTop(cmdConfirmar, Top(cmdCerrar));
-    setLeft(cmdConfirmar, Left(cmdSincronizarAhora));
-    fila(cmdProcesar, cmdConfirmar);
-    fila(cmdElegirArticulo, cmdProcesar);
-    fila(cmdBuscarCandidatos, cmdElegirArticulo);
-    setTop(chkBloquearAltas, Top(cmdCerrar) + 60);
-    setLeft(chkBloquearAltas, Left(cmdBuscarCandidatos) - Width(chkBloquearAltas) - 120);
-    setWidth(lblEstado, Left(chkBloquearAltas) - Left(lblEstado) - 120);
-    // The supplier line runs to the right edge: a long name stays readable.
-    setWidth(lblProveedorDetectado, W - Left(lblProveedorDetectado) - 240);
+    constexpr int margen = 8, hueco = 6;
+    const auto ancho = [](const QWidget* w) { return w->sizeHint().width(); };
+    const int alto = std::max(txtLista->sizeHint().height(), cmdBuscarProveedor->sizeHint().height());
+
+    // List and supplier.
+    int y = margen;
+    const int columnaEtiquetas = std::max(ancho(lblLista), ancho(lblArchivo));
+    const int xCampos = margen + columnaEtiquetas + hueco;
+    const int anchoBuscar = std::max(ancho(cmdBuscarProveedor), alto + 8);
+    cmdBuscarProveedor->setGeometry(W - margen - anchoBuscar, y, anchoBuscar, alto);
+    const int anchoProveedor = std::max(160, W / 4);
+    txtProveedor->setGeometry(cmdBuscarProveedor->x() - hueco - anchoProveedor, y, anchoProveedor, alto);
+    lblProveedor->setGeometry(txtProveedor->x() - hueco - ancho(lblProveedor), y, ancho(lblProveedor), alto);
+    lblLista->setGeometry(margen, y, columnaEtiquetas, alto);
+    txtLista->setGeometry(xCampos, y, lblProveedor->x() - 2 * hueco - xCampos, alto);
+
+    // The file, and what was detected of the supplier beside it.
+    y += alto + 4;
+    lblArchivo->setGeometry(margen, y, columnaEtiquetas, alto);
+    const int anchoArchivo = std::max(200, (W - xCampos) * 2 / 5);
+    txtArchivo->setGeometry(xCampos, y, anchoArchivo, alto);
+    cmdAdjuntar->setGeometry(txtArchivo->geometry().right() + 1 + hueco, y, ancho(cmdAdjuntar), alto);
+    const int xDetectado = cmdAdjuntar->geometry().right() + 1 + 2 * hueco;
+    lblProveedorDetectado->setGeometry(xDetectado, y, W - margen - xDetectado, alto);
+
+    // Filters: one line inside their frame.
+    y += alto + 4;
+    const int tituloFiltros = fraFiltros->fontMetrics().height() + 4;
+    fraFiltros->setGeometry(margen, y, W - 2 * margen, tituloFiltros + alto + 8);
+    int x = margen;
+    for (QRadioButton* opcion : optFiltro) {
+        opcion->setGeometry(x, tituloFiltros, ancho(opcion), alto);
+        x += ancho(opcion) + hueco;
+    }
+    int derecha = fraFiltros->width() - margen;
+    for (QPushButton* boton : {cmdAltaNuevos, cmdQuitarSeleccion, cmdSeleccionarVisibles}) {
+        derecha -= ancho(boton);
+        boton->setGeometry(derecha, tituloFiltros, ancho(boton), alto);
+        derecha -= hueco;
+    }
+    derecha -= ancho(chkSoloSeleccionados);
+    chkSoloSeleccionados->setGeometry(derecha, tituloFiltros, ancho(chkSoloSeleccionados), alto);
+    txtFiltro->setGeometry(x + hueco, tituloFiltros, std::max(60, derecha - 2 * hueco - x), alto);
+    y = fraFiltros->geometry().bottom() + 1 + 4;
+
+    // The bottom line, right to left; the status takes what is left.
+    const int altoBoton = std::max(cmdCerrar->sizeHint().height(), alto);
+    const int yPie = H - margen - altoBoton;
+    derecha = W - margen;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdCerrar, cmdSincronizarAhora, cmdProcesar, cmdElegirArticulo,
+                                         cmdBuscarCandidatos, chkBloquearAltas}) {
+        const int a = std::max(ancho(w), w == cmdCerrar ? 80 : 0);
+        derecha -= a;
+        w->setGeometry(derecha, yPie, a, altoBoton);
+        derecha -= hueco;
+    }
+    cmdConfirmar->setGeometry(cmdSincronizarAhora->geometry());
+    lblEstado->setGeometry(margen, yPie, std::max(0, derecha - hueco - margen), altoBoton);
+
+    // The article panel, above the bottom line, as high as its rows need.
+    const int tituloArticulo = fraArticulo->fontMetrics().height() + 6;
+    const int altoCampos =
+        std::max(panelCampos->sizeHint().height(), panelCampos->minimumSizeHint().height());
+    const int altoArticulo = tituloArticulo + altoCampos + 8;
+    fraArticulo->setGeometry(margen, yPie - hueco - altoArticulo, W - 2 * margen, altoArticulo);
+    // The lists take a quarter of the frame, less when the fields would not fit beside them.
+    const int anchoMinimoCampos = panelCampos->minimumSizeHint().width();
+    const int anchoListas = std::max(150, std::min(std::clamp(fraArticulo->width() / 4, 200, 340),
+                                                   fraArticulo->width() - 3 * margen - anchoMinimoCampos));
+    const int xListas = fraArticulo->width() - margen - anchoListas;
+    const int altoTituloListas = lblArtListas->heightForWidth(anchoListas);
+    lblArtListas->setGeometry(xListas, tituloArticulo, anchoListas, altoTituloListas);
+    lstArtListas->setGeometry(xListas, tituloArticulo + altoTituloListas + 2, anchoListas,
+                              altoArticulo - tituloArticulo - altoTituloListas - 2 - margen);
+    panelCampos->setGeometry(margen, tituloArticulo, xListas - 2 * margen, altoCampos);
+
+    // The grid, between the filters and the panel.
+    grdPrecios->setGeometry(margen, y, W - 2 * margen, std::max(60, fraArticulo->y() - hueco - y));
 }
 
 void FrmAsistenteImportarPrecios::UbicarAsistente()
@@ -819,9 +881,19 @@ void FrmAsistenteImportarPrecios::cmdProcesar_Click()
     m.txtArchivo = txtArchivo->text();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cmdProcesar->setEnabled(false);
-    m.Procesar();
+    QString error;
+    try {
+        m.Procesar();
+    } catch (const NumberedError& e) {
+        // The readers leave out the rows they cannot take; anything else is said, never left to escape.
+        error =
+            QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
+    }
     cmdProcesar->setEnabled(true);
     QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
+        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + error, MsgStyle::Exclamation,
+                          kTitulo);
     vistaDesdeModelo();
     refrescarGrilla();
 }
@@ -829,7 +901,14 @@ void FrmAsistenteImportarPrecios::cmdProcesar_Click()
 void FrmAsistenteImportarPrecios::cmdSincronizarAhora_Click()
 {
     m.txtLista = txtLista->text();
-    const bool entregado = m.SincronizarAhora();
+    bool entregado = false;
+    try {
+        entregado = m.SincronizarAhora();
+    } catch (const NumberedError& e) {
+        dialogs().message(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") +
+                              e.description(),
+                          MsgStyle::Exclamation, QStringLiteral("Sincronizar"));
+    }
     vistaDesdeModelo();
     refrescarGrilla();
     if (entregado)

@@ -1,22 +1,33 @@
 #include "sync/window/BaseVentana.h"
 
 #include "importassistant/BorradorAsistente.h"
+#include "importassistant/ui/FichaProveedorAsistente.h"
 #include "importassistant/ui/FrmAsistenteImportarPrecios.h"
+#include "masterdata/ConsultaLista.h"
+#include "masterdata/Lib_ClsCons3.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/system/ui/QtDialogs.h"
 #include "sync/window/ui/FrmSincronizar.h"
 
 #include "platform/ado/Recordset.h"
 #include "platform/sources/SourceDatabase.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -108,6 +119,39 @@ protected:
         ASSERT_EQ(importassistant::GenerarBorrador(ruta, lista, g, false), 1);
         ventana->PrepararSincronizacionAsistente(nombre, importassistant::ConexionBorrador(ruta),
                                                  importassistant::SentenciaBorrador(lista));
+    }
+
+    // Screenshots for the record (CORVINA_CAPTURA names the folder): the window's own picture and,
+    // on a real display, the whole screen as the user sees it.
+    static void capturar(QWidget& w, const QString& nombre)
+    {
+        QApplication::processEvents();
+        const QString carpeta = qEnvironmentVariable("CORVINA_CAPTURA");
+        w.grab().save(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png"));
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QProcess::execute(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"),
+                               carpeta + QLatin1Char('/') + nombre + QStringLiteral("_pantalla.png")});
+    }
+    // The confirmation as the interactive message service shows it, answered No.
+    static void capturarConfirmacion(FrmAsistenteImportarPrecios& a)
+    {
+        auto anterior = setDialogs(makeQtDialogs());
+        QTimer::singleShot(300, [] {
+            if (QWidget* caja = QApplication::activeModalWidget()) {
+                capturar(*caja, QStringLiteral("asistente_confirmacion"));
+                auto* mensaje = qobject_cast<QMessageBox*>(caja);
+                if (mensaje && mensaje->button(QMessageBox::No))
+                    mensaje->button(QMessageBox::No)->click();
+                else
+                    caja->close();
+            }
+        });
+        a.show();
+        a.cmdAsistenteCerrar_Click();
+        a.resize(988, 518);
+        a.cmdSincronizarAhora_Click();
+        setDialogs(anterior);
     }
 
     std::unique_ptr<FrmSincronizar> ventana;
@@ -389,8 +433,14 @@ TEST_F(AsistenteVentanaTest, SincronizarWritesTheDraftCreatesTheListAndTheRunRea
                                            QStringLiteral("Articulo"), Money::fromInt(100), 0);
         m.grdPrecios.setTextMatrix(2, GrillaPrecios::Aplicar, QStringLiteral("NO"));
         EXPECT_EQ(m.grdPrecios.TextMatrix(1, GrillaPrecios::PrecioNuevo), QStringLiteral("90,00"));
-        dialogos->expectMessage(AnswerYes, QStringLiteral("Confirma la sincronizacion?"));
+        const QString confirmacion = QStringLiteral(
+            "Se van a actualizar 1 articulos.\r\n\r\nProveedor: Distribuidora Oeste\r\nLista: "
+            "Distribuidora Oeste (se crea, es la primera vez)\r\n\r\nConfirma la sincronizacion?");
+        if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
+            capturarConfirmacion(a);
+        dialogos->expectMessage(AnswerYes, confirmacion);
         a.cmdSincronizarAhora_Click();
+        EXPECT_EQ(dialogos->prompts().back().text, confirmacion);
         EXPECT_EQ(a.result(), QDialog::Accepted);
         borrador = importassistant::RutaBorrador(QStringLiteral("Distribuidora Oeste"));
     };
@@ -401,6 +451,10 @@ TEST_F(AsistenteVentanaTest, SincronizarWritesTheDraftCreatesTheListAndTheRunRea
     EXPECT_EQ(
         leer(QStringLiteral("SELECT Sentencia FROM V_TA_TREVALO WHERE Proveedor = 'Distribuidora Oeste'")),
         importassistant::SentenciaBorrador(QStringLiteral("Distribuidora Oeste")));
+    // The new list keeps its supplier, so that it is found by it again.
+    EXPECT_EQ(leer(QStringLiteral("SELECT CuentaProveedor || '|' || SoloModificacion FROM V_TA_TREVALO WHERE "
+                                  "Proveedor = 'Distribuidora Oeste'")),
+              QStringLiteral("211009|0"));
     sources::SourceDatabase origen;
     ASSERT_TRUE(origen.openConnectionString(importassistant::ConexionBorrador(borrador)));
     sources::SourceResult r;
@@ -414,6 +468,194 @@ TEST_F(AsistenteVentanaTest, SincronizarWritesTheDraftCreatesTheListAndTheRunRea
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '701'")),
               QStringLiteral("50"));
     banderasLimpias();
+}
+
+TEST_F(AsistenteVentanaTest, StepThreeFitsTheDefaultSizeAndGrowsWithTheWindow)
+{
+    FrmAsistenteImportarPrecios a;
+    a.show();
+    EXPECT_EQ(a.size(), QSize(988, 518)); // the default size
+    GrillaPrecios& g = a.modelo().grdPrecios;
+    for (int i = 0; i < 30; ++i) {
+        const int f = g.NuevaFila();
+        g.setTextMatrix(f, GrillaPrecios::Aplicar, QStringLiteral("SI"));
+        g.setTextMatrix(f, GrillaPrecios::Estado, QStringLiteral("Codigo proveedor"));
+        g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QStringLiteral("Articulo %1").arg(f));
+        g.setTextMatrix(f, GrillaPrecios::IdArticulo, QString::number(700 + f));
+        g.setTextMatrix(f, GrillaPrecios::DiferenciaPct, QStringLiteral("5,00%"));
+    }
+    a.cmdAsistenteCerrar_Click();
+    a.AplicarFiltro();
+    a.modelo().lblEstado =
+        QStringLiteral("30 precios leidos de la hoja 'Precios'. Revise las coincidencias.");
+    a.MostrarFilaEnPanel(1, false);
+
+    // Within each container: inside it, no caption cut, no two controls on top of each other.
+    const auto revisarEn = [](QWidget* padre, const QList<QWidget*>& aparte = {}) {
+        QList<QWidget*> vistos;
+        for (QWidget* w : padre->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(padre) || aparte.contains(w))
+                continue;
+            SCOPED_TRACE(padre->objectName().toStdString() + " / " + w->objectName().toStdString());
+            EXPECT_TRUE(padre->rect().contains(w->geometry())) << "outside its container";
+            if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) ||
+                qobject_cast<QRadioButton*>(w) ||
+                (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->wordWrap() &&
+                 !QStringList{QStringLiteral("lblEstado"), QStringLiteral("lblProveedorDetectado")}.contains(
+                     w->objectName()))) {
+                EXPECT_GE(w->width(), w->sizeHint().width()) << "caption cut";
+            }
+            for (QWidget* otro : vistos)
+                EXPECT_FALSE(w->geometry().intersects(otro->geometry()))
+                    << "overlaps " << otro->objectName().toStdString();
+            vistos << w;
+        }
+    };
+    const auto revisar = [&] {
+        QApplication::processEvents();
+        // The status line and the detected supplier may be longer than the window: their tooltips
+        // and the status itself say the rest.
+        revisarEn(&a, QList<QWidget*>{a.fraAsistente, a.cmdConfirmar});
+        revisarEn(a.fraFiltros, QList<QWidget*>());
+        revisarEn(a.fraArticulo, QList<QWidget*>());
+        // The article panel gets what its rows need.
+        EXPECT_GE(a.panelCampos->height(), a.panelCampos->minimumSizeHint().height());
+        EXPECT_GE(a.panelCampos->width(), a.panelCampos->minimumSizeHint().width());
+        return a.grdPrecios->viewport()->height() / a.grdPrecios->verticalHeader()->defaultSectionSize();
+    };
+    const int filas = revisar();
+    EXPECT_GE(filas, 6) << "rows of the grid on screen";
+    if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
+        capturar(a, QStringLiteral("asistente_paso3"));
+
+    a.resize(1300, 800);
+    EXPECT_GT(revisar(), filas + 8); // the grid takes what the window gains
+}
+
+TEST_F(AsistenteVentanaTest, EnterInThePathBoxGoesOnToTheNextStep)
+{
+    FrmAsistenteImportarPrecios a;
+    a.InicializarDesdeLista(QStringLiteral("Lista Sur"), QStringLiteral("211001"), false, QString());
+    a.show();
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Adjunte un archivo para continuar."));
+    QTest::keyClick(a.txtArchivoAsistente, Qt::Key_Return);
+    EXPECT_EQ(a.modelo().mPaso, 1);
+    QTest::keyClicks(a.txtArchivoAsistente, carpetaDatos.filePath(QStringLiteral("lista.csv")));
+    QTest::keyClick(a.txtArchivoAsistente, Qt::Key_Return);
+    EXPECT_EQ(a.modelo().mPaso, 2);
+    EXPECT_TRUE(a.lblAsistenteTitulo->text().startsWith(QLatin1String("2. ")));
+    EXPECT_TRUE(a.fraAsistente->isVisible());
+}
+
+TEST_F(AsistenteVentanaTest, EscapeFromTheSuppliersDialogStaysOnTheWizardStep)
+{
+    importassistant::InstalarFichaProveedorAsistente();
+    const QString ruta = carpetaDatos.filePath(QStringLiteral("sin_proveedor.csv"));
+    QFile archivo(ruta);
+    ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+    archivo.write("Codigo;Descripcion;Precio\nZZ-1;Nada conocido;10\n");
+    archivo.close();
+    FrmAsistenteImportarPrecios a;
+    a.InicializarDesdeLista(QStringLiteral("Nueva importacion"), QString(), false, QString());
+    a.show();
+    QApplication::processEvents();
+    int escapes = 0;
+    const auto escapar = [&escapes] {
+        QTimer::singleShot(50, [&escapes] {
+            QWidget* dialogo = QApplication::activeModalWidget();
+            if (!dialogo)
+                return;
+            ++escapes;
+            // As the user does: to the box that has the focus.
+            QWidget* foco = dialogo->focusWidget();
+            QTest::keyClick(foco ? foco : dialogo, Qt::Key_Escape);
+        });
+    };
+    a.txtArchivoAsistente->setText(ruta);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo detectar el proveedor del archivo."));
+    escapar();
+    a.cmdAsistenteContinuar_Click();
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(a.modelo().mPaso, 1);
+    EXPECT_TRUE(a.fraAsistente->isVisible());
+    EXPECT_TRUE(a.isVisible());
+
+    // In step 2, "Ver / cambiar proveedor..." closed with Esc keeps the supplier and the step.
+    a.modelo().txtProveedor = QStringLiteral("211001");
+    a.modelo().ResolverProveedor(false);
+    a.modelo().mPaso = 2;
+    escapar();
+    a.cmdAsistenteCambiarProveedor_Click();
+    QApplication::processEvents();
+    EXPECT_EQ(escapes, 2);
+    EXPECT_EQ(a.modelo().mPaso, 2);
+    EXPECT_TRUE(a.fraAsistente->isVisible());
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_EQ(a.modelo().mCuentaProveedor, QStringLiteral("211001"));
+    importassistant::setDialogoCuentaProveedor(nullptr);
+}
+
+// A lookup dialog that chooses a code and remembers what it was opened with.
+class ConsultaElegida : public PresentadorConsulta {
+public:
+    QString elegido, valoresDefault, sql;
+    void mostrarLista(ConsultaLista& consulta) override
+    {
+        valoresDefault = consulta.ValoresDefault;
+        sql = consulta.sql;
+        consulta.ValorDevuelto = elegido;
+    }
+    void mostrarArbol(ConsultaArbol&) override {}
+};
+
+TEST_F(AsistenteVentanaTest, TheMenuOpensTheAssistantAndTheLookupStartsFromTheRowsDescription)
+{
+    int abiertas = 0;
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        ++abiertas;
+        if (abiertas == 2) {
+            // The next opening starts afresh: no rows of the last one, the wizard on step 1.
+            EXPECT_EQ(a.grdPrecios->rowCount(), 0);
+            EXPECT_TRUE(a.fraAsistente->isVisibleTo(&a));
+            EXPECT_EQ(a.modelo().mPaso, 1);
+            return;
+        }
+        GrillaPrecios& g = a.modelo().grdPrecios;
+        g.setTextMatrix(g.NuevaFila(), GrillaPrecios::DescripcionRecibida, QStringLiteral("De antes"));
+        a.cmdAsistenteCerrar_Click();
+        a.AplicarFiltro();
+        EXPECT_EQ(a.grdPrecios->rowCount(), 1);
+    };
+    marcar({});
+    ASSERT_NE(ventana->MnuAsistente, nullptr);
+    EXPECT_EQ(ventana->MnuAsistente->text(), QStringLiteral("Asistente"));
+    ventana->MnuAsistente->trigger();
+    EXPECT_EQ(abiertas, 1);
+    ventana->MnuAsistente->trigger();
+    EXPECT_EQ(abiertas, 2);
+
+    // The same code in both layouts: the choice is the row the lookup's line holds.
+    const QString alineado = QStringLiteral("12B").rightJustified(25);
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD) VALUES "
+                             "('12B', 'Recortado', 1, '   1'), (%1, 'Alineado', 2, '   1')")
+                  .arg(texto(alineado)));
+    auto consulta = std::make_shared<ConsultaElegida>();
+    consulta->elegido = alineado + QStringLiteral("  ");
+    auto anterior = setPresentadorConsulta(consulta);
+    FrmAsistenteImportarPrecios a;
+    a.show();
+    GrillaPrecios& g = a.modelo().grdPrecios;
+    const int f = g.NuevaFila();
+    g.setTextMatrix(f, GrillaPrecios::DescripcionRecibida, QStringLiteral("CHICLE MENTA X 20"));
+    a.cmdAsistenteCerrar_Click();
+    a.AplicarFiltro();
+    a.grdPrecios->setCurrentCell(0, 1);
+    a.cmdElegirArticulo_Click();
+    setPresentadorConsulta(anterior);
+    EXPECT_EQ(consulta->valoresDefault, QStringLiteral("CHICLE MENTA X 20"));
+    EXPECT_EQ(g.TextMatrix(f, GrillaPrecios::Estado), QStringLiteral("Elegido manualmente"));
+    EXPECT_EQ(g.TextMatrix(f, GrillaPrecios::DescripcionKora), QStringLiteral("Alineado"));
+    EXPECT_EQ(g.ClaveArticulo(f), alineado);
 }
 
 } // namespace

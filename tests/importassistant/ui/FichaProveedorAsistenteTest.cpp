@@ -41,6 +41,14 @@ TEST(FichaProveedorAsistente, AFullAccountIsCheckedAgainstTheFileAndTheDocumentF
     EXPECT_EQ(sinCuenta.valores.value(QStringLiteral("NUMERO_DOCUMENTO")), QStringLiteral("30-71234567-1"));
     EXPECT_EQ(sinCuenta.valores.value(QStringLiteral("CPOSTAL")), QStringLiteral("2000"));
     EXPECT_TRUE(sinCuenta.obtenerDatos);
+
+    // Without a document number the registry is not asked before the user asks for it.
+    PedidoCuentaProveedor demo = pedido(QStringLiteral("211001"));
+    demo.cabecera = {};
+    EXPECT_FALSE(AperturaProveedor(demo).obtenerDatos);
+    demo.cabecera.cuit = QStringLiteral(" - ");
+    EXPECT_FALSE(AperturaProveedor(demo).obtenerDatos);
+    EXPECT_TRUE(AperturaProveedor(pedido(QStringLiteral("2110001"))).obtenerDatos);
 }
 
 } // namespace

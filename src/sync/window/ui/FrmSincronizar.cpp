@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -144,6 +145,11 @@ FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
     sbStatusBar = new QStatusBar(this);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     setStatusBar(sbStatusBar);
+
+    // The menu command "Asistente" does what the button "Asistente de importacion" does.
+    MnuAsistente = menuBar()->addAction(QStringLiteral("Asistente"));
+    MnuAsistente->setObjectName(QStringLiteral("MnuAsistente"));
+    connect(MnuAsistente, &QAction::triggered, this, [this] { MnuAsistente_Click(); });
 
     crearBarraComandos();
     crearTeclas();

@@ -140,6 +140,9 @@ public:
     // "Asistente de importacion": opens the assistant for the one ticked list (or none) and runs
     // the list it hands back once it has closed.
     void cmdAsistenteImportar_Click();
+    // The menu command "Asistente": the same as the button.
+    void MnuAsistente_Click();
+    QAction* MnuAsistente = nullptr;
     void AsignarDatosListaSilencioso(const QString& nombreLista) override;
     void PrepararSincronizacionAsistente(const QString& nombreLista, const QString& Conexion,
                                          const QString& Sentencia) override;

@@ -31,6 +31,11 @@ private:
 
 } // namespace
 
+void FrmSincronizar::MnuAsistente_Click()
+{
+    cmdAsistenteImportar_Click();
+}
+
 void FrmSincronizar::cmdAsistenteImportar_Click()
 {
     int marcadas = 0;
