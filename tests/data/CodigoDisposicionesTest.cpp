@@ -53,8 +53,9 @@ TEST(CodigoDisposiciones, EitherConditionFindsACodeStoredInEitherLayoutHoweverIt
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.dado.toStdString());
-        EXPECT_EQ(nombres(base, QStringLiteral("SELECT Nombre FROM TABLA WHERE ") +
-                                    CondicionCodigo(QStringLiteral("Codigo")),
+        EXPECT_EQ(nombres(base,
+                          QStringLiteral("SELECT Nombre FROM TABLA WHERE ") +
+                              CondicionCodigo(QStringLiteral("Codigo")),
                           ValoresCodigo(c.dado, 4)),
                   QStringList{c.nombre});
         EXPECT_EQ(nombres(base, QStringLiteral("SELECT Nombre FROM TABLA WHERE ") +
