@@ -3,6 +3,7 @@
 #include "masterdata/AccesoMaestros.h"
 
 #include "common/CfgMasUsadas.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 
@@ -16,6 +17,21 @@ bool encuentra(const QString& sql, ado::Recordset& rs, bool soloLectura)
 {
     maestros::abrir(sql, rs, soloLectura);
     return !rs.bof();
+}
+
+// Accounts are 15 characters wide, their optional codes 20; either may be stored right-aligned or
+// trimmed, and the row holding the code as given comes first when both are.
+constexpr int kAnchoCuenta = 15;
+constexpr int kAnchoOpcional = 20;
+
+QString porCodigo(const QString& columna, const QString& codigo, int ancho = kAnchoCuenta)
+{
+    return CondicionCodigoTexto(columna, codigo, ancho);
+}
+
+QString ordenado(const QString& columna, const QString& codigo, int ancho = kAnchoCuenta)
+{
+    return OrdenCodigoPreferido(columna, codigo, ancho);
 }
 
 std::shared_ptr<ado::Recordset> recordsetDe(std::shared_ptr<ado::Recordset>& LRCS)
@@ -33,36 +49,43 @@ bool ExisteCliPro(const QString& Tabla, QString& Codigo, std::shared_ptr<ado::Re
     const std::shared_ptr<ado::Recordset> rs = recordsetDe(LRCS);
     const QString codigo = Codigo.trimmed();
     if (Sucursal >= 1)
-        return encuentra(QStringLiteral("SELECT * FROM ma_cuentassuc  with(nolock)  WHERE CODIGO = ") +
-                             literal(codigo) + QStringLiteral(" and SUCURSAL = ") + QString::number(Sucursal),
+        return encuentra(QStringLiteral("SELECT * FROM ma_cuentassuc  with(nolock)  WHERE ") +
+                             porCodigo(QStringLiteral("CODIGO"), codigo) +
+                             QStringLiteral(" and SUCURSAL = ") + QString::number(Sucursal),
                          *rs, SoloLectura);
     const QString t = Tabla.compare(QLatin1String("MA_CUENTASSUC"), Qt::CaseInsensitive) == 0
                           ? QStringLiteral("MA_CUENTAS")
                           : Tabla;
-    if (encuentra(QStringLiteral("SELECT * FROM ") + t + QStringLiteral("  with (nolock)  WHERE CODIGO = ") +
-                      literal(codigo),
+    if (encuentra(QStringLiteral("SELECT * FROM ") + t + QStringLiteral("  with (nolock)  WHERE ") +
+                      porCodigo(QStringLiteral("CODIGO"), codigo) +
+                      ordenado(QStringLiteral("CODIGO"), Codigo),
                   *rs, SoloLectura))
         return true;
 
     bool resultado = false;
     if (codigo.size() > 3 && t.compare(QLatin1String("vt_clientes"), Qt::CaseInsensitive) == 0 &&
-        Codigo.left(3) == gTituloClientes.left(3)) {
-        if (encuentra(QStringLiteral("SELECT * FROM MA_CUENTAS with(nolock)   WHERE CODIGO = ") +
-                          literal(codigo),
+        codigo.left(3) == gTituloClientes.left(3)) {
+        if (encuentra(QStringLiteral("SELECT * FROM MA_CUENTAS with(nolock)   WHERE ") +
+                          porCodigo(QStringLiteral("CODIGO"), codigo) +
+                          ordenado(QStringLiteral("CODIGO"), Codigo),
                       *rs, SoloLectura)) {
+            // The account is marked, and read again, by its code as its row holds it.
+            const QString guardado = CodigoLeido(TextoCampo(*rs, QStringLiteral("codigo")));
             DB_Dll& db = gDB();
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(QStringLiteral("UPDATE MA_CUENTAS SET TIPOVISTA = 'CL' WHERE CODIGO = ") +
-                                  literal(Codigo) + QLatin1Char(' '));
+                                  literal(guardado) + QLatin1Char(' '));
             if (db.gCnn.errors().empty())
-                resultado = encuentra(QStringLiteral("SELECT * FROM ") + t +
-                                          QStringLiteral(" with(nolock)   WHERE CODIGO = ") + literal(codigo),
-                                      *rs, SoloLectura);
+                resultado =
+                    encuentra(QStringLiteral("SELECT * FROM ") + t +
+                                  QStringLiteral(" with(nolock)   WHERE CODIGO = ") + literal(guardado),
+                              *rs, SoloLectura);
         }
     }
     if (!resultado &&
-        encuentra(QStringLiteral("SELECT * FROM ") + t +
-                      QStringLiteral(" with(nolock)   WHERE CODIGOOPCIONAL = ") + literal(codigo),
+        encuentra(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" with(nolock)   WHERE ") +
+                      porCodigo(QStringLiteral("CODIGOOPCIONAL"), codigo, kAnchoOpcional) +
+                      ordenado(QStringLiteral("CODIGOOPCIONAL"), Codigo, kAnchoOpcional),
                   *rs, SoloLectura)) {
         resultado = true;
         Codigo = TextoCampo(*rs, QStringLiteral("codigo"));
@@ -74,16 +97,18 @@ bool ExisteCuenta(QString& Codigo, std::shared_ptr<ado::Recordset>& LRCS, bool S
                   bool& PorCodigoOpcional)
 {
     const std::shared_ptr<ado::Recordset> rs = recordsetDe(LRCS);
-    const QString porCodigo =
-        QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  ") + literal(Codigo);
-    const QString porOpcional =
-        QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE CodigoOpcional =  ") + literal(Codigo);
-    if (encuentra(PorCodigoOpcional ? porOpcional : porCodigo, *rs, SoloLectura)) {
+    const QString porCodigoPropio = QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE ") +
+                                    porCodigo(QStringLiteral("Codigo"), Codigo) +
+                                    ordenado(QStringLiteral("Codigo"), Codigo);
+    const QString porOpcional = QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE ") +
+                                porCodigo(QStringLiteral("CodigoOpcional"), Codigo, kAnchoOpcional) +
+                                ordenado(QStringLiteral("CodigoOpcional"), Codigo, kAnchoOpcional);
+    if (encuentra(PorCodigoOpcional ? porOpcional : porCodigoPropio, *rs, SoloLectura)) {
         Codigo = TextoCampo(*rs, QStringLiteral("codigo"));
         return true;
     }
     if (PorCodigoOpcional)
-        return encuentra(porCodigo, *rs, SoloLectura);
+        return encuentra(porCodigoPropio, *rs, SoloLectura);
     if (encuentra(porOpcional, *rs, SoloLectura)) {
         PorCodigoOpcional = true;
         Codigo = TextoCampo(*rs, QStringLiteral("codigo"));

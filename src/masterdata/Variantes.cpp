@@ -6,6 +6,7 @@
 #include "masterdata/ElCodigo.h"
 
 #include "common/AvisoError.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/DataType.h"
 #include "platform/koranet/KoraUtil.h"
@@ -172,9 +173,10 @@ bool TieneInsumos(const QString& IdArticulo)
             if (rs.open(
                     QStringLiteral("SELECT TOP 1 v_ma_insumos.IdArticulo FROM V_MA_INSUMOS INNER JOIN "
                                    "V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO "
-                                   "where V_MA_INSUMOS.idarticuloINSUMO IN (?, ?) and "
-                                   "v_ma_articulos.ActualizaCosto = 1"),
-                    db.gCnn, {FmtCodigo(IdArticulo.trimmed(), 25), CodigoAlineado(IdArticulo)})) {
+                                   "where ") +
+                        CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
+                        QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
+                    db.gCnn, ValoresCodigo(IdArticulo, 25))) {
                 const bool tiene = hayFila(rs);
                 rs.close();
                 return tiene;
