@@ -15,6 +15,7 @@ QString n(std::int64_t v)
 // stores either right-aligned or trimmed, so a statement takes both.
 constexpr int kAnchoTipo = 4;
 constexpr int kAnchoCuenta = 15;
+constexpr int kAnchoSubdiario = 3;
 
 QString deTipo(const QString& columna, const QString& codigo)
 {
@@ -24,6 +25,11 @@ QString deTipo(const QString& columna, const QString& codigo)
 QString deCuenta(const QString& columna, const QString& codigo)
 {
     return CondicionCodigoTexto(columna, codigo, kAnchoCuenta);
+}
+
+QString deSubdiario(const QString& columna, const QString& codigo)
+{
+    return CondicionCodigoTexto(columna, codigo, kAnchoSubdiario);
 }
 } // namespace
 
@@ -63,7 +69,8 @@ QString ultimoNumeroAsiento(std::int64_t mes, std::int64_t periodo, const QStrin
                                "MES_OPERATIVO = ") +
                 n(mes) + QStringLiteral(" AND PERIODO = ") + textoSQL(n(periodo));
     if (!tipoReg.isEmpty())
-        return s + QStringLiteral(" AND TIPO_REG = ") + textoSQL(tipoReg) + QLatin1Char(' ');
+        return s + QStringLiteral(" AND ") + deSubdiario(QStringLiteral("TIPO_REG"), tipoReg) +
+               QLatin1Char(' ');
     return s + QStringLiteral(" AND (TIPO_REG = ") + textoSQL(QString(QChar(0xFF)) + QStringLiteral("RS")) +
            QStringLiteral(" OR TIPO_REG = '') ");
 }
@@ -82,9 +89,9 @@ QString buscaComprobante(int busqueda, const QString& subdiario, const QString& 
 {
     QString s = QStringLiteral("SELECT TOP 1 *  FROM MV_ASIENTOS WHERE ");
     if (busqueda == 1)
-        s += QStringLiteral("TIPO_REG = ") + textoSQL(subdiario) + QStringLiteral(" AND  ");
+        s += deSubdiario(QStringLiteral("TIPO_REG"), subdiario) + QStringLiteral(" AND  ");
     else if (busqueda == 2)
-        s += QStringLiteral("TIPO_REG = ") + textoSQL(subdiario) + QStringLiteral(" AND ");
+        s += deSubdiario(QStringLiteral("TIPO_REG"), subdiario) + QStringLiteral(" AND ");
     s += deTipo(QStringLiteral("TC"), codigo) + QStringLiteral(" AND SUCURSAL = ") + textoSQL(sucursal) +
          QStringLiteral(" AND NUMERO = ") + textoSQL(numero) + QStringLiteral(" AND LETRA = ") +
          textoSQL(letra);
@@ -148,9 +155,10 @@ QString comprobantesSubdiario(const QString& subdiario)
 
 QString asientoResumen(const QString& subdiario, std::int64_t id, std::int64_t mes, std::int64_t periodo)
 {
-    return QStringLiteral("SELECT * FROM MV_CONTROL_AS_RES WHERE SUBDIARIO=") + textoSQL(subdiario) +
-           QStringLiteral(" AND ID=") + n(id) + QStringLiteral(" AND MONTH(FECHA_DESDE) = ") + n(mes) +
-           QStringLiteral(" AND PERIODO = ") + n(periodo);
+    return QStringLiteral("SELECT * FROM MV_CONTROL_AS_RES WHERE ") +
+           deSubdiario(QStringLiteral("SUBDIARIO"), subdiario) + QStringLiteral(" AND ID=") + n(id) +
+           QStringLiteral(" AND MONTH(FECHA_DESDE) = ") + n(mes) + QStringLiteral(" AND PERIODO = ") +
+           n(periodo);
 }
 
 QString subdiariosDeTipo(const QString& tipo)

@@ -28,7 +28,7 @@ TEST(SentenciasAsiento, SqlServerTextIsPinnedAndRunsOnSqlite)
          "'20241231 00:00:00' )"},
         {s::ultimoNumeroAsiento(3, 2024, "VT"), "SELECT MAX([NUMERO ASIENTO]) AS [NRO_ASIENTO] FROM "
                                                 "@ADMIN_MV_ASIENTOS WHERE MES_OPERATIVO = 3 AND PERIODO = "
-                                                "'2024' AND TIPO_REG = 'VT' "},
+                                                "'2024' AND TIPO_REG IN ('VT',' VT') "},
         {s::ultimoNumeroAsiento(3, 2024, ""), "SELECT MAX([NUMERO ASIENTO]) AS [NRO_ASIENTO] FROM "
                                               "@ADMIN_MV_ASIENTOS WHERE MES_OPERATIVO = 3 AND PERIODO = "
                                               "'2024' AND (TIPO_REG = '" +
@@ -39,13 +39,15 @@ TEST(SentenciasAsiento, SqlServerTextIsPinnedAndRunsOnSqlite)
          "SELECT * FROM V_TA_CPTE WHERE CODIGO IN ('FC','  FC') AND UNEGOCIO IN ('1','   1') ORDER BY "
          "TALONARIO ASC"},
         {s::buscaComprobante(1, "VT", "FC", "0001", "O'Brien", "A", "'20240310 00:00:00'", "1101"),
-         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TIPO_REG = 'VT' AND  TC IN ('FC','  FC') AND SUCURSAL = "
+         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TIPO_REG IN ('VT',' VT') AND  TC IN ('FC','  FC') AND "
+         "SUCURSAL = "
          "'0001' AND "
          "NUMERO = "
          "'O''Brien' AND LETRA = 'A' and Fecha = '20240310 00:00:00' AND CUENTA IN ('1101','           "
          "1101')"},
         {s::buscaComprobante(2, "VT", "FC", "0001", "100", "A", "''", " "),
-         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TIPO_REG = 'VT' AND TC IN ('FC','  FC') AND SUCURSAL = "
+         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TIPO_REG IN ('VT',' VT') AND TC IN ('FC','  FC') AND "
+         "SUCURSAL = "
          "'0001' AND "
          "NUMERO = '100' "
          "AND LETRA = 'A'"},
@@ -79,9 +81,10 @@ TEST(SentenciasAsiento, SqlServerTextIsPinnedAndRunsOnSqlite)
          "SELECT * FROM MV_CONTROL_AS_RES WHERE RTRIM(LTRIM(SUBDIARIO)) = 'VT' AND PERIODO = 2024"},
         {s::comprobantesSubdiario("VT"),
          "SELECT * FROM MA_SUBDIARIOSCOMPROBANTES WHERE RTRIM(LTRIM(SUBDIARIO)) = 'VT'"},
-        {s::asientoResumen("VT", 125, 3, 2024), "SELECT * FROM MV_CONTROL_AS_RES WHERE SUBDIARIO='VT' AND "
-                                                "ID=125 AND MONTH(FECHA_DESDE) = 3 AND PERIODO = "
-                                                "2024"},
+        {s::asientoResumen("VT", 125, 3, 2024),
+         "SELECT * FROM MV_CONTROL_AS_RES WHERE SUBDIARIO IN ('VT',' VT') AND "
+         "ID=125 AND MONTH(FECHA_DESDE) = 3 AND PERIODO = "
+         "2024"},
         {s::subdiariosDeTipo("FC"), "SELECT TC FROM MA_SUBDIARIOSCOMPROBANTES WHERE TC IN ('FC','  FC')"},
         {s::cuentaImputable("1101"), "SELECT * FROM MA_CUENTAS WHERE CODIGO IN ('1101','           1101') "
                                      "AND DADA_DE_BAJA=0 AND BLOQUEO = 0"},
