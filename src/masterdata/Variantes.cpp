@@ -96,10 +96,14 @@ void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, 
         return;
     const QString p = FmtCodigo(IdArticulo.trimmed(), 25);
     const QString t = p.trimmed();
-    // The parent's code comes from a supplier's file: its "%", "_" and "[" are not wildcards.
-    const QString variantesSql = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE  ") +
-                                 literal(TextoLiteralLike(t) + QStringLiteral("|%")) +
-                                 QStringLiteral(" AND NOT TALLEDEFAULT IS NULL");
+    // The parent's code comes from a supplier's file: its "%", "_" and "[" are not wildcards. A
+    // variant another program stored right-aligned starts with blanks; each is written back
+    // under the code its row holds.
+    const QString prefijo = literal(TextoLiteralLike(t) + QStringLiteral("|%"));
+    const QString variantesSql = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE (IDARTICULO LIKE  ") +
+                                 prefijo +
+                                 QStringLiteral(" OR (IDARTICULO LIKE ' %' AND LTRIM(IDARTICULO) LIKE ") +
+                                 prefijo + QStringLiteral(")) AND NOT TALLEDEFAULT IS NULL");
 
     ado::Recordset variantes;
     bool sinVariantes = false;

@@ -131,15 +131,22 @@ TEST_F(VariantesTest, AParentStoredRightAlignedStillGivesItsVariantsItsData)
     padre(QStringLiteral("R7"), QStringLiteral("P"));
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET IDARTICULO = %1 WHERE IDARTICULO = 'R7'")
                   .arg(texto(alineado)));
+    // A variant stored right-aligned as well: it is updated under that code, not copied.
+    const QString varianteAlineada = QStringLiteral("R7|F|7|3").rightJustified(25);
     for (const QString& dado : {QStringLiteral("R7"), alineado}) {
         SCOPED_TRACE(dado.toStdString());
         base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE TalleDefault IS NOT NULL"));
         variante(QStringLiteral("R7|M|7|3"));
+        variante(varianteAlineada);
         QString codigo = dado;
         bool editando = true;
         ActualizaTalleColor(codigo, false, editando);
         EXPECT_EQ(col(QStringLiteral("R7|M|7|3"), QStringLiteral("DESCRIPCION")),
                   QStringLiteral("P M L ROJO"));
+        EXPECT_EQ(valor(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = %1")
+                            .arg(texto(varianteAlineada))),
+                  QStringLiteral("P F L ROJO"));
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
     }
 }
 
