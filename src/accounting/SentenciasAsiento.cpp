@@ -1,6 +1,7 @@
 #include "accounting/SentenciasAsiento.h"
 
 #include "accounting/ApoyoAsiento.h"
+#include "data/CodigoDisposiciones.h"
 
 namespace corvina::asiento::sentencias {
 
@@ -8,6 +9,27 @@ namespace {
 QString n(std::int64_t v)
 {
     return QString::number(v);
+}
+
+// Voucher types and business units are four characters wide, accounts fifteen; the family
+// stores either right-aligned or trimmed, so a statement takes both.
+constexpr int kAnchoTipo = 4;
+constexpr int kAnchoCuenta = 15;
+constexpr int kAnchoSubdiario = 3;
+
+QString deTipo(const QString& columna, const QString& codigo)
+{
+    return CondicionCodigoTexto(columna, codigo, kAnchoTipo);
+}
+
+QString deCuenta(const QString& columna, const QString& codigo)
+{
+    return CondicionCodigoTexto(columna, codigo, kAnchoCuenta);
+}
+
+QString deSubdiario(const QString& columna, const QString& codigo)
+{
+    return CondicionCodigoTexto(columna, codigo, kAnchoSubdiario);
 }
 } // namespace
 
@@ -47,16 +69,17 @@ QString ultimoNumeroAsiento(std::int64_t mes, std::int64_t periodo, const QStrin
                                "MES_OPERATIVO = ") +
                 n(mes) + QStringLiteral(" AND PERIODO = ") + textoSQL(n(periodo));
     if (!tipoReg.isEmpty())
-        return s + QStringLiteral(" AND TIPO_REG = ") + textoSQL(tipoReg) + QLatin1Char(' ');
+        return s + QStringLiteral(" AND ") + deSubdiario(QStringLiteral("TIPO_REG"), tipoReg) +
+               QLatin1Char(' ');
     return s + QStringLiteral(" AND (TIPO_REG = ") + textoSQL(QString(QChar(0xFF)) + QStringLiteral("RS")) +
            QStringLiteral(" OR TIPO_REG = '') ");
 }
 
 QString librosComprobante(const QString& codigo, const std::optional<QString>& unidad)
 {
-    QString s = QStringLiteral("SELECT * FROM V_TA_CPTE WHERE CODIGO = ") + textoSQL(codigo);
+    QString s = QStringLiteral("SELECT * FROM V_TA_CPTE WHERE ") + deTipo(QStringLiteral("CODIGO"), codigo);
     if (unidad)
-        s += QStringLiteral(" AND UNEGOCIO = ") + textoSQL(*unidad);
+        s += QStringLiteral(" AND ") + deTipo(QStringLiteral("UNEGOCIO"), *unidad);
     return s + QStringLiteral(" ORDER BY TALONARIO ASC");
 }
 
@@ -66,32 +89,30 @@ QString buscaComprobante(int busqueda, const QString& subdiario, const QString& 
 {
     QString s = QStringLiteral("SELECT TOP 1 *  FROM MV_ASIENTOS WHERE ");
     if (busqueda == 1)
-        s += QStringLiteral("TIPO_REG = ") + textoSQL(subdiario) + QStringLiteral(" AND  TC = ");
+        s += deSubdiario(QStringLiteral("TIPO_REG"), subdiario) + QStringLiteral(" AND  ");
     else if (busqueda == 2)
-        s += QStringLiteral("TIPO_REG = ") + textoSQL(subdiario) + QStringLiteral(" AND TC = ");
-    else
-        s += QStringLiteral("TC = ");
-    s += textoSQL(codigo) + QStringLiteral(" AND SUCURSAL = ") + textoSQL(sucursal) +
+        s += deSubdiario(QStringLiteral("TIPO_REG"), subdiario) + QStringLiteral(" AND ");
+    s += deTipo(QStringLiteral("TC"), codigo) + QStringLiteral(" AND SUCURSAL = ") + textoSQL(sucursal) +
          QStringLiteral(" AND NUMERO = ") + textoSQL(numero) + QStringLiteral(" AND LETRA = ") +
          textoSQL(letra);
     if (busqueda == 1)
         s += QStringLiteral(" and Fecha = ") + fecha;
     if (!cuenta.trimmed().isEmpty())
-        s += QStringLiteral(" AND CUENTA = ") + textoSQL(cuenta);
+        s += QStringLiteral(" AND ") + deCuenta(QStringLiteral("CUENTA"), cuenta);
     return s;
 }
 
 QString tipoComprobante(const QString& codigo)
 {
-    return QStringLiteral("SELECT * FROM TA_COMPROBANTES WHERE CODIGO = ") + textoSQL(codigo);
+    return QStringLiteral("SELECT * FROM TA_COMPROBANTES WHERE ") + deTipo(QStringLiteral("CODIGO"), codigo);
 }
 
 namespace {
 QString comienzoLineas(const QString& tc, const QString& suc, const QString& nro, const QString& letra,
                        const QString& desde)
 {
-    return QStringLiteral("SELECT * FROM MV_ASIENTOS") + desde + QStringLiteral("WITH(NOLOCK) WHERE TC = ") +
-           textoSQL(tc) + QStringLiteral(" AND SUCURSAL = ") + textoSQL(suc) +
+    return QStringLiteral("SELECT * FROM MV_ASIENTOS") + desde + QStringLiteral("WITH(NOLOCK) WHERE ") +
+           deTipo(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") + textoSQL(suc) +
            QStringLiteral(" AND NUMERO = ") + textoSQL(nro) + QStringLiteral(" AND LETRA = ") +
            textoSQL(letra);
 }
@@ -106,7 +127,8 @@ QString lineasComprobante2(const QString& tc, const QString& suc, const QString&
     if (proveedor)
         return s + QStringLiteral(" AND Periodo = ") + n(periodo.value_or(0)) +
                QStringLiteral(" AND MES_OPERATIVO = ") + n(mes) +
-               QStringLiteral("  AND (ESRESUMEN = 0) AND CABCUENTA = ") + textoSQL(*proveedor);
+               QStringLiteral("  AND (ESRESUMEN = 0) AND ") +
+               deCuenta(QStringLiteral("CABCUENTA"), *proveedor);
     return s + QStringLiteral("  AND MES_OPERATIVO = ") + n(mes) + QStringLiteral(" AND (ESRESUMEN = 0)");
 }
 
@@ -114,8 +136,8 @@ QString lineasComprobante(const QString& tc, const QString& suc, const QString& 
                           const std::optional<QString>& proveedor)
 {
     if (proveedor)
-        return comienzoLineas(tc, suc, nro, letra, QStringLiteral(" ")) +
-               QStringLiteral(" AND CABCUENTA = ") + textoSQL(*proveedor);
+        return comienzoLineas(tc, suc, nro, letra, QStringLiteral(" ")) + QStringLiteral(" AND ") +
+               deCuenta(QStringLiteral("CABCUENTA"), *proveedor);
     return comienzoLineas(tc, suc, nro, letra, QStringLiteral("  "));
 }
 
@@ -133,30 +155,32 @@ QString comprobantesSubdiario(const QString& subdiario)
 
 QString asientoResumen(const QString& subdiario, std::int64_t id, std::int64_t mes, std::int64_t periodo)
 {
-    return QStringLiteral("SELECT * FROM MV_CONTROL_AS_RES WHERE SUBDIARIO=") + textoSQL(subdiario) +
-           QStringLiteral(" AND ID=") + n(id) + QStringLiteral(" AND MONTH(FECHA_DESDE) = ") + n(mes) +
-           QStringLiteral(" AND PERIODO = ") + n(periodo);
+    return QStringLiteral("SELECT * FROM MV_CONTROL_AS_RES WHERE ") +
+           deSubdiario(QStringLiteral("SUBDIARIO"), subdiario) + QStringLiteral(" AND ID=") + n(id) +
+           QStringLiteral(" AND MONTH(FECHA_DESDE) = ") + n(mes) + QStringLiteral(" AND PERIODO = ") +
+           n(periodo);
 }
 
 QString subdiariosDeTipo(const QString& tipo)
 {
-    return QStringLiteral("SELECT TC FROM MA_SUBDIARIOSCOMPROBANTES WHERE TC=") + textoSQL(tipo);
+    return QStringLiteral("SELECT TC FROM MA_SUBDIARIOSCOMPROBANTES WHERE ") +
+           CondicionCodigoTexto(QStringLiteral("TC"), tipo, kAnchoTipo);
 }
 
 QString cuentaImputable(const QString& codigo)
 {
-    return QStringLiteral("SELECT * FROM MA_CUENTAS WHERE CODIGO =") + textoSQL(codigo) +
+    return QStringLiteral("SELECT * FROM MA_CUENTAS WHERE ") + deCuenta(QStringLiteral("CODIGO"), codigo) +
            QStringLiteral(" AND DADA_DE_BAJA=0 AND BLOQUEO = 0");
 }
 
 QString cuenta(const QString& codigo)
 {
-    return QStringLiteral("SELECT * FROM MA_CUENTAS WHERE Codigo = ") + textoSQL(codigo);
+    return QStringLiteral("SELECT * FROM MA_CUENTAS WHERE ") + deCuenta(QStringLiteral("Codigo"), codigo);
 }
 
 QString datosAdicionales(const QString& codigo)
 {
-    return QStringLiteral("SELECT * FROM MA_CUENTASADIC WHERE Codigo = ") + textoSQL(codigo);
+    return QStringLiteral("SELECT * FROM MA_CUENTASADIC WHERE ") + deCuenta(QStringLiteral("Codigo"), codigo);
 }
 
 QString ultimoBien()

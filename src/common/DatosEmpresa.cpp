@@ -30,8 +30,8 @@ void DatosEmpresaUnidad(const QString& unidad, QString& razonSocial, QString& cu
     if (!unidad.isEmpty()) {
         DB_Dll& db = gDB();
         ado::Recordset rs;
-        if (db.ExisteEnTabla(QStringLiteral("v_ta_unidadNegocio"), FmtCodigo(unidad, 4),
-                             QStringLiteral("codigo"), &rs, 8, QString(), true)) {
+        if (db.ExisteCodigoEnTabla(QStringLiteral("v_ta_unidadNegocio"), unidad, QStringLiteral("codigo"), 4,
+                                   &rs)) {
             razonSocial = TextoCampo(rs, QStringLiteral("razon_social"));
             cuit = TextoCampo(rs, QStringLiteral("Cuit"));
             const QString sufijo = unidad.trimmed();

@@ -1,4 +1,5 @@
 #include "data/DB_Dll.h"
+#include "data/CodigoDisposiciones.h"
 
 #include "data/DialectoOracle.h"
 #include "data/Reconexion.h"
@@ -995,6 +996,18 @@ bool DB_Dll::ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, co
                            bool SoloLectura)
 {
     return ExisteEnTablaComun(false, Tabla, ValorBuscado, Campo, LRCS, Tipodato, Condicion, SoloLectura);
+}
+
+bool DB_Dll::ExisteCodigoEnTabla(const QString& Tabla, const QString& Codigo, const QString& Campo, int Ancho,
+                                 ado::Recordset* LRCS, const QString& Condicion)
+{
+    exigirNombre(Campo);
+    // " WHERE " in front: the lookup then adds none of its own, whatever the code's text holds.
+    QString condicion = QStringLiteral(" WHERE ") + CondicionCodigoTexto(Campo, Codigo, Ancho);
+    if (!Condicion.trimmed().isEmpty())
+        condicion += QStringLiteral(" AND (") + Condicion.trimmed() + QLatin1Char(')');
+    condicion += OrdenCodigoPreferido(Campo, Codigo, Ancho);
+    return ExisteEnTablaComun(false, Tabla, QString(), Campo, LRCS, 8, condicion, true);
 }
 
 bool DB_Dll::ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,

@@ -152,6 +152,12 @@ public:
                        const QString& Campo = QStringLiteral("Codigo"), ado::Recordset* LRCS = nullptr,
                        const ado::Value& Tipodato = 8, const QString& Condicion = QString(),
                        bool SoloLectura = true);
+    // A row whose code column Campo holds Codigo in either stored layout (trimmed, or right-
+    // aligned in Ancho: data/CodigoDisposiciones.h), the row holding the code as given first when
+    // the code is stored twice; Condicion, when given, must hold too. The statement is
+    // ExisteEnTabla's with a condition, with its errors and retries.
+    bool ExisteCodigoEnTabla(const QString& Tabla, const QString& Codigo, const QString& Campo, int Ancho,
+                             ado::Recordset* LRCS = nullptr, const QString& Condicion = QString());
     // Untrimmed comparison, no row limit, always on gDB()'s connection.
     bool ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado,
                          const QString& Campo = QStringLiteral("Codigo"), ado::Recordset* LRCS = nullptr,

@@ -1,5 +1,7 @@
 #include "grid/HistorialPrecios.h"
 
+#include "data/CodigoDisposiciones.h"
+
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 
@@ -35,9 +37,10 @@ QString SentenciaCambiosDia(const QDate& dia)
 
 QString SentenciaCambiosDiaProveedor(const QDate& dia, const QString& cuentaProveedor)
 {
+    // The account is stored right-aligned in 15 or trimmed.
     return SentenciaCambiosDia(dia) +
-           QStringLiteral(" and (cuentaproveedor = %1)")
-               .arg(SQLValue(ado::Value(cuentaProveedor.trimmed()), QStringLiteral("'")));
+           QStringLiteral(" and (%1)")
+               .arg(CondicionCodigoTexto(QStringLiteral("cuentaproveedor"), cuentaProveedor, 15));
 }
 
 } // namespace corvina

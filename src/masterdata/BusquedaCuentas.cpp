@@ -19,13 +19,19 @@ bool encuentra(const QString& sql, ado::Recordset& rs, bool soloLectura)
     return !rs.bof();
 }
 
-// Account codes are 15 wide; the family's programs may have stored them right-aligned.
+// Accounts are 15 characters wide, their optional codes 20; either may be stored right-aligned or
+// trimmed, and the row holding the code as given comes first when both are.
 constexpr int kAnchoCuenta = 15;
 constexpr int kAnchoOpcional = 20;
 
-QString esCuenta(const QString& columna, const QString& codigo, int ancho = kAnchoCuenta)
+QString porCodigo(const QString& columna, const QString& codigo, int ancho = kAnchoCuenta)
 {
-    return CondicionCodigoTexto(columna, codigo, ancho) + OrdenCodigoPreferido(columna, codigo, ancho);
+    return CondicionCodigoTexto(columna, codigo, ancho);
+}
+
+QString ordenado(const QString& columna, const QString& codigo, int ancho = kAnchoCuenta)
+{
+    return OrdenCodigoPreferido(columna, codigo, ancho);
 }
 
 std::shared_ptr<ado::Recordset> recordsetDe(std::shared_ptr<ado::Recordset>& LRCS)
@@ -43,40 +49,43 @@ bool ExisteCliPro(const QString& Tabla, QString& Codigo, std::shared_ptr<ado::Re
     const std::shared_ptr<ado::Recordset> rs = recordsetDe(LRCS);
     const QString codigo = Codigo.trimmed();
     if (Sucursal >= 1)
-        return encuentra(QStringLiteral("SELECT * FROM ma_cuentassuc  with(nolock)  WHERE SUCURSAL = ") +
-                             QString::number(Sucursal) + QStringLiteral(" and ") +
-                             esCuenta(QStringLiteral("CODIGO"), codigo),
+        return encuentra(QStringLiteral("SELECT * FROM ma_cuentassuc  with(nolock)  WHERE ") +
+                             porCodigo(QStringLiteral("CODIGO"), codigo) +
+                             QStringLiteral(" and SUCURSAL = ") + QString::number(Sucursal),
                          *rs, SoloLectura);
     const QString t = Tabla.compare(QLatin1String("MA_CUENTASSUC"), Qt::CaseInsensitive) == 0
                           ? QStringLiteral("MA_CUENTAS")
                           : Tabla;
     if (encuentra(QStringLiteral("SELECT * FROM ") + t + QStringLiteral("  with (nolock)  WHERE ") +
-                      esCuenta(QStringLiteral("CODIGO"), codigo),
+                      porCodigo(QStringLiteral("CODIGO"), codigo) +
+                      ordenado(QStringLiteral("CODIGO"), Codigo),
                   *rs, SoloLectura))
         return true;
 
     bool resultado = false;
     if (codigo.size() > 3 && t.compare(QLatin1String("vt_clientes"), Qt::CaseInsensitive) == 0 &&
-        Codigo.left(3) == gTituloClientes.left(3)) {
+        codigo.left(3) == gTituloClientes.left(3)) {
         if (encuentra(QStringLiteral("SELECT * FROM MA_CUENTAS with(nolock)   WHERE ") +
-                          esCuenta(QStringLiteral("CODIGO"), codigo),
+                          porCodigo(QStringLiteral("CODIGO"), codigo) +
+                          ordenado(QStringLiteral("CODIGO"), Codigo),
                       *rs, SoloLectura)) {
-            // Marked under the code as the row holds it.
-            const QString guardado = CodigoLeido(TextoCampo(*rs, QStringLiteral("CODIGO")));
+            // The account is marked, and read again, by its code as its row holds it.
+            const QString guardado = CodigoLeido(TextoCampo(*rs, QStringLiteral("codigo")));
             DB_Dll& db = gDB();
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(QStringLiteral("UPDATE MA_CUENTAS SET TIPOVISTA = 'CL' WHERE CODIGO = ") +
                                   literal(guardado) + QLatin1Char(' '));
             if (db.gCnn.errors().empty())
-                resultado = encuentra(QStringLiteral("SELECT * FROM ") + t +
-                                          QStringLiteral(" with(nolock)   WHERE ") +
-                                          esCuenta(QStringLiteral("CODIGO"), guardado),
-                                      *rs, SoloLectura);
+                resultado =
+                    encuentra(QStringLiteral("SELECT * FROM ") + t +
+                                  QStringLiteral(" with(nolock)   WHERE CODIGO = ") + literal(guardado),
+                              *rs, SoloLectura);
         }
     }
     if (!resultado &&
         encuentra(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" with(nolock)   WHERE ") +
-                      esCuenta(QStringLiteral("CODIGOOPCIONAL"), codigo, kAnchoOpcional),
+                      porCodigo(QStringLiteral("CODIGOOPCIONAL"), codigo, kAnchoOpcional) +
+                      ordenado(QStringLiteral("CODIGOOPCIONAL"), Codigo, kAnchoOpcional),
                   *rs, SoloLectura)) {
         resultado = true;
         Codigo = CodigoLeido(TextoCampo(*rs, QStringLiteral("codigo")));
@@ -88,16 +97,18 @@ bool ExisteCuenta(QString& Codigo, std::shared_ptr<ado::Recordset>& LRCS, bool S
                   bool& PorCodigoOpcional)
 {
     const std::shared_ptr<ado::Recordset> rs = recordsetDe(LRCS);
-    const QString porCodigo = QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE ") +
-                              esCuenta(QStringLiteral("Codigo"), Codigo);
+    const QString porCodigoPropio = QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE ") +
+                                    porCodigo(QStringLiteral("Codigo"), Codigo) +
+                                    ordenado(QStringLiteral("Codigo"), Codigo);
     const QString porOpcional = QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE ") +
-                                esCuenta(QStringLiteral("CodigoOpcional"), Codigo, kAnchoOpcional);
-    if (encuentra(PorCodigoOpcional ? porOpcional : porCodigo, *rs, SoloLectura)) {
+                                porCodigo(QStringLiteral("CodigoOpcional"), Codigo, kAnchoOpcional) +
+                                ordenado(QStringLiteral("CodigoOpcional"), Codigo, kAnchoOpcional);
+    if (encuentra(PorCodigoOpcional ? porOpcional : porCodigoPropio, *rs, SoloLectura)) {
         Codigo = CodigoLeido(TextoCampo(*rs, QStringLiteral("codigo")));
         return true;
     }
     if (PorCodigoOpcional)
-        return encuentra(porCodigo, *rs, SoloLectura);
+        return encuentra(porCodigoPropio, *rs, SoloLectura);
     if (encuentra(porOpcional, *rs, SoloLectura)) {
         PorCodigoOpcional = true;
         Codigo = CodigoLeido(TextoCampo(*rs, QStringLiteral("codigo")));

@@ -2,6 +2,7 @@
 
 #include "masterdata/AccesoMaestros.h"
 
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
@@ -308,8 +309,9 @@ QString nombreVariante(const QString& articulo, bool talle)
 {
     const QString clave = parteVariante(articulo, talle);
     ado::Recordset rs;
+    // The size or colour code is stored right-aligned in 25 or trimmed.
     abrir(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LEFT(CLAVE,10) ='") + prefijoClave(talle) +
-              QStringLiteral("' AND DESCRIPCION = ") + literal(clave),
+              QStringLiteral("' AND ") + CondicionCodigoTexto(QStringLiteral("DESCRIPCION"), clave, 25),
           rs);
     const QString nombre = hayFila(rs) ? campo(rs, QStringLiteral("VALOR")).trimmed() : QString();
     gDB().CierraRecordset(rs);

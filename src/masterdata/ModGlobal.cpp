@@ -6,6 +6,7 @@
 
 #include "common/ArmadoSQL.h"
 #include "common/Configuracion.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 
@@ -19,6 +20,9 @@ using maestros::hayFila;
 using maestros::literal;
 
 namespace {
+
+constexpr int kAnchoLista = 4;
+constexpr int kAnchoCuenta = 15;
 
 // Format(text, "0000") of the original: a number is zero-filled to four digits, any other
 // text stays as it is.
@@ -36,16 +40,17 @@ QString nuevaLista(const QString& cuenta)
     const QString r = cuenta.right(4);
     {
         ado::Recordset rs;
-        abrir(QStringLiteral("SELECT * FROM V_MA_PRECIOSCAB WHERE TipoLista='C' AND IdLista=") + literal(r),
+        abrir(QStringLiteral("SELECT * FROM V_MA_PRECIOSCAB WHERE TipoLista='C' AND ") +
+                  CondicionCodigoTexto(QStringLiteral("IdLista"), r, kAnchoLista),
               rs);
         if (!hayFila(rs))
             return cuatroDigitos(r);
     }
     for (int i = 0; i <= 99; ++i) {
         const QString candidato = QStringLiteral("LC%1").arg(i, 2, 10, QLatin1Char('0'));
-        if (!gDB().ExisteEnTabla(QStringLiteral("V_MA_PRECIOSCAB"), QString(), QStringLiteral("Codigo"),
-                                 nullptr, 8,
-                                 QStringLiteral(" TipoLista='C' AND IDLISTA=") + literal(candidato)))
+        if (!gDB().ExisteCodigoEnTabla(QStringLiteral("V_MA_PRECIOSCAB"), candidato,
+                                       QStringLiteral("IDLISTA"), kAnchoLista, nullptr,
+                                       QStringLiteral("TipoLista='C'")))
             return candidato;
     }
     return QString();
@@ -58,28 +63,32 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
                               bool SoloListaExistente)
 {
     DB_Dll& db = gDB();
+    // The supplier's account and list as the rows hold them, in whichever layout that is: the
+    // new row names them so.
     QString lista;
     QString nombre;
+    QString cuenta = CuentaProveedor.trimmed();
     {
         ado::Recordset rs;
-        if (db.ExisteEnTabla(QStringLiteral("VT_PROVEEDORES"), CuentaProveedor, QStringLiteral("Codigo"), &rs,
-                             8)) {
-            lista = TextoCampo(rs, QStringLiteral("idLista")).trimmed();
+        if (db.ExisteCodigoEnTabla(QStringLiteral("VT_PROVEEDORES"), CuentaProveedor,
+                                   QStringLiteral("Codigo"), kAnchoCuenta, &rs)) {
+            lista = CodigoLeido(TextoCampo(rs, QStringLiteral("idLista")));
             nombre = TextoCampo(rs, QStringLiteral("razon_social")).trimmed();
+            cuenta = CodigoLeido(TextoCampo(rs, QStringLiteral("Codigo")));
         }
     }
-    if (SoloListaExistente && lista.isEmpty())
+    if (SoloListaExistente && lista.trimmed().isEmpty())
         return false;
-    if (lista.isEmpty()) {
+    if (lista.trimmed().isEmpty()) {
         ado::Recordset rs;
-        abrir(QStringLiteral("select top 1 * from V_MA_PRECIOS where cuentaproveedor = ") +
-                  literal(CuentaProveedor) + QStringLiteral(" and TipoLista = 'C'"),
+        abrir(QStringLiteral("select top 1 * from V_MA_PRECIOS where ") +
+                  CondicionCodigoTexto(QStringLiteral("cuentaproveedor"), CuentaProveedor, kAnchoCuenta) +
+                  QStringLiteral(" and TipoLista = 'C'"),
               rs);
         if (hayFila(rs))
-            lista = TextoCampo(rs, QStringLiteral("idLista"));
+            lista = CodigoLeido(TextoCampo(rs, QStringLiteral("idLista")));
         db.CierraRecordset(rs);
     }
-    lista = FmtCodigo(lista.trimmed(), 4);
     // The row names the article as its own row holds it, in whichever layout that is.
     IdArticulo = CodigoParaGrabar(IdArticulo);
     CodigoProveedor = FmtCodigo(CodigoProveedor.trimmed(), 25);
@@ -87,7 +96,7 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
 
     QString cabecera;
     if (lista.trimmed().isEmpty()) {
-        lista = nuevaLista(CuentaProveedor);
+        lista = FmtCodigo(nuevaLista(CuentaProveedor), kAnchoLista);
         if (lista.isEmpty()) {
             Mensaje =
                 QStringLiteral("No quedan codigos libres para una nueva lista de costos del proveedor ") +
@@ -95,21 +104,21 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
             return false;
         }
         cabecera = QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (IDLISTA,NOMBRE,TIPOLISTA) VALUES (") +
-                   literal(FmtCodigo(lista, 4)) + QLatin1Char(',') + literal(nombre) +
-                   QStringLiteral(",'C')");
+                   literal(lista) + QLatin1Char(',') + literal(nombre) + QStringLiteral(",'C')");
     }
 
     if (db.ExisteEnTabla(QStringLiteral("V_MA_PRECIOS"), QString(), QStringLiteral("Codigo"), nullptr, 8,
-                         QStringLiteral(" IDLISTA=") + literal(lista) +
-                             QStringLiteral(" AND TipoLista='C' AND CUENTAPROVEEDOR=") +
-                             literal(CuentaProveedor) + QStringLiteral(" and idarticulo ") +
-                             EnAmbasDisposiciones(IdArticulo))) {
+                         QLatin1Char(' ') +
+                             CondicionCodigoTexto(QStringLiteral("IDLISTA"), lista, kAnchoLista) +
+                             QStringLiteral(" AND TipoLista='C' AND ") +
+                             CondicionCodigoTexto(QStringLiteral("CUENTAPROVEEDOR"), cuenta, kAnchoCuenta) +
+                             QStringLiteral(" and idarticulo ") + EnAmbasDisposiciones(IdArticulo))) {
         Mensaje = QStringLiteral("El articulo ya existe en la lista ") + lista.trimmed() +
                   QStringLiteral(" del proveedor ") + CuentaProveedor;
         return false;
     }
 
-    QString v = FmtCodigo(lista, 4);
+    QString v = lista;
     AgregarCampoSQL(QStringLiteral("IDLISTA"), v, QStringLiteral("'"), true);
     v = nombre;
     AgregarCampoSQL(QStringLiteral("NOMBRE"), v, QStringLiteral("'"), false);
@@ -122,7 +131,7 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
     AgregarCampoSQL(QStringLiteral("COSTO"), Costo, QStringLiteral("@"), false);
     v = FmtCodigo(IdMoneda, 4);
     AgregarCampoSQL(QStringLiteral("IDMONEDA"), v, QStringLiteral("'"), false);
-    AgregarCampoSQL(QStringLiteral("CUENTAPROVEEDOR"), CuentaProveedor, QStringLiteral("'"), false);
+    AgregarCampoSQL(QStringLiteral("CUENTAPROVEEDOR"), cuenta, QStringLiteral("'"), false);
     v = FmtCodigo(CodigoProveedor, 25);
     AgregarCampoSQL(QStringLiteral("IDARTICULOPROVEEDOR"), v, QStringLiteral("'"), false);
     QStringList lote{QString()};
@@ -155,7 +164,8 @@ QString ProximoCodigoArticulo()
         double desde = 0;
         for (int intento = 0; intento < 50; ++intento) {
             const QString sql =
-                QStringLiteral("WITH N AS (SELECT DISTINCT CAST(CASE WHEN LEFT(IDARTICULO,1)=' ' AND "
+                // A code of digits counts whether it is stored right-aligned or trimmed.
+                QStringLiteral("WITH N AS (SELECT DISTINCT CAST(CASE WHEN "
                                "LTRIM(RTRIM(IDARTICULO))<>'' ") +
                 QStringLiteral("AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' AND "
                                "LEN(LTRIM(RTRIM(IDARTICULO)))<=18 ") +

@@ -5,6 +5,7 @@
 #include "masterdata/CodigoBalanza.h"
 
 #include "common/CfgMasUsadas.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
@@ -16,10 +17,10 @@ using maestros::literal;
 
 namespace {
 
-// The statements of the cascade by their key; "%1" is the code laid out as article codes are
-// stored (or, for PT, trimmed). The family stores an article's own code in either of two layouts,
-// so the statements on IDARTICULO take "%1" as both (and the article holding the code as given
-// first); barcodes and supplier codes are compared as laid out.
+// The statements of the cascade by their key. "%1" is the condition that takes the code in
+// either stored layout ("IN ('12A','   12A')", data/CodigoDisposiciones.h): the family stores an
+// article's own code, its barcodes and its supplier's code right-aligned in 25 or trimmed; "%2"
+// the same condition for the supplier's account or the cost list.
 struct Sentencia {
     const char* clave;
     const char* texto;
@@ -27,26 +28,35 @@ struct Sentencia {
 
 constexpr Sentencia kSentencias[] = {
     {"D1", "SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE idarticulo %1"},
-    {"D2", "SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE codigobarra =  %1"},
+    {"D2", "SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE codigobarra %1"},
     {"A", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE IDARTICULO %1"},
-    {"B", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE codigobarra =  %1"},
+    {"B", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE codigobarra %1"},
     {"DUN", "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-            "CODIGOBARRADUN = %1"},
+            "CODIGOBARRADUN %1"},
     {"B1", "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-           "CODIGOBARRA1 = %1"},
+           "CODIGOBARRA1 %1"},
     {"B2", "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB2,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-           "CODIGOBARRA2 = %1"},
+           "CODIGOBARRA2 %1"},
     {"B3", "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB3,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-           "CODIGOBARRA3 = %1"},
+           "CODIGOBARRA3 %1"},
     {"B4", "SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB4,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-           "CODIGOBARRA4 = %1"},
+           "CODIGOBARRA4 %1"},
     {"LA", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE idarticulo %1"},
-    {"PA", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE CodigoArtProveedor = %1 and "
-           "CuentaProveedor = %2"},
+    {"PA", "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE CodigoArtProveedor %1 and "
+           "CuentaProveedor %2"},
     {"LP",
-     "SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS WHERE IDARTICULOPROVEEDOR = "
-     "%1 and IDLISTA = %2 AND TIPOLISTA = 'C'"},
+     "SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS WHERE IDARTICULOPROVEEDOR "
+     "%1 and IDLISTA %2 AND TIPOLISTA = 'C'"},
 };
+
+constexpr int kAnchoCuenta = 15;
+constexpr int kAnchoLista = 4;
+
+// The condition without its column, for a code of a column `ancho` characters wide.
+QString enAmbas(const QString& codigo, int ancho)
+{
+    return CondicionCodigoTexto(QString(), codigo, ancho).trimmed();
+}
 
 QString textoSentencia(const char* clave)
 {
@@ -75,17 +85,14 @@ public:
     }
 
     // Runs one statement; true when it gave a row (UnidadBase then takes its "UdBase").
-    bool correr(const char* clave, const QString& segundo = QString(), bool codigoRecortado = false)
+    // `segundo` is the condition of "%2", when the statement has one.
+    bool correr(const char* clave, const QString& segundo = QString())
     {
-        const QString codigo = codigoRecortado ? m_codigo.trimmed() : FmtCodigo(m_codigo, 25);
-        QString sql;
-        if (porCodigoPropio(clave))
-            sql = textoSentencia(clave).arg(EnAmbasDisposiciones(m_codigo)) +
-                  OrdenCodigoPreferido(QStringLiteral("IDARTICULO"), m_codigo);
-        else
-            sql = textoSentencia(clave).arg(literal(codigo));
+        QString sql = textoSentencia(clave).arg(EnAmbasDisposiciones(m_codigo));
         if (!segundo.isNull())
-            sql = sql.arg(literal(segundo));
+            sql = sql.arg(segundo);
+        if (porCodigoPropio(clave))
+            sql += OrdenCodigoPreferido(QStringLiteral("IDARTICULO"), m_codigo);
         maestros::abrir(sql, m_rs, m_datos.SoloLectura);
         if (!maestros::hayFila(m_rs))
             return false;
@@ -94,9 +101,9 @@ public:
     }
 
     // A statement whose row is the article.
-    bool coincide(const char* clave, const QString& segundo = QString(), bool codigoRecortado = false)
+    bool coincide(const char* clave, const QString& segundo = QString())
     {
-        if (!correr(clave, segundo, codigoRecortado))
+        if (!correr(clave, segundo))
             return false;
         m_codigo = TextoCampo(m_rs, QStringLiteral("IdArticulo"));
         return true;
@@ -171,20 +178,16 @@ bool ExisteArticulo(QString& CodArticulo, std::shared_ptr<ado::Recordset>& RsArt
             if ((encontrado = busqueda.coincide(clave)))
                 break;
         if (!encontrado && !datos.CuentaProv.trimmed().isEmpty()) {
-            const QString cuenta = datos.CuentaProv.trimmed();
-            bool ultimo = false;
-            if (!datos.ListaProv.trimmed().isEmpty()) {
-                if (busqueda.correr("LP", FmtCodigo(datos.ListaProv.trimmed(), 4))) {
-                    CodArticulo = TextoCampo(*rs, QStringLiteral("IdArticulo"));
-                    ultimo = busqueda.coincide("LA");
-                } else {
-                    ultimo = busqueda.coincide("PA", cuenta);
-                }
+            const QString cuenta = enAmbas(datos.CuentaProv, kAnchoCuenta);
+            if (!datos.ListaProv.trimmed().isEmpty() &&
+                busqueda.correr("LP", enAmbas(datos.ListaProv, kAnchoLista))) {
+                CodArticulo = CodigoLeido(TextoCampo(*rs, QStringLiteral("IdArticulo")));
+                encontrado = busqueda.coincide("LA");
             } else {
-                ultimo = busqueda.coincide("PA", cuenta);
+                // The supplier's code is taken trimmed as well as laid out: a code with a point,
+                // which the family tried again trimmed, is one statement.
+                encontrado = busqueda.coincide("PA", cuenta);
             }
-            encontrado =
-                ultimo || (CodArticulo.contains(QLatin1Char('.')) && busqueda.coincide("PA", cuenta, true));
         }
     }
     RsArticulo = rs;

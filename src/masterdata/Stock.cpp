@@ -4,6 +4,7 @@
 #include "masterdata/CodigoArticulo.h"
 
 #include "common/CfgMasUsadas.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
@@ -15,7 +16,6 @@ namespace corvina {
 
 using maestros::abrir;
 using maestros::hayFila;
-using maestros::literal;
 
 namespace {
 
@@ -27,9 +27,16 @@ QString delArticulo(const QString& columna, const QString& codigo)
     return columna + QLatin1Char(' ') + EnAmbasDisposiciones(codigo);
 }
 
-QString unidad4(const QString& unidad)
+// A unit code in either stored layout (four characters wide).
+QString deUnidad(const QString& columna, const QString& unidad)
 {
-    return FmtCodigo(unidad.trimmed(), 4);
+    return CondicionCodigoTexto(columna, unidad, 4);
+}
+
+// Two unit codes are the same unit whatever layout each was read in.
+bool mismaUnidad(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // A probe of the row (article, first unit, second unit): its coefficient, when there is one.
@@ -42,9 +49,10 @@ Sonda sondear(const QString& articulo, const QString& primera, const QString& se
 {
     ado::Recordset rs;
     abrir(QStringLiteral("SELECT * FROM  S_TA_EQUIV  with(nolock)  WHERE ") +
-              delArticulo(QStringLiteral("IdArticulo"), articulo) + QStringLiteral(" AND IDUNIDAD = ") +
-              literal(unidad4(primera)) + QStringLiteral(" AND IDUNIDAD_EQUIV = ") +
-              literal(unidad4(segunda)) + OrdenCodigoPreferido(QStringLiteral("IdArticulo"), articulo),
+              delArticulo(QStringLiteral("IdArticulo"), articulo) + QStringLiteral(" AND ") +
+              deUnidad(QStringLiteral("IDUNIDAD"), primera) + QStringLiteral(" AND ") +
+              deUnidad(QStringLiteral("IDUNIDAD_EQUIV"), segunda) +
+              OrdenCodigoPreferido(QStringLiteral("IdArticulo"), articulo),
           rs);
     if (!hayFila(rs))
         return {};
@@ -101,7 +109,7 @@ bool IdArticuloTieneEquivalencias(const QString& IdArticulo, const QString& Unid
         Operador = QStringLiteral("*");
         return true;
     }
-    if (u.compare(gUnidadKG, Qt::CaseInsensitive) != 0)
+    if (!mismaUnidad(u, gUnidadKG))
         return false;
 
     // Through the base unit B: one E holds c1 B and one KG holds c2 B, so one E holds c1 / c2
@@ -117,7 +125,7 @@ bool IdArticuloTieneEquivalencias(const QString& IdArticulo, const QString& Unid
                 base = maestros::campo(rs, QStringLiteral("idUnidad"));
         }))
         return false;
-    if (!base || e.compare(*base, Qt::CaseInsensitive) == 0)
+    if (!base || mismaUnidad(e, *base))
         return false;
     Sonda c1;
     Sonda c2;
@@ -135,7 +143,7 @@ double ConvertirCantidadUnidad(const QString& IdArticulo, QString& UnidadOrigen,
 {
     if (Cantidad == 0)
         return 0;
-    if (UnidadOrigen.compare(UnidadDestino, Qt::CaseInsensitive) == 0)
+    if (mismaUnidad(UnidadOrigen, UnidadDestino))
         return Cantidad;
     QString operador;
     double coeficiente = 0;

@@ -6,6 +6,7 @@
 #include "masterdata/ElCodigo.h"
 
 #include "common/AvisoError.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/DataType.h"
 #include "platform/koranet/KoraUtil.h"
@@ -95,10 +96,14 @@ void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, 
         return;
     const QString p = FmtCodigo(IdArticulo.trimmed(), 25);
     const QString t = p.trimmed();
-    // The parent's code comes from a supplier's file: its "%", "_" and "[" are not wildcards.
-    const QString variantesSql = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE  ") +
-                                 literal(TextoLiteralLike(t) + QStringLiteral("|%")) +
-                                 QStringLiteral(" AND NOT TALLEDEFAULT IS NULL");
+    // The parent's code comes from a supplier's file: its "%", "_" and "[" are not wildcards. A
+    // variant another program stored right-aligned starts with blanks; each is written back
+    // under the code its row holds.
+    const QString prefijo = literal(TextoLiteralLike(t) + QStringLiteral("|%"));
+    const QString variantesSql = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE (IDARTICULO LIKE  ") +
+                                 prefijo +
+                                 QStringLiteral(" OR (IDARTICULO LIKE ' %' AND LTRIM(IDARTICULO) LIKE ") +
+                                 prefijo + QStringLiteral(")) AND NOT TALLEDEFAULT IS NULL");
 
     ado::Recordset variantes;
     bool sinVariantes = false;
@@ -172,9 +177,10 @@ bool TieneInsumos(const QString& IdArticulo)
             if (rs.open(
                     QStringLiteral("SELECT TOP 1 v_ma_insumos.IdArticulo FROM V_MA_INSUMOS INNER JOIN "
                                    "V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO "
-                                   "where V_MA_INSUMOS.idarticuloINSUMO IN (?, ?) and "
-                                   "v_ma_articulos.ActualizaCosto = 1"),
-                    db.gCnn, {FmtCodigo(IdArticulo.trimmed(), 25), CodigoAlineado(IdArticulo)})) {
+                                   "where ") +
+                        CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
+                        QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
+                    db.gCnn, ValoresCodigo(IdArticulo, 25))) {
                 const bool tiene = hayFila(rs);
                 rs.close();
                 return tiene;

@@ -1,5 +1,6 @@
 // Voucher books, letters and duplicates; subdiary checks.
 #include "accounting/AsientoFixture.h"
+#include "common/DisposicionCodigo.h"
 #include "masterdata/NivelesCuentas.h"
 
 namespace corvina::test {
@@ -24,15 +25,19 @@ protected:
     }
 };
 
-TEST_F(ComprobantesTest, BookDataByTypeLetterAndBusinessUnit)
+// The books' voucher type and business unit stored in each of the family's layouts.
+class ComprobantesDisposiciones : public ComprobantesTest,
+                                  public ::testing::WithParamInterface<Disposicion> {};
+
+TEST_P(ComprobantesDisposiciones, BookDataByTypeLetterAndBusinessUnit)
 {
     const auto libro = [&](const QString& unidad, int talonario, const QString& aSuc, const QString& aNro) {
         base.exec(
             QStringLiteral("INSERT INTO V_TA_CPTE (CODIGO, UNEGOCIO, TALONARIO, A_SUC_DEFAULT, A_ULTIMO_NRO) "
-                           "VALUES ('FC', %1, %2, %3, %4)")
-                .arg(q(unidad))
+                           "VALUES (%5, %1, %2, %3, %4)")
+                .arg(q(guardado(unidad, 4, GetParam())))
                 .arg(talonario)
-                .arg(aSuc, aNro));
+                .arg(aSuc, aNro, q(guardado(QStringLiteral("FC"), 4, GetParam()))));
     };
     libro(QStringLiteral("   1"), 2, QStringLiteral("5"), QStringLiteral("99"));
     libro(QStringLiteral("   1"), 1, QStringLiteral("3"), QStringLiteral("1520"));
@@ -70,6 +75,8 @@ TEST_F(ComprobantesTest, BookDataByTypeLetterAndBusinessUnit)
     a.DatosComprobante(QStringLiteral("FC"), suc, nro, l);
     EXPECT_EQ(suc, QStringLiteral("s"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ComprobantesDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 TEST_F(ComprobantesTest, InvoiceLetterByTheCompanyAndCustomerConditions)
 {
@@ -271,14 +278,22 @@ TEST_F(ComprobantesTest, SubdiaryDatesTypesAndSummaryEntries)
     EXPECT_FALSE(a.AsientoResumenAnulado(QStringLiteral("VT"), QStringLiteral("05-126 OR 1=1")));
 }
 
-TEST_F(AsientoTest, AccountAndFixedAssetChecks)
+// The accounts stored in each of the family's layouts.
+class CuentasDisposiciones : public AsientoTest, public ::testing::WithParamInterface<Disposicion> {};
+
+TEST_P(CuentasDisposiciones, AccountAndFixedAssetChecks)
 {
-    base.exec(QStringLiteral(
-        "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, BLOQUEO, BIENES, AJUSTE) "
-        "VALUES ('1101', 'Caja', 0, 0, 0, 2, 1), ('1000', 'Activo', 1, 0, 0, 0, 0), "
-        "('1102', 'Baja', 0, 1, 0, 0, 0), ('1103', 'Bloqueada', 0, 0, 1, 0, 0), "
-        "('1104', 'Sin titulo', NULL, 0, 0, 0, 0)"));
-    base.exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (CODIGO) VALUES ('1101')"));
+    const auto g = [](const char* codigo) {
+        return q(guardado(QString::fromLatin1(codigo), 15, GetParam()));
+    };
+    base.exec(
+        QStringLiteral(
+            "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, BLOQUEO, BIENES, AJUSTE) "
+            "VALUES (%1, 'Caja', 0, 0, 0, 2, 1), (%2, 'Activo', 1, 0, 0, 0, 0), "
+            "(%3, 'Baja', 0, 1, 0, 0, 0), (%4, 'Bloqueada', 0, 0, 1, 0, 0), "
+            "(%5, 'Sin titulo', NULL, 0, 0, 0, 0)")
+            .arg(g("1101"), g("1000"), g("1102"), g("1103"), g("1104")));
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (CODIGO) VALUES (%1)").arg(g("1101")));
     Lbc_Asiento a;
     const struct {
         QString cuenta;
@@ -320,6 +335,8 @@ TEST_F(AsientoTest, AccountAndFixedAssetChecks)
     EXPECT_EQ(a.UltimoIDNovedadBienDeUso(QStringLiteral("41 OR 1=1")), QString());
     EXPECT_TRUE(dialogos->prompts().back().title.contains(QStringLiteral("UltimoIdNovedadBienDeUso")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CuentasDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 TEST(CalculoDV, WeightsRunFromTheLeftAndTheSumIsCutBelowOneHundred)
 {

@@ -28,57 +28,69 @@ TEST(SentenciasAsiento, SqlServerTextIsPinnedAndRunsOnSqlite)
          "'20241231 00:00:00' )"},
         {s::ultimoNumeroAsiento(3, 2024, "VT"), "SELECT MAX([NUMERO ASIENTO]) AS [NRO_ASIENTO] FROM "
                                                 "@ADMIN_MV_ASIENTOS WHERE MES_OPERATIVO = 3 AND PERIODO = "
-                                                "'2024' AND TIPO_REG = 'VT' "},
+                                                "'2024' AND TIPO_REG IN ('VT',' VT') "},
         {s::ultimoNumeroAsiento(3, 2024, ""), "SELECT MAX([NUMERO ASIENTO]) AS [NRO_ASIENTO] FROM "
                                               "@ADMIN_MV_ASIENTOS WHERE MES_OPERATIVO = 3 AND PERIODO = "
                                               "'2024' AND (TIPO_REG = '" +
                                                   yRS + "' OR TIPO_REG = '') "},
         {s::librosComprobante("FC", std::nullopt),
-         "SELECT * FROM V_TA_CPTE WHERE CODIGO = 'FC' ORDER BY TALONARIO ASC"},
+         "SELECT * FROM V_TA_CPTE WHERE CODIGO IN ('FC','  FC') ORDER BY TALONARIO ASC"},
         {s::librosComprobante("FC", QStringLiteral("   1")),
-         "SELECT * FROM V_TA_CPTE WHERE CODIGO = 'FC' AND UNEGOCIO = '   1' ORDER BY TALONARIO ASC"},
+         "SELECT * FROM V_TA_CPTE WHERE CODIGO IN ('FC','  FC') AND UNEGOCIO IN ('1','   1') ORDER BY "
+         "TALONARIO ASC"},
         {s::buscaComprobante(1, "VT", "FC", "0001", "O'Brien", "A", "'20240310 00:00:00'", "1101"),
-         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TIPO_REG = 'VT' AND  TC = 'FC' AND SUCURSAL = '0001' AND "
+         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TIPO_REG IN ('VT',' VT') AND  TC IN ('FC','  FC') AND "
+         "SUCURSAL = "
+         "'0001' AND "
          "NUMERO = "
-         "'O''Brien' AND LETRA = 'A' and Fecha = '20240310 00:00:00' AND CUENTA = '1101'"},
+         "'O''Brien' AND LETRA = 'A' and Fecha = '20240310 00:00:00' AND CUENTA IN ('1101','           "
+         "1101')"},
         {s::buscaComprobante(2, "VT", "FC", "0001", "100", "A", "''", " "),
-         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TIPO_REG = 'VT' AND TC = 'FC' AND SUCURSAL = '0001' AND "
+         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TIPO_REG IN ('VT',' VT') AND TC IN ('FC','  FC') AND "
+         "SUCURSAL = "
+         "'0001' AND "
          "NUMERO = '100' "
          "AND LETRA = 'A'"},
         {s::buscaComprobante(3, "VT", "FC", "0001", "100", "A", "''", ""),
-         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TC = 'FC' AND SUCURSAL = '0001' AND NUMERO = '100' AND "
+         "SELECT TOP 1 *  FROM MV_ASIENTOS WHERE TC IN ('FC','  FC') AND SUCURSAL = '0001' AND NUMERO = "
+         "'100' AND "
          "LETRA = 'A'"},
-        {s::tipoComprobante("FC"), "SELECT * FROM TA_COMPROBANTES WHERE CODIGO = 'FC'"},
+        {s::tipoComprobante("FC"), "SELECT * FROM TA_COMPROBANTES WHERE CODIGO IN ('FC','  FC')"},
         {s::lineasComprobante2("FC", "1", "100", "A", 57, 2024, 3, QStringLiteral("P01")),
-         "SELECT * FROM MV_ASIENTOS WITH(NOLOCK) WHERE TC = 'FC' AND SUCURSAL = '1' AND NUMERO = '100' AND "
+         "SELECT * FROM MV_ASIENTOS WITH(NOLOCK) WHERE TC IN ('FC','  FC') AND SUCURSAL = '1' AND NUMERO = "
+         "'100' AND "
          "LETRA = 'A' "
          "AND [NUMERO ASIENTO] = 57 AND Periodo = 2024 AND MES_OPERATIVO = 3  AND (ESRESUMEN = 0) AND "
-         "CABCUENTA = "
-         "'P01'"},
+         "CABCUENTA IN ('P01','            P01')"},
         {s::lineasComprobante2("FC", "1", "100", "A", 57, std::nullopt, 3, std::nullopt),
-         "SELECT * FROM MV_ASIENTOS WITH(NOLOCK) WHERE TC = 'FC' AND SUCURSAL = '1' AND NUMERO = '100' AND "
+         "SELECT * FROM MV_ASIENTOS WITH(NOLOCK) WHERE TC IN ('FC','  FC') AND SUCURSAL = '1' AND NUMERO = "
+         "'100' AND "
          "LETRA = 'A' "
          "AND [NUMERO ASIENTO] = 57  AND MES_OPERATIVO = 3 AND (ESRESUMEN = 0)"},
         {s::lineasComprobante("FC", "1", "100", "A", QStringLiteral("P01")),
-         "SELECT * FROM MV_ASIENTOS WITH(NOLOCK) WHERE TC = 'FC' AND SUCURSAL = '1' AND NUMERO = '100' AND "
+         "SELECT * FROM MV_ASIENTOS WITH(NOLOCK) WHERE TC IN ('FC','  FC') AND SUCURSAL = '1' AND NUMERO = "
+         "'100' AND "
          "LETRA = 'A' "
-         "AND CABCUENTA = 'P01'"},
+         "AND CABCUENTA IN ('P01','            P01')"},
         {s::lineasComprobante("FC", "1", "100", "A", std::nullopt),
-         "SELECT * FROM MV_ASIENTOS  WITH(NOLOCK) WHERE TC = 'FC' AND SUCURSAL = '1' AND NUMERO = '100' AND "
+         "SELECT * FROM MV_ASIENTOS  WITH(NOLOCK) WHERE TC IN ('FC','  FC') AND SUCURSAL = '1' AND NUMERO = "
+         "'100' AND "
          "LETRA = "
          "'A'"},
         {s::controlesSubdiario("VT", 2024),
          "SELECT * FROM MV_CONTROL_AS_RES WHERE RTRIM(LTRIM(SUBDIARIO)) = 'VT' AND PERIODO = 2024"},
         {s::comprobantesSubdiario("VT"),
          "SELECT * FROM MA_SUBDIARIOSCOMPROBANTES WHERE RTRIM(LTRIM(SUBDIARIO)) = 'VT'"},
-        {s::asientoResumen("VT", 125, 3, 2024), "SELECT * FROM MV_CONTROL_AS_RES WHERE SUBDIARIO='VT' AND "
-                                                "ID=125 AND MONTH(FECHA_DESDE) = 3 AND PERIODO = "
-                                                "2024"},
-        {s::subdiariosDeTipo("FC"), "SELECT TC FROM MA_SUBDIARIOSCOMPROBANTES WHERE TC='FC'"},
-        {s::cuentaImputable("1101"),
-         "SELECT * FROM MA_CUENTAS WHERE CODIGO ='1101' AND DADA_DE_BAJA=0 AND BLOQUEO = 0"},
-        {s::cuenta("1101"), "SELECT * FROM MA_CUENTAS WHERE Codigo = '1101'"},
-        {s::datosAdicionales("1101"), "SELECT * FROM MA_CUENTASADIC WHERE Codigo = '1101'"},
+        {s::asientoResumen("VT", 125, 3, 2024),
+         "SELECT * FROM MV_CONTROL_AS_RES WHERE SUBDIARIO IN ('VT',' VT') AND "
+         "ID=125 AND MONTH(FECHA_DESDE) = 3 AND PERIODO = "
+         "2024"},
+        {s::subdiariosDeTipo("FC"), "SELECT TC FROM MA_SUBDIARIOSCOMPROBANTES WHERE TC IN ('FC','  FC')"},
+        {s::cuentaImputable("1101"), "SELECT * FROM MA_CUENTAS WHERE CODIGO IN ('1101','           1101') "
+                                     "AND DADA_DE_BAJA=0 AND BLOQUEO = 0"},
+        {s::cuenta("1101"), "SELECT * FROM MA_CUENTAS WHERE Codigo IN ('1101','           1101')"},
+        {s::datosAdicionales("1101"),
+         "SELECT * FROM MA_CUENTASADIC WHERE Codigo IN ('1101','           1101')"},
         {s::ultimoBien(), "SELECT MAX(CODIGO) AS [ELCODIGO] FROM MA_BIENES"},
         {s::ultimaNovedadBien(41), "SELECT MAX(ID) AS [ELID] FROM MA_BIENES_novedades WHERE CODIGO = 41"},
         {s::asientosSubdiario("VT", d1, d2),

@@ -2,6 +2,7 @@
 
 #include "common/CfgMasUsadas.h"
 #include "common/DatosEmpresa.h"
+#include "common/DisposicionCodigo.h"
 
 namespace corvina::test {
 namespace {
@@ -58,13 +59,22 @@ TEST_F(DatosEmpresaTest, WithoutUnitEverythingComesFromCompanySettings)
     EXPECT_EQ(gCondIvaEmpresa, 1);
 }
 
-TEST_F(DatosEmpresaTest, UnitWithCuitUsesItsOwnDataAndSettings)
+// The unit's code stored in each layout, and given as typed or as stored.
+class DatosEmpresaDisposiciones : public DatosEmpresaTest,
+                                  public ::testing::WithParamInterface<Disposicion> {};
+
+TEST_P(DatosEmpresaDisposiciones, UnitWithCuitUsesItsOwnDataAndSettings)
 {
     empresa();
-    unidadNegocio(QStringLiteral("   2"), QStringLiteral("Sucursal Norte"), QStringLiteral("30-2"));
+    unidadNegocio(guardado(QStringLiteral("2A"), 4, GetParam()), QStringLiteral("Otra"),
+                  QStringLiteral("30-9"));
+    unidadNegocio(guardado(QStringLiteral("2"), 4, GetParam()), QStringLiteral("Sucursal Norte"),
+                  QStringLiteral("30-2"));
     fila(QStringLiteral("CONDICIONIVA_UN_2"), QStringLiteral(" 4 "));
     fila(QStringLiteral("DOMICILIO_UN_2"), QStringLiteral("Belgrano 5"));
 
+    EXPECT_EQ(datos(QStringLiteral("   2")).razon, QStringLiteral("Sucursal Norte"));
+    EXPECT_EQ(datos(QStringLiteral("2A")).razon, QStringLiteral("Otra"));
     const Datos d = datos(QStringLiteral("2"));
     EXPECT_EQ(d.razon, QStringLiteral("Sucursal Norte"));
     EXPECT_EQ(d.cuit, QStringLiteral("30-2"));
@@ -74,6 +84,8 @@ TEST_F(DatosEmpresaTest, UnitWithCuitUsesItsOwnDataAndSettings)
     EXPECT_EQ(d.pdv, QStringLiteral("7"));
     EXPECT_EQ(gCondIvaEmpresa, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DatosEmpresaDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 TEST_F(DatosEmpresaTest, UnitWithoutCuitPresentsTheCompany)
 {

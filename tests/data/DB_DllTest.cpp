@@ -3,6 +3,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include "platform/ado/SqliteBackend.h"
+#include "platform/koranet/KoraUtil.h"
 
 #include <QFile>
 #include <functional>
@@ -439,6 +440,38 @@ TEST_F(DB_DllTest, ExisteEnTablaTrimsWhereExisteEnTablaSTDoesNot)
                                   QStringLiteral(" WHERE Precio > 100")));
     EXPECT_TRUE(dialogos->prompts().empty());
     gDB().gCnn.close();
+}
+
+TEST_F(DB_DllTest, ExisteCodigoEnTablaFindsACodeInEitherLayoutAndPrefersTheCodeAsGiven)
+{
+    base.exec(QStringLiteral("CREATE TABLE CODS (Codigo char(4), Nombre varchar(20), Baja int)"));
+    base.exec(QStringLiteral("INSERT INTO CODS VALUES ('  AB', 'AB alineado', 0), ('CD', 'CD recortado', 0), "
+                             "('  9Z', '9Z alineado', 0), ('9Z', '9Z recortado', 0), ('   1', 'Uno', 1)"));
+    const struct {
+        QString dado;
+        QString condicion;
+        QString nombre; // "" when no row answers
+    } casos[] = {
+        {QStringLiteral("AB"), QString(), QStringLiteral("AB alineado")},
+        {QStringLiteral("  CD"), QString(), QStringLiteral("CD recortado")},
+        {QStringLiteral("9Z"), QString(), QStringLiteral("9Z recortado")},
+        {QStringLiteral("  9Z"), QString(), QStringLiteral("9Z alineado")},
+        {QStringLiteral("1"), QString(), QStringLiteral("Uno")},
+        {QStringLiteral("1"), QStringLiteral("Baja = 0"), QString()},
+        {QStringLiteral("A"), QString(), QString()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.dado.toStdString() + " " + c.condicion.toStdString());
+        ado::Recordset rs;
+        EXPECT_EQ(db.ExisteCodigoEnTabla(QStringLiteral("CODS"), c.dado, QStringLiteral("Codigo"), 4, &rs,
+                                         c.condicion),
+                  !c.nombre.isEmpty());
+        if (!c.nombre.isEmpty()) {
+            EXPECT_EQ(TextoCampo(rs, QStringLiteral("Nombre")), c.nombre);
+        }
+    }
+    EXPECT_FALSE(db.ExisteCodigoEnTabla(QStringLiteral("CODS"), QStringLiteral("O' OR 1=1 --"),
+                                        QStringLiteral("Codigo"), 4));
 }
 
 TEST_F(DB_DllTest, LookupsRefuseNamesThatAreNotPlainNames)

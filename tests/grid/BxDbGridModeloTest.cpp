@@ -343,10 +343,17 @@ TEST_F(BxDbGridModeloTest, TheHistoryViewsOfADayAndOfASupplierShowOnlyTheirRows)
     for (const auto& f : valores(QStringLiteral("FechaHora")))
         EXPECT_EQ(f, QStringLiteral("02/03/2026"));
     abrir(SentenciaCambiosDiaProveedor(*dia, QStringLiteral(" P1 ")));
-    EXPECT_GT(m_grilla.totalRegistros(), 0);
-    EXPECT_LT(m_grilla.totalRegistros(), delDia);
+    const qint64 delProveedor = m_grilla.totalRegistros();
+    EXPECT_GT(delProveedor, 0);
+    EXPECT_LT(delProveedor, delDia);
     for (const auto& c : valores(QStringLiteral("cuentaproveedor")))
         EXPECT_EQ(c, QStringLiteral("P1"));
+    // Half the supplier's articles stored right-aligned, as the family's other programs store
+    // an account: their changes are still the supplier's.
+    m_base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET CUENTAPROVEEDOR = '             P1' "
+                               "WHERE CUENTAPROVEEDOR = 'P1' AND IDARTICULO IN ('ART1', 'ART5', 'ART9')"));
+    abrir(SentenciaCambiosDiaProveedor(*dia, QStringLiteral("P1")));
+    EXPECT_EQ(m_grilla.totalRegistros(), delProveedor);
     abrir(SentenciaCambiosDiaProveedor(*dia, QStringLiteral("P1') OR ('1'='1")));
     EXPECT_EQ(m_grilla.totalRegistros(), 0);
     abrir(SentenciaCambiosRecepcion(2));

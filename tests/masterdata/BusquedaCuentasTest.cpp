@@ -1,5 +1,7 @@
 #include "masterdata/BaseMaestros.h"
 
+#include "common/DisposicionCodigo.h"
+
 #include "masterdata/BusquedaCuentas.h"
 
 #include "common/CfgMasUsadas.h"
@@ -7,8 +9,12 @@
 namespace corvina::test {
 namespace {
 
-class BusquedaCuentasTest : public BaseMaestros {
+// The accounts, their optional codes and branches stored in one of the family's layouts.
+class BusquedaCuentasTest : public BaseMaestros, public ::testing::WithParamInterface<Disposicion> {
 protected:
+    // An account's code as its row holds it.
+    static QString g(const QString& codigo) { return guardado(codigo, 15, GetParam()); }
+
     void SetUp() override
     {
         BaseMaestros::SetUp();
@@ -17,29 +23,22 @@ protected:
         cuenta(QStringLiteral("1103005"), QStringLiteral("CLI5"), QStringLiteral("NULL"));
         cuenta(QStringLiteral("2201001"), QStringLiteral("OTRA"), QStringLiteral("NULL"));
         base.exec(QStringLiteral("INSERT INTO MA_CUENTASSUC (CODIGO, SUCURSAL) VALUES (%1, 2)")
-                      .arg(texto(guardada(QStringLiteral("1101001")))));
+                      .arg(texto(g(QStringLiteral("1101001")))));
     }
     void TearDown() override
     {
         gTituloClientes.clear();
         BaseMaestros::TearDown();
     }
-    // An account code as stored: trimmed, or right-aligned in its 15 characters as the family's
-    // other programs may have stored it (alineadas, set before SetUp).
-    QString guardada(const QString& codigo) const
-    {
-        return alineadas ? codigo.rightJustified(15, QLatin1Char(' ')) : codigo;
-    }
     void cuenta(const QString& codigo, const QString& opcional, const QString& vista)
     {
         base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, CodigoOpcional, TIPOVISTA, DESCRIPCION) "
                                  "VALUES (%1, %2, %3, 'C')")
-                      .arg(texto(guardada(codigo)), texto(opcional), vista));
+                      .arg(texto(g(codigo)), texto(guardado(opcional, 20, GetParam())), vista));
     }
-    bool alineadas = false;
 };
 
-TEST_F(BusquedaCuentasTest, CustomersAndSuppliersByCodeOptionalCodeOrBranch)
+TEST_P(BusquedaCuentasTest, CustomersAndSuppliersByCodeOptionalCodeOrBranch)
 {
     struct Caso {
         const char* nombre;
@@ -53,7 +52,7 @@ TEST_F(BusquedaCuentasTest, CustomersAndSuppliersByCodeOptionalCodeOrBranch)
         {"by code, trimmed", QStringLiteral("VT_PROVEEDORES"), QStringLiteral(" 1101001 "), 0, true,
          QStringLiteral(" 1101001 ")},
         {"by optional code", QStringLiteral("VT_PROVEEDORES"), QStringLiteral("PROV1"), 0, true,
-         QStringLiteral("1101001")},
+         g(QStringLiteral("1101001"))},
         {"branch table instead of the chart", QStringLiteral("ma_cuentassuc"), QStringLiteral("2201001"), 0,
          true, QStringLiteral("2201001")},
         {"code and branch", QStringLiteral("VT_CLIENTES"), QStringLiteral("1101001"), 2, true,
@@ -77,18 +76,20 @@ TEST_F(BusquedaCuentasTest, CustomersAndSuppliersByCodeOptionalCodeOrBranch)
     EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS"), QStringLiteral("TIPOVISTA = 'CL'")), 0);
 }
 
-TEST_F(BusquedaCuentasTest, CustomerUnderTheCustomersTitleIsMarkedAsCustomer)
+TEST_P(BusquedaCuentasTest, CustomerUnderTheCustomersTitleIsMarkedAsCustomer)
 {
     QString codigo = QStringLiteral("1103005");
     std::shared_ptr<ado::Recordset> rs;
     EXPECT_TRUE(ExisteCliPro(QStringLiteral("vt_clientes"), codigo, rs, false, 0));
     EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS"), QStringLiteral("TIPOVISTA = 'CL'")), 1);
-    EXPECT_EQ(
-        base.count(QStringLiteral("MA_CUENTAS"), QStringLiteral("TIPOVISTA = 'CL' AND CODIGO = '1103005'")),
-        1);
+    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS"), QStringLiteral("TIPOVISTA = 'CL' AND CODIGO = %1")
+                                                           .arg(texto(g(QStringLiteral("1103005"))))),
+              1)
+        << "the row is marked under the code it is stored with";
+    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS")), 3);
 }
 
-TEST_F(BusquedaCuentasTest, ChartAccountByCodeOrOptionalCode)
+TEST_P(BusquedaCuentasTest, ChartAccountByCodeOrOptionalCode)
 {
     struct Caso {
         QString codigo;
@@ -98,10 +99,12 @@ TEST_F(BusquedaCuentasTest, ChartAccountByCodeOrOptionalCode)
         bool porOpcionalFinal;
     };
     const std::vector<Caso> casos{
-        {QStringLiteral("1101001"), false, true, QStringLiteral("1101001"), false},
-        {QStringLiteral("PROV1"), false, true, QStringLiteral("1101001"), true},
+        {QStringLiteral("1101001"), false, true, g(QStringLiteral("1101001")), false},
+        {QStringLiteral("PROV1"), false, true, g(QStringLiteral("1101001")), true},
         {QStringLiteral("1101001"), true, true, QStringLiteral("1101001"), true},
-        {QStringLiteral(" 1101001"), false, true, QStringLiteral("1101001"), false},
+        // A code typed with blanks is the same account, whichever layout its row holds.
+        {QStringLiteral(" 1101001"), false, true, g(QStringLiteral("1101001")), false},
+        {QStringLiteral("1101001").rightJustified(15), false, true, g(QStringLiteral("1101001")), false},
         {QStringLiteral("9999"), true, false, QStringLiteral("9999"), true},
     };
     for (const Caso& c : casos) {
@@ -115,45 +118,7 @@ TEST_F(BusquedaCuentasTest, ChartAccountByCodeOrOptionalCode)
     }
 }
 
-class BusquedaCuentasDisposicionTest : public BusquedaCuentasTest,
-                                       public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        alineadas = GetParam();
-        BusquedaCuentasTest::SetUp();
-    }
-};
-
-TEST_P(BusquedaCuentasDisposicionTest, AccountsAreFoundInEitherLayoutAndCarriedByTheirStoredCode)
-{
-    std::shared_ptr<ado::Recordset> rs;
-    QString codigo = QStringLiteral("1101001");
-    EXPECT_TRUE(ExisteCliPro(QStringLiteral("VT_PROVEEDORES"), codigo, rs, true, 0));
-    codigo = QStringLiteral("PROV1");
-    EXPECT_TRUE(ExisteCliPro(QStringLiteral("VT_PROVEEDORES"), codigo, rs, true, 0));
-    EXPECT_EQ(codigo, guardada(QStringLiteral("1101001")));
-    codigo = QStringLiteral("1101001");
-    EXPECT_TRUE(ExisteCliPro(QStringLiteral("VT_CLIENTES"), codigo, rs, true, 2));
-
-    // The customer is marked under its code as stored: no second row in the other layout.
-    codigo = QStringLiteral("1103005");
-    EXPECT_TRUE(ExisteCliPro(QStringLiteral("vt_clientes"), codigo, rs, false, 0));
-    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS"), QStringLiteral("TIPOVISTA = 'CL' AND CODIGO = %1")
-                                                           .arg(texto(guardada(QStringLiteral("1103005"))))),
-              1);
-    EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS")), 3);
-
-    codigo = QStringLiteral("2201001");
-    bool porOpcional = false;
-    EXPECT_TRUE(ExisteCuenta(codigo, rs, true, porOpcional));
-    EXPECT_EQ(codigo, guardada(QStringLiteral("2201001")));
-}
-
-INSTANTIATE_TEST_SUITE_P(Disposiciones, BusquedaCuentasDisposicionTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                             return i.param ? std::string("Alineadas") : std::string("Recortadas");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, BusquedaCuentasTest, todasLasDisposiciones(), nombreDisposicion);
 
 } // namespace
 } // namespace corvina::test

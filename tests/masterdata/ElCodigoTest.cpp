@@ -1,5 +1,7 @@
 #include "masterdata/BaseMaestros.h"
 
+#include "common/DisposicionCodigo.h"
+
 #include "masterdata/ElCodigo.h"
 
 #include "platform/koranet/NumberedError.h"
@@ -240,6 +242,22 @@ TEST_F(ElCodigoTest, SizesAndColoursAreNumberedSeparatelyAndReadBackFromTheVaria
         EXPECT_EQ(obtenerColor(c.variante), c.color);
     }
 }
+
+// A variant's size and colour are read back whatever layout their codes were stored in.
+class ElCodigoDisposiciones : public ElCodigoTest, public ::testing::WithParamInterface<Disposicion> {};
+
+TEST_P(ElCodigoDisposiciones, SizeAndColourOfAVariantAreReadInEitherLayout)
+{
+    base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, DESCRIPCION) VALUES "
+                             "('DATOS', 'TALLE_ART_40', '40', %1), ('DATOS', 'COLOR_ART_AZUL', 'AZUL', %2)")
+                  .arg(texto(guardado(QStringLiteral("40"), 25, GetParam())),
+                       texto(guardado(QStringLiteral("7"), 25, GetParam()))));
+    EXPECT_EQ(obtenerTalle(QStringLiteral("1234|M|40|7")), QStringLiteral("40"));
+    EXPECT_EQ(obtenerColor(QStringLiteral("1234|M|40|7")), QStringLiteral("AZUL"));
+    EXPECT_EQ(obtenerColor(QStringLiteral("1234|M|40|4")), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ElCodigoDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 TEST_F(ElCodigoTest, SexTextsGiveTheirLetterWithoutTrimming)
 {

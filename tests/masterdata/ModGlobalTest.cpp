@@ -1,5 +1,7 @@
 #include "masterdata/BaseMaestros.h"
 
+#include "common/DisposicionCodigo.h"
+
 #include "masterdata/ModGlobal.h"
 
 #include "platform/koranet/KoraUtil.h"
@@ -46,6 +48,7 @@ TEST_F(ModGlobalTest, NextArticleCodeFillsTheFirstGapAboveTheSmallestCode)
         {"gap before 10", {"1", "2", "3", "10"}, {}, {}, QStringLiteral("4")},
         {"no gap below the smallest", {"2", "3"}, {}, {}, QStringLiteral("4")},
         {"lettered codes do not count", {"1", "2"}, {" 3A", "3B"}, {}, QStringLiteral("3")},
+        {"digit codes stored trimmed count too", {"1"}, {"2", "3", "5"}, {}, QStringLiteral("4")},
         {"filling only for shorter codes", {"1234566"}, {}, QStringLiteral("6"), QStringLiteral("1234567")},
     };
     for (const Caso& c : casos) {
@@ -72,26 +75,33 @@ TEST_F(ModGlobalTest, ACandidateTakenByAnotherCodeRestartsTheSearchFromIt)
     EXPECT_EQ(ProximoCodigoArticulo(), QStringLiteral("7"));
 }
 
-TEST_F(ModGlobalTest, ArticleGoesIntoTheSuppliersCostListOnce)
+// The supplier's account and cost list stored in each of the family's layouts.
+class ModGlobalDisposiciones : public ModGlobalTest, public ::testing::WithParamInterface<Disposicion> {};
+
+TEST_P(ModGlobalDisposiciones, ArticleGoesIntoTheSuppliersCostListOnce)
 {
-    proveedor(QStringLiteral("P1"), QStringLiteral("PROV UNO"), QStringLiteral("  12"));
+    const QString cuenta = guardado(QStringLiteral("P1"), 15, GetParam());
+    const QString lista = guardado(QStringLiteral("12"), 4, GetParam());
+    proveedor(cuenta, QStringLiteral("PROV UNO"), lista);
     QString mensaje;
     EXPECT_TRUE(asociar(QStringLiteral("100"), QStringLiteral(" P1 "), QStringLiteral("X-1"), mensaje));
     EXPECT_EQ(mensaje, QStringLiteral("OK"));
-    EXPECT_EQ(
-        base.count(
-            QStringLiteral("V_MA_PRECIOS"),
-            QStringLiteral("IDLISTA = '  12' AND TIPOLISTA = 'C' AND NOMBRE = 'PROV UNO' AND COSTO = 12.5 "
-                           "AND IDARTICULOPROVEEDOR = 'X-1' AND CUENTAPROVEEDOR = 'P1' AND IDMONEDA = '   1' "
-                           "AND IDARTICULO = %1")
-                .arg(texto(FmtCodigo(QStringLiteral("100"), 25)))),
-        1);
+    // The row names the supplier and its list as their rows hold them.
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
+                         QStringLiteral(
+                             "IDLISTA = %2 AND TIPOLISTA = 'C' AND NOMBRE = 'PROV UNO' AND COSTO = 12.5 "
+                             "AND IDARTICULOPROVEEDOR = 'X-1' AND CUENTAPROVEEDOR = %3 AND IDMONEDA = '   1' "
+                             "AND IDARTICULO = %1")
+                             .arg(texto(FmtCodigo(QStringLiteral("100"), 25)), texto(lista), texto(cuenta))),
+              1);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOSCAB")), 0) << "the supplier's list is not created again";
 
     EXPECT_FALSE(asociar(QStringLiteral("100"), QStringLiteral("P1"), QStringLiteral("X-1"), mensaje));
     EXPECT_EQ(mensaje, QStringLiteral("El articulo ya existe en la lista 12 del proveedor P1"));
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ModGlobalDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 TEST_F(ModGlobalTest, SupplierWithoutListGetsANewListWithItsFirstRow)
 {

@@ -1,5 +1,7 @@
 #include "masterdata/BaseMaestros.h"
 
+#include "common/DisposicionCodigo.h"
+
 #include "masterdata/RT_ARTICULOS.h"
 
 #include "common/CfgMasUsadas.h"
@@ -16,28 +18,37 @@ QString c25(const QString& c)
 
 class RT_ARTICULOSTest : public BaseMaestros {
 protected:
+    // The layout the fixture's codes are stored in (this program's own unless a parameter says).
+    Disposicion disposicion = Disposicion::Propia;
+    QString g(const QString& codigo, int ancho) const { return guardado(codigo, ancho, disposicion); }
+    // An article's code as the lookup reads it back (IDARTICULO is char(25): padded).
+    QString leido(const QString& codigo) const { return g(codigo, 25).leftJustified(25); }
+
     void SetUp() override
     {
         BaseMaestros::SetUp();
         articulo(QStringLiteral("100"), QStringLiteral("UN"), QStringLiteral("CodigoBarra"),
-                 c25(QStringLiteral("7790001000011")));
+                 g(QStringLiteral("7790001000011"), 25));
         articulo(QStringLiteral("200"), QStringLiteral("UN"), QStringLiteral("CODIGOBARRADUN"),
-                 c25(QStringLiteral("17790002")), QStringLiteral("UD_TTE"), QStringLiteral("CJ"));
+                 g(QStringLiteral("17790002"), 25), QStringLiteral("UD_TTE"), QStringLiteral("CJ"));
         articulo(QStringLiteral("300"), QStringLiteral("KG"), QStringLiteral("CODIGOBARRA2"),
-                 c25(QStringLiteral("7790003")));
+                 g(QStringLiteral("7790003"), 25));
         articulo(QStringLiteral("350"), QStringLiteral("UN"), QStringLiteral("CODIGOBARRA2"),
-                 c25(QStringLiteral("7790035")), QStringLiteral("UMCB2"), QStringLiteral("CJ"));
+                 g(QStringLiteral("7790035"), 25), QStringLiteral("UMCB2"), QStringLiteral("CJ"));
         articulo(QStringLiteral("400"), QStringLiteral("UN"), QStringLiteral("CODIGOBARRA4"),
-                 c25(QStringLiteral("7790004")), QStringLiteral("UMCB4"), QStringLiteral("PK"));
+                 g(QStringLiteral("7790004"), 25), QStringLiteral("UMCB4"), QStringLiteral("PK"));
         articulo(QStringLiteral("500"), QStringLiteral("UN"), QStringLiteral("CODIGOARTPROVEEDOR"),
-                 QStringLiteral("X-9"), QStringLiteral("CUENTAPROVEEDOR"), QStringLiteral("P1"));
+                 g(QStringLiteral("X-9"), 25), QStringLiteral("CUENTAPROVEEDOR"),
+                 g(QStringLiteral("P1"), 15));
         articulo(QStringLiteral("O'NEIL"), QStringLiteral("UN"));
         articulo(QStringLiteral("ONEIL"), QStringLiteral("UN"));
         base.exec(
             QStringLiteral(
                 "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, IDARTICULOPROVEEDOR, IDUNIDAD) "
-                "VALUES ('  12', 'C', %1, 'ABC', 'CJ'), ('  12', 'C', %2, 'GONE', 'BL')")
-                .arg(texto(c25(QStringLiteral("100"))), texto(c25(QStringLiteral("777")))));
+                "VALUES (%1, 'C', %2, %3, 'CJ'), (%1, 'C', %4, %5, 'BL')")
+                .arg(texto(g(QStringLiteral("12"), 4)), texto(g(QStringLiteral("100"), 25)),
+                     texto(g(QStringLiteral("ABC"), 25)), texto(g(QStringLiteral("777"), 25)),
+                     texto(g(QStringLiteral("GONE"), 25))));
     }
     void TearDown() override
     {
@@ -52,8 +63,8 @@ protected:
                   const QString& v1 = QString(), const QString& c2 = QString(), const QString& v2 = QString())
     {
         QString columnas = QStringLiteral("IDARTICULO, DESCRIPCION, IDUNIDAD");
-        QString valores = texto(c25(codigo)) + QStringLiteral(", ") + texto(QStringLiteral("Art ") + codigo) +
-                          QStringLiteral(", ") + texto(unidad);
+        QString valores = texto(g(codigo, 25)) + QStringLiteral(", ") +
+                          texto(QStringLiteral("Art ") + codigo) + QStringLiteral(", ") + texto(unidad);
         for (const auto& [c, v] : {std::pair{c1, v1}, std::pair{c2, v2}})
             if (!c.isEmpty()) {
                 columnas += QStringLiteral(", ") + c;
@@ -63,7 +74,14 @@ protected:
     }
 };
 
-TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
+// The cascade's lookups, with the fixture's codes (own, barcodes, supplier's code, account, cost
+// list) stored in each layout the family uses.
+class RT_ARTICULOSDisposiciones : public RT_ARTICULOSTest, public ::testing::WithParamInterface<Disposicion> {
+protected:
+    RT_ARTICULOSDisposiciones() { disposicion = GetParam(); }
+};
+
+TEST_P(RT_ARTICULOSDisposiciones, CascadeFindsTheArticleByAnyOfItsCodes)
 {
     struct Caso {
         const char* nombre;
@@ -82,7 +100,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         c25(QStringLiteral("100")),
+         leido(QStringLiteral("100")),
          QStringLiteral("UN"),
          {},
          0},
@@ -91,7 +109,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         c25(QStringLiteral("100")),
+         leido(QStringLiteral("100")),
          QStringLiteral("UN"),
          {},
          0},
@@ -100,7 +118,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         c25(QStringLiteral("100")),
+         leido(QStringLiteral("100")),
          QStringLiteral("UN"),
          {},
          0},
@@ -109,7 +127,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         c25(QStringLiteral("200")),
+         leido(QStringLiteral("200")),
          QStringLiteral("UN"),
          QStringLiteral("CJ"),
          0},
@@ -118,7 +136,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         c25(QStringLiteral("300")),
+         leido(QStringLiteral("300")),
          QStringLiteral("KG"),
          QStringLiteral("KG"),
          0},
@@ -127,7 +145,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         c25(QStringLiteral("350")),
+         leido(QStringLiteral("350")),
          QStringLiteral("UN"),
          QStringLiteral("CJ"),
          0},
@@ -136,7 +154,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         c25(QStringLiteral("400")),
+         leido(QStringLiteral("400")),
          QStringLiteral("UN"),
          QStringLiteral("PK"),
          0},
@@ -145,7 +163,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         c25(QStringLiteral("100")),
+         leido(QStringLiteral("100")),
          QStringLiteral("UN"),
          {},
          3},
@@ -164,7 +182,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          {},
          {},
          true,
-         QStringLiteral("O'NEIL").leftJustified(25), // IDARTICULO is char(25): read back padded
+         leido(QStringLiteral("O'NEIL")),
          QStringLiteral("UN"),
          {},
          0},
@@ -182,7 +200,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          QStringLiteral("P1"),
          {},
          true,
-         c25(QStringLiteral("500")),
+         leido(QStringLiteral("500")),
          QStringLiteral("UN"),
          {},
          0},
@@ -200,7 +218,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          QStringLiteral("P1"),
          QStringLiteral("12"),
          true,
-         c25(QStringLiteral("100")),
+         leido(QStringLiteral("100")),
          QStringLiteral("UN"),
          {},
          0},
@@ -209,7 +227,7 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
          QStringLiteral("P1"),
          QStringLiteral("12"),
          false,
-         c25(QStringLiteral("777")),
+         g(QStringLiteral("777"), 25),
          QStringLiteral("BL"),
          {},
          0},
@@ -235,6 +253,8 @@ TEST_F(RT_ARTICULOSTest, CascadeFindsTheArticleByAnyOfItsCodes)
     }
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 8) << "a lookup changes no row";
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RT_ARTICULOSDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 TEST_F(RT_ARTICULOSTest, BlankCodeReadsNothingAndShortCodesSkipTheDirectProbe)
 {

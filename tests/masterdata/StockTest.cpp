@@ -1,5 +1,7 @@
 #include "masterdata/BaseMaestros.h"
 
+#include "common/DisposicionCodigo.h"
+
 #include "masterdata/Stock.h"
 
 #include "common/CfgMasUsadas.h"
@@ -12,6 +14,11 @@ namespace {
 
 class StockTest : public BaseMaestros {
 protected:
+    // The layout the fixture's unit codes are stored in (this program's own unless a parameter
+    // says).
+    Disposicion disposicion = Disposicion::Propia;
+    QString unidad4(const QString& u) const { return guardado(u, 4, disposicion); }
+
     void SetUp() override
     {
         BaseMaestros::SetUp();
@@ -37,18 +44,24 @@ protected:
         base.exec(QStringLiteral(
                       "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) VALUES (%1, 'A', %2)")
                       .arg(texto(FmtCodigo(codigo, 25)),
-                           unidad.isEmpty() ? QStringLiteral("NULL") : texto(unidad)));
+                           unidad.isEmpty() ? QStringLiteral("NULL") : texto(unidad4(unidad))));
     }
     void equivalencia(const QString& codigo, const QString& u, const QString& equiv, double c)
     {
         base.exec(QStringLiteral("INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV, COEFICIENTE) "
                                  "VALUES (%1, %2, %3, %4)")
-                      .arg(texto(FmtCodigo(codigo, 25)), texto(u), texto(equiv))
+                      .arg(texto(FmtCodigo(codigo, 25)), texto(unidad4(u)), texto(unidad4(equiv)))
                       .arg(c));
     }
 };
 
-TEST_F(StockTest, ConversionsGoBothWaysThroughTheStoredEquivalence)
+// Units are codes too: the conversions hold whatever layout their rows hold them in.
+class StockDisposiciones : public StockTest, public ::testing::WithParamInterface<Disposicion> {
+protected:
+    StockDisposiciones() { disposicion = GetParam(); }
+};
+
+TEST_P(StockDisposiciones, ConversionsGoBothWaysThroughTheStoredEquivalence)
 {
     struct Caso {
         const char* nombre;
@@ -83,6 +96,8 @@ TEST_F(StockTest, ConversionsGoBothWaysThroughTheStoredEquivalence)
         EXPECT_NEAR(ConvertirCantidadUnidad(c.articulo, origen, c.cantidad, c.destino), c.esperado, 1e-12);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StockDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 TEST_F(StockTest, WeightPathDividesTheBoxByTheKilogramInBaseUnits)
 {

@@ -1,5 +1,7 @@
 #include "masterdata/BaseMaestros.h"
 
+#include "common/DisposicionCodigo.h"
+
 #include "masterdata/ElCodigo.h"
 #include "masterdata/Variantes.h"
 
@@ -129,15 +131,22 @@ TEST_F(VariantesTest, AParentStoredRightAlignedStillGivesItsVariantsItsData)
     padre(QStringLiteral("R7"), QStringLiteral("P"));
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET IDARTICULO = %1 WHERE IDARTICULO = 'R7'")
                   .arg(texto(alineado)));
+    // A variant stored right-aligned as well: it is updated under that code, not copied.
+    const QString varianteAlineada = QStringLiteral("R7|F|7|3").rightJustified(25);
     for (const QString& dado : {QStringLiteral("R7"), alineado}) {
         SCOPED_TRACE(dado.toStdString());
         base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE TalleDefault IS NOT NULL"));
         variante(QStringLiteral("R7|M|7|3"));
+        variante(varianteAlineada);
         QString codigo = dado;
         bool editando = true;
         ActualizaTalleColor(codigo, false, editando);
         EXPECT_EQ(col(QStringLiteral("R7|M|7|3"), QStringLiteral("DESCRIPCION")),
                   QStringLiteral("P M L ROJO"));
+        EXPECT_EQ(valor(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = %1")
+                            .arg(texto(varianteAlineada))),
+                  QStringLiteral("P F L ROJO"));
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
     }
 }
 
@@ -189,11 +198,15 @@ TEST_F(VariantesTest, AVariantTheDatabaseRefusesIsReportedAndTheOthersAreWritten
               QStringLiteral("REMERA U L ROJO"));
 }
 
-TEST_F(VariantesTest, InputsOfCompositesThatFollowTheirCost)
+// A recipe names its input, and the composite its own code, in whichever layout the writer used.
+class VariantesDisposiciones : public VariantesTest, public ::testing::WithParamInterface<Disposicion> {};
+
+TEST_P(VariantesDisposiciones, InputsOfCompositesThatFollowTheirCost)
 {
+    const auto g = [](const QString& codigo) { return guardado(codigo, 25, GetParam()); };
     base.exec(
         QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, ActualizaCosto) VALUES (%1, 1), (%2, 0)")
-            .arg(texto(FmtCodigo(QStringLiteral("900"), 25)), texto(FmtCodigo(QStringLiteral("901"), 25))));
+            .arg(texto(g(QStringLiteral("900"))), texto(g(QStringLiteral("901")))));
     const std::vector<std::pair<QString, QString>> recetas{
         {QStringLiteral("900"), QStringLiteral("10")},
         {QStringLiteral("900"), QStringLiteral("AB|M|1|2")},
@@ -201,12 +214,15 @@ TEST_F(VariantesTest, InputsOfCompositesThatFollowTheirCost)
     };
     for (const auto& [compuesto, insumo] : recetas)
         base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO) VALUES (%1, %2)")
-                      .arg(texto(FmtCodigo(compuesto, 25)), texto(FmtCodigo(insumo, 25))));
+                      .arg(texto(g(compuesto)), texto(g(insumo))));
     EXPECT_TRUE(TieneInsumos(QStringLiteral("10")));
+    EXPECT_TRUE(TieneInsumos(FmtCodigo(QStringLiteral("10"), 25)));
     EXPECT_TRUE(TieneInsumos(QStringLiteral("AB|M|1|2")));
     EXPECT_FALSE(TieneInsumos(QStringLiteral("11")));
     EXPECT_FALSE(TieneInsumos(QStringLiteral("12")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VariantesDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 } // namespace
 } // namespace corvina::test
