@@ -20,6 +20,7 @@
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/CalculoPrecios.h"
+#include "pricing/CostosCompuestos.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/FilaSincronizacion.h"
@@ -350,6 +351,18 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         {
             // Whatever is shown to the operator while a row runs first ends the row's transaction.
             ProteccionDialogos proteccion(*this);
+            // The composites the roll-up changes are copied into the reception too, so that its
+            // undo gives them their prices back as well.
+            const pricing::ResguardoCompuestos resguardo([this](const QString& idArticulo) {
+                QString error;
+                if (copiarPrecios(idArticulo, error))
+                    return true;
+                if (!error.isEmpty())
+                    reportar(idArticulo, QString(),
+                             QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") +
+                                 error);
+                return false;
+            });
             try {
                 ejecutarLista(rl, cancelada);
             } catch (const NumberedError& e) {

@@ -1,5 +1,6 @@
 #include "sync/run/Sincronizacion.h"
 
+#include "pricing/AnulacionRecepcion.h"
 #include "pricing/PreciosFixture.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
@@ -104,6 +105,32 @@ TEST_F(CompuestosSincronizacionTest, ListWithTheOptionOnRollsNewCostsUpToComposi
     EXPECT_EQ(
         valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
         QStringLiteral("91"));
+}
+
+TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBack)
+{
+    prepararLista();
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    articulo(QStringLiteral("13"), QString(), 99, true);
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                       "VALUES (%1, %2, 2.125, '   1')")
+            .arg(texto(id(QStringLiteral("13"))), texto(id(QStringLiteral("1")))));
+    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET PRECIO4 = 55, COSTO = 44"));
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    ASSERT_EQ(costo(QStringLiteral("13")), QStringLiteral("42.5"));
+    ASSERT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
+    ASSERT_EQ(valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("91"));
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(costo(QStringLiteral("1")), QStringLiteral("15"));
+    EXPECT_EQ(costo(QStringLiteral("13")), QStringLiteral("99"));
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("0")) << "two levels up as well";
+    EXPECT_EQ(valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("55"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("44"));
 }
 
 TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPointsOfSale)
