@@ -269,10 +269,11 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
         return;
     }
     db.CierraRecordset(borrador);
-    ActualizaGEmpresas(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
-                       {{QStringLiteral("IDARTICULO"), idLeido},
-                        {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
-                        {QStringLiteral("idlista"), lista}});
+    // The points of sale get the row once the main database has committed it.
+    ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
+                        {{QStringLiteral("IDARTICULO"), idLeido},
+                         {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                         {QStringLiteral("idlista"), lista}});
 }
 
 void preciosVenta(const Ajustes& a, const QString& codigo, const QString& idLeido, Money nuevo)

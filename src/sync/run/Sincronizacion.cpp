@@ -22,6 +22,7 @@
 #include "pricing/CalculoPrecios.h"
 #include "pricing/CostosCompuestos.h"
 #include "pricing/RecepcionesPrecios.h"
+#include "pricing/Replicacion.h"
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/FilaSincronizacion.h"
 #include "sync/run/PreProcesoLista.h"
@@ -315,6 +316,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
 
     // Receptions that a killed run left without counts are completed first.
     pricing::CompletarRecepcionesInterrumpidas();
+    // Changes a killed run committed and did not send reach the points of sale first.
+    pricing::EnviarReplicacionesPendientes();
 
     // Reception: numbered by the first row a source gives (abrirRecepcion).
     HoraInicio = QDateTime::currentDateTime();
@@ -788,6 +791,8 @@ void Sincronizacion::cerrarTransaccionFila()
     if (cn.commitTrans()) {
         cn.errors().restore(antes);
         m_lote.abierto = false;
+        // What the stretch gave the points of sale goes to them now that it is committed.
+        pricing::EnviarReplicacionesPendientes(true);
         return;
     }
     fallaBase(cn.errors().empty() ? QStringLiteral("No se pudo grabar la fila en la base de datos.")
