@@ -598,7 +598,11 @@ bool intentoEstadisticas(DB_Dll& remoto, int intento, const DefectosEstadisticas
                                  QStringLiteral("PORMENORIZAR"), d.clave};
     QString valores[4];
     for (int i = 0; i < 4; ++i)
-        paso([&] { valores[i] = CfgBX(claves[i]).trimmed(); });
+        paso([&] {
+            if (!gDBEstadisticas().gCnn.isOpen())
+                throw NumberedError(3704, QStringLiteral("La base de estadisticas no esta abierta."));
+            valores[i] = CfgBX(claves[i]).trimmed();
+        });
     if (intento == 0 && EnLista(valores[0], d.retirados) && !d.servidor[0].isEmpty()) {
         valores[0] = d.servidor[0];
         paso([&] { grabarDefecto(claves[0], valores[0]); });

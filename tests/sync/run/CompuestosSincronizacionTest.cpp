@@ -170,12 +170,15 @@ TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBa
         QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
                        "VALUES (%1, %2, 2.125, '   1')")
             .arg(texto(id(QStringLiteral("13"))), texto(id(QStringLiteral("1")))));
-    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET PRECIO4 = 55, COSTO = 44"));
+    base.exec(QStringLiteral(
+        "UPDATE V_MA_PRECIOS SET PRECIO4 = 55, COSTO = 44 WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'"));
     const ResultadoSincronizacion r = correr();
     ASSERT_TRUE(r.completa);
     ASSERT_EQ(costo(QStringLiteral("13")), QStringLiteral("42.5"));
     ASSERT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
-    ASSERT_EQ(valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("91"));
+    ASSERT_EQ(
+        valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("91"));
 
     const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
     ASSERT_TRUE(a.ok) << a.error.toStdString();
@@ -183,8 +186,12 @@ TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBa
     EXPECT_EQ(costo(QStringLiteral("13")), QStringLiteral("99"));
     EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
     EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("0")) << "two levels up as well";
-    EXPECT_EQ(valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("55"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("44"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("55"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("44"));
 }
 
 TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPointsOfSale)
@@ -253,8 +260,8 @@ TEST_P(CompuestosTramoTest, PointsOfSaleGetOnlyWhatTheMainDatabaseCommitted)
     gDB().OpenServerADODB(false, 3, base.connectionString());
     ASSERT_TRUE(gDB().gOpenFlag);
     if (GetParam() == Final::CommitFalla) {
-        dialogos->expectMessage(AnswerOK, QStringLiteral("se interrumpio por un error de la base de datos"));
-        correr();
+        // A silent run logs its messages.
+        EXPECT_FALSE(correr().listas.at(0).falla.isEmpty());
         EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0) << "the stretch was undone";
     } else {
         EXPECT_THROW(correr(), Corte);
