@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Kills the unattended synchronization (kill -9) at random moments (one in four during its
 # start-up, the others at a random point of its row loop) and checks what each kill leaves behind: the database's integrity, no article of the list without its price-list row,
-# and that the next run completes the list to exactly what one uninterrupted run leaves.
+# no draft sale price at the point of sale that the main database does not hold (the demo's
+# articles are inputs of composites whose draft prices are replicated to a point of sale),
+# and that the next run completes the list to exactly what one uninterrupted run leaves, the
+# point of sale included.
 # Outside the test suite: it takes minutes. Needs the built program and the sqlite3 shell.
 #
 #   scripts/kill-test.sh [N=20] [rows=20000]        (CORVINA_BUILD_DIR: the build folder)
@@ -28,29 +31,76 @@ CONEXION="@Server=sqlite:$BASE; @DbName=corvina-demo;"
 CLAVE="$(head -c 12 /dev/urandom | base64)"
 printf '%s\n' "$CLAVE" | "$PROGRAMA" --asignar-clave SUPERVISOR "$CONEXION" >/dev/null
 
-# The demo list's source: its own rows (price changes of existing articles) and FILAS new ones.
+# The demo list's source: FILAS new articles, with the list's own rows (price changes of existing
+# articles, which roll up to the composites below) spread among them.
 ORIGEN="$CORVINA_HOME/demo/lista_demo.csv"
 {
-    cat "$ORIGEN"
+    head -n 1 "$ORIGEN"
+    mapfile -t PROPIAS < <(tail -n +2 "$ORIGEN")
+    paso=$((FILAS / (${#PROPIAS[@]} + 1) + 1))
+    j=0
     for ((i = 1; i <= FILAS; i++)); do
+        if ((i % paso == 0 && j < ${#PROPIAS[@]})); then
+            printf '%s\n' "${PROPIAS[j]}"
+            j=$((j + 1))
+        fi
         printf 'K-%d;ARTICULO DE PRUEBA %d;%d;;UNIDAD\n' "$i" "$i" "$((100 + i % 997))"
     done
+    for ((; j < ${#PROPIAS[@]}; j++)); do printf '%s\n' "${PROPIAS[j]}"; done
 } > "$TRABAJO/lista.csv"
 sed -i 's/^\(DL-100[0-9];[^;]*;\)\([0-9]*\)/\1\27/' "$TRABAJO/lista.csv"
 mv "$TRABAJO/lista.csv" "$ORIGEN"
 
 sql() { sqlite3 -batch -cmd ".timeout 30000" -cmd ".load $EXTENSION" "$BASE" "$@"; }
+
+# A point of sale: a copy of the demo database, reached as "sqlite:<file>".
+PDV="$TRABAJO/pdv.db"
+sql "PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+cp "$BASE" "$PDV"
+# Composites of the demo's articles (one per article, two units of it), each with a sale list; the
+# roll-up writes their new prices as drafts, which the replication carries to the point of sale.
+sql "INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES ('   1', 'Local', 'sqlite:$PDV', 'pdv', 0, 0);
+     INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, ActualizaCosto, TasaIVA)
+         SELECT substr('                         ' || ('9' || trim(IDARTICULO)), -25), 'COMPUESTO ' || DESCRIPCION, IDUNIDAD, 0, 1, 21
+         FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE 'DL-%';
+     INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo)
+         SELECT substr('                         ' || ('9' || trim(IDARTICULO)), -25), IDARTICULO, 2, IDUNIDAD
+         FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE 'DL-%';
+     INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, NOMBRE, COSTO, UTILIDAD, ConIva, PRECIO4)
+         SELECT '   1', 'V', IdArticulo, 'Lista General', 0, 30, 0, 0 FROM V_MA_INSUMOS;
+     UPDATE TA_CONFIGURACION SET VALOR = 'SI' WHERE CLAVE = 'Corvina_ActualizarInsumos';
+     DELETE FROM TA_CONFIGURACION WHERE CLAVE IN ('RespetarMKUP', 'PreciosArticulosPorBorrador');
+     INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, PoliticaNegocio) VALUES ('DATOS', 'RespetarMKUP', 'SI', 0);
+     INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, PoliticaNegocio) VALUES ('DATOS', 'PreciosArticulosPorBorrador', 'SI', 0);"
+[ "$(sql "SELECT COUNT(*) FROM V_MA_INSUMOS;")" -gt 0 ] || { echo "La base demo no tiene articulos DL-" >&2; exit 2; }
 sql "PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
 cp "$BASE" "$TRABAJO/inicial.db"
+cp "$PDV" "$TRABAJO/pdv-inicial.db"
 
 correr() {
     CORVINA_CLAVE_SISTEMA="$CLAVE" "$PROGRAMA" \
         "$CONEXION @Usuario=SUPERVISOR; @ParametroAdicional=Proveedor Demo;" </dev/null >/dev/null 2>&1
 }
 restaurar() {
-    rm -f "$BASE-wal" "$BASE-shm"
+    rm -f "$BASE-wal" "$BASE-shm" "$PDV-wal" "$PDV-shm"
     cp "$TRABAJO/inicial.db" "$BASE"
+    cp "$TRABAJO/pdv-inicial.db" "$PDV"
 }
+# Drafts of the point of sale that the main database does not hold with the same values.
+pdv_adelantado() {
+    sql "ATTACH '$PDV' AS pdv;
+         SELECT COUNT(*) FROM pdv.V_MA_PRECIOS_BORRADOR p WHERE NOT EXISTS (SELECT 1 FROM main.V_MA_PRECIOS_BORRADOR m
+             WHERE m.IDARTICULO = p.IDARTICULO AND m.TIPOLISTA = p.TIPOLISTA AND m.idLista = p.idLista
+             AND m.costo = p.costo AND m.Precio4 = p.Precio4);"
+}
+# Drafts of the main database that the point of sale lacks.
+pdv_atrasado() {
+    sql "ATTACH '$PDV' AS pdv;
+         SELECT COUNT(*) FROM main.V_MA_PRECIOS_BORRADOR m WHERE NOT EXISTS (SELECT 1 FROM pdv.V_MA_PRECIOS_BORRADOR p
+             WHERE m.IDARTICULO = p.IDARTICULO AND m.TIPOLISTA = p.TIPOLISTA AND m.idLista = p.idLista
+             AND m.costo = p.costo AND m.Precio4 = p.Precio4);"
+}
+borradores() { sql "SELECT COUNT(*) FROM V_MA_PRECIOS_BORRADOR;"; }
 volcar() {
     sql "SELECT IDARTICULO, CODIGOARTPROVEEDOR, DESCRIPCION, COSTO FROM V_MA_ARTICULOS ORDER BY IDARTICULO;
          SELECT TIPOLISTA, IDLISTA, IDARTICULO, COSTO FROM V_MA_PRECIOS ORDER BY 1, 2, 3;"
@@ -66,7 +116,10 @@ restaurar
 inicio=$(date +%s%N)
 correr || { echo "La corrida de referencia termino con error" >&2; exit 1; }
 volcar > "$TRABAJO/referencia.txt"
-echo "Referencia: $(articulos) articulos nuevos en $((($(date +%s%N) - inicio) / 1000000)) ms"
+echo "Referencia: $(articulos) articulos nuevos en $((($(date +%s%N) - inicio) / 1000000)) ms," \
+    "$(borradores) precios borrador"
+[ "$(borradores)" -gt 0 ] && [ "$(pdv_atrasado)" = "0" ] && [ "$(pdv_adelantado)" = "0" ] ||
+    { echo "La corrida de referencia no llevo sus precios borrador al punto de venta" >&2; exit 1; }
 
 fallas=0
 parciales=0
@@ -94,6 +147,7 @@ for ((k = 1; k <= N; k++)); do
     wait "$pid" 2>/dev/null || true
     integridad="$(sql 'PRAGMA integrity_check;')"
     sin_precio="$(huerfanos)"
+    adelantado="$(pdv_adelantado)"
     escritos="$(articulos)"
     [ "$escritos" -gt 0 ] && [ "$escritos" -lt "$FILAS" ] && parciales=$((parciales + 1))
     segunda=0
@@ -101,14 +155,16 @@ for ((k = 1; k <= N; k++)); do
     volcar > "$TRABAJO/resultado.txt"
     interrumpidas="$(sql "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND observaciones LIKE '%(interrumpida)';")"
     sin_cuentas="$(sql "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND registros_recibidos IS NULL;")"
+    pdv_distinto=$(($(pdv_adelantado) + $(pdv_atrasado)))
     estado="bien"
     if [ "$integridad" != "ok" ] || [ "$sin_precio" != "0" ] || [ "$segunda" != "0" ] ||
-        ! cmp -s "$TRABAJO/referencia.txt" "$TRABAJO/resultado.txt" || [ "$sin_cuentas" != "0" ]; then
+        ! cmp -s "$TRABAJO/referencia.txt" "$TRABAJO/resultado.txt" || [ "$sin_cuentas" != "0" ] ||
+        [ "$adelantado" != "0" ] || [ "$pdv_distinto" != "0" ]; then
         estado="FALLA"
         fallas=$((fallas + 1))
     fi
-    printf '%2d: kill a los %5d ms, %5d articulos escritos, integridad %s, sin precio %s, segunda corrida %s, recepciones interrumpidas %s: %s\n' \
-        "$k" "$espera_ms" "$escritos" "$integridad" "$sin_precio" "$segunda" "$interrumpidas" "$estado"
+    printf '%2d: kill a los %5d ms, %5d articulos escritos, integridad %s, sin precio %s, punto de venta adelantado %s, segunda corrida %s (punto de venta distinto %s), recepciones interrumpidas %s: %s\n' \
+        "$k" "$espera_ms" "$escritos" "$integridad" "$sin_precio" "$adelantado" "$segunda" "$pdv_distinto" "$interrumpidas" "$estado"
 done
 echo "Corridas muertas: $N (con la lista a medio escribir: $parciales); fallas: $fallas"
 [ "$fallas" -eq 0 ]

@@ -576,4 +576,33 @@ bool TieneDerechoAnular(const QString& programa)
            db.gUsuario.trimmed().compare(db.gDBName.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+QString MensajeSinDerechoAnular(const QString& programa)
+{
+    ado::Connection& cn = gDB().gCnn;
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r = cn.executeBatch(
+        QStringLiteral("SELECT Clave, Nombre FROM TA_MENU WHERE Proceso LIKE ? ORDER BY Clave"),
+        {ado::Value(QLatin1Char('%') + programa + QLatin1Char('%'))});
+    cn.errors().restore(antes);
+    QStringList tareas;
+    if (r.rows)
+        for (const auto& fila : r.rows->rows) {
+            const QString nombre = fila.size() > 1 ? fila[1].toString().trimmed() : QString();
+            tareas << fila[0].toString().trimmed() +
+                          (nombre.isEmpty() ? QString() : QStringLiteral(" \"") + nombre + QLatin1Char('"'));
+        }
+    const QString usuario = gUsuarioSistema.trimmed();
+    QString texto = QStringLiteral("Su usuario (%1) no tiene permiso para anular sincronizaciones de precios")
+                        .arg(usuario);
+    if (tareas.isEmpty())
+        return texto + QStringLiteral(": el menu (TA_MENU) no tiene ninguna tarea del programa %1. Un "
+                                      "administrador debe crearla y asignarsela al usuario (TA_TAREAS).")
+                           .arg(programa);
+    return texto +
+           (tareas.size() == 1 ? QStringLiteral(": le falta la tarea %1 del programa %2.")
+                               : QStringLiteral(": le falta una de las tareas %1 del programa %2."))
+               .arg(tareas.join(QStringLiteral(", ")), programa) +
+           QStringLiteral(" Un administrador debe asignarsela (TA_TAREAS).");
+}
+
 } // namespace corvina::pricing

@@ -93,5 +93,8 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r);
 // The signed-in user may undo receptions: a task of this program in the family's task rights
 // (TA_TAREAS with TA_MENU naming the program), or the database's owner login.
 bool TieneDerechoAnular(const QString& programa = QStringLiteral("Corvina"));
+// The refusal for a user without that right: it names the tasks that would give it (or says that
+// the menu has none for the program), so that an administrator knows what to assign.
+QString MensajeSinDerechoAnular(const QString& programa = QStringLiteral("Corvina"));
 
 } // namespace corvina::pricing

@@ -27,6 +27,12 @@ namespace {
 
 constexpr long kErrorNulo = 94;
 
+ResguardoCompuestos::Copia& copiaAntesDeEscribir()
+{
+    static ResguardoCompuestos::Copia copia;
+    return copia;
+}
+
 std::unique_ptr<clsTotales>& totales()
 {
     static std::unique_ptr<clsTotales> t;
@@ -34,10 +40,15 @@ std::unique_ptr<clsTotales>& totales()
 }
 
 // One step under the roll-up's handler, the platform's dialog with no routine name; a step the
-// operator leaves raises RutinaAbandonada, which ends this call of the roll-up.
+// operator leaves raises RutinaAbandonada, which ends this call of the roll-up. Unattended, nobody
+// can choose: the error is logged and the roll-up goes on with the next step, so that one
+// composite's fault does not leave all the others at their old cost.
 template <typename F> void paso(F&& f)
 {
-    PasosConAviso pasos([](const NumberedError& e) { return MostrarError(e); });
+    PasosConAviso pasos([](const NumberedError& e) {
+        const int respuesta = MostrarError(e);
+        return dialogs().unattended() ? int(AnswerIgnore) : respuesta;
+    });
     pasos(std::forward<F>(f));
 }
 
@@ -207,19 +218,26 @@ void escribirArticulo(const Ajustes& a, const QString& codigo, const QString& Id
                  {gUsuarioSistema, monto(nuevo), codigo});
         return;
     }
-    // The class names a column: only a price class 1 to 8 does.
+    // The class names a column: a price class 1 to 8 its PrecioN, class 0 the cost column itself
+    // (the master has no Precio0: the supplier's price is kept in COSTO).
     bool ok = false;
     const int k = a.clase.toInt(&ok);
-    if (!ok || k < 1 || k > 8)
+    if (!ok || k < 0 || k > 8)
         throw NumberedError(
             ErrorNumber::InvalidArgument,
             QStringLiteral("La clase de precio de la lista del proveedor (\"%1\") no es valida")
                 .arg(a.clase));
+    const QString observacion = QStringLiteral("CAMBIA COSTO ") + IdArticulo.trimmed();
+    if (k == 0) {
+        ejecutar(QStringLiteral("update v_ma_articulos set desdetrigger = 0,usuario = ?, OBSERVACIONES = "
+                                "?,Costo = ? where idarticulo = ?"),
+                 {gUsuarioSistema, observacion, monto(nuevo), codigo});
+        return;
+    }
     ejecutar(
         QStringLiteral("update v_ma_articulos set desdetrigger = 0,usuario = ?, OBSERVACIONES = ?,Precio") +
             QString::number(k) + QStringLiteral(" = ?,Costo = ? where idarticulo = ?"),
-        {gUsuarioSistema, QStringLiteral("CAMBIA COSTO ") + IdArticulo.trimmed(), monto(nuevo), monto(nuevo),
-         codigo});
+        {gUsuarioSistema, observacion, monto(nuevo), monto(nuevo), codigo});
 }
 
 void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::Value& idListaFila,
@@ -275,10 +293,11 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
         return;
     }
     db.CierraRecordset(borrador);
-    ActualizaGEmpresas(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
-                       {{QStringLiteral("IDARTICULO"), idLeido},
-                        {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
-                        {QStringLiteral("idlista"), lista}});
+    // The points of sale get the row once the main database has committed it.
+    ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
+                        {{QStringLiteral("IDARTICULO"), idLeido},
+                         {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                         {QStringLiteral("idlista"), lista}});
 }
 
 void preciosVenta(const Ajustes& a, const QString& codigo, const QString& idLeido, Money nuevo)
@@ -396,6 +415,16 @@ Money CalcularPrecioArticulo(QString& IdArticulo, Money pBase, Money pUtilidad, 
     return porTexto(v);
 }
 
+ResguardoCompuestos::ResguardoCompuestos(Copia copia) : m_anterior(std::move(copiaAntesDeEscribir()))
+{
+    copiaAntesDeEscribir() = std::move(copia);
+}
+
+ResguardoCompuestos::~ResguardoCompuestos()
+{
+    copiaAntesDeEscribir() = std::move(m_anterior);
+}
+
 void ReiniciarTotalesCompuestos()
 {
     totales().reset();
@@ -433,6 +462,9 @@ void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, co
             Money nuevo;
             bool conReceta = false;
             paso([&] { conReceta = costoMateriales(codigo, MonedaInsumos, nuevo); });
+            // A composite whose prices could not be copied first is not changed.
+            if (conReceta && copiaAntesDeEscribir())
+                conReceta = copiaAntesDeEscribir()(idLeido);
             if (conReceta) {
                 paso([&] { nuevo = nuevo + costoManoDeObra(idLeido); });
                 paso([&] { escribirArticulo(a, codigo, IdArticulo, nuevo); });

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace corvina::pricing {
@@ -37,6 +38,22 @@ Money HorasDeMinutosSegundos(Money& Minutos, std::int16_t& Segundos);
 // as codes are stored.
 Money CalcularPrecioArticulo(QString& IdArticulo, Money pBase, Money pUtilidad, Money pFinal,
                              bool pCalUtilidad, bool VentaCIVA);
+
+// A caller that keeps a copy of the prices it changes (a price reception) is told of every
+// composite before the roll-up first writes it, with the code as stored; false: the copy could not
+// be made, and that composite is left as it is (a change nobody could undo). The guard lives as
+// long as the caller's work; without one the roll-up copies nothing.
+class ResguardoCompuestos {
+public:
+    using Copia = std::function<bool(const QString& IdArticulo)>;
+    explicit ResguardoCompuestos(Copia copia);
+    ~ResguardoCompuestos();
+    ResguardoCompuestos(const ResguardoCompuestos&) = delete;
+    ResguardoCompuestos& operator=(const ResguardoCompuestos&) = delete;
+
+private:
+    Copia m_anterior;
+};
 
 // Tests: the roll-up keeps one totals object for the program's life, with the settings of its
 // first use; this drops it so the next use loads the settings again.

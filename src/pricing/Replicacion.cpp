@@ -5,6 +5,7 @@
 #include "common/Configuracion.h"
 #include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
+#include "common/PasosConAviso.h"
 #include "data/CodigoDisposiciones.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
@@ -16,6 +17,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace corvina::pricing {
 
@@ -338,7 +341,9 @@ std::optional<Credenciales> credenciales(const QString& base)
 // Points a link at a target. False, with the reason in `motivo`, when no login is configured for
 // a SQL Server target or the link did not open. Nothing is shown and nothing waits: a failed open
 // gets no login form.
-bool abrirEnlace(DB_Dll& enlace, const QString& servidor, const QString& base, QString* motivo)
+// `propias`: the login to use in place of the configured one (the remote statistics server's).
+bool abrirEnlace(DB_Dll& enlace, const QString& servidor, const QString& base, QString* motivo,
+                 const Credenciales* propias = nullptr)
 {
     if (enlace.gOpenFlag || enlace.gCnn.isOpen())
         enlace.gCnn.close();
@@ -347,7 +352,7 @@ bool abrirEnlace(DB_Dll& enlace, const QString& servidor, const QString& base, Q
     enlace.gServidor = servidor;
     enlace.gDBName = base.trimmed();
     if (!esArchivoSqlite(servidor)) {
-        const auto c = credenciales(base);
+        const auto c = propias ? std::optional<Credenciales>(*propias) : credenciales(base);
         if (!c) {
             if (motivo)
                 *motivo = QStringLiteral("No hay usuario configurado para la base \"%1\" del servidor \"%2\" "
@@ -407,8 +412,13 @@ bool ejecutarEnDestino(DB_Dll& enlace, const QString& sql, const Valores& valore
     return enlace.gCnn.errors().count() == 0;
 }
 
+// ADO's "item not found in the collection": a column asked of a row by a name it lacks.
+constexpr long kErrorSinColumna = 3265;
+
+// Serves one target. `paso` is the routine's error dialog: a step the operator leaves raises
+// RutinaAbandonada, and the targets not yet served are not served.
 void servir(const QString& tabla, OperacionReplicacion operacion, const CondicionFila& condicion,
-            const QString& servidor, const QString& base, const QString& permisos)
+            const QString& servidor, const QString& base, const QString& permisos, PasosConAviso& paso)
 {
     DB_Dll& enlace = enlaceReplicacion();
     QString motivo;
@@ -503,8 +513,18 @@ void servir(const QString& tabla, OperacionReplicacion operacion, const Condicio
                              QStringLiteral("DescripcionAdicional")}))
             continue;
         const int j = principal.fieldIndex(nombre);
-        if (j < 0)
+        if (j < 0) {
+            // The main row lacks a column the target has: the operator decides (Ignore leaves the
+            // column out, anything but Retry leaves the replication).
+            paso([&] {
+                if (principal.fieldIndex(nombre) < 0)
+                    throw NumberedError(kErrorSinColumna,
+                                        QStringLiteral("La tabla %1 de la base principal no tiene la columna "
+                                                       "\"%2\" que tiene la base %3.")
+                                            .arg(tabla, nombre, enlace.gDBName));
+            });
             continue;
+        }
         const ado::Value nuevo = principal.value(j);
         // Values that differ only in letter case count as equal.
         if (TextoCampo(destino.value(i)).compare(TextoCampo(nuevo), CI) == 0)
@@ -520,6 +540,114 @@ void servir(const QString& tabla, OperacionReplicacion operacion, const Condicio
                         asignaciones.join(QStringLiteral(", ")) + donde;
     if (!ejecutarEnDestino(enlace, sql, valores))
         informarFalla(enlace, TextoConValores(sql, valores));
+}
+
+// ---- The remote statistics server -------------------------------------------------------------
+
+// What the program's settings file says of the remote statistics server ("corvina.ini" in the data
+// folder, section [Estadisticas]): ServidorRemoto and ServidorRemoto2, the addresses used when the
+// statistics database names none (first and second attempt); ServidoresRetirados, host names the
+// first setting may still hold that stand for ServidorRemoto ("," between them); ClaveRemota, the
+// default password in the stored form of EncriptarClave ("PORMENORIZAR" when absent).
+struct DefectosEstadisticas {
+    QString servidor[2];
+    QStringList retirados;
+    QString clave;
+};
+
+DefectosEstadisticas defectosEstadisticas()
+{
+    const QString ini = AppInfo::dataFolder() + QStringLiteral("/corvina.ini");
+    const QString seccion = QStringLiteral("Estadisticas");
+    DefectosEstadisticas d;
+    d.servidor[0] = IniFile::read(ini, seccion, QStringLiteral("ServidorRemoto")).trimmed();
+    d.servidor[1] = IniFile::read(ini, seccion, QStringLiteral("ServidorRemoto2")).trimmed();
+    for (const QString& n :
+         IniFile::read(ini, seccion, QStringLiteral("ServidoresRetirados")).split(QLatin1Char(',')))
+        if (!n.trimmed().isEmpty())
+            d.retirados << n.trimmed();
+    const QString clave = IniFile::read(ini, seccion, QStringLiteral("ClaveRemota"));
+    d.clave = clave.isEmpty() ? QStringLiteral("PORMENORIZAR") : DesencriptarClave(clave);
+    return d;
+}
+
+// A setting of the statistics database written with its default. A write the database refuses is
+// an error of the road (the operator dialog); with the statistics database closed there is nothing
+// to write to, which is no error (3704, passed over).
+void grabarDefecto(const QString& clave, const QString& valor)
+{
+    DB_Dll& bx = gDBEstadisticas();
+    if (!bx.gCnn.isOpen())
+        throw NumberedError(3704, QStringLiteral("La base de estadisticas no esta abierta."));
+    if (!GrabaCfgBX(clave, ado::Value(valor.trimmed()), QString(), false, QStringLiteral("DATOS"), true)) {
+        const QString causa = bx.gCnn.errors().count() > 0 ? bx.gCnn.errors().first().description : QString();
+        throw NumberedError(ErrorNumber::InvalidArgument,
+                            QStringLiteral("No se pudo grabar \"%1\" en la configuracion de la base de "
+                                           "estadisticas.%2")
+                                .arg(clave, causa.isEmpty() ? QString() : QStringLiteral(" ") + causa));
+    }
+}
+
+// One attempt (0 the first settings, 1 the second): reads the four settings, writes and uses the
+// defaults of the blank ones, and opens the link. True when it is open.
+bool intentoEstadisticas(DB_Dll& remoto, int intento, const DefectosEstadisticas& d, PasosConAviso& paso)
+{
+    const QString sufijo = intento == 0 ? QString() : QStringLiteral("1");
+    const QString claves[4] = {QStringLiteral("grServer") + sufijo, QStringLiteral("grdbname") + sufijo,
+                               QStringLiteral("gruser") + sufijo, QStringLiteral("grpass") + sufijo};
+    const QString defectos[4] = {d.servidor[intento], QStringLiteral("PORMENORIZAR"),
+                                 QStringLiteral("PORMENORIZAR"), d.clave};
+    QString valores[4];
+    for (int i = 0; i < 4; ++i)
+        paso([&] {
+            if (!gDBEstadisticas().gCnn.isOpen())
+                throw NumberedError(3704, QStringLiteral("La base de estadisticas no esta abierta."));
+            valores[i] = CfgBX(claves[i]).trimmed();
+        });
+    if (intento == 0 && EnLista(valores[0], d.retirados) && !d.servidor[0].isEmpty()) {
+        valores[0] = d.servidor[0];
+        paso([&] { grabarDefecto(claves[0], valores[0]); });
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!valores[i].isEmpty())
+            continue;
+        valores[i] = defectos[i];
+        // No address is built in; a password is never written into the shared table in the clear.
+        if (i == 3 || valores[i].isEmpty())
+            continue;
+        paso([&] { grabarDefecto(claves[i], valores[i]); });
+    }
+    if (valores[0].isEmpty())
+        return false;
+    bool abierto = false;
+    paso([&] {
+        remoto.gCnn.setCommandTimeout(gDB().gCnn.commandTimeout());
+        const Credenciales propias{valores[2], valores[3]};
+        abierto = abrirEnlace(remoto, hostDe(valores[0]), valores[1], nullptr, &propias);
+    });
+    return abierto;
+}
+
+// The road of an empty server text: the remote statistics server that the statistics database
+// names, tried with its first and then its second settings. Errors go to the operator dialog
+// "Conexion Base Remota" (Retry, Cancel); an operation on a closed connection is passed over.
+bool conectarEstadisticasRemotas(DB_Dll& remoto)
+{
+    PasosConAviso paso([](const NumberedError& e) {
+        if (e.number() == 3704)
+            return int(AnswerIgnore);
+        return AvisoError(e, MsgStyle::RetryCancel | MsgStyle::Critical,
+                          QStringLiteral("Conexion Base Remota"));
+    });
+    try {
+        const DefectosEstadisticas d = defectosEstadisticas();
+        for (int intento = 0; intento < 2; ++intento) {
+            if (intentoEstadisticas(remoto, intento, d, paso))
+                return true;
+        }
+    } catch (const RutinaAbandonada&) {
+    }
+    return false;
 }
 
 } // namespace
@@ -590,9 +718,19 @@ QString VerificaCampos(const QString& Tabla, DB_Dll& enlace, const QStringList& 
     QString resultado;
     if (tipos)
         tipos->clear();
-    if (!enlace.gCnn.isOpen())
-        return resultado;
-    for (const ado::ColumnInfo& c : enlace.gCnn.schemaColumns(Tabla)) {
+    // The schema read under the operator error dialog: a link that is not connected, or a read
+    // that fails, is shown (Retry reads again, Ignore or any other answer gives the empty text).
+    std::vector<ado::ColumnInfo> columnas;
+    PasosConAviso paso(QStringLiteral("VerificaCampos"), PasosConAviso::AlSalir::SaltarPasos);
+    paso([&] {
+        const ado::ErrorMark desde = enlace.gCnn.errors().mark();
+        columnas = enlace.gCnn.schemaColumns(Tabla);
+        if (enlace.gCnn.errors().addedSince(desde)) {
+            const ado::Error& e = enlace.gCnn.errors().firstSince(desde);
+            throw NumberedError(e.number != 0 ? e.number : e.nativeError, e.description);
+        }
+    });
+    for (const ado::ColumnInfo& c : columnas) {
         if (EnLista(c.name, excluidas))
             continue;
         const QString nombre = corchetes ? QStringLiteral("[") + c.name + QStringLiteral("]") : c.name;
@@ -610,9 +748,8 @@ bool ConectarServidorRemoto(const QString& servidor, const QString& base, const 
     if (puerto.trimmed() == QLatin1String("3306"))
         return false;
     DB_Dll& remoto = gDBRemoto();
-    // The remote statistics server of an empty server text has no built-in address here.
     if (servidor.isEmpty())
-        return false;
+        return conectarEstadisticasRemotas(remoto);
     const bool abierto = abrirEnlace(remoto, hostDe(servidor.trimmed()), base, nullptr);
     if (!codigoTPV.isEmpty()) {
         DB_Dll& db = gDB();
@@ -653,48 +790,223 @@ void ActualizaGEmpresas(const QString& Tabla, OperacionReplicacion Operacion, co
         return;
     }
     const Clase clase = claseDe(tabla);
+    PasosConAviso paso(QStringLiteral("ActualizaGEmpresas"));
     ado::Recordset tpv;
-    AbrirConValores(
+    try {
+        AbrirConValores(
+            QStringLiteral(
+                "SELECT * FROM V_TA_TPV  with(nolock)  WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO "),
+            {}, tpv);
+        for (; tpv.isOpen() && !tpv.eof(); tpv.moveNext()) {
+            if (!tomaClase(tpv, clase))
+                continue;
+            const QString servidor = TextoCampo(tpv.value(QStringLiteral("Server")));
+            const QString base = TextoCampo(tpv.value(QStringLiteral("Dbname")));
+            const QString descripcion = TextoCampo(tpv.value(QStringLiteral("Descripcion")));
+            if (servidor.trimmed().isEmpty()) {
+                avisar(QStringLiteral("El Punto de ventas %1 no tiene servidor: no se le envía el cambio.")
+                           .arg(descripcion),
+                       MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
+                continue;
+            }
+            if (!esArchivoSqlite(servidor) && !credenciales(base)) {
+                avisar(QStringLiteral("No hay usuario configurado para la base \"%1\" del Punto de ventas %2 "
+                                      "(corvina.ini, sección [Replicacion]): no se le envía el cambio.")
+                           .arg(base.trimmed(), descripcion),
+                       MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
+                continue;
+            }
+            if (!ConectarServidorRemoto(servidor, base, TextoCampo(tpv.value(QStringLiteral("CODIGO"))))) {
+                avisar(QStringLiteral("No se pudo conectar al Punto de ventas ") + descripcion,
+                       MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
+                continue;
+            }
+            gDBRemoto().gCnn.close();
+            gDBRemoto().gOpenFlag = false;
+            servir(tabla, Operacion, condicion, hostDe(servidor.trimmed()), base, QStringLiteral("111"),
+                   paso);
+        }
+        gDB().CierraRecordset(tpv);
+        if (GrupoHabilitadoParaTabla(tabla)) {
+            const QString permisos = Cfg(QStringLiteral("GRP_Tipos"));
+            QString servidor = Cfg(QStringLiteral("GRP_Server"));
+            QString base = Cfg(QStringLiteral("GRP_Base"));
+            servir(tabla, Operacion, condicion,
+                   esArchivoSqlite(servidor) ? servidor.trimmed() : servidor.section(QLatin1Char(':'), 0, 0),
+                   base, permisos, paso);
+        }
+    } catch (const RutinaAbandonada&) {
+        gDB().CierraRecordset(tpv);
+    }
+}
+
+// ---- Changes waiting for the main database's commit ------------------------------------------
+
+namespace {
+
+const QString kTablaPendiente = QStringLiteral("V_AV_ReplicacionPendiente");
+
+// Changes this program queued since the last sending.
+bool& hayPendientesEnSesion()
+{
+    static bool hay = false;
+    return hay;
+}
+
+bool enSqlite()
+{
+    return gDB().gCnn.isOpen() && gDB().gCnn.dialect() == ado::Dialect::SqlServerOnSqlite;
+}
+
+bool existeTablaPendiente()
+{
+    ado::Connection& cn = gDB().gCnn;
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r =
+        enSqlite()
+            ? cn.executeNative(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                              "name = 'V_AV_ReplicacionPendiente' COLLATE NOCASE"))
+            : cn.executeBatch(
+                  QStringLiteral("SELECT CASE WHEN OBJECT_ID('dbo.V_AV_ReplicacionPendiente','U') "
+                                 "IS NULL THEN 0 ELSE 1 END"));
+    const bool existe = cn.errors().count() == antes.count() && r.rows && r.rows->rows.size() == 1 &&
+                        r.rows->rows.front().front().toInt64() > 0;
+    cn.errors().restore(antes);
+    return existe;
+}
+
+// Creates the pending table when it is missing; false when it is not there afterwards.
+bool crearTablaPendiente()
+{
+    if (existeTablaPendiente())
+        return true;
+    DB_Dll& db = gDB();
+    const ado::ErrorList antes = db.gCnn.errors();
+    if (enSqlite())
+        // The conditional block is not taken by the translator: its CREATE on its own.
+        db.gCnn.executeBatch(SentenciaCrearTablaReplicacion().split(QStringLiteral("\r\n")).at(2));
+    else
+        db.gCnn.executeBatch(SentenciaCrearTablaReplicacion());
+    db.gCnn.errors().restore(antes);
+    return existeTablaPendiente();
+}
+
+QString condicionComoTexto(const CondicionFila& condicion)
+{
+    QJsonArray pares;
+    for (const auto& [columna, valor] : condicion)
+        pares.append(QJsonArray{columna, valor.isNull() ? QJsonValue() : QJsonValue(valor.toString())});
+    return QString::fromUtf8(QJsonDocument(pares).toJson(QJsonDocument::Compact));
+}
+
+std::optional<CondicionFila> condicionDeTexto(const QString& texto)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(texto.toUtf8());
+    if (!doc.isArray())
+        return std::nullopt;
+    CondicionFila condicion;
+    for (const QJsonValue& par : doc.array()) {
+        const QJsonArray a = par.toArray();
+        if (a.size() != 2 || !a.at(0).isString())
+            return std::nullopt;
+        condicion.emplace_back(a.at(0).toString(),
+                               a.at(1).isNull() ? ado::Value() : ado::Value(a.at(1).toString()));
+    }
+    return condicion;
+}
+
+} // namespace
+
+QString SentenciaCrearTablaReplicacion()
+{
+    return QStringList{
+        QStringLiteral("IF OBJECT_ID('dbo.V_AV_ReplicacionPendiente','U') IS NULL"), QStringLiteral("BEGIN"),
         QStringLiteral(
-            "SELECT * FROM V_TA_TPV  with(nolock)  WHERE INTERNET = 0 AND BAJA = 0 ORDER BY CODIGO "),
-        {}, tpv);
-    for (; tpv.isOpen() && !tpv.eof(); tpv.moveNext()) {
-        if (!tomaClase(tpv, clase))
-            continue;
-        const QString servidor = TextoCampo(tpv.value(QStringLiteral("Server")));
-        const QString base = TextoCampo(tpv.value(QStringLiteral("Dbname")));
-        const QString descripcion = TextoCampo(tpv.value(QStringLiteral("Descripcion")));
-        if (servidor.trimmed().isEmpty()) {
-            avisar(QStringLiteral("El Punto de ventas %1 no tiene servidor: no se le envía el cambio.")
-                       .arg(descripcion),
-                   MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
-            continue;
-        }
-        if (!esArchivoSqlite(servidor) && !credenciales(base)) {
-            avisar(QStringLiteral("No hay usuario configurado para la base \"%1\" del Punto de ventas %2 "
-                                  "(corvina.ini, sección [Replicacion]): no se le envía el cambio.")
-                       .arg(base.trimmed(), descripcion),
-                   MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
-            continue;
-        }
-        if (!ConectarServidorRemoto(servidor, base, TextoCampo(tpv.value(QStringLiteral("CODIGO"))))) {
-            avisar(QStringLiteral("No se pudo conectar al Punto de ventas ") + descripcion,
-                   MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
-            continue;
-        }
-        gDBRemoto().gCnn.close();
-        gDBRemoto().gOpenFlag = false;
-        servir(tabla, Operacion, condicion, hostDe(servidor.trimmed()), base, QStringLiteral("111"));
+            "CREATE TABLE dbo.V_AV_ReplicacionPendiente (Id INT IDENTITY(1,1) NOT NULL CONSTRAINT "
+            "PK_V_AV_ReplicacionPendiente PRIMARY KEY, Tabla NVARCHAR(128) NOT NULL, Operacion INT "
+            "NOT NULL, Condicion NVARCHAR(4000) NOT NULL, FechaHora DATETIME NOT NULL CONSTRAINT "
+            "DF_V_AV_ReplicacionPendiente_FechaHora DEFAULT (GETDATE()))"),
+        QStringLiteral("END")}
+        .join(QStringLiteral("\r\n"));
+}
+
+void ReplicarAlConfirmar(const QString& Tabla, OperacionReplicacion Operacion, const CondicionFila& condicion)
+{
+    DB_Dll& db = gDB();
+    ado::Connection& cn = db.gCnn;
+    if (condicion.empty() || !crearTablaPendiente()) {
+        ActualizaGEmpresas(Tabla, Operacion, condicion);
+        return;
     }
-    gDB().CierraRecordset(tpv);
-    if (GrupoHabilitadoParaTabla(tabla)) {
-        const QString permisos = Cfg(QStringLiteral("GRP_Tipos"));
-        QString servidor = Cfg(QStringLiteral("GRP_Server"));
-        QString base = Cfg(QStringLiteral("GRP_Base"));
-        servir(tabla, Operacion, condicion,
-               esArchivoSqlite(servidor) ? servidor.trimmed() : servidor.section(QLatin1Char(':'), 0, 0),
-               base, permisos);
+    const ado::ErrorList antes = cn.errors();
+    cn.errors().clear();
+    EjecutarConValores(QStringLiteral("INSERT INTO V_AV_ReplicacionPendiente (Tabla, Operacion, Condicion) "
+                                      "VALUES (?, ?, ?)"),
+                       {sinAdmin(Tabla), static_cast<int>(Operacion), condicionComoTexto(condicion)});
+    const QString error = cn.errors().count() > 0 ? cn.errors().first().description : QString();
+    cn.errors().restore(antes);
+    if (!error.isEmpty()) {
+        // Outside a transaction the change goes at once, as it always did; inside one it could
+        // reach the points of sale before a commit that may never come, so it is not sent.
+        if (cn.transactionLevel() == 0) {
+            ActualizaGEmpresas(Tabla, Operacion, condicion);
+        } else {
+            avisar(
+                QStringLiteral("No se pudo anotar el cambio de la tabla %1 para los puntos de venta; no se "
+                               "les envia.\r\n%2")
+                    .arg(sinAdmin(Tabla), error),
+                MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
+        }
+        return;
     }
+    hayPendientesEnSesion() = true;
+    if (cn.transactionLevel() == 0)
+        EnviarReplicacionesPendientes(true);
+}
+
+int EnviarReplicacionesPendientes(bool soloEstaSesion)
+{
+    static bool enviando = false;
+    DB_Dll& db = gDB();
+    ado::Connection& cn = db.gCnn;
+    if (enviando || !cn.isOpen() || cn.transactionLevel() > 0)
+        return 0;
+    if (soloEstaSesion && !hayPendientesEnSesion())
+        return 0;
+    hayPendientesEnSesion() = false;
+    if (!existeTablaPendiente())
+        return 0;
+    enviando = true;
+    struct Fin {
+        bool& marca;
+        ~Fin() { marca = false; }
+    } fin{enviando};
+    int enviados = 0;
+    const ado::ErrorList antes = cn.errors();
+    // One change at a time, oldest first: each is read again after the last was served, so that a
+    // change queued while one is being served waits its turn.
+    for (;;) {
+        const ado::BatchResult r = cn.executeBatch(QStringLiteral(
+            "SELECT TOP 1 Id, Tabla, Operacion, Condicion FROM V_AV_ReplicacionPendiente ORDER BY Id"));
+        if (!r.rows || r.rows->rows.empty())
+            break;
+        const auto& fila = r.rows->rows.front();
+        const std::int64_t id = fila[0].toInt64();
+        const std::optional<CondicionFila> condicion = condicionDeTexto(fila[3].toString());
+        const auto operacion = fila[2].toInt64() == static_cast<int>(OperacionReplicacion::Borrar)
+                                   ? OperacionReplicacion::Borrar
+                                   : OperacionReplicacion::Grabar;
+        if (condicion && !condicion->empty())
+            ActualizaGEmpresas(fila[1].toString(), operacion, *condicion);
+        cn.errors().clear();
+        EjecutarConValores(QStringLiteral("DELETE FROM V_AV_ReplicacionPendiente WHERE Id = ?"), {id});
+        if (cn.errors().count() > 0)
+            break; // it would be read again and again
+        if (condicion)
+            ++enviados;
+    }
+    cn.errors().restore(antes);
+    return enviados;
 }
 
 } // namespace corvina::pricing

@@ -34,6 +34,26 @@ using CondicionFila = std::vector<std::pair<QString, ado::Value>>;
 // message service, so an unattended run logs it and goes on.
 void ActualizaGEmpresas(const QString& Tabla, OperacionReplicacion Operacion, const CondicionFila& condicion);
 
+// Carries the row as ActualizaGEmpresas does, but only once the main database has committed it.
+// The change is written first to the main database's table of pending changes
+// (V_AV_ReplicacionPendiente): inside a transaction of the main connection it goes with the rows
+// it belongs to (undone with them, committed with them) and is sent by EnviarReplicacionesPendientes
+// after the commit; outside one it is sent at once. A point of sale thus never gets a row the main
+// database does not hold. Without the pending table (it cannot be created) the change is sent at
+// once, as before.
+void ReplicarAlConfirmar(const QString& Tabla, OperacionReplicacion Operacion,
+                         const CondicionFila& condicion);
+
+// Sends the committed pending changes, oldest first, each deleted once it was served; nothing
+// while a transaction of the main connection is open. With `soloEstaSesion` it returns at once when
+// this program queued nothing since the last call (the caller just committed); without it, the
+// table is read whatever the program did (a start after a kill sends what the killed run committed
+// and did not send). Returns how many changes were sent.
+int EnviarReplicacionesPendientes(bool soloEstaSesion = false);
+
+// The SQL Server batch that creates the pending table when missing.
+QString SentenciaCrearTablaReplicacion();
+
 // Whether the company-group database takes the table (settings GRP_Deshabilitado, GRP_Tablas,
 // GRP_CHECKS).
 bool GrupoHabilitadoParaTabla(const QString& Tabla);

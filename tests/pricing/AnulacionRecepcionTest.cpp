@@ -402,6 +402,26 @@ TEST_F(AnulacionRecepcionTest, ListShowsTheNewestPriceReceptionsWithTheirNumberF
     EXPECT_TRUE(TieneDerechoAnular());
     gUsuarioSistema = QStringLiteral("luis");
     EXPECT_FALSE(TieneDerechoAnular());
+    EXPECT_EQ(MensajeSinDerechoAnular(),
+              QStringLiteral("Su usuario (luis) no tiene permiso para anular sincronizaciones de precios: le "
+                             "falta la tarea D0101 \"Precios\" del programa Corvina. Un administrador debe "
+                             "asignarsela (TA_TAREAS)."));
+    base.exec(QStringLiteral("DELETE FROM TA_MENU"));
+    EXPECT_TRUE(
+        MensajeSinDerechoAnular().contains(QStringLiteral("no tiene ninguna tarea del programa Corvina")));
+}
+
+TEST(AnulacionDemoTest, DemoAdministratorMayUndoReceptions)
+{
+    TestDatabase demo(true);
+    openAsProgram(gDB(), demo);
+    ASSERT_TRUE(gDB().gOpenFlag);
+    const QString anterior = gUsuarioSistema;
+    gUsuarioSistema = QStringLiteral("SUPERVISOR");
+    EXPECT_TRUE(TieneDerechoAnular());
+    gUsuarioSistema = anterior;
+    gDB().gCnn.close();
+    gDB().gOpenFlag = false;
 }
 
 } // namespace

@@ -273,6 +273,30 @@ TEST_F(CompuestosTest, UnattendedRollUpLogsItsMessagesAndNeverWaits)
     EXPECT_EQ(log.filter(QStringLiteral("Cantidad")).size(), 1) << log.join('\n').toStdString();
 }
 
+TEST_F(CompuestosTest, SupplierClassZeroIsTheCostAndUnattendedFaultsSkipOnlyTheirStep)
+{
+    // Class 0 names the cost column: the demo database and many installations hold it.
+    articulo(QStringLiteral("A"), QStringLiteral("3"));
+    articulo(QStringLiteral("B"), QStringLiteral("1"));
+    compuesto(QStringLiteral("K"));
+    compuesto(QStringLiteral("L"));
+    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("4"));
+    insumo(QStringLiteral("K"), QStringLiteral("B"), QStringLiteral("NULL"));
+    insumo(QStringLiteral("L"), QStringLiteral("A"), QStringLiteral("3"));
+    fila(QStringLiteral("CLASEPRECIOLISTAPROV"), QStringLiteral("0"));
+    QStringList log;
+    auto anterior = setDialogs(makeUnattendedDialogs([&](const QString& linea) { log << linea; }));
+    rollUp(QStringLiteral("A"));
+    setDialogs(anterior);
+    // K's faulty line is logged and counts nothing; the roll-up still reaches L.
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("12"));
+    EXPECT_EQ(costo(QStringLiteral("L")), QStringLiteral("9"));
+    EXPECT_EQ(columna(QStringLiteral("L"), QStringLiteral("OBSERVACIONES")),
+              QStringLiteral("CAMBIA COSTO A"));
+    EXPECT_EQ(log.filter(QStringLiteral("Cantidad")).size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("no es valida")).isEmpty()) << log.join('\n').toStdString();
+}
+
 TEST_P(CompuestosEnDisposicion, ArticleSalePriceFromCostTable)
 {
     articulo(QStringLiteral("1"), QStringLiteral("0"), {QStringLiteral("TasaIVA=21")});

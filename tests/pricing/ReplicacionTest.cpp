@@ -1,6 +1,7 @@
 #include "pricing/Replicacion.h"
 
 #include "common/CfgMasUsadas.h"
+#include "common/Configuracion.h"
 #include "pricing/PreciosFixture.h"
 #include "support/OdbcDrivers.h"
 
@@ -231,6 +232,46 @@ TEST_F(ReplicacionTest, RowReachesEachPointOfSaleAndTheGroupAsTheirSettingsAllow
     EXPECT_EQ(pdv1.count(QStringLiteral("V_MA_ARTICULOS")), 1);
 }
 
+TEST_F(ReplicacionTest, SchemaReadFailuresAndColumnsTheMainRowLacksGoToTheErrorDialog)
+{
+    // A link that is not connected cannot read the schema: the dialog, then the empty list.
+    DB_Dll cerrado;
+    dialogos->expectMessage(AnswerIgnore, QStringLiteral("Ha ocurrido el Siguiente Error"));
+    QString tipos = QStringLiteral("viejo");
+    EXPECT_EQ(VerificaCampos(QStringLiteral("V_MA_ARTICULOS"), cerrado, {}, false, &tipos), QString());
+    ASSERT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_TRUE(dialogos->prompts()[0].title.contains(QStringLiteral("VerificaCampos")))
+        << dialogos->prompts()[0].title.toStdString();
+    EXPECT_EQ(tipos, QString());
+
+    // Both points of sale have the row and a column the main database's table lacks.
+    TestDatabase pdv1, pdv2;
+    puntoDeVenta("   1", sqlite(pdv1));
+    puntoDeVenta("   2", sqlite(pdv2));
+    articulo(QStringLiteral("7"), QStringLiteral("5"));
+    for (TestDatabase* pdv : {&pdv1, &pdv2}) {
+        pdv->execNative(QStringLiteral("ALTER TABLE V_MA_ARTICULOS ADD COLUMN SOLO_LOCAL TEXT"));
+        pdv->exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES (%1, "
+                                 "'Articulo 7', 1)")
+                      .arg(texto(id(QStringLiteral("7")))));
+    }
+    const CondicionFila articulo7{{QStringLiteral("IDARTICULO"), id(QStringLiteral("7"))}};
+    // Ignore: the column is left out and the rest of the row is sent, to both.
+    dialogos->expectMessage(AnswerIgnore, QStringLiteral("SOLO_LOCAL"));
+    dialogos->expectMessage(AnswerIgnore, QStringLiteral("SOLO_LOCAL"));
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), OperacionReplicacion::Grabar, articulo7);
+    EXPECT_EQ(leerEn(pdv1, QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("5"));
+    EXPECT_EQ(leerEn(pdv2, QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("5"));
+    EXPECT_TRUE(dialogos->prompts().back().title.contains(QStringLiteral("ActualizaGEmpresas")))
+        << dialogos->prompts().back().title.toStdString();
+
+    // Abort leaves the replication: the points of sale not yet served are not served.
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 6"));
+    dialogos->expectMessage(AnswerAbort, QStringLiteral("SOLO_LOCAL"));
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), OperacionReplicacion::Grabar, articulo7);
+    EXPECT_EQ(leerEn(pdv2, QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("5"));
+}
+
 TEST_F(ReplicacionTest, ConfiguredLoginIsTriedAndAnUnreachableServerIsRecorded)
 {
     QTemporaryDir datos;
@@ -261,6 +302,91 @@ TEST_F(ReplicacionTest, ConfiguredLoginIsTriedAndAnUnreachableServerIsRecorded)
         qunsetenv("CORVINA_HOME");
     else
         qputenv("CORVINA_HOME", anterior);
+}
+
+// The program's data folder with its own settings file, for one test.
+class CarpetaDatos {
+public:
+    explicit CarpetaDatos(const QString& ini) : m_anterior(qgetenv("CORVINA_HOME"))
+    {
+        qputenv("CORVINA_HOME", m_datos.path().toUtf8());
+        QFile f(m_datos.filePath(QStringLiteral("corvina.ini")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(ini.toUtf8());
+    }
+    ~CarpetaDatos()
+    {
+        if (m_anterior.isNull())
+            qunsetenv("CORVINA_HOME");
+        else
+            qputenv("CORVINA_HOME", m_anterior);
+    }
+
+private:
+    QTemporaryDir m_datos;
+    QByteArray m_anterior;
+};
+
+TEST_F(ReplicacionTest, EmptyServerReachesTheRemoteStatisticsServerFromTheStatisticsSettings)
+{
+    TestDatabase estadisticas, remoto;
+    openAsProgram(gDBEstadisticas(), estadisticas);
+    ASSERT_TRUE(gDBEstadisticas().gOpenFlag);
+    const auto valor = [&](const char* clave) {
+        return leerEn(estadisticas, QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = '%1'")
+                                        .arg(QLatin1String(clave)));
+    };
+    {
+        // Nothing configured in the statistics database: the first default cannot be reached, the
+        // second can; the defaults of both attempts are written, never the password.
+        CarpetaDatos datos(QStringLiteral("[Estadisticas]\nServidorRemoto=sqlite:/no/existe/bx.db\n"
+                                          "ServidorRemoto2=%1\n")
+                               .arg(sqlite(remoto)));
+        EXPECT_TRUE(ConectarServidorRemoto(QString(), QStringLiteral("x"), QStringLiteral("   1")));
+        EXPECT_EQ(gDBRemoto().gServidor, sqlite(remoto));
+        EXPECT_EQ(gDBRemoto().gDBName, QStringLiteral("PORMENORIZAR"));
+        EXPECT_EQ(valor("GRSERVER"), QStringLiteral("sqlite:/no/existe/bx.db"));
+        EXPECT_EQ(valor("GRSERVER1"), sqlite(remoto));
+        for (const char* clave : {"GRDBNAME", "GRUSER", "GRDBNAME1", "GRUSER1"})
+            EXPECT_EQ(valor(clave), QStringLiteral("PORMENORIZAR")) << clave;
+        EXPECT_EQ(
+            estadisticas.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE LIKE 'GRPASS%'")),
+            0);
+        EXPECT_EQ(base.count(QStringLiteral("V_TA_TPV")), 0) << "this road writes no point of sale";
+    }
+    {
+        // A retired host name stands for the configured address, which takes its place.
+        estadisticas.exec(
+            QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'Viejo-Servidor' WHERE CLAVE = 'GRSERVER'"));
+        estadisticas.exec(
+            QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'sqlite:/no/existe/bx2.db' WHERE "
+                           "CLAVE = 'GRSERVER1'"));
+        CarpetaDatos datos(QStringLiteral("[Estadisticas]\nServidorRemoto=%1\nServidoresRetirados=otro, "
+                                          "viejo-servidor\n")
+                               .arg(sqlite(remoto)));
+        EXPECT_TRUE(ConectarServidorRemoto(QString(), QStringLiteral("x"), QString()));
+        EXPECT_EQ(valor("GRSERVER"), sqlite(remoto));
+        // Neither attempt reaches a server: false.
+        estadisticas.exec(
+            QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'sqlite:/no/existe/bx.db' WHERE "
+                           "CLAVE = 'GRSERVER'"));
+        EXPECT_FALSE(ConectarServidorRemoto(QString(), QStringLiteral("x"), QString()));
+    }
+    {
+        // A default the statistics database refuses goes to the road's dialog; Cancel gives false.
+        estadisticas.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        estadisticas.execNative(
+            QStringLiteral("CREATE TRIGGER no_graba BEFORE INSERT ON TA_CONFIGURACION BEGIN "
+                           "SELECT RAISE(ABORT, 'solo lectura'); END"));
+        CarpetaDatos datos(QStringLiteral("[Estadisticas]\nServidorRemoto=%1\n").arg(sqlite(remoto)));
+        dialogos->expectMessage(AnswerCancel, QStringLiteral("grServer"));
+        EXPECT_FALSE(ConectarServidorRemoto(QString(), QStringLiteral("x"), QString()));
+        ASSERT_FALSE(dialogos->prompts().empty());
+        EXPECT_TRUE(dialogos->prompts().back().title.contains(QStringLiteral("Conexion Base Remota")))
+            << dialogos->prompts().back().title.toStdString();
+    }
+    gDBEstadisticas().gCnn.close();
+    gDBEstadisticas().gOpenFlag = false;
 }
 
 } // namespace

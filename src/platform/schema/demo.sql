@@ -82,6 +82,10 @@ GO
 -- Application user. No password: the marker "!" matches no stored hash.
 INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, verproforma, CLASEPUSA, GRUPO) VALUES ('SUPERVISOR', 'KORA', '!', 1, '   1', 0, '1', 'ADMINISTRADORES')
 GO
+-- The program's menu task, granted to the administrator (the rights the receptions tab checks).
+INSERT INTO TA_MENU (Menu, Clave, Proceso, Nombre) VALUES ('PRECIOS', 'D0101', 'Corvina', 'Sincronizacion de listas de precios')
+INSERT INTO TA_TAREAS (USUARIO, SISTEMA, TAREA) VALUES ('SUPERVISOR', 'KORA', 'D0101')
+GO
 -- Settings read at start-up and by the price-list run (group DATOS)
 INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'MostrarStockenConsultas', 'NO', NULL, 0)
 INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'TituloClientes', 'Clientes', NULL, 0)

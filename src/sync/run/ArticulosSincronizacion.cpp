@@ -1505,6 +1505,33 @@ bool Sincronizacion::grabarSnapshotsPendientes()
     return false;
 }
 
+// The article's prices copied into the reception's snapshot before the run first changes them
+// (a row's article, or a composite the roll-up is about to write). False when no copy was made:
+// `error` holds the database's description, or is empty when the batch was undone under it.
+bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error)
+{
+    // The reception was numbered by this run: only the articles it copied already have rows.
+    const QString clave = idArticulo.trimmed().toUpper();
+    if (m_conSnapshot.contains(clave))
+        return true;
+    // Inside the batch the copy is read now and written with the batch's others before it
+    // commits (one statement for them all); a copy that cannot be read so is made as always,
+    // after those waiting, so that the rows keep their order.
+    bool apartada = false;
+    if (m_snapshotEnEspera && m_lote.abierto) {
+        apartada = pricing::ApartarSnapshotArticulo(NroTransmision, idArticulo).isEmpty();
+        if (apartada)
+            ++m_lote.snapshots;
+        else if (!grabarSnapshotsPendientes())
+            return false;
+    }
+    error = apartada ? QString() : pricing::GuardarSnapshotArticulo(NroTransmision, idArticulo, false);
+    if (!error.isEmpty())
+        return false;
+    m_conSnapshot.insert(clave);
+    return true;
+}
+
 bool Sincronizacion::actualizacionCompleta(Fila& f)
 {
     DB_Dll& db = gDB();
@@ -1513,33 +1540,15 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     if (f.impuestos == kNoDado)
         f.impuestos = montoArticulo(f, cImpuestos);
     f.IDARTICULO = textoArticulo(f, cIdArticulo);
-    // The reception was numbered by this run: only the articles it copied already have rows.
-    const QString clave = f.IDARTICULO.trimmed().toUpper();
-    if (!m_conSnapshot.contains(clave)) {
-        // Inside the batch the copy is read now and written with the batch's others before it
-        // commits (one statement for them all); a copy that cannot be read so is made as always,
-        // after those waiting, so that the rows keep their order.
-        bool apartada = false;
-        if (m_snapshotEnEspera && m_lote.abierto) {
-            apartada = pricing::ApartarSnapshotArticulo(NroTransmision, f.IDARTICULO).isEmpty();
-            if (apartada) {
-                ++m_lote.snapshots;
-            } else if (!grabarSnapshotsPendientes()) {
-                f.sinSnapshot = true; // the batch is undone: the row writes nothing more
-                return false;
-            }
-        }
+    QString error;
+    if (!copiarPrecios(f.IDARTICULO, error)) {
         // Without its copy the reception could not give the article its prices back: it is
         // left as it is.
-        const QString error =
-            apartada ? QString() : pricing::GuardarSnapshotArticulo(NroTransmision, f.IDARTICULO, false);
-        if (!error.isEmpty()) {
+        if (!error.isEmpty())
             reportar(f.IDARTICULO, f.descripcion,
                      QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") + error);
-            f.sinSnapshot = true;
-            return false;
-        }
-        m_conSnapshot.insert(clave);
+        f.sinSnapshot = true; // (with no error the batch was undone: the row writes nothing more)
+        return false;
     }
 
     const QString guardada = textoArticulo(f, cPoliticaPrecios);

@@ -20,7 +20,9 @@
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/CalculoPrecios.h"
+#include "pricing/CostosCompuestos.h"
 #include "pricing/RecepcionesPrecios.h"
+#include "pricing/Replicacion.h"
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/FilaSincronizacion.h"
 #include "sync/run/PreProcesoLista.h"
@@ -314,6 +316,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
 
     // Receptions that a killed run left without counts are completed first.
     pricing::CompletarRecepcionesInterrumpidas();
+    // Changes a killed run committed and did not send reach the points of sale first.
+    pricing::EnviarReplicacionesPendientes();
 
     // Reception: numbered by the first row a source gives (abrirRecepcion).
     HoraInicio = QDateTime::currentDateTime();
@@ -350,6 +354,18 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         {
             // Whatever is shown to the operator while a row runs first ends the row's transaction.
             ProteccionDialogos proteccion(*this);
+            // The composites the roll-up changes are copied into the reception too, so that its
+            // undo gives them their prices back as well.
+            const pricing::ResguardoCompuestos resguardo([this](const QString& idArticulo) {
+                QString error;
+                if (copiarPrecios(idArticulo, error))
+                    return true;
+                if (!error.isEmpty())
+                    reportar(idArticulo, QString(),
+                             QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") +
+                                 error);
+                return false;
+            });
             try {
                 ejecutarLista(rl, cancelada);
             } catch (const NumberedError& e) {
@@ -775,6 +791,8 @@ void Sincronizacion::cerrarTransaccionFila()
     if (cn.commitTrans()) {
         cn.errors().restore(antes);
         m_lote.abierto = false;
+        // What the stretch gave the points of sale goes to them now that it is committed.
+        pricing::EnviarReplicacionesPendientes(true);
         return;
     }
     fallaBase(cn.errors().empty() ? QStringLiteral("No se pudo grabar la fila en la base de datos.")

@@ -245,6 +245,7 @@ private:
                                    Money precioProvAnt);
     void grabarHistorialPendiente();
     bool grabarSnapshotsPendientes();
+    bool copiarPrecios(const QString& idArticulo, QString& error);
     QString nuevoCodigoArticulo();
     // The server's date and time: read once per run, then carried on by the local clock.
     QDateTime fechaServidor() const { return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs); }

@@ -1,6 +1,8 @@
 #include "sync/run/Sincronizacion.h"
 
+#include "pricing/AnulacionRecepcion.h"
 #include "pricing/PreciosFixture.h"
+#include "support/ForwardingBackend.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -8,6 +10,59 @@ namespace corvina::test {
 namespace {
 
 using namespace corvina::sync;
+
+// The program stopping dead (a kill, a power cut): not an error the run can catch.
+struct Corte {};
+
+// What becomes of the first stretch that wrote a draft sale price: its commit fails (the database
+// undoes it), or the program dies just before or just after that commit.
+enum class Final { CommitFalla, MuereAntes, MuereDespues };
+
+class BackendDeTramo : public ForwardingBackend {
+public:
+    explicit BackendDeTramo(Final final) : ForwardingBackend(ado::makeSqliteBackend()), final(final) {}
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        if (muerto)
+            throw Corte{};
+        if (sql.contains(QLatin1String("V_MA_PRECIOS_BORRADOR"), Qt::CaseInsensitive) &&
+            sql.contains(QLatin1String("INSERT"), Qt::CaseInsensitive))
+            ++borradores;
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    bool beginTransaction(ado::ErrorList& errors) override
+    {
+        if (muerto)
+            throw Corte{};
+        return ForwardingBackend::beginTransaction(errors);
+    }
+    bool commit(ado::ErrorList& errors) override
+    {
+        if (muerto)
+            throw Corte{};
+        if (borradores == 0 || hecho)
+            return ForwardingBackend::commit(errors);
+        hecho = true;
+        if (final == Final::CommitFalla) {
+            ado::Error e;
+            e.description = QStringLiteral("disco lleno");
+            errors.add(e);
+            return false;
+        }
+        if (final == Final::MuereAntes) {
+            muerto = true;
+            throw Corte{};
+        }
+        ForwardingBackend::commit(errors);
+        muerto = true;
+        throw Corte{};
+    }
+    const Final final;
+    int borradores = 0;
+    bool hecho = false;
+    bool muerto = false;
+};
 
 // A supplier list whose articles are inputs of composite articles, run with the list's option to
 // update the composites on.
@@ -106,6 +161,39 @@ TEST_F(CompuestosSincronizacionTest, ListWithTheOptionOnRollsNewCostsUpToComposi
         QStringLiteral("91"));
 }
 
+TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBack)
+{
+    prepararLista();
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    articulo(QStringLiteral("13"), QString(), 99, true);
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                       "VALUES (%1, %2, 2.125, '   1')")
+            .arg(texto(id(QStringLiteral("13"))), texto(id(QStringLiteral("1")))));
+    base.exec(QStringLiteral(
+        "UPDATE V_MA_PRECIOS SET PRECIO4 = 55, COSTO = 44 WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'"));
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    ASSERT_EQ(costo(QStringLiteral("13")), QStringLiteral("42.5"));
+    ASSERT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
+    ASSERT_EQ(
+        valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("91"));
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(costo(QStringLiteral("1")), QStringLiteral("15"));
+    EXPECT_EQ(costo(QStringLiteral("13")), QStringLiteral("99"));
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("0")) << "two levels up as well";
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("55"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
+        QStringLiteral("44"));
+}
+
 TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPointsOfSale)
 {
     TestDatabase pdv1, pdv2;
@@ -133,6 +221,77 @@ TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPoin
                   1);
     EXPECT_EQ(base.count(QStringLiteral("V_TA_TPV"), QStringLiteral("CONECTADO = 1")), 2);
 }
+
+class CompuestosTramoTest : public CompuestosSincronizacionTest, public ::testing::WithParamInterface<Final> {
+protected:
+    // Every draft a point of sale holds is in the main database with the same values.
+    void puntoDeVentaNoAdelantado(TestDatabase& pdv, const char* momento)
+    {
+        ado::Recordset rs;
+        ASSERT_TRUE(
+            rs.open(QStringLiteral("SELECT IDARTICULO, idLista, costo, Precio4 FROM V_MA_PRECIOS_BORRADOR"),
+                    pdv.connection()));
+        for (; !rs.eof(); rs.moveNext())
+            EXPECT_EQ(
+                base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                           QStringLiteral("IDARTICULO = %1 AND idLista = %2 AND costo = %3 AND Precio4 = %4")
+                               .arg(texto(TextoCampo(rs.value(0))), texto(TextoCampo(rs.value(1))),
+                                    TextoCampo(rs.value(2)), TextoCampo(rs.value(3)))),
+                1)
+                << momento << ": the point of sale holds a draft the main database does not";
+    }
+};
+
+TEST_P(CompuestosTramoTest, PointsOfSaleGetOnlyWhatTheMainDatabaseCommitted)
+{
+    TestDatabase pdv;
+    base.exec(
+        QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
+                       "('   1', 'Local', %1, 'pdv', 0, 0)")
+            .arg(texto(QStringLiteral("sqlite:") + pdv.path())));
+    prepararLista();
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+
+    auto propio = std::make_unique<BackendDeTramo>(GetParam());
+    BackendDeTramo* backend = propio.get();
+    gDB().SinMensajes = true;
+    gDB().gCnn.setBackend(std::move(propio));
+    gDB().OpenServerADODB(false, 3, base.connectionString());
+    ASSERT_TRUE(gDB().gOpenFlag);
+    if (GetParam() == Final::CommitFalla) {
+        // A silent run logs its messages.
+        EXPECT_FALSE(correr().listas.at(0).falla.isEmpty());
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0) << "the stretch was undone";
+    } else {
+        EXPECT_THROW(correr(), Corte);
+        ASSERT_TRUE(backend->muerto);
+    }
+    ASSERT_TRUE(backend->hecho) << "a stretch wrote a draft";
+    puntoDeVentaNoAdelantado(pdv, "after the stretch");
+    EXPECT_EQ(pdv.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0)
+        << "nothing is sent before the commit, nor after a commit the program did not live past";
+
+    // The next start: a new connection on the same database, and the list run again.
+    gDB().gCnn.setBackend(nullptr);
+    openAsProgram(gDB(), base);
+    ASSERT_TRUE(correr().completa);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("costo = 70 AND Precio4 = 91")),
+        1);
+    EXPECT_EQ(
+        pdv.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("costo = 70 AND Precio4 = 91")), 1);
+    puntoDeVentaNoAdelantado(pdv, "after the next run");
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0) << "every change was sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Finales, CompuestosTramoTest,
+                         ::testing::Values(Final::CommitFalla, Final::MuereAntes, Final::MuereDespues),
+                         [](const ::testing::TestParamInfo<Final>& i) {
+                             return std::string(i.param == Final::CommitFalla  ? "CommitFalla"
+                                                : i.param == Final::MuereAntes ? "MuereAntes"
+                                                                               : "MuereDespues");
+                         });
 
 } // namespace
 } // namespace corvina::test

@@ -160,9 +160,7 @@ void FrmSincronizar::CmdAnular_Click()
     }
     // Undoing a whole reception is the user's right, not only a typed word.
     if (!pricing::TieneDerechoAnular()) {
-        dialogs().message(
-            QStringLiteral("Su usuario no tiene permiso para anular sincronizaciones de precios."),
-            MsgStyle::Exclamation, titulo);
+        dialogs().message(pricing::MensajeSinDerechoAnular(), MsgStyle::Exclamation, titulo);
         return;
     }
     const QString observacion = pricing::ObservacionRecepcion(numero);
@@ -239,7 +237,11 @@ void FrmSincronizar::CmdGeneraFlia_Click()
     const ResultadoExportacion r =
         ExportarExcelPorRS(sql, true, QStringLiteral("Familias"), QString(), QString(), 0, QString());
     pricing::TerminarExportacionFamilias();
-    if (!r.escrito && !r.error.isEmpty())
+    if (r.escrito)
+        // The desktop may have no program for workbooks: the user is told where it is.
+        dialogs().message(QStringLiteral("Se genero el excel con las familias en:") + kCrLf + r.archivo,
+                          MsgStyle::Information, QStringLiteral("Atencion"));
+    else if (!r.error.isEmpty())
         dialogs().message(QStringLiteral("No se pudo generar el excel con las familias.") + kCrLf + r.error,
                           MsgStyle::Exclamation, QStringLiteral("Atencion"));
 }

@@ -158,6 +158,9 @@ TEST_F(RecepcionesVentanaTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyWith
     elegir(1);
     dialogos->expectMessage(AnswerOK, QStringLiteral("no tiene permiso"));
     ventana->CmdAnular->click();
+    // The refusal names the task that would give the right.
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(QStringLiteral("D0101 \"Precios\"")))
+        << dialogos->prompts().back().text.toStdString();
 }
 
 TEST_F(RecepcionesVentanaTest, FamilyMarginsImportFromAWorkbookAndExportAsNumbers)
@@ -179,9 +182,13 @@ TEST_F(RecepcionesVentanaTest, FamilyMarginsImportFromAWorkbookAndExportAsNumber
 
     auto abridor = std::make_shared<AbridorRegistrado>();
     const auto anterior = setDesktopOpener(abridor);
+    // The workbook is opened, and the user is told where it is as well.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Se genero el excel con las familias en:"));
     ventana->CmdGeneraFlia->click();
     setDesktopOpener(anterior);
     ASSERT_EQ(abridor->abiertos.size(), 1);
+    EXPECT_TRUE(dialogos->prompts().back().text.endsWith(abridor->abiertos.front()))
+        << dialogos->prompts().back().text.toStdString();
     sources::SourceDatabase libro;
     ASSERT_TRUE(libro.openFile(abridor->abiertos.front(), false));
     sources::SourceResult hoja;
