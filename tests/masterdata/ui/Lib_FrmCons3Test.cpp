@@ -249,3 +249,28 @@ TEST_F(VentanaConsultaTest, TreeDialogTicksAFamilyAndItsSubfamilies)
 
 } // namespace
 } // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// The mapping grid's pick list: a list with check boxes whose search box leads to the list.
+TEST_F(VentanaConsultaTest, CheckListTakesTheHighlightedRowWhenNoneIsTickedAndTabReachesTheListFirst)
+{
+    Lib_ClsCons3& motor = gConsulta();
+    motor.CampoDevuelto = QStringLiteral("IDARTICULO");
+    motor.Checks = true;
+    cuandoAparezca<Lib_FrmCons3>([](Lib_FrmCons3& d) {
+        d.CmbSearch(0)->setFocus();
+        d.focusNextChild();
+        EXPECT_EQ(d.focusWidget(), d.ListView1()) << "Tab from the search box lands on the list";
+        d.ListView1()->setCurrentIndex(d.ListView1()->model()->index(0, 0));
+        tecla(d.ListView1(), Qt::Key_Down);
+        tecla(d.ListView1(), Qt::Key_Return);
+    });
+    motor.ConsultaSearch(
+        QStringLiteral("select IDARTICULO, DESCRIPCION from V_MA_ARTICULOS order by IDARTICULO"));
+    EXPECT_EQ(motor.Valores, QVariantList{QStringLiteral("A002")});
+}
+
+} // namespace
+} // namespace corvina::test

@@ -250,7 +250,7 @@ QWidget* FrmSincronizar::crearPestanaListas()
     lblContadores->setObjectName(QStringLiteral("lblContadores"));
     lblDetalle = new QLabel(pagina);
     lblDetalle->setObjectName(QStringLiteral("lblDetalle"));
-    lblDetalle->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 3 + 4);
+    lblDetalle->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 4 + 4);
     lblDetalle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     col->addWidget(lblContadores);
     col->addWidget(lblDetalle);
@@ -854,6 +854,13 @@ void FrmSincronizar::CargarLst()
         for (int c = 5; c <= 9; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
+    // No caption is cut ("Actualizados", "Sin Cambios"): a column is at least as wide as its
+    // title in the font the window's style gave the header.
+    const QFontMetrics titulo(LvwDiario->header()->font());
+    for (int c = 0; c < LvwDiario->columnCount(); ++c)
+        LvwDiario->setColumnWidth(
+            c, std::max(LvwDiario->columnWidth(c),
+                        titulo.horizontalAdvance(LvwDiario->headerItem()->text(c)) + 2 * 12));
     LvwDiario->setEnabled(true);
 }
 
@@ -1052,6 +1059,10 @@ void FrmSincronizar::CmdIniciar_Click()
     pedido.omitirPreProceso = mOmitirPreProceso;
     vistaAModelo();
     Sincronizacion corrida(m_registro);
+    corrida.setProgreso([this](const QString& detalle, const QString& cantidad) {
+        lblDetalle->setText(QString(detalle).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        lblContadores->setText(cantidad);
+    });
     m_corrida = &corrida;
     mCancelar = false;
     CmdIniciar->setEnabled(false);
