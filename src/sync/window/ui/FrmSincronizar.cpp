@@ -948,10 +948,13 @@ void FrmSincronizar::LvwDiario_ItemClick(QTreeWidgetItem* item)
 {
     if (!item)
         return;
+    // The database reads of the load let pending events through: the mouse button's release
+    // clicks the row again inside this one, and must not end the quiet of the outer load.
+    const bool antes = mSinMensajesOrigen;
     mSinMensajesOrigen = true;
     QString nombre = item->text(0);
     asignarDatosLista(nombre);
-    mSinMensajesOrigen = false;
+    mSinMensajesOrigen = antes;
 }
 
 void FrmSincronizar::lblAbrir_Click()

@@ -8,8 +8,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,7 +92,17 @@ TEST_F(PrimerosMinutosTest, AClickOnTheBuiltInListSaysNothingAboutItsSource)
     abrir();
     QTreeWidgetItem* porDefecto = fila(QStringLiteral("Lista Default"));
     ASSERT_TRUE(porDefecto);
-    // Its source is still "Seleccione un Archivo": a click, as the keyboard, loads it quietly.
+    // Its source is still "Seleccione un Archivo": a click, as the keyboard, loads it quietly. On
+    // a real display the button's release arrives while the press is still loading the list
+    // (the database reads let pending events through): it is queued here the same way.
+    QWidget* filas = ventana->LvwDiario->viewport();
+    const QPoint punto = ventana->LvwDiario->visualItemRect(porDefecto).center();
+    QCoreApplication::postEvent(filas,
+                                new QMouseEvent(QEvent::MouseButtonRelease, punto, filas->mapToGlobal(punto),
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QTest::mousePress(filas, Qt::LeftButton, {}, punto);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogos->prompts().empty());
     clicEnFila(porDefecto);
     QTest::mouseDClick(ventana->LvwDiario->viewport(), Qt::LeftButton, {},
                        ventana->LvwDiario->visualItemRect(porDefecto).center());
