@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -153,7 +154,9 @@ FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
         m_pestanaAnterior = actual;
         SSTab1_Click(anterior);
     });
-    resize(1100, 750);
+    // Its first size, framed, fits the screen (a 1366 x 768 one too).
+    const QRect pantalla = screen()->availableGeometry();
+    resize(std::min(1100, pantalla.width() - 20), std::min(750, pantalla.height() - 60));
 }
 
 FrmSincronizar::~FrmSincronizar() = default;
