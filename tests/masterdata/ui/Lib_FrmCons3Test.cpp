@@ -261,7 +261,13 @@ TEST_F(VentanaConsultaTest, CheckListTakesTheHighlightedRowWhenNoneIsTickedAndTa
     motor.Checks = true;
     cuandoAparezca<Lib_FrmCons3>([](Lib_FrmCons3& d) {
         d.CmbSearch(0)->setFocus();
-        d.focusNextChild();
+        QWidget* siguiente = d.CmbSearch(0);
+        do
+            siguiente = siguiente->nextInFocusChain();
+        while (siguiente &&
+               !(siguiente->isVisible() && siguiente->isEnabled() &&
+                 (siguiente->focusPolicy() & Qt::TabFocus) && !d.CmbSearch(0)->isAncestorOf(siguiente)));
+        siguiente->setFocus();
         EXPECT_EQ(d.focusWidget(), d.ListView1()) << "Tab from the search box lands on the list";
         d.ListView1()->setCurrentIndex(d.ListView1()->model()->index(0, 0));
         tecla(d.ListView1(), Qt::Key_Down);

@@ -694,7 +694,9 @@ TEST_F(SincronizacionTest, ReceptionReportAndProgressAreWrittenAsTheProgramWrite
     QFile reporte(r.listas[0].reporte);
     ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
     const QByteArray bytes = reporte.readAll();
-    EXPECT_TRUE(bytes.contains(QByteArray("\t\xD1" "and\xFA" "\t")))
+    EXPECT_TRUE(bytes.contains(QByteArray("\t\xD1"
+                                          "and\xFA"
+                                          "\t")))
         << "the description in Windows-1252: " << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith("\r\r\n"));
 
