@@ -273,8 +273,8 @@ TEST_F(VentanaConsultaTest, CheckListTakesTheHighlightedRowWhenNoneIsTickedAndTa
         tecla(d.ListView1(), Qt::Key_Down);
         tecla(d.ListView1(), Qt::Key_Return);
     });
-    motor.ConsultaSearch(
-        QStringLiteral("select IDARTICULO, DESCRIPCION from V_MA_ARTICULOS order by IDARTICULO"));
+    // One column, as the pick list's: one search box.
+    motor.ConsultaSearch(QStringLiteral("select IDARTICULO from V_MA_ARTICULOS order by IDARTICULO"));
     EXPECT_EQ(motor.Valores, QVariantList{QStringLiteral("A002")});
 }
 
