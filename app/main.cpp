@@ -4,6 +4,7 @@
 #include "common/ui/TraduccionQt.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Files.h"
+#include "platform/system/ui/Application.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/ui/MainCorvina.h"
 
@@ -41,7 +42,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     prepararCarpetaDeEjecucion();
-    QApplication app(argc, argv);
+    // Its event dispatch catches what escapes a window's handler and shows it: no command ends
+    // the program on an error.
+    corvina::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     corvina::AppInfo::initialize(argc, argv);
     corvina::InstalarTraduccionQt();

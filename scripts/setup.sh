@@ -13,6 +13,7 @@ PACKAGES=(
   libssl-dev openssl libzip-dev libfreexl-dev libxlsxwriter-dev mdbtools libexpat1-dev
   python3 python3-openpyxl python3-xlwt python3-dbf clang clang-format qt6-translations-l10n
   fonts-dejavu-core
+  xdg-utils
 )
 
 missing=()

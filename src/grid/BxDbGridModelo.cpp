@@ -514,8 +514,28 @@ void BxDbGridModelo::llenarPagina(ado::Recordset& rs)
 {
     m_pagina = PaginaGrilla{};
     m_pagina.encabezados << QString();
-    for (const auto& c : rs.columns())
+    m_pagina.clases = QByteArray(1, ' ');
+    for (const auto& c : rs.columns()) {
         m_pagina.encabezados << c.name;
+        switch (c.type) {
+        case ado::adSingle:
+        case ado::adDouble:
+        case ado::adCurrency:
+        case ado::adDecimal:
+        case ado::adNumeric:
+            m_pagina.clases += 'I';
+            break;
+        case ado::adSmallInt:
+        case ado::adInteger:
+        case ado::adTinyInt:
+        case ado::adUnsignedTinyInt:
+        case ado::adBigInt:
+            m_pagina.clases += 'N';
+            break;
+        default:
+            m_pagina.clases += ' ';
+        }
+    }
     const int n = rs.fieldCount();
     if (!rs.bof() || !rs.eof())
         rs.moveFirst();

@@ -36,6 +36,13 @@ struct PaginaGrilla {
     QStringList encabezados;                     // encabezados[0] is the ordinal column ("")
     std::vector<std::vector<CeldaGrilla>> filas; // every row has encabezados.size() cells
     std::map<int, quint32> fondoEncabezado;      // the sorted column's header colour
+    // By column: 'I' an amount (shown in the regional form with two decimals), 'N' a whole
+    // number; both right-aligned. Empty, or any other mark, for text.
+    QByteArray clases;
+    char clase(int columna) const
+    {
+        return columna >= 0 && columna < clases.size() ? clases.at(columna) : ' ';
+    }
     int columnas() const { return static_cast<int>(encabezados.size()); }
     int cantidadFilas() const { return static_cast<int>(filas.size()); }
 };

@@ -7,6 +7,7 @@
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/DesktopOpener.h"
+#include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 
 #include <xlsxwriter.h>
@@ -340,8 +341,11 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
         r.archivo = ElNombre;
         return r;
     }
-    if (!guardar)
-        desktopOpener().open(r.archivo);
+    // Without a program to open it, the workbook is not lost: the user is told where it is.
+    if (!guardar && !desktopOpener().open(r.archivo))
+        dialogs().message(
+            QStringLiteral("El libro se genero en \"%1\"; no hay un programa para abrirlo.").arg(r.archivo),
+            MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Exportar a Excel"));
     return r;
 }
 

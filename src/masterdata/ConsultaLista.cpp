@@ -388,9 +388,15 @@ bool ConsultaLista::Aceptar()
         if (CampoDevuelto.isEmpty() && !m_columnas.empty())
             CampoDevuelto = m_columnas.front().titulo;
         const int c = IndiceColumna(CampoDevuelto);
+        bool marcadas = false;
         for (size_t i = 0; i < m_filas.size(); ++i)
-            if (m_filas[i].marcada)
+            if (m_filas[i].marcada) {
                 Valores->append(c > 0 ? m_filas[i].celdas.value(c - 1) : QString());
+                marcadas = true;
+            }
+        // Nothing ticked: the highlighted row is the choice.
+        if (!marcadas && m_filaActual >= 0)
+            Valores->append(c > 0 ? celda(m_filaActual, c - 1) : QString());
         emit cerrar();
         return true;
     }

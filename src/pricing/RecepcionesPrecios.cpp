@@ -58,6 +58,13 @@ std::unique_ptr<QLockFile> bloquearNumeracion()
     return m;
 }
 
+// A text fitted to exactly n characters: cut after the n-th, or filled with blanks on the right
+// (the reception's path and list name are stored so).
+QString ajustado(const QString& t, int n)
+{
+    return t.leftJustified(n, QLatin1Char(' '), true);
+}
+
 } // namespace
 
 RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& nombreLista)
@@ -147,8 +154,8 @@ int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const
         texto(Tipo) + QLatin1Char(',') + QString::number(numero) + QLatin1Char(',') +
         SQLValue(ado::Value(QDateTime(ahora.date(), QTime(0, 0))), QStringLiteral("'")) + QLatin1Char(',') +
         texto(FechaServidor().toString(QStringLiteral("HH:mm"))) + QLatin1Char(',') + texto(gUsuarioSistema) +
-        QLatin1Char(',') + texto(rutaArchivo.trimmed().left(100)) + QStringLiteral(",0,") +
-        texto(nombreLista.trimmed().left(50)) + QLatin1Char(')'));
+        QLatin1Char(',') + texto(ajustado(rutaArchivo.trimmed(), 100)) + QStringLiteral(",0,") +
+        texto(ajustado(nombreLista, 50)) + QLatin1Char(')'));
     // Snapshot and history rows under a number with no reception row could never be undone.
     if (db.gCnn.errors().count() > 0)
         return 0;

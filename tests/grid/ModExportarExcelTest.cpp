@@ -193,6 +193,21 @@ TEST_F(ModExportarExcelTest, PreviewOpensANewFileAndAnEmptyResultWritesNothing)
     EXPECT_EQ(m_abridor->abiertos.size(), 1);
 }
 
+TEST_F(ModExportarExcelTest, APreviewNothingCanOpenSaysWhereTheWorkbookIs)
+{
+    class SinPrograma : public DesktopOpener {
+    public:
+        bool open(const QString&) override { return false; }
+    };
+    setDesktopOpener(std::make_shared<SinPrograma>());
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El libro se genero en"));
+    const auto r = ExportarExcelPorRS(kTransmisionUno, true, QStringLiteral("Familias"), QString(), QString(),
+                                      0, QString());
+    ASSERT_TRUE(r.escrito);
+    EXPECT_TRUE(QFile::exists(r.archivo));
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(r.archivo));
+}
+
 TEST_F(ModExportarExcelTest, TheGridsOwnExportLeavesIdOutAndNeverReplacesAFileOnCancel)
 {
     const QString archivo = destino(QStringLiteral("propio.xlsx"));

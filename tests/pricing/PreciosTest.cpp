@@ -49,7 +49,7 @@ TEST_F(PreciosTest, ReceptionsAreNumberedPerTypeAndCountsTouchOnlyThePriceRecept
     EXPECT_EQ(leer(QStringLiteral(
                   "SELECT Ubicacion_Archivo FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = "
                   "1")),
-              QStringLiteral("/datos/lista.xls"));
+              QStringLiteral("/datos/lista.xls").leftJustified(100));
     EXPECT_EQ(
         leer(QStringLiteral("SELECT Responsable_Recepcion FROM MV_TRANSMISIONES WHERE Transmision = 2")),
         QStringLiteral("ana"));

@@ -1,12 +1,15 @@
-// Shared gtest main: a QApplication on the offscreen platform, fixed locale and time zone.
-#include <QApplication>
+// Shared gtest main: the program's own QApplication (its event dispatch shows an error that
+// escapes a window's handler through the message service) on the offscreen platform, fixed
+// locale and time zone.
+#include "platform/system/ui/Application.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "UTC");
-    QApplication app(argc, argv);
+    corvina::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

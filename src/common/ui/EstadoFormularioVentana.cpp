@@ -22,9 +22,12 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <optional>
 
 namespace corvina {
@@ -202,38 +205,78 @@ bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo, cons
 
 namespace {
 
-// The rows hold the frame; the window's own size leaves the frame out.
-void aplicarGeometria(QWidget& ventana, const QRect& guardado)
+// The frame's size beside the window's own, as the window system gives it now. On X11 it is
+// known only once the window manager has framed the shown window; until then it reads as none.
+QSize borde(const QWidget& ventana)
 {
-    const QRect marco = ventana.frameGeometry();
-    const QRect interior = ventana.geometry();
-    const QSize borde(marco.width() - interior.width(), marco.height() - interior.height());
-    // A position on a screen that is no longer there would put the window out of sight.
-    bool visible = false;
-    for (const QScreen* pantalla : QGuiApplication::screens())
-        visible = visible || pantalla->availableGeometry().intersects(guardado);
-    ventana.resize(std::max(100, guardado.width() - borde.width()),
-                   std::max(100, guardado.height() - borde.height()));
-    if (visible)
-        ventana.move(guardado.topLeft());
+    if (const QWindow* w = ventana.windowHandle()) {
+        const QMargins m = w->frameMargins();
+        return QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    return ventana.frameGeometry().size() - ventana.geometry().size();
 }
 
+// The rows hold the frame; the window's own size leaves the frame out. The frame goes where it
+// was, on the screen it was on, with its title bar in reach.
+void aplicarGeometria(QWidget& ventana, const QRect& guardado)
+{
+    const QSize b = borde(ventana);
+    QRect destino = guardado;
+    const QScreen* pantalla = nullptr;
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s->availableGeometry().intersects(guardado)) {
+            pantalla = s;
+            break;
+        }
+    if (pantalla) {
+        // The title bar stays reachable: not above the screen, and at least a grip of it on it.
+        const QRect disponible = pantalla->availableGeometry();
+        constexpr int kAgarre = 100;
+        destino.moveTo(std::clamp(destino.left(), disponible.left() - destino.width() + kAgarre,
+                                  std::max(disponible.left(), disponible.right() - kAgarre)),
+                       std::clamp(destino.top(), disponible.top(),
+                                  std::max(disponible.top(), disponible.bottom() - kAgarre / 2)));
+    }
+    ventana.resize(std::max(100, destino.width() - b.width()), std::max(100, destino.height() - b.height()));
+    // A position on a screen that is no longer there would put the window out of sight.
+    if (pantalla)
+        ventana.move(destino.topLeft());
+}
+
+// Applies the kept geometry when the window shows, and once more when the window manager frames
+// it later (X11): the size then leaves out the real frame and the frame goes to the kept place,
+// so that each opening neither grows the window by its frame nor moves it by its title bar.
 class AlMostrar final : public QObject {
 public:
     AlMostrar(const QRect& guardado, QWidget* ventana) : QObject(ventana), m_guardado(guardado) {}
     bool eventFilter(QObject* objeto, QEvent* evento) override
     {
-        if (evento->type() == QEvent::Show && objeto == parent()) {
-            auto* ventana = static_cast<QWidget*>(parent());
-            ventana->removeEventFilter(this);
-            aplicarGeometria(*ventana, m_guardado);
+        if (objeto != parent() || evento->type() != QEvent::Show)
+            return false;
+        auto* ventana = static_cast<QWidget*>(parent());
+        ventana->removeEventFilter(this);
+        aplicarGeometria(*ventana, m_guardado);
+        m_borde = borde(*ventana);
+        // A window manager frames the window within moments of its showing, or never (none
+        // running): the frame is looked for a few times a second for a few seconds.
+        auto* reloj = new QTimer(this);
+        connect(reloj, &QTimer::timeout, this, [this, ventana, reloj] {
+            if (borde(*ventana) != m_borde) {
+                aplicarGeometria(*ventana, m_guardado);
+            } else if (++m_vueltas < 40) {
+                return;
+            }
+            reloj->stop();
             deleteLater();
-        }
+        });
+        reloj->start(100);
         return false;
     }
 
 private:
     QRect m_guardado;
+    QSize m_borde;
+    int m_vueltas = 0;
 };
 
 } // namespace

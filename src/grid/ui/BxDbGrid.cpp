@@ -4,6 +4,7 @@
 #include "common/ui/Lbf_CtrlDisplay.h"
 #include "grid/ModExportarExcel.h"
 #include "grid/ui/FrmCampos.h"
+#include "platform/koranet/Regional.h"
 #include "platform/system/Dialogs.h"
 
 #include <QComboBox>
@@ -93,6 +94,13 @@ QVariant ModeloTablaGrilla::data(const QModelIndex& index, int role) const
     const auto& celda = p.filas[index.row()][index.column()];
     switch (role) {
     case Qt::DisplayRole:
+        if (p.clase(index.column()) == 'I') {
+            // An amount in the regional form (a text that is not a plain number stays as it is).
+            bool ok = false;
+            const double importe = celda.texto.toDouble(&ok);
+            if (ok)
+                return Regional::locale().toString(importe, 'f', 2);
+        }
         return celda.texto;
     case Qt::BackgroundRole:
         if (celda.fondo)
@@ -108,7 +116,9 @@ QVariant ModeloTablaGrilla::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::TextAlignmentRole:
-        return index.column() == 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        return index.column() == 0 || p.clase(index.column()) == 'I' || p.clase(index.column()) == 'N'
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant();
     default:
         return {};
     }
@@ -526,15 +536,20 @@ void BxDbGrid::ordenar(int sentido)
 
 void BxDbGrid::AjustarColumnas()
 {
+    // Each column as wide as its widest shown text (its title included), so that nothing is cut
+    // while there is room; a very long text is cut at 60 letters' width.
     const auto& p = m_modelo.pagina();
     const QFontMetrics fm = m_tabla->fontMetrics();
-    const int ancho = fm.horizontalAdvance(QLatin1Char('X'));
+    const QFontMetrics titulo(m_tabla->horizontalHeader()->font());
+    const int maximo = fm.horizontalAdvance(QLatin1Char('X')) * 60;
     for (int c = 1; c < p.columnas(); ++c) {
-        qsizetype m = p.encabezados.at(c).size();
-        for (const auto& fila : p.filas)
-            m = std::max(m, fila[c].texto.size());
-        const int extra = m < 20 ? 500 / kTwipsPorPixel : -600 / kTwipsPorPixel;
-        m_tabla->setColumnWidth(c, std::max(20, static_cast<int>(m) * ancho + extra));
+        int ancho = titulo.horizontalAdvance(p.encabezados.at(c)) + 24;
+        for (int f = 0; f < p.cantidadFilas(); ++f)
+            ancho = std::max(
+                ancho, fm.horizontalAdvance(
+                           m_modeloTabla->data(m_modeloTabla->index(f, c), Qt::DisplayRole).toString()) +
+                           16);
+        m_tabla->setColumnWidth(c, std::clamp(ancho, 20, std::max(20, maximo)));
     }
 }
 

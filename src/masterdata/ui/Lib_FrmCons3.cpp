@@ -187,6 +187,20 @@ void Lib_FrmCons3::recargado()
     }
     for (size_t k = 0; k < m_busquedas.size(); ++k)
         m_busquedas[k]->setVisible(k < columnas.size());
+    // Tab goes from the search boxes to the list, then to the buttons: "&Marcar" (which ticks
+    // every row at a Space) comes last.
+    QWidget* anterior = nullptr;
+    for (QComboBox* caja : m_busquedas) {
+        if (anterior)
+            setTabOrder(anterior, caja);
+        anterior = caja;
+    }
+    for (QWidget* siguiente :
+         std::initializer_list<QWidget*>{m_lista, m_aceptar, m_cancelar, m_nueva, m_nuevo, m_todos}) {
+        if (anterior)
+            setTabOrder(anterior, siguiente);
+        anterior = siguiente;
+    }
     m_campos->setFixedHeight(m_busquedas.empty() ? 0 : m_busquedas.front()->sizeHint().height());
 
     // Column widths: saved widths in twips, else letters "X" of the dialog's font.

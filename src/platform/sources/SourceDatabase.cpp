@@ -760,6 +760,7 @@ struct SourceDatabase::Impl {
 
     void registerLoaderFunctions()
     {
+        refuseDoubleQuotedStrings(db);
         ado::registerSqlServerFunctions(db);
         registerSourceFunctions(db);
         sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -1182,7 +1183,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
     Statement st;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(d->db, utf8.constData(), -1, &st.stmt, nullptr) != SQLITE_OK) {
-        d->error = sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
+        d->error = preparedStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
         return false;
     }
     if (!sqlite3_stmt_readonly(st.stmt)) {

@@ -200,6 +200,15 @@ QString sourceStatementError(const QString& statement, const QString& reason)
         .arg(reason, statement.trimmed());
 }
 
+QString preparedStatementError(const QString& statement, const QString& sqliteMessage)
+{
+    static const QLatin1String noSuchColumn("no such column: ");
+    if (sqliteMessage.startsWith(noSuchColumn))
+        return QStringLiteral("El campo %1 no existe en el origen.\nSentencia: %2")
+            .arg(sqliteMessage.mid(noSuchColumn.size()).trimmed(), statement.trimmed());
+    return sourceStatementError(statement, sqliteMessage);
+}
+
 RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable)
 {
     RewrittenStatement result;

@@ -35,5 +35,8 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
 
 // The Spanish message for a statement that cannot run on the source.
 QString sourceStatementError(const QString& statement, const QString& reason);
+// The same for the source database's refusal to prepare the statement; a field the source does
+// not have is named: "El campo RUBRO no existe en el origen".
+QString preparedStatementError(const QString& statement, const QString& sqliteMessage);
 
 } // namespace corvina::sources

@@ -8,6 +8,12 @@
 
 namespace corvina::sources {
 
+void refuseDoubleQuotedStrings(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
 SqliteSourceReader::SqliteSourceReader(QString path) : m_path(std::move(path)) {}
 
 SqliteSourceReader::~SqliteSourceReader()
@@ -39,6 +45,7 @@ bool SqliteSourceReader::open(QString* error)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    refuseDoubleQuotedStrings(m_db);
     sqlite3_busy_timeout(m_db, 1000);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK ||

@@ -9,6 +9,11 @@ struct sqlite3;
 
 namespace corvina::sources {
 
+// A name in double quotes that names no column is an error on every connection that runs a
+// list's statements, never the text of the name (SQLite's compatibility rule reads it as a
+// string): a field the source does not have must not become a constant in every row.
+void refuseDoubleQuotedStrings(sqlite3* db);
+
 class SqliteSourceReader {
 public:
     explicit SqliteSourceReader(QString path);

@@ -3,6 +3,7 @@
 #include "startup/BarraEstado.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
@@ -62,16 +63,15 @@ QStatusBar* CrearBarraEstado(QWidget* parent)
     return barra;
 }
 
-void MostrarBarraEstado(QStatusBar& barra, const QString& mensaje)
+namespace {
+
+// Lays the panels out over the bar's width, and again whenever the bar's width changes (a
+// maximised window): the version and the date always whole; the server, database, user and
+// cash-box panels their whole text where the message panel can give them the room (it keeps a
+// quarter of the bar), else their share; the message the rest.
+void repartirPaneles(QStatusBar& barra)
 {
-    if (QLabel* m = panel(barra, "MENSAJE"))
-        fijarTexto(*m, mensaje);
-    QLabel* servidor = panel(barra, "SERVER");
-    if (!servidor || !servidor->property("texto").toString().isEmpty())
-        return;
-    // The shares are of the room the panels have (the bar keeps a margin and a gap per panel).
     const int ancho = std::max(0, barra.width() - 7 * barra.layout()->spacing() - 8);
-    const TextosBarraEstado t = DatosBarraEstado();
     QLabel* paneles[7];
     int anchos[7];
     for (int i = 0; i < 7; ++i) {
@@ -79,41 +79,84 @@ void MostrarBarraEstado(QStatusBar& barra, const QString& mensaje)
             i == 5 ? barra.findChild<QLabel*>(QStringLiteral("panel_FECHA")) : panel(barra, kClaves[i]);
         anchos[i] = static_cast<int>(ancho * kAnchosBarraEstado[i]);
     }
-    // The version and the date are short and always whole: on a narrow bar they take the room
-    // they need from the message panel.
-    const auto completo = [&](int i, const QString& texto) {
-        if (!paneles[i])
-            return;
-        const QMargins m = paneles[i]->contentsMargins();
-        const int necesario = paneles[i]->fontMetrics().horizontalAdvance(texto) + m.left() + m.right() + 6;
-        if (anchos[i] < necesario) {
-            anchos[6] = std::max(0, anchos[6] - (necesario - anchos[i]));
-            anchos[i] = necesario;
+    const int minimoMensaje = ancho / 4;
+    int necesario[7] = {};
+    for (int i = 0; i < 6; ++i)
+        if (paneles[i]) {
+            const QString texto = i == 5 ? textoFecha() : paneles[i]->property("texto").toString();
+            const QMargins m = paneles[i]->contentsMargins();
+            necesario[i] = paneles[i]->fontMetrics().horizontalAdvance(texto) + m.left() + m.right() + 6;
         }
-    };
-    completo(0, t.version);
-    completo(5, textoFecha());
-    for (int i = 0; i < 7; ++i) {
-        if (paneles[i])
+    // The version and the date whole, from the message's room.
+    for (int i : {0, 5})
+        if (necesario[i] > anchos[i]) {
+            anchos[6] = std::max(0, anchos[6] - (necesario[i] - anchos[i]));
+            anchos[i] = necesario[i];
+        }
+    // What the text panels do not need goes to those that need more, then to the message; the
+    // message gives them room down to its quarter.
+    int sobrante = 0;
+    for (int i : {1, 2, 3, 4})
+        if (paneles[i] && necesario[i] < anchos[i]) {
+            sobrante += anchos[i] - necesario[i];
+            anchos[i] = necesario[i];
+        }
+    for (int i : {1, 2, 3, 4}) {
+        int falta = paneles[i] ? necesario[i] - anchos[i] : 0;
+        if (falta <= 0)
+            continue;
+        const int delSobrante = std::min(falta, sobrante);
+        sobrante -= delSobrante;
+        falta -= delSobrante;
+        const int delMensaje = std::clamp(anchos[6] - minimoMensaje, 0, falta);
+        anchos[6] -= delMensaje;
+        anchos[i] += delSobrante + delMensaje;
+    }
+    anchos[6] += sobrante;
+    for (int i = 0; i < 7; ++i)
+        if (paneles[i]) {
             paneles[i]->setFixedWidth(anchos[i]);
+            if (i != 5)
+                fijarTexto(*paneles[i], paneles[i]->property("texto").toString());
+        }
+}
+
+class AlCambiarAncho final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Resize)
+            if (auto* barra = qobject_cast<QStatusBar*>(objeto))
+                repartirPaneles(*barra);
+        return false;
     }
-    fijarTexto(*servidor, t.servidor);
-    if (QLabel* u = panel(barra, "USUARIO"))
-        fijarTexto(*u, t.usuario);
-    if (QLabel* b = panel(barra, "BASEDEDATOS")) {
-        fijarTexto(*b, t.baseDatos);
-        b->setToolTip(t.baseDatos);
-    }
-    if (QLabel* c = panel(barra, "CAJA"))
-        fijarTexto(*c, t.caja);
-    if (QLabel* v = panel(barra, "VERSION"))
-        fijarTexto(*v, t.version);
-    for (const char* clave : {"SERVER", "USUARIO", "CAJA"}) {
-        if (QLabel* p = panel(barra, clave))
-            p->setToolTip(p->property("texto").toString());
+};
+
+} // namespace
+
+void MostrarBarraEstado(QStatusBar& barra, const QString& mensaje)
+{
+    QLabel* servidor = panel(barra, "SERVER");
+    if (servidor && servidor->property("texto").toString().isEmpty()) {
+        // The sign-in's texts, once.
+        const TextosBarraEstado t = DatosBarraEstado();
+        const std::pair<const char*, QString> textos[] = {{"SERVER", t.servidor},
+                                                          {"USUARIO", t.usuario},
+                                                          {"BASEDEDATOS", t.baseDatos},
+                                                          {"CAJA", t.caja},
+                                                          {"VERSION", t.version}};
+        for (const auto& [clave, texto] : textos)
+            if (QLabel* p = panel(barra, clave)) {
+                p->setProperty("texto", texto);
+                if (qstrcmp(clave, "VERSION") != 0)
+                    p->setToolTip(texto);
+            }
+        barra.installEventFilter(new AlCambiarAncho(&barra));
     }
     if (QLabel* m = panel(barra, "MENSAJE"))
-        fijarTexto(*m, mensaje);
+        m->setProperty("texto", mensaje);
+    repartirPaneles(barra);
 }
 
 } // namespace corvina

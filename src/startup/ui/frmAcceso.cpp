@@ -103,6 +103,17 @@ frmAcceso::frmAcceso(QWidget* parent) : QDialog(parent)
     grilla->addWidget(etiqueta(QStringLiteral("Plataforma"), framAcceso), 4, 0);
     grilla->addWidget(CboPlataformaDB, 4, 1);
     grilla->addWidget(TxtPuerto, 4, 2);
+    // An embedded database file ("sqlite:<file>") has neither platform nor port.
+    auto* archivoSqlite = new QLabel(QStringLiteral("SQLite (archivo de base de datos)"), framAcceso);
+    archivoSqlite->setObjectName(QStringLiteral("lblPlataformaSqlite"));
+    archivoSqlite->hide();
+    grilla->addWidget(archivoSqlite, 4, 1, 1, 2);
+    connect(TxtServidor, &QLineEdit::textChanged, this, [this, archivoSqlite](const QString& servidor) {
+        const bool sqlite = servidor.trimmed().startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive);
+        CboPlataformaDB->setVisible(!sqlite);
+        TxtPuerto->setVisible(!sqlite);
+        archivoSqlite->setVisible(sqlite);
+    });
     grilla->setColumnStretch(1, 1);
     grilla->setColumnMinimumWidth(1, 220);
 

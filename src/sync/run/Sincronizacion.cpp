@@ -59,6 +59,13 @@ QString numeroCorto(double v)
     return QString::number(v, 'g', 15);
 }
 
+// The report of the list in course is closed: complete on disk before anyone opens it.
+void cerrarReporte()
+{
+    QString ruta;
+    GenTmp(AccionTmp::Cerrar, QString(), QString(), ruta);
+}
+
 // A list name as a file name: no folder separators, no characters that shells or other systems
 // treat specially, no leading dot.
 QString nombreArchivoSeguro(const QString& nombre)
@@ -137,11 +144,27 @@ private:
 void Sincronizacion::reportar(const QString& idArticulo, const QString& descripcion, const QString& error)
 {
     c.Errores += 1;
-    QFile archivo(m_reporte);
-    if (!archivo.open(QIODevice::Append | QIODevice::Text))
+    // The list's report is the program's one text file while the list runs.
+    QString ruta;
+    GenTmp(AccionTmp::Escribir, idArticulo + u'\t' + descripcion + u'\t' + error, QString(), ruta);
+}
+
+void Sincronizacion::mostrarProgreso(const QString& celdas)
+{
+    if (!m_progreso)
         return;
-    QTextStream salida(&archivo);
-    salida << idArticulo << '\t' << descripcion << '\t' << error << "\r\n";
+    const QDateTime ahora = QDateTime::currentDateTime();
+    // Minute boundaries passed, on date and time: a run that passes midnight still counts.
+    const qint64 minutos = ahora.toSecsSinceEpoch() / 60 - HoraInicio.toSecsSinceEpoch() / 60;
+    const QString detalle =
+        QStringLiteral("Inicio: ") + HoraInicio.time().toString(QStringLiteral("HH:mm:ss")) +
+        QStringLiteral("\r\nTranscurrido: ") + QString::number(minutos) + QStringLiteral(" minutos\r\n") +
+        QStringLiteral("Altas:") + numeroCorto(c.Altas) + QStringLiteral(" Actualizados:") +
+        numeroCorto(c.Actualizados) + QStringLiteral(" Sin Cambios:") + numeroCorto(c.SinCambios) +
+        QStringLiteral(", Regrabados = ") + numeroCorto(c.Regrabados) + QStringLiteral(" Errores:") +
+        numeroCorto(c.Errores) + QStringLiteral(" Leidos: ") + QString::number(Leidos) +
+        QStringLiteral("\r\n") + celdas;
+    m_progreso(detalle, QStringLiteral("Actualizando lista ") + ListaEnCurso);
 }
 
 void Sincronizacion::mostrarReporte(const QString& ruta)
@@ -344,9 +367,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         m_reporte = rutaReporte(item);
         QDir().mkpath(m_carpetaReportes);
         {
-            QFile vacio(m_reporte);
-            if (vacio.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                vacio.close();
+            QString ruta = m_reporte;
+            GenTmp(AccionTmp::Crear, QString(), QStringLiteral(".TXT"), ruta);
         }
         m_ultimoReporte = m_reporte;
         rl.reporte = m_reporte;
@@ -377,6 +399,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         if (!fallo.isEmpty()) {
             // An error outside any row: what the rows wrote stays, the run ends here.
             cerrarTransaccionFila();
+            cerrarReporte();
             gCartel().CartelCerrar();
             mensaje(QStringLiteral("Se detuvo la sincronizacion de '") + ListaEnCurso +
                         QStringLiteral("': ") + fallo,
@@ -589,6 +612,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     resultado.filas = filasLista;
     resultado.completa = leidaHastaElFinal && resultado.falla.isEmpty();
     resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
+    cerrarReporte();
+    mostrarProgreso(QString());
 
     if (c.Errores > 0) {
         // Nobody opens the report of an unattended run: its path goes to the log.
@@ -877,6 +902,8 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     }
     // Row end.
     ++Leidos;
+    if (Leidos % 200 == 1)
+        mostrarProgreso(textoFila(f));
     if (m_lista.mRetail && !f.IDARTICULO.trimmed().isEmpty())
         pricing::CorrigeCosto(f.IDARTICULO, m_lista.mClasePrecioListaProv, m_lista.mRespetarMKUP);
     anotarArticuloEscrito(f);

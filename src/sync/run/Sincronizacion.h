@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -112,6 +113,14 @@ public:
     void cancelar() { mCancelar = true; }
     bool CmdCancelarHabilitado() const { return m_cancelarHabilitado; }
 
+    // The run's progress: the caption of its start, the minutes passed, the list's counters and
+    // the row's cells, and the caption of the list in course. Given at a list's first row, every
+    // few hundred rows and at the list's end.
+    void setProgreso(std::function<void(const QString& detalle, const QString& cantidad)> progreso)
+    {
+        m_progreso = std::move(progreso);
+    }
+
     // The folder of the reports of rejected rows (default: "reportes" in the data folder).
     void setCarpetaReportes(const QString& carpeta) { m_carpetaReportes = carpeta; }
     // The report path of a list: its name made safe as a file name + ".TXT".
@@ -143,6 +152,8 @@ private:
     QString mConexionAsistente;
     QString mSentenciaAsistente;
     QString m_carpetaReportes;
+    std::function<void(const QString&, const QString&)> m_progreso;
+    void mostrarProgreso(const QString& celdas);
 
     // Run values.
     QString PIVA;

@@ -9,6 +9,7 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "platform/sources/OdbcSource.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/Dialogs.h"
 
@@ -274,6 +275,13 @@ bool RegistroLista::ValidarCampos()
         if (!CampoValida(i))
             break;
     mValidando = false;
+    // A list must say where its rows come from: a source file, an ODBC data source, or a
+    // pre-process script that writes the file itself.
+    if (!mConfigInvalida && txtFields[Tabla].trimmed().isEmpty() &&
+        !sources::isOdbcConnectionString(txtFields[Odbc].trimmed()) && !TieneScriptGenerador()) {
+        mConfigInvalida = true;
+        MostrarMensaje(MensajesLista::FaltaOrigen, MsgStyle::Critical, MensajesLista::TituloAviso);
+    }
     return !mConfigInvalida;
 }
 

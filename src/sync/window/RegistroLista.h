@@ -24,6 +24,8 @@ inline const QString PoliticaInexistente = QStringLiteral("No existe la politica
 inline const QString FaltaNombre = QStringLiteral("Debe ingresar el nombre de la lista");
 inline const QString NombreConPuntoYComa = QStringLiteral("El nombre de la lista no puede contener \";\"");
 inline const QString FaltaOdbc = QStringLiteral("Debe ingresar el nombre del ODBC");
+inline const QString FaltaOrigen =
+    QStringLiteral("Debe indicar el Archivo de Origen de la lista (use \"Buscar >\"); la lista no se grabo.");
 inline const QString TituloAviso = QStringLiteral("Aviso al operador...");
 inline const QString ConfirmaBaja = QStringLiteral("Confirma la baja de este registro?");
 inline const QString BloqueoGeneral =

@@ -3,6 +3,7 @@
 #include "grid/GrillaFixture.h"
 #include "grid/ui/BxDbGrid.h"
 #include "grid/ui/FrmCampos.h"
+#include "platform/koranet/Regional.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/Waiting.h"
 
@@ -399,6 +400,33 @@ TEST_F(frmPlanillaDatosTest, ModeMenusMarkTheChosenEntry)
     EXPECT_EQ(entradas[1]->text(), QStringLiteral("  Buscar en todas las Páginas"));
     entradas[0]->trigger(); // the marked entry: nothing changes
     EXPECT_EQ(g.modelo().Find, 1);
+}
+
+} // namespace
+} // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+TEST_F(frmPlanillaDatosTest, AmountsShowRegionalAndRightAlignedAndNoTextIsCutWhileThereIsRoom)
+{
+    Regional::ScopedLocale regional(QLocale(QLocale::Spanish, QLocale::Argentina));
+    m_base.connection().executeNative(QStringLiteral("UPDATE V_AV_AzeciosProvHis SET PrecioProv = 2200.5"));
+    m_base.connection().executeNative(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'LLAVE FRANCESA 10 PULGADAS CROMADA'"));
+    auto v = abrir();
+    auto& g = *v->BxDbGrid1();
+    QTableView* tabla = g.MsFlexGrid();
+    const int precio = g.modelo().IndexColGrid(QStringLiteral("PrecioProv"));
+    ASSERT_GT(precio, 0);
+    const QModelIndex celda = tabla->model()->index(0, precio);
+    EXPECT_EQ(celda.data().toString(), QStringLiteral("2.200,50"));
+    EXPECT_TRUE(celda.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    const int descripcion = g.modelo().IndexColGrid(QStringLiteral("DESCRIPCION"));
+    ASSERT_GT(descripcion, 0);
+    const QString texto = tabla->model()->index(0, descripcion).data().toString();
+    EXPECT_GE(tabla->columnWidth(descripcion), tabla->fontMetrics().horizontalAdvance(texto))
+        << texto.toStdString();
 }
 
 } // namespace

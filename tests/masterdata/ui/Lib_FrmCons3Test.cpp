@@ -249,3 +249,34 @@ TEST_F(VentanaConsultaTest, TreeDialogTicksAFamilyAndItsSubfamilies)
 
 } // namespace
 } // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// The mapping grid's pick list: a list with check boxes whose search box leads to the list.
+TEST_F(VentanaConsultaTest, CheckListTakesTheHighlightedRowWhenNoneIsTickedAndTabReachesTheListFirst)
+{
+    Lib_ClsCons3& motor = gConsulta();
+    motor.CampoDevuelto = QStringLiteral("IDARTICULO");
+    motor.Checks = true;
+    cuandoAparezca<Lib_FrmCons3>([](Lib_FrmCons3& d) {
+        d.CmbSearch(0)->setFocus();
+        QWidget* siguiente = d.CmbSearch(0);
+        do
+            siguiente = siguiente->nextInFocusChain();
+        while (siguiente &&
+               !(siguiente->isVisible() && siguiente->isEnabled() &&
+                 (siguiente->focusPolicy() & Qt::TabFocus) && !d.CmbSearch(0)->isAncestorOf(siguiente)));
+        siguiente->setFocus();
+        EXPECT_EQ(d.focusWidget(), d.ListView1()) << "Tab from the search box lands on the list";
+        d.ListView1()->setCurrentIndex(d.ListView1()->model()->index(0, 0));
+        tecla(d.ListView1(), Qt::Key_Down);
+        tecla(d.ListView1(), Qt::Key_Return);
+    });
+    // One column, as the pick list's: one search box.
+    motor.ConsultaSearch(QStringLiteral("select IDARTICULO from V_MA_ARTICULOS order by IDARTICULO"));
+    EXPECT_EQ(motor.Valores, QVariantList{QStringLiteral("A002")});
+}
+
+} // namespace
+} // namespace corvina::test

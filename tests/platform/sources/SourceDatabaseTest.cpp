@@ -103,6 +103,22 @@ TEST_P(ExcelSource, MissingSheetIsRefusedByName)
     EXPECT_TRUE(db.lastError().contains(QStringLiteral("Sentencia: SELECT * FROM [Nada$]")));
 }
 
+TEST_P(ExcelSource, FieldTheSourceDoesNotHaveIsAnErrorNeverItsName)
+{
+    // SQLite's compatibility rule would read the unknown "RUBRO2" as the text 'RUBRO2' in every row.
+    for (const char* sql : {"SELECT CODIGO, [RUBRO2] as ART_RUBRO FROM [Hoja1$]",
+                            "SELECT [CODIGO] as C FROM [Hoja1$] WHERE [RUBRO2] = 'x'"}) {
+        SourceResult r;
+        EXPECT_FALSE(db.query(QString::fromLatin1(sql), &r)) << sql;
+        EXPECT_TRUE(r.rows.empty());
+        EXPECT_TRUE(db.lastError().startsWith(QStringLiteral("El campo RUBRO2 no existe en el origen")))
+            << db.lastError().toStdString();
+    }
+    // A double-quoted text stays a text, as Jet reads it.
+    EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT \"fijo\" as T FROM [Hoja1$] WHERE CODIGO = 'A001'"))),
+              QStringList{QStringLiteral("fijo")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Workbooks, ExcelSource, ::testing::Values("lista.xls", "lista.xlsx"));
 
 TEST(XlsxSource, HiddenSheetIsMarkedAndMixedColumnReadsAsText)
@@ -235,6 +251,9 @@ TEST(SqliteSource, QueriedReadOnlyWithTheListsJoins)
         (QStringList{"Uno M"}));
     SourceResult r;
     EXPECT_FALSE(db.query(QStringLiteral("DELETE FROM precios"), &r));
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT [RUBRO] as R FROM [precios]"), &r));
+    EXPECT_TRUE(db.lastError().startsWith(QStringLiteral("El campo RUBRO no existe en el origen")))
+        << db.lastError().toStdString();
 }
 
 struct BadInput {

@@ -6,6 +6,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/Waiting.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
@@ -99,4 +100,24 @@ TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
     ventana.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana, kGenerousWaitMs));
     EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar-cargada.png")));
+}
+
+TEST_F(BarraEstado, PanelsAreLaidOutAgainWhenTheWindowGrowsAndTheServerShowsWhole)
+{
+    sync::FrmSincronizar ventana;
+    InstalarBarraEstado(ventana);
+    ventana.resize(700, 400);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana, kGenerousWaitMs));
+    gUsuarioSistema = QStringLiteral("SUPERVISOR");
+    gDB().gServidor = QStringLiteral("sqlite:/tmp/corvina-prueba/carpeta-de-datos/demo/corvina-demo.db");
+    MostrarBarraEstado(*ventana.sbStatusBar, QStringLiteral("Listo"));
+    const QLabel* servidor = ventana.sbStatusBar->findChild<QLabel*>(QStringLiteral("panel_SERVER"));
+    ASSERT_NE(servidor, nullptr);
+    // As a maximised window on a 1366-pixel screen.
+    ventana.resize(1366, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(servidor->text(), servidor->property("texto").toString());
+    EXPECT_EQ(servidor->text(), QStringLiteral("Srv: ") + gDB().gServidor);
+    EXPECT_EQ(texto(*ventana.sbStatusBar, "MENSAJE"), QStringLiteral("Listo"));
 }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -142,4 +143,19 @@ TEST_F(FormularioAcceso, DesktopShortcutStartsTheProgramWithTheEnteredConnection
                        "@Password=; @ParametroAdicional=; kora@ ; @UsuarioLogeado = ; @Caja=;\"")))
         << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("secreta")));
+}
+
+TEST_F(FormularioAcceso, EmbeddedDatabaseFileShowsNoPlatformNorPort)
+{
+    frmAcceso form;
+    auto* sqlite = form.findChild<QLabel*>(QStringLiteral("lblPlataformaSqlite"));
+    ASSERT_NE(sqlite, nullptr);
+    form.TxtServidor->setText(QStringLiteral("sqlite:/srv/corvina/empresa.db"));
+    EXPECT_TRUE(form.CboPlataformaDB->isHidden());
+    EXPECT_TRUE(form.TxtPuerto->isHidden());
+    EXPECT_FALSE(sqlite->isHidden());
+    form.TxtServidor->setText(QStringLiteral("srvsql\\inst"));
+    EXPECT_FALSE(form.CboPlataformaDB->isHidden());
+    EXPECT_FALSE(form.TxtPuerto->isHidden());
+    EXPECT_TRUE(sqlite->isHidden());
 }

@@ -266,10 +266,10 @@ TEST_F(CorridaIncompletaTest, TheReceptionRecordsTheSourceFileAndTheListName)
     ASSERT_NE(r.NroTransmision, 0);
     EXPECT_EQ(leer(QStringLiteral("SELECT Ubicacion_Archivo FROM MV_TRANSMISIONES WHERE Transmision = %1")
                        .arg(r.NroTransmision)),
-              ruta());
+              ruta().leftJustified(100));
     EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1")
                        .arg(r.NroTransmision)),
-              QStringLiteral("Texto"));
+              QStringLiteral("Texto").leftJustified(50));
 }
 
 // A reception whose run was killed keeps NULL counts; the next run completes it from its history

@@ -193,6 +193,11 @@ QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
            << volcado(cn, QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor"));
     QString resultado = salida.join(QLatin1Char('\n')) + QLatin1Char('\n');
     resultado.replace(carpeta.path(), QStringLiteral("<carpeta>"));
+    // The reception's path and list name are stored filled with blanks (to 100 and 50), and the
+    // temporary folder's length would change how many: the reference holds them trimmed.
+    static const QRegularExpression relleno(
+        QStringLiteral("((?:Ubicacion_Archivo|observaciones)=[^|\n]*?) +(?=[|\n])"));
+    resultado.replace(relleno, QStringLiteral("\\1"));
     return resultado;
 }
 

@@ -133,7 +133,8 @@ protected:
         QFile reporte(r.listas[0].reporte);
         ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
         const QString lineas = QString::fromUtf8(reporte.readAll());
-        EXPECT_TRUE(lineas.contains(QStringLiteral("\tPrecio malo\tPrecio no numerico: abc\r\n")))
+        // Each line as the program's text-file writer writes it: an added CR before the line end.
+        EXPECT_TRUE(lineas.contains(QStringLiteral("\tPrecio malo\tPrecio no numerico: abc\r\r\n")))
             << lineas.toStdString();
         EXPECT_TRUE(abridor->abiertos.isEmpty()) << "an unattended run opens nothing";
 
@@ -633,6 +634,83 @@ TEST(SincronizarDemo, SynchronizesTheDemoListIntoTheDemoDatabaseAndPrintsItsStat
     EXPECT_EQ(codigo, 0) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Lista: Proveedor Demo"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Errores: 0"))) << texto.toStdString();
+}
+
+TEST_F(SincronizacionTest, StatementNamingAFieldTheSourceDoesNotHaveEndsTheListAndWritesNothing)
+{
+    const QString ruta = carpeta.filePath(QStringLiteral("lista.csv"));
+    escribirCsv(ruta, filasProveedor());
+    lista(QStringLiteral("Con Rubro"), conexionCsv(carpeta.path()),
+          QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [RUBRO] as "
+                         "ART_RUBRO, [PRECIO] as ART_PRECIOPROV from [lista.csv]"),
+          ruta);
+    const ResultadoSincronizacion r = correr(QStringLiteral("Con Rubro"));
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(r.listas[0].completa);
+    EXPECT_TRUE(r.listas[0].falla.startsWith(QStringLiteral("El campo RUBRO no existe en el origen")))
+        << r.listas[0].falla.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
+    EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("15"));
+}
+
+TEST_F(SincronizacionTest, ReceptionReportAndProgressAreWrittenAsTheProgramWritesThem)
+{
+    const QString ruta = carpeta.filePath(QStringLiteral("proveedor.xlsx"));
+    std::vector<QStringList> filas = filasProveedor();
+    filas.push_back({QStringLiteral("E-9"), QStringLiteral("Ñandú"), QStringLiteral("consultar")});
+    escribirXlsx(ruta, filas);
+    lista(QStringLiteral("Planilla"),
+          QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=%1;Extended Properties='Excel 12.0 "
+                         "Xml;HDR=Yes'")
+              .arg(ruta),
+          QStringLiteral("SELECT [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                         "ART_PRECIOPROV FROM [Hoja1$]"),
+          ruta);
+    RegistroLista registro;
+    registro.InicializarFormulario();
+    Sincronizacion run(registro);
+    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+    QString detalle, cantidad;
+    run.setProgreso([&](const QString& d, const QString& c) {
+        detalle = d;
+        cantidad = c;
+    });
+    PedidoSincronizacion pedido;
+    pedido.listas = {QStringLiteral("Planilla")};
+    pedido.silencioso = true;
+    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    ASSERT_EQ(r.listas.size(), 1u);
+
+    // The reception keeps the source path and the list name filled with blanks to 100 and 50.
+    EXPECT_EQ(
+        base.countNative(QStringLiteral("MV_TRANSMISIONES"),
+                         QStringLiteral("Tipo = 'P' AND length(Ubicacion_Archivo) = 100 AND "
+                                        "rtrim(Ubicacion_Archivo) = '%1' AND length(observaciones) = 50 "
+                                        "AND rtrim(observaciones) = 'Planilla'")
+                             .arg(ruta)),
+        1);
+
+    // The rejected rows go through the program's one text-file writer: Windows-1252, CR CR LF.
+    QFile reporte(r.listas[0].reporte);
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
+    const QByteArray bytes = reporte.readAll();
+    EXPECT_TRUE(bytes.contains(QByteArray("\t\xD1"
+                                          "and\xFA"
+                                          "\t")))
+        << "the description in Windows-1252: " << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("\r\r\n"));
+
+    // The progress caption shows every counter, the rewritten articles included.
+    const ContadoresLista& c = r.listas[0].contadores;
+    ASSERT_GT(c.Regrabados, 0);
+    EXPECT_TRUE(detalle.startsWith(QStringLiteral("Inicio: "))) << detalle.toStdString();
+    EXPECT_TRUE(detalle.contains(QStringLiteral("Altas:1 Actualizados:1 Sin Cambios:1, Regrabados = %1 "
+                                                "Errores:%2 Leidos: %3")
+                                     .arg(c.Regrabados)
+                                     .arg(c.Errores)
+                                     .arg(r.Leidos)))
+        << detalle.toStdString();
+    EXPECT_EQ(cantidad, QStringLiteral("Actualizando lista Planilla"));
 }
 
 } // namespace

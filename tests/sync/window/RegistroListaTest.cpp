@@ -133,11 +133,18 @@ TEST_F(RegistroListaTest, InvalidBoxesStopTheValidationWithTheirMessage)
         EXPECT_FALSE(lista.ValidarCampos());
         EXPECT_TRUE(lista.mConfigInvalida);
     }
+    // Every box valid, but no source file, ODBC source or generating script: not saved.
     lista.InicializarFormulario();
     lista.txtFields[RegistroLista::Proveedor] = QStringLiteral("Nueva");
     lista.txtFields[RegistroLista::Odbc] = QStringLiteral("x");
+    dialogos->expectMessage(AnswerOK, sync::MensajesLista::FaltaOrigen);
+    EXPECT_FALSE(lista.ValidarCampos());
+    lista.txtFields[RegistroLista::Tabla] = QStringLiteral("/tmp/nueva.xls");
     EXPECT_TRUE(lista.ValidarCampos());
     EXPECT_TRUE(lista.mAgregando);
+    lista.txtFields[RegistroLista::Tabla].clear();
+    lista.txtFields[RegistroLista::Odbc] = QStringLiteral("DSN=precios_proveedor");
+    EXPECT_TRUE(lista.ValidarCampos()) << "an ODBC data source has no file";
 }
 
 TEST_F(RegistroListaTest, GlobalBlockKeepsTheBlockBoxesTickedAndIsStoredAtOnce)

@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -159,7 +160,9 @@ FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
         m_pestanaAnterior = actual;
         SSTab1_Click(anterior);
     });
-    resize(1100, 750);
+    // Its first size, framed, fits the screen (a 1366 x 768 one too).
+    const QRect pantalla = screen()->availableGeometry();
+    resize(std::min(1100, pantalla.width() - 20), std::min(750, pantalla.height() - 60));
 }
 
 FrmSincronizar::~FrmSincronizar() = default;
@@ -256,7 +259,7 @@ QWidget* FrmSincronizar::crearPestanaListas()
     lblContadores->setObjectName(QStringLiteral("lblContadores"));
     lblDetalle = new QLabel(pagina);
     lblDetalle->setObjectName(QStringLiteral("lblDetalle"));
-    lblDetalle->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 3 + 4);
+    lblDetalle->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 4 + 4);
     lblDetalle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     col->addWidget(lblContadores);
     col->addWidget(lblDetalle);
@@ -860,6 +863,13 @@ void FrmSincronizar::CargarLst()
         for (int c = 5; c <= 9; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
+    // No caption is cut ("Actualizados", "Sin Cambios"): a column is at least as wide as its
+    // title in the font the window's style gave the header.
+    const QFontMetrics titulo(LvwDiario->header()->font());
+    for (int c = 0; c < LvwDiario->columnCount(); ++c)
+        LvwDiario->setColumnWidth(
+            c, std::max(LvwDiario->columnWidth(c),
+                        titulo.horizontalAdvance(LvwDiario->headerItem()->text(c)) + 2 * 12));
     LvwDiario->setEnabled(true);
 }
 
@@ -947,10 +957,13 @@ void FrmSincronizar::LvwDiario_ItemClick(QTreeWidgetItem* item)
 {
     if (!item)
         return;
+    // The database reads of the load let pending events through: the mouse button's release
+    // clicks the row again inside this one, and must not end the quiet of the outer load.
+    const bool antes = mSinMensajesOrigen;
     mSinMensajesOrigen = true;
     QString nombre = item->text(0);
     asignarDatosLista(nombre);
-    mSinMensajesOrigen = false;
+    mSinMensajesOrigen = antes;
 }
 
 void FrmSincronizar::lblAbrir_Click()
@@ -1058,6 +1071,10 @@ void FrmSincronizar::CmdIniciar_Click()
     pedido.omitirPreProceso = mOmitirPreProceso;
     vistaAModelo();
     Sincronizacion corrida(m_registro);
+    corrida.setProgreso([this](const QString& detalle, const QString& cantidad) {
+        lblDetalle->setText(QString(detalle).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        lblContadores->setText(cantidad);
+    });
     m_corrida = &corrida;
     mCancelar = false;
     CmdIniciar->setEnabled(false);

@@ -114,7 +114,9 @@ public:
     void InicializaGridCampos();
     void CmdCampos_Click();
     void abrirEditorCelda(const QString& inicial = QString());
-    void cerrarEditorCelda(bool escribir);
+    // Writes the cell editor's text back (unless `escribir` is false) and hides it; false, with a
+    // message and the cell unchanged, when it names a field the source does not have.
+    bool cerrarEditorCelda(bool escribir);
     void CmdGenerarSQL_Click();
     void cmdProbar_Click();
     QString probarSentenciaArchivo; // the last statement test's text file
@@ -253,6 +255,7 @@ private:
     bool m_sincronizando = false; // model and view being copied: no handler runs
     bool m_descargada = false;
     bool m_camposCargados = false; // the mapping grid's pick list holds the source's field names
+    QStringList m_camposOrigen;    // those names
 };
 
 } // namespace corvina::sync

@@ -31,9 +31,9 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -75,6 +75,24 @@ const Opcion kOpciones[] = {
     {&FrmSincronizar::chkAltas, &RegistroLista::chkAltas, &RegistroLista::setChkAltas},
     {&FrmSincronizar::chkUpdates, &RegistroLista::chkUpdates, &RegistroLista::setChkUpdates},
 };
+
+// The first source field that a mapping cell names and the source does not have: the cell
+// joins field names with "," (or, once the statement was generated, with " & ' ' & "); the
+// pseudo-sources ("* ...") and the blank between joined fields are no fields.
+QString campoDesconocido(const QString& origen, const QStringList& campos)
+{
+    static const QRegularExpression separador(QStringLiteral("[,&]"));
+    for (QString parte : origen.split(separador)) {
+        parte = parte.trimmed();
+        if (parte.startsWith(u'[') && parte.endsWith(u']'))
+            parte = parte.mid(1, parte.size() - 2).trimmed();
+        if (parte.isEmpty() || parte.startsWith(u'*') || parte == QStringLiteral("' '"))
+            continue;
+        if (!campos.contains(parte, Qt::CaseInsensitive))
+            return parte;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -211,7 +229,12 @@ bool FrmSincronizar::filtrarTeclas(QObject* objeto, QEvent* evento)
             return true;
         }
         if (enter || k == Qt::Key_Up || k == Qt::Key_Down) {
-            cerrarEditorCelda(true);
+            const QString escrito = txtEdit->text();
+            if (!cerrarEditorCelda(true)) {
+                // The editor opens again with what was typed, to be mended.
+                abrirEditorCelda(escrito);
+                return true;
+            }
             MSFlexGrid1->setFocus();
             if (enter || k == Qt::Key_Down) {
                 if (fila + 1 < MSFlexGrid1->rowCount())
@@ -512,6 +535,7 @@ void FrmSincronizar::CmdCampos_Click()
         return; // no row: the pick list keeps what it had
     CargarListaSeleccion(gDB(), campos);
     m_camposCargados = true;
+    m_camposOrigen = campos;
 }
 
 void FrmSincronizar::abrirEditorCelda(const QString& inicial)
@@ -531,15 +555,25 @@ void FrmSincronizar::abrirEditorCelda(const QString& inicial)
     mControlActivo = txtEdit;
 }
 
-void FrmSincronizar::cerrarEditorCelda(bool escribir)
+bool FrmSincronizar::cerrarEditorCelda(bool escribir)
 {
     const int fila = MSFlexGrid1->currentRow();
+    if (escribir && m_camposCargados) {
+        const QString desconocido = campoDesconocido(txtEdit->text(), m_camposOrigen);
+        if (!desconocido.isEmpty()) {
+            txtEdit->hide();
+            dialogs().message(QStringLiteral("El campo %1 no existe en el origen").arg(desconocido),
+                              MsgStyle::OKOnly | MsgStyle::Exclamation, MensajesOrigen::TituloAviso);
+            return false;
+        }
+    }
     if (escribir && fila >= 0) {
         if (!MSFlexGrid1->item(fila, 2))
             MSFlexGrid1->setItem(fila, 2, new QTableWidgetItem);
         MSFlexGrid1->item(fila, 2)->setText(txtEdit->text());
     }
     txtEdit->hide();
+    return true;
 }
 
 // --- Statement ------------------------------------------------------------------------------
@@ -580,20 +614,25 @@ void FrmSincronizar::cmdProbar_Click()
         dialogs().message(error, MsgStyle::Critical, QStringLiteral("Aviso al Operador"));
         return;
     }
-    QTemporaryFile archivo(QDir::tempPath() + QStringLiteral("/prueba_sentencia_XXXXXX.txt"));
-    archivo.setAutoRemove(false);
-    if (archivo.open()) {
-        archivo.write(texto.toUtf8());
-        archivo.close();
-        probarSentenciaArchivo = archivo.fileName();
-        try {
-            EjecutarPrograma(probarSentenciaArchivo, true);
-        } catch (const std::exception&) {
-            // Nothing to open it with: the file stays for the operator.
-        }
+    // The program's one text file, new in the user's temporary folder; the message names it.
+    QString ruta;
+    GenTmp(AccionTmp::Crear, QString(), QStringLiteral(".txt"), ruta);
+    if (ruta.isEmpty())
+        return; // the file could not be made: GenTmp has said why
+    QStringList lineas = texto.split(QStringLiteral("\r\n"));
+    if (!lineas.isEmpty() && lineas.back().isEmpty())
+        lineas.removeLast();
+    for (const QString& linea : std::as_const(lineas))
+        GenTmp(AccionTmp::Escribir, linea, QString(), ruta);
+    GenTmp(AccionTmp::Cerrar, QString(), QString(), ruta);
+    probarSentenciaArchivo = ruta;
+    try {
+        EjecutarPrograma(probarSentenciaArchivo, true);
+    } catch (const std::exception&) {
+        // Nothing to open it with: the message says where it is.
     }
-    dialogs().message(QStringLiteral("Finalizado, verifique el archivo de texto generado"), MsgStyle::OKOnly,
-                      QString());
+    dialogs().message(QStringLiteral("Finalizado, verifique el archivo de texto generado:\n") + ruta,
+                      MsgStyle::OKOnly, QString());
 }
 
 } // namespace corvina::sync

@@ -1,5 +1,6 @@
 #include "masterdata/ConsultaLista.h"
 #include "platform/system/DesktopOpener.h"
+#include "platform/system/Files.h"
 #include "support/Waiting.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
@@ -157,6 +158,17 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     QTest::keyClick(ventana->txtEdit, Qt::Key_Return);
     EXPECT_EQ(origen(QStringLiteral("ART_PRECIOPROV")), QStringLiteral("PRECIO"));
     EXPECT_FALSE(ventana->txtEdit->isVisible());
+    // A field the source does not have is refused, and stays in the editor to be mended.
+    ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_RUBRO")), 2);
+    QTest::keyClicks(ventana->MSFlexGrid1, QStringLiteral("R"));
+    QTest::keyClicks(ventana->txtEdit, QStringLiteral("UBRO"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El campo RUBRO no existe en el origen"));
+    QTest::keyClick(ventana->txtEdit, Qt::Key_Return);
+    EXPECT_TRUE(origen(QStringLiteral("ART_RUBRO")).isEmpty());
+    EXPECT_TRUE(ventana->txtEdit->isVisible());
+    EXPECT_EQ(ventana->txtEdit->text(), QStringLiteral("RUBRO"));
+    QTest::keyClick(ventana->txtEdit, Qt::Key_Escape);
+    EXPECT_TRUE(origen(QStringLiteral("ART_RUBRO")).isEmpty());
     ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_PRESENTACION")), 2);
     dialogos->expectMessage(AnswerOK, QStringLiteral("El valor de este campo es fijo"));
     ventana->cmdConsultar();
@@ -175,6 +187,10 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     dialogos->expectMessage(AnswerOK, QStringLiteral("Finalizado, verifique el archivo de texto generado"));
     ventana->cmdProbar->click();
     ASSERT_EQ(abridor->abiertos.size(), 1);
+    // Written in the user's temporary folder, and the message says where.
+    EXPECT_TRUE(abridor->abiertos.front().startsWith(Files::tempFolder() + u'/'))
+        << abridor->abiertos.front().toStdString();
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(abridor->abiertos.front()));
     QFile prueba(abridor->abiertos.front());
     ASSERT_TRUE(prueba.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(prueba.readAll());

@@ -1,0 +1,179 @@
+// The main window as a new user first works it: commands that fail keep the window open, a row
+// click stays quiet, a list without a source is not saved.
+
+#include "sync/window/BaseVentana.h"
+#include "sync/window/ui/FrmSincronizar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace corvina::test {
+namespace {
+
+using sync::FrmSincronizar;
+using sync::RegistroLista;
+
+class PrimerosMinutosTest : public BaseVentanaTest {
+protected:
+    void TearDown() override
+    {
+        ventana.reset();
+        BaseVentanaTest::TearDown();
+    }
+    void abrir()
+    {
+        ventana = std::make_unique<FrmSincronizar>();
+        ventana->Form_Load();
+        ventana->show();
+        QApplication::processEvents();
+    }
+    QTreeWidgetItem* fila(const QString& nombre)
+    {
+        const auto encontrados = ventana->LvwDiario->findItems(nombre, Qt::MatchExactly, 0);
+        return encontrados.isEmpty() ? nullptr : encontrados.front();
+    }
+    // A click of the mouse on a row of the list of lists.
+    void clicEnFila(QTreeWidgetItem* item)
+    {
+        QTreeWidget* lista = ventana->LvwDiario;
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(item).center());
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<FrmSincronizar> ventana;
+};
+
+TEST_F(PrimerosMinutosTest, OpeningASourceWithNoDesktopOpenerShowsTheErrorAndTheWindowStaysOpen)
+{
+    const QString ruta = carpetaDatos.filePath(QStringLiteral("precios.csv"));
+    QFile archivo(ruta);
+    ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+    archivo.write("CODIGO;PRECIO\r\nA;1\r\n");
+    archivo.close();
+    lista(QStringLiteral("Con Archivo"), ruta);
+    abrir();
+    QTreeWidgetItem* item = fila(QStringLiteral("Con Archivo"));
+    ASSERT_TRUE(item);
+    clicEnFila(item);
+    ASSERT_EQ(ventana->LvwDiario->currentItem(), item);
+
+    // A desktop without xdg-open (the system's programs are not on the path).
+    QTemporaryDir sinProgramas;
+    const QByteArray camino = qgetenv("PATH");
+    qputenv("PATH", sinProgramas.path().toLocal8Bit());
+    dialogos->expectMessage(AnswerOK, QStringLiteral("no se pudo abrir"))
+        .expectMessage(AnswerOK, QStringLiteral("no se pudo abrir"));
+    QAction* abrirLista = ventana->TBarTareas->findChild<QAction*>(QStringLiteral("AbrirLista"));
+    ASSERT_TRUE(abrirLista);
+    QTest::mouseClick(ventana->TBarTareas->widgetForAction(abrirLista), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(ventana->isVisible());
+    // The panel's "Abrir" link.
+    QTest::mouseClick(ventana->lblAbrir, Qt::LeftButton, {}, QPoint(4, ventana->lblAbrir->height() / 2));
+    QApplication::processEvents();
+    qputenv("PATH", camino);
+    EXPECT_TRUE(ventana->isVisible());
+    ASSERT_EQ(dialogos->prompts().size(), 2u);
+    EXPECT_TRUE(dialogos->prompts()[0].text.contains(ruta)) << dialogos->prompts()[0].text.toStdString();
+}
+
+TEST_F(PrimerosMinutosTest, AClickOnTheBuiltInListSaysNothingAboutItsSource)
+{
+    abrir();
+    QTreeWidgetItem* porDefecto = fila(QStringLiteral("Lista Default"));
+    ASSERT_TRUE(porDefecto);
+    // Its source is still "Seleccione un Archivo": a click, as the keyboard, loads it quietly. On
+    // a real display the button's release arrives while the press is still loading the list
+    // (the database reads let pending events through): it is queued here the same way.
+    QWidget* filas = ventana->LvwDiario->viewport();
+    const QPoint punto = ventana->LvwDiario->visualItemRect(porDefecto).center();
+    QCoreApplication::postEvent(filas,
+                                new QMouseEvent(QEvent::MouseButtonRelease, punto, filas->mapToGlobal(punto),
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QTest::mousePress(filas, Qt::LeftButton, {}, punto);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogos->prompts().empty());
+    clicEnFila(porDefecto);
+    QTest::mouseDClick(ventana->LvwDiario->viewport(), Qt::LeftButton, {},
+                       ventana->LvwDiario->visualItemRect(porDefecto).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogos->prompts().empty());
+    EXPECT_EQ(ventana->lblTitulo->text(), QStringLiteral("Lista Default"));
+}
+
+TEST_F(PrimerosMinutosTest, ListWithoutASourceIsNotSaved)
+{
+    abrir();
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    QWidget* nombre = ventana->campo(RegistroLista::Proveedor);
+    nombre->setFocus();
+    ventana->fijarCampo(RegistroLista::Proveedor, QStringLiteral("Sin Origen"));
+    QTest::keyClick(nombre, Qt::Key_Return);
+    ventana->fijarCampo(RegistroLista::Odbc,
+                        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/vieja.xls;"));
+    // "Buscar >" cancelled: the source box is emptied.
+    dialogos->expectOpenFile(QString(), QStringLiteral("Seleccion del Archivo"));
+    ventana->CmdBuscar->click();
+    ASSERT_TRUE(ventana->textoCampo(RegistroLista::Tabla).isEmpty());
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Debe indicar el Archivo de Origen"));
+    QTest::keyClick(ventana.get(), Qt::Key_F2);
+    EXPECT_TRUE(ventana->registro().mConfigInvalida);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor = 'Sin Origen'")), 0);
+}
+
+} // namespace
+} // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+TEST_F(PrimerosMinutosTest, WindowReopensWhereAndAsLargeAsItWasClosedWithItsTitleBarOnTheScreen)
+{
+    QRect cerrada;
+    for (int vez = 0; vez < 3; ++vez) {
+        abrir();
+        if (vez == 0) {
+            ventana->resize(ventana->minimumSizeHint() + QSize(60, 20));
+            ventana->move(50, 30);
+            QApplication::processEvents();
+        } else {
+            EXPECT_EQ(ventana->frameGeometry(), cerrada) << "opening " << vez + 1;
+        }
+        cerrada = ventana->frameGeometry();
+        ventana->close();
+        ventana.reset();
+    }
+    // A frame kept above the top of the screen (as the creep of earlier versions left it) comes
+    // back with its title bar on the screen, as large as it was.
+    base.exec(QStringLiteral("UPDATE TA_CONFIG_FORM SET VALOR = '-600' WHERE FORMULARIO = 'FrmSincronizar' "
+                             "AND PROPIEDAD = 'Top'"));
+    abrir();
+    EXPECT_GE(ventana->frameGeometry().top(), ventana->screen()->availableGeometry().top());
+    EXPECT_EQ(ventana->frameGeometry().size(), cerrada.size());
+}
+
+TEST_F(PrimerosMinutosTest, ListColumnsShowTheirWholeTitles)
+{
+    abrir();
+    QHeaderView* encabezado = ventana->LvwDiario->header();
+    const QFontMetrics medida(encabezado->font());
+    for (int c = 0; c < ventana->LvwDiario->columnCount(); ++c)
+        if (!ventana->LvwDiario->isColumnHidden(c)) {
+            const QString titulo = ventana->LvwDiario->headerItem()->text(c);
+            EXPECT_GE(encabezado->sectionSize(c), medida.horizontalAdvance(titulo) + 12)
+                << titulo.toStdString();
+        }
+}
+
+} // namespace
+} // namespace corvina::test
