@@ -1,5 +1,6 @@
 #include "unattended/ui/FrmPromptIA.h"
 #include "controls/ui/VozuDiv.h"
+#include "support/Waiting.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "unattended/CarpetasDatos.h"
@@ -155,6 +156,69 @@ TEST_F(FrmPromptIATest, OpenedFromTheMainWindowGeneratesTestsAndAcceptsANewScrip
         asistente->CmdCancelar->click();
     });
     pulsarIA();
+}
+
+// While the AI is awaited the window keeps painting and takes only its "Cancelar": a mouse click
+// on it ends the wait, with no change and the window still open.
+TEST_F(FrmPromptIATest, CancelWhileTheAiIsAwaitedEndsTheWaitAndKeepsTheWindow)
+{
+    QTcpServer mudo;
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost, 0));
+    int pedidos = 0;
+    QObject::connect(&mudo, &QTcpServer::newConnection, [&] {
+        while (mudo.nextPendingConnection())
+            ++pedidos;
+    });
+    const QString direccion =
+        QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(mudo.serverPort());
+    CamposListaEditor campos;
+    campos.Proveedor = QStringLiteral("Lista mudo");
+    campos.Notas = QStringLiteral("crear la lista");
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        auto* asistente = dynamic_cast<FrmPromptIA*>(QApplication::activeModalWidget());
+        ASSERT_NE(asistente, nullptr);
+        QTimer vigia;
+        bool durante = false;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (pedidos == 0 || durante)
+                return;
+            durante = true;
+            EXPECT_FALSE(asistente->cmdGenerar->isEnabled());
+            EXPECT_FALSE(asistente->cmdAdjuntar->isEnabled());
+            EXPECT_TRUE(asistente->txtPrompt->isReadOnly());
+            EXPECT_TRUE(asistente->CmdCancelar->isEnabled());
+            QTest::mouseClick(asistente->CmdCancelar, Qt::LeftButton);
+        });
+        vigia.start(20);
+        asistente->cmdGenerar->click();
+        vigia.stop();
+        EXPECT_TRUE(durante);
+        EXPECT_TRUE(asistente->isVisible());
+        EXPECT_EQ(asistente->lblEstado->text(),
+                  QStringLiteral("Generación cancelada. El original permanece sin cambios."));
+        EXPECT_TRUE(asistente->cmdGenerar->isEnabled());
+        EXPECT_FALSE(asistente->cmdProbar->isEnabled());
+        visto = true;
+        QTest::keyClick(asistente, Qt::Key_Escape);
+    });
+    AbrirAsistenteIA(nullptr, campos, [&]() -> std::unique_ptr<ComponenteIA> {
+        return std::make_unique<ClienteIA>(ConfiguracionIA{direccion, QString(), QString(), kGenerousWaitMs});
+    });
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_TRUE(campos.PreProceso.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(NombreScriptLista(campos.Proveedor)));
+}
+
+// An error while the assistant opens is reported with its number, not let out of the handler.
+TEST_F(FrmPromptIATest, AnErrorWhileOpeningIsReported)
+{
+    CamposListaEditor campos; // no list name: the opener's own message, refused here, raises
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Error al abrir el asistente Kora IA.\r\n\r\nNro: "));
+    AbrirAsistenteIA(nullptr, campos);
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(QStringLiteral("Detalle: ")));
 }
 
 TEST(ResaltadorPython, ColoursKeywordsStringsAndComments)
