@@ -511,6 +511,52 @@ TEST_F(AsistenteScriptTest, CancellingTheAiWaitKeepsThePreviousVersion)
     EXPECT_FALSE(a.ocupado);
 }
 
+// The AI's key stays in the request's header: the version's test run gets it neither on its
+// command line nor in its environment, and no message of the assistant shows it.
+TEST_F(AsistenteScriptTest, TheAiKeyReachesNoCommandLineNorMessage)
+{
+    const QByteArray script = "import os, sys\nfrom pathlib import Path\nprint(' '.join(sys.argv))\n"
+                              "print(' '.join(os.environ.values()))\no = Path(sys.argv[1]).resolve()\n"
+                              "(o.parent / (o.stem + '_procesado.xls')).write_text('ok')\n";
+    QByteArray contenido = "```python\n" + script + "```";
+    contenido.replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n");
+    const QByteArray cuerpo = R"({"choices":[{"message":{"content":")" + contenido + R"("}}]})";
+    QTcpServer servidor;
+    ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost, 0));
+    QByteArray pedido;
+    QObject::connect(&servidor, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = servidor.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                pedido += socket->readAll();
+                const qsizetype fin = pedido.indexOf("\r\n\r\n");
+                const qsizetype largo =
+                    pedido.mid(pedido.indexOf("Content-Length: ") + 16, 12).split('\r').first().toLongLong();
+                if (fin < 0 || pedido.size() < fin + 4 + largo)
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(cuerpo.size()) +
+                              "\r\nConnection: close\r\n\r\n" + cuerpo);
+                socket->disconnectFromHost();
+            });
+    });
+    const ConfiguracionIA config{QStringLiteral("http://127.0.0.1:%1/v1").arg(servidor.serverPort()),
+                                 QString(), QStringLiteral("sk-secreta-123"), kGenerousWaitMs};
+    AsistenteScript a([&] { return std::make_unique<ClienteIA>(config); });
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("crear"));
+    a.GenerarScriptTemporal();
+    ASSERT_TRUE(a.probarHabilitado) << a.resultado.toStdString();
+    EXPECT_TRUE(pedido.contains("Authorization: Bearer sk-secreta-123"));
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK,
+                                                     QStringLiteral("La prueba finalizó correctamente."));
+    a.ProbarScript();
+    EXPECT_TRUE(a.ultimaSalidaPrueba().contains(QStringLiteral("--visible")))
+        << a.ultimaSalidaPrueba().toStdString();
+    EXPECT_FALSE(a.ultimaSalidaPrueba().contains(QStringLiteral("sk-secreta")));
+    EXPECT_FALSE(a.resultado.contains(QStringLiteral("sk-secreta")));
+    for (const auto& p : dialogos->prompts())
+        EXPECT_FALSE(p.text.contains(QStringLiteral("sk-secreta")));
+}
+
 TEST_F(AsistenteScriptTest, EmptyAnswerAndRaisedErrorsAreShown)
 {
     AsistenteScript a = asistente();
