@@ -376,6 +376,8 @@ void AsistenteScript::empezarEspera(const QString& linea)
     gCartel().CartelMostrar(cancelado, ado::Value(linea), ado::Value(QStringLiteral("Por favor espere...")));
     if (cancelado)
         m_cancelarEspera = true;
+    // The window shows the wait (its controls disabled) once the banner is up.
+    avisar();
 }
 
 bool AsistenteScript::esperaCancelada()
@@ -405,7 +407,6 @@ void AsistenteScript::MejorarConsulta()
     ocupado = true;
     m_pruebaExitosa = false;
     aceptarHabilitado = false;
-    avisar();
     empezarEspera(QStringLiteral("Mejorando la consulta con IA..."));
     auto fin = qScopeGuard([this] { terminarEspera(); });
     try {
@@ -463,7 +464,6 @@ void AsistenteScript::GenerarScriptTemporal()
     resultado = QStringLiteral("Generando versión temporal...");
     estado = QStringLiteral("Generando una versión temporal...");
     ocupado = true;
-    avisar();
     empezarEspera(QStringLiteral("Generando script con IA..."));
     QString copiaBase;
     auto fin = qScopeGuard([&] {
@@ -688,7 +688,6 @@ void AsistenteScript::probar()
                 comillas(m_rutaPyTemporal) + QLatin1Char(' ') + comillas(m_archivoPrueba) +
                 QStringLiteral(" --visible") + CRLF + CRLF + QStringLiteral("Ejecutando Python...");
     ocupado = true;
-    avisar();
     empezarEspera(QStringLiteral("Probando el script con Python..."));
     auto fin = qScopeGuard([this] { terminarEspera(); });
     // File times come from the system's clock, so the start is read from it too.
@@ -926,7 +925,6 @@ void AsistenteScript::ConsultarAsistente()
     }
     ocupado = true;
     estado = QStringLiteral("Consultando al asistente de importacion de precios...");
-    avisar();
     empezarEspera(QStringLiteral("Consultando al asistente de importacion de precios..."));
     auto fin = qScopeGuard([this] { terminarEspera(); });
     try {
