@@ -992,7 +992,8 @@ void AsistenteScript::consultar(const QString& pregunta)
     HistorialParaContinuar = m_historial;
     resultado =
         QStringLiteral("CONVERSACION SOBRE ESTA LISTA") + CRLF + QString(42, u'-') + CRLF + m_historial;
-    estado = QStringLiteral("Consulta respondida. Puede usar la instruccion sugerida con Generar con IA.");
+    estado = QStringLiteral(
+        "Respuesta lista. Puede preguntar de nuevo o pedir una correccion con Generar con IA.");
 }
 
 QString AsistenteScript::ArmarPromptExterno() const

@@ -304,6 +304,9 @@ TEST_F(AsistenteScriptTest, AttachmentLimitAndResumedConversation)
         QStringLiteral("ASISTENTE: DIAGNOSTICO\r\nfalta columna\n\n\n\n\nQUE HACER\r\n\r\n")));
     EXPECT_EQ(a.HistorialParaContinuar, a.historial());
     EXPECT_TRUE(pedidos.last().contains(QStringLiteral("CONVERSACION RECIENTE:\r\nUSUARIO: hola")));
+    EXPECT_EQ(a.estado,
+              QStringLiteral(
+                  "Respuesta lista. Puede preguntar de nuevo o pedir una correccion con Generar con IA."));
 }
 
 TEST_F(AsistenteScriptTest, ImprovingTheInstructionFallsBackAndDropsEmptyLines)
