@@ -1,6 +1,8 @@
 #include "unattended/AsistenteScript.h"
 
 #include "common/Auditoria.h"
+#include "common/Dll_Display.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringConverter>
 #include <QTextStream>
 #include <vector>
@@ -105,7 +108,52 @@ const QString kReglasCreacion = QStringLiteral(
     "Debe cumplir sin excepciones el instructivo de pre-proceso incluido en la solicitud. "
     "Debe funcionar con el Python portable y las librerias disponibles en la aplicacion.");
 
+// The family's "path/file access error", for a file that could not be copied.
+constexpr long kErrorCopiaArchivo = 75;
+
+const QString kTextoMejora =
+    QStringLiteral("Mejora esta instruccion tecnica para crear o modificar un pre-proceso Python. "
+                   "Usa el contrato incluido, conserva la intencion original, no inventes credenciales, no "
+                   "generes codigo ni explicaciones. Devolve solamente una instruccion clara y completa.");
+
 } // namespace
+
+QString TextoErrorAsistente(const QString& encabezado)
+{
+    // Errors that carry no number of their own take the family's "internal error".
+    long numero = 51;
+    QString detalle;
+    try {
+        throw;
+    } catch (const NumberedError& e) {
+        numero = e.number();
+        detalle = e.description();
+    } catch (const std::exception& e) {
+        detalle = QString::fromUtf8(e.what());
+    } catch (...) {
+        detalle = QStringLiteral("Error desconocido.");
+    }
+    return encabezado + CRLF + CRLF + QStringLiteral("Nro: ") + QString::number(numero) + CRLF +
+           QStringLiteral("Detalle: ") + detalle;
+}
+
+QString MejorarInstruccion(ComponenteIA& componente, const QString& instruccion)
+{
+    const QString contrato = ContratoPreProceso();
+    std::optional<QString> respuesta =
+        componente.MejorarPrompt(instruccion, QStringLiteral("crear_python"), contrato);
+    if (!respuesta)
+        respuesta = componente.ResponderPrompt(kTextoMejora + CRLF + CRLF + QStringLiteral("CONTRATO:") +
+                                               CRLF + contrato + CRLF + CRLF +
+                                               QStringLiteral("INSTRUCCION ORIGINAL:") + CRLF + instruccion);
+    return *respuesta;
+}
+
+QString RutaPlantillaValidada()
+{
+    return CarpetaScriptsPreProceso() + QStringLiteral("procesar_lista_precios_") +
+           QString::fromLatin1(kProveedorPlantilla) + QStringLiteral(".py");
+}
 
 QString RecortarTexto(const QString& texto, int limite)
 {
@@ -320,6 +368,35 @@ void AsistenteScript::mostrarResultadoGeneracion(bool ok, const QString& detalle
                          QStringLiteral("Si el error persiste, comunicate con soporte técnico.");
 }
 
+void AsistenteScript::empezarEspera(const QString& linea)
+{
+    m_cancelarEspera = false;
+    gCartel().CartelInicio(kTitulo, true);
+    bool cancelado = false;
+    gCartel().CartelMostrar(cancelado, ado::Value(linea), ado::Value(QStringLiteral("Por favor espere...")));
+    if (cancelado)
+        m_cancelarEspera = true;
+    // The window shows the wait (its controls disabled) once the banner is up.
+    avisar();
+}
+
+bool AsistenteScript::esperaCancelada()
+{
+    // The banner lets the window run meanwhile: it repaints, and its "Cancelar" (or the banner's)
+    // can be pressed.
+    bool cancelado = false;
+    gCartel().CartelMostrar(cancelado);
+    if (cancelado)
+        m_cancelarEspera = true;
+    return m_cancelarEspera;
+}
+
+void AsistenteScript::terminarEspera()
+{
+    gCartel().CartelCerrar();
+    ocupado = false;
+}
+
 void AsistenteScript::MejorarConsulta()
 {
     const QString instruccion = m_prompt.trimmed();
@@ -330,34 +407,40 @@ void AsistenteScript::MejorarConsulta()
     ocupado = true;
     m_pruebaExitosa = false;
     aceptarHabilitado = false;
-    avisar();
-    std::unique_ptr<ComponenteIA> ia = crearComponente();
-    const QString contrato = ContratoPreProceso();
-    std::optional<QString> respuesta =
-        ia->MejorarPrompt(instruccion, QStringLiteral("crear_python"), contrato);
-    if (!respuesta)
-        respuesta = ia->ResponderPrompt(
-            QStringLiteral(
-                "Mejora esta instruccion tecnica para crear o modificar un pre-proceso Python. "
-                "Usa el contrato incluido, conserva la intencion original, no inventes credenciales, no "
-                "generes codigo ni explicaciones. Devolve solamente una instruccion clara y completa.") +
-            CRLF + CRLF + QStringLiteral("CONTRATO:") + CRLF + contrato + CRLF + CRLF +
-            QStringLiteral("INSTRUCCION ORIGINAL:") + CRLF + instruccion);
-    const QString error = ia->TextoUltimoError().trimmed();
-    ocupado = false;
-    if (!error.isEmpty()) {
-        mensaje(error, MsgStyle::Critical);
-        return;
+    empezarEspera(QStringLiteral("Mejorando la consulta con IA..."));
+    auto fin = qScopeGuard([this] { terminarEspera(); });
+    try {
+        std::unique_ptr<ComponenteIA> ia = crearComponente();
+        ia->FijarCancelacion([this] { return esperaCancelada(); });
+        const QString respuesta = MejorarInstruccion(*ia, instruccion);
+        const QString error = ia->TextoUltimoError().trimmed();
+        if (m_cancelarEspera) {
+            estado = QStringLiteral("Mejora cancelada. La consulta no cambió.");
+            return;
+        }
+        if (!error.isEmpty()) {
+            mensaje(error, MsgStyle::Critical);
+            return;
+        }
+        QString texto = respuesta.trimmed();
+        while (texto.contains(CRLF + CRLF))
+            texto.replace(CRLF + CRLF, CRLF);
+        if (texto.isEmpty()) {
+            mensaje(QStringLiteral("Kora IA no devolvio una consulta mejorada."), MsgStyle::Exclamation);
+            return;
+        }
+        setPrompt(texto);
+        estado = QStringLiteral("Consulta mejorada. Revisala antes de generar.");
+    } catch (...) {
+        mensaje(TextoErrorAsistente(QStringLiteral("Error al mejorar la consulta.")), MsgStyle::Critical);
     }
-    QString texto = respuesta->trimmed();
-    while (texto.contains(CRLF + CRLF))
-        texto.replace(CRLF + CRLF, CRLF);
-    if (texto.isEmpty()) {
-        mensaje(QStringLiteral("Kora IA no devolvio una consulta mejorada."), MsgStyle::Exclamation);
-        return;
-    }
-    setPrompt(texto);
-    estado = QStringLiteral("Consulta mejorada. Revisala antes de generar.");
+}
+
+bool AsistenteScript::MencionaProveedorConPlantilla(const QString& pedido) const
+{
+    const QString texto = (pedido + QLatin1Char(' ') + RutaPyOriginal).toLower();
+    return texto.contains(QString::fromLatin1(kDominioProveedorPlantilla)) ||
+           texto.contains(QString::fromLatin1(kProveedorPlantilla));
 }
 
 void AsistenteScript::GenerarScriptTemporal()
@@ -381,14 +464,26 @@ void AsistenteScript::GenerarScriptTemporal()
     resultado = QStringLiteral("Generando versión temporal...");
     estado = QStringLiteral("Generando una versión temporal...");
     ocupado = true;
-    avisar();
+    empezarEspera(QStringLiteral("Generando script con IA..."));
     QString copiaBase;
-    auto alFinal = [&] {
+    auto fin = qScopeGuard([&] {
         if (!copiaBase.isEmpty())
             QFile::remove(copiaBase);
-        ocupado = false;
-    };
+        terminarEspera();
+    });
+    try {
+        generar(copiaBase);
+    } catch (...) {
+        const QString texto = TextoErrorAsistente(QStringLiteral("Error al generar el script temporal."));
+        mensaje(texto, MsgStyle::Critical);
+        mostrarResultadoGeneracion(false, texto.mid(texto.indexOf(QStringLiteral("Detalle: ")) + 9));
+    }
+}
+
+void AsistenteScript::generar(QString& copiaBase)
+{
     std::unique_ptr<ComponenteIA> ia = crearComponente();
+    ia->FijarCancelacion([this] { return esperaCancelada(); });
     const QString python = RutaPython();
     if (python.isEmpty() || !QFileInfo(python).isExecutable()) {
         mensaje(QStringLiteral("No se encontro el runtime Python del sistema en:") + CRLF + CRLF +
@@ -397,7 +492,7 @@ void AsistenteScript::GenerarScriptTemporal()
         mostrarResultadoGeneracion(false,
                                    QStringLiteral("No se encontró el entorno Python necesario para generar "
                                                   "el script."));
-        return alFinal();
+        return;
     }
     const QString carpetaPython = QFileInfo(python).absolutePath();
     if (!ia->ConfigurarRuntime(carpetaPython)) {
@@ -407,10 +502,12 @@ void AsistenteScript::GenerarScriptTemporal()
         mostrarResultadoGeneracion(false,
                                    QStringLiteral("No se pudo configurar el entorno Python necesario para "
                                                   "generar el script."));
-        return alFinal();
+        return;
     }
     const QString anterior = m_rutaPyTemporal;
     const QString instruccion = m_prompt.trimmed();
+    // Whether the request names the supplier that has a validated template: as typed.
+    const bool plantilla = m_esScriptNuevo && MencionaProveedorConPlantilla(m_prompt);
     QString pedido = instruccion;
     const QString contrato = ContratoPreProceso();
     if (!contrato.isEmpty())
@@ -427,15 +524,27 @@ void AsistenteScript::GenerarScriptTemporal()
     const QDateTime ahora = currentDateTime();
     const QString temporal = NombreTemporal(RutaPyOriginal, ahora);
     const bool conAdjunto = !m_rutaAdjunto.isEmpty();
-    if (existeArchivo(anterior)) {
+    QString producido;
+    if (plantilla) {
+        // A new script for that supplier starts from its validated template, not from the AI.
+        const QString ruta = RutaPlantillaValidada();
+        if (!existeArchivo(ruta)) {
+            mensaje(QStringLiteral("No se encontro la plantilla validada de %1:")
+                            .arg(QString::fromLatin1(kProveedorPlantilla)) +
+                        CRLF + CRLF + ruta,
+                    MsgStyle::Critical);
+            return;
+        }
+        if (!QFile::copy(ruta, temporal))
+            throw NumberedError(
+                kErrorCopiaArchivo,
+                QStringLiteral("No se pudo copiar la plantilla validada a %1.").arg(temporal));
+        producido = temporal;
+    } else if (existeArchivo(anterior)) {
         copiaBase = NombreBaseRevision(RutaPyOriginal, ahora);
         if (!QFile::copy(anterior, copiaBase)) {
             copiaBase.clear();
-            mensaje(QStringLiteral("Error al generar el script temporal.") + CRLF + CRLF +
-                        QStringLiteral("Detalle: no se pudo copiar la versión anterior."),
-                    MsgStyle::Critical);
-            mostrarResultadoGeneracion(false, QStringLiteral("no se pudo copiar la versión anterior."));
-            return alFinal();
+            throw NumberedError(kErrorCopiaArchivo, QStringLiteral("No se pudo copiar la versión anterior."));
         }
         if (conAdjunto)
             ia->CrearPythonDesdeArchivoConAdjunto(copiaBase, pedido, QString(), m_rutaAdjunto);
@@ -451,13 +560,22 @@ void AsistenteScript::GenerarScriptTemporal()
     } else {
         ia->CrearPythonMejorado(RutaPyOriginal, pedido);
     }
-    const QString error = ia->ObtenerUltimoError().trimmed();
-    if (!error.isEmpty()) {
-        mensaje(error, MsgStyle::Critical);
-        mostrarResultadoGeneracion(false, error);
-        return alFinal();
+    if (!plantilla) {
+        const QString error = ia->ObtenerUltimoError().trimmed();
+        if (m_cancelarEspera) {
+            // The exchange ended without a reply: no version was written, the previous one stays.
+            mostrarResultadoGeneracion(false,
+                                       QStringLiteral("Generación cancelada. No se realizó ningún cambio."));
+            estado = QStringLiteral("Generación cancelada. El original permanece sin cambios.");
+            return;
+        }
+        if (!error.isEmpty()) {
+            mensaje(error, MsgStyle::Critical);
+            mostrarResultadoGeneracion(false, error);
+            return;
+        }
+        producido = ia->ObtenerUltimoArchivo().trimmed();
     }
-    QString producido = ia->ObtenerUltimoArchivo().trimmed();
     if (producido.isEmpty() && anterior.isEmpty() && m_esScriptNuevo && existeArchivo(temporal))
         producido = temporal;
     if (producido.isEmpty() || !existeArchivo(producido)) {
@@ -465,7 +583,7 @@ void AsistenteScript::GenerarScriptTemporal()
                 MsgStyle::Exclamation);
         mostrarResultadoGeneracion(false,
                                    QStringLiteral("No se pudo generar el archivo temporal del script."));
-        return alFinal();
+        return;
     }
     const auto misma = [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -476,7 +594,7 @@ void AsistenteScript::GenerarScriptTemporal()
                     "KoraIA devolvio la ruta del original. No se reemplazara el archivo por seguridad."),
                 MsgStyle::Critical);
         mostrarResultadoGeneracion(false, QStringLiteral("No se pudo generar una versión nueva del script."));
-        return alFinal();
+        return;
     }
     if (!anterior.isEmpty() && !misma(anterior, producido) && !misma(anterior, RutaPyOriginal))
         QFile::remove(anterior);
@@ -485,7 +603,6 @@ void AsistenteScript::GenerarScriptTemporal()
     mostrarResultadoGeneracion(true, QString());
     estado = QStringLiteral("Temporal listo. Podés probarlo sin modificar el original.");
     probarHabilitado = true;
-    alFinal();
 }
 
 bool AsistenteScript::revisarVersion(const QString& pregunta, bool soloSiNoRevisada)
@@ -502,6 +619,19 @@ bool AsistenteScript::revisarVersion(const QString& pregunta, bool soloSiNoRevis
 }
 
 void AsistenteScript::ProbarScript()
+{
+    try {
+        probar();
+    } catch (...) {
+        terminarEspera();
+        m_pruebaExitosa = false;
+        aceptarHabilitado = false;
+        mensaje(TextoErrorAsistente(QStringLiteral("Error al probar el script temporal.")),
+                MsgStyle::Critical);
+    }
+}
+
+void AsistenteScript::probar()
 {
     m_pruebaExitosa = false;
     aceptarHabilitado = false;
@@ -520,8 +650,7 @@ void AsistenteScript::ProbarScript()
     if (m_archivoPrueba.isEmpty())
         m_archivoPrueba = RutaArchivoOrigen;
     if (m_archivoPrueba.trimmed().isEmpty() && m_permitirOrigenInexistente)
-        m_archivoPrueba = CarpetaScriptsPreProceso() + QFileInfo(RutaPyOriginal).completeBaseName() +
-                          QStringLiteral(".xls");
+        m_archivoPrueba = CarpetaScriptsPreProceso() + QStringLiteral("prueba_automatizacion.xls");
     if (!existeArchivo(m_archivoPrueba) && !m_permitirOrigenInexistente) {
         mensaje(QStringLiteral("No se encontró el archivo origen configurado:") + CRLF + CRLF +
                     m_archivoPrueba + CRLF + CRLF +
@@ -543,20 +672,53 @@ void AsistenteScript::ProbarScript()
                 MsgStyle::Critical);
         return;
     }
-    resultado = QStringLiteral("COMANDO DE PRUEBA:") + CRLF + python + QLatin1Char(' ') + m_rutaPyTemporal +
-                QLatin1Char(' ') + m_archivoPrueba + CRLF + CRLF + QStringLiteral("Ejecutando Python...");
+    // Only the scripts folder's scripts are run: a version beside a script kept elsewhere is not.
+    if (!EstaEnCarpetaScripts(m_rutaPyTemporal)) {
+        estado = QStringLiteral("La prueba no se ejecutó. El original permanece sin cambios.");
+        mensaje(
+            QStringLiteral("La versión temporal no está en la carpeta de scripts de la aplicación:") + CRLF +
+                CRLF + m_rutaPyTemporal + CRLF + CRLF + QStringLiteral("Solo se ejecutan los scripts de ") +
+                CarpetaScriptsPreProceso() +
+                QStringLiteral(". Guarde el script de la lista en esa carpeta y genere la versión de nuevo."),
+            MsgStyle::Exclamation);
+        return;
+    }
+    const auto comillas = [](const QString& ruta) { return QLatin1Char('"') + ruta + QLatin1Char('"'); };
+    resultado = QStringLiteral("COMANDO DE PRUEBA:") + CRLF + comillas(python) + QLatin1Char(' ') +
+                comillas(m_rutaPyTemporal) + QLatin1Char(' ') + comillas(m_archivoPrueba) +
+                QStringLiteral(" --visible") + CRLF + CRLF + QStringLiteral("Ejecutando Python...");
     ocupado = true;
-    avisar();
+    empezarEspera(QStringLiteral("Probando el script con Python..."));
+    auto fin = qScopeGuard([this] { terminarEspera(); });
     // File times come from the system's clock, so the start is read from it too.
     const QDateTime inicio = QDateTime::currentDateTime();
     QString salida;
     OpcionesPreProceso opciones;
     opciones.limiteMs = kLimitePruebaMs;
     opciones.salida = &salida;
+    opciones.alEsperar = [this] { return esperaCancelada(); };
     int codigo = 0;
+    // A test always passes "--visible": the user watches a browser the script drives.
     QString producido = EjecutarPreProceso(m_rutaPyTemporal, m_archivoPrueba, codigo,
-                                           m_permitirOrigenInexistente, false, opciones);
-    ocupado = false;
+                                           m_permitirOrigenInexistente, true, opciones);
+    fin.dismiss();
+    terminarEspera();
+    if (codigo == kSalidaPreProcesoCancelado) {
+        m_ultimaSalidaPrueba.clear();
+        resultado += CRLF + CRLF + QStringLiteral("Prueba cancelada por el usuario.");
+        estado = QStringLiteral("Prueba cancelada. El original permanece sin cambios.");
+        return;
+    }
+    if (codigo == kSalidaPreProcesoNoIniciado) {
+        // Not started: say why instead of a bare exit code.
+        estado = QStringLiteral("La prueba no se ejecutó. El original permanece sin cambios.");
+        resultado += CRLF + CRLF + QStringLiteral("Python no se pudo ejecutar.") +
+                     (salida.trimmed().isEmpty() ? QString() : CRLF + salida.trimmed());
+        mensaje(QStringLiteral("No se pudo ejecutar la prueba del script. El original no fue modificado.") +
+                    (salida.trimmed().isEmpty() ? QString() : CRLF + CRLF + salida.trimmed()),
+                MsgStyle::Exclamation);
+        return;
+    }
     // Only a new, non-empty "_procesado" file proves the version works (the runner also hands back
     // a source that already existed, which proves nothing here).
     if (!producido.isEmpty() &&
@@ -633,32 +795,14 @@ bool AsistenteScript::AceptarCambio()
                             QStringLiteral("¿Querés guardar esta versión como definitiva?"),
                         false))
         return false;
-    const auto fallar = [](const QString& detalle) {
-        mensaje(QStringLiteral("Error al aceptar el cambio del script.") + CRLF + CRLF +
-                    QStringLiteral("Detalle: ") + detalle,
+    QString backup;
+    try {
+        backup = reemplazarOriginal();
+    } catch (...) {
+        mensaje(TextoErrorAsistente(QStringLiteral("Error al aceptar el cambio del script.")),
                 MsgStyle::Critical);
         return false;
-    };
-    if (!RutaPyOriginal.contains(QLatin1Char('/')))
-        return fallar(QStringLiteral("La ruta del original no es válida."));
-    const QString backup = RutaBackupScript(RutaPyOriginal, currentDateTime());
-    if (!m_esScriptNuevo) {
-        const QString carpeta = QFileInfo(backup).absolutePath();
-        if (!QFileInfo::exists(carpeta))
-            QDir().mkpath(carpeta);
-        QFile::remove(backup);
-        if (!QFile::copy(RutaPyOriginal, backup) || !existeArchivo(backup))
-            return fallar(QStringLiteral("No se pudo verificar el backup del original."));
     }
-    // Copy beside, then rename over the script: the script is never left half-written.
-    const QString nuevo = RutaPyOriginal + QStringLiteral(".nuevo");
-    QFile::remove(nuevo);
-    if (!QFile::copy(m_rutaPyTemporal, nuevo))
-        return fallar(QStringLiteral("No se pudo verificar el reemplazo del original."));
-    QFile::remove(RutaPyOriginal);
-    if (!QFile::rename(nuevo, RutaPyOriginal) || !existeArchivo(RutaPyOriginal))
-        return fallar(QStringLiteral("No se pudo verificar el reemplazo del original."));
-    QFile::remove(m_rutaPyTemporal);
     QString complemento;
     RegistrarAccionComprobante(QStringLiteral("PSYN"), QFileInfo(RutaPyOriginal).fileName(), complemento,
                                m_esScriptNuevo, !m_esScriptNuevo, false,
@@ -677,6 +821,34 @@ bool AsistenteScript::AceptarCambio()
     CambioAceptado = true;
     m_cierreConfirmado = true;
     return true;
+}
+
+QString AsistenteScript::reemplazarOriginal()
+{
+    if (!RutaPyOriginal.contains(QLatin1Char('/')))
+        throw NumberedError(kErrorRutaOriginal, QStringLiteral("La ruta del original no es válida."));
+    const QString backup = RutaBackupScript(RutaPyOriginal, currentDateTime());
+    if (!m_esScriptNuevo) {
+        const QString carpeta = QFileInfo(backup).absolutePath();
+        if (!QFileInfo::exists(carpeta))
+            QDir().mkpath(carpeta);
+        QFile::remove(backup);
+        if (!QFile::copy(RutaPyOriginal, backup) || !existeArchivo(backup))
+            throw NumberedError(kErrorBackupOriginal,
+                                QStringLiteral("No se pudo verificar el backup del original."));
+    }
+    // Copy beside, then rename over the script: the script is never left half-written.
+    const QString nuevo = RutaPyOriginal + QStringLiteral(".nuevo");
+    QFile::remove(nuevo);
+    if (!QFile::copy(m_rutaPyTemporal, nuevo))
+        throw NumberedError(kErrorReemplazoOriginal,
+                            QStringLiteral("No se pudo verificar el reemplazo del original."));
+    QFile::remove(RutaPyOriginal);
+    if (!QFile::rename(nuevo, RutaPyOriginal) || !existeArchivo(RutaPyOriginal))
+        throw NumberedError(kErrorReemplazoOriginal,
+                            QStringLiteral("No se pudo verificar el reemplazo del original."));
+    QFile::remove(m_rutaPyTemporal);
+    return backup;
 }
 
 bool AsistenteScript::CancelarEditor()
@@ -753,8 +925,19 @@ void AsistenteScript::ConsultarAsistente()
     }
     ocupado = true;
     estado = QStringLiteral("Consultando al asistente de importacion de precios...");
-    avisar();
+    empezarEspera(QStringLiteral("Consultando al asistente de importacion de precios..."));
+    auto fin = qScopeGuard([this] { terminarEspera(); });
+    try {
+        consultar(pregunta);
+    } catch (...) {
+        mensaje(TextoErrorAsistente(QStringLiteral("Error al consultar el asistente.")), MsgStyle::Critical);
+    }
+}
+
+void AsistenteScript::consultar(const QString& pregunta)
+{
     std::unique_ptr<ComponenteIA> ia = crearComponente();
+    ia->FijarCancelacion([this] { return esperaCancelada(); });
     const QString script = existeArchivo(m_rutaPyTemporal) ? m_rutaPyTemporal : RutaPyOriginal;
     QString pedido =
         QStringLiteral(
@@ -790,14 +973,17 @@ void AsistenteScript::ConsultarAsistente()
                                                 : ia->ResponderPromptConAdjunto(pedido, m_rutaAdjunto);
     respuesta = LimpiarRespuestaIA(respuesta.trimmed());
     const QString error = ia->TextoUltimoError().trimmed();
-    ocupado = false;
+    if (m_cancelarEspera) {
+        estado = QStringLiteral("Consulta cancelada. No se realizó ningún cambio.");
+        return;
+    }
     if (!error.isEmpty()) {
         mensaje(error, MsgStyle::Critical);
         estado = QStringLiteral("La consulta no pudo completarse.");
         return;
     }
     if (respuesta.isEmpty()) {
-        estado = QStringLiteral("El asistente no devolvio una respuesta.");
+        mensaje(QStringLiteral("El asistente no devolvio una respuesta."), MsgStyle::Exclamation);
         return;
     }
     m_historial += QStringLiteral("USUARIO: ") + pregunta + CRLF + QStringLiteral("ASISTENTE: ") + respuesta +
@@ -806,7 +992,8 @@ void AsistenteScript::ConsultarAsistente()
     HistorialParaContinuar = m_historial;
     resultado =
         QStringLiteral("CONVERSACION SOBRE ESTA LISTA") + CRLF + QString(42, u'-') + CRLF + m_historial;
-    estado = QStringLiteral("Consulta respondida. Puede usar la instruccion sugerida con Generar con IA.");
+    estado = QStringLiteral(
+        "Respuesta lista. Puede preguntar de nuevo o pedir una correccion con Generar con IA.");
 }
 
 QString AsistenteScript::ArmarPromptExterno() const

@@ -30,6 +30,25 @@ QString RutaBackupScript(const QString& ruta, const QDateTime& momento);
 // A line diff of two texts ("- " removed, "+ " added, "  " kept), for reviewing a generated version.
 QString DiferenciaTextos(const QString& antes, const QString& despues);
 
+// The improved instruction: the component's MejorarPrompt, or, when it has none, the same request
+// through ResponderPrompt. The component's error, if any, is left in its TextoUltimoError.
+QString MejorarInstruccion(ComponenteIA& componente, const QString& instruccion);
+
+// The one supplier whose validated template script the scripts folder holds: its name (as in the
+// template's file name "procesar_lista_precios_<name>.py") and its web domain.
+inline constexpr const char* kProveedorPlantilla = "tiendavolta";
+inline constexpr const char* kDominioProveedorPlantilla = "tiendavolta.com.ar";
+QString RutaPlantillaValidada();
+
+// Error numbers of the acceptance (the object-defined errors 2100 to 2102).
+constexpr long kErrorRutaOriginal = -2147219404;
+constexpr long kErrorBackupOriginal = -2147219403;
+constexpr long kErrorReemplazoOriginal = -2147219402;
+
+// The text of the window's error boxes for the error being handled (call it inside a catch):
+// `encabezado` + CR LF CR LF + "Nro: " + number + CR LF + "Detalle: " + description.
+QString TextoErrorAsistente(const QString& encabezado);
+
 // The largest file that may be attached for the AI.
 constexpr qint64 kLimiteAdjunto = 15728640;
 // How long a test run of a version may take.
@@ -68,6 +87,10 @@ public:
     void QuitarAdjunto();
     void ConsultarAsistente();
     QString ArmarPromptExterno() const;
+    // True when the request (with the script's path) names the supplier that has a template.
+    bool MencionaProveedorConPlantilla(const QString& pedido) const;
+    // Ends the wait for the AI or for a test run under way; nothing changes.
+    void CancelarEspera() { m_cancelarEspera = true; }
     // The script shown in the read-only panel (or why it cannot be shown).
     QString textoScriptOriginal() const { return m_scriptOriginal; }
 
@@ -92,8 +115,19 @@ public:
 private:
     std::unique_ptr<ComponenteIA> crearComponente() const;
     void mostrarResultadoGeneracion(bool ok, const QString& detalle);
+    // The generation's steps after the banner opened; `copiaBase` receives the base revision copy.
+    void generar(QString& copiaBase);
+    void probar();
+    void consultar(const QString& pregunta);
+    // Backs the script up and puts the tested version in its place; returns the backup's path.
+    // Raises the acceptance's numbered errors.
+    QString reemplazarOriginal();
     bool revisarVersion(const QString& pregunta, bool soloSiNoRevisada);
     void avisar();
+    // Opens the busy banner (with its "Cancelar") for a wait; false once the user cancelled.
+    void empezarEspera(const QString& linea);
+    bool esperaCancelada();
+    void terminarEspera();
 
     FabricaIA m_fabrica;
     QString m_prompt;
@@ -108,6 +142,7 @@ private:
     QString m_ultimaSalidaPrueba;
     QString m_rutaAdjunto;
     QString m_scriptOriginal;
+    bool m_cancelarEspera = false;
 };
 
 } // namespace corvina

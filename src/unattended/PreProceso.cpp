@@ -116,20 +116,22 @@ QString EjecutarPreProceso(const QString& script, const QString& archivoOrigen, 
     // File times come from the system's clock, so the start is read from it too.
     const QDateTime inicio = QDateTime::currentDateTime();
     const QDateTime desde = inicio.addMSecs(-kToleranciaMs);
-    const ProcessResult r = runProcess(proceso);
+    const ProcessResult r = runProcess(proceso, opciones.alEsperar);
     if (opciones.salida) {
         const QString salida = QString::fromUtf8(r.standardOutput);
         const QString error = QString::fromUtf8(r.standardError);
         *opciones.salida =
             salida + (!salida.isEmpty() && !error.isEmpty() ? QStringLiteral("\r\n") : QString()) + error;
-        if (!r.started || r.timedOut)
+        if (!r.started || r.timedOut || r.cancelled)
             *opciones.salida = r.error;
     }
     if (!r.started)
         return QString();
-    codigoSalida = r.timedOut ? kSalidaPreProcesoTiempoAgotado : r.exitCode;
+    codigoSalida = r.timedOut    ? kSalidaPreProcesoTiempoAgotado
+                   : r.cancelled ? kSalidaPreProcesoCancelado
+                                 : r.exitCode;
 
-    if (r.timedOut) {
+    if (r.timedOut || r.cancelled) {
         // Whatever the stopped script was writing is not finished: nothing of it may be read.
         for (const Producido& p : archivosProducidos(carpeta, base, desde))
             QFile::remove(p.ruta);

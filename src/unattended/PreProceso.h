@@ -6,6 +6,7 @@
 // 2 s before the start.
 
 #include <QString>
+#include <functional>
 
 namespace corvina {
 
@@ -13,6 +14,8 @@ namespace corvina {
 constexpr int kLimitePreProcesoMs = 600000;
 // Exit code of a script stopped at its time limit.
 constexpr int kSalidaPreProcesoTiempoAgotado = -9999;
+// Exit code of a script stopped because the user cancelled the wait.
+constexpr int kSalidaPreProcesoCancelado = -9998;
 // Exit code when the script was not started (no runtime, script or source; a script outside
 // the scripts folder).
 constexpr int kSalidaPreProcesoNoIniciado = -1;
@@ -31,6 +34,9 @@ struct OpcionesPreProceso {
     // When set, receives what the script printed: its standard output, then its standard error
     // (on a line of its own when both have text).
     QString* salida = nullptr;
+    // When set, called about every 50 ms while the script runs; true stops it (and removes what
+    // it wrote) as at the time limit, with kSalidaPreProcesoCancelado.
+    std::function<bool()> alEsperar;
 };
 
 // The Python runtime: [PreProceso] Python of the program's settings file "corvina.ini" in the

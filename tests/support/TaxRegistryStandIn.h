@@ -19,6 +19,7 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
@@ -167,6 +168,8 @@ public:
     QString loginFault;             // when set, the login answers this fault
     QString registryFault;          // when set, the person query answers this fault
     bool registrySilent = false;    // the person query never answers
+    bool trickle = false;           // answers come one byte every 100 ms
+    int answerPadding = 0;          // blanks put before each answer's envelope
     QList<StandInPerson> people;
 
     // What they saw.
@@ -188,9 +191,24 @@ private:
                     answer = person(body);
                 if (answer.isNull())
                     return; // silent
+                answer.prepend(QByteArray(answerPadding, ' '));
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                              QByteArray::number(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer);
-                socket->disconnectFromHost();
+                              QByteArray::number(answer.size()) + "\r\nConnection: close\r\n\r\n");
+                if (!trickle) {
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                auto* drip = new QTimer(socket);
+                QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, rest = answer]() mutable {
+                    socket->write(rest.left(1));
+                    rest.remove(0, 1);
+                    if (rest.isEmpty()) {
+                        drip->stop();
+                        socket->disconnectFromHost();
+                    }
+                });
+                drip->start(100);
             });
     }
 

@@ -4,6 +4,14 @@
 #include "unattended/AsistenteScript.h"
 #include "unattended/CarpetasDatos.h"
 
+#include "platform/koranet/NumberedError.h"
+#include "support/Waiting.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
 namespace corvina::test {
 
 namespace {
@@ -15,6 +23,7 @@ struct IAFalsa : ComponenteIA {
     QString archivoForzado; // answered as the produced file instead of a new one
     QString respuesta;
     bool sinMejorarPrompt = false;
+    bool lanzar = false; // the creation raises a numbered error
     QStringList* pedidos = nullptr;
     QString archivo;
 
@@ -28,6 +37,8 @@ struct IAFalsa : ComponenteIA {
     }
     void CrearPythonDesdeTexto(const QString&, const QString& p, const QString& salida) override
     {
+        if (lanzar)
+            throw NumberedError(5, QStringLiteral("Argumento no válido."));
         *pedidos << p;
         escribir(salida);
     }
@@ -293,6 +304,9 @@ TEST_F(AsistenteScriptTest, AttachmentLimitAndResumedConversation)
         QStringLiteral("ASISTENTE: DIAGNOSTICO\r\nfalta columna\n\n\n\n\nQUE HACER\r\n\r\n")));
     EXPECT_EQ(a.HistorialParaContinuar, a.historial());
     EXPECT_TRUE(pedidos.last().contains(QStringLiteral("CONVERSACION RECIENTE:\r\nUSUARIO: hola")));
+    EXPECT_EQ(a.estado,
+              QStringLiteral(
+                  "Respuesta lista. Puede preguntar de nuevo o pedir una correccion con Generar con IA."));
 }
 
 TEST_F(AsistenteScriptTest, ImprovingTheInstructionFallsBackAndDropsEmptyLines)
@@ -346,6 +360,246 @@ TEST(AsistenteTextos, NombresDeVersiones)
               QStringLiteral("/x/backup/lista_a_20250131_154502.py"));
     EXPECT_EQ(DiferenciaTextos(QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc")),
               QStringLiteral("  a\n+ x\n- b\n  c"));
+}
+
+} // namespace corvina::test
+
+namespace corvina::test {
+
+// A new script for the supplier that has a validated template starts from that template, without
+// the AI; an existing script naming it still goes to the AI.
+TEST_F(AsistenteScriptTest, ANewScriptForTheTemplateSupplierStartsFromItsTemplate)
+{
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("Bajar la lista de https://www.TiendaVolta.com.ar/precios"));
+    EXPECT_TRUE(a.MencionaProveedorConPlantilla(a.prompt()));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("No se encontro la plantilla validada de tiendavolta:\r\n\r\n") +
+                                RutaPlantillaValidada());
+    a.GenerarScriptTemporal();
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_EQ(a.rutaPyTemporal(), QString());
+    EXPECT_FALSE(a.probarHabilitado);
+
+    escribir(RutaPlantillaValidada(), kScriptBueno);
+    a.GenerarScriptTemporal();
+    EXPECT_TRUE(pedidos.isEmpty());
+    ASSERT_TRUE(a.probarHabilitado) << a.resultado.toStdString();
+    EXPECT_EQ(leerArchivo(a.rutaPyTemporal()), QString::fromUtf8(kScriptBueno));
+
+    // The script's own path counts too; an existing script is improved by the AI as usual.
+    escribir(original, "print('viejo')\n");
+    AsistenteScript b = asistente();
+    b.CargarScript(enDatos(QStringLiteral("scripts_preproceso/tiendavolta.py")), origen, false);
+    EXPECT_TRUE(b.MencionaProveedorConPlantilla(QStringLiteral("agregar columna")));
+    b.CargarScript(original, origen, false);
+    b.setPrompt(QStringLiteral("ajustar tiendavolta"));
+    b.GenerarScriptTemporal();
+    EXPECT_EQ(pedidos.size(), 1);
+}
+
+// A test run passes "--visible"; without a source it runs on "prueba_automatizacion.xls" of the
+// scripts folder.
+TEST_F(AsistenteScriptTest, ATestRunIsVisibleAndWithoutSourceUsesTheTestAnchor)
+{
+    falsa.script = QStringLiteral("import sys\nfrom pathlib import Path\nprint(sys.argv[1:])\n"
+                                  "o = Path(sys.argv[1]).resolve()\n"
+                                  "(o.parent / (o.stem + '_procesado.xls')).write_text('ok')\n");
+    AsistenteScript a = asistente();
+    a.CargarScript(original, QString(), false);
+    a.setPrompt(QStringLiteral("crear"));
+    a.GenerarScriptTemporal();
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK,
+                                                     QStringLiteral("La prueba finalizó correctamente."));
+    a.ProbarScript();
+    const QString ancla = CarpetaScriptsPreProceso() + QStringLiteral("prueba_automatizacion.xls");
+    EXPECT_TRUE(a.resultado.startsWith(QStringLiteral("COMANDO DE PRUEBA:\r\n\"")));
+    EXPECT_TRUE(a.resultado.contains(QStringLiteral("\"") + ancla + QStringLiteral("\" --visible\r\n")))
+        << a.resultado.toStdString();
+    EXPECT_TRUE(a.ultimaSalidaPrueba().contains(QStringLiteral("'--visible'")))
+        << a.ultimaSalidaPrueba().toStdString();
+    EXPECT_TRUE(a.ultimaSalidaPrueba().contains(ancla));
+    EXPECT_TRUE(a.pruebaExitosa());
+}
+
+// A version kept outside the scripts folder is not run, and the message says why.
+TEST_F(AsistenteScriptTest, AVersionOutsideTheScriptsFolderIsNotRunAndTheUserIsToldWhy)
+{
+    falsa.script = QString::fromUtf8(kScriptBueno);
+    const QString fuera = escribir(enDatos(QStringLiteral("otros/lista_b.py")), "print('viejo')\n");
+    AsistenteScript a = asistente();
+    a.CargarScript(fuera, origen, false);
+    a.setPrompt(QStringLiteral("cambiar"));
+    a.GenerarScriptTemporal();
+    ASSERT_TRUE(a.probarHabilitado);
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK,
+                                                     QStringLiteral("no está en la carpeta de scripts"));
+    a.ProbarScript();
+    EXPECT_FALSE(a.pruebaExitosa());
+    EXPECT_FALSE(QFileInfo::exists(enDatos(QStringLiteral("listas/precios_procesado.xls"))));
+    EXPECT_FALSE(dialogos->prompts().back().text.contains(QStringLiteral("Código de salida")));
+}
+
+// A cancelled test run stops the script; nothing it wrote remains and nothing can be accepted.
+TEST_F(AsistenteScriptTest, CancellingATestRunStopsTheScriptAndChangesNothing)
+{
+    falsa.script =
+        QStringLiteral("import sys, time\nfrom pathlib import Path\no = Path(sys.argv[1]).resolve()\n"
+                       "(o.parent / (o.stem + '_procesado.xls')).write_text('medio')\n"
+                       "time.sleep(300)\n");
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("crear"));
+    a.GenerarScriptTemporal();
+    const QString procesado = enDatos(QStringLiteral("listas/precios_procesado.xls"));
+    // Cancelled once the script has written its file: the window's "Cancelar" while it waits.
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (QFileInfo::exists(procesado))
+            a.CancelarEspera();
+    });
+    vigia.start(20);
+    dialogos->expectMessage(AnswerYes);
+    a.ProbarScript();
+    EXPECT_EQ(a.estado, QStringLiteral("Prueba cancelada. El original permanece sin cambios."));
+    EXPECT_FALSE(a.pruebaExitosa());
+    EXPECT_FALSE(a.aceptarHabilitado);
+    EXPECT_FALSE(a.ocupado);
+    EXPECT_FALSE(QFileInfo::exists(procesado));
+}
+
+// The real client against a stand-in that never answers: "Cancelar" ends the generation, the
+// previous version stays and nothing new is written.
+TEST_F(AsistenteScriptTest, CancellingTheAiWaitKeepsThePreviousVersion)
+{
+    falsa.script = QString::fromUtf8(kScriptBueno);
+    QTcpServer mudo;
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost, 0));
+    int pedidosMudo = 0;
+    QObject::connect(&mudo, &QTcpServer::newConnection, [&] {
+        while (mudo.nextPendingConnection())
+            ++pedidosMudo;
+    });
+    const ConfiguracionIA config{
+        QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(mudo.serverPort()), QString(),
+        QStringLiteral("sk-secreta"), kGenerousWaitMs};
+    bool real = false;
+    AsistenteScript a([&]() -> std::unique_ptr<ComponenteIA> {
+        if (real)
+            return std::make_unique<ClienteIA>(config);
+        auto ia = std::make_unique<IAFalsa>(falsa);
+        ia->pedidos = &pedidos;
+        return ia;
+    });
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("crear"));
+    a.GenerarScriptTemporal();
+    const QString version = a.rutaPyTemporal();
+    ASSERT_FALSE(version.isEmpty());
+    const QStringList antes = archivosScripts();
+
+    real = true;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (pedidosMudo > 0)
+            a.CancelarEspera();
+    });
+    vigia.start(20);
+    a.GenerarScriptTemporal(); // no box: a cancel is no error
+    EXPECT_EQ(pedidosMudo, 1);
+    EXPECT_EQ(a.rutaPyTemporal(), version);
+    EXPECT_EQ(archivosScripts(), antes);
+    EXPECT_EQ(a.estado, QStringLiteral("Generación cancelada. El original permanece sin cambios."));
+    EXPECT_FALSE(a.ocupado);
+}
+
+// The AI's key stays in the request's header: the version's test run gets it neither on its
+// command line nor in its environment, and no message of the assistant shows it.
+TEST_F(AsistenteScriptTest, TheAiKeyReachesNoCommandLineNorMessage)
+{
+    const QByteArray script = "import os, sys\nfrom pathlib import Path\nprint(' '.join(sys.argv))\n"
+                              "print(' '.join(os.environ.values()))\no = Path(sys.argv[1]).resolve()\n"
+                              "(o.parent / (o.stem + '_procesado.xls')).write_text('ok')\n";
+    QByteArray contenido = "```python\n" + script + "```";
+    contenido.replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n");
+    const QByteArray cuerpo = R"({"choices":[{"message":{"content":")" + contenido + R"("}}]})";
+    QTcpServer servidor;
+    ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost, 0));
+    QByteArray pedido;
+    QObject::connect(&servidor, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = servidor.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                pedido += socket->readAll();
+                const qsizetype fin = pedido.indexOf("\r\n\r\n");
+                const qsizetype largo =
+                    pedido.mid(pedido.indexOf("Content-Length: ") + 16, 12).split('\r').first().toLongLong();
+                if (fin < 0 || pedido.size() < fin + 4 + largo)
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(cuerpo.size()) +
+                              "\r\nConnection: close\r\n\r\n" + cuerpo);
+                socket->disconnectFromHost();
+            });
+    });
+    const ConfiguracionIA config{QStringLiteral("http://127.0.0.1:%1/v1").arg(servidor.serverPort()),
+                                 QString(), QStringLiteral("sk-secreta-123"), kGenerousWaitMs};
+    AsistenteScript a([&] { return std::make_unique<ClienteIA>(config); });
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("crear"));
+    a.GenerarScriptTemporal();
+    ASSERT_TRUE(a.probarHabilitado) << a.resultado.toStdString();
+    EXPECT_TRUE(pedido.contains("Authorization: Bearer sk-secreta-123"));
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK,
+                                                     QStringLiteral("La prueba finalizó correctamente."));
+    a.ProbarScript();
+    EXPECT_TRUE(a.ultimaSalidaPrueba().contains(QStringLiteral("--visible")))
+        << a.ultimaSalidaPrueba().toStdString();
+    EXPECT_FALSE(a.ultimaSalidaPrueba().contains(QStringLiteral("sk-secreta")));
+    EXPECT_FALSE(a.resultado.contains(QStringLiteral("sk-secreta")));
+    for (const auto& p : dialogos->prompts())
+        EXPECT_FALSE(p.text.contains(QStringLiteral("sk-secreta")));
+}
+
+TEST_F(AsistenteScriptTest, EmptyAnswerAndRaisedErrorsAreShown)
+{
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("¿por qué falla?"));
+    falsa.respuesta = QStringLiteral("  ");
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El asistente no devolvio una respuesta."));
+    a.ConsultarAsistente();
+    EXPECT_EQ(a.historial(), QString());
+
+    // An error raised inside a command is shown with its number; the window carries on.
+    falsa.lanzar = true;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Error al generar el script temporal.\r\n\r\nNro: 5\r\n"
+                                                     "Detalle: Argumento no válido."));
+    a.GenerarScriptTemporal();
+    EXPECT_FALSE(a.ocupado);
+    EXPECT_TRUE(a.resultado.contains(QStringLiteral("Argumento no válido.")));
+}
+
+// A file named "backup" beside the script makes the backup fail: error 2101 with its "Nro:" line,
+// the script unchanged and the version kept for another try.
+TEST_F(AsistenteScriptTest, AFailedBackupShowsItsNumberAndLeavesTheScript)
+{
+    escribir(original, "print('viejo')\n");
+    escribir(enDatos(QStringLiteral("scripts_preproceso/backup")), "no soy una carpeta");
+    falsa.script = QString::fromUtf8(kScriptBueno);
+    AsistenteScript a = asistente();
+    a.CargarScript(original, origen, false);
+    a.setPrompt(QStringLiteral("cambiar"));
+    a.GenerarScriptTemporal();
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerOK);
+    a.ProbarScript();
+    ASSERT_TRUE(a.pruebaExitosa());
+    dialogos->expectMessage(AnswerYes).expectMessage(
+        AnswerOK, QStringLiteral("Error al aceptar el cambio del script.\r\n\r\nNro: -2147219403\r\n"
+                                 "Detalle: No se pudo verificar el backup del original."));
+    EXPECT_FALSE(a.AceptarCambio());
+    EXPECT_FALSE(a.CambioAceptado);
+    EXPECT_EQ(leerArchivo(original), QStringLiteral("print('viejo')\n"));
+    EXPECT_TRUE(QFileInfo::exists(a.rutaPyTemporal()));
 }
 
 } // namespace corvina::test

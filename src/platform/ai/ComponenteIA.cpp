@@ -8,11 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
+
+#include <algorithm>
 
 namespace corvina {
 
@@ -28,14 +29,6 @@ const QString kSistemaRespuesta =
 // else is named by its file name and size only (a chat endpoint cannot read it).
 constexpr qsizetype kLimiteTextoAdjunto = 200000;
 constexpr qsizetype kLimiteScript = 60000;
-
-bool esLoopback(const QString& host)
-{
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
-}
 
 QJsonValue contenidoUsuario(const QString& pedido, const QString& adjunto, QString& error)
 {
@@ -151,14 +144,11 @@ QString ClienteIA::conversar(const QString& sistema, const QString& pedido, cons
         return {};
     }
     const QUrl url(m_config.direccion);
-    const QString esquema = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (esquema != QStringLiteral("https") &&
-         !(esquema == QStringLiteral("http") && esLoopback(url.host())))) {
+    if (!isAllowedServiceAddress(url)) {
         m_error =
             QStringLiteral("La dirección del servicio de IA debe ser https:// (solo una dirección local "
                            "127.0.0.1 puede usar http://): %1")
-                .arg(url.toDisplayString(QUrl::RemoveUserInfo));
+                .arg(displayAddress(url));
         return {};
     }
     QString errorAdjunto;
@@ -178,9 +168,16 @@ QString ClienteIA::conversar(const QString& sistema, const QString& pedido, cons
     if (!m_config.clave.isEmpty())
         r.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + m_config.clave.toUtf8()));
     r.body = QJsonDocument(cuerpo).toJson(QJsonDocument::Compact);
-    r.receiveTimeoutMs = m_config.limiteMs;
-    r.sendTimeoutMs = m_config.limiteMs;
+    // [IA] TiempoLimite bounds the whole exchange, however slowly the service sends its reply.
+    r.totalTimeoutMs = m_config.limiteMs;
+    r.connectTimeoutMs = std::min(m_config.limiteMs, 30000);
+    r.maxReplyBytes = kMaxReplyAi;
+    r.cancelled = m_cancelado;
     const HttpResponse resp = httpSend(r);
+    if (resp.cancelled) {
+        m_error = QStringLiteral("Consulta al servicio de IA cancelada. No se realizó ningún cambio.");
+        return {};
+    }
     if (!resp.ok) {
         m_error = QStringLiteral("No se pudo obtener respuesta del servicio de IA. %1").arg(resp.error);
         return {};

@@ -6,15 +6,16 @@
 // for the user. A produced script is always a new file; the given script is never written.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace corvina {
 
 // Settings of section [IA] of "corvina.ini" in the data folder: Direccion (the endpoint's full
-// address, e.g. https://host/v1/chat/completions), Modelo, Clave (encrypted as corvina --cifrar-clave
-// prints it; sent as a bearer token, never logged) and TiempoLimite (seconds a reply may take, 120 by
-// default).
+// address, e.g. https://host/v1/chat/completions; plain http only on this computer), Modelo, Clave
+// (encrypted as corvina --cifrar-clave prints it; sent as a bearer token to that address only,
+// never logged nor shown) and TiempoLimite (seconds the whole exchange may take, 120 by default).
 struct ConfiguracionIA {
     QString direccion;
     QString modelo;
@@ -43,6 +44,8 @@ public:
     // nullopt: the component has no such operation (the caller falls back to ResponderPrompt).
     virtual std::optional<QString> MejorarPrompt(const QString& instruccion, const QString& tipo,
                                                  const QString& contrato) = 0;
+    // Asked now and then while a reply is awaited; true ends the wait with an error and no result.
+    virtual void FijarCancelacion(std::function<bool()> cancelado) { (void)cancelado; }
 };
 
 // The component over HTTP with the given settings.
@@ -62,6 +65,7 @@ public:
     QString ResponderPromptConAdjunto(const QString& pedido, const QString& adjunto) override;
     std::optional<QString> MejorarPrompt(const QString& instruccion, const QString& tipo,
                                          const QString& contrato) override;
+    void FijarCancelacion(std::function<bool()> cancelado) override { m_cancelado = std::move(cancelado); }
 
 private:
     QString conversar(const QString& sistema, const QString& pedido, const QString& adjunto);
@@ -70,6 +74,7 @@ private:
     ConfiguracionIA m_config;
     QString m_error;
     QString m_archivo;
+    std::function<bool()> m_cancelado;
 };
 
 // The script inside a reply: the first fenced block (its language word dropped), else the whole

@@ -1,5 +1,6 @@
 #include "platform/system/ProcessRunner.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -49,6 +50,11 @@ void killGroup(QProcess& process, pid_t group)
 
 ProcessResult runProcess(const ProcessOptions& options)
 {
+    return runProcess(options, {});
+}
+
+ProcessResult runProcess(const ProcessOptions& options, const std::function<bool()>& whileWaiting)
+{
     ProcessResult result;
     QProcess process;
     prepareProcess(process, options.program, options.arguments, options.workingFolder,
@@ -67,19 +73,38 @@ ProcessResult runProcess(const ProcessOptions& options)
     const auto group = static_cast<pid_t>(process.processId());
 
     const int limit = options.timeLimitMs < 0 ? -1 : options.timeLimitMs;
-    if (!process.waitForFinished(limit) && process.state() != QProcess::NotRunning) {
+    bool ended = false;
+    bool cancelled = false;
+    if (whileWaiting) {
+        // Output is read into the process's buffers while waiting, so a chatty child never blocks.
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && !cancelled && (limit < 0 || clock.elapsed() < limit)) {
+            ended = process.waitForFinished(50) || process.state() == QProcess::NotRunning;
+            if (!ended)
+                cancelled = whileWaiting();
+        }
+    } else {
+        ended = process.waitForFinished(limit);
+    }
+    if (!ended && process.state() != QProcess::NotRunning) {
         killGroup(process, group);
-        result.timedOut = true;
-        result.error = QStringLiteral("«%1» no terminó en %2 ms y fue detenido.")
-                           .arg(options.program)
-                           .arg(options.timeLimitMs);
+        if (cancelled) {
+            result.cancelled = true;
+            result.error = QStringLiteral("«%1» fue detenido a pedido del usuario.").arg(options.program);
+        } else {
+            result.timedOut = true;
+            result.error = QStringLiteral("«%1» no terminó en %2 ms y fue detenido.")
+                               .arg(options.program)
+                               .arg(options.timeLimitMs);
+        }
     }
 
     if (options.captureOutput) {
         result.standardOutput = process.readAllStandardOutput();
         result.standardError = process.readAllStandardError();
     }
-    if (!result.timedOut) {
+    if (!result.timedOut && !result.cancelled) {
         if (process.exitStatus() == QProcess::NormalExit) {
             result.exitCode = process.exitCode();
         } else {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace corvina {
 
@@ -19,14 +20,19 @@ struct ProcessOptions {
 
 struct ProcessResult {
     bool started = false;
-    bool timedOut = false; // killed at the time limit (exitCode stays -1)
-    int exitCode = -1;     // -1 as well when the child crashed or was killed
+    bool timedOut = false;  // killed at the time limit (exitCode stays -1)
+    bool cancelled = false; // stopped because whileWaiting asked so (exitCode stays -1)
+    int exitCode = -1;      // -1 as well when the child crashed or was killed
     QByteArray standardOutput, standardError;
     QString error; // Spanish text when not started, timed out or crashed
 };
 
 // Runs the program and waits for it (pending events are not processed meanwhile).
 ProcessResult runProcess(const ProcessOptions& options);
+// The same, calling `whileWaiting` about every 50 ms while the program runs (the caller's window
+// may repaint and take a "Cancelar" meanwhile); true stops the program and its group as at the
+// time limit, with `cancelled` set.
+ProcessResult runProcess(const ProcessOptions& options, const std::function<bool()>& whileWaiting);
 
 // Starts the program without waiting, in its own process group.
 bool startDetached(const QString& program, const QStringList& arguments,

@@ -7,6 +7,7 @@
 #include "platform/taxregistry/SoapXml.h"
 
 #include <QHash>
+#include <QUrl>
 #include <QXmlStreamWriter>
 
 namespace corvina::taxregistry {
@@ -30,6 +31,17 @@ QString isoWithOffset(const QDateTime& t)
 }
 
 } // namespace
+
+QString refusedRegistryAddress(const QString& url, const QString& setting)
+{
+    const QUrl parsed(url.trimmed());
+    if (parsed.isValid() && !parsed.host().isEmpty() &&
+        parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return QString();
+    return QStringLiteral("La dirección del padrón debe ser https:// (con su certificado verificado): revise "
+                          "la configuración %1, que indica «%2».")
+        .arg(setting, displayAddress(parsed));
+}
 
 QByteArray LoginTicketClient::ticketRequest(const QString& service, const QDateTime& now)
 {
@@ -62,6 +74,11 @@ LoginResult LoginTicketClient::obtain(const LoginSettings& settings)
     }
     cache().remove(key);
 
+    // Refused before anything is signed: nothing leaves for an address that is not https.
+    result.error = refusedRegistryAddress(settings.url, settings.urlSetting);
+    if (!result.error.isEmpty())
+        return result;
+
     QString error;
     const QByteArray signedRequest =
         signCms(ticketRequest(settings.service, now), settings.certificatePath, settings.keyPath, &error);
@@ -78,8 +95,9 @@ LoginResult LoginTicketClient::obtain(const LoginSettings& settings)
                                {{soap::LoginArgument, QString::fromLatin1(signedRequest.toBase64())}});
     request.trustAnchors = settings.trustAnchors;
     request.connectTimeoutMs = settings.timeoutMs;
-    request.sendTimeoutMs = settings.timeoutMs;
-    request.receiveTimeoutMs = settings.timeoutMs;
+    request.totalTimeoutMs = settings.timeoutMs;
+    request.maxReplyBytes = kMaxReplyTaxRegistry;
+    request.cancelled = settings.cancelled;
     const HttpResponse response = httpSend(request);
     if (!response.ok) {
         result.error = response.error;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace corvina::taxregistry {
@@ -22,10 +23,19 @@ struct LoginSettings {
     QString service;         // "ws_sr_constancia_inscripcion"
     QString certificatePath; // PEM
     QString keyPath;         // PEM, readable only by its owner
-    QString url;             // the login service's full address
+    QString url;             // the login service's full address: https only
+    // The setting the address comes from, named when the address is refused.
+    QString urlSetting = QStringLiteral("UrlLoginRegistroFiscal");
     QList<QSslCertificate> trustAnchors;
-    int timeoutMs = 30000;
+    int timeoutMs = 30000; // the whole exchange
+    // Asked while the answer is awaited; true ends the login with an error and no ticket.
+    std::function<bool()> cancelled;
 };
+
+// The registry's addresses are https with the certificate checked, nothing else: the signed
+// login request could be replayed for a ticket by whoever read it, and the ticket itself is a
+// credential. "" when `url` may be used, else the Spanish refusal naming `setting`.
+QString refusedRegistryAddress(const QString& url, const QString& setting);
 
 struct LoginResult {
     std::optional<AccessTicket> ticket;

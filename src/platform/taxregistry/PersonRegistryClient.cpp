@@ -8,12 +8,11 @@
 
 namespace corvina::taxregistry {
 
-bool PersonRegistryClient::connect(const QString& url)
+bool PersonRegistryClient::connect(const QString& url, const QString& setting)
 {
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-        parsed.host().isEmpty()) {
-        m_error = QStringLiteral("La dirección del padrón no es una dirección https válida: «%1».").arg(url);
+    m_error = refusedRegistryAddress(url, setting);
+    if (!m_error.isEmpty()) {
+        m_url.clear();
         return false;
     }
     m_url = url;
@@ -39,8 +38,9 @@ bool PersonRegistryClient::query(const QString& cuit)
                                 {soap::RegistryPerson, cuit}});
     request.trustAnchors = m_anchors;
     request.connectTimeoutMs = m_timeoutMs;
-    request.sendTimeoutMs = m_timeoutMs;
-    request.receiveTimeoutMs = m_timeoutMs;
+    request.totalTimeoutMs = m_timeoutMs;
+    request.maxReplyBytes = kMaxReplyTaxRegistry;
+    request.cancelled = m_cancelled;
     const HttpResponse response = httpSend(request);
     if (!response.ok) {
         m_error = response.error;

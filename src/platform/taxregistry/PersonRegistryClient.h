@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
+#include <functional>
 
 namespace corvina::taxregistry {
 
@@ -25,9 +26,12 @@ public:
     void setTicket(const AccessTicket& ticket) { m_ticket = ticket; }
     void setRepresentedCuit(const QString& cuit) { m_represented = cuit; }
     void setTrustAnchors(const QList<QSslCertificate>& anchors) { m_anchors = anchors; }
-    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
-    // Takes the service's address; false (with errorText()) when it is not an https address.
-    bool connect(const QString& url);
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; } // the whole exchange
+    // Asked while the answer is awaited; true ends the query with an error.
+    void setCancelHook(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
+    // Takes the service's address; false (with errorText() naming `setting`) when it is not an
+    // https address.
+    bool connect(const QString& url, const QString& setting = QStringLiteral("UrlPadronRegistroFiscal"));
     // True when the person was found; record() then holds it. False with errorText() when the
     // service faulted, did not answer, or knows no such person.
     bool query(const QString& cuit);
@@ -39,6 +43,7 @@ private:
     QString m_represented;
     QList<QSslCertificate> m_anchors;
     int m_timeoutMs = 30000;
+    std::function<bool()> m_cancelled;
     QString m_url;
     PersonRecord m_record;
     QString m_error;

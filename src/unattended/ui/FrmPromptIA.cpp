@@ -1,5 +1,6 @@
 #include "unattended/ui/FrmPromptIA.h"
 
+#include "common/Dll_Display.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
 #include "unattended/CarpetasDatos.h"
@@ -16,7 +17,9 @@
 #include <QSet>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <array>
+#include <memory>
 
 namespace corvina {
 
@@ -190,7 +193,9 @@ FrmPromptIA::FrmPromptIA(QWidget* parent, AsistenteScript::FabricaIA fabrica)
 
     m_asistente.alCambiar = [this] {
         refrescar();
-        // Repaint while the AI or Python works; the user's input waits.
+        adoptarCartel();
+        // Repaint before the AI or Python starts; while they work the busy banner lets the
+        // window run, with every control but "Cancelar" disabled.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     connect(txtPrompt, &QPlainTextEdit::textChanged, this, [this] {
@@ -211,24 +216,39 @@ FrmPromptIA::FrmPromptIA(QWidget* parent, AsistenteScript::FabricaIA fabrica)
                 QStringLiteral("4. Pedí un solo cambio por vez.") + s +
                 QStringLiteral(
                     "5. Usa el botón 'Mejorar consulta' para que la IA mejore tu instrucción antes de "
-                    "generar el script."),
+                    "generar el script.") +
+                s +
+                QStringLiteral(
+                    "Podés ver el instructivo completo con el link 'Ver instructivo completo' arriba "
+                    "de esta pantalla."),
             MsgStyle::Information, QStringLiteral("Kora IA - Ayuda"));
     });
-    connect(cmdMejorarPrompt, &QPushButton::clicked, this,
-            [this] { ejecutar([this] { m_asistente.MejorarConsulta(); }); });
-    connect(cmdGenerar, &QPushButton::clicked, this,
-            [this] { ejecutar([this] { m_asistente.GenerarScriptTemporal(); }); });
-    connect(cmdProbar, &QPushButton::clicked, this,
-            [this] { ejecutar([this] { m_asistente.ProbarScript(); }); });
-    connect(cmdConsultarIA, &QPushButton::clicked, this,
-            [this] { ejecutar([this] { m_asistente.ConsultarAsistente(); }); });
-    connect(cmdAdjuntar, &QPushButton::clicked, this,
-            [this] { ejecutar([this] { m_asistente.Adjuntar(); }); });
-    connect(cmdQuitarAdjunto, &QPushButton::clicked, this,
-            [this] { ejecutar([this] { m_asistente.QuitarAdjunto(); }); });
+    connect(cmdMejorarPrompt, &QPushButton::clicked, this, [this] {
+        ejecutar([this] { m_asistente.MejorarConsulta(); }, QStringLiteral("Error al mejorar la consulta."));
+    });
+    connect(cmdGenerar, &QPushButton::clicked, this, [this] {
+        ejecutar([this] { m_asistente.GenerarScriptTemporal(); },
+                 QStringLiteral("Error al generar el script temporal."));
+    });
+    connect(cmdProbar, &QPushButton::clicked, this, [this] {
+        ejecutar([this] { m_asistente.ProbarScript(); },
+                 QStringLiteral("Error al probar el script temporal."));
+    });
+    connect(cmdConsultarIA, &QPushButton::clicked, this, [this] {
+        ejecutar([this] { m_asistente.ConsultarAsistente(); },
+                 QStringLiteral("Error al consultar el asistente."));
+    });
+    connect(cmdAdjuntar, &QPushButton::clicked, this, [this] {
+        ejecutar([this] { m_asistente.Adjuntar(); }, QStringLiteral("Error al adjuntar el archivo."));
+    });
+    connect(cmdQuitarAdjunto, &QPushButton::clicked, this, [this] {
+        ejecutar([this] { m_asistente.QuitarAdjunto(); },
+                 QStringLiteral("Error al quitar el archivo adjunto."));
+    });
     connect(CmdAceptar, &QPushButton::clicked, this, [this] {
         bool cerrar = false;
-        ejecutar([&] { cerrar = m_asistente.AceptarCambio(); });
+        ejecutar([&] { cerrar = m_asistente.AceptarCambio(); },
+                 QStringLiteral("Error al aceptar el cambio del script."));
         if (cerrar) {
             m_puedeCerrar = true;
             accept();
@@ -241,19 +261,39 @@ FrmPromptIA::FrmPromptIA(QWidget* parent, AsistenteScript::FabricaIA fabrica)
     refrescar();
 }
 
-void FrmPromptIA::ejecutar(const std::function<void()>& paso)
+void FrmPromptIA::ejecutar(const std::function<void()>& paso, const QString& encabezadoError)
 {
+    // A step that runs while another waits (the banner lets the window run) is not started.
+    if (m_asistente.ocupado)
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         paso();
     } catch (...) {
-        QApplication::restoreOverrideCursor();
+        // No error leaves a button's handler: it is shown, and the window stays as it was.
         m_asistente.ocupado = false;
+        gCartel().CartelCerrar();
+        QApplication::restoreOverrideCursor();
         refrescar();
-        throw;
+        dialogs().message(TextoErrorAsistente(encabezadoError), MsgStyle::Critical, kTitulo);
+        return;
     }
     QApplication::restoreOverrideCursor();
     refrescar();
+}
+
+void FrmPromptIA::adoptarCartel()
+{
+    // The banner is a window of its own; under this modal window it would take no click. As this
+    // window's transient child its "Cancelar" can be pressed.
+    auto* cartel = dynamic_cast<QWidget*>(gCartel().vista());
+    if (!cartel || !cartel->isVisible() || !windowHandle() || !cartel->windowHandle() ||
+        cartel->windowHandle()->transientParent() == windowHandle())
+        return;
+    cartel->windowHandle()->setTransientParent(windowHandle());
+    // Whether a window is blocked is worked out when it is shown.
+    cartel->hide();
+    cartel->show();
 }
 
 void FrmPromptIA::refrescar()
@@ -267,13 +307,16 @@ void FrmPromptIA::refrescar()
         txtResultado->moveCursor(QTextCursor::End);
     }
     lblEstado->setText(a.estado);
+    // While the AI or a test run is awaited only "Cancelar" works: it ends the wait.
+    txtPrompt->setReadOnly(a.ocupado);
     cmdProbar->setEnabled(a.probarHabilitado && !a.ocupado);
     CmdAceptar->setEnabled(a.aceptarHabilitado && !a.ocupado);
-    for (QPushButton* b : {cmdMejorarPrompt, cmdGenerar, cmdConsultarIA})
+    for (QPushButton* b : {cmdMejorarPrompt, cmdGenerar, cmdConsultarIA, cmdCopiarPromptBase, cmdAdjuntar,
+                           cmdVerScript, cmdCopiarScript})
         b->setEnabled(!a.ocupado);
     cmdAdjuntar->setText(a.textoBotonAdjunto());
     cmdAdjuntar->setToolTip(a.ayudaBotonAdjunto());
-    cmdQuitarAdjunto->setEnabled(a.quitarAdjuntoHabilitado());
+    cmdQuitarAdjunto->setEnabled(a.quitarAdjuntoHabilitado() && !a.ocupado);
     m_refrescando = false;
 }
 
@@ -334,8 +377,21 @@ void FrmPromptIA::verScript()
 
 void FrmPromptIA::reject()
 {
-    // Cancel and Esc: the assistant asks before a generated version is discarded.
-    if (m_asistente.CancelarEditor()) {
+    // Cancel and Esc while the AI or a test run is awaited end that wait, and only that.
+    if (m_asistente.ocupado) {
+        m_asistente.CancelarEspera();
+        return;
+    }
+    // Otherwise the assistant asks before a generated version is discarded.
+    bool cerrar = false;
+    try {
+        cerrar = m_asistente.CancelarEditor();
+    } catch (...) {
+        dialogs().message(TextoErrorAsistente(QStringLiteral("Error al cancelar el editor.")),
+                          MsgStyle::Critical, kTitulo);
+        return;
+    }
+    if (cerrar) {
         m_puedeCerrar = true;
         QDialog::reject();
     }
@@ -343,6 +399,11 @@ void FrmPromptIA::reject()
 
 void FrmPromptIA::closeEvent(QCloseEvent* e)
 {
+    if (m_asistente.ocupado) {
+        m_asistente.CancelarEspera();
+        e->ignore();
+        return;
+    }
     if (m_puedeCerrar || m_asistente.PuedeCerrar()) {
         m_puedeCerrar = true;
         QDialog::closeEvent(e);
@@ -351,7 +412,11 @@ void FrmPromptIA::closeEvent(QCloseEvent* e)
     }
 }
 
-void AbrirAsistenteIA(QWidget* ventana, CamposListaEditor& campos, AsistenteScript::FabricaIA fabrica)
+namespace {
+
+// What the opener does; an error anywhere in it reaches AbrirAsistenteIA's box. The memory is
+// written only once the window has closed, so a failure leaves what it held before.
+void abrirAsistente(QWidget* ventana, CamposListaEditor& campos, AsistenteScript::FabricaIA fabrica)
 {
     QString script = campos.PreProceso.trimmed();
     const bool nuevo = script.isEmpty();
@@ -372,8 +437,14 @@ void AbrirAsistenteIA(QWidget* ventana, CamposListaEditor& campos, AsistenteScri
     if (ventana)
         memoria = dynamic_cast<MemoriaIA*>(
             ventana->findChild<QObject*>(QStringLiteral("memoriaAsistenteIA"), Qt::FindDirectChildrenOnly));
+    std::unique_ptr<MemoriaIA> sinVentana;
     if (!memoria) {
-        memoria = new MemoriaIA(ventana);
+        if (ventana) {
+            memoria = new MemoriaIA(ventana);
+        } else {
+            sinVentana = std::make_unique<MemoriaIA>();
+            memoria = sinVentana.get();
+        }
         memoria->setObjectName(QStringLiteral("memoriaAsistenteIA"));
     }
     if (memoria->conversaciones.contains(clave)) {
@@ -395,10 +466,20 @@ void AbrirAsistenteIA(QWidget* ventana, CamposListaEditor& campos, AsistenteScri
     const AsistenteScript& a = ventanaIA.asistente();
     memoria->conversaciones[clave] = {a.PromptParaContinuar, a.HistorialParaContinuar,
                                       a.AdjuntoParaContinuar};
-    if (!ventana)
-        delete memoria;
     if (a.CambioAceptado)
         campos.PreProceso = script;
+}
+
+} // namespace
+
+void AbrirAsistenteIA(QWidget* ventana, CamposListaEditor& campos, AsistenteScript::FabricaIA fabrica)
+{
+    try {
+        abrirAsistente(ventana, campos, std::move(fabrica));
+    } catch (...) {
+        dialogs().message(TextoErrorAsistente(QStringLiteral("Error al abrir el asistente Kora IA.")),
+                          MsgStyle::Critical, kTitulo);
+    }
 }
 
 } // namespace corvina

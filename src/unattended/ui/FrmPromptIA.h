@@ -59,7 +59,9 @@ protected:
 
 private:
     void refrescar();
-    void ejecutar(const std::function<void()>& paso);
+    // Runs a button's step; an error it raises is shown with `encabezadoError`.
+    void ejecutar(const std::function<void()>& paso, const QString& encabezadoError);
+    void adoptarCartel();
     void copiarPrompt();
     void copiarScript();
     void verScript();

@@ -1,6 +1,7 @@
 #include "platform/ai/ComponenteIA.h"
 
 #include "platform/koranet/KoraUtil.h"
+#include "platform/system/HttpClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -15,13 +17,14 @@ using namespace corvina;
 
 namespace {
 
-// A chat-completions stand-in on 127.0.0.1: each request gets the status and body set before the
-// call; with `callar` it never answers.
+// A chat-completions stand-in on 127.0.0.1 (or another loopback address): each request gets the
+// status and body set before the call; with `callar` it never answers, with `gotear` it sends the
+// body one byte every 100 ms, with `redirigirA` it answers a 307 to that address.
 class ServidorIA {
 public:
-    ServidorIA()
+    explicit ServidorIA(const QHostAddress& direccion = QHostAddress::LocalHost)
     {
-        server.listen(QHostAddress::LocalHost, 0);
+        server.listen(direccion, 0);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
                 auto buffer = std::make_shared<QByteArray>();
@@ -37,8 +40,31 @@ public:
                     if (buffer->size() < end + 4 + length)
                         return;
                     pedido = *buffer;
+                    ++pedidos;
                     if (callar)
                         return;
+                    if (!redirigirA.isEmpty()) {
+                        socket->write("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + redirigirA.toUtf8() +
+                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    if (gotear) {
+                        socket->write("HTTP/1.1 200 X\r\nContent-Type: application/json\r\nContent-Length: " +
+                                      QByteArray::number(cuerpo.size()) + "\r\nConnection: close\r\n\r\n");
+                        auto* goteo = new QTimer(socket);
+                        QObject::connect(goteo, &QTimer::timeout, socket,
+                                         [socket, goteo, resto = cuerpo]() mutable {
+                                             socket->write(resto.left(1));
+                                             resto.remove(0, 1);
+                                             if (resto.isEmpty()) {
+                                                 goteo->stop();
+                                                 socket->disconnectFromHost();
+                                             }
+                                         });
+                        goteo->start(100);
+                        return;
+                    }
                     socket->write("HTTP/1.1 " + QByteArray::number(estado) +
                                   " X\r\nContent-Type: application/json\r\nContent-Length: " +
                                   QByteArray::number(cuerpo.size()) + "\r\nConnection: close\r\n\r\n" +
@@ -50,8 +76,11 @@ public:
     }
     QString url() const
     {
-        return QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(server.serverPort());
+        return QStringLiteral("http://%1:%2/v1/chat/completions")
+            .arg(server.serverAddress().toString())
+            .arg(server.serverPort());
     }
+    bool escuchando() const { return server.isListening(); }
     void responder(const QString& contenido)
     {
         estado = 200;
@@ -66,7 +95,10 @@ public:
     int estado = 200;
     QByteArray cuerpo;
     bool callar = false;
+    bool gotear = false;
+    QString redirigirA;
     QByteArray pedido;
+    int pedidos = 0;
 
 private:
     QTcpServer server;
@@ -233,4 +265,102 @@ TEST(ComponenteIA, SettingsComeFromCorvinaIniWithTheKeyEncrypted)
         qunsetenv("CORVINA_HOME");
     else
         qputenv("CORVINA_HOME", anterior);
+}
+
+// The key goes to the configured address only: a redirect elsewhere is reported, not followed.
+TEST_F(ClienteIATest, ARedirectToAnotherHostNeverGetsTheKey)
+{
+    ServidorIA otro(QHostAddress(QStringLiteral("127.0.0.2")));
+    if (!otro.escuchando())
+        GTEST_SKIP() << "127.0.0.2 cannot be listened on here";
+    otro.responder(QStringLiteral("robado"));
+    servidor.redirigirA = otro.url();
+    EXPECT_EQ(cliente.ResponderPrompt(QStringLiteral("hola")), QString());
+    EXPECT_EQ(otro.pedidos, 0);
+    EXPECT_FALSE(otro.pedido.contains("sk-secreta"));
+    EXPECT_TRUE(cliente.TextoUltimoError().contains(QStringLiteral("redirección a %1").arg(otro.url())))
+        << cliente.TextoUltimoError().toStdString();
+}
+
+// TiempoLimite bounds the whole reply: a service trickling a byte every 100 ms (for some 10 s)
+// does not hold a one-second limit.
+TEST_F(ClienteIATest, ATricklingReplyEndsAtTheTimeLimit)
+{
+    servidor.responder(QString(80, u' ') + QStringLiteral("hola"));
+    servidor.cuerpo.prepend(QByteArray(40, ' '));
+    servidor.gotear = true;
+    ClienteIA lento{ConfiguracionIA{servidor.url(), QString(), QStringLiteral("sk-secreta"), 1000}};
+    EXPECT_EQ(lento.ResponderPrompt(QStringLiteral("hola")), QString());
+    EXPECT_TRUE(lento.TextoUltimoError().contains(QStringLiteral("tiempo de espera")))
+        << lento.TextoUltimoError().toStdString();
+}
+
+TEST_F(ClienteIATest, AnOversizedReplyIsRefusedAndNoFileWritten)
+{
+    servidor.responder(QString(kMaxReplyAi + 1, u'x'));
+    cliente.CrearPythonDesdeTexto(QString(), QStringLiteral("x"), ruta("t.py"));
+    EXPECT_TRUE(
+        cliente.ObtenerUltimoError().contains(QStringLiteral("supera el tamaño máximo admitido (4 MB)")))
+        << cliente.ObtenerUltimoError().toStdString();
+    EXPECT_FALSE(QFile::exists(ruta("t.py")));
+}
+
+TEST_F(ClienteIATest, CancellingEndsTheWaitWithNoResult)
+{
+    servidor.callar = true;
+    ClienteIA paciente{ConfiguracionIA{servidor.url(), QString(), QString(), 120000}};
+    int preguntas = 0;
+    paciente.FijarCancelacion([&] { return ++preguntas >= 2; });
+    paciente.CrearPythonDesdeTexto(QString(), QStringLiteral("x"), ruta("t.py"));
+    EXPECT_TRUE(paciente.ObtenerUltimoError().contains(QStringLiteral("cancelada")))
+        << paciente.ObtenerUltimoError().toStdString();
+    EXPECT_EQ(paciente.ObtenerUltimoArchivo(), QString());
+    EXPECT_FALSE(QFile::exists(ruta("t.py")));
+}
+
+namespace {
+QStringList* gRegistro = nullptr;
+void registrar(QtMsgType, const QMessageLogContext&, const QString& texto)
+{
+    if (gRegistro)
+        gRegistro->append(texto);
+}
+} // namespace
+
+// Whatever goes wrong, the key is in no error text and no log line: not the one given as Clave,
+// nor one written into the address itself.
+TEST_F(ClienteIATest, TheKeyAppearsInNoMessageNorLog)
+{
+    QStringList registro;
+    gRegistro = &registro;
+    const QtMessageHandler anterior = qInstallMessageHandler(registrar);
+    QStringList errores;
+    const auto probar = [&](ClienteIA& c) {
+        c.ResponderPrompt(QStringLiteral("hola"));
+        errores << c.TextoUltimoError();
+    };
+    servidor.estado = 401;
+    servidor.cuerpo = "{\"error\":\"bad key\"}";
+    probar(cliente);
+    servidor.redirigirA = QStringLiteral("http://127.0.0.2:1/x");
+    probar(cliente);
+    servidor.redirigirA.clear();
+    servidor.callar = true;
+    ClienteIA lento{ConfiguracionIA{servidor.url(), QString(), QStringLiteral("sk-secreta"), 300}};
+    probar(lento);
+    QUrl conClave(servidor.url());
+    conClave.setUserInfo(QStringLiteral("yo:sk-secreta"));
+    conClave.setQuery(QStringLiteral("key=sk-secreta"));
+    ClienteIA enLaDireccion{ConfiguracionIA{conClave.toString(), QString(), QString(), 300}};
+    probar(enLaDireccion);
+    conClave.setScheme(QStringLiteral("ftp"));
+    ClienteIA refusada{ConfiguracionIA{conClave.toString(), QString(), QString(), 300}};
+    probar(refusada);
+    qInstallMessageHandler(anterior);
+    gRegistro = nullptr;
+    EXPECT_EQ(errores.size(), 5);
+    for (const QString& texto : errores + registro) {
+        EXPECT_FALSE(texto.isEmpty());
+        EXPECT_FALSE(texto.contains(QStringLiteral("sk-secreta"))) << texto.toStdString();
+    }
 }

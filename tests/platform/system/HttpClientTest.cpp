@@ -12,24 +12,28 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace corvina;
 
 namespace {
 
-// A stand-in peer on 127.0.0.1: "/ok" answers 200 echoing the request, "/falta" 404, "/lento"
-// never answers.
+// A stand-in peer on 127.0.0.1 (or another loopback address): "/ok" answers 200 echoing the
+// request, "/falta" 404, "/redirige" a 307 to `redirectTo`, "/goteo" a 200 whose body comes one
+// byte every 100 ms (20 s in all), "/grande" and "/grande-sin-largo" a 256 KiB body with and
+// without its length declared; anything else is never answered.
 class StandIn {
 public:
-    StandIn()
+    explicit StandIn(const QHostAddress& address = QHostAddress::LocalHost)
     {
-        server.listen(QHostAddress::LocalHost, 0);
+        server.listen(address, 0);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection())
                 test::onHttpRequest(socket, [this, socket](const QByteArray& requestLine,
                                                            const QByteArray& body, const QByteArray& whole) {
                     lastRequest = whole;
+                    ++requests;
                     answer(socket, requestLine, body);
                 });
         });
@@ -37,15 +41,50 @@ public:
 
     QUrl url(const QString& path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
+        return QUrl(QStringLiteral("http://%1:%2%3")
+                        .arg(server.serverAddress().toString())
+                        .arg(server.serverPort())
+                        .arg(path));
     }
+    bool listening() const { return server.isListening(); }
 
     QByteArray lastRequest;
+    int requests = 0;
+    QUrl redirectTo;
 
 private:
-    static void answer(QTcpSocket* socket, const QByteArray& requestLine, const QByteArray& body)
+    void answer(QTcpSocket* socket, const QByteArray& requestLine, const QByteArray& body)
     {
         QByteArray status, content;
+        if (requestLine.contains(" /redirige ")) {
+            socket->write("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + redirectTo.toEncoded() +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+        if (requestLine.contains(" /goteo ")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 200\r\nConnection: close\r\n\r\n");
+            auto* drip = new QTimer(socket);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, left = 200]() mutable {
+                socket->write(" ");
+                if (--left == 0) {
+                    drip->stop();
+                    socket->disconnectFromHost();
+                }
+            });
+            drip->start(100);
+            return;
+        }
+        if (requestLine.contains(" /grande")) {
+            const QByteArray big(256 * 1024, 'x');
+            socket->write(requestLine.contains(" /grande ")
+                              ? "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(big.size()) +
+                                    "\r\nConnection: close\r\n\r\n"
+                              : QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"));
+            socket->write(big);
+            socket->disconnectFromHost();
+            return;
+        }
         if (requestLine.contains(" /ok ")) {
             status = "200 OK";
             content = requestLine.left(requestLine.indexOf(' ')) + " " + body;
@@ -101,7 +140,7 @@ TEST(HttpClient, SlowPeerTimesOut)
         if (method == "POST")
             request.body = "a=1";
         request.connectTimeoutMs = 300;
-        request.receiveTimeoutMs = 300;
+        request.totalTimeoutMs = 600;
         const HttpResponse r = httpSend(request);
         EXPECT_FALSE(r.ok) << method.constData();
         EXPECT_EQ(r.status, 0);
@@ -173,4 +212,99 @@ TEST(HttpClient, UntrustedCertificateIsRefused)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.error.isEmpty());
+}
+
+// A redirect is reported, never followed: the hop to another host would have carried the key,
+// and the rule for the configured address would not have been applied to it.
+TEST(HttpClient, RedirectIsReportedAndItsTargetNeverReached)
+{
+    StandIn first;
+    StandIn second(QHostAddress(QStringLiteral("127.0.0.2")));
+    if (!second.listening())
+        GTEST_SKIP() << "127.0.0.2 cannot be listened on here";
+    const QUrl targets[] = {second.url(QStringLiteral("/ok")), first.url(QStringLiteral("/ok"))};
+    for (const QUrl& target : targets) {
+        first.redirectTo = target;
+        HttpRequest request;
+        request.method = "POST";
+        request.url = first.url(QStringLiteral("/redirige"));
+        request.headers = {{"Authorization", "Bearer sk-secreta"}};
+        request.body = "{}";
+        const int before = first.requests;
+        const HttpResponse r = httpSend(request);
+        EXPECT_FALSE(r.ok) << target.toString().toStdString();
+        EXPECT_EQ(r.status, 307);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("redirección a %1").arg(target.toString())))
+            << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(QStringLiteral("sk-secreta")));
+        EXPECT_EQ(first.requests, before + 1) << "the same host is not asked again either";
+    }
+    EXPECT_EQ(second.requests, 0);
+}
+
+// The limit is for the whole exchange: a peer sending a byte every 100 ms (for 20 s) does not
+// keep a one-second request waiting.
+TEST(HttpClient, TricklingPeerEndsAtTheWholeExchangeLimit)
+{
+    StandIn peer;
+    HttpRequest request;
+    request.url = peer.url(QStringLiteral("/goteo"));
+    request.totalTimeoutMs = 1000;
+    const HttpResponse r = httpSend(request);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("tiempo de espera de la respuesta")))
+        << r.error.toStdString();
+    EXPECT_TRUE(r.body.isEmpty());
+}
+
+TEST(HttpClient, ReplyOverItsCapIsRefused)
+{
+    StandIn peer;
+    for (const QString& path : {QStringLiteral("/grande"), QStringLiteral("/grande-sin-largo")}) {
+        HttpRequest request;
+        request.url = peer.url(path);
+        request.maxReplyBytes = 64 * 1024;
+        const HttpResponse r = httpSend(request);
+        EXPECT_FALSE(r.ok) << path.toStdString();
+        EXPECT_TRUE(r.body.isEmpty());
+        EXPECT_TRUE(r.error.contains(QStringLiteral("supera el tamaño máximo admitido (0.1 MB)")))
+            << r.error.toStdString();
+        // Under its cap the same reply is read whole.
+        request.maxReplyBytes = 256 * 1024;
+        const HttpResponse whole = httpSend(request);
+        EXPECT_TRUE(whole.ok) << whole.error.toStdString();
+        EXPECT_EQ(whole.body.size(), 256 * 1024);
+    }
+}
+
+TEST(HttpClient, CancelEndsTheWaitAtOnce)
+{
+    StandIn peer;
+    HttpRequest request;
+    request.url = peer.url(QStringLiteral("/lento"));
+    request.totalTimeoutMs = test::kGenerousWaitMs;
+    int asked = 0;
+    request.cancelled = [&] { return ++asked >= 3; };
+    const HttpResponse r = httpSend(request);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("cancelada"))) << r.error.toStdString();
+}
+
+TEST(HttpClient, AddressRuleAndDisplay)
+{
+    struct Case {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://ia.example/v1", true}, {"http://127.0.0.1:8080/v1", true},
+        {"http://localhost/v1", true},   {"http://[::1]:80/v1", true},
+        {"http://ia.example/v1", false}, {"http://127.0.0.1.ia.example/v1", false},
+        {"ftp://127.0.0.1/x", false},    {"https:///sinhost", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isAllowedServiceAddress(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+    EXPECT_EQ(displayAddress(QUrl(QStringLiteral("https://yo:clave@ia.example:8443/v1?key=sk-1#x"))),
+              QStringLiteral("https://ia.example:8443/v1"));
 }

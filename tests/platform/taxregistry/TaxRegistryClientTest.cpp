@@ -4,7 +4,12 @@
 #include "platform/system/Clock.h"
 #include "support/FixedClock.h"
 #include "support/TaxRegistryStandIn.h"
+#include "support/Waiting.h"
 
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace corvina;
@@ -158,3 +163,69 @@ TEST_F(TaxRegistryClientTest, PersonQueryFoundNotFoundFaultAndTimeOut)
 }
 
 } // namespace
+
+// The signed login request could be replayed for a ticket by whoever read it: it goes over https
+// only, and the refusal names the setting to correct. Nothing reaches a plain-http peer.
+TEST_F(TaxRegistryClientTest, PlainHttpAddressesAreRefusedNamingTheirSetting)
+{
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    QObject::connect(&plain, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = plain.nextPendingConnection()) {
+            ++connections;
+            socket->close();
+        }
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1/ws/services/LoginCms").arg(plain.serverPort());
+    TaxRegistryStandIn peer;
+    LoginSettings s = settings(peer);
+    s.url = url;
+    const LoginResult r = LoginTicketClient::obtain(s);
+    EXPECT_FALSE(r.ticket);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("https://")) &&
+                r.error.contains(QStringLiteral("UrlLoginRegistroFiscal")) && r.error.contains(url))
+        << r.error.toStdString();
+
+    PersonRegistryClient client;
+    EXPECT_FALSE(client.connect(QStringLiteral("http://127.0.0.1:%1/sr-padron").arg(plain.serverPort())));
+    EXPECT_TRUE(client.errorText().contains(QStringLiteral("UrlPadronRegistroFiscal")))
+        << client.errorText().toStdString();
+    EXPECT_FALSE(client.query(QStringLiteral("30711111118")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connections, 0);
+}
+
+// The registry's limit is for the whole answer, and its answers are capped.
+TEST_F(TaxRegistryClientTest, TricklingOrOversizedAnswersAreRefused)
+{
+    TaxRegistryStandIn peer;
+    LoginSettings s = settings(peer);
+    s.timeoutMs = 1000;
+    peer.trickle = true; // a ticket answer of some hundred bytes: more than a minute
+    LoginResult r = LoginTicketClient::obtain(s);
+    EXPECT_FALSE(r.ticket);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("tiempo de espera"))) << r.error.toStdString();
+
+    peer.trickle = false;
+    peer.answerPadding = 1024 * 1024;
+    s.timeoutMs = 30000;
+    r = LoginTicketClient::obtain(s);
+    EXPECT_FALSE(r.ticket);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("tamaño máximo"))) << r.error.toStdString();
+
+    // A cancel ends the wait for a silent registry.
+    peer.answerPadding = 0;
+    const LoginResult login = LoginTicketClient::obtain(s);
+    ASSERT_TRUE(login.ticket) << login.error.toStdString();
+    peer.registrySilent = true;
+    PersonRegistryClient client;
+    client.setTicket(*login.ticket);
+    client.setTrustAnchors(s.trustAnchors);
+    client.setTimeoutMs(test::kGenerousWaitMs);
+    int asked = 0;
+    client.setCancelHook([&] { return ++asked >= 3; });
+    ASSERT_TRUE(client.connect(peer.registryUrl()));
+    EXPECT_FALSE(client.query(QStringLiteral("30711111118")));
+    EXPECT_TRUE(client.errorText().contains(QStringLiteral("cancelada"))) << client.errorText().toStdString();
+}

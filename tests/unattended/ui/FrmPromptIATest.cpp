@@ -1,5 +1,8 @@
 #include "unattended/ui/FrmPromptIA.h"
+#include "common/Dll_Display.h"
+#include "common/ui/Lbf_CtrlDisplay.h"
 #include "controls/ui/VozuDiv.h"
+#include "support/Waiting.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "unattended/CarpetasDatos.h"
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -155,6 +159,82 @@ TEST_F(FrmPromptIATest, OpenedFromTheMainWindowGeneratesTestsAndAcceptsANewScrip
         asistente->CmdCancelar->click();
     });
     pulsarIA();
+}
+
+// While the AI is awaited the window keeps painting and takes only a "Cancelar": the busy
+// banner's or its own, clicked with the mouse under the modal window, ends the wait with no change
+// and the window still open.
+TEST_F(FrmPromptIATest, CancelWhileTheAiIsAwaitedEndsTheWaitAndKeepsTheWindow)
+{
+    instalarCartelQt();
+    const auto sinCartel = qScopeGuard([] { setFabricaVistaCartel({}); });
+    QTcpServer mudo;
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost, 0));
+    int pedidos = 0;
+    QObject::connect(&mudo, &QTcpServer::newConnection, [&] {
+        while (mudo.nextPendingConnection())
+            ++pedidos;
+    });
+    const QString direccion =
+        QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(mudo.serverPort());
+    CamposListaEditor campos;
+    campos.Proveedor = QStringLiteral("Lista mudo");
+    campos.Notas = QStringLiteral("crear la lista");
+    int vistos = 0;
+    QTimer::singleShot(0, [&] {
+        auto* asistente = dynamic_cast<FrmPromptIA*>(QApplication::activeModalWidget());
+        ASSERT_NE(asistente, nullptr);
+        for (const bool conCartel : {true, false}) {
+            const int antes = pedidos;
+            QTimer vigia;
+            bool durante = false;
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                if (pedidos == antes || durante)
+                    return;
+                durante = true;
+                EXPECT_FALSE(asistente->cmdGenerar->isEnabled());
+                EXPECT_FALSE(asistente->cmdAdjuntar->isEnabled());
+                EXPECT_TRUE(asistente->txtPrompt->isReadOnly());
+                EXPECT_TRUE(asistente->CmdCancelar->isEnabled());
+                auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+                ASSERT_NE(cartel, nullptr);
+                EXPECT_TRUE(cartel->isVisible());
+                EXPECT_TRUE(cartel->CmdDisplayCancelar->isVisible());
+                QTest::mouseClick(conCartel ? cartel->CmdDisplayCancelar : asistente->CmdCancelar,
+                                  Qt::LeftButton);
+            });
+            vigia.start(20);
+            asistente->cmdGenerar->click();
+            vigia.stop();
+            EXPECT_TRUE(durante);
+            EXPECT_TRUE(asistente->isVisible());
+            EXPECT_EQ(gCartel().vista(), nullptr);
+            EXPECT_EQ(asistente->lblEstado->text(),
+                      QStringLiteral("Generación cancelada. El original permanece sin cambios."))
+                << conCartel;
+            EXPECT_TRUE(asistente->cmdGenerar->isEnabled());
+            EXPECT_FALSE(asistente->cmdProbar->isEnabled());
+            ++vistos;
+        }
+        QTest::keyClick(asistente, Qt::Key_Escape);
+    });
+    AbrirAsistenteIA(nullptr, campos, [&]() -> std::unique_ptr<ComponenteIA> {
+        return std::make_unique<ClienteIA>(ConfiguracionIA{direccion, QString(), QString(), kGenerousWaitMs});
+    });
+    EXPECT_EQ(vistos, 2);
+    EXPECT_EQ(pedidos, 2);
+    EXPECT_TRUE(campos.PreProceso.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(NombreScriptLista(campos.Proveedor)));
+}
+
+// An error while the assistant opens is reported with its number, not let out of the handler.
+TEST_F(FrmPromptIATest, AnErrorWhileOpeningIsReported)
+{
+    CamposListaEditor campos; // no list name: the opener's own message, refused here, raises
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Error al abrir el asistente Kora IA.\r\n\r\nNro: "));
+    AbrirAsistenteIA(nullptr, campos);
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(QStringLiteral("Detalle: ")));
 }
 
 TEST(ResaltadorPython, ColoursKeywordsStringsAndComments)
