@@ -102,7 +102,8 @@ bool marcaViva(const QString& marca, const QDateTime& ahora)
     if (partes.at(1) == QSysInfo::machineHostName()) {
         bool ok = false;
         const qint64 pid = partes.at(2).toLongLong(&ok);
-        if (ok && pid > 0 && (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)))
+        if (ok && pid > 0 &&
+            (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)))
             return false;
     }
     return momento.secsTo(ahora) < kSegundosMarcaVencida;
