@@ -126,11 +126,12 @@ int sincronizar(const QString& nombre)
     QString hash;
     if (!tieneScriptUsable(nombre)) {
         huella = LeerHuellaArchivo(origen);
-        if (!huella) {
+        QString limpia = origen;
+        limpia.remove(QLatin1Char('"'));
+        // A source the list's script creates may be missing: there is nothing to fingerprint yet.
+        if (!huella && !(generaArchivo && !QFileInfo::exists(limpia))) {
             // Without the fingerprint the run could not tell afterwards whether the bytes it applied
             // are the file's: nothing is applied and no hash stored, the next run reads it again.
-            QString limpia = origen;
-            limpia.remove(QLatin1Char('"'));
             if (!QFileInfo::exists(limpia)) {
                 auditar(nombre, Accion::Error, QStringLiteral("Archivo origen no existe: ") + origen);
                 EscribirLogSync(QStringLiteral("Archivo origen no existe: ") + origen +
@@ -152,7 +153,8 @@ int sincronizar(const QString& nombre)
                             origen);
             return SalidaDesatendida::SincronizacionFallida;
         }
-        hash = huella->md5;
+        if (huella)
+            hash = huella->md5;
         if (huella && huella->tamano == 0) {
             const QString texto =
                 QStringLiteral("El archivo origen de '") + nombre +
