@@ -3,8 +3,9 @@
 # start-up, the others at a random point of its row loop) and checks what each kill leaves behind: the database's integrity, no article of the list without its price-list row,
 # no draft sale price at the point of sale that the main database does not hold (the demo's
 # articles are inputs of composites whose draft prices are replicated to a point of sale),
-# and that the next run completes the list to exactly what one uninterrupted run leaves, the
-# point of sale included.
+# no hash of the source stored, and that the next run completes the list to exactly what one
+# uninterrupted run leaves: articles, price-list rows, the point of sale, and the supplier-price
+# history and snapshot rows of the receptions (without their numbers, moments and identities).
 # Outside the test suite: it takes minutes. Needs the built program and the sqlite3 shell.
 #
 #   scripts/kill-test.sh [N=20] [rows=20000]        (CORVINA_BUILD_DIR: the build folder)
@@ -110,12 +111,28 @@ huerfanos() {
          (SELECT 1 FROM V_MA_PRECIOS p WHERE p.IDARTICULO = a.IDARTICULO AND p.TIPOLISTA = 'C');"
 }
 articulos() { sql "SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%K-%';"; }
+hash_guardado() { sql "SELECT IFNULL(UltimoHashProcesado, '') FROM V_TA_TREVALO WHERE Proveedor = 'Proveedor Demo';"; }
+# The supplier-price history without the rows that record no change (a run after a kill re-applies
+# the rows the killed run wrote, at the same price), and of each article and price list the first
+# snapshot taken (the values before any run touched it), for articles these runs did not create.
+historia() {
+    sql "SELECT Tipo, IdArticulo, PrecioProv, PrecioProvAnt FROM V_AV_AzeciosProvHis
+         WHERE NOT (Tipo = 'M' AND PrecioProv = PrecioProvAnt) ORDER BY 2, 1, 3, 4;
+         SELECT s.IdArticulo, s.IdLista, s.TipoLista, s.Costo, s.Impuestos, s.Precio1, s.Precio2, s.Precio3,
+                s.Precio4, s.Precio5, s.Precio6, s.Precio7, s.Precio8, s.Utilidad, s.TasaIVA
+         FROM V_AV_AzeciosSnapshot s
+         WHERE s.Transmision = (SELECT MIN(t.Transmision) FROM V_AV_AzeciosSnapshot t WHERE
+                                t.IdArticulo = s.IdArticulo AND t.IdLista = s.IdLista AND t.TipoLista = s.TipoLista)
+           AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis h WHERE h.Tipo = 'A' AND h.IdArticulo = s.IdArticulo)
+         ORDER BY 1, 2, 3, 4, 5;"
+}
 
 # The uninterrupted result.
 restaurar
 inicio=$(date +%s%N)
 correr || { echo "La corrida de referencia termino con error" >&2; exit 1; }
 volcar > "$TRABAJO/referencia.txt"
+historia > "$TRABAJO/historia_referencia.txt"
 echo "Referencia: $(articulos) articulos nuevos en $((($(date +%s%N) - inicio) / 1000000)) ms," \
     "$(borradores) precios borrador"
 [ "$(borradores)" -gt 0 ] && [ "$(pdv_atrasado)" = "0" ] && [ "$(pdv_adelantado)" = "0" ] ||
@@ -142,29 +159,39 @@ for ((k = 1; k <= N; k++)); do
             sleep 0.02
         done
     fi
-    kill -9 "$pid" 2>/dev/null || true
+    vivo=0
+    kill -9 "$pid" 2>/dev/null && vivo=1
     espera_ms=$((($(date +%s%N) - inicio) / 1000000))
     wait "$pid" 2>/dev/null || true
     integridad="$(sql 'PRAGMA integrity_check;')"
     sin_precio="$(huerfanos)"
     adelantado="$(pdv_adelantado)"
     escritos="$(articulos)"
+    # A killed run stores the hash only once the list is whole (the kill came while the program was
+    # ending): otherwise the next run must read the source again.
+    hash_tras_kill="$(hash_guardado)"
+    if [ "$vivo" = 0 ] || { [ -n "$hash_tras_kill" ] && cmp -s "$TRABAJO/referencia.txt" <(volcar); }; then
+        hash_tras_kill=""
+    fi
     [ "$escritos" -gt 0 ] && [ "$escritos" -lt "$FILAS" ] && parciales=$((parciales + 1))
     segunda=0
     correr || segunda=$?
     volcar > "$TRABAJO/resultado.txt"
+    historia > "$TRABAJO/historia_resultado.txt"
     interrumpidas="$(sql "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND observaciones LIKE '%(interrumpida)';")"
     sin_cuentas="$(sql "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND registros_recibidos IS NULL;")"
     pdv_distinto=$(($(pdv_adelantado) + $(pdv_atrasado)))
     estado="bien"
     if [ "$integridad" != "ok" ] || [ "$sin_precio" != "0" ] || [ "$segunda" != "0" ] ||
         ! cmp -s "$TRABAJO/referencia.txt" "$TRABAJO/resultado.txt" || [ "$sin_cuentas" != "0" ] ||
-        [ "$adelantado" != "0" ] || [ "$pdv_distinto" != "0" ]; then
+        [ "$adelantado" != "0" ] || [ "$pdv_distinto" != "0" ] ||
+        [ -n "$hash_tras_kill" ] || ! cmp -s "$TRABAJO/historia_referencia.txt" "$TRABAJO/historia_resultado.txt"; then
         estado="FALLA"
         fallas=$((fallas + 1))
     fi
-    printf '%2d: kill a los %5d ms, %5d articulos escritos, integridad %s, sin precio %s, punto de venta adelantado %s, segunda corrida %s (punto de venta distinto %s), recepciones interrumpidas %s: %s\n' \
-        "$k" "$espera_ms" "$escritos" "$integridad" "$sin_precio" "$adelantado" "$segunda" "$pdv_distinto" "$interrumpidas" "$estado"
+    if cmp -s "$TRABAJO/historia_referencia.txt" "$TRABAJO/historia_resultado.txt"; then historia_igual=si; else historia_igual=NO; fi
+    printf '%2d: kill a los %5d ms, %5d articulos escritos, integridad %s, sin precio %s, punto de venta adelantado %s, hash tras el kill %s, segunda corrida %s (punto de venta distinto %s), recepciones interrumpidas %s, historial y snapshot iguales %s: %s\n' \
+        "$k" "$espera_ms" "$escritos" "$integridad" "$sin_precio" "$adelantado" "${hash_tras_kill:-ninguno o con la lista entera}" "$segunda" "$pdv_distinto" "$interrumpidas" "$historia_igual" "$estado"
 done
 echo "Corridas muertas: $N (con la lista a medio escribir: $parciales); fallas: $fallas"
 [ "$fallas" -eq 0 ]

@@ -11,7 +11,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
+#include <QSysInfo>
+#include <chrono>
 #include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 namespace corvina::pricing {
 
@@ -65,17 +71,88 @@ QString ajustado(const QString& t, int n)
     return t.leftJustified(n, QLatin1Char(' '), true);
 }
 
+const QString kColumnaMarca = QStringLiteral("MarcaEnCurso");
+const QString kFormatoMarca = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+constexpr qint64 kMsRefrescoMarca = 5000;
+
+// The in-progress mark's column, added to a database of the family that lacks it. False when it
+// is missing and cannot be added (no right to alter the table): the lock files alone mark then.
+bool columnaMarca()
+{
+    DB_Dll& db = gDB();
+    const ado::ErrorList antes = db.gCnn.errors();
+    db.VerCampoDB(QStringLiteral("MV_TRANSMISIONES"), kColumnaMarca, true, QStringLiteral("varchar(120)"),
+                  true);
+    const bool hay = db.ExisteCampoDB(QStringLiteral("MV_TRANSMISIONES"), kColumnaMarca);
+    db.gCnn.errors().restore(antes);
+    return hay;
+}
+
+qint64 msMonotonos()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether a mark read from a reception's row is a live run's: refreshed within the limit, and not
+// naming a process of this computer that is gone. (A mark of this very process is asked about only
+// when no reception of it holds the lock file: its run has ended.)
+bool marcaViva(const QString& marca, const QDateTime& ahora)
+{
+    const QStringList partes = marca.trimmed().split(QLatin1Char('|'));
+    if (partes.size() < 3)
+        return false;
+    const QDateTime momento = QDateTime::fromString(partes.at(0), kFormatoMarca);
+    if (!momento.isValid())
+        return false;
+    if (partes.at(1) == QSysInfo::machineHostName()) {
+        bool ok = false;
+        const qint64 pid = partes.at(2).toLongLong(&ok);
+        if (ok && pid > 0 &&
+            (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)))
+            return false;
+    }
+    return momento.secsTo(ahora) < kSegundosMarcaVencida;
+}
+
 } // namespace
 
 RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& nombreLista)
 {
     const std::unique_ptr<QLockFile> numeracion = bloquearNumeracion();
-    m_numero = ObtenerNroTransmision(QStringLiteral("P"), rutaArchivo, nombreLista);
+    m_conColumna = columnaMarca();
+    m_desfaseServidorMs = QDateTime::currentDateTime().msecsTo(FechaServidor());
+    // The row is marked as it is inserted: no run ever sees it numbered and not yet marked.
+    m_numero = ObtenerNroTransmision(QStringLiteral("P"), rutaArchivo, nombreLista,
+                                     m_conColumna ? textoMarca() : QString());
+    m_ultimoRefrescoMs = msMonotonos();
     m_marca = marca(QString::number(m_numero));
     m_marca->tryLock(0);
 }
 
 RecepcionEnCurso::~RecepcionEnCurso() = default;
+
+QString RecepcionEnCurso::textoMarca() const
+{
+    return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs).toString(kFormatoMarca) +
+           QLatin1Char('|') + QSysInfo::machineHostName().left(80) + QLatin1Char('|') +
+           QString::number(::getpid());
+}
+
+void RecepcionEnCurso::refrescar()
+{
+    if (!m_conColumna || m_numero <= 0 || msMonotonos() - m_ultimoRefrescoMs < kMsRefrescoMarca)
+        return;
+    m_ultimoRefrescoMs = msMonotonos();
+    DB_Dll& db = gDB();
+    // The run's own errors stay as they were: a fault of the database shows in its next statement.
+    const ado::ErrorList antes = db.gCnn.errors();
+    db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET ") + kColumnaMarca +
+                          QStringLiteral(" = ") + texto(textoMarca()) +
+                          QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + QString::number(m_numero));
+    db.gCnn.errors().restore(antes);
+}
 
 void MarcarRecepcionInterrumpida(int Nro)
 {
@@ -100,33 +177,49 @@ void MarcarRecepcionInterrumpida(int Nro)
 int CompletarRecepcionesInterrumpidas()
 {
     DB_Dll& db = gDB();
-    std::vector<std::pair<int, QString>> abiertas;
+    struct Abierta {
+        int nro = 0;
+        QString observaciones;
+        QString marca;
+    };
+    const bool conColumna = columnaMarca();
+    std::vector<Abierta> abiertas;
     ado::Recordset rs;
-    db.AbrirRecordset(
-        QStringLiteral("SELECT Transmision, observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P' "
-                       "AND registros_recibidos IS NULL AND ISNULL(ANULADO, 0) = 0"),
-        rs);
+    db.AbrirRecordset(QStringLiteral("SELECT Transmision, observaciones") +
+                          (conColumna ? QStringLiteral(", ") + kColumnaMarca : QString()) +
+                          QStringLiteral(" FROM MV_TRANSMISIONES WHERE Tipo = 'P' "
+                                         "AND registros_recibidos IS NULL AND ISNULL(ANULADO, 0) = 0"),
+                      rs);
     for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext())
-        abiertas.emplace_back(static_cast<int>(TextoAMoneda(TextoCampo(rs.field(0))).toDouble()),
-                              TextoCampo(rs.field(1)));
+        abiertas.push_back({static_cast<int>(TextoAMoneda(TextoCampo(rs.field(0))).toDouble()),
+                            TextoCampo(rs.field(1)), conColumna ? TextoCampo(rs.field(2)) : QString()});
     db.CierraRecordset(rs);
     int completadas = 0;
     const std::unique_ptr<QLockFile> numeracion = abiertas.empty() ? nullptr : bloquearNumeracion();
-    for (const auto& [nro, observaciones] : abiertas) {
+    const QDateTime ahora = abiertas.empty() ? QDateTime() : FechaServidor();
+    for (const auto& [nro, observaciones, marcaLeida] : abiertas) {
         std::unique_ptr<QLockFile> enCurso = marca(QString::number(nro));
         if (!enCurso->tryLock(0))
-            continue; // a live run is writing it
+            continue; // a live run of this data folder is writing it
+        if (marcaViva(marcaLeida, ahora))
+            continue; // a live run elsewhere is writing it
         const QString n = QString::number(nro);
+        // Only while the mark is still the one read: a run that refreshed it since is alive.
+        const QString sinRefresco = conColumna ? QStringLiteral(" AND ISNULL(") + kColumnaMarca +
+                                                     QStringLiteral(", '') = ") + texto(marcaLeida.trimmed())
+                                               : QString();
         const QString cuenta =
             QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosProvHis WHERE Transmision = ") + n;
         db.gCnn.errors().clear();
+        long filas = 0;
         db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET registros_recibidos = ") + cuenta +
-                              QStringLiteral(" AND Tipo = 'M'), registros_enviados = ") + cuenta +
-                              QStringLiteral("), observaciones = ") +
-                              texto(conMarcaInterrumpida(observaciones)) +
-                              QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + n +
-                              QStringLiteral(" AND registros_recibidos IS NULL"));
-        if (db.gCnn.errors().empty())
+                                  QStringLiteral(" AND Tipo = 'M'), registros_enviados = ") + cuenta +
+                                  QStringLiteral("), observaciones = ") +
+                                  texto(conMarcaInterrumpida(observaciones)) +
+                                  QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + n +
+                                  QStringLiteral(" AND registros_recibidos IS NULL") + sinRefresco,
+                              &filas);
+        if (db.gCnn.errors().empty() && filas > 0)
             ++completadas;
         db.gCnn.errors().clear();
         enCurso->unlock();
@@ -134,7 +227,8 @@ int CompletarRecepcionesInterrumpidas()
     return completadas;
 }
 
-int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const QString& nombreLista)
+int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const QString& nombreLista,
+                          const QString& marcaEnCurso)
 {
     DB_Dll& db = gDB();
     int numero = 1;
@@ -150,12 +244,14 @@ int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const
     db.EjecutaConsultaSQL(
         QStringLiteral(
             "INSERT INTO MV_TRANSMISIONES ([Tipo],[Transmision],[Fecha],[Hora],Responsable_Recepcion,"
-            "Ubicacion_Archivo,ANULADO, observaciones) VALUES (") +
-        texto(Tipo) + QLatin1Char(',') + QString::number(numero) + QLatin1Char(',') +
-        SQLValue(ado::Value(QDateTime(ahora.date(), QTime(0, 0))), QStringLiteral("'")) + QLatin1Char(',') +
-        texto(FechaServidor().toString(QStringLiteral("HH:mm"))) + QLatin1Char(',') + texto(gUsuarioSistema) +
-        QLatin1Char(',') + texto(ajustado(rutaArchivo.trimmed(), 100)) + QStringLiteral(",0,") +
-        texto(ajustado(nombreLista, 50)) + QLatin1Char(')'));
+            "Ubicacion_Archivo,ANULADO, observaciones") +
+        (marcaEnCurso.isEmpty() ? QString() : QStringLiteral(", ") + kColumnaMarca) +
+        QStringLiteral(") VALUES (") + texto(Tipo) + QLatin1Char(',') + QString::number(numero) +
+        QLatin1Char(',') + SQLValue(ado::Value(QDateTime(ahora.date(), QTime(0, 0))), QStringLiteral("'")) +
+        QLatin1Char(',') + texto(FechaServidor().toString(QStringLiteral("HH:mm"))) + QLatin1Char(',') +
+        texto(gUsuarioSistema) + QLatin1Char(',') + texto(ajustado(rutaArchivo.trimmed(), 100)) +
+        QStringLiteral(",0,") + texto(ajustado(nombreLista, 50)) +
+        (marcaEnCurso.isEmpty() ? QString() : QLatin1Char(',') + texto(marcaEnCurso)) + QLatin1Char(')'));
     // Snapshot and history rows under a number with no reception row could never be undone.
     if (db.gCnn.errors().count() > 0)
         return 0;

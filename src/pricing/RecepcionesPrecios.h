@@ -12,14 +12,18 @@ namespace corvina::pricing {
 // date ("DD/MM/YYYY") and time ("HH:MM"), the application user, the source path (100
 // characters) and the list name (50 characters). 0 when the row could not be inserted (the
 // connection keeps the database's error).
-int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const QString& nombreLista);
+// `marcaEnCurso`, when given, is written into the row's in-progress mark in the same statement.
+int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const QString& nombreLista,
+                          const QString& marcaEnCurso = QString());
 
 // Stores the counts of the price reception with that number (type "P" only).
 void ActualizaTransmision(int Nro, double grabados, double enviados);
 
 // A price reception of type "P" numbered by ObtenerNroTransmision and marked as being written by
-// this process while the object lives (a run holds it to its end): a run on this machine then
-// does not take it for one that a killed run left behind.
+// this process while the object lives (a run holds it to its end), so that no run takes it for
+// one that a killed run left behind. The mark lives in the reception's row, where every run on
+// every computer sees it ("MarcaEnCurso": the server's time of its last refresh, the computer and
+// the process), and, for the runs of the same data folder, in a lock file.
 class RecepcionEnCurso {
 public:
     RecepcionEnCurso(const QString& rutaArchivo, const QString& nombreLista);
@@ -27,11 +31,22 @@ public:
     RecepcionEnCurso(const RecepcionEnCurso&) = delete;
     RecepcionEnCurso& operator=(const RecepcionEnCurso&) = delete;
     int numero() const { return m_numero; }
+    // Refreshes the mark in the row when its last refresh is a few seconds old (the run calls it
+    // as it goes; a call costs nothing in between).
+    void refrescar();
 
 private:
+    QString textoMarca() const;
     int m_numero = 0;
     std::unique_ptr<QLockFile> m_marca;
+    bool m_conColumna = false;
+    qint64 m_desfaseServidorMs = 0;
+    qint64 m_ultimoRefrescoMs = 0;
 };
+
+// Seconds after which an in-progress mark that was not refreshed is taken for a run that died
+// (a run refreshes it every few seconds while it writes; a single long step may hold it longer).
+inline constexpr int kSegundosMarcaVencida = 15 * 60;
 
 // Adds "(interrumpida)" to the observations of the reception of type "P" with that number (a
 // run that a fault of the database ended).
@@ -40,7 +55,8 @@ void MarcarRecepcionInterrumpida(int Nro);
 // Receptions of type "P" that a killed run left without counts get them from the history rows of
 // their number (changed prices, and rows recorded), and "(interrumpida)" at the end of their
 // observations, so that the list of receptions and the undo show them as they are. Receptions
-// that a live run on this machine is writing are left alone. Returns how many were completed.
+// that a live run is writing are left alone: a mark refreshed within kSegundosMarcaVencida, unless
+// it names a process of this computer that is gone. Returns how many were completed.
 int CompletarRecepcionesInterrumpidas();
 
 } // namespace corvina::pricing

@@ -13,13 +13,16 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
 
 namespace corvina {
 
 namespace {
 
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+constexpr long kErrorBloqueo = 1205; // the database held locked by another connection
 
 // Family programs whose tasks are registered under another (base) name.
 struct Variante {
@@ -122,9 +125,28 @@ void RegistraIngresoTarea(const QString& argumento)
         bool hayError = false;
         long nroError = 0;
         QString script, textoError;
-        GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, true);
-        if (hayError)
+        // Another program holding the database locked: the row waits for it as long as any
+        // statement of the session does (the command time-out), and a row given up is said.
+        const QDeadlineTimer plazo(std::int64_t(std::max(1, db.gCnn.commandTimeout())) * 1000);
+        for (;;) {
+            GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, false);
+            if (!hayError || nroError != kErrorBloqueo || plazo.hasExpired())
+                break;
+            QThread::msleep(200);
+        }
+        if (hayError) {
+            const QString texto =
+                QStringLiteral("No se pudo registrar el ingreso en el registro de accesos (Control_Acceso)") +
+                (nroError == kErrorBloqueo ? QStringLiteral(": la base de datos siguio bloqueada por otro "
+                                                            "programa durante %1 segundos")
+                                                 .arg(std::max(1, db.gCnn.commandTimeout()))
+                                           : QString()) +
+                QStringLiteral(". ") + textoError.trimmed();
+            EscribirLogErrores(QStringLiteral("RegistraIngresoTarea"), texto, 0);
+            dialogs().message(texto, MsgStyle::OKOnly | MsgStyle::Exclamation,
+                              QStringLiteral("Aviso al Operador!"));
             return;
+        }
         // The identity of our own insert, never the highest ID (another run may have written
         // one meanwhile).
         if (const auto id = db.gCnn.lastInsertId())

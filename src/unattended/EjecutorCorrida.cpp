@@ -12,9 +12,11 @@ ResultadoSincronizacion EjecutorCorrida::sincronizar(const QString& nombreLista)
     const sync::ResultadoSincronizacion corrida = sync::SincronizarListas(pedido);
 
     ResultadoSincronizacion resultado;
+    bool leida = false;
     for (const sync::ResultadoLista& lista : corrida.listas) {
         if (lista.lista.compare(nombreLista, Qt::CaseInsensitive) != 0)
             continue;
+        leida = true;
         resultado.correcto = corrida.iniciada && !corrida.cancelada && lista.completa;
         resultado.sinFilas = lista.completa && lista.filas == 0;
         resultado.motivo = lista.falla;
@@ -23,11 +25,20 @@ ResultadoSincronizacion EjecutorCorrida::sincronizar(const QString& nombreLista)
         resultado.sinCambios = static_cast<long>(lista.contadores.SinCambios);
         resultado.errores = static_cast<long>(lista.contadores.Errores);
     }
-    if (!resultado.correcto && resultado.motivo.trimmed().isEmpty())
-        resultado.motivo =
-            corrida.iniciada
-                ? QStringLiteral("La lista no pudo leerse hasta el final (ver el reporte de la lista).")
-                : QStringLiteral("La sincronizacion no pudo iniciarse.");
+    if (!resultado.correcto && resultado.motivo.trimmed().isEmpty()) {
+        if (!corrida.iniciada)
+            resultado.motivo =
+                QStringLiteral("La sincronizacion no pudo iniciarse (ver las lineas anteriores).");
+        else if (!leida)
+            resultado.motivo =
+                QStringLiteral("La lista no se leyo: su configuracion o su archivo origen no es "
+                               "valido (ver las lineas anteriores).");
+        else if (corrida.cancelada)
+            resultado.motivo = QStringLiteral("La sincronizacion se cancelo antes del final de la lista.");
+        else
+            resultado.motivo =
+                QStringLiteral("La lista no pudo leerse hasta el final (ver el reporte de la lista).");
+    }
     return resultado;
 }
 

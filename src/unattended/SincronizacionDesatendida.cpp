@@ -126,6 +126,33 @@ int sincronizar(const QString& nombre)
     QString hash;
     if (!tieneScriptUsable(nombre)) {
         huella = LeerHuellaArchivo(origen);
+        QString limpia = origen;
+        limpia.remove(QLatin1Char('"'));
+        // A source the list's script creates may be missing: there is nothing to fingerprint yet.
+        if (!huella && !(generaArchivo && !QFileInfo::exists(limpia))) {
+            // Without the fingerprint the run could not tell afterwards whether the bytes it applied
+            // are the file's: nothing is applied and no hash stored, the next run reads it again.
+            if (!QFileInfo::exists(limpia)) {
+                auditar(nombre, Accion::Error, QStringLiteral("Archivo origen no existe: ") + origen);
+                EscribirLogSync(QStringLiteral("Archivo origen no existe: ") + origen +
+                                QStringLiteral(". Se aborta."));
+                return SalidaDesatendida::OrigenInexistente;
+            }
+            if (!QFileInfo(limpia).isFile() || !QFileInfo(limpia).isReadable()) {
+                const QString causa = causaOrigenIlegible(origen);
+                auditar(nombre, Accion::Error, causa);
+                EscribirLogSync(causa + QStringLiteral(". Se aborta."));
+                return SalidaDesatendida::OrigenIlegible;
+            }
+            auditar(nombre, Accion::Error, QStringLiteral("Sin huella del archivo origen"));
+            EscribirLogSync(QStringLiteral("No se pudo tomar la huella (MD5) del archivo origen de '") +
+                            nombre +
+                            QStringLiteral("': el archivo cambio mientras se leia o no pudo leerse hasta el "
+                                           "final. No se sincroniza y no se guarda su hash; la proxima "
+                                           "corrida lo lee de nuevo: ") +
+                            origen);
+            return SalidaDesatendida::SincronizacionFallida;
+        }
         if (huella)
             hash = huella->md5;
         if (huella && huella->tamano == 0) {
@@ -192,7 +219,11 @@ int sincronizar(const QString& nombre)
         }
     } else {
         QString motivo = resultado.motivo.trimmed();
-        if (motivo.isEmpty())
+        if (!tieneScriptUsable(nombre) && !QFileInfo::exists(QString(origen).remove(QLatin1Char('"'))))
+            motivo =
+                QStringLiteral("el archivo origen ya no existe (se borro o se movio durante la corrida): ") +
+                origen;
+        else if (motivo.isEmpty())
             motivo = QStringLiteral("la sincronizacion no se completo");
         EscribirLogSync(QStringLiteral("No se pudo sincronizar la lista '") + nombre + QStringLiteral("': ") +
                         motivo);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -95,10 +96,21 @@ TEST_F(LectorIATest, FailuresOfTheReaderCarryTheirNumbers)
 
 TEST_F(LectorIATest, AReaderPastItsLimitIsKilledWithItsChildren)
 {
+    // The reader must have got going (forked its child and written its id) before its limit
+    // strikes: on a loaded machine it is run again with more room.
+    const QString pidHijo = QDir(documentos.path()).filePath(QStringLiteral("hijo.pid"));
     QString descripcion;
-    EXPECT_EQ(error("colgado", 8000, &descripcion), kBaseErroresPrograma + 211);
+    long numero = 0;
+    for (const int limite : kGrowingTimeLimitsMs) {
+        QFile::remove(pidHijo);
+        numero = error("colgado", limite, &descripcion);
+        if (QFileInfo::exists(pidHijo))
+            break;
+    }
+    ASSERT_TRUE(QFileInfo::exists(pidHijo)) << "the reader never got going";
+    EXPECT_EQ(numero, kBaseErroresPrograma + 211);
     EXPECT_EQ(descripcion, QStringLiteral("El procesamiento supero los 10 minutos."));
-    QFile f(QDir(documentos.path()).filePath(QStringLiteral("hijo.pid")));
+    QFile f(pidHijo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const qint64 hijo = f.readAll().trimmed().toLongLong();
     ASSERT_GT(hijo, 0);

@@ -3,7 +3,8 @@
 # LECTOR_FALSO_MODO: "ok" writes a JSON beside the document and prints its path after blank
 # lines; "falla" writes a reason on standard error and ends with 3; "mudo" prints nothing;
 # "colgado" forks a child and both sleep (the test's time limit kills them), writing the
-# child's process id first (a fork, not a new interpreter: the id is there at once).
+# child's process id first (a fork, not a new interpreter: the id is there at once), whole or
+# not at all (written beside it, then renamed).
 import os, sys, time
 
 modo = os.environ.get("LECTOR_FALSO_MODO", "ok")
@@ -15,8 +16,9 @@ if modo == "colgado":
     if hijo == 0:
         time.sleep(600)
         os._exit(0)
-    with open(os.path.join(salida, "hijo.pid"), "w") as f:
+    with open(os.path.join(salida, "hijo.pid.tmp"), "w") as f:
         f.write(str(hijo))
+    os.replace(os.path.join(salida, "hijo.pid.tmp"), os.path.join(salida, "hijo.pid"))
     time.sleep(600)
 import json
 with open(os.path.join(salida, "argumentos.json"), "w", encoding="utf-8") as f:

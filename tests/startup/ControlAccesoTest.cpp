@@ -3,6 +3,7 @@
 #include "common/Configuracion.h"
 #include "platform/schema/FamilySchema.h"
 #include "startup/Estadisticas.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QFileInfo>
 #include <chrono>
@@ -64,6 +65,39 @@ TEST_F(ControlAcceso, TheRowWaitsForAnotherWritersLockAndIsWritten)
     otro.join();
     EXPECT_NE(gIdControlAcceso, 0);
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso"), QStringLiteral("Usuario = 'ANA'")), 1);
+}
+
+// A lock held past the session's command time-out: the row is given up, and that is said.
+TEST_F(ControlAcceso, ARowGivenUpToALockIsSaid)
+{
+    std::promise<void> bloqueada;
+    std::promise<void> soltar;
+    std::thread otro([&] {
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(m_base->connectionString()));
+        ASSERT_TRUE(cn.beginTrans());
+        cn.executeNative(
+            QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('OTRA', 'X')"));
+        bloqueada.set_value();
+        soltar.get_future().wait();
+        cn.commitTrans();
+        cn.close();
+    });
+    bloqueada.get_future().wait();
+    const int tiempo = gDB().gCnn.commandTimeout();
+    gDB().gCnn.setCommandTimeout(1);
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerOK,
+                            QStringLiteral("No se pudo registrar el ingreso en el registro de accesos "
+                                           "(Control_Acceso): la base de datos siguio bloqueada"));
+    gUsuarioSistema = QStringLiteral("ANA");
+    RegistraIngresoTarea(QString());
+    soltar.set_value();
+    otro.join();
+    gDB().gCnn.setCommandTimeout(tiempo);
+    EXPECT_EQ(mensajes->pending(), 0u);
+    EXPECT_EQ(gIdControlAcceso, 0);
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso"), QStringLiteral("Usuario = 'ANA'")), 0);
 }
 
 TEST_F(ControlAcceso, RightsLookupLabelsTheRowWithTheTaskAndTakesNamesLiterally)

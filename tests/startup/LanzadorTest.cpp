@@ -149,9 +149,7 @@ TEST_F(Lanzador, NewInALookupStartsTheMaintenanceProgramNamedInTheSettings)
     ASSERT_EQ(tablas.tablaConsulta(), QStringLiteral("V_TA_RUBROS"));
     ScopedScriptedDialogs mensajes; // nothing may be shown
     tablas.Nuevo();
-    const QDeadlineTimer limite(10000);
-    while (!QFileInfo::exists(m_salida) && !limite.hasExpired())
-        QThread::msleep(20);
+    EXPECT_TRUE(waitUntil([this] { return QFileInfo::exists(m_salida); }));
     QFile salida(m_salida);
     ASSERT_TRUE(salida.open(QIODevice::ReadOnly));
     EXPECT_TRUE(salida.readAll().contains("@ParametroAdicional=V_TA_RUBROS;"));

@@ -6,6 +6,7 @@
 // a table of its own. Header-only: only the tests that link the tax-registry layer include it.
 
 #include "support/HttpRequests.h"
+#include "support/Waiting.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -48,7 +49,7 @@ private:
         const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
         QProcess p;
         p.start(openssl, args);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(kGenerousWaitMs) || p.exitCode() != 0) {
             error = QString::fromLocal8Bit(p.readAllStandardError());
             return false;
         }

@@ -37,8 +37,17 @@ public:
             r.failedStatements = 1;
             return r;
         }
+        if (fallarRecepcion &&
+            sql.contains(QLatin1String("INSERT INTO MV_TRANSMISIONES"), Qt::CaseInsensitive)) {
+            errors.add(ado::makeError(ado::kAdoFail, QStringLiteral("HY000"), 1105,
+                                      QStringLiteral("database or disk is full"), QStringLiteral("SQLite")));
+            ado::BatchResult r;
+            r.failedStatements = 1;
+            return r;
+        }
         return ForwardingBackend::execute(sql, params, timeout, errors);
     }
+    bool fallarRecepcion = false;
     int fallarEnAlta = 0;
     int altas = 0;
 };
@@ -209,11 +218,42 @@ TEST_F(CorridaDesatendidaFallasTest, ASourceThatCannotBeReadNamesItsCauseAndWrit
         EXPECT_TRUE(log().contains(QLatin1String(caso.enLog))) << log().toStdString();
         EXPECT_FALSE(log().contains(QLatin1String("Archivo origen no existe")));
         EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), 0);
-        // A source with a header alone still stamps the list with zero counts.
-        if (caso.salida != SalidaDesatendida::OrigenSinFilas) {
-            EXPECT_TRUE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());
-        }
+        // Nor is the list stamped as synchronized, a source with a header alone included.
+        EXPECT_TRUE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());
         EXPECT_EQ(hash(), QString());
+    }
+}
+
+// A run that ends before reading its list says why in the log, not that the list could not be
+// read to its end, and asks nothing of nobody.
+TEST_F(CorridaDesatendidaFallasTest, ARunEndedBeforeItsRowsSaysWhatHappened)
+{
+    struct Caso {
+        const char* nombre;
+        std::function<void()> preparar;
+        const char* enLog;
+    };
+    const std::vector<Caso> casos{
+        {"el origen desaparece tras la huella",
+         [this] { ejecutor->durante = [this] { QFile::remove(origen()); }; },
+         "el archivo origen ya no existe (se borro o se movio durante la corrida)"},
+        {"la recepcion no se numera", [this] { backend->fallarRecepcion = true; },
+         "No se pudo registrar la recepcion de precios"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        escribir(origen(), filas(3));
+        ejecutor->durante = nullptr;
+        backend->fallarRecepcion = false;
+        caso.preparar();
+        const qsizetype antes = lineasLog().size();
+        EXPECT_EQ(correr(), SalidaDesatendida::SincronizacionFallida);
+        const QString lineas = lineasLog().mid(antes).join(QLatin1Char('\n'));
+        EXPECT_TRUE(lineas.contains(QLatin1String(caso.enLog))) << lineas.toStdString();
+        EXPECT_FALSE(lineas.contains(QLatin1String("hasta el final"))) << lineas.toStdString();
+        EXPECT_FALSE(lineas.contains(QLatin1String("buscarla"))) << lineas.toStdString();
+        EXPECT_EQ(hash(), QString());
+        EXPECT_TRUE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());
     }
 }
 

@@ -14,12 +14,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvina::test {
@@ -259,7 +264,7 @@ TEST_F(CorvinaDesatendidoTest, ADiskThatFillsPartWayFailsTheRunAndTheNextOneComp
     p.start(QStringLiteral(CORVINA_PROGRAMA),
             {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + kLista +
              QLatin1Char(';')});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(kGenerousWaitMs));
     EXPECT_EQ(p.exitCode(), SalidaDesatendida::SincronizacionFallida)
         << log().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(log().filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo'")).isEmpty())
@@ -358,6 +363,141 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
     EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
     // Each start wrote its access-log row while the other run was writing.
     EXPECT_EQ(contar(QStringLiteral("Control_Acceso")), accesosAntes + 2);
+}
+
+// The source changes while its fingerprint is taken (a supplier's upload still writing it): the
+// run could not say what it applied, so it applies nothing, stores no hash and ends with 12,
+// saying why. Once the file has settled the next run synchronizes it.
+TEST_F(CorvinaDesatendidoTest, ASourceThatChangesWhileItIsFingerprintedIsNotApplied)
+{
+    {
+        QFile f(origen);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        for (int i = 1; i <= 20000; ++i)
+            f.write(QStringLiteral("H-%1;ARTICULO H %1 CON UNA DESCRIPCION LARGA;%2;;UNIDAD\n")
+                        .arg(i)
+                        .arg(100 + i)
+                        .toUtf8());
+    }
+    const int transmisiones = contar(QStringLiteral("MV_TRANSMISIONES"));
+    std::atomic<bool> escribiendo{true};
+    std::thread subida([&] {
+        const QByteArray ruta = QFile::encodeName(origen);
+        for (long n = 1; escribiendo; ++n) {
+            const timespec tiempos[2] = {{0, UTIME_OMIT}, {1700000000 + n, 0}};
+            ::utimensat(AT_FDCWD, ruta.constData(), tiempos, 0);
+        }
+    });
+    const int salida = correr(kLista);
+    escribiendo = false;
+    subida.join();
+    EXPECT_EQ(salida, SalidaDesatendida::SincronizacionFallida)
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(hashGuardado().isEmpty());
+    EXPECT_EQ(
+        log()
+            .filter(QStringLiteral("No se pudo tomar la huella (MD5) del archivo origen de 'Proveedor Demo'"))
+            .size(),
+        1)
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisiones);
+    EXPECT_EQ(articulosConCodigo(QStringLiteral("H-1")), 0);
+
+    ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
+    EXPECT_EQ(articulosConCodigo(QStringLiteral("H-20000")), 1);
+}
+
+// Two computers (two data folders) on one database: a run started while another one writes its
+// reception leaves that reception alone; it is no reception a killed run left behind.
+TEST_F(CorvinaDesatendidoTest, ARunFromAnotherDataFolderLeavesALiveReceptionAlone)
+{
+    const int filas = 60000;
+    {
+        QFile f(origen);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        for (int i = 1; i <= filas; ++i)
+            f.write(QStringLiteral("V-%1;ARTICULO V %1;%2;;UNIDAD\n").arg(i).arg(100 + i).toUtf8());
+    }
+    // The other computer's list, with a data folder of its own.
+    QTemporaryDir otroHome;
+    ASSERT_TRUE(otroHome.isValid());
+    const QString otroOrigen = otroHome.filePath(QStringLiteral("lista_otra.csv"));
+    {
+        QFile f(otroOrigen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\nW-1;ARTICULO W 1;10;;UNIDAD\n");
+    }
+    {
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+        const QString demo = QFileInfo(origen).absolutePath();
+        cn.executeNative(QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM V_TA_TREVALO WHERE Proveedor = "
+                                        "'Proveedor Demo'"));
+        cn.executeNative(QStringLiteral("UPDATE t SET Proveedor = 'Proveedor Otro', Lista = '  12', "
+                                        "odbc = replace(odbc, '%1', '%2'), Tabla = '%3', "
+                                        "Sentencia = replace(Sentencia, 'lista_demo', 'lista_otra')")
+                             .arg(demo, otroHome.path(), otroOrigen));
+        cn.executeNative(QStringLiteral("INSERT INTO V_TA_TREVALO SELECT * FROM t"));
+        ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+        cn.close();
+    }
+    const int transmisionesAntes = contar(QStringLiteral("MV_TRANSMISIONES"));
+    const QString ultima =
+        consultar(QStringLiteral("SELECT ISNULL(MAX(Transmision), 0) FROM MV_TRANSMISIONES WHERE Tipo = 'P'"))
+            .value(0);
+
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    QProcess larga;
+    larga.setProcessEnvironment(e);
+    larga.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+    larga.start(QStringLiteral(CORVINA_PROGRAMA),
+                {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + kLista +
+                 QLatin1Char(';')});
+    ASSERT_TRUE(larga.waitForStarted(kGenerousWaitMs));
+    // Its reception is numbered and being written.
+    const QString abierta =
+        QStringLiteral(
+            "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND registros_recibidos IS NULL "
+            "AND Transmision > ") +
+        ultima;
+    ASSERT_TRUE(waitUntil(
+        [&] { return consultar(abierta).value(0).toInt() == 1 || larga.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(larga.state(), QProcess::Running) << "the long run ended before the other one could start";
+    // A writer of a third program holds the long run at its next commit, its reception open, while
+    // the other run starts and looks for receptions left behind.
+    ado::Connection tercero;
+    ASSERT_TRUE(tercero.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+    ASSERT_TRUE(tercero.beginTrans());
+    QProcess otra;
+    QProcessEnvironment eOtra = e;
+    eOtra.insert(QStringLiteral("CORVINA_HOME"), otroHome.path());
+    otra.setProcessEnvironment(eOtra);
+    otra.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+    otra.start(QStringLiteral(CORVINA_PROGRAMA),
+               {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=Proveedor Otro;")});
+    ASSERT_TRUE(otra.waitForStarted(kGenerousWaitMs));
+    // The other run gets as far as the lock (its start-up writes), then both go on together.
+    QThread::msleep(1500);
+    tercero.commitTrans();
+    tercero.close();
+    ASSERT_TRUE(otra.waitForFinished(kGenerousWaitMs));
+    EXPECT_EQ(otra.exitCode(), SalidaDesatendida::Correcta);
+    // The other run started (and looked for receptions left behind) while the long one wrote.
+    const bool solapadas = larga.state() == QProcess::Running;
+
+    ASSERT_TRUE(larga.waitForFinished(kGenerousWaitMs));
+    EXPECT_EQ(larga.exitCode(), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(solapadas) << "the long run ended before the other one: nothing was tried";
+    EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisionesAntes + 2);
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE observaciones LIKE "
+                                       "'%(interrumpida)%'"))
+                  .value(0),
+              QStringLiteral("0"));
+    EXPECT_EQ(consultar(abierta).value(0), QStringLiteral("0"));
+    EXPECT_EQ(articulosConCodigo(QStringLiteral("W-1")), 1);
+    EXPECT_EQ(articulosConCodigo(QStringLiteral("V-60000")), 1);
 }
 
 } // namespace

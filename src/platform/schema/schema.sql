@@ -12,9 +12,9 @@
 --   * long free text is varchar(max) (text could not be compared with "=" on SQL Server).
 -- Lengths marked "chosen" are not fixed by any program that writes them; they are sized
 -- above the longest value the programs produce.
--- Two columns that the program adds at start-up to older databases are already here
--- (V_AV_AzeciosProvHis.Transmision, V_TA_TREVALO.PreProcesoGeneraArchivo): the start-up
--- check then finds them and adds nothing.
+-- Three columns that the program adds to older databases are already here
+-- (V_AV_AzeciosProvHis.Transmision, V_TA_TREVALO.PreProcesoGeneraArchivo,
+-- MV_TRANSMISIONES.MarcaEnCurso): the check then finds them and adds nothing.
 -- Tables that the program creates itself (V_AV_AzeciosSnapshot, IA_ProveedorArticuloUdsXBl,
 -- #tTemp) are not part of this script.
 
@@ -422,6 +422,9 @@ CREATE TABLE MV_TRANSMISIONES (
     observaciones varchar(250) NULL,
     registros_recibidos int NULL,
     registros_enviados int NULL,
+    -- This program's mark of a reception that a run is writing: the server's time of its last
+    -- refresh, the computer and the process ("yyyy-MM-dd HH:mm:ss|computer|pid").
+    MarcaEnCurso varchar(120) NULL,
     CONSTRAINT PK_MV_TRANSMISIONES PRIMARY KEY (Tipo, Transmision)
 )
 GO

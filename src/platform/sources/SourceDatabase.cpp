@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 
@@ -129,9 +130,11 @@ struct CellRange {
 class TableLoader {
 public:
     TableLoader(sqlite3* db, QString table, bool header, std::optional<CellRange> range, bool text,
-                bool comma, std::int64_t maxCells)
+                bool comma, std::int64_t maxCells, std::int64_t sourceCellsBefore = 0,
+                std::int64_t maxSourceCells = std::numeric_limits<std::int64_t>::max())
         : m_db(db), m_table(std::move(table)), m_header(header), m_range(range), m_text(text), m_comma(comma),
-          m_maxCells(std::max<std::int64_t>(1, maxCells)),
+          m_maxCells(std::max<std::int64_t>(1, maxCells)), m_sourceCellsBefore(sourceCellsBefore),
+          m_maxSourceCells(maxSourceCells),
           m_maxColumns(std::max(1, sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)))
     {
         if (m_range) {
@@ -141,6 +144,9 @@ public:
     }
 
     QString error;
+
+    // The cells the loaded table spans (empty ones included).
+    std::int64_t cells() const { return m_rows * std::max(0, m_tableEnd - m_tableBase); }
 
     // Cells are QVariants, or views of a text source's text (an empty view is an empty cell).
     template <typename Cell> bool addRow(int rowNumber, const std::vector<Cell>& cells)
@@ -189,6 +195,17 @@ public:
                     .arg(rows)
                     .arg(m_extent - m_minColumn)
                     .arg(m_maxCells);
+            return false;
+        }
+        if (m_sourceCellsBefore + rows * (m_extent - m_minColumn) > m_maxSourceCells) {
+            error =
+                QStringLiteral("la hoja abarca %1 filas por %2 columnas y, con las %3 celdas de las hojas "
+                               "ya cargadas del origen, supera las %4 celdas que se pueden cargar entre "
+                               "todas")
+                    .arg(rows)
+                    .arg(m_extent - m_minColumn)
+                    .arg(m_sourceCellsBefore)
+                    .arg(m_maxSourceCells);
             return false;
         }
         if (!fit(rows))
@@ -586,6 +603,8 @@ private:
     bool m_inTransaction = false;
     bool m_headerSeen = false;
     std::int64_t m_maxCells;
+    std::int64_t m_sourceCellsBefore; // cells of the source's tables loaded before this one
+    std::int64_t m_maxSourceCells;
     int m_maxColumns;          // SQLite's limit of the columns of a table
     int m_minColumn = INT_MAX; // the first column that holds a cell
     int m_extent = 0;          // one past the last column of the widest row
@@ -594,6 +613,7 @@ private:
     int m_tableEnd = 0;      // ... to here
     int m_width = 0;         // m_tableEnd - m_tableBase
     std::int64_t m_rows = 0; // rows inserted
+
     int m_lastRow = -1;
     sqlite3_stmt* m_insert = nullptr;      // one row
     sqlite3_stmt* m_insertBatch = nullptr; // m_batchSize rows
@@ -689,9 +709,13 @@ struct SourceDatabase::Impl {
     QString error;
     ProgressSink progress;
     ReadLimits limits;
+    std::int64_t cellsLoaded = 0; // by the tables loaded so far, against limits.maxSourceCells
+    bool inMemory = false;        // the tables are in memory, within limits.maxSourceMemoryBytes
 
     void reset()
     {
+        cellsLoaded = 0;
+        inMemory = false;
         if (db && !sqliteSource)
             sqlite3_close_v2(db);
         db = nullptr;
@@ -735,6 +759,20 @@ struct SourceDatabase::Impl {
         // A scratch database: no rollback journal, large pages.
         sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY", nullptr,
                      nullptr, nullptr);
+        // What every table of the source may take of memory together: past it an insert finds the
+        // database full, and the load stops with the budget named (see loadSheet).
+        sqlite3_stmt* pagina = nullptr;
+        sqlite3_int64 pageBytes = 4096;
+        if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &pagina, nullptr) == SQLITE_OK &&
+            sqlite3_step(pagina) == SQLITE_ROW)
+            pageBytes = std::max<sqlite3_int64>(512, sqlite3_column_int64(pagina, 0));
+        sqlite3_finalize(pagina);
+        const QByteArray maxPages =
+            QStringLiteral("PRAGMA max_page_count=%1")
+                .arg(std::max<sqlite3_int64>(16, limits.maxSourceMemoryBytes / pageBytes))
+                .toUtf8();
+        sqlite3_exec(db, maxPages.constData(), nullptr, nullptr, nullptr);
+        inMemory = true;
         registerLoaderFunctions();
         return true;
     }
@@ -786,7 +824,7 @@ struct SourceDatabase::Impl {
         source.setLimits(limits);
         source.setProgress(progress);
         TableLoader loader(db, table, withHeader, range, source.cellsAreText(), source.decimalComma(),
-                           limits.maxTableCells);
+                           limits.maxTableCells, cellsLoaded, limits.maxSourceCells);
         if (source.cellsAreText() && !range)
             loader.m_numericColumns = source.numericColumns(withHeader);
         if (!loader.begin()) {
@@ -806,18 +844,24 @@ struct SourceDatabase::Impl {
                       sheet,
                       [&](int row, const std::vector<QVariant>& cells) { return loader.addRow(row, cells); },
                       &readError);
-        if (!loader.error.isEmpty()) {
+        const auto fallaCarga = [&] {
             error = QStringLiteral("No se puede cargar la tabla %1: %2").arg(table, loader.error);
+            if (inMemory && sqlite3_errcode(db) == SQLITE_FULL)
+                error = QStringLiteral("No se puede cargar la tabla %1: con las hojas ya cargadas del origen "
+                                       "supera los %2 MB de memoria que se pueden usar entre todas")
+                            .arg(table)
+                            .arg(limits.maxSourceMemoryBytes / (1024 * 1024));
             return false;
-        }
+        };
+        if (!loader.error.isEmpty())
+            return fallaCarga();
         if (!ok) {
             error = readError;
             return false;
         }
-        if (!loader.finish()) {
-            error = QStringLiteral("No se puede cargar la tabla %1: %2").arg(table, loader.error);
-            return false;
-        }
+        if (!loader.finish())
+            return fallaCarga();
+        cellsLoaded += loader.cells();
         return true;
     }
 

@@ -46,6 +46,10 @@ struct ReadLimits {
     // The cells of one loaded table (rows times columns, empty ones included): a few cells far
     // apart span a table of every row and column between them.
     std::int64_t maxTableCells = 32 * 1024 * 1024;
+    // The cells of every table one source loads together (the sheets of a workbook its
+    // statements name), and the memory of the database that holds them when it is in memory.
+    std::int64_t maxSourceCells = 48 * 1024 * 1024;
+    std::int64_t maxSourceMemoryBytes = std::int64_t(1) * 1024 * 1024 * 1024;
     // A source file larger than this is loaded into a temporary file through a cache of
     // scratchCacheBytes, not into memory: memory then stays the same whatever the file's size.
     std::int64_t memorySourceBytes = 16 * 1024 * 1024;

@@ -406,6 +406,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
                     16, QStringLiteral("Aviso al Operador"));
             resultado.cancelada = cancelada;
             resultado.Leidos = Leidos;
+            rl.falla = fallo;
+            resultado.listas.push_back(rl);
             return resultado;
         }
         if (m_lista.mConfigInvalida) {
@@ -414,8 +416,9 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         }
         rl.contadores = c;
         // A list whose source could not be read, or that a database fault ended, was not
-        // synchronized: its stamp and counters keep the last synchronization's.
-        if (rl.falla.isEmpty()) {
+        // synchronized: its stamp and counters keep the last synchronization's. Nor was one whose
+        // source gave no data row.
+        if (rl.falla.isEmpty() && rl.filas > 0) {
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(QStringLiteral("UPDATE v_ta_trevalo SET FHACTUALIZACION = ") +
                                   SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
@@ -581,6 +584,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                     break;
                 }
                 ++filasLista;
+                if (m_recepcion)
+                    m_recepcion->refrescar();
                 procesarFila(columnas, celdas);
                 if (!m_falla.isEmpty()) {
                     detenida = true;

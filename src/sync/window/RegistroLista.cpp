@@ -156,6 +156,15 @@ void RegistroLista::AsignarDatos()
     // The source file check of a run.
     const QString ruta = txtFields[Tabla].trimmed();
     if (mEnEjecucion && !generador && !ExisteArchivo(ruta)) {
+        // Nobody can answer where to look for it in an unattended run: the log says what happened.
+        if (mSilencioso || dialogs().unattended()) {
+            MostrarMensaje(QStringLiteral("No se encuentra el archivo origen ") + ruta +
+                               QStringLiteral(" (se borro o se movio antes de leerlo): la lista no se "
+                                              "sincroniza."),
+                           MsgStyle::Critical, QStringLiteral("Atencion"));
+            mConfigInvalida = true;
+            return;
+        }
         const int respuesta = MostrarMensaje(
             QStringLiteral("No se encuentra el archivo ") + ruta +
                 QStringLiteral("\r\nPor favor verifique la ruta de acceso a dicho archivo!\r\n-Desea "

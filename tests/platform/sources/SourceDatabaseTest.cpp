@@ -402,6 +402,38 @@ TEST(SparseSource, CellsOfTheTableHaveABudget)
     }
 }
 
+// The tables one source loads share one budget of cells, and of memory: many sheets each within
+// the table's budget do not add up to more than the source may take.
+TEST(SparseSource, TheTablesOfOneSourceShareOneBudget)
+{
+    SourceDatabase db;
+    ReadLimits limits;
+    limits.maxTableCells = 1000;
+    limits.maxSourceCells = 1500;
+    db.setLimits(limits);
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("ancha.xlsx"))));
+    SourceResult r;
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r)) << db.lastError().toStdString();
+    // The same cells again as another table (a range of the sheet): past the source's budget.
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [Hoja1$A1:ALL2]"), &r));
+    EXPECT_TRUE(db.lastError().contains(
+        QStringLiteral("con las 1000 celdas de las hojas ya cargadas del origen, supera las 1500 celdas")))
+        << db.lastError().toStdString();
+    // On its own the range fits.
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("ancha.xlsx"))));
+    EXPECT_TRUE(db.query(QStringLiteral("SELECT * FROM [Hoja1$A1:ALL2]"), &r))
+        << db.lastError().toStdString();
+
+    // A few cells spanning a million rows, within every cell budget: the memory stops it.
+    limits.maxTableCells = limits.maxSourceCells = std::int64_t(4) * 1024 * 1024 * 1024;
+    limits.maxSourceMemoryBytes = 1024 * 1024;
+    db.setLimits(limits);
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("malos/dispersa.xlsx"))));
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("supera los 1 MB de memoria que se pueden usar")))
+        << db.lastError().toStdString();
+}
+
 TEST(DBaseSource, MemoTextOfAFileHasABudget)
 {
     // Twenty records naming the same memo of 256 KB: 5 MB in all.

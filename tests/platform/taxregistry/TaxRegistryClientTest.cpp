@@ -14,6 +14,7 @@
 
 using namespace corvina;
 using namespace corvina::taxregistry;
+using corvina::test::kGenerousWaitMs;
 using corvina::test::TaxRegistryFiles;
 using corvina::test::TaxRegistryStandIn;
 
@@ -39,7 +40,7 @@ protected:
         s.keyPath = f.clientKey;
         s.url = peer.loginUrl();
         s.trustAnchors = QSslCertificate::fromPath(f.caCertificate);
-        s.timeoutMs = 5000;
+        s.timeoutMs = kGenerousWaitMs;
         return s;
     }
 };
@@ -127,7 +128,7 @@ TEST_F(TaxRegistryClientTest, PersonQueryFoundNotFoundFaultAndTimeOut)
     client.setTicket(*login.ticket);
     client.setRepresentedCuit(QStringLiteral("20123456786"));
     client.setTrustAnchors(settings(peer).trustAnchors);
-    client.setTimeoutMs(5000);
+    client.setTimeoutMs(kGenerousWaitMs);
     EXPECT_FALSE(client.connect(QStringLiteral("http://127.0.0.1/x")));
     ASSERT_TRUE(client.connect(peer.registryUrl()));
 

@@ -4,17 +4,23 @@
 #include "sync/run/Sincronizacion.h"
 
 #include "common/ConfiguracionFixture.h"
+#include "common/FechaServidor.h"
 #include "platform/ado/ErrorNumbers.h"
 #include "platform/system/DesktopOpener.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "support/ForwardingBackend.h"
+#include "support/Waiting.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvina::test {
 namespace {
@@ -313,6 +319,67 @@ TEST_F(CorridaIncompletaTest, AReceptionAKilledRunLeftWithoutCountsIsCompletedBy
         qunsetenv("CORVINA_HOME");
     else
         qputenv("CORVINA_HOME", homeAnterior);
+}
+
+// The mark of a reception is in its row, where the runs of every computer and data folder see
+// it: a mark refreshed within the limit is a live run's, wherever it runs; an older one, or one
+// naming a process of this computer that is gone, a killed run's. A family database that lacks
+// the mark's column gets it.
+TEST_F(CorridaIncompletaTest, AReceptionIsInterruptedOnlyWhenItsMarkIsStaleOrItsProcessIsGone)
+{
+    base.exec(QStringLiteral("ALTER TABLE MV_TRANSMISIONES DROP COLUMN MarcaEnCurso"));
+    {
+        const pricing::RecepcionEnCurso viva(QStringLiteral("otra.csv"), QStringLiteral("Otra"));
+        ASSERT_GT(viva.numero(), 0);
+        EXPECT_EQ(leer(QStringLiteral("SELECT MarcaEnCurso FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                           .arg(viva.numero()))
+                      .section(QLatin1Char('|'), 1),
+                  QSysInfo::machineHostName() + QLatin1Char('|') +
+                      QString::number(QCoreApplication::applicationPid()));
+    }
+    QProcess terminado;
+    terminado.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(terminado.waitForStarted(kGenerousWaitMs));
+    const qint64 pidMuerto = terminado.processId();
+    ASSERT_TRUE(terminado.waitForFinished(kGenerousWaitMs));
+
+    const QDateTime ahora = FechaServidor();
+    const auto marca = [](const QDateTime& momento, const QString& computadora, qint64 pid) {
+        return momento.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('|') + computadora +
+               QLatin1Char('|') + QString::number(pid);
+    };
+    const QString aqui = QSysInfo::machineHostName();
+    const struct {
+        int nro;
+        QString marca;
+        bool interrumpida;
+    } casos[] = {
+        {21, marca(ahora.addSecs(-60), QStringLiteral("otra-computadora"), 4321), false},
+        {22,
+         marca(ahora.addSecs(-pricing::kSegundosMarcaVencida - 60), QStringLiteral("otra-computadora"), 4321),
+         true},
+        {23, marca(ahora, aqui, pidMuerto), true},
+        {24, marca(ahora.addSecs(-60), aqui, ::getppid()), false},
+        {25, marca(ahora.addSecs(-60), aqui, QCoreApplication::applicationPid()), true}, // its run ended
+        {26, QString(), true}, // numbered by a program that does not mark
+    };
+    for (const auto& c : casos)
+        base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, observaciones, ANULADO, "
+                                 "MarcaEnCurso) VALUES ('P', %1, 'Texto', 0, %2)")
+                      .arg(c.nro)
+                      .arg(c.marca.isEmpty() ? QStringLiteral("NULL") : texto(c.marca)));
+    origen(1);
+    ASSERT_NE(correr().NroTransmision, 0);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nro);
+        EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                           .arg(c.nro)),
+                  c.interrumpida ? QStringLiteral("Texto (interrumpida)") : QStringLiteral("Texto"));
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                     .arg(c.nro)),
+            c.interrumpida ? QStringLiteral("0") : QString());
+    }
 }
 
 } // namespace

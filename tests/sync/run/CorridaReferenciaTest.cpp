@@ -44,10 +44,11 @@ protected:
     QTemporaryDir carpeta;
 };
 
-// Every row of `tabla` ordered by its key, without the columns a clock fills.
+// Every row of `tabla` ordered by its key, without the columns a clock fills (a reception's
+// in-progress mark holds a moment, the computer and the process).
 QStringList volcado(ado::Connection& cn, const QString& tabla, const QString& orden)
 {
-    static const QRegularExpression reloj(QStringLiteral("^(FECHA|FH|HORA|FECHAHORA)"),
+    static const QRegularExpression reloj(QStringLiteral("^(FECHA|FH|HORA|FECHAHORA|MARCAENCURSO$)"),
                                           QRegularExpression::CaseInsensitiveOption);
     QStringList lineas{QStringLiteral("== ") + tabla};
     ado::Recordset rs;

@@ -8,6 +8,7 @@
 #include "grid/ui/FrmCampos.h"
 #include "grid/ui/frmPlanillaDatos.h"
 #include "masterdata/ConsultaLista.h"
+#include "support/Waiting.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "unattended/LogSincronizacion.h"
@@ -225,7 +226,7 @@ TEST_F(VentanaPrincipalTest, OtherConnectionOptionIsSavedAndTheListReloaded)
                   QStringLiteral("import xlwt,sys\nb=xlwt.Workbook(); h=b.add_sheet('Hoja1')\n"
                                  "h.write(0,0,'CODIGO'); h.write(1,0,'A')\nb.save(sys.argv[1])\n"),
                   libro});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(kGenerousWaitMs));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     lista(QStringLiteral("Viejo"), libro);
     abrir();
@@ -306,7 +307,7 @@ TEST_F(VentanaPrincipalTest, PreviewShowsBarCodesAsWritten)
                         "h.append(['CODIGO','BARRAS','PRECIO']); h.append(['A', 7790001000017, 1234.5])\n"
                         "b.save(sys.argv[1])\n"),
          libro});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(kGenerousWaitMs));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     base.exec(
         QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, Tabla, Hoja, CuentaProveedor) VALUES ('Texto', "
