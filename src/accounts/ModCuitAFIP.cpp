@@ -1,6 +1,7 @@
 #include "accounts/ModCuitAFIP.h"
 
 #include "common/Configuracion.h"
+#include "common/Dll_Display.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
@@ -31,6 +32,29 @@ bool esArchivo(const QString& ruta)
 {
     return QFileInfo(ruta).isFile();
 }
+
+// The busy banner while the registry is asked, closed on every way out.
+class CartelConsulta {
+public:
+    CartelConsulta() { gCartel().CartelInicio(QStringLiteral("Consulta ARCA"), true); }
+    ~CartelConsulta() { gCartel().CartelCerrar(); }
+    CartelConsulta(const CartelConsulta&) = delete;
+    CartelConsulta& operator=(const CartelConsulta&) = delete;
+
+    // Lets the window repaint and tells whether "Cancelar" was pressed.
+    bool cancelado()
+    {
+        bool c = false;
+        gCartel().CartelMostrar(c, ado::Value(QStringLiteral("Consultando el padron de ARCA...")),
+                                ado::Value(QStringLiteral("Por favor espere...")));
+        m_cancelado = m_cancelado || c;
+        return m_cancelado;
+    }
+    bool fueCancelado() const { return m_cancelado; }
+
+private:
+    bool m_cancelado = false;
+};
 
 QString direccion(const QString& clave, const QString& defecto, const QString& ruta)
 {
@@ -148,7 +172,14 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
         direccion(kCfgUrlLoginPadron, kUrlLoginPadronDefecto, QStringLiteral("/ws/services/LoginCms"));
     acceso.trustAnchors = anclas;
     acceso.timeoutMs = gTiempoEsperaPadronMs;
+    acceso.urlSetting = kCfgUrlLoginPadron;
+    // The wait for the registry shows the busy banner, whose "Cancelar" ends the exchange: nothing
+    // of the account changes then, and nothing more is said.
+    CartelConsulta cartel;
+    acceso.cancelled = [&cartel] { return cartel.cancelado(); };
     const taxregistry::LoginResult login = taxregistry::LoginTicketClient::obtain(acceso);
+    if (cartel.fueCancelado())
+        return false;
     if (!login.ticket) {
         ErrorAutenticacion = true;
         mensaje = login.error.trimmed();
@@ -165,13 +196,18 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
     padron.setRepresentedCuit(representado);
     padron.setTrustAnchors(anclas);
     padron.setTimeoutMs(gTiempoEsperaPadronMs);
+    padron.setCancelHook([&cartel] { return cartel.cancelado(); });
     if (!padron.connect(direccion(kCfgUrlPadron, kUrlPadronDefecto,
-                                  QStringLiteral("/sr-padron/webservices/personaServiceA5")))) {
-        dialogs().message(QStringLiteral("No se pudo conectar al padrón ARCA."), MsgStyle::Critical,
-                          kTituloPrograma);
+                                  QStringLiteral("/sr-padron/webservices/personaServiceA5")),
+                        kCfgUrlPadron)) {
+        dialogs().message(QStringLiteral("No se pudo conectar al padrón ARCA.\r\n\r\n") + padron.errorText(),
+                          MsgStyle::Critical, kTituloPrograma);
         return false;
     }
-    if (!padron.query(cuit)) {
+    const bool encontrado = padron.query(cuit);
+    if (cartel.fueCancelado())
+        return false;
+    if (!encontrado) {
         dialogs().message(QStringLiteral("ARCA no pudo consultar el CUIT: ") + padron.errorText(),
                           MsgStyle::Critical, kTituloPrograma);
         return false;

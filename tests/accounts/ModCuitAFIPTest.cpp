@@ -1,5 +1,7 @@
 #include "accounts/CuentasFixture.h"
 
+#include "common/Dll_Display.h"
+
 namespace corvina::test {
 namespace {
 
@@ -116,6 +118,47 @@ TEST_F(ModCuitAFIPTest, ServiceFaultAndTimeOutStopTheQuery)
                                                   iva, errorAut, mensaje));
     EXPECT_FALSE(errorAut);
     EXPECT_EQ(iva, QStringLiteral("previo"));
+}
+
+// A banner whose "Cancelar" was pressed.
+class CartelCancelado : public VistaCartel {
+public:
+    void mostrar(const QString&, bool) override {}
+    void ponerLinea(int, const QString&) override {}
+    bool abortado() const override { return true; }
+    void siempreVisible(bool) override {}
+    void cerrar() override {}
+};
+
+TEST_F(ModCuitAFIPTest, APlainHttpRegistryIsNamedByItsSettingAndCancelEndsTheWaitWithNoChange)
+{
+    TaxRegistryStandIn peer;
+    if (!prepararPadron(peer))
+        GTEST_SKIP() << "no openssl";
+    QString nombre, dir, loc, cp, prov, iva = QStringLiteral("previo"), mensaje;
+    bool errorAut = false;
+    const auto consultar = [&] {
+        return consultaPadronContribuyentesAFIP(QStringLiteral("30700000008"), nombre, dir, loc, cp, prov,
+                                                iva, errorAut, mensaje);
+    };
+    // The person query's address in clear text: refused before anything is sent, and the
+    // message says which setting to mend.
+    base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = '%1'").arg(kCfgUrlPadron));
+    fila(kCfgUrlPadron,
+         peer.baseUrl().replace(QStringLiteral("https://"), QStringLiteral("http://")) + QLatin1Char('/'));
+    dialogos->expectMessage(AnswerOK, kCfgUrlPadron);
+    EXPECT_FALSE(consultar());
+    EXPECT_EQ(peer.queries, 0);
+
+    // With the banner's "Cancelar" pressed the exchange ends at once, with nothing said or changed.
+    base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = '%1'").arg(kCfgUrlPadron));
+    fila(kCfgUrlPadron, peer.baseUrl() + QLatin1Char('/'));
+    peer.trickle = true;
+    setFabricaVistaCartel([] { return std::make_unique<CartelCancelado>(); });
+    EXPECT_FALSE(consultar());
+    setFabricaVistaCartel({});
+    EXPECT_EQ(iva, QStringLiteral("previo"));
+    EXPECT_FALSE(errorAut);
 }
 
 } // namespace
