@@ -1,5 +1,7 @@
 #include "sync/window/BaseVentana.h"
 
+#include "support/NextModal.h"
+
 #include "importassistant/BorradorAsistente.h"
 #include "importassistant/ui/FichaProveedorAsistente.h"
 #include "importassistant/ui/FrmAsistenteImportarPrecios.h"
@@ -137,15 +139,13 @@ protected:
     static void capturarConfirmacion(FrmAsistenteImportarPrecios& a)
     {
         auto anterior = setDialogs(makeQtDialogs());
-        QTimer::singleShot(300, [] {
-            if (QWidget* caja = QApplication::activeModalWidget()) {
-                capturar(*caja, QStringLiteral("asistente_confirmacion"));
-                auto* mensaje = qobject_cast<QMessageBox*>(caja);
-                if (mensaje && mensaje->button(QMessageBox::No))
-                    mensaje->button(QMessageBox::No)->click();
-                else
-                    caja->close();
-            }
+        onNextModal([](QWidget& caja) {
+            capturar(caja, QStringLiteral("asistente_confirmacion"));
+            auto* mensaje = qobject_cast<QMessageBox*>(&caja);
+            if (mensaje && mensaje->button(QMessageBox::No))
+                mensaje->button(QMessageBox::No)->click();
+            else
+                caja.close();
         });
         a.show();
         a.cmdAsistenteCerrar_Click();
@@ -561,14 +561,11 @@ TEST_F(AsistenteVentanaTest, EscapeFromTheSuppliersDialogStaysOnTheWizardStep)
     QApplication::processEvents();
     int escapes = 0;
     const auto escapar = [&escapes] {
-        QTimer::singleShot(50, [&escapes] {
-            QWidget* dialogo = QApplication::activeModalWidget();
-            if (!dialogo)
-                return;
+        onNextModal([&escapes](QWidget& dialogo) {
             ++escapes;
             // As the user does: to the box that has the focus.
-            QWidget* foco = dialogo->focusWidget();
-            QTest::keyClick(foco ? foco : dialogo, Qt::Key_Escape);
+            QWidget* foco = dialogo.focusWidget();
+            QTest::keyClick(foco ? foco : &dialogo, Qt::Key_Escape);
         });
     };
     a.txtArchivoAsistente->setText(ruta);

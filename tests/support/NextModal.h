@@ -1,0 +1,35 @@
+#pragma once
+// Answering a modal window in a window test. The window opens inside the code under test, some
+// time after the test asks for it: on a loaded machine that can be seconds, so the test polls for
+// it rather than betting on a fixed delay (a modal window nobody answers would hang the test).
+
+#include "support/Waiting.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace corvina::test {
+
+// Calls `accion` with the active modal window as soon as there is one; gives up silently after
+// the generous bound (the test's own checks then say what did not happen).
+inline void onNextModal(std::function<void(QWidget&)> accion)
+{
+    auto* reloj = new QTimer;
+    reloj->setInterval(20);
+    const QDeadlineTimer limite(kGenerousWaitMs);
+    QObject::connect(reloj, &QTimer::timeout, [reloj, limite, accion = std::move(accion)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && !limite.hasExpired())
+            return;
+        reloj->stop();
+        reloj->deleteLater();
+        if (modal)
+            accion(*modal);
+    });
+    reloj->start();
+}
+
+} // namespace corvina::test
