@@ -13,15 +13,18 @@
 
 namespace corvina::test {
 
-// Calls `accion` with the active modal window as soon as there is one; gives up silently after
-// the generous bound (the test's own checks then say what did not happen).
-inline void onNextModal(std::function<void(QWidget&)> accion)
+// Calls `accion` with the active modal window as soon as there is one (of the class named by
+// `clase`, when given: a busy banner or another box may come first on a slow machine); gives up
+// silently after the generous bound (the test's own checks then say what did not happen).
+inline void onNextModal(std::function<void(QWidget&)> accion, const char* clase = nullptr)
 {
     auto* reloj = new QTimer;
     reloj->setInterval(20);
     const QDeadlineTimer limite(kGenerousWaitMs);
-    QObject::connect(reloj, &QTimer::timeout, [reloj, limite, accion = std::move(accion)] {
+    QObject::connect(reloj, &QTimer::timeout, [reloj, limite, clase, accion = std::move(accion)] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal && clase && !modal->inherits(clase))
+            modal = nullptr;
         if (!modal && !limite.hasExpired())
             return;
         reloj->stop();

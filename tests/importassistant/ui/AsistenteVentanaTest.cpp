@@ -561,12 +561,14 @@ TEST_F(AsistenteVentanaTest, EscapeFromTheSuppliersDialogStaysOnTheWizardStep)
     QApplication::processEvents();
     int escapes = 0;
     const auto escapar = [&escapes] {
-        onNextModal([&escapes](QWidget& dialogo) {
-            ++escapes;
-            // As the user does: to the box that has the focus.
-            QWidget* foco = dialogo.focusWidget();
-            QTest::keyClick(foco ? foco : &dialogo, Qt::Key_Escape);
-        });
+        onNextModal(
+            [&escapes](QWidget& dialogo) {
+                ++escapes;
+                // As the user does: to the box that has the focus.
+                QWidget* foco = dialogo.focusWidget();
+                QTest::keyClick(foco ? foco : &dialogo, Qt::Key_Escape);
+            },
+            "corvina::FrmCliEventual");
     };
     a.txtArchivoAsistente->setText(ruta);
     dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo detectar el proveedor del archivo."));
