@@ -7,6 +7,7 @@
 #include "platform/koranet/Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,13 @@ public:
     virtual void setMax(int v) = 0;
     virtual void setValue(int v) = 0;
 };
+
+// The roll-up of several changed articles at once (the run's stretch of rows): the same composites,
+// written with the same results, as ActualizarCostoCompuestos called for each article in order, but
+// each composite computed once, at the place of its last computation in that order (the composites
+// of composites after the composites they use). No progress bar; errors as for the single call,
+// an abandoned composite leaving the others to go on.
+void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString& MonedaInsumos);
 
 // Recomputes every composite that uses IdArticulo and follows its inputs' costs, writes it, and
 // with NivelPrincipal moves the progress bar and rolls up the composites of each composite too
@@ -65,6 +73,13 @@ public:
     virtual ~CostosCompuestos() = default;
     // The composite articles that use IdArticulo get their cost recomputed, with no window.
     virtual void RecalcularCompuestos(const QString& IdArticulo) = 0;
+    // The same for several changed articles, in the order they changed: each composite is written
+    // once with what the calls one by one would have left in it. By default, one call per article.
+    virtual void RecalcularCompuestosDeVarios(const QStringList& Articulos)
+    {
+        for (const QString& a : Articulos)
+            RecalcularCompuestos(a);
+    }
 };
 
 // The installed roll-up; by default it drives the confirmation window's model in composite mode,

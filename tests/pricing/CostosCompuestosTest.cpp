@@ -339,5 +339,35 @@ TEST_P(CompuestosEnDisposicion, ArticleSalePriceFromCostTable)
     }
 }
 
+// Several changed inputs at once (a run's stretch): each composite is computed once, after the
+// composites it uses, and left as the calls one by one would leave it.
+TEST_F(CompuestosTest, SeveralChangedInputsComputeEachCompositeOnceWithTheLastCallsResult)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("5"));
+    articulo(QStringLiteral("B"), QStringLiteral("7"));
+    for (const char* c : {"K", "L", "M"})
+        compuesto(QString::fromLatin1(c));
+    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
+    insumo(QStringLiteral("K"), QStringLiteral("B"), QStringLiteral("1"));
+    insumo(QStringLiteral("L"), QStringLiteral("K"), QStringLiteral("3"));
+    insumo(QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("1"));
+    fila(QStringLiteral("CLASEPRECIOLISTAPROV"), QStringLiteral("3"));
+    QStringList calculados;
+    const ResguardoCompuestos resguardo([&](const QString& idArticulo) {
+        calculados << idArticulo.trimmed();
+        return true;
+    });
+    ActualizarCostoCompuestosVarios({id(QStringLiteral("A")), QStringLiteral("B ")}, QString());
+    EXPECT_EQ(calculados, (QStringList{QStringLiteral("K"), QStringLiteral("L")}));
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("17"));
+    EXPECT_EQ(costo(QStringLiteral("L")), QStringLiteral("51"));
+    EXPECT_EQ(costo(QStringLiteral("M")), QStringLiteral("0")) << "three levels up is not reached";
+    // The remark names the change the last of the calls one by one would have written.
+    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("OBSERVACIONES")),
+              QStringLiteral("CAMBIA COSTO B"));
+    EXPECT_EQ(columna(QStringLiteral("L"), QStringLiteral("OBSERVACIONES")),
+              QStringLiteral("CAMBIA COSTO K"));
+}
+
 } // namespace
 } // namespace corvina::test

@@ -1864,8 +1864,14 @@ void Sincronizacion::colaFila(Fila& f)
             db.gCnn.errors().clear();
         }
     }
-    if (m_lista.ChkActualizarInsumos() && TieneInsumos(f.IDARTICULO))
-        pricing::costosCompuestos().RecalcularCompuestos(f.IDARTICULO);
+    if (m_lista.ChkActualizarInsumos() && TieneInsumos(f.IDARTICULO)) {
+        // Inside a stretch the composites are rolled up once, before it commits, however many of
+        // their inputs its rows changed.
+        if (m_lote.abierto)
+            m_lote.compuestos << f.IDARTICULO;
+        else
+            pricing::costosCompuestos().RecalcularCompuestos(f.IDARTICULO);
+    }
 }
 
 } // namespace corvina::sync

@@ -137,6 +137,7 @@ private:
         ContadoresLista contadores;        // the list's counters before the first row of the batch
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
         long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
+        QStringList compuestos; // changed inputs whose composites are rolled up before the commit
     };
     LoteFilas m_lote;
     const Fila* m_filaActual = nullptr;
@@ -223,6 +224,7 @@ private:
     void pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas);
     void abrirTransaccionFila();
     void cerrarTransaccionFila();
+    void recalcularCompuestosPendientes();
     void terminarFilaEnLote();
     void fallaBase(const QString& causa);
     void abrirRecepcion();
