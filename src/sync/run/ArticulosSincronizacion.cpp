@@ -1839,6 +1839,42 @@ bool Sincronizacion::tieneVariantes(const QString& idArticulo)
         clave.de(idArticulo, [](const QString& id) { return id.trimmed().toUpper(); }));
 }
 
+// Whether the article is an input of a composite that follows its inputs' costs. The inputs are read
+// once per list: a row whose article none of them can be asks nothing; the others ask the database
+// as always.
+bool Sincronizacion::esInsumo(const QString& idArticulo)
+{
+    if (!m_insumos) {
+        m_insumos.emplace();
+        DB_Dll& db = gDB();
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        db.AbrirRecordset(
+            QStringLiteral("SELECT DISTINCT V_MA_INSUMOS.idarticuloINSUMO FROM V_MA_INSUMOS INNER "
+                           "JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
+                           "V_MA_Articulos.IDARTICULO WHERE v_ma_articulos.ActualizaCosto = 1"),
+            rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            m_insumos->todos = true;
+        }
+        for (; !m_insumos->todos && !rs.eof(); rs.moveNext()) {
+            const std::optional<QString> clave = codigoComparable(TextoCampo(rs.field(0)), true);
+            if (clave)
+                m_insumos->claves.insert(*clave);
+            else
+                m_insumos->todos = true;
+        }
+        db.CierraRecordset(rs);
+    }
+    if (!m_insumos->todos) {
+        const std::optional<QString> clave = codigoComparable(idArticulo, true);
+        if (clave && !m_insumos->claves.contains(*clave))
+            return false;
+    }
+    return TieneInsumos(idArticulo);
+}
+
 void Sincronizacion::colaFila(Fila& f)
 {
     DB_Dll& db = gDB();
@@ -1864,7 +1900,7 @@ void Sincronizacion::colaFila(Fila& f)
             db.gCnn.errors().clear();
         }
     }
-    if (m_lista.ChkActualizarInsumos() && TieneInsumos(f.IDARTICULO)) {
+    if (m_lista.ChkActualizarInsumos() && esInsumo(f.IDARTICULO)) {
         // Inside a stretch the composites are rolled up once, before it commits, however many of
         // their inputs its rows changed.
         if (m_lote.abierto)

@@ -456,6 +456,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     m_preciosSinUnidad = esSi(QStringLiteral("PreciosSinUnidad_") + ListaEnCurso);
     m_ultimoCodigo.reset();
     m_padresConVariantes.reset();
+    m_insumos.reset();
     m_filasVenta = FilasVenta();
 
     if (!db.ExisteEnTabla(QStringLiteral("V_TA_UNIDAD"), QStringLiteral("   1"),

@@ -183,6 +183,13 @@ private:
     // has taken the next one.
     std::optional<long long> m_ultimoCodigo;
     std::optional<QSet<QString>> m_padresConVariantes;
+    // The inputs of composites that follow their inputs' costs, as codes compare (esInsumo): read
+    // once per list when the roll-up is on.
+    struct Insumos {
+        bool todos = false; // a code no key can stand for, or the read failed: every row asks
+        QSet<QString> claves;
+    };
+    std::optional<Insumos> m_insumos;
     // The articles that have sale price-list rows, as hashes of their codes (see
     // conFilasVenta): read once per list when the list is long enough to gain from it.
     struct FilasVenta {
@@ -243,6 +250,7 @@ private:
     void actualizarPrecio(Fila& f);
     void preciosVenta(Fila& f);
     void colaFila(Fila& f);
+    bool esInsumo(const QString& idArticulo);
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
                                    Money precioProvAnt);
     void grabarHistorialPendiente();
