@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <limits>
 #include <utility>
 
@@ -541,13 +542,35 @@ void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString
         } catch (const RutinaAbandonada&) {
         }
     }
-    // Only the last computation of each composite is kept: every one before it is written over by
-    // it, and the composites it reads have had their own last computation before it.
-    QHash<QString, std::size_t> ultimo;
-    for (std::size_t i = 0; i < orden.size(); ++i)
-        ultimo.insert(orden[i].idLeido, i);
+    // The composites with computations that each composite uses.
+    QHash<QString, QStringList> usa;
+    QSet<QString> conCalculo;
+    for (const Calculo& c : orden)
+        conCalculo.insert(c.idLeido);
+    for (const QString& compuesto : conCalculo) {
+        try {
+            for (const QString& deCompuesto : compuestosDe(compuesto))
+                usa[deCompuesto] << compuesto;
+        } catch (const RutinaAbandonada&) {
+        }
+    }
+    // From the last back, the computations kept: each composite's last one, and one before it when
+    // a computation kept after it, and before the composite's next, reads the composite. Every
+    // other is written over before anything reads it.
+    std::vector<bool> hacer(orden.size(), false);
+    QSet<QString> vistos, leidosDespues;
+    for (std::size_t i = orden.size(); i-- > 0;) {
+        const QString& compuesto = orden[i].idLeido;
+        if (vistos.contains(compuesto) && !leidosDespues.contains(compuesto))
+            continue;
+        vistos.insert(compuesto);
+        leidosDespues.remove(compuesto);
+        hacer[i] = true;
+        for (const QString& entrada : usa.value(compuesto))
+            leidosDespues.insert(entrada);
+    }
     for (std::size_t i = 0; i < orden.size(); ++i) {
-        if (ultimo.value(orden[i].idLeido) != i)
+        if (!hacer[i])
             continue;
         try {
             recalcular(a, orden[i].idLeido, orden[i].origen, MonedaInsumos);

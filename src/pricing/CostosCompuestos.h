@@ -25,9 +25,12 @@ public:
 
 // The roll-up of several changed articles at once (the run's stretch of rows): the same composites,
 // written with the same results, as ActualizarCostoCompuestos called for each article in order, but
-// each composite computed once, at the place of its last computation in that order (the composites
-// of composites after the composites they use). No progress bar; errors as for the single call,
-// an abandoned composite leaving the others to go on.
+// only the computations of those calls whose result is kept or read: a composite's last one, and one
+// before it that a composite of it reads before the composite is computed again. The articles'
+// own changes are all written before; a composite that uses both an article and a composite can
+// see an article's change its earlier computation in the calls one by one would not have seen yet.
+// No progress bar; errors as for the single call, an abandoned composite leaving the others to go
+// on.
 void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString& MonedaInsumos);
 
 // Recomputes every composite that uses IdArticulo and follows its inputs' costs, writes it, and
