@@ -457,6 +457,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     m_ultimoCodigo.reset();
     m_padresConVariantes.reset();
     m_insumos.reset();
+    m_compuestos.reset();
     m_filasVenta = FilasVenta();
 
     if (!db.ExisteEnTabla(QStringLiteral("V_TA_UNIDAD"), QStringLiteral("   1"),
@@ -875,6 +876,9 @@ void Sincronizacion::pasosFila(Fila& f, const QStringList& columnas, const std::
     leerCampos(f, columnas, celdas);
     if (prepararFila(f)) {
         const bool seguir = buscarArticulo(f);
+        // A composite the list prices itself sees what the roll-ups of the rows before gave it.
+        if (seguir && f.encontrado && !compuestoDeLaLista(f))
+            return;
         if (seguir) {
             if (f.encontrado)
                 factorUnidad(f);

@@ -183,13 +183,17 @@ private:
     // has taken the next one.
     std::optional<long long> m_ultimoCodigo;
     std::optional<QSet<QString>> m_padresConVariantes;
-    // The inputs of composites that follow their inputs' costs, as codes compare (esInsumo): read
-    // once per list when the roll-up is on.
-    struct Insumos {
-        bool todos = false; // a code no key can stand for, or the read failed: every row asks
+    // Codes of a recipe column as codes compare, read once per list when the roll-up is on: the
+    // inputs of composites that follow their inputs' costs (esInsumo), and those composites
+    // (compuestoDeLaLista).
+    struct CodigosReceta {
+        bool todos = false; // a code no key can stand for, or the read failed: every code may be one
         QSet<QString> claves;
+        bool puedeSer(const QString& codigo) const;
     };
-    std::optional<Insumos> m_insumos;
+    std::optional<CodigosReceta> m_insumos;
+    std::optional<CodigosReceta> m_compuestos;
+    static CodigosReceta leerCodigosReceta(const QString& columna);
     // The articles that have sale price-list rows, as hashes of their codes (see
     // conFilasVenta): read once per list when the list is long enough to gain from it.
     struct FilasVenta {
@@ -251,6 +255,7 @@ private:
     void preciosVenta(Fila& f);
     void colaFila(Fila& f);
     bool esInsumo(const QString& idArticulo);
+    bool compuestoDeLaLista(Fila& f);
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
                                    Money precioProvAnt);
     void grabarHistorialPendiente();
