@@ -30,7 +30,10 @@
 #                                   readings (default 3). Then (BENCH_COMPUESTOS=0 leaves it out) the
 #                                   run with the list's option to update composite articles on (every
 #                                   tenth article is an input of a composite of 3 to 10 inputs,
-#                                   nesting 3 levels deep), beside the run without it.
+#                                   nesting 3 levels deep), beside the run without it, in each round.
+#                                   The list's articles are on BENCH_VENTAS sale price lists (default
+#                                   3, as the demo's articles are on theirs; 0 for none), whose rows
+#                                   the run and the baseline give the new supplier price.
 #   bash scripts/bench.sh translator the SQL Server translator and the statement splitter on large
 #                                   inputs (thousands of names, deep nesting, 10,000 statements, a
 #                                   trigger body of 100,000 statements), ours beside SQLite preparing
@@ -124,8 +127,8 @@ bench_extremes() {
 }
 
 bench_run() {
-  local rows="${BENCH_ROWS:-100000}" runs="${BENCH_RUNS:-3}"
-  local data="$BUILD_DIR/bench-data/run-r-$rows"
+  local rows="${BENCH_ROWS:-100000}" runs="${BENCH_RUNS:-3}" ventas="${BENCH_VENTAS:-3}"
+  local data="$BUILD_DIR/bench-data/run-r-$rows-v$ventas"
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j3 --target bench_run corvina >/dev/null
   local exe="$BUILD_DIR/tests/bench/run/bench_run" prog="$BUILD_DIR/app/corvina"
@@ -133,7 +136,7 @@ bench_run() {
   if [ ! -f "$data/familia.db" ]; then
     echo "Generando $rows articulos y una lista de $rows filas en $data ..."
     rm -rf "$data"
-    "$exe" make "$data" "$rows"
+    "$exe" make "$data" "$rows" "$ventas"
     mkdir -p "$home"
     echo "$clave" | env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" \
       "$prog" --asignar-clave SUPERVISOR "@Server=sqlite:$(realpath "$data")/familia.db; @DbName=bench;" >/dev/null
@@ -165,6 +168,12 @@ bench_run() {
     t1=$(date +%s.%N)
     echo "$(echo "$t1 - $t0" | bc -l) $(echo "$(field peak_kb <"$tmp/time") / 1024" | bc -l)" >>"$tmp/prog"
     echo "$(sed -n 's/.*cpu=\([0-9.]*\) \([0-9.]*\).*/\1 + \2/p' "$tmp/time" | bc -l) 0" >>"$tmp/prog.cpu"
+    if [ "${BENCH_COMPUESTOS:-1}" = 1 ]; then
+      out=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data")
+      echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/comp"
+      echo "$(echo "$out" | field cpu) 0" >>"$tmp/comp.cpu"
+      echo "$out" >"$tmp/comp.last"
+    fi
   done
   local bmin bmed bmb omin omed omb pmin pmed pmb
   read -r bmin bmed bmb <<<"$(stats "$tmp/base")"
@@ -194,15 +203,22 @@ bench_run() {
   echo "  base:        $(cat "$tmp/base.last")"
   echo "  sincronizar: $(cat "$tmp/ours.last")"
   echo "  programa:    $("$exe" recuento "$data/programa.db")"
-  rm -rf "$tmp"
   if [ "${BENCH_COMPUESTOS:-1}" = 1 ]; then
-    local comp ct cm
-    comp=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data")
-    ct=$(echo "$comp" | field seconds); cm=$(echo "$comp" | field peak_mb)
-    printf '%-28s: %8.3f s  %6.1f MB   %.2f veces la mediana sin la opcion\n' "Corvina con compuestos" "$ct" "$cm" \
-      "$(echo "$ct / $omed" | bc -l)"
-    echo "  $comp"
+    # The run with the option to update composites, beside the run without it (the same round's).
+    local cmin cmed cmb cc
+    read -r cmin cmed cmb <<<"$(stats "$tmp/comp")"
+    read -r _ cc _ <<<"$(stats "$tmp/comp.cpu")"
+    printf '%-28s: %8.3f / %8.3f s  %6.1f MB   %.2f veces la mediana sin la opcion\n' "Corvina con compuestos" \
+      "$cmin" "$cmed" "$cmb" "$(echo "$cmed / $omed" | bc -l)"
+    printf 'CPU (mediana): con compuestos %.3f s (%.2f veces sin la opcion)\n' "$cc" "$(echo "$cc / $oc" | bc -l)"
+    if [ "$runs" -gt 1 ]; then
+      printf 'CPU por ronda (mediana de los cocientes): con compuestos %.2f veces sin la opcion\n' \
+        "$(paste -d' ' "$tmp/comp.cpu" "$tmp/ours.cpu" | awk '{print $1 / $3}' | sort -g |
+          awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}')"
+    fi
+    echo "  compuestos:  $(cat "$tmp/comp.last")"
   fi
+  rm -rf "$tmp"
 }
 
 bench_translator() {

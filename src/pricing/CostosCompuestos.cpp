@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <limits>
 #include <utility>
 
@@ -339,6 +341,11 @@ public:
         confirmar.EnSilencio = true;
         confirmar.cmdAutorizar_Click();
     }
+    void RecalcularCompuestosDeVarios(const QStringList& Articulos) override
+    {
+        // What the confirmation would do for each article, silently and without its window.
+        ActualizarCostoCompuestosVarios(Articulos, QString());
+    }
 };
 
 std::shared_ptr<CostosCompuestos>& instancia()
@@ -432,6 +439,26 @@ void ReiniciarTotalesCompuestos()
 
 namespace {
 
+// One composite, as read by a composites query (idLeido), after a change of IdArticulo: its cost
+// from its recipe and labour, written with its sale prices.
+void recalcular(const Ajustes& a, const QString& idLeido, const QString& IdArticulo,
+                const QString& MonedaInsumos)
+{
+    const QString codigo = CodigoLeido(idLeido);
+    Money nuevo;
+    bool conReceta = false;
+    paso([&] { conReceta = costoMateriales(codigo, MonedaInsumos, nuevo); });
+    // A composite whose prices could not be copied first is not changed.
+    if (conReceta && copiaAntesDeEscribir())
+        conReceta = copiaAntesDeEscribir()(idLeido);
+    if (conReceta) {
+        paso([&] { nuevo = nuevo + costoManoDeObra(idLeido); });
+        paso([&] { escribirArticulo(a, codigo, IdArticulo, nuevo); });
+        if (a.mkup)
+            paso([&] { preciosVenta(a, codigo, idLeido, nuevo); });
+    }
+}
+
 // One call of the roll-up. A nested call is given the settings its outer call has just read (one
 // thread: nothing can change them in between).
 void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, const QString& MonedaInsumos,
@@ -458,19 +485,7 @@ void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, co
                 ++posicion;
             }
             const QString idLeido = TextoCampo(compuestos.value(QStringLiteral("IdArticulo")));
-            const QString codigo = CodigoLeido(idLeido);
-            Money nuevo;
-            bool conReceta = false;
-            paso([&] { conReceta = costoMateriales(codigo, MonedaInsumos, nuevo); });
-            // A composite whose prices could not be copied first is not changed.
-            if (conReceta && copiaAntesDeEscribir())
-                conReceta = copiaAntesDeEscribir()(idLeido);
-            if (conReceta) {
-                paso([&] { nuevo = nuevo + costoManoDeObra(idLeido); });
-                paso([&] { escribirArticulo(a, codigo, IdArticulo, nuevo); });
-                if (a.mkup)
-                    paso([&] { preciosVenta(a, codigo, idLeido, nuevo); });
-            }
+            recalcular(a, idLeido, IdArticulo, MonedaInsumos);
             if (NivelPrincipal)
                 actualizar(FormularioProgreso, idLeido, MonedaInsumos, false, &a);
         }
@@ -485,6 +500,83 @@ void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString&
                                const QString& MonedaInsumos, bool NivelPrincipal)
 {
     actualizar(FormularioProgreso, IdArticulo, MonedaInsumos, NivelPrincipal, nullptr);
+}
+
+void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString& MonedaInsumos)
+{
+    Ajustes a;
+    try {
+        paso([&] { a = leerAjustes(); });
+    } catch (const RutinaAbandonada&) {
+        return;
+    }
+    // The composites of an article (codes as read), asked once: the roll-up changes no recipe.
+    QHash<QString, QStringList> leidos;
+    const auto compuestosDe = [&](const QString& id) {
+        const QString clave = id.trimmed().toUpper();
+        if (const auto it = leidos.constFind(clave); it != leidos.constEnd())
+            return *it;
+        QStringList lista;
+        ado::Recordset rs;
+        paso([&] { AbrirConValores(kComposites, ValoresCodigo(id, kAnchoArticulo), rs); });
+        for (; hayFila(rs); rs.moveNext())
+            lista << TextoCampo(rs.value(QStringLiteral("IdArticulo")));
+        gDB().CierraRecordset(rs);
+        leidos.insert(clave, lista);
+        return lista;
+    };
+    // The computations the calls one by one would make, in their order: each changed article's
+    // composites, each followed by its own composites (two levels, as a single call).
+    struct Calculo {
+        QString idLeido; // the composite as read
+        QString origen;  // the article whose change reached it
+    };
+    std::vector<Calculo> orden;
+    for (const QString& articulo : Articulos) {
+        try {
+            for (const QString& compuesto : compuestosDe(articulo)) {
+                orden.push_back({compuesto, articulo});
+                for (const QString& deCompuesto : compuestosDe(compuesto))
+                    orden.push_back({deCompuesto, compuesto});
+            }
+        } catch (const RutinaAbandonada&) {
+        }
+    }
+    // The composites with computations that each composite uses.
+    QHash<QString, QStringList> usa;
+    QSet<QString> conCalculo;
+    for (const Calculo& c : orden)
+        conCalculo.insert(c.idLeido);
+    for (const QString& compuesto : conCalculo) {
+        try {
+            for (const QString& deCompuesto : compuestosDe(compuesto))
+                usa[deCompuesto] << compuesto;
+        } catch (const RutinaAbandonada&) {
+        }
+    }
+    // From the last back, the computations kept: each composite's last one, and one before it when
+    // a computation kept after it, and before the composite's next, reads the composite. Every
+    // other is written over before anything reads it.
+    std::vector<bool> hacer(orden.size(), false);
+    QSet<QString> vistos, leidosDespues;
+    for (std::size_t i = orden.size(); i-- > 0;) {
+        const QString& compuesto = orden[i].idLeido;
+        if (vistos.contains(compuesto) && !leidosDespues.contains(compuesto))
+            continue;
+        vistos.insert(compuesto);
+        leidosDespues.remove(compuesto);
+        hacer[i] = true;
+        for (const QString& entrada : usa.value(compuesto))
+            leidosDespues.insert(entrada);
+    }
+    for (std::size_t i = 0; i < orden.size(); ++i) {
+        if (!hacer[i])
+            continue;
+        try {
+            recalcular(a, orden[i].idLeido, orden[i].origen, MonedaInsumos);
+        } catch (const RutinaAbandonada&) {
+        }
+    }
 }
 
 CostosCompuestos& costosCompuestos()

@@ -7,6 +7,7 @@
 #include "platform/koranet/Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,16 @@ public:
     virtual void setMax(int v) = 0;
     virtual void setValue(int v) = 0;
 };
+
+// The roll-up of several changed articles at once (the run's stretch of rows): the same composites,
+// written with the same results, as ActualizarCostoCompuestos called for each article in order, but
+// only the computations of those calls whose result is kept or read: a composite's last one, and one
+// before it that a composite of it reads before the composite is computed again. The articles'
+// own changes are all written before; a composite that uses both an article and a composite can
+// see an article's change its earlier computation in the calls one by one would not have seen yet.
+// No progress bar; errors as for the single call, an abandoned composite leaving the others to go
+// on.
+void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString& MonedaInsumos);
 
 // Recomputes every composite that uses IdArticulo and follows its inputs' costs, writes it, and
 // with NivelPrincipal moves the progress bar and rolls up the composites of each composite too
@@ -65,6 +76,13 @@ public:
     virtual ~CostosCompuestos() = default;
     // The composite articles that use IdArticulo get their cost recomputed, with no window.
     virtual void RecalcularCompuestos(const QString& IdArticulo) = 0;
+    // The same for several changed articles, in the order they changed: each composite is written
+    // once with what the calls one by one would have left in it. By default, one call per article.
+    virtual void RecalcularCompuestosDeVarios(const QStringList& Articulos)
+    {
+        for (const QString& a : Articulos)
+            RecalcularCompuestos(a);
+    }
 };
 
 // The installed roll-up; by default it drives the confirmation window's model in composite mode,

@@ -4,6 +4,7 @@
 // composite articles).
 
 #include "common/FechaServidor.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/CodigoArticulo.h"
@@ -1839,6 +1840,74 @@ bool Sincronizacion::tieneVariantes(const QString& idArticulo)
         clave.de(idArticulo, [](const QString& id) { return id.trimmed().toUpper(); }));
 }
 
+// The codes of a recipe column, of the composites that follow their inputs' costs.
+Sincronizacion::CodigosReceta Sincronizacion::leerCodigosReceta(const QString& columna)
+{
+    CodigosReceta r;
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    db.gCnn.errors().clear();
+    db.AbrirRecordset(
+        QStringLiteral("SELECT DISTINCT V_MA_INSUMOS.") + columna +
+            QStringLiteral(" FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo "
+                           "= V_MA_Articulos.IDARTICULO WHERE v_ma_articulos.ActualizaCosto = 1"),
+        rs);
+    if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+        db.gCnn.errors().clear();
+        r.todos = true;
+    }
+    for (; !r.todos && !rs.eof(); rs.moveNext()) {
+        const std::optional<QString> clave = codigoComparable(TextoCampo(rs.field(0)), true);
+        if (clave)
+            r.claves.insert(*clave);
+        else
+            r.todos = true;
+    }
+    db.CierraRecordset(rs);
+    return r;
+}
+
+bool Sincronizacion::CodigosReceta::puedeSer(const QString& codigo) const
+{
+    if (todos)
+        return true;
+    const std::optional<QString> clave = codigoComparable(codigo, true);
+    return !clave || claves.contains(*clave);
+}
+
+// Whether the article is an input of a composite that follows its inputs' costs: a row whose
+// article none of the inputs read once per list can be asks nothing; the others ask the database as
+// always.
+bool Sincronizacion::esInsumo(const QString& idArticulo)
+{
+    if (!m_insumos)
+        m_insumos = leerCodigosReceta(QStringLiteral("idarticuloINSUMO"));
+    return m_insumos->puedeSer(idArticulo) && TieneInsumos(idArticulo);
+}
+
+// A composite that follows its inputs' costs and that the list prices itself (or may be one: a code
+// no key can stand for): the roll-ups the stretch owes go first, as they would have in the rows
+// before, and the row reads its article again, so that it sees and writes over what they wrote.
+// False: the database failed under them.
+bool Sincronizacion::compuestoDeLaLista(Fila& f)
+{
+    if (m_lote.compuestos.isEmpty())
+        return true;
+    if (!m_compuestos)
+        m_compuestos = leerCodigosReceta(QStringLiteral("IdArticulo"));
+    const QString id = textoArticulo(f, cIdArticulo);
+    if (!m_compuestos->puedeSer(id))
+        return true;
+    recalcularCompuestosPendientes();
+    if (!m_falla.isEmpty())
+        return false;
+    AbrirConValores(kColumnasArticulo + QStringLiteral(" WHERE IDARTICULO = ?"), {CodigoLeido(id)},
+                    f.RsArticulo);
+    f.columnasArticulo = conColumnasArticulo(f.RsArticulo);
+    f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
+    return true;
+}
+
 void Sincronizacion::colaFila(Fila& f)
 {
     DB_Dll& db = gDB();
@@ -1864,8 +1933,14 @@ void Sincronizacion::colaFila(Fila& f)
             db.gCnn.errors().clear();
         }
     }
-    if (m_lista.ChkActualizarInsumos() && TieneInsumos(f.IDARTICULO))
-        pricing::costosCompuestos().RecalcularCompuestos(f.IDARTICULO);
+    if (m_lista.ChkActualizarInsumos() && esInsumo(f.IDARTICULO)) {
+        // Inside a stretch the composites are rolled up once, before it commits, however many of
+        // their inputs its rows changed.
+        if (m_lote.abierto)
+            m_lote.compuestos << f.IDARTICULO;
+        else
+            pricing::costosCompuestos().RecalcularCompuestos(f.IDARTICULO);
+    }
 }
 
 } // namespace corvina::sync

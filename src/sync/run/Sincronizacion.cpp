@@ -482,6 +482,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     m_preciosSinUnidad = esSi(QStringLiteral("PreciosSinUnidad_") + ListaEnCurso);
     m_ultimoCodigo.reset();
     m_padresConVariantes.reset();
+    m_insumos.reset();
+    m_compuestos.reset();
     m_filasVenta = FilasVenta();
 
     if (!db.ExisteEnTabla(QStringLiteral("V_TA_UNIDAD"), QStringLiteral("   1"),
@@ -814,6 +816,14 @@ void Sincronizacion::cerrarTransaccionFila()
         fallaBase(QStringLiteral("La base de datos deshizo la grabacion de la fila."));
         return;
     }
+    recalcularCompuestosPendientes();
+    // A message of the roll-up commits the stretch, a fault of the database undoes it.
+    if (!m_lote.abierto)
+        return;
+    if (cn.transactionLevel() == 0) {
+        fallaBase(QStringLiteral("La base de datos deshizo la grabacion de la fila."));
+        return;
+    }
     const ado::ErrorList antes = cn.errors();
     if (!grabarSnapshotsPendientes())
         return;
@@ -829,6 +839,35 @@ void Sincronizacion::cerrarTransaccionFila()
                                   : cn.errors().first().description);
 }
 
+// The composites of the inputs the stretch's rows changed, rolled up inside the stretch before it
+// commits; what the roll-up shows the operator first commits the stretch (ProteccionDialogos), so
+// the list is taken out before it starts.
+void Sincronizacion::recalcularCompuestosPendientes()
+{
+    if (m_lote.compuestos.isEmpty())
+        return;
+    QStringList articulos;
+    articulos.swap(m_lote.compuestos);
+    QString fallo;
+    try {
+        pricing::costosCompuestos().RecalcularCompuestosDeVarios(articulos);
+    } catch (const NumberedError& e) {
+        fallo = e.description();
+    } catch (const std::exception& e) {
+        fallo = QString::fromLocal8Bit(e.what());
+    }
+    ado::Connection& cn = gDB().gCnn;
+    if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
+        fallaBase(falla->description);
+        return;
+    }
+    if (!fallo.isEmpty()) {
+        cn.errors().clear();
+        reportar(articulos.constLast(), QString(),
+                 QStringLiteral("Error en la actualizacion de los articulos compuestos: ") + fallo);
+    }
+}
+
 // The database failed under the list (disk full, I/O error, lock time-out, the transaction undone):
 // the rows since the last commit are undone and the list ends unfinished, with the cause in its
 // report and in a message (a line of the day's log when unattended). The rows that did not reach
@@ -841,6 +880,7 @@ void Sincronizacion::fallaBase(const QString& causa)
     if (m_lote.abierto) {
         m_lote.abierto = false;
         m_lote.historial.clear();
+        m_lote.compuestos.clear();
         const bool conSnapshots = m_lote.snapshots > 0;
         m_lote.snapshots = 0;
         if (cn.transactionLevel() > 0)
@@ -866,6 +906,9 @@ void Sincronizacion::pasosFila(Fila& f, const QStringList& columnas, const std::
     leerCampos(f, columnas, celdas);
     if (prepararFila(f)) {
         const bool seguir = buscarArticulo(f);
+        // A composite the list prices itself sees what the roll-ups of the rows before gave it.
+        if (seguir && f.encontrado && !compuestoDeLaLista(f))
+            return;
         if (seguir) {
             if (f.encontrado)
                 factorUnidad(f);

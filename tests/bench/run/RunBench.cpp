@@ -1,6 +1,8 @@
 // The synchronization run against a set-wise SQL baseline, for scripts/bench.sh run.
-//   bench_run make <folder> <rows>   family database with <rows> articles and a supplier csv of
-//                                    <rows> rows: half changed prices, half new articles
+//   bench_run make <folder> <rows> [<sale lists>]
+//                                    family database with <rows> articles and a supplier csv of
+//                                    <rows> rows: half changed prices, half new articles; each
+//                                    article on <sale lists> sale price lists (default 3)
 //   bench_run ours <folder>          the run on a copy of the database
 //   bench_run base <folder>          the same writes set-wise on another copy
 //   bench_run recuento <database>    the row counts and sums of what a run writes
@@ -73,6 +75,7 @@ QString recuento(ado::Connection& c)
     for (const char* consulta :
          {"articulos=(SELECT COUNT(*) FROM V_MA_ARTICULOS)", "costos=(SELECT SUM(COSTO) FROM V_MA_ARTICULOS)",
           "precios=(SELECT COUNT(*) FROM V_MA_PRECIOS)", "costos_lista=(SELECT SUM(COSTO) FROM V_MA_PRECIOS)",
+          "costos_venta=(SELECT SUM(COSTO) FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V')",
           "historia=(SELECT COUNT(*) FROM V_AV_AzeciosProvHis)",
           "snapshot=(SELECT COUNT(*) FROM "
           "V_AV_AzeciosSnapshot)",
@@ -153,7 +156,7 @@ void crearCompuestos(ado::Connection& c, long articulos)
     c.commitTrans();
 }
 
-int crear(const QString& carpeta, long filas)
+int crear(const QString& carpeta, long filas, int listasVenta)
 {
     QDir().mkpath(carpeta);
     const QString base = carpeta + QStringLiteral("/familia.db");
@@ -187,6 +190,24 @@ int crear(const QString& carpeta, long filas)
                             "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) "
                             "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
                             "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS"));
+    // Sale price lists, as the demo's articles have: each article on every one, its price at a
+    // margin over its cost.
+    for (int l = 1; l <= listasVenta; ++l) {
+        const QString id = QStringLiteral("%1").arg(l, 4);
+        ejecutar(c,
+                 QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('V', '%1', "
+                                "'Venta %2')")
+                     .arg(id)
+                     .arg(l));
+        ejecutar(c, QStringLiteral(
+                        "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
+                        "COSTO, PRECIO1, UTILIDAD, ConIva, IDUNIDAD, NOMBRE, DESDETRIGGER) SELECT '%1', "
+                        "'V', IDARTICULO, DESCRIPCION, COSTO, COSTO * (1 + %2 / 100.0), %2, 0, IDUNIDAD, "
+                        "'Venta %3', 0 FROM V_MA_ARTICULOS")
+                        .arg(id)
+                        .arg(20 + 10 * l)
+                        .arg(l));
+    }
     // The user the built program signs in as when the benchmark starts it unattended.
     ejecutar(c,
              QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
@@ -275,7 +296,7 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
 
 // The same writes as the run, set-wise over the loaded source table: the reception, the snapshot
 // of the matched articles and their price-list rows, the history, the article updates and inserts,
-// the purchase price-list rows and the (empty) sale-list update.
+// the purchase price-list rows and the sale-list rows of the matched articles.
 int baseline(const QString& carpeta)
 {
     const QString base = copia(carpeta, QStringLiteral("base.db"));
@@ -347,8 +368,11 @@ int baseline(const QString& carpeta)
             "'   7' AND V_MA_PRECIOS.TIPOLISTA = 'C' AND V_MA_PRECIOS.IDARTICULO = a.IDARTICULO AND "
             "a.IDARTICULO IN (%1)")
             .arg(emparejados),
-        QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO, DESDETRIGGER = 0 WHERE TIPOLISTA = 'V' AND "
-                       "IDARTICULO IN (%1)")
+        QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = a.COSTO, DESDETRIGGER = 0, usuario = 'bench' FROM "
+                       "V_MA_ARTICULOS a "
+                       "WHERE V_MA_PRECIOS.TIPOLISTA = 'V' AND V_MA_PRECIOS.IDARTICULO = a.IDARTICULO AND "
+                       "a.IDARTICULO IN "
+                       "(%1)")
             .arg(emparejados),
         QStringLiteral(
             "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
@@ -386,7 +410,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() >= 4 && a.at(1) == QLatin1String("make"))
-        return crear(a.at(2), a.at(3).toLong());
+        return crear(a.at(2), a.at(3).toLong(), a.size() >= 5 ? a.at(4).toInt() : 3);
     if (a.size() >= 3 && a.at(1) == QLatin1String("ours"))
         return nuestra(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("compuestos"))
@@ -400,9 +424,8 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(recuento(c)));
         return 0;
     }
-    std::fprintf(
-        stderr,
-        "uso: bench_run make <carpeta> <filas> | ours <carpeta> [--sentencias] | compuestos <carpeta> | "
-        "base <carpeta> | recuento <base.db>\n");
+    std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> [<listas de venta>] | ours <carpeta> "
+                         "[--sentencias] | compuestos <carpeta> | "
+                         "base <carpeta> | recuento <base.db>\n");
     return 2;
 }

@@ -293,5 +293,27 @@ INSTANTIATE_TEST_SUITE_P(Finales, CompuestosTramoTest,
                                                                                : "MuereDespues");
                          });
 
+// A composite the list prices itself, after a row that changed one of its inputs in the same
+// stretch: the roll-up that row owes is made before the composite's own row, which writes over it.
+TEST_F(CompuestosSincronizacionTest, CompositePricedByTheListKeepsTheListsPriceOverAnEarlierRollUp)
+{
+    prepararLista();
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET CODIGOARTPROVEEDOR = %1 WHERE IDARTICULO = %2")
+                  .arg(texto(FmtCodigo(QStringLiteral("E-10"), 25)), texto(id(QStringLiteral("10")))));
+    escribirCsv(carpeta.filePath(QStringLiteral("compuestos.csv")),
+                {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
+                 {QStringLiteral("E-1"), QStringLiteral("Articulo 1"), QStringLiteral("20")},
+                 {QStringLiteral("E-10"), QStringLiteral("Articulo 10"), QStringLiteral("99")},
+                 {QStringLiteral("E-3"), QStringLiteral("Articulo 3"), QStringLiteral("8")}});
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("99"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT PrecioProvAnt FROM V_AV_AzeciosProvHis WHERE IdArticulo = %1")
+                        .arg(texto(FmtCodigo(QStringLiteral("10"), 25)))),
+              QStringLiteral("70"))
+        << "the row saw the cost the roll-up of the row before had given the composite";
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("107"));
+}
+
 } // namespace
 } // namespace corvina::test
