@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -21,8 +22,14 @@ inline void onNextModal(std::function<void(QWidget&)> accion, const char* clase 
     auto* reloj = new QTimer;
     reloj->setInterval(20);
     const QDeadlineTimer limite(kGenerousWaitMs);
-    QObject::connect(reloj, &QTimer::timeout, [reloj, limite, clase, accion = std::move(accion)] {
+    // A dialog's exec() shows the window before it starts its own event loop, and the work done
+    // on showing it may let this timer in: closing the window then would leave exec() waiting on
+    // a loop nobody ends. So the window is answered only from inside a deeper event loop.
+    const int nivel = QThread::currentThread()->loopLevel();
+    QObject::connect(reloj, &QTimer::timeout, [reloj, limite, nivel, clase, accion = std::move(accion)] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (QThread::currentThread()->loopLevel() <= nivel)
+            modal = nullptr;
         if (modal && clase && !modal->inherits(clase))
             modal = nullptr;
         if (!modal && !limite.hasExpired())
