@@ -1,5 +1,6 @@
 #include "accounts/CuentasFixture.h"
 
+#include "common/CartelCancelado.h"
 #include "common/Dll_Display.h"
 
 namespace corvina::test {
@@ -119,16 +120,6 @@ TEST_F(ModCuitAFIPTest, ServiceFaultAndTimeOutStopTheQuery)
     EXPECT_FALSE(errorAut);
     EXPECT_EQ(iva, QStringLiteral("previo"));
 }
-
-// A banner whose "Cancelar" was pressed.
-class CartelCancelado : public VistaCartel {
-public:
-    void mostrar(const QString&, bool) override {}
-    void ponerLinea(int, const QString&) override {}
-    bool abortado() const override { return true; }
-    void siempreVisible(bool) override {}
-    void cerrar() override {}
-};
 
 TEST_F(ModCuitAFIPTest, APlainHttpRegistryIsNamedByItsSettingAndCancelEndsTheWaitWithNoChange)
 {

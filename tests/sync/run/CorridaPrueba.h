@@ -5,8 +5,12 @@
 #include "platform/system/DesktopOpener.h"
 #include "sync/run/Sincronizacion.h"
 
+#include <QFile>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace corvina::test {
 
@@ -31,6 +35,24 @@ correrLista(const QString& nombre, const QString& reportes, bool silencioso = tr
     pedido.listas = {nombre};
     pedido.silencioso = silencioso;
     return run.CmdIniciar_Click(pedido);
+}
+
+// Compares a run's dump with its stored reference line by line; with CORVINA_GRABAR_REFERENCIA
+// set it writes the reference anew instead.
+inline void compararConReferencia(const QString& texto, const QString& referencia)
+{
+    if (qEnvironmentVariableIsSet("CORVINA_GRABAR_REFERENCIA")) {
+        QFile f(referencia);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto.toUtf8());
+        return;
+    }
+    QFile f(referencia);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << referencia.toStdString();
+    const QStringList esperado = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QStringList obtenido = texto.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(esperado.size(), obtenido.size()); ++i)
+        ASSERT_EQ(obtenido.value(i).toStdString(), esperado.value(i).toStdString()) << "line " << i + 1;
 }
 
 } // namespace corvina::test

@@ -202,22 +202,6 @@ QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
     return resultado;
 }
 
-void compararConReferencia(const QString& texto, const QString& referencia)
-{
-    if (qEnvironmentVariableIsSet("CORVINA_GRABAR_REFERENCIA")) {
-        QFile f(referencia);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(texto.toUtf8());
-        return;
-    }
-    QFile f(referencia);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << referencia.toStdString();
-    const QStringList esperado = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    const QStringList obtenido = texto.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < std::max(esperado.size(), obtenido.size()); ++i)
-        ASSERT_EQ(obtenido.value(i).toStdString(), esperado.value(i).toStdString()) << "line " << i + 1;
-}
-
 TEST_F(CorridaReferenciaTest, GeneratedListWritesWhatTheReferenceHolds)
 {
     compararConReferencia(correrLista(base, carpeta, true),

@@ -1,5 +1,6 @@
 #include "sync/run/Sincronizacion.h"
 
+#include "common/CartelCancelado.h"
 #include "common/ConfiguracionFixture.h"
 #include "common/Dll_Display.h"
 #include "platform/schema/FamilySchema.h"
@@ -554,15 +555,6 @@ TEST_F(SincronizacionTest, FullUpdateRewritesTheArticleAndCountsByTheSupplierPri
               QStringLiteral("Sin cambio"));
 }
 
-class VistaCancelada : public VistaCartel {
-public:
-    void mostrar(const QString&, bool) override {}
-    void ponerLinea(int, const QString&) override {}
-    bool abortado() const override { return true; }
-    void siempreVisible(bool) override {}
-    void cerrar() override {}
-};
-
 TEST_F(SincronizacionTest, CancelEndsTheRunAndLeavesLaterListsUnstamped)
 {
     escribirCsv(
@@ -570,7 +562,7 @@ TEST_F(SincronizacionTest, CancelEndsTheRunAndLeavesLaterListsUnstamped)
         {kEncabezado, {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("21")}});
     LISTA_CSV("Uno", "uno.csv");
     LISTA_CSV("Dos", "uno.csv");
-    setFabricaVistaCartel([] { return std::make_unique<VistaCancelada>(); });
+    setFabricaVistaCartel([] { return std::make_unique<CartelCancelado>(); });
     RegistroLista registro;
     registro.InicializarFormulario();
     Sincronizacion run(registro);
