@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -84,9 +85,26 @@ const std::array<DefinicionCampo, 16> kCampos = {{
     {"PreProceso", "", "Pre-proceso", 0, false},
 }};
 
+// A link of the panel: one stop of the Tab key, with the link itself shown focused. A plain
+// label takes the focus first with no link marked, and only the next Tab marks it.
+class Enlace : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent* evento) override
+    {
+        QLabel::focusInEvent(evento);
+        if (evento->reason() == Qt::TabFocusReason || evento->reason() == Qt::BacktabFocusReason)
+            QLabel::focusNextPrevChild(evento->reason() == Qt::TabFocusReason); // marks its one link
+    }
+    // Its one link is marked on entry: Tab and Shift+Tab leave it.
+    bool focusNextPrevChild(bool siguiente) override { return QWidget::focusNextPrevChild(siguiente); }
+};
+
 QLabel* enlace(const QString& texto, QWidget* padre)
 {
-    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(texto), padre);
+    auto* l = new Enlace(QStringLiteral("<a href=\"#\">%1</a>").arg(texto), padre);
     l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     l->setFocusPolicy(Qt::TabFocus);
     return l;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -173,6 +174,52 @@ TEST_F(PrimerosMinutosTest, ListColumnsShowTheirWholeTitles)
             EXPECT_GE(encabezado->sectionSize(c), medida.horizontalAdvance(titulo) + 12)
                 << titulo.toStdString();
         }
+}
+
+} // namespace
+} // namespace corvina::test
+namespace corvina::test {
+namespace {
+
+// Tab through the panel's links: one stop each, the link itself marked, and Enter follows it.
+TEST_F(PrimerosMinutosTest, EachLinkOfThePanelIsOneVisibleStopOfTheTabKey)
+{
+    abrir();
+    clicEnFila(fila(QStringLiteral("Lista Default")));
+    ventana->cmdAsistenteImportar->setFocus(Qt::TabFocusReason);
+    const auto tab = [](Qt::Key tecla) {
+        QTest::keyClick(QApplication::focusWidget(), tecla);
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    };
+    const struct {
+        Qt::Key tecla;
+        QWidget* foco;
+        QString marcado;
+    } pasos[] = {
+        {Qt::Key_Tab, ventana->lblCambiarDirectorio, QStringLiteral("Cambiar")},
+        {Qt::Key_Tab, ventana->lblAbrir, QStringLiteral("Abrir")},
+        {Qt::Key_Tab, ventana->cmbHojas, QString()},
+        {Qt::Key_Backtab, ventana->lblAbrir, QStringLiteral("Abrir")},
+        {Qt::Key_Backtab, ventana->lblCambiarDirectorio, QStringLiteral("Cambiar")},
+        {Qt::Key_Backtab, ventana->cmdAsistenteImportar, QString()},
+        {Qt::Key_Tab, ventana->lblCambiarDirectorio, QStringLiteral("Cambiar")},
+        {Qt::Key_Tab, ventana->lblAbrir, QStringLiteral("Abrir")},
+    };
+    for (const auto& paso : pasos) {
+        QWidget* foco = tab(paso.tecla);
+        ASSERT_EQ(foco, paso.foco) << (&paso - pasos) << " "
+                                   << (foco ? foco->objectName().toStdString() : "sin foco");
+        if (auto* etiqueta = qobject_cast<QLabel*>(foco)) {
+            EXPECT_EQ(etiqueta->selectedText(), paso.marcado) << etiqueta->objectName().toStdString();
+        }
+    }
+    // Enter on the marked "Abrir" follows it: this list's source is not there, and it says so.
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se ha encontrado el archivo"));
+    QTest::keyClick(ventana->lblAbrir, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_TRUE(ventana->isVisible());
 }
 
 } // namespace
