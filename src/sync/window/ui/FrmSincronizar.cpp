@@ -1189,6 +1189,8 @@ void FrmSincronizar::verHistorial(bool deLaLista, const QString& lista)
                              DiaHistorial(respuesta.value_or(QString())));
     if (abrirPlanilla)
         abrirPlanilla(sql, QStringLiteral("IDArticulo"));
+    // The message covers the bar's panels (server, user, date): they come back with the window.
+    sbStatusBar->clearMessage();
 }
 
 void FrmSincronizar::BorrarListaProv(const QString& cual)

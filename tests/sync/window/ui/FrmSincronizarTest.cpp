@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -46,12 +47,14 @@ protected:
         ventana = std::make_unique<FrmSincronizar>();
         ventana->abrirPlanilla = [this](const QString& sql, const QString& clave) {
             planillas.push_back(clave + QLatin1Char('|') + sql);
+            barraConPlanilla = ventana->sbStatusBar->currentMessage();
         };
         ventana->Form_Load();
         ventana->show();
         QApplication::processEvents();
     }
-    QStringList planillas; // "key|statement" of each data-sheet window opened
+    QStringList planillas;    // "key|statement" of each data-sheet window opened
+    QString barraConPlanilla; // the status bar's message while the last one was open
     // Clicks the side bar's item of a key with the mouse, on the editor's tab where the bar is.
     void pulsar(const char* clave)
     {
@@ -362,6 +365,9 @@ TEST_F(FrmSincronizarTest, HistoryOfADayAsksTheDateEvenWhenCancelled)
     ASSERT_EQ(planillas.size(), 1u);
     EXPECT_TRUE(planillas[0].startsWith(QStringLiteral("IDArticulo|SELECT  * from Vt_CambiosPreciosProv")))
         << planillas[0].toStdString();
+    // The day is in the status bar while the window is open; its panels come back when it closes.
+    EXPECT_EQ(barraConPlanilla, QStringLiteral("Cambios de precios: 05/03/2025"));
+    EXPECT_TRUE(ventana->sbStatusBar->currentMessage().isEmpty());
     dialogos->expectInput(std::nullopt);
     ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
     EXPECT_TRUE(ventana->property("SentenciaHistorial")
