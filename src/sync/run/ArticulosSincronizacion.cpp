@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -1207,48 +1208,62 @@ bool claveDuplicada(const ado::ErrorList& errores)
     return false;
 }
 
+// The codes a statement gives, read a page at a time in code order so that a million of them are
+// never held whole (the process would keep that memory for the whole run). `consulta` holds "%1"
+// for the page's size and "%2" where the pages after the first add their condition on the code.
+// Each code goes to `cada`, which ends the reading by answering false. False when the database
+// failed.
+bool LeerCodigosPorPagina(const QString& consulta, int pagina,
+                          const std::function<bool(const ado::Value&)>& cada)
+{
+    const QString primera = consulta.arg(pagina).arg(QString());
+    const QString siguiente = consulta.arg(pagina).arg(QStringLiteral(" AND IDARTICULO > ?"));
+    DB_Dll& db = gDB();
+    std::optional<ado::Value> ultimo;
+    for (;;) {
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        AbrirConValores(ultimo ? siguiente : primera, ultimo ? Valores{*ultimo} : Valores{}, rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            return false;
+        }
+        int leidas = 0;
+        bool seguir = true;
+        for (; seguir && !rs.eof(); rs.moveNext()) {
+            ++leidas;
+            ultimo = rs.value(0);
+            seguir = cada(*ultimo);
+        }
+        db.CierraRecordset(rs);
+        if (!seguir || leidas < pagina)
+            return true;
+    }
+}
+
 } // namespace
 
 QString Sincronizacion::nuevoCodigoArticulo()
 {
     // The highest purely numeric code, read when the list starts and counted on in memory. Codes
     // with letters ("  12A") do not count, so they never make the next number collide.
-    // The codes are read a page at a time in key order, so a database of a million articles is
-    // never held whole (the process would keep that memory for the whole run).
     if (!m_ultimoCodigo) {
-        constexpr int kPagina = 5000;
-        const QString primera =
-            QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO "
-                           "LIKE ' %' ORDER BY IDARTICULO")
-                .arg(kPagina);
-        const QString siguiente =
-            QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO "
-                           "LIKE ' %' AND IDARTICULO > ? ORDER BY IDARTICULO")
-                .arg(kPagina);
         long long maximo = 0;
-        std::optional<ado::Value> ultimo;
-        for (;;) {
-            ado::Recordset rs;
-            AbrirConValores(ultimo ? siguiente : primera, ultimo ? Valores{*ultimo} : Valores{}, rs);
-            int leidas = 0;
-            for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext()) {
-                ++leidas;
-                ultimo = rs.value(0);
-                // The code read in place (a text nearly always) rather than copied.
-                const QString* guardado = std::get_if<QString>(&ultimo->storage());
-                const QString otro = guardado ? QString() : TextoCampo(*ultimo);
-                const QStringView t = QStringView(guardado ? *guardado : otro).trimmed();
-                if (t.isEmpty() || t.startsWith(QLatin1Char('0')))
-                    continue;
-                bool ok = false;
-                const long long n = t.toLongLong(&ok);
-                if (ok && n > maximo)
-                    maximo = n;
-            }
-            gDB().CierraRecordset(rs);
-            if (leidas < kPagina)
-                break;
-        }
+        LeerCodigosPorPagina(QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO "
+                                            "LIKE ' %'%2 ORDER BY IDARTICULO"),
+                             m_filasPorPagina, [&maximo](const ado::Value& codigo) {
+                                 // The code read in place (a text nearly always) rather than copied.
+                                 const QString* guardado = std::get_if<QString>(&codigo.storage());
+                                 const QString otro = guardado ? QString() : TextoCampo(codigo);
+                                 const QStringView t = QStringView(guardado ? *guardado : otro).trimmed();
+                                 if (t.isEmpty() || t.startsWith(QLatin1Char('0')))
+                                     return true;
+                                 bool ok = false;
+                                 const long long n = t.toLongLong(&ok);
+                                 if (ok && n > maximo)
+                                     maximo = n;
+                                 return true;
+                             });
         m_ultimoCodigo = maximo;
     }
     return FmtCodigo(QString::number(*m_ultimoCodigo + 1), 25);
@@ -1396,25 +1411,22 @@ bool Sincronizacion::conFilasVenta(const QString& idArticulo)
         if (++v.consultas <= m_filasVentaPorFila)
             return true;
         v.leidas = true;
-        DB_Dll& db = gDB();
-        ado::Recordset rs;
-        db.gCnn.errors().clear();
-        db.AbrirRecordset(
-            QStringLiteral("SELECT DISTINCT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V'"), rs);
-        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
-            db.gCnn.errors().clear();
+        const bool leidas = LeerCodigosPorPagina(
+            QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V'%2 "
+                           "GROUP BY IDARTICULO ORDER BY IDARTICULO"),
+            m_filasPorPagina, [&v](const ado::Value& codigo) {
+                const std::optional<std::size_t> k = claveCodigo(TextoCampo(codigo));
+                if (!k) {
+                    v.todas = true;
+                    return false;
+                }
+                v.claves.push_back(*k);
+                return true;
+            });
+        if (!leidas) {
             v.todas = true;
             return true;
         }
-        for (; !rs.eof(); rs.moveNext()) {
-            const std::optional<std::size_t> k = claveCodigo(TextoCampo(rs.field(0)));
-            if (!k) {
-                v.todas = true;
-                break;
-            }
-            v.claves.push_back(*k);
-        }
-        db.CierraRecordset(rs);
         std::sort(v.claves.begin(), v.claves.end());
     }
     return v.todas || std::binary_search(v.claves.begin(), v.claves.end(), *clave) ||

@@ -108,6 +108,9 @@ public:
     // Rows of a list whose supplier price goes to the sale price-list rows one statement each
     // before the run reads which articles have such rows (default 2000; tests make it small).
     void setFilasVentaPorFila(long filas) { m_filasVentaPorFila = filas; }
+    // Codes read from the database a page at a time (article codes, articles on sale lists):
+    // the rows of one page (default 5000; tests make it small).
+    void setFilasPorPagina(int filas) { m_filasPorPagina = filas; }
 
     // The "&Cancelar" button: polled between rows.
     void cancelar() { mCancelar = true; }
@@ -234,6 +237,7 @@ private:
     void anotarArticuloEscrito(const Fila& f);
     QString codigoProvCelda(const QString& crudo) const;
     long m_filasVentaPorFila = 2000;
+    int m_filasPorPagina = 5000;
     bool conFilasVenta(const QString& idArticulo);
     void anotarFilaVenta(const QString& idArticulo);
 

@@ -162,6 +162,8 @@ QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
         // The first rows update the sale rows one by one, the rest after reading which
         // articles have them: both roads write what the reference holds.
         run.setFilasVentaPorFila(10);
+        // Codes read three to a page: every read goes over several pages.
+        run.setFilasPorPagina(3);
         PedidoSincronizacion pedido;
         pedido.listas = {QStringLiteral("Referencia")};
         pedido.silencioso = true;
