@@ -9,6 +9,7 @@
 #include "platform/koranet/ValueFormats.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/ConsultaParametrizada.h"
+#include "pricing/CostosCompuestos.h"
 #include "pricing/clsTotales.h"
 
 namespace corvina::pricing {
@@ -18,15 +19,6 @@ namespace {
 constexpr long kErrorNulo = 94;
 
 constexpr int kAnchoArticulo = 25;
-
-// The article is matched in either layout: the values are ValoresCodigo of its code.
-const QString kCompuestos =
-    QStringLiteral(
-        "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS "
-        "Costo FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
-        "V_MA_Articulos.IDARTICULO where ") +
-    CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
-    QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1");
 
 const char* const kComponentes[] = {"Cot_Material", "Cot_CodImpresion", "Cot_Extrusion", "Cot_Otros1",
                                     "Cot_Otros2",   "Cot_Otros3",       "Cot_Otros4",    "Cot_Otros5",
@@ -47,7 +39,8 @@ void ConfirmarActualizacion::Form_Activate()
     mCodigoPrincipal = FmtCodigo(ArticuloPrincipal, kAnchoArticulo);
     m_filas.clear();
     if (Insumos) {
-        AbrirConValores(kCompuestos, ValoresCodigo(ArticuloPrincipal, kAnchoArticulo), mRsAfectados);
+        AbrirConValores(SentenciaCompuestosDeInsumo(), ValoresCodigo(ArticuloPrincipal, kAnchoArticulo),
+                        mRsAfectados);
     } else {
         QString sql = QStringLiteral("Select * from v_mv_cotizar where ");
         Valores valores;

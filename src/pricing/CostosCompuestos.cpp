@@ -95,17 +95,6 @@ void ejecutar(const QString& sql, const Valores& valores)
 constexpr int kAnchoArticulo = 25;
 constexpr int kAnchoLista = 4;
 
-// The composites that use an article, given in either layout; its values are ValoresCodigo of the
-// article's code. A composite found is then carried by its code as stored (CodigoLeido): its
-// recipe, labour, article row and sale prices are the rows held under that code.
-const QString kComposites =
-    QStringLiteral(
-        "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS "
-        "Costo FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
-        "V_MA_Articulos.IDARTICULO where ") +
-    CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
-    QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1");
-
 struct Ajustes {
     QString clase; // k: the supplier list-price class, "" for none
     bool mkup = false;
@@ -356,6 +345,20 @@ std::shared_ptr<CostosCompuestos>& instancia()
 
 } // namespace
 
+// A composite found is then carried by its code as stored (CodigoLeido): its recipe, labour,
+// article row and sale prices are the rows held under that code.
+const QString& SentenciaCompuestosDeInsumo()
+{
+    static const QString sentencia =
+        QStringLiteral(
+            "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS "
+            "Costo FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
+            "V_MA_Articulos.IDARTICULO where ") +
+        CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
+        QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1");
+    return sentencia;
+}
+
 Money HorasDeMinutosSegundos(Money& Minutos, std::int16_t& Segundos)
 {
     Minutos = Minutos + Cy(Segundos / 60.0);
@@ -471,7 +474,10 @@ void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, co
             a = *heredados;
         else
             paso([&] { a = leerAjustes(); });
-        paso([&] { AbrirConValores(kComposites, ValoresCodigo(IdArticulo, kAnchoArticulo), compuestos); });
+        paso([&] {
+            AbrirConValores(SentenciaCompuestosDeInsumo(), ValoresCodigo(IdArticulo, kAnchoArticulo),
+                            compuestos);
+        });
         const long filas = compuestos.isOpen() ? compuestos.recordCount() : 0;
         long posicion = 1;
         if (NivelPrincipal && FormularioProgreso) {
@@ -518,7 +524,7 @@ void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString
             return *it;
         QStringList lista;
         ado::Recordset rs;
-        paso([&] { AbrirConValores(kComposites, ValoresCodigo(id, kAnchoArticulo), rs); });
+        paso([&] { AbrirConValores(SentenciaCompuestosDeInsumo(), ValoresCodigo(id, kAnchoArticulo), rs); });
         for (; hayFila(rs); rs.moveNext())
             lista << TextoCampo(rs.value(QStringLiteral("IdArticulo")));
         gDB().CierraRecordset(rs);

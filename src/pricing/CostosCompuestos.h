@@ -40,6 +40,11 @@ void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString
 void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString& IdArticulo,
                                const QString& MonedaInsumos, bool NivelPrincipal = true);
 
+// The recipe rows of the composites that use an article and follow their inputs' costs, with the
+// composite's description and cost; the article matched in either stored layout, its values being
+// ValoresCodigo of its code in the article's width.
+const QString& SentenciaCompuestosDeInsumo();
+
 // Minutes plus seconds (the sum, at four decimals, is written back into Minutos) as hours.
 Money HorasDeMinutosSegundos(Money& Minutos, std::int16_t& Segundos);
 
