@@ -1,8 +1,7 @@
 // The main window as a new user first works it: commands that fail keep the window open, a row
 // click stays quiet, a list without a source is not saved.
 
-#include "sync/window/BaseVentana.h"
-#include "sync/window/ui/FrmSincronizar.h"
+#include "sync/window/ui/VentanaAbierta.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,28 +20,10 @@
 namespace corvina::test {
 namespace {
 
-using sync::FrmSincronizar;
 using sync::RegistroLista;
 
-class PrimerosMinutosTest : public BaseVentanaTest {
+class PrimerosMinutosTest : public VentanaAbiertaTest {
 protected:
-    void TearDown() override
-    {
-        ventana.reset();
-        BaseVentanaTest::TearDown();
-    }
-    void abrir()
-    {
-        ventana = std::make_unique<FrmSincronizar>();
-        ventana->Form_Load();
-        ventana->show();
-        QApplication::processEvents();
-    }
-    QTreeWidgetItem* fila(const QString& nombre)
-    {
-        const auto encontrados = ventana->LvwDiario->findItems(nombre, Qt::MatchExactly, 0);
-        return encontrados.isEmpty() ? nullptr : encontrados.front();
-    }
     // A click of the mouse on a row of the list of lists.
     void clicEnFila(QTreeWidgetItem* item)
     {
@@ -50,8 +31,6 @@ protected:
         QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(item).center());
         QApplication::processEvents();
     }
-
-    std::unique_ptr<FrmSincronizar> ventana;
 };
 
 TEST_F(PrimerosMinutosTest, OpeningASourceWithNoDesktopOpenerShowsTheErrorAndTheWindowStaysOpen)

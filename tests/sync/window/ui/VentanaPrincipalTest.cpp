@@ -9,8 +9,8 @@
 #include "grid/ui/frmPlanillaDatos.h"
 #include "masterdata/ConsultaLista.h"
 #include "support/Waiting.h"
-#include "sync/window/BaseVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
+#include "sync/window/ui/VentanaAbierta.h"
 #include "unattended/LogSincronizacion.h"
 
 #include <QAction>
@@ -68,7 +68,7 @@ template <typename T> void cuandoAparezca(std::function<void(T&)> accion, int in
     });
 }
 
-class VentanaPrincipalTest : public BaseVentanaTest {
+class VentanaPrincipalTest : public VentanaAbiertaTest {
 protected:
     void SetUp() override
     {
@@ -79,7 +79,7 @@ protected:
     {
         ventana.reset();
         setPresentadorConsulta(previoPresentador);
-        BaseVentanaTest::TearDown();
+        VentanaAbiertaTest::TearDown();
     }
 
     // A delimited-text list over `archivo` in the data folder, with its rows.
@@ -99,18 +99,6 @@ protected:
         return ruta;
     }
 
-    void abrir()
-    {
-        ventana = std::make_unique<FrmSincronizar>();
-        ventana->Form_Load();
-        ventana->show();
-        QApplication::processEvents();
-    }
-    QTreeWidgetItem* fila(const QString& nombre)
-    {
-        const auto encontrados = ventana->LvwDiario->findItems(nombre, Qt::MatchExactly, 0);
-        return encontrados.isEmpty() ? nullptr : encontrados.front();
-    }
     void escribirEn(int indice, const QString& texto)
     {
         QWidget* caja = ventana->campo(indice);
@@ -121,7 +109,6 @@ protected:
 
     std::shared_ptr<Contar> contar = std::make_shared<Contar>();
     std::shared_ptr<PresentadorConsulta> previoPresentador;
-    std::unique_ptr<FrmSincronizar> ventana;
 };
 
 TEST_F(VentanaPrincipalTest, StartUpAddsThePreProcessColumnAndTellsWhatIsMissing)
