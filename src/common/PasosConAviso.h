@@ -66,6 +66,16 @@ public:
     // The operator has left the routine.
     bool abandonada() const { return mAbandonada; }
 
+    // `aviso`, except that unattended, where nobody can choose, the error (logged by the service)
+    // is answered Ignore: one row's fault does not leave the rows after it undone.
+    static Aviso IgnorarDesatendido(Aviso aviso)
+    {
+        return [aviso = std::move(aviso)](const NumberedError& e) {
+            const int respuesta = aviso(e);
+            return dialogs().unattended() ? int(AnswerIgnore) : respuesta;
+        };
+    }
+
 private:
     Aviso mAviso;
     AlSalir mAlSalir;

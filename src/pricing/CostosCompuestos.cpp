@@ -47,10 +47,8 @@ std::unique_ptr<clsTotales>& totales()
 // composite's fault does not leave all the others at their old cost.
 template <typename F> void paso(F&& f)
 {
-    PasosConAviso pasos([](const NumberedError& e) {
-        const int respuesta = MostrarError(e);
-        return dialogs().unattended() ? int(AnswerIgnore) : respuesta;
-    });
+    PasosConAviso pasos(
+        PasosConAviso::IgnorarDesatendido([](const NumberedError& e) { return MostrarError(e); }));
     pasos(std::forward<F>(f));
 }
 

@@ -790,7 +790,10 @@ void ActualizaGEmpresas(const QString& Tabla, OperacionReplicacion Operacion, co
         return;
     }
     const Clase clase = claseDe(tabla);
-    PasosConAviso paso(QStringLiteral("ActualizaGEmpresas"));
+    // Unattended, a point of sale's fault is logged and the others are still served: the pending
+    // change is gone once this call returns.
+    PasosConAviso paso(PasosConAviso::IgnorarDesatendido(
+        [](const NumberedError& e) { return AvisoError(e, 18, QStringLiteral("ActualizaGEmpresas")); }));
     ado::Recordset tpv;
     try {
         AbrirConValores(

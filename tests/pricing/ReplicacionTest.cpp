@@ -270,6 +270,18 @@ TEST_F(ReplicacionTest, SchemaReadFailuresAndColumnsTheMainRowLacksGoToTheErrorD
     dialogos->expectMessage(AnswerAbort, QStringLiteral("SOLO_LOCAL"));
     ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), OperacionReplicacion::Grabar, articulo7);
     EXPECT_EQ(leerEn(pdv2, QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("5"));
+
+    // Unattended nobody can choose: the error is logged, the column left out, and both are served.
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 7"));
+    QStringList registro;
+    const auto interactivo =
+        setDialogs(makeUnattendedDialogs([&registro](const QString& linea) { registro << linea; }));
+    ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), OperacionReplicacion::Grabar, articulo7);
+    setDialogs(interactivo);
+    EXPECT_EQ(leerEn(pdv1, QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("7"));
+    EXPECT_EQ(leerEn(pdv2, QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("7"));
+    ASSERT_EQ(registro.size(), 2) << registro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(registro[0].contains(QStringLiteral("SOLO_LOCAL"))) << registro[0].toStdString();
 }
 
 TEST_F(ReplicacionTest, ConfiguredLoginIsTriedAndAnUnreachableServerIsRecorded)
