@@ -235,11 +235,7 @@ void BusquedaCodigo::aplicarCondicion(const QString& TB, bool& disponible)
 void BusquedaCodigo::filtroVendedor()
 {
     // A user tied to a salesman is offered only that salesman's customers and suppliers.
-    if (TextoCampo(ado::Value(Usuario)).trimmed().isEmpty())
-        return;
-    if (!mConectado)
-        AbrirConexion();
-    if (!mConectado)
+    if (TextoCampo(ado::Value(Usuario)).trimmed().isEmpty() || !mConectado)
         return;
     ado::Recordset rs;
     if (!rs.open(QStringLiteral("SELECT * FROM ta_USUARIOS where LTRIM(RTRIM(NOMBRE)) = ?"), mCnn,
@@ -266,9 +262,11 @@ bool BusquedaCodigo::BusquedaDisponible(QString& TB)
     aplicarCatalogo(TB, disponible);
     if (es(TB, "V_MA_ARTICULOS") && DeshabilitarBCArticulos)
         return false;
-    aplicarCondicion(TB, disponible);
+    // Opened once here: the salesman's filter reads through it too, and a failed opening is asked
+    // about once.
     if (!mConectado)
         AbrirConexion();
+    aplicarCondicion(TB, disponible);
     AltaDisponible();
     return disponible;
 }

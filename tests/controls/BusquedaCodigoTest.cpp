@@ -166,13 +166,21 @@ TEST_F(BusquedaCodigoTest, AFailedConnectionAsksTheOperator)
     EXPECT_FALSE(busqueda.conectado());
     EXPECT_EQ(dialogos->prompts().back().style, MsgStyle::AbortRetryIgnore | MsgStyle::Critical);
     EXPECT_TRUE(dialogos->prompts().back().title.endsWith(QStringLiteral(" Aviso al operador!!! ")));
+    // A customer lookup for a signed-in user (its salesman's filter reads through the same
+    // connection) asks once too.
+    busqueda.Usuario = QStringLiteral("ANA");
+    QString clientes = QStringLiteral("VT_CLIENTES");
+    dialogos->expectMessage(AnswerAbort, QStringLiteral("Ha ocurrido el Siguiente Error ("));
+    busqueda.BusquedaDisponible(clientes);
+    EXPECT_EQ(dialogos->prompts().size(), 2u);
+    busqueda.Usuario.clear();
     dialogos->expectMessage(AnswerRetry).expectMessage(AnswerIgnore);
     busqueda.BusquedaDisponible(tb);
     EXPECT_TRUE(busqueda.conectado());
     busqueda.Buscar = QStringLiteral("san");
     busqueda.Busqueda();
     EXPECT_TRUE(busqueda.filas().empty());
-    EXPECT_EQ(dialogos->prompts().size(), 3u);
+    EXPECT_EQ(dialogos->prompts().size(), 4u);
 }
 
 TEST_F(BusquedaCodigoTest, AtMostAHundredMatchesInDescriptionOrder)
