@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -486,8 +485,16 @@ TEST_F(CorvinaDesatendidoTest, ARunFromAnotherDataFolderLeavesALiveReceptionAlon
     otra.start(QStringLiteral(CORVINA_PROGRAMA),
                {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=Proveedor Otro;")});
     ASSERT_TRUE(otra.waitForStarted(kGenerousWaitMs));
-    // The other run gets as far as the lock (its start-up writes), then both go on together.
-    QThread::msleep(1500);
+    // The other run gets as far as the database (its start-up writes wait for the lock), then both
+    // go on together.
+    const auto abrioLaBase = [&otra, destino = QFileInfo(base).canonicalFilePath()] {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(otra.processId()));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == destino)
+                return true;
+        return otra.state() == QProcess::NotRunning;
+    };
+    ASSERT_TRUE(waitUntil(abrioLaBase));
     tercero.commitTrans();
     tercero.close();
     ASSERT_TRUE(otra.waitForFinished(kGenerousWaitMs));
