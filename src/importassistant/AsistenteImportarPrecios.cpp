@@ -558,19 +558,9 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
                        const QString codigo = valorCampo(columnas, fila, QStringLiteral("ART_CODIGOPROV"));
                        const QString desc = valorCampo(columnas, fila, QStringLiteral("ART_DESCRIPCION"));
                        const QString barra = valorCampo(columnas, fila, QStringLiteral("ART_CODIGODEBARRA"));
-                       const QString textoPrecio =
-                           valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV"));
-                       Money precio;
-                       try {
-                           precio = ValorPrecio(textoPrecio);
-                       } catch (const NumberedError& e) {
-                           // A price beyond any amount: the row is left out and said.
-                           mFilasRechazadas << (codigo.isEmpty() ? desc : codigo) +
-                                                   QStringLiteral(" (precio ") + textoPrecio +
-                                                   QStringLiteral("): Error ") + QString::number(e.number()) +
-                                                   QStringLiteral(": ") + e.description();
-                           return true;
-                       }
+                       // A price no amount can hold reads as none, as a text does: the row is left out.
+                       const Money precio =
+                           ValorPrecio(valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV")));
                        if ((!codigo.isEmpty() || !barra.isEmpty() || !desc.isEmpty()) && precio > Money() &&
                            comparar(codigo, barra, desc, precio, 0)) {
                            if (++cuenta % 50 == 0)

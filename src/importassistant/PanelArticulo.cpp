@@ -429,16 +429,10 @@ bool PanelArticulo::AltaArticuloFila(int fila, bool preguntar, QString& mensaje)
                           QStringLiteral("Alta de articulo")) != AnswerYes)
         return false;
     cursor(true);
-    QString nuevo;
-    try {
-        nuevo = CrearArticuloDesdeFactura(descripcion, costo, proveedor, txtArtCodigoProv.trimmed(),
-                                          txtArtCodigoBarra.trimmed(), chkArtExento, mensaje)
-                    .trimmed();
-    } catch (const NumberedError& e) {
-        cursor(false);
-        mensaje = textoError(e);
-        return false;
-    }
+    // Its errors come back in `mensaje`, with no article.
+    const QString nuevo = CrearArticuloDesdeFactura(descripcion, costo, proveedor, txtArtCodigoProv.trimmed(),
+                                                    txtArtCodigoBarra.trimmed(), chkArtExento, mensaje)
+                              .trimmed();
     cursor(false);
     g.setTextMatrix(fila, GrillaPrecios::Aplicar, QStringLiteral("NO"));
     if (nuevo.isEmpty()) {
