@@ -99,7 +99,7 @@ QVariant ModeloTablaGrilla::data(const QModelIndex& index, int role) const
             bool ok = false;
             const double importe = celda.texto.toDouble(&ok);
             if (ok)
-                return Regional::locale().toString(importe, 'f', 2);
+                return Regional::formatNumber(importe, 2, true);
         }
         return celda.texto;
     case Qt::BackgroundRole:

@@ -210,7 +210,7 @@ TEST_F(TaxRegistryClientTest, TricklingOrOversizedAnswersAreRefused)
 
     peer.trickle = false;
     peer.answerPadding = 1024 * 1024;
-    s.timeoutMs = 30000;
+    s.timeoutMs = kGenerousWaitMs;
     r = LoginTicketClient::obtain(s);
     EXPECT_FALSE(r.ticket);
     EXPECT_TRUE(r.error.contains(QStringLiteral("tamaño máximo"))) << r.error.toStdString();
