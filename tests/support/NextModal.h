@@ -42,4 +42,11 @@ inline void onNextModal(std::function<void(QWidget&)> accion, const char* clase 
     reloj->start();
 }
 
+// The same for the next modal window of class Dialogo, handed to `accion` as one.
+template <typename Dialogo> void onNextModal(std::function<void(Dialogo&)> accion)
+{
+    onNextModal([accion = std::move(accion)](QWidget& w) { accion(*qobject_cast<Dialogo*>(&w)); },
+                Dialogo::staticMetaObject.className());
+}
+
 } // namespace corvina::test

@@ -2,6 +2,7 @@
 #include "masterdata/ConsultaFixture.h"
 #include "masterdata/ui/Lib_FrmCons3Tree.h"
 #include "masterdata/ui/PresentadorConsultaQt.h"
+#include "support/NextModal.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <functional>
@@ -36,16 +36,7 @@ void escribir(QWidget* w, const QString& texto)
 // Runs `paso` on the modal dialog once it is on screen (the engine's exec() is running).
 template <typename Dialogo> void cuandoAparezca(std::function<void(Dialogo&)> paso)
 {
-    auto* reloj = new QTimer;
-    reloj->setInterval(10);
-    QObject::connect(reloj, &QTimer::timeout, [reloj, paso] {
-        if (auto* d = qobject_cast<Dialogo*>(QApplication::activeModalWidget())) {
-            reloj->stop();
-            reloj->deleteLater();
-            paso(*d);
-        }
-    });
-    reloj->start();
+    onNextModal<Dialogo>(std::move(paso));
 }
 
 QStringList columnaVista(QTreeView* vista, int c)

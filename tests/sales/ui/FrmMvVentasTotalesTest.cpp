@@ -4,6 +4,7 @@
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/clsTotales.h"
 #include "sales/TotalesFixture.h"
+#include "support/NextModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace corvina::test {
 namespace {
@@ -58,7 +58,6 @@ protected:
     }
     void TearDown() override
     {
-        m_espera.reset();
         setFabricaFormularioTotales({});
         gUsuarioSistema.clear();
         BaseTotalesTest::TearDown();
@@ -67,16 +66,10 @@ protected:
     void alAparecer(std::function<void(FrmMvVentasTotales&)> accion)
     {
         vista = false;
-        m_espera = std::make_unique<QTimer>();
-        QObject::connect(m_espera.get(), &QTimer::timeout, [this, accion = std::move(accion)] {
-            auto* form = qobject_cast<FrmMvVentasTotales*>(QApplication::activeModalWidget());
-            if (!form || !form->isVisible())
-                return;
-            m_espera->stop();
+        onNextModal<FrmMvVentasTotales>([this, accion = std::move(accion)](FrmMvVentasTotales& form) {
             vista = true;
-            accion(*form);
+            accion(form);
         });
-        m_espera->start(10);
     }
     static TablaLineas conceptos(const char* importe)
     {
@@ -92,7 +85,6 @@ protected:
         op.CondIVACliente = QStringLiteral("1");
         t.Totalizar(nullptr, nullptr, &o, op);
     }
-    std::unique_ptr<QTimer> m_espera;
     bool vista = false;
 };
 

@@ -3,12 +3,12 @@
 #include "startup/RegistroBases.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/ui/frmAcceso.h"
+#include "support/NextModal.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -25,25 +25,10 @@ protected:
     }
 
     // When the login form comes up, types into it and presses one of its buttons.
-    void alAparecer(std::function<void(frmAcceso&)> accion)
+    static void alAparecer(std::function<void(frmAcceso&)> accion)
     {
-        m_espera = std::make_unique<QTimer>();
-        QObject::connect(m_espera.get(), &QTimer::timeout, [this, accion = std::move(accion)] {
-            auto* form = qobject_cast<frmAcceso*>(QApplication::activeModalWidget());
-            if (!form || !form->isVisible())
-                return;
-            m_espera->stop();
-            accion(*form);
-        });
-        m_espera->start(20);
+        onNextModal<frmAcceso>(std::move(accion));
     }
-    void TearDown() override
-    {
-        m_espera.reset();
-        EntornoInicio::TearDown();
-    }
-
-    std::unique_ptr<QTimer> m_espera;
 
     int iniciar(const QString& cadena)
     {
