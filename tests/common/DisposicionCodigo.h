@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace corvina::test {
@@ -42,9 +43,32 @@ inline std::string nombreDisposicion(const ::testing::TestParamInfo<Disposicion>
     return "OwnLayout";
 }
 
+inline void PrintTo(Disposicion d, std::ostream* os)
+{
+    *os << (d == Disposicion::Alineada ? "Alineada" : d == Disposicion::Recortada ? "Recortada" : "Propia");
+}
+
 inline auto todasLasDisposiciones()
 {
     return ::testing::Values(Disposicion::Propia, Disposicion::Alineada, Disposicion::Recortada);
 }
+
+// The two layouts a fixture that stores codes as this program does by default runs its look-ups
+// again with.
+inline auto ambasDisposiciones()
+{
+    return ::testing::Values(Disposicion::Recortada, Disposicion::Alineada);
+}
+
+// A fixture whose codes (its member `disposicion`) are stored in the layout of the test's
+// parameter.
+template <class Base> class EnDisposicion : public Base, public ::testing::WithParamInterface<Disposicion> {
+protected:
+    void SetUp() override
+    {
+        this->disposicion = this->GetParam();
+        Base::SetUp();
+    }
+};
 
 } // namespace corvina::test

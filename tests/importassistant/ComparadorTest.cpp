@@ -109,7 +109,7 @@ TEST(GrillaRevision, ColourBandsAndFilters)
 // The article codes of the fixture are stored in the layout of the parameter.
 class ComparadorTest : public BaseFamiliaTest, public ::testing::WithParamInterface<Disposicion> {
 protected:
-    QString guardado(const QString& id) const { return CodigoEn(GetParam(), id); }
+    QString guardado(const QString& id) const { return test::guardado(id, 25, GetParam()); }
     void articulo(const QString& id, const QString& cuenta, const QString& codigoProv, const QString& desc,
                   const QString& barra, int costo)
     {

@@ -39,7 +39,7 @@ protected:
             .trimmed();
     }
     // The fixture's articles' codes as their rows hold them.
-    QString guardado(const QString& id) const { return CodigoEn(disposicion, id); }
+    QString guardado(const QString& id) const { return test::guardado(id, 25, disposicion); }
     Disposicion disposicion = Disposicion::Alineada;
     PanelArticulo p{a};
 };

@@ -19,12 +19,12 @@ protected:
     }
     QString codigo(const char* c, int ancho) const
     {
-        return CodigoEn(disposicion, QString::fromLatin1(c), ancho);
+        return guardado(QString::fromLatin1(c), ancho, disposicion);
     }
     static Money m(const char* t) { return *Money::parse(QString::fromLatin1(t)); }
 };
 
-INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, CodigosDocumentoTest, AMBAS_DISPOSICIONES, NombreDisposicion);
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, CodigosDocumentoTest, ambasDisposiciones(), nombreDisposicion);
 
 TEST_P(CodigosDocumentoTest, VatPerceptionIsFoundAndAdded)
 {

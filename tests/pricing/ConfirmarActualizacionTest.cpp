@@ -43,7 +43,7 @@ protected:
 
 // The look-up cases, with the fixture's codes stored trimmed and right-aligned.
 using ConfirmarEnDisposicion = EnDisposicion<ConfirmarTest>;
-INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, ConfirmarEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, ConfirmarEnDisposicion, ambasDisposiciones(), nombreDisposicion);
 
 TEST_P(ConfirmarEnDisposicion, CompositeModeListsTheCompositesAndAuthorisingRollsThemUp)
 {

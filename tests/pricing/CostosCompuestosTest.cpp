@@ -34,7 +34,8 @@ protected:
 
 // The look-up cases, with the fixture's codes stored trimmed and right-aligned.
 using CompuestosEnDisposicion = EnDisposicion<CompuestosTest>;
-INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, CompuestosEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, CompuestosEnDisposicion, ambasDisposiciones(),
+                         nombreDisposicion);
 
 TEST_P(CompuestosEnDisposicion, CompositeCostIsItsRoundedLinesPlusLabour)
 {

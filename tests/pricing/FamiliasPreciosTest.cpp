@@ -1,8 +1,8 @@
 #include "pricing/FamiliasPrecios.h"
 
 #include "common/ConfiguracionFixture.h"
+#include "common/DisposicionCodigo.h"
 #include "data/Sesion.h"
-#include "pricing/Disposiciones.h"
 #include "support/ForwardingBackend.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -81,7 +81,7 @@ protected:
     BackendPoliticas* backend = nullptr;
     QStringList progreso;
     QTemporaryDir carpeta;
-    Disposicion disposicion = Disposicion::Programa;
+    Disposicion disposicion = Disposicion::Propia;
 };
 
 const QStringList kEncabezado{QStringLiteral("FAMILIA"), QStringLiteral("DESCRIPCION"), QStringLiteral("C1"),
@@ -169,12 +169,12 @@ TEST_F(FamiliasPreciosTest, MissingSheetAndMarginsReadBackFromTheFormulas)
 }
 
 using FamiliasEnDisposicion = EnDisposicion<FamiliasPreciosTest>;
-INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, FamiliasEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, FamiliasEnDisposicion, ambasDisposiciones(), nombreDisposicion);
 
 TEST_P(FamiliasEnDisposicion, FamilyAndPolicyAreFoundInEitherLayoutAndKeepTheirCodes)
 {
-    const QString familia = CodigoEn(disposicion, QStringLiteral("F09"), 12);
-    const QString suya = CodigoEn(disposicion, QStringLiteral("12"), 4);
+    const QString familia = guardado(QStringLiteral("F09"), 12, disposicion);
+    const QString suya = guardado(QStringLiteral("12"), 4, disposicion);
     base.exec(QStringLiteral(
                   "INSERT INTO v_ta_familias (idfamilia, descripcion, idPolitica) VALUES ('%1', 'F', '%2')")
                   .arg(familia, suya));

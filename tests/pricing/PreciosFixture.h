@@ -2,10 +2,10 @@
 // Articles, price-list rows and recipes for the pricing tests, on the common services' fixture.
 
 #include "common/ConfiguracionFixture.h"
+#include "common/DisposicionCodigo.h"
 #include "data/Sesion.h"
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/CostosCompuestos.h"
-#include "pricing/Disposiciones.h"
 
 namespace corvina::test {
 
@@ -25,8 +25,8 @@ protected:
     }
 
     // An article code and a list code in the fixture's layout.
-    QString id(const QString& codigo) const { return CodigoEn(disposicion, codigo, 25); }
-    QString lista(const QString& codigo) const { return CodigoEn(disposicion, codigo, 4); }
+    QString id(const QString& codigo) const { return guardado(codigo, 25, disposicion); }
+    QString lista(const QString& codigo) const { return guardado(codigo, 4, disposicion); }
 
     // An article with its cost; `mas` adds "COLUMN=value" pairs (SQL literals) to the insert.
     void articulo(const QString& codigo, const QString& costo, const QStringList& mas = {})
@@ -82,7 +82,7 @@ protected:
     }
     QString costo(const QString& codigo) { return columna(codigo, QStringLiteral("COSTO")); }
 
-    Disposicion disposicion = Disposicion::Programa;
+    Disposicion disposicion = Disposicion::Propia;
 };
 
 } // namespace corvina::test

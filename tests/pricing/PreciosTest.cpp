@@ -3,8 +3,8 @@
 #include "pricing/SnapshotPrecios.h"
 
 #include "common/ConfiguracionFixture.h"
+#include "common/DisposicionCodigo.h"
 #include "data/Sesion.h"
-#include "pricing/Disposiciones.h"
 
 namespace corvina::test {
 namespace {
@@ -18,7 +18,7 @@ protected:
         BaseFamiliaTest::SetUp();
         gUsuarioSistema = QStringLiteral("ana");
     }
-    QString id(const char* codigo) const { return CodigoEn(disposicion, QString::fromLatin1(codigo), 25); }
+    QString id(const char* codigo) const { return guardado(QString::fromLatin1(codigo), 25, disposicion); }
     // Article "1" at cost 15, with a purchase price-list row ("  10") at the same cost.
     void articuloConFilaCompra()
     {
@@ -32,12 +32,12 @@ protected:
                 .arg(id("1")));
     }
 
-    Disposicion disposicion = Disposicion::Programa;
+    Disposicion disposicion = Disposicion::Propia;
 };
 
 // The look-up cases, with the fixture's codes stored trimmed and right-aligned.
 using PreciosEnDisposicion = EnDisposicion<PreciosTest>;
-INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, PreciosEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, PreciosEnDisposicion, ambasDisposiciones(), nombreDisposicion);
 
 TEST_F(PreciosTest, ReceptionsAreNumberedPerTypeAndCountsTouchOnlyThePriceReception)
 {

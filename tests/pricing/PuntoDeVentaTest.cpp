@@ -18,11 +18,11 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, PuntoDeVentaTest, AMBAS_DISPOSICIONES, NombreDisposicion);
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, PuntoDeVentaTest, ambasDisposiciones(), nombreDisposicion);
 
 TEST_P(PuntoDeVentaTest, ReachabilityIsMarkedOnTheRowAsStored)
 {
-    const QString codigo = CodigoEn(disposicion, QStringLiteral("1"), 4);
+    const QString codigo = guardado(QStringLiteral("1"), 4, disposicion);
     base.exec(QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, INTERNET, BAJA, CONECTADO) VALUES "
                              "(%1, 'Local', 0, 0, 0)")
                   .arg(texto(codigo)));

@@ -127,7 +127,7 @@ TEST_F(TotalesTest, LookupPreparationFillsTheDateAndRefusesClassesBeyondEight)
 
 // The look-up cases, with the fixture's codes stored trimmed and right-aligned.
 using TotalesEnDisposicion = EnDisposicion<TotalesTest>;
-INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, TotalesEnDisposicion, AMBAS_DISPOSICIONES, NombreDisposicion);
+INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, TotalesEnDisposicion, ambasDisposiciones(), nombreDisposicion);
 
 TEST_P(TotalesEnDisposicion, ArticleMasterOfferClassReplacesTheRequestedClassAndFinalPricesLoseTheirTaxes)
 {
