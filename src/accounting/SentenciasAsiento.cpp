@@ -14,7 +14,6 @@ QString n(std::int64_t v)
 // Voucher types and business units are four characters wide, accounts fifteen; the family
 // stores either right-aligned or trimmed, so a statement takes both.
 constexpr int kAnchoTipo = 4;
-constexpr int kAnchoCuenta = 15;
 constexpr int kAnchoSubdiario = 3;
 
 QString deTipo(const QString& columna, const QString& codigo)

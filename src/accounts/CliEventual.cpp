@@ -45,8 +45,6 @@ const std::array<CampoCliEventual, kCamposCliEventual> kCampos{{
 }};
 
 const QString kAvisoOperador = QStringLiteral("Aviso al operador");
-// Account codes are 15 wide (MA_CUENTAS.CODIGO).
-constexpr int kAnchoCuenta = 15;
 const QString kTituloPrograma = QStringLiteral("Corvina");
 const QString kNoPermitidoHabitual =
     QStringLiteral("segun configuracion NO PERMITIDO ALTA DE CLIENTE HABITUAL");

@@ -373,7 +373,7 @@ void BusquedaCodigo::Busqueda()
               CondicionCodigo(QStringLiteral("idlista")) +
               QStringLiteral("   where (v_ma_articulos.idarticulo like ? or Descripcion like ?)  ") +
               mCondicion + QStringLiteral(" order by DESCRIPCION ");
-        parametros = ValoresCodigo(FmtLeerCodigo(idLista, 4), 4);
+        parametros = ValoresCodigo(FmtLeerCodigo(idLista, kAnchoLista), kAnchoLista);
         parametros.emplace_back(patron);
         parametros.emplace_back(patron);
     } else if (es(Tabla, "MA_MODELOS")) {

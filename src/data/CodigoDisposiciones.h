@@ -15,6 +15,12 @@
 
 namespace corvina {
 
+// The widths of the family's code columns that several subsystems compare: articles, accounts
+// (customers, suppliers, ledger) and price lists.
+inline constexpr int kAnchoArticulo = 25;
+inline constexpr int kAnchoCuenta = 15;
+inline constexpr int kAnchoLista = 4;
+
 // The trimmed code right-aligned in `ancho`, letters included ("" for a blank code; a code as
 // wide as `ancho` or wider comes back trimmed, never cut).
 QString CodigoAlineadoEn(const QString& codigo, int ancho);

@@ -40,7 +40,7 @@ QString SentenciaCambiosDiaProveedor(const QDate& dia, const QString& cuentaProv
     // The account is stored right-aligned in 15 or trimmed.
     return SentenciaCambiosDia(dia) +
            QStringLiteral(" and (%1)")
-               .arg(CondicionCodigoTexto(QStringLiteral("cuentaproveedor"), cuentaProveedor, 15));
+               .arg(CondicionCodigoTexto(QStringLiteral("cuentaproveedor"), cuentaProveedor, kAnchoCuenta));
 }
 
 } // namespace corvina

@@ -83,7 +83,7 @@ std::optional<ArticuloGuardado> guardado(const QString& clave, QString& error)
 QString condicionArticulo(const QString& columna, const ArticuloGuardado& a)
 {
     if (!a.otroEnLaOtraDisposicion)
-        return CondicionCodigoTexto(columna, a.codigo, 25);
+        return CondicionCodigoTexto(columna, a.codigo, kAnchoArticulo);
     return columna + QStringLiteral(" = ") + SQLValue(ado::Value(a.codigo), QStringLiteral("'"));
 }
 
@@ -616,8 +616,8 @@ void PanelArticulo::PrepararPrecioVenta()
         // The list's header in either layout of its code; its rows are written under the code it holds.
         ado::Recordset rs;
         if (rs.open(QStringLiteral("SELECT IdLista, Nombre FROM V_MA_PRECIOSCAB WHERE ") +
-                        CondicionCodigoTexto(QStringLiteral("IdLista"), mListaVenta, 4) +
-                        OrdenCodigoPreferido(QStringLiteral("IdLista"), mListaVenta, 4),
+                        CondicionCodigoTexto(QStringLiteral("IdLista"), mListaVenta, kAnchoLista) +
+                        OrdenCodigoPreferido(QStringLiteral("IdLista"), mListaVenta, kAnchoLista),
                     gDB().gCnn) &&
             !rs.eof()) {
             mCodigoListaVenta = CodigoLeido(TextoCampo(rs.value(0)));
@@ -890,8 +890,9 @@ void PanelArticulo::CargarListasArticulo(const QString& idArticulo)
     // The rows of the article shown: both layouts of its code, unless the other is another article.
     QString error;
     const std::optional<ArticuloGuardado> articulo = guardado(idArticulo, error);
-    const QString condicion = articulo ? condicionArticulo(QStringLiteral("IdArticulo"), *articulo)
-                                       : CondicionCodigoTexto(QStringLiteral("IdArticulo"), id, 25);
+    const QString condicion = articulo
+                                  ? condicionArticulo(QStringLiteral("IdArticulo"), *articulo)
+                                  : CondicionCodigoTexto(QStringLiteral("IdArticulo"), id, kAnchoArticulo);
     ado::Recordset rs;
     if (!rs.open(QStringLiteral("SELECT ID, IdLista, Nombre, TipoLista, RTRIM(CUENTAPROVEEDOR) AS CtaProv, "
                                 "RTRIM(IDARTICULOPROVEEDOR) AS CodProv, PRECIO") +

@@ -19,9 +19,8 @@ bool encuentra(const QString& sql, ado::Recordset& rs, bool soloLectura)
     return !rs.bof();
 }
 
-// Accounts are 15 characters wide, their optional codes 20; either may be stored right-aligned or
-// trimmed, and the row holding the code as given comes first when both are.
-constexpr int kAnchoCuenta = 15;
+// Accounts are kAnchoCuenta characters wide, their optional codes 20; either may be stored
+// right-aligned or trimmed, and the row holding the code as given comes first when both are.
 constexpr int kAnchoOpcional = 20;
 
 QString porCodigo(const QString& columna, const QString& codigo, int ancho = kAnchoCuenta)

@@ -7,12 +7,6 @@
 
 namespace corvina {
 
-namespace {
-
-constexpr int kAnchoArticulo = 25;
-
-} // namespace
-
 QString CodigoAlineado(const QString& codigo)
 {
     return CodigoAlineadoEn(codigo, kAnchoArticulo);
@@ -73,7 +67,7 @@ QString CodigoParaGrabar(const QString& codigo)
 {
     const std::optional<QString> guardado = CodigoGuardado(codigo);
     if (!guardado)
-        return FmtCodigo(codigo.trimmed(), 25);
+        return FmtCodigo(codigo.trimmed(), kAnchoArticulo);
     return CodigoLeido(*guardado);
 }
 

@@ -21,9 +21,6 @@ using maestros::literal;
 
 namespace {
 
-constexpr int kAnchoLista = 4;
-constexpr int kAnchoCuenta = 15;
-
 // Format(text, "0000") of the original: a number is zero-filled to four digits, any other
 // text stays as it is.
 QString cuatroDigitos(const QString& texto)

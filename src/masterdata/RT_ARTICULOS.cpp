@@ -49,9 +49,6 @@ constexpr Sentencia kSentencias[] = {
      "%1 and IDLISTA %2 AND TIPOLISTA = 'C'"},
 };
 
-constexpr int kAnchoCuenta = 15;
-constexpr int kAnchoLista = 4;
-
 // The condition without its column, for a code of a column `ancho` characters wide.
 QString enAmbas(const QString& codigo, int ancho)
 {

@@ -180,7 +180,7 @@ bool TieneInsumos(const QString& IdArticulo)
                                    "where ") +
                         CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
                         QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
-                    db.gCnn, ValoresCodigo(IdArticulo, 25))) {
+                    db.gCnn, ValoresCodigo(IdArticulo, kAnchoArticulo))) {
                 const bool tiene = hayFila(rs);
                 rs.close();
                 return tiene;

@@ -18,8 +18,6 @@ namespace {
 
 constexpr long kErrorNulo = 94;
 
-constexpr int kAnchoArticulo = 25;
-
 const char* const kComponentes[] = {"Cot_Material", "Cot_CodImpresion", "Cot_Extrusion", "Cot_Otros1",
                                     "Cot_Otros2",   "Cot_Otros3",       "Cot_Otros4",    "Cot_Otros5",
                                     "Cot_Otros6",   "Cot_Otros7"};

@@ -90,9 +90,6 @@ void ejecutar(const QString& sql, const Valores& valores)
     }
 }
 
-constexpr int kAnchoArticulo = 25;
-constexpr int kAnchoLista = 4;
-
 struct Ajustes {
     QString clase; // k: the supplier list-price class, "" for none
     bool mkup = false;

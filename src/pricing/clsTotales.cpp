@@ -30,8 +30,6 @@ namespace {
 constexpr long kErrorNulo = 94;
 constexpr long kErrorNoEncontrado = 3265;
 constexpr long kErrorObjeto = 91;
-constexpr int kAnchoArticulo = 25;
-constexpr int kAnchoLista = 4;
 constexpr int kAnchoUnidadNegocio = 4;
 
 // The order that puts first, of a code stored in both layouts, the row CodigoPreferido names (bound

@@ -28,7 +28,6 @@ constexpr int kDecimalesPrograma = ModoDecimales::Configurado;
 constexpr int kAnchoTarea = 4;
 constexpr int kAnchoPercepcion = 4;
 constexpr int kAnchoCondicion = 4;
-constexpr int kAnchoCuenta = 15;
 constexpr int kAnchoTipoCpte = 4;
 
 // "WHERE <columna> IN (...)" for one code in either layout, the row of the code's preferred layout

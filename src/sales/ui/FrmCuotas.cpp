@@ -191,7 +191,7 @@ void FrmCuotas::CargarCuotas()
     ado::Recordset rs;
     // The card's account may be stored right-aligned in its 15 characters by the family's programs.
     gDB().AbrirRecordset(QStringLiteral("SELECT * FROM TA_MONEDAS_BILLETE WHERE ") +
-                             CondicionCodigoTexto(QStringLiteral("CUENTA"), pCuenta, 15) +
+                             CondicionCodigoTexto(QStringLiteral("CUENTA"), pCuenta, kAnchoCuenta) +
                              QStringLiteral(" ORDER BY DENOMINACION "),
                          rs);
     if (!rs.isOpen() || rs.eof()) {
