@@ -5,6 +5,7 @@
 #include "sync/window/CatalogoCampos.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace corvina::sync {
 
@@ -61,6 +62,21 @@ QString listaColumnas(std::vector<FilaAsignacion>& filas, const QString& hoja, c
 }
 
 } // namespace
+
+QString CampoDesconocido(const QString& origen, const QStringList& camposOrigen)
+{
+    static const QRegularExpression separador(QStringLiteral("[,&]"));
+    for (QString parte : origen.split(separador)) {
+        parte = parte.trimmed();
+        if (parte.startsWith(u'[') && parte.endsWith(u']'))
+            parte = parte.mid(1, parte.size() - 2).trimmed();
+        if (parte.isEmpty() || parte.startsWith(u'*') || parte == QStringLiteral("' '"))
+            continue;
+        if (!camposOrigen.contains(parte, Qt::CaseInsensitive))
+            return parte;
+    }
+    return QString();
+}
 
 QString GenerarSentencia(std::vector<FilaAsignacion>& filas, const DatosSentencia& datos)
 {

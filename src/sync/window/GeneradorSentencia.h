@@ -34,6 +34,12 @@ inline const QString PreguntaSobrescribirSentencia =
 // grid keeps them.
 QString GenerarSentencia(std::vector<FilaAsignacion>& filas, const DatosSentencia& datos);
 
+// The first source field that a mapping cell names and the source (its fields `camposOrigen`)
+// does not have, "" when none: the cell joins field names with "," (or, once the statement was
+// generated, with " & ' ' & "); the pseudo-sources ("* ...") and the blank between joined fields
+// are no fields.
+QString CampoDesconocido(const QString& origen, const QStringList& camposOrigen);
+
 // The text of the statement test: a line of " name," per field, then at most 150 lines of
 // " value," (Null as ""), each ended by CR LF; empty when the result has no row.
 QString textoPruebaSentencia(const sources::SourceResult& resultado);

@@ -210,4 +210,27 @@ TEST(ProbarSentencia, StatementTheSourceCannotRunIsReportedByText)
     EXPECT_TRUE(texto.isEmpty());
 }
 
+TEST(CampoDesconocido, FirstFieldOfACellTheSourceLacks)
+{
+    const QStringList campos = {QStringLiteral("CODIGO"), QStringLiteral("Descripcion"),
+                                QStringLiteral("MARCA")};
+    const struct {
+        const char* celda;
+        const char* desconocido;
+    } casos[] = {
+        {"CODIGO", ""},
+        {"descripcion", ""}, // without regard to case
+        {"RUBRO", "RUBRO"},
+        {"[RUBRO]", "RUBRO"},
+        {"CODIGO,RUBRO,COLOR", "RUBRO"},
+        {"[DESCRIPCION] & ' ' & [MARCA]", ""}, // as the statement's generation leaves the cell
+        {"[DESCRIPCION] & ' ' & [TALLE]", "TALLE"},
+        {"* Nombre del Proveedor", ""},
+        {"", ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(CampoDesconocido(QString::fromUtf8(c.celda), campos), QString::fromUtf8(c.desconocido))
+            << c.celda;
+}
+
 } // namespace

@@ -807,7 +807,7 @@ void FrmSincronizar::InicializarFormulario(bool recargarListas)
     MSFlexGrid2->setColumnCount(0);
     InicializaGridCampos();
     HabilitarEdicion(false);
-    m_camposCargados = false;
+    m_camposOrigen.clear();
     if (recargarListas)
         CargarLst();
 }
@@ -1251,9 +1251,9 @@ void FrmSincronizar::cmdConsultar()
             return;
         }
         // The pick list is the source's field names: read them first when nobody has yet.
-        if (!m_camposCargados)
+        if (m_camposOrigen.isEmpty())
             CmdCampos_Click();
-        if (!m_camposCargados) {
+        if (m_camposOrigen.isEmpty()) {
             dialogs().message(
                 QStringLiteral("No se pudieron leer los nombres de los campos del origen.\nRevise el "
                                "archivo de origen y use \"Obtener  el Nombre de los campos\"."),

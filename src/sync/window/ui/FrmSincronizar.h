@@ -254,8 +254,7 @@ private:
     std::unique_ptr<sources::SourceDatabase> mCnnOrigen;
     bool m_sincronizando = false; // model and view being copied: no handler runs
     bool m_descargada = false;
-    bool m_camposCargados = false; // the mapping grid's pick list holds the source's field names
-    QStringList m_camposOrigen;    // those names
+    QStringList m_camposOrigen; // the source's field names the pick list holds (none read yet)
 };
 
 } // namespace corvina::sync

@@ -31,7 +31,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -75,24 +74,6 @@ const Opcion kOpciones[] = {
     {&FrmSincronizar::chkAltas, &RegistroLista::chkAltas, &RegistroLista::setChkAltas},
     {&FrmSincronizar::chkUpdates, &RegistroLista::chkUpdates, &RegistroLista::setChkUpdates},
 };
-
-// The first source field that a mapping cell names and the source does not have: the cell
-// joins field names with "," (or, once the statement was generated, with " & ' ' & "); the
-// pseudo-sources ("* ...") and the blank between joined fields are no fields.
-QString campoDesconocido(const QString& origen, const QStringList& campos)
-{
-    static const QRegularExpression separador(QStringLiteral("[,&]"));
-    for (QString parte : origen.split(separador)) {
-        parte = parte.trimmed();
-        if (parte.startsWith(u'[') && parte.endsWith(u']'))
-            parte = parte.mid(1, parte.size() - 2).trimmed();
-        if (parte.isEmpty() || parte.startsWith(u'*') || parte == QStringLiteral("' '"))
-            continue;
-        if (!campos.contains(parte, Qt::CaseInsensitive))
-            return parte;
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -534,7 +515,6 @@ void FrmSincronizar::CmdCampos_Click()
     if (campos.isEmpty())
         return; // no row: the pick list keeps what it had
     CargarListaSeleccion(gDB(), campos);
-    m_camposCargados = true;
     m_camposOrigen = campos;
 }
 
@@ -558,8 +538,8 @@ void FrmSincronizar::abrirEditorCelda(const QString& inicial)
 bool FrmSincronizar::cerrarEditorCelda(bool escribir)
 {
     const int fila = MSFlexGrid1->currentRow();
-    if (escribir && m_camposCargados) {
-        const QString desconocido = campoDesconocido(txtEdit->text(), m_camposOrigen);
+    if (escribir && !m_camposOrigen.isEmpty()) {
+        const QString desconocido = CampoDesconocido(txtEdit->text(), m_camposOrigen);
         if (!desconocido.isEmpty()) {
             txtEdit->hide();
             dialogs().message(QStringLiteral("El campo %1 no existe en el origen").arg(desconocido),
