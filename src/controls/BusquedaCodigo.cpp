@@ -347,11 +347,6 @@ QString BusquedaCodigo::sp_Cfg(const QString& Campo, QString& ValorAux)
 
 void BusquedaCodigo::Busqueda()
 {
-    if (mSaltarBusqueda && !m_modoFecha) {
-        // The text a list click wrote: the list keeps its rows.
-        mSaltarBusqueda = false;
-        return;
-    }
     m_filas.clear();
     TextoIngresado = Buscar;
     if (m_modoFecha || es(Tabla, "FECHA"))

@@ -94,9 +94,6 @@ public:
     QString ProximoCodigo();
     // A typed description as the quick add stores it.
     static QString DescripcionAlta(const QString& texto);
-    // A click in the result list: the next search (the one its description raises) is skipped.
-    void saltarBusqueda() { mSaltarBusqueda = true; }
-    bool busquedaSaltada() const { return mSaltarBusqueda; }
 
 private:
     void aplicarCatalogo(QString& TB, bool& disponible);
@@ -112,7 +109,6 @@ private:
     bool mColumnasPropias = false; // the current table's catalogue entry named its columns
     int mAnchoCodigo = 4;
     bool m_modoFecha = false;
-    bool mSaltarBusqueda = false;
     std::vector<FilaBusqueda> m_filas;
 };
 

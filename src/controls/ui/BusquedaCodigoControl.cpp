@@ -146,11 +146,6 @@ void BusquedaCodigoControl::Busqueda()
         CargarCalendario();
         return;
     }
-    if (m_modelo.busquedaSaltada()) {
-        // The description a list click wrote: the list keeps its rows and its selection.
-        m_modelo.Busqueda();
-        return;
-    }
     m_modelo.Busqueda();
     m_lista->clear();
     for (const FilaBusqueda& f : m_modelo.filas())
@@ -219,8 +214,13 @@ void BusquedaCodigoControl::filaElegida(QListWidgetItem* item)
     const QString descripcion = m_modelo.filas()[static_cast<std::size_t>(fila)].descripcion.trimmed();
     if (descripcion == m_txt->text())
         return;
-    m_modelo.saltarBusqueda();
+    // The description a list click writes is not searched again: the list keeps its rows and its
+    // selection.
+    m_escribiendo = true;
     m_txt->setText(descripcion);
+    m_escribiendo = false;
+    m_modelo.Buscar = descripcion;
+    m_modelo.CodigoNoConfirmado = descripcion;
 }
 
 void BusquedaCodigoControl::confirmarAlta()

@@ -42,7 +42,8 @@ TEST(Application, AnErrorEscapingAHandlerIsShownAndTheDispatchGoesOn)
     ScopedScriptedDialogs dialogos;
     Fallido receptor;
     QEvent evento(QEvent::User);
-    dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo completar la operacion: el archivo no existe"));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("No se pudo completar la operacion: el archivo no existe"));
     EXPECT_FALSE(QCoreApplication::sendEvent(&receptor, &evento));
     receptor.tipado = false;
     dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo completar la operacion: error desconocido"));
