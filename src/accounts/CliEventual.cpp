@@ -97,6 +97,16 @@ QString primerError()
     return errores.count() ? errores.first().description : QString();
 }
 
+// The column of MA_CUENTASADIC a box of the account's additional data lives in: its own name,
+// but the document type lives in DOCUMENTO_TIPO.
+QString columnaAdicional(const char* dataField)
+{
+    const QString campo = QLatin1String(dataField);
+    return campo.compare(QLatin1String("DOCUMENTOTIPO"), Qt::CaseInsensitive) == 0
+               ? QStringLiteral("DOCUMENTO_TIPO")
+               : campo;
+}
+
 } // namespace
 
 const std::array<CampoCliEventual, kCamposCliEventual>& CamposCliEventual()
@@ -431,11 +441,9 @@ void CliEventual::AsignarDatos()
         mRsCuenta = std::make_shared<ado::Recordset>();
     const bool fila = mRsCuenta->isOpen() && !mRsCuenta->eof() && !mRsCuenta->bof();
     for (const CampoCliEventual& c : kCampos) {
-        // The document type's column is DOCUMENTO_TIPO: loaded from there, so that the box shows
-        // what is stored and "Modificar" compares like with like.
-        const QString columna = iguales(QLatin1String(c.dataField), QStringLiteral("DOCUMENTOTIPO"))
-                                    ? QStringLiteral("DOCUMENTO_TIPO")
-                                    : QLatin1String(c.dataField);
+        // Loaded from the column "Modificar" writes, so that the box shows what is stored and the
+        // two compare like with like.
+        const QString columna = columnaAdicional(c.dataField);
         if (!mRsCuenta->isOpen() || mRsCuenta->fieldIndex(columna) < 0)
             continue;
         cargarTexto(c.indice, fila ? TextoCampo(mRsCuenta->value(columna)) : QString());
@@ -1038,27 +1046,14 @@ void CliEventual::CmdEventual_Click()
 void CliEventual::CmdModificar_Click()
 {
     // Each box is written where its value lives: the name is the account's description in
-    // MA_CUENTAS, the document type is the column DOCUMENTO_TIPO, the rest have their own column
-    // in MA_CUENTASADIC. A box bound to no column is reported, never dropped in silence.
-    struct Destino {
-        const char* dataField;
-        const char* tabla;
-        const char* columna;
-    };
-    static const Destino kDestinos[] = {
-        {"RAZON_SOCIAL", "MA_CUENTAS", "DESCRIPCION"},
-        {"DOCUMENTOTIPO", "MA_CUENTASADIC", "DOCUMENTO_TIPO"},
-    };
+    // MA_CUENTAS, the others their column of MA_CUENTASADIC (columnaAdicional). The statement
+    // builder leaves out a box whose column the table lacks (the account code, the row's key).
     QList<ControlEnlazado> adicionales;
     QList<ControlEnlazado> cuenta;
     for (const CampoCliEventual& c : kCampos) {
-        QString tabla = QStringLiteral("MA_CUENTASADIC");
-        QString columna = QLatin1String(c.dataField);
-        for (const Destino& d : kDestinos)
-            if (iguales(columna, QLatin1String(d.dataField))) {
-                tabla = QLatin1String(d.tabla);
-                columna = QLatin1String(d.columna);
-            }
+        const bool nombre = iguales(QLatin1String(c.dataField), QStringLiteral("RAZON_SOCIAL"));
+        const QString columna = nombre ? QStringLiteral("DESCRIPCION") : columnaAdicional(c.dataField);
+        const QString tabla = nombre ? QStringLiteral("MA_CUENTAS") : QStringLiteral("MA_CUENTASADIC");
         (tabla == QLatin1String("MA_CUENTAS") ? cuenta : adicionales).append({columna, texto(c.indice)});
     }
     DB_Dll& db = gDB();
