@@ -215,9 +215,8 @@ bool AsistenteImportarPrecios::comparar(const QString& codigo, const QString& ba
             fila = barra.trimmed();
         if (!descripcion.trimmed().isEmpty())
             fila += (fila.isEmpty() ? QString() : QStringLiteral(" ")) + descripcion.trimmed();
-        mFilasRechazadas << fila + QStringLiteral(" (precio ") + precio.toString() +
-                                QStringLiteral("): Error ") + QString::number(e.number()) +
-                                QStringLiteral(": ") + e.description();
+        mFilasRechazadas << fila + QStringLiteral(" (precio ") + precio.toString() + QStringLiteral("): ") +
+                                textoError(e);
         return false;
     }
 }

@@ -87,12 +87,6 @@ QString condicionArticulo(const QString& columna, const ArticuloGuardado& a)
     return columna + QStringLiteral(" = ") + SQLValue(ado::Value(a.codigo), QStringLiteral("'"));
 }
 
-// "Error n: description", as the article commands report a run-time error.
-QString textoError(const NumberedError& e)
-{
-    return QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
-}
-
 QString sinCambios(const QString& id)
 {
     return QStringLiteral("No se modifico el articulo ") + id.trimmed() +

@@ -599,9 +599,7 @@ void FrmAsistenteImportarPrecios::comandoPanel(const std::function<void()>& coma
     } catch (const NumberedError& e) {
         // An error the command did not expect is said here; the window goes on.
         QApplication::restoreOverrideCursor();
-        dialogs().message(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") +
-                              e.description(),
-                          MsgStyle::Exclamation, kTitulo);
+        dialogs().message(textoError(e), MsgStyle::Exclamation, kTitulo);
     }
     const int fila = mPanel.mFilaPanel;
     refrescarGrilla();
@@ -886,8 +884,7 @@ void FrmAsistenteImportarPrecios::cmdProcesar_Click()
         m.Procesar();
     } catch (const NumberedError& e) {
         // The readers leave out the rows they cannot take; anything else is said, never left to escape.
-        error =
-            QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
+        error = textoError(e);
     }
     cmdProcesar->setEnabled(true);
     QApplication::restoreOverrideCursor();
@@ -905,9 +902,7 @@ void FrmAsistenteImportarPrecios::cmdSincronizarAhora_Click()
     try {
         entregado = m.SincronizarAhora();
     } catch (const NumberedError& e) {
-        dialogs().message(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") +
-                              e.description(),
-                          MsgStyle::Exclamation, QStringLiteral("Sincronizar"));
+        dialogs().message(textoError(e), MsgStyle::Exclamation, QStringLiteral("Sincronizar"));
     }
     vistaDesdeModelo();
     refrescarGrilla();

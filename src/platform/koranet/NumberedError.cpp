@@ -8,6 +8,11 @@ NumberedError::NumberedError(long number, const QString& description, const QStr
 {
 }
 
+QString textoError(const NumberedError& e)
+{
+    return QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
+}
+
 QString errorDescription(long number)
 {
     switch (number) {

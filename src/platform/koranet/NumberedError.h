@@ -34,6 +34,9 @@ private:
     ErrorInfo m_info;
 };
 
+// "Error <number>: <description>", as a command reports an error it did not expect.
+QString textoError(const NumberedError& e);
+
 // Spanish default descriptions of the numbers above.
 QString errorDescription(long number);
 // Raises NumberedError(number) with its default description.
