@@ -76,6 +76,21 @@ QString causaOrigenIlegible(const QString& ruta)
     return QStringLiteral("No se puede leer el archivo origen (sin permiso de lectura o bloqueado): ") + ruta;
 }
 
+// A source the run cannot read: said in the audit and the log; the exit code says whether it is
+// missing or there and unreadable.
+int rechazarOrigen(const QString& nombre, const QString& origen)
+{
+    const QString causa = causaOrigenIlegible(origen);
+    if (!causa.isEmpty()) {
+        auditar(nombre, Accion::Error, causa);
+        EscribirLogSync(causa + QStringLiteral(". Se aborta."));
+        return SalidaDesatendida::OrigenIlegible;
+    }
+    auditar(nombre, Accion::Error, QStringLiteral("Archivo origen no existe: ") + origen);
+    EscribirLogSync(QStringLiteral("Archivo origen no existe: ") + origen + QStringLiteral(". Se aborta."));
+    return SalidaDesatendida::OrigenInexistente;
+}
+
 bool tieneScriptUsable(const QString& nombre)
 {
     const QString script = datoLista(nombre, QStringLiteral("PreProceso"));
@@ -105,18 +120,8 @@ int sincronizar(const QString& nombre)
         EscribirLogSync(QStringLiteral("Lista '") + nombre +
                         QStringLiteral("' sin ruta ancla configurada; se asigna automaticamente: ") + origen);
     }
-    if (origen.isEmpty() || (!generaArchivo && !ExisteArchivo(origen))) {
-        const QString causa = causaOrigenIlegible(origen);
-        if (!causa.isEmpty()) {
-            auditar(nombre, Accion::Error, causa);
-            EscribirLogSync(causa + QStringLiteral(". Se aborta."));
-            return SalidaDesatendida::OrigenIlegible;
-        }
-        auditar(nombre, Accion::Error, QStringLiteral("Archivo origen no existe: ") + origen);
-        EscribirLogSync(QStringLiteral("Archivo origen no existe: ") + origen +
-                        QStringLiteral(". Se aborta."));
-        return SalidaDesatendida::OrigenInexistente;
-    }
+    if (origen.isEmpty() || (!generaArchivo && !ExisteArchivo(origen)))
+        return rechazarOrigen(nombre, origen);
 
     // A list with a script is synchronized every time: what the script produces may change
     // while its input does not.
@@ -132,18 +137,8 @@ int sincronizar(const QString& nombre)
         if (!huella && !(generaArchivo && !QFileInfo::exists(limpia))) {
             // Without the fingerprint the run could not tell afterwards whether the bytes it applied
             // are the file's: nothing is applied and no hash stored, the next run reads it again.
-            if (!QFileInfo::exists(limpia)) {
-                auditar(nombre, Accion::Error, QStringLiteral("Archivo origen no existe: ") + origen);
-                EscribirLogSync(QStringLiteral("Archivo origen no existe: ") + origen +
-                                QStringLiteral(". Se aborta."));
-                return SalidaDesatendida::OrigenInexistente;
-            }
-            if (!QFileInfo(limpia).isFile() || !QFileInfo(limpia).isReadable()) {
-                const QString causa = causaOrigenIlegible(origen);
-                auditar(nombre, Accion::Error, causa);
-                EscribirLogSync(causa + QStringLiteral(". Se aborta."));
-                return SalidaDesatendida::OrigenIlegible;
-            }
+            if (const QFileInfo info(limpia); !info.isFile() || !info.isReadable())
+                return rechazarOrigen(nombre, origen);
             auditar(nombre, Accion::Error, QStringLiteral("Sin huella del archivo origen"));
             EscribirLogSync(QStringLiteral("No se pudo tomar la huella (MD5) del archivo origen de '") +
                             nombre +
