@@ -5,6 +5,7 @@
 // The window (unattended/ui/FrmPromptIA) only shows this state and forwards its buttons here.
 
 #include "platform/ai/ComponenteIA.h"
+#include "unattended/PreProceso.h"
 
 #include <QDateTime>
 #include <QString>
@@ -34,9 +35,8 @@ QString DiferenciaTextos(const QString& antes, const QString& despues);
 // through ResponderPrompt. The component's error, if any, is left in its TextoUltimoError.
 QString MejorarInstruccion(ComponenteIA& componente, const QString& instruccion);
 
-// The one supplier whose validated template script the scripts folder holds: its name (as in the
-// template's file name "procesar_lista_precios_<name>.py") and its web domain.
-inline constexpr const char* kProveedorPlantilla = "tiendavolta";
+// The web domain of the supplier whose validated template script the scripts folder holds
+// (kProveedorPlantilla).
 inline constexpr const char* kDominioProveedorPlantilla = "tiendavolta.com.ar";
 QString RutaPlantillaValidada();
 

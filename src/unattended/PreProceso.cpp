@@ -103,7 +103,7 @@ QString EjecutarPreProceso(const QString& script, const QString& archivoOrigen, 
     proceso.arguments = QStringList{script, origen};
     if (visible)
         proceso.arguments << QStringLiteral("--visible");
-    if (QFileInfo(script).fileName().toUpper().contains(QStringLiteral("TIENDAVOLTA"))) {
+    if (QFileInfo(script).fileName().contains(QLatin1String(kProveedorPlantilla), Qt::CaseInsensitive)) {
         if (!opciones.usuario.trimmed().isEmpty())
             proceso.arguments << QStringLiteral("--usuario") << opciones.usuario.trimmed();
         if (!opciones.clave.trimmed().isEmpty())

@@ -24,9 +24,14 @@ constexpr int kSalidaPreProcesoNoIniciado = -1;
 // (never on its command line, where every user of the computer could read it).
 constexpr const char* kVariableClaveOrigen = "CORVINA_CLAVE_ORIGEN";
 
+// The one supplier whose validated template script the scripts folder holds: its name (as in the
+// template's file name "procesar_lista_precios_<name>.py"); its scripts are the ones that ask for
+// the source's user and password.
+inline constexpr const char* kProveedorPlantilla = "tiendavolta";
+
 struct OpcionesPreProceso {
     // The list's source user and password (the list editor's Usuario and Pasword), given only to
-    // the scripts that ask for them (a file name containing "TIENDAVOLTA"): the user as
+    // the scripts that ask for them (a file name containing kProveedorPlantilla, in any case): the user as
     // "--usuario <user>", the password in the environment variable kVariableClaveOrigen.
     QString usuario;
     QString clave;
