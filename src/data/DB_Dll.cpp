@@ -214,6 +214,11 @@ LoginPrompt* loginPrompt()
     return promptInstalado().get();
 }
 
+bool EsServidorSqlite(const QString& servidor)
+{
+    return servidor.trimmed().startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive);
+}
+
 DB_Dll& gDB()
 {
     static DB_Dll instancia;
@@ -235,7 +240,7 @@ QString DB_Dll::ArmarCadenaConexion() const
 {
     // The embedded SQLite family database: gProveedor "SQLite" with the file in gDBName, or a
     // server written "sqlite:<file>".
-    if (gServidor.trimmed().startsWith(QLatin1String("sqlite:"), CI)) {
+    if (EsServidorSqlite(gServidor)) {
         QString ruta = gServidor.trimmed().mid(7).trimmed();
         if (ruta.isEmpty())
             ruta = gDBName.trimmed();
@@ -296,8 +301,7 @@ bool DB_Dll::PedirParametros()
         gUsuario = datos->baseDatos;
         gUserPassWord = datos->baseDatos;
     }
-    const bool sqlite = gProveedor.compare(QLatin1String("SQLite"), CI) == 0 ||
-                        gServidor.trimmed().startsWith(QLatin1String("sqlite:"), CI);
+    const bool sqlite = gProveedor.compare(QLatin1String("SQLite"), CI) == 0 || EsServidorSqlite(gServidor);
     if (datos->plataforma > 0) {
         gProveedor = QStringLiteral("OraOLEDB.Oracle.1");
         if (!gServidor.contains(QLatin1Char('#')))

@@ -262,6 +262,10 @@ private:
                                 std::optional<QString>& condicion);
 };
 
+// A server text that names an embedded database file ("sqlite:<file>", without regard to case or
+// the blanks around it): it has neither platform nor port.
+bool EsServidorSqlite(const QString& servidor);
+
 // The program-wide instance that serves the main database (created on first use).
 DB_Dll& gDB();
 

@@ -7,6 +7,7 @@
 #include "common/FechaServidor.h"
 #include "common/PasosConAviso.h"
 #include "data/CodigoDisposiciones.h"
+#include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
@@ -303,16 +304,11 @@ bool tomaClase(const ado::Recordset& tpv, Clase clase)
 
 // ---- Links -----------------------------------------------------------------------------------
 
-bool esArchivoSqlite(const QString& servidor)
-{
-    return servidor.trimmed().startsWith(QLatin1String("sqlite:"), CI);
-}
-
 // The host part of a server text: after the first "/", before the first ":". A SQLite file is
 // named whole.
 QString hostDe(const QString& servidor)
 {
-    if (esArchivoSqlite(servidor))
+    if (EsServidorSqlite(servidor))
         return servidor.trimmed();
     QString s = servidor;
     const auto barra = s.indexOf(QLatin1Char('/'));
@@ -351,7 +347,7 @@ bool abrirEnlace(DB_Dll& enlace, const QString& servidor, const QString& base, Q
     enlace.SinMensajes = true;
     enlace.gServidor = servidor;
     enlace.gDBName = base.trimmed();
-    if (!esArchivoSqlite(servidor)) {
+    if (!EsServidorSqlite(servidor)) {
         const auto c = propias ? std::optional<Credenciales>(*propias) : credenciales(base);
         if (!c) {
             if (motivo)
@@ -775,7 +771,7 @@ bool ConectarGrupoEmpresas(QString& servidor, QString& base, QString& usuario)
     if (usuario.isEmpty())
         usuario = Cfg(QStringLiteral("GRP_User"));
     const QString host =
-        esArchivoSqlite(servidor) ? servidor.trimmed() : servidor.section(QLatin1Char(':'), 0, 0);
+        EsServidorSqlite(servidor) ? servidor.trimmed() : servidor.section(QLatin1Char(':'), 0, 0);
     return abrirEnlace(enlaceReplicacion(), host, base, nullptr);
 }
 
@@ -812,7 +808,7 @@ void ActualizaGEmpresas(const QString& Tabla, OperacionReplicacion Operacion, co
                        MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
                 continue;
             }
-            if (!esArchivoSqlite(servidor) && !credenciales(base)) {
+            if (!EsServidorSqlite(servidor) && !credenciales(base)) {
                 avisar(QStringLiteral("No hay usuario configurado para la base \"%1\" del Punto de ventas %2 "
                                       "(corvina.ini, sección [Replicacion]): no se le envía el cambio.")
                            .arg(base.trimmed(), descripcion),
@@ -835,7 +831,7 @@ void ActualizaGEmpresas(const QString& Tabla, OperacionReplicacion Operacion, co
             QString servidor = Cfg(QStringLiteral("GRP_Server"));
             QString base = Cfg(QStringLiteral("GRP_Base"));
             servir(tabla, Operacion, condicion,
-                   esArchivoSqlite(servidor) ? servidor.trimmed() : servidor.section(QLatin1Char(':'), 0, 0),
+                   EsServidorSqlite(servidor) ? servidor.trimmed() : servidor.section(QLatin1Char(':'), 0, 0),
                    base, permisos, paso);
         }
     } catch (const RutinaAbandonada&) {

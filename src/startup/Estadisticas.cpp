@@ -37,7 +37,7 @@ void VerificaConexionBX()
     bx.gDBName = datos.baseDatos;
     bx.gUsuario = datos.usuario;
     bx.gUserPassWord = datos.clave;
-    if (db.gServidor.trimmed().startsWith(QLatin1String("sqlite:"), CI)) {
+    if (EsServidorSqlite(db.gServidor)) {
         // An embedded main database: the statistics file beside it, only when it is there.
         const QString principal = db.gServidor.trimmed().mid(7).trimmed();
         const QString archivo =

@@ -54,7 +54,7 @@ void ModeloAcceso::AsignarDatosBase(const QString& clave, CamposAcceso& campos)
         return;
     QString servidor = entrada->servidor;
     const qsizetype dosPuntos = servidor.indexOf(QLatin1Char(':'));
-    if (dosPuntos >= 0 && !servidor.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+    if (dosPuntos >= 0 && !EsServidorSqlite(servidor)) {
         m_puerto = static_cast<int>(Val(servidor.mid(dosPuntos + 1)));
         servidor = servidor.left(dosPuntos).trimmed().toUpper();
     }

@@ -1,5 +1,6 @@
 #include "startup/ParametrosInicio.h"
 
+#include "data/DB_Dll.h"
 #include "platform/koranet/KoraIni.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
@@ -59,7 +60,7 @@ QString ArmarParametrosProgramador(const QString& nombreLista)
 
 QString ObtieneIP(const QString& servidor)
 {
-    if (servidor.trimmed().startsWith(QLatin1String("sqlite:"), CI))
+    if (EsServidorSqlite(servidor))
         return servidor.trimmed();
     QString parte = servidor;
     const qsizetype barra = parte.indexOf(QLatin1Char('/'));

@@ -1,6 +1,7 @@
 #include "startup/ui/frmAcceso.h"
 
 #include "common/ui/Tema.h"
+#include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
@@ -109,7 +110,7 @@ frmAcceso::frmAcceso(QWidget* parent) : QDialog(parent)
     archivoSqlite->hide();
     grilla->addWidget(archivoSqlite, 4, 1, 1, 2);
     connect(TxtServidor, &QLineEdit::textChanged, this, [this, archivoSqlite](const QString& servidor) {
-        const bool sqlite = servidor.trimmed().startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive);
+        const bool sqlite = EsServidorSqlite(servidor);
         CboPlataformaDB->setVisible(!sqlite);
         TxtPuerto->setVisible(!sqlite);
         archivoSqlite->setVisible(sqlite);
