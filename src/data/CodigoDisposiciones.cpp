@@ -47,6 +47,11 @@ QString CondicionCodigoTexto(const QString& columna, const QString& codigo, int 
            literal(CodigoAlineadoEn(t, ancho)) + QLatin1Char(')');
 }
 
+QString OrdenCodigoPreferidoLigado(const QString& columna)
+{
+    return QStringLiteral(" ORDER BY CASE WHEN ") + columna + QStringLiteral(" = ? THEN 0 ELSE 1 END");
+}
+
 QString CodigoPreferido(const QString& codigo, int ancho)
 {
     return codigo.startsWith(QLatin1Char(' ')) ? codigo : FmtCodigo(codigo.trimmed(), ancho);

@@ -40,6 +40,9 @@ QString CondicionCodigoTexto(const QString& columna, const QString& codigo, int 
 QString OrdenCodigoPreferido(const QString& columna, const QString& codigo, int ancho);
 // The code OrdenCodigoPreferido puts first, for callers that bind it.
 QString CodigoPreferido(const QString& codigo, int ancho);
+// The same order with that code bound: " ORDER BY CASE WHEN <columna> = ? THEN 0 ELSE 1 END", so
+// that the statement's text is the same for every code.
+QString OrdenCodigoPreferidoLigado(const QString& columna);
 
 // A code as read from a row, to carry the row by: only a fixed-width column's trailing padding
 // is taken off (no comparison sees it); the leading blanks are the layout and stay.

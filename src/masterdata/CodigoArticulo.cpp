@@ -15,7 +15,7 @@ QString CodigoAlineado(const QString& codigo)
 QString CondicionCodigoArticulo()
 {
     return CondicionCodigo(QStringLiteral("IDARTICULO")) +
-           QStringLiteral(" ORDER BY CASE WHEN IDARTICULO = ? THEN 0 ELSE 1 END");
+           OrdenCodigoPreferidoLigado(QStringLiteral("IDARTICULO"));
 }
 
 std::vector<ado::Value> ValoresCodigoArticulo(const QString& codigo)

@@ -32,13 +32,6 @@ constexpr long kErrorNoEncontrado = 3265;
 constexpr long kErrorObjeto = 91;
 constexpr int kAnchoUnidadNegocio = 4;
 
-// The order that puts first, of a code stored in both layouts, the row CodigoPreferido names (bound
-// after the condition's values, so that the statement's text is the same for every code).
-QString ordenPreferido(const QString& columna)
-{
-    return QStringLiteral(" ORDER BY CASE WHEN ") + columna + QStringLiteral(" = ? THEN 0 ELSE 1 END");
-}
-
 // Whole number of a setting: the number the text starts with, halves to even, in 16 bits.
 std::int16_t entero(const QString& clave)
 {
@@ -148,7 +141,7 @@ void clsTotales::VerAlicIVA()
         valores.emplace_back(CodigoPreferido(unidad, kAnchoUnidadNegocio));
         AbrirConValores(QStringLiteral("SELECT TOP 1  * FROM v_ta_unidadNegocio with(nolock)  WHERE ") +
                             CondicionCodigo(QStringLiteral("codigo")) +
-                            ordenPreferido(QStringLiteral("codigo")),
+                            OrdenCodigoPreferidoLigado(QStringLiteral("codigo")),
                         valores, rs);
         if (hayFila(&rs) && !TextoCampo(rs.field(QStringLiteral("Cuit"))).isEmpty())
             mCondicionIvaEmpresa = Cfg(QStringLiteral("CONDICIONIVA_UN_") + unidad).trimmed();
@@ -338,7 +331,7 @@ Money clsTotales::ImporteLista(PedidoPrecio& p)
                     QStringLiteral("SELECT * FROM VT_MA_PRECIOS_ARTICULOS  with(nolock)  WHERE ") +
                         CondicionCodigo(QStringLiteral("IDARTICULO")) + QStringLiteral("  AND ") +
                         CondicionCodigo(QStringLiteral("IDLISTA")) + QStringLiteral(" AND TIPOLISTA = ?") +
-                        ordenPreferido(QStringLiteral("IDARTICULO")),
+                        OrdenCodigoPreferidoLigado(QStringLiteral("IDARTICULO")),
                     valores, propio);
                 fila = &propio;
             }
