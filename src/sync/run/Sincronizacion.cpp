@@ -43,6 +43,7 @@ namespace {
 
 // How long the rows of one batch transaction run before it is committed (see abrirTransaccionFila).
 constexpr qint64 kMsPorLote = 25;
+int gFilasPorTramo = 0; // FijarFilasPorTramo
 
 QString texto(const QString& t)
 {
@@ -783,6 +784,7 @@ void Sincronizacion::abrirTransaccionFila()
     }
     m_lote.abierto = true;
     m_lote.desde.start();
+    m_lote.filas = 0;
     m_lote.contadores = c;
 }
 
@@ -802,7 +804,8 @@ void Sincronizacion::terminarFilaEnLote()
                                       : cn.errors().first().description);
         return;
     }
-    if (m_lote.desde.elapsed() >= kMsPorLote)
+    ++m_lote.filas;
+    if (gFilasPorTramo > 0 ? m_lote.filas >= gFilasPorTramo : m_lote.desde.elapsed() >= kMsPorLote)
         cerrarTransaccionFila();
 }
 
@@ -968,6 +971,11 @@ ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido)
     lista.InicializarFormulario();
     Sincronizacion run(lista);
     return run.CmdIniciar_Click(pedido);
+}
+
+void FijarFilasPorTramo(int filas)
+{
+    gFilasPorTramo = filas > 0 ? filas : 0;
 }
 
 int SincronizarDemo(QTextStream& salida)

@@ -97,6 +97,11 @@ ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido);
 // writes its statistics to `salida`. Returns 0 on success, 1 when the list was not run.
 int SincronizarDemo(QTextStream& salida);
 
+// Where a stretch of rows of the embedded database ends (see Sincronizacion::abrirTransaccionFila):
+// 0, the default, after 25 ms of rows; any other number after that many rows, so that a test knows
+// which rows share one commit whatever the machine's speed. Process-wide.
+void FijarFilasPorTramo(int filas);
+
 class Sincronizacion {
 public:
     // `lista` is the list record of the editor (the window's model, or one of the caller's own).
@@ -146,6 +151,7 @@ private:
     struct LoteFilas {
         bool abierto = false;
         QElapsedTimer desde;
+        int filas = 0;                     // rows ended in this stretch
         ContadoresLista contadores;        // the list's counters before the first row of the batch
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
         long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
