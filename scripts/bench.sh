@@ -16,6 +16,14 @@
 #                                   cells' budget. Ours (reader + load into SQLite + SELECT *) beside
 #                                   openpyxl read-only; time, peak memory, and "x" the baseline's
 #                                   time over ours.
+#   bash scripts/bench.sh hostiles  crafted files a source must refuse within its budgets: a csv of
+#                                   one 40 MB record of "1;" fields under a header of two, a 26 KB
+#                                   .xls of 60 sheets (and one of 4) each with cells at A1 and
+#                                   IV65536, an .xls with a 20,000-character cell. Ours (source
+#                                   database: open and SELECT, as a run reads its source) beside a
+#                                   baseline (Python's csv module; reading the .xls file's bytes):
+#                                   elapsed and processor seconds, peak memory (ours: the program,
+#                                   and the trial-read child's when one ran), and our message.
 #   bash scripts/bench.sh run       the synchronization run on a realistic list (purchase price list
 #                                   with its list code, six mapped columns): a supplier csv of
 #                                   100,000 rows (half changed prices of articles this list loaded
@@ -123,6 +131,29 @@ bench_extremes() {
     printf '%-8s %-18s: %8.3f s  %6.1f MB\n' "$sheet" "openpyxl read-only" "$bt" "$bm"
     printf '%-8s %-18s: %8.3f s  %6.1f MB   x%.3g   (%s)\n' "$sheet" "Corvina lector+SQL" "$ot" "$om" \
       "$(echo "$bt / $ot" | bc -l)" "$ours"
+  done
+}
+
+bench_hostiles() {
+  local data="$BUILD_DIR/bench-data/hostiles"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_readers >/dev/null
+  if [ ! -f "$data/texto_largo.xls" ]; then
+    echo "Generando los archivos hostiles en $data ..."
+    "$PY" tests/bench/sources/readers_baseline.py make-hostiles "$data"
+  fi
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  local file ours base who kind
+  for file in registro.csv lejanas60.xls lejanas4.xls texto_largo.xls; do
+    if [ "${file##*.}" = csv ]; then kind=csv; who="Python csv"; else kind=bytes; who="bytes del archivo"; fi
+    base=$("$PY" tests/bench/sources/readers_baseline.py "$kind" "$data/$file")
+    ours=$("$BUILD_DIR/tests/bench/sources/bench_readers" "$data/$file" "$([ $kind = csv ] && echo "$file" || echo 'S1$')" || true)
+    printf '%-16s %7s KB\n' "$file" "$(( $(stat -c %s "$data/$file") / 1024 ))"
+    printf '  %-18s: %8.3f s  cpu %8.3f s  %7.1f MB\n' "$who" "$(echo "$base" | field seconds)" \
+      "$(echo "$base" | field cpu)" "$(echo "$base" | field peak_mb)"
+    printf '  %-18s: %8.3f s  cpu %8.3f s  %7.1f MB  (hijo %s MB)\n' "Corvina" "$(echo "$ours" | field seconds)" \
+      "$(echo "$ours" | field cpu)" "$(echo "$ours" | field peak_mb)" "$(echo "$ours" | field peak_child_mb)"
+    echo "  -> $(echo "$ours" | sed -n 's/.*error=//p')"
   done
 }
 
@@ -245,10 +276,11 @@ bench_busqueda() {
 case "${1:-}" in
   readers) bench_readers ;;
   extremes) bench_extremes ;;
+  hostiles) bench_hostiles ;;
   run) bench_run ;;
   translator) bench_translator translator ;;
   ini) bench_translator ini ;;
   revision) bench_revision ;;
   busqueda) bench_busqueda ;;
-  *) echo "uso: bash scripts/bench.sh readers|extremes|run|translator|ini|revision|busqueda" >&2; exit 2 ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|run|translator|ini|revision|busqueda" >&2; exit 2 ;;
 esac

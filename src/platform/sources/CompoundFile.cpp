@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <climits>
 
 namespace corvina::sources {
 
@@ -220,6 +221,7 @@ Parse parseBoundSheets(const QByteArray& stream, bool biff8, std::vector<SheetVi
         SheetVisibility sheet;
         sheet.visibility = r[4] & 0x03;
         sheet.type = r[5];
+        sheet.offset = u32(r);
         const int count = r[6];
         if (biff8) {
             if (length < 8)
@@ -240,7 +242,149 @@ Parse parseBoundSheets(const QByteArray& stream, bool biff8, std::vector<SheetVi
     return Parse::NeedMore;
 }
 
+// The shared strings (SST and its CONTINUE records, as pieces of record bodies): the first whose
+// characters cross more than one record boundary, and its length. A string starting in a record
+// of its own carries no option byte there; characters going on into the next record start it
+// with one (whether they are one or two bytes wide). Rich text runs and extended data go on
+// without one.
+void findLongSharedText(const std::vector<QByteArrayView>& pieces, WorkbookDeclarations* out)
+{
+    if (pieces.empty() || pieces.front().size() < 8)
+        return;
+    const auto* first = reinterpret_cast<const unsigned char*>(pieces.front().data());
+    const std::uint32_t declared = u32(first + 4);
+    std::size_t piece = 0;
+    qsizetype at = 8;
+    auto bytes = [&] { return reinterpret_cast<const unsigned char*>(pieces[piece].data()); };
+    auto left = [&] { return pieces[piece].size() - at; };
+    // Moves to the next piece; false at the end of the table.
+    auto next = [&] {
+        if (++piece >= pieces.size())
+            return false;
+        at = 0;
+        return true;
+    };
+    for (std::uint32_t k = 0; k < declared; ++k) {
+        if (left() == 0 && !next())
+            return;
+        if (left() < 3)
+            return;
+        const int chars = u16(bytes() + at);
+        const unsigned char options = bytes()[at + 2];
+        at += 3;
+        std::int64_t extra = 0;
+        if (options & 0x08) {
+            if (left() < 2)
+                return;
+            extra += 4 * std::int64_t(u16(bytes() + at));
+            at += 2;
+        }
+        if (options & 0x04) {
+            if (left() < 4)
+                return;
+            extra += u32(bytes() + at);
+            at += 4;
+        }
+        int width = (options & 0x01) ? 2 : 1;
+        int remaining = chars;
+        int boundaries = 0;
+        for (;;) {
+            const int here = static_cast<int>(std::min<qsizetype>(remaining, left() / width));
+            at += qsizetype(here) * width;
+            remaining -= here;
+            if (remaining == 0)
+                break;
+            if (!next() || left() < 1)
+                return;
+            ++boundaries;
+            width = (bytes()[at] & 0x01) ? 2 : 1;
+            ++at;
+        }
+        if (boundaries > 1) {
+            out->longText = k;
+            out->longTextChars = chars;
+            return;
+        }
+        while (extra > 0) {
+            const qsizetype skip = static_cast<qsizetype>(std::min<std::int64_t>(extra, left()));
+            at += skip;
+            extra -= skip;
+            if (extra > 0 && !next())
+                return;
+        }
+    }
+}
+
 } // namespace
+
+WorkbookDeclarations readWorkbookDeclarations(const unsigned char* data, std::int64_t size)
+{
+    WorkbookDeclarations out;
+    CompoundFile file;
+    if (!file.open(data, size))
+        return out;
+    const int workbook = file.findStream({QStringLiteral("Workbook"), QStringLiteral("Book")});
+    if (workbook < 0)
+        return out;
+    // The whole stream: its sheets' substreams follow the globals. (No stream holds more than the
+    // file.)
+    const QByteArray stream = file.readStream(workbook, file.streamSize(workbook));
+    if (stream.size() < 8)
+        return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(stream.constData());
+    const bool biff8 = u16(p + 4) == 0x0600;
+    parseBoundSheets(stream, biff8, &out.sheets);
+    // Which sheet a record belongs to: the last whose substream starts at or before it.
+    std::vector<std::pair<std::uint32_t, int>> starts;
+    for (std::size_t i = 0; i < out.sheets.size(); ++i)
+        starts.emplace_back(out.sheets[i].offset, static_cast<int>(i));
+    std::sort(starts.begin(), starts.end());
+    auto sheetAt = [&](qsizetype pos) {
+        const auto it = std::upper_bound(starts.begin(), starts.end(),
+                                         std::make_pair(static_cast<std::uint32_t>(pos), INT_MAX));
+        return it == starts.begin() ? -1 : std::prev(it)->second;
+    };
+    // Every record in order, whatever the substreams: the library reads them so too.
+    const qsizetype n = stream.size();
+    bool sharedSeen = false;
+    for (qsizetype pos = 0; pos + 4 <= n;) {
+        const std::uint16_t type = u16(p + pos);
+        const std::uint16_t length = u16(p + pos + 2);
+        if (pos + 4 + length > n)
+            break;
+        const unsigned char* r = p + pos + 4;
+        if (type == 0x0200) {
+            WorkbookDeclarations::Area area;
+            area.sheet = sheetAt(pos);
+            if (biff8 && length >= 14) {
+                area.rows = u32(r + 4);
+                area.columns = u16(r + 10);
+            } else if (!biff8 && length >= 10) {
+                area.rows = u16(r + 2);
+                area.columns = u16(r + 6);
+            }
+            out.areas.push_back(area);
+        } else if (type == 0x00FC && biff8 && !sharedSeen) {
+            sharedSeen = true;
+            std::vector<QByteArrayView> pieces{QByteArrayView(reinterpret_cast<const char*>(r), length)};
+            for (qsizetype q = pos + 4 + length; q + 4 <= n && u16(p + q) == 0x003C;) {
+                const std::uint16_t more = u16(p + q + 2);
+                if (q + 4 + more > n)
+                    break;
+                pieces.emplace_back(reinterpret_cast<const char*>(p + q + 4), more);
+                q += 4 + more;
+            }
+            findLongSharedText(pieces, &out);
+        } else if (type == 0x00FD && out.longText >= 0 && out.longTextSheet < 0 && length >= 10 &&
+                   u32(r + 6) == static_cast<std::uint32_t>(out.longText)) {
+            out.longTextSheet = sheetAt(pos);
+            out.longTextRow = u16(r);
+            out.longTextColumn = u16(r + 2);
+        }
+        pos += 4 + length;
+    }
+    return out;
+}
 
 std::vector<SheetVisibility> readSheetVisibility(const unsigned char* data, std::int64_t size)
 {

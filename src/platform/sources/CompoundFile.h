@@ -55,12 +55,39 @@ private:
 // A worksheet's visibility as the workbook's BOUNDSHEET records give it.
 struct SheetVisibility {
     QString name;
-    int visibility = 0; // 0 visible, 1 hidden, 2 very hidden
-    int type = 0;       // 0 worksheet, 2 chart, 6 Visual Basic module
+    int visibility = 0;       // 0 visible, 1 hidden, 2 very hidden
+    int type = 0;             // 0 worksheet, 2 chart, 6 Visual Basic module
+    std::uint32_t offset = 0; // where the sheet's substream starts in the workbook stream
 };
 
 // The BOUNDSHEET records of an .xls file's workbook stream ("Workbook", or "Book" of Excel 5),
 // in their order; empty when the file is no readable workbook.
 std::vector<SheetVisibility> readSheetVisibility(const unsigned char* data, std::int64_t size);
+
+// What the records of an .xls workbook declare, read before the workbook library is asked to
+// open it: that library takes room for every cell of every sheet's declared area as it opens the
+// file, and cannot read a shared text that goes on through more than two records.
+struct WorkbookDeclarations {
+    // A DIMENSIONS record: the sheet whose substream holds it (an index into `sheets`; -1 before
+    // the first) and its rows and columns counted from A1, as the library takes room for them.
+    struct Area {
+        int sheet = -1;
+        std::int64_t rows = 0;
+        std::int64_t columns = 0;
+    };
+    std::vector<SheetVisibility> sheets;
+    std::vector<Area> areas;
+    // The first shared text whose characters go on through more than two records (-1 when
+    // none), its length, and the first cell that shows it (sheet -1 when none does).
+    std::int64_t longText = -1;
+    int longTextChars = 0;
+    int longTextSheet = -1;
+    int longTextRow = 0;
+    int longTextColumn = 0;
+};
+
+// Every sheet, DIMENSIONS record and the longest texts of an .xls file's workbook stream; empty
+// when the file is no readable workbook.
+WorkbookDeclarations readWorkbookDeclarations(const unsigned char* data, std::int64_t size);
 
 } // namespace corvina::sources

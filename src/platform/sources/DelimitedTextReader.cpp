@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <limits>
 
 namespace corvina::sources {
 
@@ -71,12 +72,39 @@ SchemaIniSection readSchemaIni(const QFileInfo& file)
 
 namespace {
 
-// Where the split of one part of a text ended: the records before `consumed` were handed over,
-// the one from there on starts at `line`; `stopped` when the callback asked to stop.
-struct SplitState {
+// A field's place: in the text being split, or in the scratch buffer of unescaped fields.
+struct Span {
+    qsizetype start;
+    qsizetype size;
+    bool inScratch;
+};
+
+// What one record may hold, checked while it is split (so that a record without end is refused
+// as soon as it passes the budget, not when it ends): its fields (the header's count once it is
+// known; the record callback may lower it while the split runs) and its bytes.
+struct RecordBudget {
+    qsizetype maxFields = std::numeric_limits<qsizetype>::max();
+    qint64 maxBytes = std::numeric_limits<qint64>::max();
+};
+
+// Where the split of one part of a text ended, so that the next part goes on from there: the
+// records before `consumed` were handed over; the one from there on (starting at `recordLine`)
+// keeps the fields split so far, with their text spans counted from `consumed`, and the next
+// part splits on from `resume` (counted from `consumed` too) at `line`. Every byte is then split
+// once, however many parts a record crosses. `stopped` when the callback asked to stop; `over`
+// when a record passed its budget.
+template <typename Buffer> struct SplitState {
+    enum class Over { None, Fields, Bytes };
     int line = 1;
+    int recordLine = 1;
     qsizetype consumed = 0;
+    qsizetype resume = 0;
+    qsizetype plainScanned = 0; // a plain field cut by the part's end holds no separator up to here
+    std::vector<Span> spans;
+    std::vector<bool> quoted;
+    Buffer scratch;
     bool stopped = false;
+    Over over = Over::None;
 };
 
 // Splits text (UTF-16, or UTF-8 bytes: every character that matters is ASCII) into records,
@@ -86,25 +114,61 @@ struct SplitState {
 template <typename Char, typename View, typename Buffer>
 bool splitRecords(View text, Char sep, qint64 maxFieldChars,
                   const std::function<bool(const std::vector<View>&, const std::vector<bool>&, int)>& record,
-                  QString* error, SplitState* part = nullptr, bool last = true)
+                  QString* error, SplitState<Buffer>* part = nullptr, bool last = true,
+                  const RecordBudget& budget = RecordBudget())
 {
-    struct Span {
-        qsizetype start;
-        qsizetype size;
-        bool inScratch;
-    };
-    std::vector<Span> spans;
+    SplitState<Buffer> whole;
+    SplitState<Buffer>& state = part ? *part : whole;
+    std::vector<Span>& spans = state.spans;
+    std::vector<bool>& quoted = state.quoted;
+    Buffer& scratch = state.scratch;
     std::vector<View> fields;
-    std::vector<bool> quoted;
-    Buffer scratch;
-    int line = part ? part->line : 1;
-    int recordLine = line;
+    int line = state.line;
+    int recordLine = state.recordLine;
     qsizetype recordStart = 0;
+    qsizetype i = state.resume;
+    qsizetype plainScanned = state.plainScanned;
+    state.plainScanned = 0;
     const qsizetype n = text.size();
-    // The record that the end of a part (not the last) cuts waits for the next part.
-    auto cut = [&]() {
-        part->consumed = recordStart;
-        part->line = recordLine;
+    // Where the field being split starts, for the end of a part that cuts it.
+    qsizetype fieldStart = i;
+    int fieldLine = line;
+    qsizetype fieldScratch = scratch.size();
+    auto over = [&](typename SplitState<Buffer>::Over what) {
+        state.over = what;
+        state.recordLine = recordLine;
+        *error = what == SplitState<Buffer>::Over::Fields
+                     ? QStringLiteral("El registro de la linea %1 tiene mas de %2 campos.")
+                           .arg(recordLine)
+                           .arg(budget.maxFields)
+                     : QStringLiteral("El registro de la linea %1 supera el tamano maximo de %2 MB.")
+                           .arg(recordLine)
+                           .arg(budget.maxBytes / (1024 * 1024));
+        return false;
+    };
+    // The end of a part (not the last) cuts the record: the fields before the one it cuts wait in
+    // the state, and that one is split again from its start with the next part. A record cut
+    // between its last field and its line break is split again whole (once per record).
+    auto cut = [&](bool wholeRecord = false) {
+        if (n - recordStart > budget.maxBytes)
+            return over(SplitState<Buffer>::Over::Bytes);
+        state.consumed = recordStart;
+        state.recordLine = recordLine;
+        if (wholeRecord) {
+            spans.clear();
+            quoted.clear();
+            scratch.resize(0);
+            state.resume = 0;
+            state.line = recordLine;
+            return true;
+        }
+        scratch.resize(fieldScratch);
+        for (Span& s : spans) {
+            if (!s.inScratch)
+                s.start -= recordStart;
+        }
+        state.resume = fieldStart - recordStart;
+        state.line = fieldLine;
         return true;
     };
     const Char* data = reinterpret_cast<const Char*>(text.data());
@@ -124,16 +188,46 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
         }
         return i;
     };
-    qsizetype i = 0;
+    // Hands the record over; false when the callback asked to stop.
+    auto handOver = [&]() {
+        const bool blank = spans.size() == 1 && spans.front().size == 0 && !quoted.front();
+        if (!blank) {
+            fields.resize(spans.size());
+            const View unescaped(scratch);
+            for (size_t k = 0; k < spans.size(); ++k) {
+                const Span& sp = spans[k];
+                fields[k] = (sp.inScratch ? unescaped : text).sliced(sp.start, sp.size);
+            }
+            if (!record(fields, quoted, recordLine)) {
+                state.stopped = true;
+                return false;
+            }
+        }
+        spans.clear();
+        quoted.clear();
+        scratch.resize(0);
+        return true;
+    };
+    // The last part may begin where the one before ended right after a separator.
+    if (last && i >= n && !spans.empty()) {
+        spans.push_back(Span{0, 0, false});
+        quoted.push_back(false);
+        if (qsizetype(spans.size()) > budget.maxFields)
+            return over(SplitState<Buffer>::Over::Fields);
+        handOver();
+        return true;
+    }
     while (i < n) {
         // One field: quoted (doubled quotes inside, separators and line breaks allowed) or plain.
         bool fieldQuoted = false;
         Span span{0, 0, false};
+        fieldStart = i;
+        fieldLine = line;
+        fieldScratch = scratch.size();
         if (data[i] == Char('"')) {
             fieldQuoted = true;
             ++i;
             qsizetype start = i;
-            const qsizetype scratchStart = scratch.size();
             bool escaped = false;
             for (;;) {
                 if (i >= n) {
@@ -161,7 +255,7 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
                     if (escaped || i > rest) {
                         scratch.append(text.sliced(start, close - start));
                         scratch.append(text.sliced(rest, i - rest));
-                        span = Span{scratchStart, scratch.size() - scratchStart, true};
+                        span = Span{fieldScratch, scratch.size() - fieldScratch, true};
                     } else {
                         span = Span{start, close - start, false};
                     }
@@ -170,27 +264,43 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
                 if (c == Char('\n'))
                     ++line;
                 ++i;
-                if (i - start + (scratch.size() - scratchStart) > maxFieldChars)
+                if (i - start + (scratch.size() - fieldScratch) > maxFieldChars)
                     return tooLong();
             }
         } else {
             const qsizetype start = i;
-            i = plainEnd(i);
+            i = plainEnd(std::max(i, plainScanned));
             span = Span{start, i - start, false};
         }
+        plainScanned = 0;
         if (span.size > maxFieldChars)
             return tooLong();
-        if (!last && i >= n)
-            return cut();
+        if (!last && i >= n) {
+            if (!cut())
+                return false;
+            if (!fieldQuoted)
+                state.plainScanned = n - recordStart;
+            return true;
+        }
         spans.push_back(span);
         quoted.push_back(fieldQuoted);
+        if (qsizetype(spans.size()) > budget.maxFields)
+            return over(SplitState<Buffer>::Over::Fields);
+        if (i - recordStart > budget.maxBytes)
+            return over(SplitState<Buffer>::Over::Bytes);
         if (i < n && data[i] == sep) {
             ++i;
             if (i == n) {
-                if (!last)
+                if (!last) {
+                    fieldStart = i;
+                    fieldLine = line;
+                    fieldScratch = scratch.size();
                     return cut();
+                }
                 spans.push_back(Span{0, 0, false});
                 quoted.push_back(false);
+                if (qsizetype(spans.size()) > budget.maxFields)
+                    return over(SplitState<Buffer>::Over::Fields);
             } else {
                 continue;
             }
@@ -198,36 +308,28 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
         // End of the record (line break or end of text).
         if (i < n && data[i] == Char('\r')) {
             if (!last && i + 1 >= n)
-                return cut(); // CR LF or a CR alone
+                return cut(true); // CR LF or a CR alone
             ++i;
         }
         if (i < n && data[i] == Char('\n'))
             ++i;
-        const bool blank = spans.size() == 1 && spans.front().size == 0 && !quoted.front();
-        if (!blank) {
-            fields.resize(spans.size());
-            const View unescaped(scratch);
-            for (size_t k = 0; k < spans.size(); ++k) {
-                const Span& sp = spans[k];
-                fields[k] = (sp.inScratch ? unescaped : text).sliced(sp.start, sp.size);
-            }
-            if (!record(fields, quoted, recordLine)) {
-                if (part)
-                    part->stopped = true;
-                return true;
-            }
-        }
-        spans.clear();
-        quoted.clear();
-        scratch.resize(0);
+        if (!handOver())
+            return true;
         ++line;
         recordLine = line;
         recordStart = i;
     }
-    if (part) {
-        part->consumed = n;
-        part->line = line;
+    if (!spans.empty()) {
+        // A part that added nothing after a separator the part before ended with: still cut there.
+        fieldStart = i;
+        fieldLine = line;
+        fieldScratch = scratch.size();
+        return cut();
     }
+    state.consumed = n;
+    state.line = line;
+    state.recordLine = line;
+    state.resume = 0;
     return true;
 }
 
@@ -477,7 +579,44 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
     QByteArray raw; // bytes held back until they end in a whole character (replacing decoder)
     if (m_encoding != Encoding::Utf8)
         block.resize(m_blockBytes);
-    SplitState state;
+    // No record has more fields than the first (the header, or the first row without one), and
+    // until it is known none more than a table could take; nor more bytes than the budget.
+    RecordBudget budget;
+    budget.maxFields = static_cast<qsizetype>(std::max<std::int64_t>(1, m_limits.maxRecordFields));
+    budget.maxBytes = std::max<std::int64_t>(m_limits.maxCellBytes, m_limits.maxRecordBytes);
+    bool first = true;
+    const DelimitedUtf8Record counted = [&](const std::vector<QByteArrayView>& fields,
+                                            const std::vector<bool>& quoted, int line) {
+        if (first) {
+            first = false;
+            budget.maxFields = static_cast<qsizetype>(fields.size());
+        }
+        return record(fields, quoted, line);
+    };
+    const QString fileName = QFileInfo(m_path).fileName();
+    SplitState<QByteArray> state;
+    auto overBudget = [&]() {
+        if (state.over == SplitState<QByteArray>::Over::Bytes)
+            *error =
+                QStringLiteral("El registro de la linea %1 del archivo %2 supera el tamano maximo de %3 MB; "
+                               "revise las comillas y los saltos de linea del archivo.")
+                    .arg(state.recordLine)
+                    .arg(fileName)
+                    .arg(budget.maxBytes / (1024 * 1024));
+        else if (!first)
+            *error = QStringLiteral("La linea %1 del archivo %2 tiene mas campos que los %3 del encabezado; "
+                                    "revise los separadores o las comillas de esa linea.")
+                         .arg(state.recordLine)
+                         .arg(fileName)
+                         .arg(budget.maxFields);
+        else
+            *error = QStringLiteral("La linea %1 del archivo %2 tiene mas de %3 campos, mas de los que puede "
+                                    "tener una tabla; revise los separadores de ese archivo.")
+                         .arg(state.recordLine)
+                         .arg(fileName)
+                         .arg(budget.maxFields);
+        return false;
+    };
     qint64 total = m_skip;
     for (;;) {
         const qint64 got = m_encoding == Encoding::Utf8 ? file.read(room(m_blockBytes), m_blockBytes)
@@ -502,6 +641,12 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
         case Encoding::Utf8Replacing: {
             raw.append(block.constData(), got);
             const qsizetype whole = last ? raw.size() : asciiPrefix(raw.constData(), raw.size());
+            // Every record ends in a line break: bytes held back past the budget are one record.
+            if (raw.size() - whole > budget.maxBytes) {
+                state.over = SplitState<QByteArray>::Over::Bytes;
+                state.recordLine = state.line;
+                return overBudget();
+            }
             const QByteArray utf8 = QString::fromUtf8(raw.constData(), whole).toUtf8();
             std::memcpy(room(utf8.size()), utf8.constData(), size_t(utf8.size()));
             used += utf8.size();
@@ -510,13 +655,16 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
         }
         }
         if (!splitRecords<char, QByteArrayView, QByteArray>(QByteArrayView(text.constData(), used),
-                                                            m_separator, m_limits.maxCellBytes, record, error,
-                                                            &state, last))
-            return false;
+                                                            m_separator, m_limits.maxCellBytes, counted,
+                                                            error, &state, last, budget))
+            return state.over == SplitState<QByteArray>::Over::None ? false : overBudget();
         if (state.stopped || last)
             return true;
-        used -= state.consumed;
-        std::memmove(text.data(), text.constData() + state.consumed, size_t(used));
+        // (A record longer than a block stays where it is: it is not moved again for each block.)
+        if (state.consumed > 0) {
+            used -= state.consumed;
+            std::memmove(text.data(), text.constData() + state.consumed, size_t(used));
+        }
     }
 }
 
@@ -581,36 +729,17 @@ bool DelimitedTextReader::readTextRows(int index, const TextRowSink& sink, QStri
         *error = QStringLiteral("El archivo de texto tiene una sola tabla.");
         return false;
     }
-    qsizetype width = -1;
+    // (forEachRecord refuses a row with more fields than the first.)
     int rowNumber = 0;
-    QString raggedError;
     const qint64 total = m_size;
-    const bool ok = forEachRecord(
-        [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int line) {
-            const auto count = static_cast<qsizetype>(fields.size());
-            if (width < 0) {
-                width = count;
-            } else if (count > width) {
-                raggedError =
-                    QStringLiteral("La linea %1 del archivo %2 tiene %3 campos y el encabezado tiene %4; "
-                                   "revise los separadores o las comillas de esa linea.")
-                        .arg(line)
-                        .arg(QFileInfo(m_path).fileName())
-                        .arg(count)
-                        .arg(width);
-                return false;
-            }
+    return forEachRecord(
+        [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int) {
             ++rowNumber;
             if (m_progress && rowNumber % 4096 == 0)
                 m_progress(rowNumber, total);
             return sink(rowNumber, fields);
         },
         error);
-    if (!raggedError.isEmpty()) {
-        *error = raggedError;
-        return false;
-    }
-    return ok;
 }
 
 } // namespace corvina::sources

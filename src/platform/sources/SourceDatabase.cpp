@@ -1051,6 +1051,7 @@ bool SourceDatabase::openFile(const QString& path, bool header)
         break;
     case SourceKind::Excel97: {
         auto reader = std::make_unique<XlsReader>(path);
+        reader->setLimits(d->limits);
         if (!reader->open(&error)) {
             d->error = error;
             return false;

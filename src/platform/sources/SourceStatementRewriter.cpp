@@ -196,8 +196,10 @@ std::optional<QString> callText(const QString& f, const QStringList& a, QString*
 
 QString sourceStatementError(const QString& statement, const QString& reason)
 {
-    return QStringLiteral("La sentencia de la lista no se puede ejecutar sobre el origen: %1.\nSentencia: %2")
-        .arg(reason, statement.trimmed());
+    // Reasons from the readers are whole sentences already.
+    const QString why = reason.endsWith(u'.') ? reason : reason + u'.';
+    return QStringLiteral("La sentencia de la lista no se puede ejecutar sobre el origen: %1\nSentencia: %2")
+        .arg(why, statement.trimmed());
 }
 
 QString preparedStatementError(const QString& statement, const QString& sqliteMessage)

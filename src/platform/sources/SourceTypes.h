@@ -38,6 +38,10 @@ struct ReadLimits {
     // bytes, is refused as a zip bomb (real sheets stay well under 100 times).
     std::int64_t maxCompressionRatio = 500;
     std::int64_t compressedRatioFloor = 16 * 1024 * 1024;
+    // One record of a text file, checked while it is read: its bytes, and its fields until the
+    // first record gives their count (no table holds more columns than SQLite's largest limit).
+    std::int64_t maxRecordBytes = 64 * 1024 * 1024;
+    std::int64_t maxRecordFields = 32767;
     // The memo text read from one dBase file (records may all name the same large block).
     std::int64_t maxMemoTotalBytes = 128 * 1024 * 1024;
     // The shared strings of a workbook as held in memory (two bytes a character, and each

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <freexl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -46,17 +47,43 @@ bool walkWorkbook(const void* handle)
     return true;
 }
 
-// libfreexl 1.0 can crash on a damaged or crafted workbook. The workbook is therefore read once in
-// a child process; only when the child gets through is it read here. False when the child crashed
-// or ran past the time limit.
-bool survivesTrialRead(const QByteArray& path)
+// What the trial read found: read; crashed or ran past the time limit; could not open the
+// workbook within its memory (the library then answers that it lacks memory, or gives no
+// workbook and no error, as it does when an allocation fails while it reads the records).
+enum class Trial { Read, Failed, NotOpenedInMemory };
+
+// The exit status of a trial child that could not open the workbook within its memory.
+constexpr int kTrialNotOpened = 3;
+
+// The address space the process takes now (what a child starts with).
+std::int64_t addressSpaceBytes()
 {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readLine().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// libfreexl 1.0 can crash on a damaged or crafted workbook. The workbook is therefore read once in
+// a child process, which may take `memoryBytes` of memory beyond what it starts with; only when
+// the child gets through is it read here. Failed when the child crashed or ran past the time
+// limit.
+Trial trialRead(const QByteArray& path, std::int64_t memoryBytes)
+{
+    // (Worked out before the fork: the child only calls the library.)
+    const std::int64_t now = addressSpaceBytes();
+    const rlim_t limit = now > 0 ? static_cast<rlim_t>(now + memoryBytes) : RLIM_INFINITY;
     const pid_t pid = fork();
     if (pid < 0)
-        return true; // no child possible: read it here as before
+        return Trial::Read; // no child possible: read it here as before
     if (pid == 0) {
+        const rlimit memory{limit, limit};
+        setrlimit(RLIMIT_AS, &memory);
         const void* handle = nullptr;
-        if (freexl_open(path.constData(), &handle) == FREEXL_OK)
+        const int rc = freexl_open(path.constData(), &handle);
+        if (rc == FREEXL_INSUFFICIENT_MEMORY || (rc == FREEXL_OK && !handle))
+            _exit(kTrialNotOpened);
+        if (rc == FREEXL_OK)
             walkWorkbook(handle);
         _exit(0);
     }
@@ -66,16 +93,21 @@ bool survivesTrialRead(const QByteArray& path)
         if (done == pid)
             break;
         if (done < 0)
-            return false;
+            return Trial::Failed;
         if (waited >= kTrialTimeLimitMs) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return false;
+            return Trial::Failed;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kTrialNotOpened)
+        return Trial::NotOpenedInMemory;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Trial::Read : Trial::Failed;
 }
+
+// What the library takes for each cell of a sheet's declared area.
+constexpr std::int64_t kLibraryCellBytes = 16;
 
 } // namespace
 
@@ -108,7 +140,60 @@ bool XlsReader::open(QString* error)
         *error = QStringLiteral("El archivo %1 no es una planilla de Excel 97-2003 valida.").arg(name);
         return false;
     }
-    if (!survivesTrialRead(QFile::encodeName(m_path))) {
+    // What the file's own records declare, checked before the library is asked for it.
+    const WorkbookDeclarations declared = readDeclarations();
+    std::int64_t cells = 0;
+    for (const WorkbookDeclarations::Area& area : declared.areas) {
+        const std::int64_t areaCells = area.rows * area.columns;
+        cells += areaCells;
+        if (areaCells <= m_limits.maxTableCells && cells <= m_limits.maxSourceCells)
+            continue;
+        const QString sheet = area.sheet >= 0 ? declared.sheets[area.sheet].name : QStringLiteral("?");
+        *error =
+            areaCells > m_limits.maxTableCells
+                ? QStringLiteral("No se puede leer la planilla %1: la hoja %2 declara %3 filas por %4 "
+                                 "columnas, mas de las %5 celdas que se pueden cargar de una hoja.")
+                      .arg(name, sheet)
+                      .arg(area.rows)
+                      .arg(area.columns)
+                      .arg(m_limits.maxTableCells)
+                : QStringLiteral("No se puede leer la planilla %1: la hoja %2 declara %3 filas por %4 "
+                                 "columnas y con las hojas anteriores el libro declara %5 celdas, mas de "
+                                 "las %6 que se pueden cargar de un origen.")
+                      .arg(name, sheet)
+                      .arg(area.rows)
+                      .arg(area.columns)
+                      .arg(cells)
+                      .arg(m_limits.maxSourceCells);
+        return false;
+    }
+    if (declared.longText >= 0) {
+        const QString where = declared.longTextSheet >= 0
+                                  ? QStringLiteral("la celda de la fila %1, columna %2 de la hoja %3")
+                                        .arg(declared.longTextRow + 1)
+                                        .arg(declared.longTextColumn + 1)
+                                        .arg(declared.sheets[declared.longTextSheet].name)
+                                  : QStringLiteral("un texto del libro");
+        *error = QStringLiteral("No se puede leer la planilla %1: %2 tiene %3 caracteres y el lector de "
+                                "planillas Excel 97-2003 no lee textos tan largos. Guarde la planilla como "
+                                "libro de Excel (.xlsx) y use ese archivo.")
+                     .arg(name, where)
+                     .arg(declared.longTextChars);
+        return false;
+    }
+    // The library's cells, and the memory a source may take for its texts and the rest.
+    const std::int64_t memoryBytes = cells * kLibraryCellBytes + m_limits.maxSourceMemoryBytes;
+    switch (trialRead(QFile::encodeName(m_path), memoryBytes)) {
+    case Trial::Read:
+        break;
+    case Trial::NotOpenedInMemory:
+        *error = QStringLiteral("No se puede leer la planilla %1: el lector de planillas Excel 97-2003 no "
+                                "puede abrirla con los %2 MB de memoria que puede usar para ella (necesita "
+                                "mas, o el archivo esta danado).")
+                     .arg(name)
+                     .arg(memoryBytes / (1024 * 1024));
+        return false;
+    case Trial::Failed:
         *error =
             QStringLiteral("No se puede leer la planilla %1: el archivo esta danado y el lector de planillas "
                            "Excel 97-2003 no puede procesarlo.")
@@ -116,7 +201,8 @@ bool XlsReader::open(QString* error)
         return false;
     }
     const int rc = freexl_open(QFile::encodeName(m_path).constData(), &m_handle);
-    if (rc != FREEXL_OK) {
+    if (rc != FREEXL_OK || !m_handle) {
+        // (The library may answer OK without a workbook: it is no workbook it can read.)
         if (m_handle)
             freexl_close(m_handle);
         m_handle = nullptr;
@@ -135,21 +221,26 @@ bool XlsReader::open(QString* error)
             sheetName)
             m_sheets.push_back(SheetInfo{QString::fromUtf8(sheetName), false});
     }
-    markHiddenSheets();
+    markHiddenSheets(declared.sheets);
     return true;
 }
 
-void XlsReader::markHiddenSheets()
+WorkbookDeclarations XlsReader::readDeclarations() const
 {
-    // libfreexl does not tell a sheet's visibility: it comes from the workbook's own records.
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-        return;
+        return {};
     const uchar* data = file.map(0, file.size());
     if (!data)
-        return;
-    const std::vector<SheetVisibility> records = readSheetVisibility(data, file.size());
+        return {};
+    WorkbookDeclarations declared = readWorkbookDeclarations(data, file.size());
     file.unmap(const_cast<uchar*>(data));
+    return declared;
+}
+
+void XlsReader::markHiddenSheets(const std::vector<SheetVisibility>& records)
+{
+    // libfreexl does not tell a sheet's visibility: it comes from the workbook's own records.
     // By name; by position when the names do not match (an Excel 5 name in another code page).
     bool byName = true;
     for (const SheetInfo& s : m_sheets) {

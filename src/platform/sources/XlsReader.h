@@ -1,6 +1,7 @@
 #pragma once
 // Excel 97-2003 workbooks (.xls, BIFF) through libfreexl.
 
+#include "platform/sources/CompoundFile.h"
 #include "platform/sources/SourceTypes.h"
 
 namespace corvina::sources {
@@ -15,8 +16,10 @@ public:
     bool readSheet(int index, const RowSink& sink, QString* error) override;
 
 private:
-    // Marks the hidden and very hidden sheets, read from the workbook's sheet records.
-    void markHiddenSheets();
+    // What the workbook's own records declare (empty when they cannot be read).
+    WorkbookDeclarations readDeclarations() const;
+    // Marks the hidden and very hidden sheets, from the workbook's sheet records.
+    void markHiddenSheets(const std::vector<SheetVisibility>& records);
 
     QString m_path;
     const void* m_handle = nullptr;

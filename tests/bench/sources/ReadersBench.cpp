@@ -1,6 +1,8 @@
 // Reads a whole source table through the source database (reader, load into SQLite, and a
 // SELECT * over it), or with --solo-lector through the reader alone, and prints the rows, the
-// seconds and the peak memory, for scripts/bench.sh.
+// seconds (elapsed and of the processor) and the peak memory, for scripts/bench.sh. A source
+// refused prints the same figures, its own peak and that of any child it started, and the
+// message, and ends with 1.
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/XlsxReader.h"
@@ -9,6 +11,28 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int refused(const QElapsedTimer& timer, const QString& error)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("rows=0 seconds=%.3f cpu=%.3f peak_mb=%.1f peak_child_mb=%.1f error=%s\n",
+                timer.nsecsElapsed() / 1e9, cpuSeconds(usage), usage.ru_maxrss / 1024.0,
+                children.ru_maxrss / 1024.0, qPrintable(error));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,10 +70,8 @@ int main(int argc, char** argv)
     }
     timer.start();
     corvina::sources::SourceDatabase db;
-    if (!db.openFile(path)) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError()));
-        return 1;
-    }
+    if (!db.openFile(path))
+        return refused(timer, db.lastError());
     long rows = 0;
     long cells = 0;
     const bool ok = db.forEachRow(QStringLiteral("SELECT * FROM [%1]").arg(QString::fromLocal8Bit(argv[2])),
@@ -59,13 +81,11 @@ int main(int argc, char** argv)
                                           cells += v.isNull() ? 0 : 1;
                                       return true;
                                   });
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError()));
-        return 1;
-    }
+    if (!ok)
+        return refused(timer, db.lastError());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("rows=%ld cells=%ld seconds=%.3f peak_mb=%.1f\n", rows, cells, timer.nsecsElapsed() / 1e9,
-                usage.ru_maxrss / 1024.0);
+    std::printf("rows=%ld cells=%ld seconds=%.3f cpu=%.3f peak_mb=%.1f\n", rows, cells,
+                timer.nsecsElapsed() / 1e9, cpuSeconds(usage), usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -10,9 +10,16 @@
                                          columns, 500 rows of numbers), and dispersa.xlsx, the
                                          sparsest (three cells at A1, BXX1 and A16778: a table of
                                          16,777 rows by 2,000 columns, just within the cells' budget)
+  readers_baseline.py make-hostiles FOLDER
+                                         writes the crafted files a source must refuse within its
+                                         budgets: registro.csv (a header of two fields and one
+                                         record of 40 MB of "1;"), lejanas60.xls and lejanas4.xls
+                                         (60 and 4 sheets, each with a cell at A1 and one at
+                                         IV65536) and texto_largo.xls (a cell of 20,000 characters)
   readers_baseline.py xlsx FILE          reads with openpyxl in read-only mode
   readers_baseline.py csv FILE           reads with the csv module
-Each reader prints rows=, seconds= and peak_mb= as bench_readers does.
+  readers_baseline.py bytes FILE         reads the file's bytes (the least any reader does)
+Each reader prints rows=, seconds=, cpu= and peak_mb= as bench_readers does.
 """
 import csv
 import os
@@ -150,9 +157,36 @@ def make_extremes(folder):
                 {1: [(0, "PRIMERA"), (1999, "ULTIMA")], 16778: [(0, "FIN")]})
 
 
+def make_hostiles(folder):
+    import xlwt
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "registro.csv"), "wb") as f:
+        f.write(b"A;B\n" + b"1;" * (20 * 1024 * 1024) + b"\n")
+    for sheets in (60, 4):
+        book = xlwt.Workbook(encoding="utf-8")
+        for k in range(sheets):
+            sheet = book.add_sheet("S%d" % (k + 1))
+            sheet.write(0, 0, "A")
+            sheet.write(65535, 255, "Z")
+        book.save(os.path.join(folder, "lejanas%d.xls" % sheets))
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("S1")
+    sheet.write(0, 0, "TEXTO")
+    sheet.write(1, 0, "x" * 20000)
+    book.save(os.path.join(folder, "texto_largo.xls"))
+
+
 def report(rows, start):
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
-    print("rows=%d seconds=%.3f peak_mb=%.1f" % (rows, time.perf_counter() - start, peak))
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    print("rows=%d seconds=%.3f cpu=%.3f peak_mb=%.1f" % (rows, time.perf_counter() - start,
+                                                         usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0))
+
+
+def read_bytes(path):
+    start = time.perf_counter()
+    with open(path, "rb") as f:
+        data = f.read()
+    report(len(data), start)
 
 
 def read_xlsx(path):
@@ -180,7 +214,11 @@ elif sys.argv[1] == "make-compartidos":
     make_shared(sys.argv[2], int(sys.argv[3]))
 elif sys.argv[1] == "make-extremes":
     make_extremes(sys.argv[2])
+elif sys.argv[1] == "make-hostiles":
+    make_hostiles(sys.argv[2])
 elif sys.argv[1] == "xlsx":
     read_xlsx(sys.argv[2])
+elif sys.argv[1] == "bytes":
+    read_bytes(sys.argv[2])
 else:
     read_csv(sys.argv[2])

@@ -35,6 +35,9 @@ inline ReadLimits fuzzLimits()
     limits.maxMemoTotalBytes = 8 * 1024 * 1024;
     limits.maxSharedStringsBytes = 16 * 1024 * 1024;
     limits.maxTableCells = 4 * 1024 * 1024;
+    limits.maxSourceCells = 8 * 1024 * 1024;
+    limits.maxSourceMemoryBytes = 256 * 1024 * 1024;
+    limits.maxRecordBytes = 256 * 1024;
     return limits;
 }
 

@@ -176,4 +176,53 @@ TEST(XlsSource, HiddenAndVeryHiddenSheetsAreMarkedAndStayTables)
     EXPECT_EQ(rowsOf(r), QStringList{QStringLiteral("2")});
 }
 
+TEST(XlsSource, TrialReadRunsUnderAMemoryLimitOfItsOwn)
+{
+    // One sheet of 65536 rows by 256 columns: the library takes 256 MB for its cells, within the
+    // cell budget. With no memory beyond those cells the trial read fails for want of memory, and
+    // says so, before the program takes that memory itself.
+    ReadLimits limits;
+    limits.maxSourceMemoryBytes = 0;
+    XlsReader limited(fixture(QStringLiteral("lejana.xls")));
+    limited.setLimits(limits);
+    QString error;
+    EXPECT_FALSE(limited.open(&error));
+    EXPECT_TRUE(
+        error.contains(QStringLiteral("No se puede leer la planilla lejana.xls: el lector de planillas "
+                                      "Excel 97-2003 no puede abrirla con los 256 MB de memoria")))
+        << error.toStdString();
+
+    // An ordinary workbook gets through with little room.
+    limits.maxSourceMemoryBytes = 64 * 1024 * 1024;
+    XlsReader reader(fixture(QStringLiteral("lista.xls")));
+    reader.setLimits(limits);
+    ASSERT_TRUE(reader.open(&error)) << error.toStdString();
+    EXPECT_EQ(reader.sheets().size(), 4u);
+}
+
+TEST(XlsSource, TextsTheReaderTakesReadWholeAndLongerOnesAreRefusedByCell)
+{
+    // A text that goes on into one more record is read whole, one byte or two bytes wide.
+    const struct {
+        const char* file;
+        QString text;
+    } whole[] = {{"texto_16000.xls", QString(16000, u't')},
+                 {"texto_8000_euros.xls", QString(8000, u'\u20AC')}};
+    for (const auto& c : whole) {
+        SourceDatabase db;
+        ASSERT_TRUE(db.openFile(fixture(QString::fromLatin1(c.file)))) << db.lastError().toStdString();
+        SourceResult r;
+        ASSERT_TRUE(db.query(QStringLiteral("SELECT TEXTO FROM [S1$]"), &r)) << db.lastError().toStdString();
+        ASSERT_EQ(r.rows.size(), 1u) << c.file;
+        EXPECT_EQ(r.rows[0][0].toString(), c.text) << c.file;
+    }
+    // Into two more, the library reads none of the workbook: refused, never a workbook without sheets.
+    SourceDatabase db;
+    EXPECT_FALSE(db.openFile(fixture(QStringLiteral("malos/texto_largo.xls"))));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral(
+        "No se puede leer la planilla texto_largo.xls: la celda de la fila 2, columna 1 de la hoja S1 tiene "
+        "20000 caracteres y el lector de planillas Excel 97-2003 no lee textos tan largos")))
+        << db.lastError().toStdString();
+}
+
 } // namespace

@@ -157,7 +157,10 @@ TEST(DelimitedStream, BadFilesFailAlikeWhateverTheBlockSize)
     const Bad cases[] = {
         {"comillas", "a;b\r\n1;2\r\n\r\n3;\"abierta\r\n4;5\r\n", "linea 4 tiene comillas sin cerrar"},
         {"desparejo", "a;b\r\n1;\"2\r\n\"\r\n3;4;5\r\n",
-         "La linea 4 del archivo desparejo.csv tiene 3 campos"},
+         "La linea 4 del archivo desparejo.csv tiene mas campos que los 2 del encabezado"},
+        // Refused at its third field, long before the unterminated quote would end it.
+        {"sin_fin", "a;b\n1;2;3;\"" + QByteArray(3000, 'x'),
+         "La linea 2 del archivo sin_fin.csv tiene mas campos que los 2 del encabezado"},
         {"nulo",
          QByteArray("a;b\n1;\0"
                     "2\n",
@@ -172,6 +175,52 @@ TEST(DelimitedStream, BadFilesFailAlikeWhateverTheBlockSize)
             const Reading r = readInBlocks(path, block);
             EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error)))
                 << c.name << " " << block << ": " << r.error.toStdString();
+        }
+    }
+}
+
+TEST(DelimitedStream, RecordsHaveABudgetOfFieldsAndBytesCheckedWhileTheyAreRead)
+{
+    QTemporaryDir dir;
+    ReadLimits limits;
+    limits.maxCellBytes = limits.maxRecordBytes = 1024 * 1024;
+    limits.maxRecordFields = 4;
+    const QByteArray field(600 * 1024, 'v');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"ancho", "a;b;c;d;e\n1;2;3;4;5\n", "La linea 1 del archivo ancho.csv tiene mas de 4 campos"},
+        {"largo", "a;b;c\n" + field + ';' + field + ';' + field + '\n',
+         "El registro de la linea 2 del archivo largo.csv supera el tamano maximo de 1 MB"},
+        {"justo", "a;b;c;d\n" + field + ";1;2;3\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
+        ASSERT_TRUE(writeFile(path, c.bytes)) << c.name;
+        for (qsizetype block : {1000, 64 * 1024, 1024 * 1024}) {
+            DelimitedTextReader reader(path);
+            reader.setBlockBytes(block);
+            reader.setLimits(limits);
+            QString error;
+            ASSERT_TRUE(reader.open(&error)) << error.toStdString();
+            int rows = 0;
+            const bool ok = reader.readTextRows(
+                0,
+                [&](int, const std::vector<QByteArrayView>&) {
+                    ++rows;
+                    return true;
+                },
+                &error);
+            if (!c.error) {
+                EXPECT_TRUE(ok) << c.name << " " << block << ": " << error.toStdString();
+                EXPECT_EQ(rows, 2) << c.name << " " << block;
+            } else {
+                EXPECT_FALSE(ok) << c.name << " " << block;
+                EXPECT_TRUE(error.contains(QString::fromUtf8(c.error)))
+                    << c.name << " " << block << ": " << error.toStdString();
+            }
         }
     }
 }

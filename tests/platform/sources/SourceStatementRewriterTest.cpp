@@ -86,6 +86,15 @@ TEST(SourceStatementRewriter, OnlyTablesAreResolved)
         });
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.error.contains(QStringLiteral("la hoja Nada$ no existe")));
+    // A reader's reason that is a sentence already ends in one period.
+    const RewrittenStatement sentence =
+        rewriteSourceStatement("select A from [Nada$]", [](const QString&, QString*, QString* why) {
+            *why = QStringLiteral("El campo 2 del registro de la linea 3 supera el tamano maximo de 16 MB.");
+            return false;
+        });
+    EXPECT_TRUE(sentence.error.contains(QStringLiteral("16 MB.\nSentencia: select A from [Nada$]")))
+        << sentence.error.toStdString();
+    EXPECT_TRUE(missing.error.contains(QStringLiteral("la hoja Nada$ no existe.\nSentencia:")));
 }
 
 // Right once copied its text twice, so nesting doubled the statement at every level; and each

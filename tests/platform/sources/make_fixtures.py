@@ -60,6 +60,28 @@ def write_hidden_xls(path):
     book.save(path)
 
 
+def write_far_cells_xls(path, sheets, last_column):
+    """Sheets holding a cell at A1 and one at the last row and the given column: each declares
+    the whole area between them."""
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    for k in range(sheets):
+        sheet = book.add_sheet("S%d" % (k + 1))
+        sheet.write(0, 0, "A")
+        sheet.write(65535, last_column, "Z")
+    book.save(path)
+
+
+def write_text_xls(path, text):
+    """One sheet: a header and one text cell below it."""
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("S1")
+    sheet.write(0, 0, "TEXTO")
+    sheet.write(1, 0, text)
+    book.save(path)
+
+
 def write_xlsx(path):
     import openpyxl
     book = openpyxl.Workbook()
@@ -278,6 +300,12 @@ def write_bad_files(folder):
             for _ in range(30):
                 w.write(chunk)
             w.write(b"</sheetData></worksheet>")
+    # A record that passes the header's fields long before its unterminated quote ends the file.
+    with open(os.path.join(folder, "registro_largo.csv"), "wb") as f:
+        f.write(b"A;B\n1;2;3;\"" + b"x" * 4096)
+    # Four sheets of 65536 rows by 256 columns in a few kilobytes; a text the .xls reader cannot take.
+    write_far_cells_xls(os.path.join(folder, "lejanas.xls"), 4, 255)
+    write_text_xls(os.path.join(folder, "texto_largo.xls"), "x" * 20000)
     with open(os.path.join(folder, "sin_permiso.csv"), "wb") as f:
         f.write(b"A;B\n1;2\n")
     os.chmod(os.path.join(folder, "sin_permiso.csv"), 0)
@@ -311,6 +339,10 @@ write_cells_xlsx(os.path.join(out, "ancha.xlsx"),
 write_cells_xlsx(os.path.join(out, "malos", "demasiado_ancha.xlsx"), [(0, 1, "A"), (2000, 1, "B")])
 write_cells_xlsx(os.path.join(out, "malos", "dispersa.xlsx"), [(0, 1, "A"), (999, 1, "B"), (0, 1048576, "C")])
 write_shared_strings_xlsx(os.path.join(out, "compartidos.xlsx"), 20000, 40)
+# One sheet of 65536 rows by 256 columns; texts that take two records, one byte and two bytes wide.
+write_far_cells_xls(os.path.join(out, "lejana.xls"), 1, 255)
+write_text_xls(os.path.join(out, "texto_16000.xls"), "t" * 16000)
+write_text_xls(os.path.join(out, "texto_8000_euros.xls"), "\u20ac" * 8000)
 os.makedirs(os.path.join(out, "memos"), exist_ok=True)
 write_memo_dbf(os.path.join(out, "memos"), "repetido", [8] * 20, 256 * 1024)
 write_memo_dbf(os.path.join(out, "memos"), "desbordado", [8, 2 ** 62], 16, field_length=20)
