@@ -246,15 +246,16 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
     QString lista = CodigoLeido(TextoCampo(idListaFila));
     DB_Dll& db = gDB();
     ado::Recordset borrador;
-    Valores valores{codigo, QStringLiteral("V")};
+    Valores valores = ValoresCodigoDe(codigo, kAnchoArticulo);
+    valores.emplace_back(QStringLiteral("V"));
     for (ado::Value& v : ValoresCodigo(lista, kAnchoLista))
         valores.push_back(std::move(v));
-    AbrirConValores(
-        QStringLiteral("SELECT * FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND TIPOLISTA = ? "
-                       "and ") +
-            CondicionCodigo(QStringLiteral("idlista")) +
-            OrdenCodigoPreferido(QStringLiteral("idlista"), lista, kAnchoLista),
-        valores, borrador);
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS_BORRADOR WHERE ") +
+                        codigoDelArticulo(QStringLiteral("IDARTICULO")) +
+                        QStringLiteral(" AND TIPOLISTA = ? and ") +
+                        CondicionCodigo(QStringLiteral("idlista")) +
+                        OrdenCodigoPreferido(QStringLiteral("idlista"), lista, kAnchoLista),
+                    valores, borrador);
     if (!borrador.isOpen())
         return;
     ado::Recordset cab;
@@ -266,12 +267,14 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
                     valores, cab);
     const QString nombre = hayFila(cab) ? TextoCampo(cab.value(0)).trimmed() : QString();
     db.CierraRecordset(cab);
+    QString articulo = idLeido;
     if (borrador.eof()) {
         borrador.addNew();
         borrador.setValue(QStringLiteral("idLista"), lista);
         borrador.setValue(QStringLiteral("IdArticulo"), idLeido);
     } else {
         lista = CodigoLeido(TextoCampo(borrador.value(QStringLiteral("idLista"))));
+        articulo = CodigoLeido(TextoCampo(borrador.value(QStringLiteral("IdArticulo"))));
     }
     borrador.setValue(QStringLiteral("Nombre"), nombre);
     borrador.setValue(QStringLiteral("costo"), monto(nuevo));
@@ -293,7 +296,7 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
     db.CierraRecordset(borrador);
     // The points of sale get the row once the main database has committed it.
     ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
-                        {{QStringLiteral("IDARTICULO"), idLeido},
+                        {{QStringLiteral("IDARTICULO"), articulo},
                          {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
                          {QStringLiteral("idlista"), lista}});
 }

@@ -42,16 +42,16 @@ protected:
         articulo(QString::fromLatin1(codigo), QString::number(costo),
                  {QStringLiteral("DESCRIPCION=") + texto(QString::fromLatin1(descripcion)),
                   QStringLiteral("CODIGOARTPROVEEDOR=") + texto(en(codProv, kAnchoArticulo)),
-                  QStringLiteral("CUENTAPROVEEDOR=") + texto(cuenta), QStringLiteral("PRESENTACION='Familia'"),
-                  QStringLiteral("IDUNIDAD='   1'")});
+                  QStringLiteral("CUENTAPROVEEDOR=") + texto(cuenta),
+                  QStringLiteral("PRESENTACION='Familia'"), QStringLiteral("IDUNIDAD='   1'")});
     }
 
     // The list "Familia" as an operator types it (account and list code trimmed) over a CSV file of
     // supplier codes and prices.
     void lista(const QString& cuenta, const QString& codigoLista, const std::vector<QStringList>& filas)
     {
-        std::vector<QStringList> todas{{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
-                                        QStringLiteral("PRECIO")}};
+        std::vector<QStringList> todas{
+            {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
         todas.insert(todas.end(), filas.begin(), filas.end());
         escribirCsv(carpeta.filePath(QStringLiteral("familia.csv")), todas);
         base.exec(
@@ -63,7 +63,8 @@ protected:
                 .arg(texto(conexionCsv(carpeta.path())),
                      texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
                                           "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [familia.csv]")),
-                     texto(cuenta), texto(codigoLista), texto(carpeta.filePath(QStringLiteral("familia.csv")))));
+                     texto(cuenta), texto(codigoLista),
+                     texto(carpeta.filePath(QStringLiteral("familia.csv")))));
     }
 
     ResultadoSincronizacion correr()
@@ -93,11 +94,12 @@ protected:
         for (const QString& f : filas(QStringLiteral("SELECT IDARTICULO, DESCRIPCION FROM V_MA_ARTICULOS")))
             nombres.insert(f.section(QLatin1Char('|'), 0, 0).toUpper(), f.section(QLatin1Char('|'), 1));
         QStringList r;
-        for (const QString& f : filas(QStringLiteral("SELECT DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
-                                                     "COSTO, PRECIO3 FROM V_MA_ARTICULOS")))
+        for (const QString& f :
+             filas(QStringLiteral("SELECT DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+                                  "COSTO, PRECIO3 FROM V_MA_ARTICULOS")))
             r << QStringLiteral("articulo ") + f;
-        for (QString f : filas(QStringLiteral(
-                 "SELECT IDARTICULO, TIPOLISTA, IDLISTA, COSTO, PRECIO4, IDARTICULOPROVEEDOR FROM V_MA_PRECIOS"))) {
+        for (QString f : filas(QStringLiteral("SELECT IDARTICULO, TIPOLISTA, IDLISTA, COSTO, PRECIO4, "
+                                              "IDARTICULOPROVEEDOR FROM V_MA_PRECIOS"))) {
             const QString id = f.section(QLatin1Char('|'), 0, 0);
             r << QStringLiteral("precio ") + nombres.value(id.toUpper(), QStringLiteral("?") + id) +
                      QLatin1Char('|') + f.section(QLatin1Char('|'), 1);
@@ -138,9 +140,10 @@ TEST_P(CorridaEnDisposicion, TheSameListsGiveTheSameArticlesPricesCountsAndUndoI
     articuloProveedor("A-1", "P-1", "Tornillo", 10, cuenta);
     articuloProveedor("7", "P-2", "Tuerca", 20, cuenta);
     compuesto(QStringLiteral("K-1"));
-    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 26, DESCRIPCION = 'Compuesto', IDUNIDAD = '   1', "
-                             "IDFAMILIA = %1 WHERE IDARTICULO = %2")
-                  .arg(texto(familia), texto(id(QStringLiteral("K-1")))));
+    base.exec(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 26, DESCRIPCION = 'Compuesto', IDUNIDAD = '   1', "
+                       "IDFAMILIA = %1 WHERE IDARTICULO = %2")
+            .arg(texto(familia), texto(id(QStringLiteral("K-1")))));
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET IDFAMILIA = %1").arg(texto(familia)));
     insumo(QStringLiteral("K-1"), QStringLiteral("A-1"), QStringLiteral("2"), QStringLiteral("   1"));
     // Six minutes at 60 an hour.
@@ -153,10 +156,12 @@ TEST_P(CorridaEnDisposicion, TheSameListsGiveTheSameArticlesPricesCountsAndUndoI
                       .arg(texto(id(QString::fromLatin1(articulo))), texto(l1))
                       .arg(costo)
                       .arg(texto(cuenta)));
-    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES (%1, %2, "
-                             "'V', 10)")
-                  .arg(texto(id(QStringLiteral("A-1"))), texto(l1)));
-    listaVenta(QStringLiteral("K-1"), QStringLiteral("S1"), QStringLiteral("30"), false, QStringLiteral("32.5"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES (%1, %2, "
+                       "'V', 10)")
+            .arg(texto(id(QStringLiteral("A-1"))), texto(l1)));
+    listaVenta(QStringLiteral("K-1"), QStringLiteral("S1"), QStringLiteral("30"), false,
+               QStringLiteral("32.5"));
     fila(QStringLiteral("Corvina_ActualizarInsumos"), QStringLiteral("SI"));
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     lista(QStringLiteral("PRV9"), QStringLiteral("L1"),
@@ -244,10 +249,11 @@ TEST_F(CorridaDisposicionesTest, UndoCopiesEachOfTwoArticlesHoldingOneCodeInTheT
     const QString alineado = CodigoAlineadoEn(recortado, kAnchoArticulo);
     base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV9', 'Proveedor')"));
     for (const auto& [codigo, codProv] : {std::pair{recortado, "Q-1"}, std::pair{alineado, "Q-2"}})
-        base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
-                                 "CUENTAPROVEEDOR, PRESENTACION, COSTO, IDUNIDAD) VALUES (%1, 'x', %2, 'PRV9', "
-                                 "'Familia', 15, '   1')")
-                      .arg(texto(codigo), texto(QString::fromLatin1(codProv))));
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                           "CUENTAPROVEEDOR, PRESENTACION, COSTO, IDUNIDAD) VALUES (%1, 'x', %2, 'PRV9', "
+                           "'Familia', 15, '   1')")
+                .arg(texto(codigo), texto(QString::fromLatin1(codProv))));
     lista(QStringLiteral("PRV9"), QStringLiteral("L1"),
           {{QStringLiteral("Q-1"), QStringLiteral("x"), QStringLiteral("30")},
            {QStringLiteral("Q-2"), QStringLiteral("x"), QStringLiteral("30")}});
@@ -259,9 +265,34 @@ TEST_F(CorridaDisposicionesTest, UndoCopiesEachOfTwoArticlesHoldingOneCodeInTheT
     EXPECT_TRUE(a.desdeSnapshot);
     EXPECT_EQ(a.articulos, 2);
     for (const QString& codigo : {recortado, alineado})
-        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(texto(codigo))),
-                  QStringLiteral("15"))
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(texto(codigo))),
+            QStringLiteral("15"))
             << '[' << codigo.toStdString() << ']';
+}
+
+// A sale-list row the family holds under the other layout of its article's code takes the new
+// supplier price with the article, and the undo gives it back as well.
+TEST_F(CorridaDisposicionesTest, UndoGivesBackASaleRowStoredUnderTheOtherLayoutOfItsArticlesCode)
+{
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV9', 'Proveedor')"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                       "CUENTAPROVEEDOR, PRESENTACION, COSTO, IDUNIDAD) VALUES ('12C', 'x', 'Q-3', 'PRV9', "
+                       "'Familia', 15, '   1')"));
+    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES (%1, "
+                             "'   2', 'V', 15)")
+                  .arg(texto(CodigoAlineadoEn(QStringLiteral("12C"), kAnchoArticulo))));
+    lista(QStringLiteral("PRV9"), QStringLiteral("L1"),
+          {{QStringLiteral("Q-3"), QStringLiteral("x"), QStringLiteral("30")}});
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    const QString filaVenta = QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   2'");
+    ASSERT_EQ(leer(filaVenta), QStringLiteral("30"));
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(costo(QStringLiteral("12C")), QStringLiteral("15"));
+    EXPECT_EQ(leer(filaVenta), QStringLiteral("15"));
 }
 
 } // namespace
