@@ -364,8 +364,11 @@ void BusquedaCodigo::Busqueda()
     if (!idLista.trimmed().isEmpty()) {
         sql = QStringLiteral(
                   "select top 100 DESCRIPCION, v_ma_articulos.IDarticulo from v_ma_articulos inner join "
-                  "v_ma_precios on v_ma_articulos.idarticulo = v_ma_precios.idarticulo and ") +
-              CondicionCodigo(QStringLiteral("idlista")) +
+                  "v_ma_precios on ") +
+              CondicionUnionCodigo(QStringLiteral("v_ma_articulos.idarticulo"),
+                                   QStringLiteral("V_MA_ARTICULOS"),
+                                   QStringLiteral("v_ma_precios.idarticulo"), kAnchoArticulo) +
+              QStringLiteral(" and ") + CondicionCodigo(QStringLiteral("idlista")) +
               QStringLiteral("   where (v_ma_articulos.idarticulo like ? or Descripcion like ?)  ") +
               mCondicion + QStringLiteral(" order by DESCRIPCION ");
         parametros = ValoresCodigo(FmtLeerCodigo(idLista, kAnchoLista), kAnchoLista);

@@ -63,6 +63,48 @@ QString OrdenCodigoPreferido(const QString& columna, const QString& codigo, int 
            literal(CodigoPreferido(codigo, ancho)) + QStringLiteral(" THEN 0 ELSE 1 END");
 }
 
+QString OtraDisposicion(const QString& guardado, int ancho)
+{
+    const QString t = guardado.trimmed();
+    return guardado.startsWith(QLatin1Char(' ')) ? t : CodigoAlineadoEn(t, ancho);
+}
+
+QString CondicionCodigoDe(const QString& columna, const QString& tabla, const QString& columnaTabla)
+{
+    return QStringLiteral("(") + columna + QStringLiteral(" = ? OR ") + columna +
+           QStringLiteral(" = ? AND NOT EXISTS (SELECT 1 FROM ") + tabla + QStringLiteral(" WHERE ") +
+           columnaTabla + QStringLiteral(" = ?))");
+}
+
+std::vector<ado::Value> ValoresCodigoDe(const QString& guardado, int ancho)
+{
+    const QString otra = OtraDisposicion(guardado, ancho);
+    return {ado::Value(guardado), ado::Value(otra), ado::Value(otra)};
+}
+
+QString CondicionCodigoDeTexto(const QString& columna, const QString& tabla, const QString& columnaTabla,
+                               const QString& guardado, int ancho)
+{
+    const QString otra = literal(OtraDisposicion(guardado, ancho));
+    return QStringLiteral("(") + columna + QStringLiteral(" = ") + literal(guardado) +
+           QStringLiteral(" OR ") + columna + QStringLiteral(" = ") + otra +
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + tabla + QStringLiteral(" WHERE ") +
+           columnaTabla + QStringLiteral(" = ") + otra + QStringLiteral("))");
+}
+
+QString CondicionUnionCodigo(const QString& columna, const QString& tabla, const QString& otra, int ancho)
+{
+    const QString nombre = columna.mid(columna.lastIndexOf(QLatin1Char('.')) + 1);
+    const QString recortada = QStringLiteral("LTRIM(RTRIM(") + otra + QStringLiteral("))");
+    const QString n = QString::number(ancho);
+    return QStringLiteral("(") + columna + QStringLiteral(" = ") + otra + QStringLiteral(" OR ") + columna +
+           QStringLiteral(" IN (") + recortada + QStringLiteral(", RIGHT('") +
+           QString(ancho, QLatin1Char(' ')) + QStringLiteral("' + ") + recortada + QStringLiteral(", ") + n +
+           QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM ") + tabla +
+           QStringLiteral(" CodigoExacto WHERE CodigoExacto.") + nombre + QStringLiteral(" = ") + otra +
+           QStringLiteral("))");
+}
+
 QString CodigoLeido(const QString& guardado)
 {
     qsizetype fin = guardado.size();

@@ -44,6 +44,27 @@ QString CodigoPreferido(const QString& codigo, int ancho);
 // that the statement's text is the same for every code.
 QString OrdenCodigoPreferidoLigado(const QString& columna);
 
+// Rows of another table that carry the code of a row of `tabla` (an article's price rows, stock
+// movements, labour rows): "(<columna> = ? OR <columna> = ? AND NOT EXISTS (SELECT 1 FROM <tabla>
+// WHERE <columnaTabla> = ?))", bound with ValoresCodigoDe. The rows under the code as the row of
+// `tabla` holds it, and those under its other layout while no row of `tabla` holds that one: when
+// two rows hold one code in the two layouts, each keeps its own.
+QString CondicionCodigoDe(const QString& columna, const QString& tabla, const QString& columnaTabla);
+std::vector<ado::Value> ValoresCodigoDe(const QString& guardado, int ancho);
+// The same condition for statements built as text, each value a safe literal.
+QString CondicionCodigoDeTexto(const QString& columna, const QString& tabla, const QString& columnaTabla,
+                               const QString& guardado, int ancho);
+// The code's layout that is not `guardado`'s: right-aligned in `ancho` for a code stored without
+// leading blanks, else trimmed.
+QString OtraDisposicion(const QString& guardado, int ancho);
+
+// A join between two code columns: "(<columna> = <otra> OR <columna> IN (<otra> trimmed, <otra>
+// right-aligned in `ancho`) AND NOT EXISTS (SELECT 1 FROM <tabla> WHERE <columna de tabla> =
+// <otra>))". `columna` is a column of `tabla` (qualified or not, `ancho` its width) and `otra` a
+// qualified column of the other side: the row of `tabla` under either layout of the other side's
+// code, the one that holds it exactly when both do.
+QString CondicionUnionCodigo(const QString& columna, const QString& tabla, const QString& otra, int ancho);
+
 // A code as read from a row, to carry the row by: only a fixed-width column's trailing padding
 // is taken off (no comparison sees it); the leading blanks are the layout and stay.
 QString CodigoLeido(const QString& guardado);

@@ -693,9 +693,9 @@ void PanelArticulo::CargarPrecioVentaActual()
         if (!articulo)
             return;
         sql = QStringLiteral("SELECT TOP 1 PRECIO") + mClaseVenta +
-              QStringLiteral(" AS PV FROM V_MA_PRECIOS WITH(NOLOCK) WHERE TIPOLISTA='V' AND IDLISTA=") +
-              texto(mCodigoListaVenta) + QStringLiteral(" AND ") +
-              condicionArticulo(QStringLiteral("IDARTICULO"), *articulo);
+              QStringLiteral(" AS PV FROM V_MA_PRECIOS WITH(NOLOCK) WHERE TIPOLISTA='V' AND ") +
+              CondicionCodigoTexto(QStringLiteral("IDLISTA"), mCodigoListaVenta, kAnchoLista) +
+              QStringLiteral(" AND ") + condicionArticulo(QStringLiteral("IDARTICULO"), *articulo);
     } else if (!mRetail) {
         sql = QStringLiteral("SELECT TOP 1 PRECIO") + mClaseVenta +
               QStringLiteral(" AS PV FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") + CondicionCodigoArticulo();
@@ -792,7 +792,8 @@ bool PanelArticulo::grabarPrecioVenta(const QString& idArticulo, QString& mensaj
         // The list row may name the article in either layout: it is rewritten by its own id.
         QString existe;
         ado::Recordset rs;
-        if (rs.open(QStringLiteral("SELECT TOP 1 ID FROM V_MA_PRECIOS WHERE IDLISTA=") + li +
+        if (rs.open(QStringLiteral("SELECT TOP 1 ID FROM V_MA_PRECIOS WHERE ") +
+                        CondicionCodigoTexto(QStringLiteral("IDLISTA"), mCodigoListaVenta, kAnchoLista) +
                         QStringLiteral(" AND ") + condicionArticulo(QStringLiteral("IDARTICULO"), *articulo) +
                         QStringLiteral(" AND TIPOLISTA='V'") +
                         OrdenCodigoPreferido(QStringLiteral("IDARTICULO"), articulo->codigo),

@@ -151,23 +151,34 @@ void CorrigeCosto(const QString& idArt, const QString& ClasePrecioListaProv, boo
     EjecutarConValores(QStringLiteral("UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, usuario = ?, COSTO = ?, "
                                       "PRECIO3=? WHERE IDARTICULO =  ?"),
                        valores);
+    // The sale-list rows under the article's code as stored, or under its other layout while no
+    // other article holds that one: the family's other programs may write them so.
+    const QString filasDelArticulo = CondicionCodigoDe(
+        QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"));
+    Valores valoresFilas{gUsuarioSistema, monto(costo), monto(precio[3])};
+    for (ado::Value& v : ValoresCodigoDe(id, kAnchoArticulo))
+        valoresFilas.push_back(std::move(v));
     EjecutarConValores(
         QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, usuario = ?, COSTO = ?,PRECIO3=? "
-                       "WHERE IDARTICULO =  ? AND TIPOLISTA='V'"),
-        valores);
+                       "WHERE ") +
+            filasDelArticulo + QStringLiteral(" AND TIPOLISTA='V'"),
+        valoresFilas);
     if (RespetarMKUP) {
         ado::Recordset listas;
-        AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO=? AND TIPOLISTA='V'"),
-                        {id}, listas);
+        AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE ") + filasDelArticulo +
+                            QStringLiteral(" AND TIPOLISTA='V'"),
+                        ValoresCodigoDe(id, kAnchoArticulo), listas);
         for (; listas.state() != ado::adStateClosed && !listas.eof(); listas.moveNext()) {
             QString idLista = TextoCampo(listas.field(QStringLiteral("IdArticulo")));
+            // The row is written back under the code it is stored with.
+            const QString idFila = CodigoLeido(idLista);
             const Money nuevo = CalPorcUtilidad(idLista, campo(listas, "costo"), campo(listas, "Utilidad"),
                                                 campo(listas, "Precio4"), false,
                                                 listas.field(QStringLiteral("ConIva")).value.toBool());
             EjecutarConValores(
                 QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, usuario = ?, PRECIO4 =? "
                                "WHERE IDARTICULO =  ? AND TIPOLISTA='V' AND IDLISTA=?"),
-                {gUsuarioSistema, monto(nuevo), id, TextoCampo(listas.field(QStringLiteral("idLista")))});
+                {gUsuarioSistema, monto(nuevo), idFila, TextoCampo(listas.field(QStringLiteral("idLista")))});
         }
         db.CierraRecordset(listas);
     }

@@ -27,6 +27,8 @@ namespace corvina::pricing {
 
 namespace {
 
+constexpr int kAnchoTarea = 4; // V_TA_Tareas.IdTarea
+
 constexpr long kErrorNulo = 94;
 
 ResguardoCompuestos::Copia& copiaAntesDeEscribir()
@@ -154,12 +156,20 @@ Money costoLinea(const ado::Recordset& receta, double cantidad, const QString& M
     return redondeado(linea);
 }
 
+// The rows of a composite's recipe, labour and sale lists, which the family's other programs may
+// hold under the other layout of its code (ValoresCodigoDe).
+QString codigoDelArticulo(const QString& columna)
+{
+    return CondicionCodigoDe(columna, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"));
+}
+
 // The cost of the recipe's inputs; false when the composite has no recipe rows.
 bool costoMateriales(const QString& composite, const QString& MonedaInsumos, Money& total)
 {
     ado::Recordset receta;
-    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_INSUMOS where V_MA_INSUMOS.idarticulo = ?"),
-                    {composite}, receta);
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_INSUMOS where ") +
+                        codigoDelArticulo(QStringLiteral("V_MA_INSUMOS.idarticulo")),
+                    ValoresCodigoDe(composite, kAnchoArticulo), receta);
     const bool conReceta = hayFila(receta);
     total = Money();
     for (; hayFila(receta); receta.moveNext()) {
@@ -177,9 +187,11 @@ Money costoManoDeObra(const QString& idLeido)
     ado::Recordset tareas;
     AbrirConValores(
         QStringLiteral("SELECT V_MA_INSUMOSTAREAS.*, V_TA_Tareas.ValorCosto AS ValorCosto FROM "
-                       "V_MA_INSUMOSTAREAS INNER JOIN V_TA_Tareas ON V_MA_INSUMOSTAREAS.IdTarea = "
-                       "V_TA_Tareas.IdTarea WHERE V_MA_INSUMOSTAREAS.IDARTICULO = ?"),
-        {CodigoLeido(idLeido)}, tareas);
+                       "V_MA_INSUMOSTAREAS INNER JOIN V_TA_Tareas ON ") +
+            CondicionUnionCodigo(QStringLiteral("V_TA_Tareas.IdTarea"), QStringLiteral("V_TA_Tareas"),
+                                 QStringLiteral("V_MA_INSUMOSTAREAS.IdTarea"), kAnchoTarea) +
+            QStringLiteral(" WHERE ") + codigoDelArticulo(QStringLiteral("V_MA_INSUMOSTAREAS.IDARTICULO")),
+        ValoresCodigoDe(CodigoLeido(idLeido), kAnchoArticulo), tareas);
     Money total;
     for (; hayFila(tareas); tareas.moveNext()) {
         paso([&] {
@@ -234,15 +246,16 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
     QString lista = CodigoLeido(TextoCampo(idListaFila));
     DB_Dll& db = gDB();
     ado::Recordset borrador;
-    Valores valores{codigo, QStringLiteral("V")};
+    Valores valores = ValoresCodigoDe(codigo, kAnchoArticulo);
+    valores.emplace_back(QStringLiteral("V"));
     for (ado::Value& v : ValoresCodigo(lista, kAnchoLista))
         valores.push_back(std::move(v));
-    AbrirConValores(
-        QStringLiteral("SELECT * FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND TIPOLISTA = ? "
-                       "and ") +
-            CondicionCodigo(QStringLiteral("idlista")) +
-            OrdenCodigoPreferido(QStringLiteral("idlista"), lista, kAnchoLista),
-        valores, borrador);
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS_BORRADOR WHERE ") +
+                        codigoDelArticulo(QStringLiteral("IDARTICULO")) +
+                        QStringLiteral(" AND TIPOLISTA = ? and ") +
+                        CondicionCodigo(QStringLiteral("idlista")) +
+                        OrdenCodigoPreferido(QStringLiteral("idlista"), lista, kAnchoLista),
+                    valores, borrador);
     if (!borrador.isOpen())
         return;
     ado::Recordset cab;
@@ -254,12 +267,14 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
                     valores, cab);
     const QString nombre = hayFila(cab) ? TextoCampo(cab.value(0)).trimmed() : QString();
     db.CierraRecordset(cab);
+    QString articulo = idLeido;
     if (borrador.eof()) {
         borrador.addNew();
         borrador.setValue(QStringLiteral("idLista"), lista);
         borrador.setValue(QStringLiteral("IdArticulo"), idLeido);
     } else {
         lista = CodigoLeido(TextoCampo(borrador.value(QStringLiteral("idLista"))));
+        articulo = CodigoLeido(TextoCampo(borrador.value(QStringLiteral("IdArticulo"))));
     }
     borrador.setValue(QStringLiteral("Nombre"), nombre);
     borrador.setValue(QStringLiteral("costo"), monto(nuevo));
@@ -281,7 +296,7 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
     db.CierraRecordset(borrador);
     // The points of sale get the row once the main database has committed it.
     ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
-                        {{QStringLiteral("IDARTICULO"), idLeido},
+                        {{QStringLiteral("IDARTICULO"), articulo},
                          {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
                          {QStringLiteral("idlista"), lista}});
 }
@@ -289,12 +304,16 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
 void preciosVenta(const Ajustes& a, const QString& codigo, const QString& idLeido, Money nuevo)
 {
     ado::Recordset precios;
-    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO=? AND TIPOLISTA='V'"),
-                    {codigo}, precios);
+    AbrirConValores(QStringLiteral("SELECT * FROM V_MA_PRECIOS WHERE ") +
+                        codigoDelArticulo(QStringLiteral("IDARTICULO")) +
+                        QStringLiteral(" AND TIPOLISTA='V'"),
+                    ValoresCodigoDe(codigo, kAnchoArticulo), precios);
     for (; hayFila(precios); precios.moveNext()) {
         paso([&] {
             QCoreApplication::processEvents();
             QString id = TextoCampo(precios.value(QStringLiteral("IdArticulo")));
+            // The row is written back under the code it is stored with.
+            const QString idFila = CodigoLeido(id);
             const Money precio =
                 CalcularPrecioArticulo(id, nuevo, aMoneda(requerido(precios, QStringLiteral("Utilidad"))),
                                        aMoneda(requerido(precios, QStringLiteral("Precio4"))), false,
@@ -303,7 +322,7 @@ void preciosVenta(const Ajustes& a, const QString& codigo, const QString& idLeid
                 ejecutar(QStringLiteral(
                              "UPDATE V_MA_PRECIOS SET DESDETRIGGER = 0,usuario = ?, COSTO = ?, PRECIO4 =? "
                              "WHERE IDARTICULO =  ? AND TIPOLISTA='V' AND IDLISTA=?"),
-                         {gUsuarioSistema, monto(nuevo), monto(precio), codigo,
+                         {gUsuarioSistema, monto(nuevo), monto(precio), idFila,
                           precios.value(QStringLiteral("idLista"))});
             } else {
                 escribirBorrador(idLeido, codigo, precios.value(QStringLiteral("idLista")), nuevo, precio);

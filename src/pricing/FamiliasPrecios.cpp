@@ -227,10 +227,17 @@ ResultadoFamilias ImportarFamilias(const std::vector<FilaFamilia>& filas,
                      {ado::Value(codigo), ado::Value(idFamilia)}, error);
         if (error.isEmpty()) {
             avisar(QStringLiteral("Asignando politica a productos de la familia ") + f.codigo);
+            // The family's articles under its code as stored, or under the other layout that no
+            // other family holds.
+            std::vector<ado::Value> valores{ado::Value(codigo), ado::Value(gUsuarioSistema)};
+            for (ado::Value& v : ValoresCodigoDe(idFamilia, ancho))
+                valores.push_back(std::move(v));
             ejecutar(
                 QStringLiteral("UPDATE v_ma_articulos SET POLITICAPRECIOS = ?, desdetrigger = 0, usuario = ? "
-                               "WHERE IDFAMILIA = ?"),
-                {ado::Value(codigo), ado::Value(gUsuarioSistema), ado::Value(idFamilia)}, error);
+                               "WHERE ") +
+                    CondicionCodigoDe(QStringLiteral("IDFAMILIA"), QStringLiteral("V_TA_FAMILIAS"),
+                                      QStringLiteral("IDFAMILIA")),
+                valores, error);
         }
         if (!error.isEmpty()) {
             fallar(error);
@@ -261,6 +268,17 @@ QString MensajeFamilias(const ResultadoFamilias& r)
     return m;
 }
 
+namespace {
+
+// The family's policy, which the family's other programs may name in the other layout of its code.
+QString politicaDeLaFamilia()
+{
+    return CondicionUnionCodigo(QStringLiteral("b.Codigo"), QStringLiteral("V_TA_POLITICAPRECIOS"),
+                                QStringLiteral("a.IdPolitica"), kAnchoPolitica);
+}
+
+} // namespace
+
 QString SentenciaExportarFamilias()
 {
     QString s = QStringLiteral("        SELECT IDFAMILIA, DESCRIPCION,");
@@ -279,9 +297,8 @@ QString SentenciaExportarFamilias()
         " ISNULL( SUBSTRING(FCLASE8 , CHARINDEX ('+',FCLASE8)+1,10),0)  AS CLASE8 "};
     for (const char* e : extraccion)
         s += QString::fromLatin1(e);
-    return s +
-           QStringLiteral(" from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = "
-                          "b.Codigo ) Z order by IdFamilia");
+    return s + QStringLiteral(" from V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   ") +
+           politicaDeLaFamilia() + QStringLiteral(" ) Z order by IdFamilia");
 }
 
 QString PrepararExportacionFamilias(QString& error)
@@ -298,7 +315,8 @@ QString PrepararExportacionFamilias(QString& error)
     const ado::BatchResult familias = ejecutar(
         QStringLiteral("SELECT a.IDFAMILIA, a.DESCRIPCION, b.CODIGO, b.FCLASE1, b.FCLASE2, b.FCLASE3, "
                        "b.FCLASE4, b.FCLASE5, b.FCLASE6, b.FCLASE7, b.FCLASE8 FROM V_TA_FAMILIAS a LEFT "
-                       "OUTER JOIN V_TA_POLITICAPRECIOS b ON a.IdPolitica = b.Codigo"),
+                       "OUTER JOIN V_TA_POLITICAPRECIOS b ON ") +
+            politicaDeLaFamilia(),
         {}, error);
     if (!error.isEmpty() || !familias.rows)
         return QString();

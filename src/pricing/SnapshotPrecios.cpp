@@ -1,5 +1,6 @@
 #include "pricing/SnapshotPrecios.h"
 
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/ado/Backend.h"
@@ -32,13 +33,33 @@ QString copiaArticulo(const QString& n, const QString& id, const QString& usuari
            usuario + QStringLiteral(" FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + id;
 }
 
-QString copiaPrecios(const QString& n, const QString& id, const QString& usuario)
+// The article's price-list rows: `condicion` names them, under the article's code as stored or
+// under its other layout while no other article holds that one (the family's other programs may
+// write them so, and the run reaches them).
+QString copiaPrecios(const QString& n, const QString& condicion, const QString& usuario)
 {
     return QStringLiteral(" SELECT ") + n +
            QStringLiteral(
                ",IDARTICULO,ISNULL(IDLISTA,''),ISNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,"
                "PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,") +
-           usuario + QStringLiteral(" FROM V_MA_PRECIOS WHERE IDARTICULO = ") + id;
+           usuario + QStringLiteral(" FROM V_MA_PRECIOS WHERE ") + condicion;
+}
+
+// The condition of copiaPrecios with the code bound (ValoresCodigoDe's three values).
+const QString& preciosLigados()
+{
+    static const QString condicion = CondicionCodigoDe(
+        QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"));
+    return condicion;
+}
+
+// The values of a copy of the article's row then its price-list rows.
+Valores valoresCopia(int Transmision, const QString& usuario, const QString& IdArticulo)
+{
+    Valores v{Transmision, usuario, IdArticulo, Transmision, usuario};
+    for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
+        v.push_back(std::move(c));
+    return v;
 }
 
 bool enSqlite()
@@ -116,9 +137,9 @@ QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo)
     static const QString ahora = QStringLiteral("?,GETDATE()");
     static const QString sql = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (") +
                                kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n) +
-                               QStringLiteral(" UNION ALL") + copiaPrecios(ahora, n, n);
+                               QStringLiteral(" UNION ALL") + copiaPrecios(ahora, preciosLigados(), n);
     const QString usuario = gUsuarioSistema.trimmed();
-    EjecutarConValores(sql, {Transmision, usuario, IdArticulo, Transmision, usuario, IdArticulo});
+    EjecutarConValores(sql, valoresCopia(Transmision, usuario, IdArticulo));
     return tomarError();
 }
 
@@ -202,7 +223,10 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
         kColumnasSnapshot,
         copiaArticulo(n, id, usuario),
         kColumnasSnapshot,
-        copiaPrecios(n, id, usuario),
+        copiaPrecios(n,
+                     CondicionCodigoDeTexto(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                                            QStringLiteral("IDARTICULO"), IdArticulo, kAnchoArticulo),
+                     usuario),
         QStringLiteral("END")}
         .join(kCrLf);
 }
@@ -237,9 +261,8 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
             // on a failure of the row's data the two statements run as before and leave what they
             // leave; a fault of the database itself is the first statement's fault as well.
             static const QString ambas = kColumnasSnapshot + copiaArticulo(n, n, n) +
-                                         QStringLiteral(" UNION ALL") + copiaPrecios(n, n, n);
-            EjecutarConValores(ambas, {Transmision, gUsuarioSistema.trimmed(), IdArticulo, Transmision,
-                                       gUsuarioSistema.trimmed(), IdArticulo});
+                                         QStringLiteral(" UNION ALL") + copiaPrecios(n, preciosLigados(), n);
+            EjecutarConValores(ambas, valoresCopia(Transmision, gUsuarioSistema.trimmed(), IdArticulo));
             if (db.gCnn.errors().count() > 0 && ado::databaseFault(db.gCnn.errors())) {
                 anotar();
             } else if (db.gCnn.errors().count() > 0) {
@@ -247,7 +270,10 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
                 EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n), valores);
                 anotar();
                 if (error.isEmpty()) {
-                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, n, n), valores);
+                    Valores precios{Transmision, gUsuarioSistema.trimmed()};
+                    for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
+                        precios.push_back(std::move(c));
+                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, preciosLigados(), n), precios);
                     anotar();
                 }
             }

@@ -88,3 +88,52 @@ TEST(CodigoDisposiciones, LayoutsAndTheCodeReadFromARow)
     EXPECT_EQ(CodigoLeido(QStringLiteral("  7A      ")), QStringLiteral("  7A"));
     EXPECT_EQ(CodigoLeido(QStringLiteral("12")), QStringLiteral("12"));
 }
+
+TEST(CodigoDisposiciones, RowsThatCarryACodeAreFoundInEitherLayoutAndEachOfTwoRowsKeepsItsOwn)
+{
+    // TABLA's rows are the ones the codes belong to; each row of USA carries one of their codes.
+    TestDatabase base{TestDatabase::OwnTables{
+        kTablas +
+        QStringLiteral("CREATE TABLE USA (Codigo varchar(4) COLLATE SQLSERVER_CI, Uso varchar(30) COLLATE "
+                       "SQLSERVER_CI);"
+                       "INSERT INTO USA VALUES ('7', 'siete recortado');"
+                       "INSERT INTO USA VALUES ('  12', 'doce alineado');"
+                       "INSERT INTO USA VALUES ('AB', 'ab recortado');"
+                       "INSERT INTO USA VALUES ('9Z', '9z recortado');"
+                       "INSERT INTO USA VALUES ('  9Z', '9z alineado');"
+                       "INSERT INTO USA VALUES ('  CE', 'sin dueño');")}};
+    const struct {
+        QString guardado;
+        QStringList usos;
+    } casos[] = {
+        {QStringLiteral("   7"), {QStringLiteral("siete recortado")}},
+        {QStringLiteral("12"), {QStringLiteral("doce alineado")}},
+        {QStringLiteral("  AB"), {QStringLiteral("ab recortado")}},
+        {QStringLiteral("9Z"), {QStringLiteral("9z recortado")}},
+        {QStringLiteral("  9Z"), {QStringLiteral("9z alineado")}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.guardado.toStdString());
+        EXPECT_EQ(nombres(base,
+                          QStringLiteral("SELECT Uso FROM USA WHERE ") +
+                              CondicionCodigoDe(QStringLiteral("Codigo"), QStringLiteral("TABLA"),
+                                                QStringLiteral("Codigo")),
+                          ValoresCodigoDe(c.guardado, 4)),
+                  c.usos);
+    }
+    EXPECT_EQ(OtraDisposicion(QStringLiteral("12"), 4), QStringLiteral("  12"));
+    EXPECT_EQ(OtraDisposicion(QStringLiteral("  AB"), 4), QStringLiteral("AB"));
+
+    // The join form, from each side: every row of USA reaches the row of TABLA its code belongs
+    // to (the one holding it exactly when TABLA holds it twice); a code no row holds reaches none.
+    QStringList pares =
+        nombres(base, QStringLiteral("SELECT USA.Uso + ' > ' + TABLA.Nombre FROM USA INNER JOIN TABLA ON ") +
+                          CondicionUnionCodigo(QStringLiteral("TABLA.Codigo"), QStringLiteral("TABLA"),
+                                               QStringLiteral("USA.Codigo"), 4));
+    pares.sort();
+    EXPECT_EQ(pares, (QStringList{QStringLiteral("9z alineado > 9Z alineado"),
+                                  QStringLiteral("9z recortado > 9Z recortado"),
+                                  QStringLiteral("ab recortado > AB alineado"),
+                                  QStringLiteral("doce alineado > Doce recortado"),
+                                  QStringLiteral("siete recortado > Siete alineado")}));
+}

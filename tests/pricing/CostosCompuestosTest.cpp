@@ -195,6 +195,34 @@ TEST_P(CompuestosEnDisposicion, SalePricesFollowTheCostWithMarginAndVat)
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0);
 }
 
+// The family's other programs write labour and sale-list rows: a task, and the composite's own
+// code, held there in the layout the fixture does not use.
+TEST_P(CompuestosEnDisposicion, LabourAndSaleRowsInTheOtherLayoutOfTheirCodesCount)
+{
+    const Disposicion otra =
+        disposicion == Disposicion::Alineada ? Disposicion::Recortada : Disposicion::Alineada;
+    articulo(QStringLiteral("A"), QStringLiteral("50"));
+    compuesto(QStringLiteral("CMP-1"));
+    insumo(QStringLiteral("CMP-1"), QStringLiteral("A"), QStringLiteral("2"));
+    base.exec(QStringLiteral("INSERT INTO V_TA_Tareas (IdTarea, ValorCosto) VALUES ('%1', 60)")
+                  .arg(guardado(QStringLiteral("T7"), 4, disposicion)));
+    base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOSTAREAS (IDARTICULO, IdTarea, Minutos, Segundos) VALUES "
+                             "(%1, '%2', 30, 0)")
+                  .arg(texto(guardado(QStringLiteral("CMP-1"), 25, otra)),
+                       guardado(QStringLiteral("T7"), 4, otra)));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva, PRECIO4) "
+                       "VALUES (%1, 'V', %2, 30, 0, 1)")
+            .arg(texto(lista(QStringLiteral("1"))), texto(guardado(QStringLiteral("CMP-1"), 25, otra))));
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    rollUp(QStringLiteral("A"));
+    // 2 x 50 and half an hour at 60.
+    EXPECT_EQ(costo(QStringLiteral("CMP-1")), QStringLiteral("130"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("130"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("169"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 1);
+}
+
 TEST_P(CompuestosEnDisposicion, DraftRowsAreInsertedWithTheListNameThenUpdatedInPlace)
 {
     articulo(QStringLiteral("A"), QStringLiteral("50"));

@@ -164,7 +164,9 @@ TEST_F(FamiliasPreciosTest, MissingSheetAndMarginsReadBackFromTheFormulas)
                        "CLASE1 END AS CLASE1,")));
     EXPECT_TRUE(SentenciaExportarFamilias().endsWith(QStringLiteral(
         " ISNULL( SUBSTRING(FCLASE8 , CHARINDEX ('+',FCLASE8)+1,10),0)  AS CLASE8  from "
-        "V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   a.IdPolitica = b.Codigo ) Z "
+        "V_TA_FAMILIAS a left outer join V_TA_PoliticaPrecios b on   (b.Codigo = a.IdPolitica OR b.Codigo IN "
+        "(LTRIM(RTRIM(a.IdPolitica)), RIGHT('    ' + LTRIM(RTRIM(a.IdPolitica)), 4)) AND NOT EXISTS "
+        "(SELECT 1 FROM V_TA_POLITICAPRECIOS CodigoExacto WHERE CodigoExacto.Codigo = a.IdPolitica)) ) Z "
         "order by IdFamilia")));
 }
 
@@ -198,6 +200,39 @@ TEST_P(FamiliasEnDisposicion, FamilyAndPolicyAreFoundInEitherLayoutAndKeepTheirC
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
                          QStringLiteral("IDFAMILIA = '%1' AND POLITICAPRECIOS = '%2'").arg(familia, suya)),
               1);
+}
+
+// The family's other programs may store an article's family code in the other layout: the new
+// policy reaches it while no other family holds that layout. "G7" is held by two families, one in
+// each layout: the workbook's row names the trimmed one, and the article of the other keeps its
+// policy.
+TEST_P(FamiliasEnDisposicion, NewPolicyReachesArticlesWhoseFamilyCodeIsInTheOtherLayout)
+{
+    const Disposicion otra =
+        disposicion == Disposicion::Alineada ? Disposicion::Recortada : Disposicion::Alineada;
+    const QString g7Alineada = CodigoAlineadoEn(QStringLiteral("G7"), 12);
+    base.exec(QStringLiteral("INSERT INTO v_ta_familias (idfamilia, descripcion) VALUES ('%1', 'F'), ('G7', "
+                             "'G'), ('%2', 'G alineada')")
+                  .arg(guardado(QStringLiteral("F7"), 12, disposicion), g7Alineada));
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDFAMILIA) VALUES ('F-1', "
+                             "'a', '%1'), ('G-1', 'a', '%2')")
+                  .arg(guardado(QStringLiteral("F7"), 12, otra), g7Alineada));
+    const ResultadoFamilias r = importar({kEncabezado,
+                                          {QStringLiteral("F7"), QString(), QStringLiteral("40")},
+                                          {QStringLiteral("G7"), QString(), QStringLiteral("20")}});
+    EXPECT_EQ(r.escritas, 2) << r.detalle.join(QLatin1Char('\n')).toStdString();
+    const QString nueva = leer(QStringLiteral("SELECT idPolitica FROM v_ta_familias WHERE idfamilia = '%1'")
+                                   .arg(guardado(QStringLiteral("F7"), 12, disposicion)));
+    EXPECT_FALSE(nueva.trimmed().isEmpty());
+    EXPECT_EQ(leer(QStringLiteral("SELECT POLITICAPRECIOS FROM V_MA_ARTICULOS WHERE IDARTICULO = 'F-1'")),
+              nueva);
+    EXPECT_FALSE(leer(QStringLiteral("SELECT idPolitica FROM v_ta_familias WHERE idfamilia = 'G7'"))
+                     .trimmed()
+                     .isEmpty());
+    EXPECT_TRUE(leer(QStringLiteral("SELECT POLITICAPRECIOS FROM V_MA_ARTICULOS WHERE IDARTICULO = 'G-1'"))
+                    .trimmed()
+                    .isEmpty())
+        << "the right-aligned \"G7\" is a family of its own";
 }
 
 } // namespace

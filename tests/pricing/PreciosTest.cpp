@@ -128,6 +128,35 @@ TEST_P(PreciosEnDisposicion, CostIsTheSupplierClassLessTaxesDiscountsAndSurcharg
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 1);
 }
 
+// The family's other programs may write an article's sale-list rows under the other layout of its
+// code: the correction reaches them while no other article holds that layout, and of two articles
+// holding one code in the two layouts each keeps its own rows.
+TEST_P(PreciosEnDisposicion, CostCorrectionReachesSaleRowsInTheOtherLayoutOfTheArticlesCode)
+{
+    const Disposicion otra =
+        disposicion == Disposicion::Alineada ? Disposicion::Recortada : Disposicion::Alineada;
+    const QString propio = id("12B");
+    const QString ajeno = guardado(QStringLiteral("12B"), 25, otra);
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, PRECIO1) VALUES ('%1', 90)").arg(propio));
+    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, UTILIDAD, "
+                             "PRECIO4) VALUES ('%1', '   1', 'V', 5, 10, 1)")
+                  .arg(ajeno));
+    CorrigeCosto(QStringLiteral("12B"), QStringLiteral("1"), true);
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("90"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("99"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '%1'").arg(ajeno)), 1);
+
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, PRECIO1) VALUES ('%1', 40)").arg(ajeno));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET PRECIO1 = 70 WHERE IDARTICULO = '%1'").arg(propio));
+    CorrigeCosto(propio, QStringLiteral("1"), true);
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(propio)),
+              QStringLiteral("70"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("90"))
+        << "the row is the other article's";
+}
+
 TEST_P(PreciosEnDisposicion, SalePriceAddsTheMarginAndTheArticlesVat)
 {
     base.exec(

@@ -938,11 +938,12 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
     if (codigos.empty())
         return;
     const QString base =
-        kColumnasArticulo + QStringLiteral(" WHERE CUENTAPROVEEDOR = ? AND PRESENTACION = ? AND "
+        kColumnasArticulo + QStringLiteral(" WHERE CUENTAPROVEEDOR IN (?, ?) AND PRESENTACION = ? AND "
                                            "CODIGOARTPROVEEDOR IN (");
     for (std::size_t desde = 0; desde < codigos.size(); desde += 400) {
         const std::size_t hasta = std::min(codigos.size(), desde + 400);
-        Valores valores{CuentaProveedorLista, ListaEnCurso};
+        Valores valores = ValoresCodigo(CuentaProveedorLista, kAnchoCuenta);
+        valores.emplace_back(ListaEnCurso);
         valores.insert(valores.end(), codigos.begin() + static_cast<std::ptrdiff_t>(desde),
                        codigos.begin() + static_cast<std::ptrdiff_t>(hasta));
         QString sql = base + QStringLiteral("?,").repeated(static_cast<qsizetype>(hasta - desde));
@@ -1072,9 +1073,12 @@ bool Sincronizacion::buscarArticulo(Fila& f)
     if (m_lista.ChkListaCompras() && !listaTexto.trimmed().isEmpty() && m_lista.ChkSoloUpdate()) {
         ado::Recordset lista;
         AbrirConValores(
-            QStringLiteral("SELECT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND "
-                           "idarticuloproveedor IN (?, ?)"),
-            {FmtCodigo(listaTexto, 4), f.codigoProv, CodigoAlineado(f.codigoProv)}, lista);
+            QStringLiteral(
+                "SELECT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA IN (?, ?) AND "
+                "idarticuloproveedor IN (?, ?)"),
+            {FmtCodigo(listaTexto, 4), CodigoAlineadoEn(listaTexto, kAnchoLista), f.codigoProv,
+             CodigoAlineado(f.codigoProv)},
+            lista);
         if (lista.state() != ado::adStateClosed && !lista.eof()) {
             f.codigo = TextoCampo(lista.field(QStringLiteral("IdArticulo")));
             abrir(porId, {f.codigo, CodigoAlineado(f.codigo)});
@@ -1085,6 +1089,11 @@ bool Sincronizacion::buscarArticulo(Fila& f)
         if (f.codigoProv.trimmed().size() > 25)
             f.codigoProv = f.codigoProv.trimmed().left(25);
         const QString& cuenta = CuentaProveedorLista;
+        // The account as the family's other programs may store it.
+        const auto cuentaAlineada = [this] { return CodigoAlineadoEn(CuentaProveedorLista, kAnchoCuenta); };
+        // The type and the category as their tables hold them, and in the other layout.
+        const auto otroTipo = [&f] { return OtraDisposicion(f.IdTipo, 4); };
+        const auto otroRubro = [&f] { return OtraDisposicion(f.IdRubro, 4); };
         const QString& cod = f.codigoProv;
         // The code in the other layout, for the statements below (a row its batch's look-up
         // answers needs none).
@@ -1113,42 +1122,43 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty()) {
                 if (!articuloAnticipado(f)) {
                     resto = QStringLiteral(
-                        "CUENTAPROVEEDOR = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
-                    valores = {cuenta, cod, alineado(), ListaEnCurso};
+                        "CUENTAPROVEEDOR IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
+                    valores = {cuenta, cuentaAlineada(), cod, alineado(), ListaEnCurso};
                 }
             } else if (k.isEmpty() && hayCuenta && hayCodigo) {
-                resto =
-                    QStringLiteral("CUENTAPROVEEDOR = ? AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
-                                   "= ? OR CODIGOARTPROVEEDOR = ? )");
-                valores = {cuenta, cod, f.codigoProv.trimmed(), alineado()};
+                resto = QStringLiteral(
+                    "CUENTAPROVEEDOR IN (?, ?) AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
+                    "= ? OR CODIGOARTPROVEEDOR = ? )");
+                valores = {cuenta, cuentaAlineada(), cod, f.codigoProv.trimmed(), alineado()};
             } else if (k.isEmpty() && !hayCuenta && !hayCodigo) {
                 resto = QStringLiteral("DESCRIPCION = ?");
                 valores = {descr};
             } else if (k.isEmpty() && hayCuenta) {
-                resto = QStringLiteral("CUENTAPROVEEDOR = ? AND DESCRIPCION = ?");
-                valores = {cuenta, descr};
+                resto = QStringLiteral("CUENTAPROVEEDOR IN (?, ?) AND DESCRIPCION = ?");
+                valores = {cuenta, cuentaAlineada(), descr};
             } else if (k.isEmpty()) {
                 resto = QStringLiteral("CODIGOARTPROVEEDOR IN (?, ?)");
                 valores = {cod, alineado()};
             } else if (!hayCuenta && !hayCodigo) {
                 if (tipos) {
-                    resto = QStringLiteral("DESCRIPCION = ? and idtipo = ?");
-                    valores = {descr, f.IdTipo};
+                    resto = QStringLiteral("DESCRIPCION = ? and idtipo IN (?, ?)");
+                    valores = {descr, f.IdTipo, otroTipo()};
                 } else if (m_lista.ChkClave(0)) {
-                    resto = QStringLiteral("DESCRIPCION = ? and IDRUBRO = ?");
-                    valores = {descr, f.IdRubro};
+                    resto = QStringLiteral("DESCRIPCION = ? and IDRUBRO IN (?, ?)");
+                    valores = {descr, f.IdRubro, otroRubro()};
                 } else {
                     resto = QStringLiteral("DESCRIPCION = ?");
                     valores = {descr};
                 }
             } else if (tipos) {
-                resto = QStringLiteral("CUENTAPROVEEDOR = ? AND idtipo = ? AND CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cuenta, f.IdTipo, cod, alineado()};
+                resto = QStringLiteral(
+                    "CUENTAPROVEEDOR IN (?, ?) AND idtipo IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?)");
+                valores = {cuenta, cuentaAlineada(), f.IdTipo, otroTipo(), cod, alineado()};
             } else {
-                resto =
-                    QStringLiteral("CUENTAPROVEEDOR = ? AND IDRUBRO = ? AND CODIGOARTPROVEEDOR IN (?, ?) AND "
-                                   "PRESENTACION = ?");
-                valores = {cuenta, f.IdRubro, cod, alineado(), ListaEnCurso};
+                resto = QStringLiteral(
+                    "CUENTAPROVEEDOR IN (?, ?) AND IDRUBRO IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) "
+                    "AND PRESENTACION = ?");
+                valores = {cuenta, cuentaAlineada(), f.IdRubro, otroRubro(), cod, alineado(), ListaEnCurso};
             }
             if (!resto.isEmpty())
                 abrir(base + resto, valores);
@@ -1462,8 +1472,10 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
     if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
     thread_local SentenciaDeLista listasVenta;
-    EjecutarConValores(listasVenta.para(ColumnaPrecioProv, SentenciaPrecioProvListasVenta),
-                       {monto(precioProv), gUsuarioSistema, idArticulo});
+    Valores listas{monto(precioProv), gUsuarioSistema};
+    for (ado::Value& v : ValoresCodigoDe(idArticulo, kAnchoArticulo))
+        listas.push_back(std::move(v));
+    EjecutarConValores(listasVenta.para(ColumnaPrecioProv, SentenciaPrecioProvListasVenta), listas);
     db.gCnn.errors().clear();
 }
 
@@ -1524,7 +1536,7 @@ bool Sincronizacion::grabarSnapshotsPendientes()
 bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error)
 {
     // The reception was numbered by this run: only the articles it copied already have rows.
-    const QString clave = idArticulo.trimmed().toUpper();
+    const QString clave = CodigoLeido(idArticulo).toUpper();
     if (m_conSnapshot.contains(clave))
         return true;
     // Inside the batch the copy is read now and written with the batch's others before it
@@ -1733,7 +1745,7 @@ void Sincronizacion::preciosVenta(Fila& f)
     const auto lista = [&](bool compra) {
         if (compra && costoCompraDirecto(f))
             return;
-        const Valores condicion{IdListaPrecios, f.IDARTICULO};
+        const Valores condicion = ValoresFilaPrecios(IdListaPrecios, f.IDARTICULO);
         const auto conCondicion = [&](Valores v) {
             v.insert(v.end(), condicion.begin(), condicion.end());
             return v;
@@ -1822,10 +1834,12 @@ bool Sincronizacion::costoCompraDirecto(Fila& f)
         QStringLiteral(" AND COSTO BETWEEN -1000000000000 AND 1000000000000 AND (COSTO < ? OR COSTO > ?)");
     long filas = -1;
     db.gCnn.errors().clear();
-    EjecutarConValores(sentencia,
-                       {monto(f.precioProv), gUsuarioSistema, IdListaPrecios, f.IDARTICULO, centavos - 0.0051,
-                        centavos + 0.0051},
-                       &filas);
+    Valores valores{monto(f.precioProv), gUsuarioSistema};
+    for (ado::Value& v : ValoresFilaPrecios(IdListaPrecios, f.IDARTICULO))
+        valores.push_back(std::move(v));
+    valores.emplace_back(centavos - 0.0051);
+    valores.emplace_back(centavos + 0.0051);
+    EjecutarConValores(sentencia, valores, &filas);
     if (db.gCnn.errors().count() > 0) {
         db.gCnn.errors().clear();
         return false;

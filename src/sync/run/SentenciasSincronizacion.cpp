@@ -1,5 +1,7 @@
 #include "sync/run/SentenciasSincronizacion.h"
 
+#include "data/CodigoDisposiciones.h"
+
 namespace corvina::sync {
 
 namespace {
@@ -14,13 +16,27 @@ QString marcas(std::size_t n)
     return QStringLiteral(",?").repeated(static_cast<qsizetype>(n));
 }
 
+// The list's code in either layout, and the article's rows under its code as stored or under its
+// other layout while no article holds that one (ValoresFilaPrecios).
 QString condicionFilaPrecios(bool compra)
 {
-    return compra ? QStringLiteral(" WHERE TIPOLISTA = 'C' AND IDLISTA = ? AND IDARTICULO = ?")
-                  : QStringLiteral(" WHERE TIPOLISTA = 'V' AND IDLISTA = ? AND IDARTICULO = ?");
+    static const QString resto =
+        QStringLiteral(" AND IDLISTA IN (?, ?) AND ") + CondicionCodigoDe(QStringLiteral("IDARTICULO"),
+                                                                          QStringLiteral("V_MA_ARTICULOS"),
+                                                                          QStringLiteral("IDARTICULO"));
+    return (compra ? QStringLiteral(" WHERE TIPOLISTA = 'C'") : QStringLiteral(" WHERE TIPOLISTA = 'V'")) +
+           resto;
 }
 
 } // namespace
+
+std::vector<ado::Value> ValoresFilaPrecios(const QString& idLista, const QString& idArticulo)
+{
+    std::vector<ado::Value> r = ValoresCodigo(idLista, kAnchoLista);
+    for (ado::Value& v : ValoresCodigoDe(idArticulo, kAnchoArticulo))
+        r.push_back(std::move(v));
+    return r;
+}
 
 std::vector<int> numerosOtrasColumnas(const QString& otrasColumnasPrecio)
 {
@@ -95,7 +111,10 @@ QString SentenciaHistorialPrecioProv()
 QString SentenciaPrecioProvListasVenta(const QString& columnaPrecioProv)
 {
     return QStringLiteral(" update v_ma_precios set ") + columnaPrecioProv +
-           QStringLiteral(" = ?,desdetrigger = 0, usuario = ? where idarticulo =  ? and TipoLista = 'V'");
+           QStringLiteral(" = ?,desdetrigger = 0, usuario = ? where ") +
+           CondicionCodigoDe(QStringLiteral("idarticulo"), QStringLiteral("V_MA_ARTICULOS"),
+                             QStringLiteral("IDARTICULO")) +
+           QStringLiteral(" and TipoLista = 'V'");
 }
 
 QString SentenciaActualizacionCompleta(const QString& columnaPrecioProv)

@@ -2,6 +2,8 @@
 // The SQL Server text of the run's per-row writes, with a "?" for each value: the same text serves
 // every row of a list, and the values are bound in the order of the "?".
 
+#include "platform/ado/Value.h"
+
 #include <QString>
 #include <vector>
 
@@ -39,7 +41,8 @@ QString SentenciaFilaPreciosAlta(bool compra, const QString& columnaPrecioProv,
 // The supplier-price history row. Values: Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt,
 // Transmision.
 QString SentenciaHistorialPrecioProv();
-// The supplier price on the article's sale price-list rows. Values: the price, usuario, idarticulo.
+// The supplier price on the article's sale price-list rows. Values: the price, usuario, then
+// ValoresCodigoDe of the article's code.
 QString SentenciaPrecioProvListasVenta(const QString& columnaPrecioProv);
 
 // Full update of an existing article. Values: the supplier price (twice when its column is not the
@@ -57,7 +60,7 @@ QString SentenciaActualizarPrecio(const QString& columnaPrecioProv, bool cambioR
 QString SentenciaPrecioArticulo(const QString& columna);
 
 // An existing article's price-list row: the SELECT, the INSERT when missing, the cost and one sale
-// price. The condition's values: IDLISTA, IDARTICULO. INSERT values: IDARTICULO,
+// price. The condition's values: ValoresFilaPrecios. INSERT values: IDARTICULO,
 // DESCRIPCIONARTICULO, RUBRO, TIPO, the supplier price (twice when its column is not the cost),
 // IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, POLITICAPRECIOS, IdMoneda, IDLISTA, nombre. The
 // UPDATEs: the amount, usuario, then the condition's.
@@ -65,6 +68,9 @@ QString SentenciaLeerFilaPrecios(bool compra);
 QString SentenciaInsertarFilaPrecios(bool compra, const QString& columnaPrecioProv);
 QString SentenciaCostoFilaPrecios(bool compra);
 QString SentenciaPrecioFilaPrecios(bool compra, const QString& columna);
+// The condition's values: the list's code in either layout, the article's code as stored and its
+// other layout (twice).
+std::vector<ado::Value> ValoresFilaPrecios(const QString& idLista, const QString& idArticulo);
 
 // Margin and sale price from the row's margin. Values: utilidad, the price, usuario, IDARTICULO.
 QString SentenciaUtilidad(const QString& clasePrecioVenta);

@@ -9,6 +9,7 @@
 #include "common/Configuracion.h"
 #include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/DatabaseFault.h"
 #include "platform/koranet/KoraUtil.h"
@@ -20,6 +21,7 @@
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/CalculoPrecios.h"
+#include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "pricing/Replicacion.h"
@@ -48,6 +50,26 @@ int gFilasPorTramo = 0; // FijarFilasPorTramo
 QString texto(const QString& t)
 {
     return SQLValue(ado::Value(t), QStringLiteral("'"));
+}
+
+// The price-list code as the family holds the list's header (in either layout, the layout as given
+// first when it holds both), so that the rows the run adds go under it; the code as given while no
+// header holds it.
+QString listaGuardada(const QString& codigo)
+{
+    if (codigo.trimmed().isEmpty())
+        return codigo;
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    pricing::AbrirConValores(QStringLiteral("SELECT TOP 1 IDLISTA FROM V_MA_PRECIOSCAB WHERE ") +
+                                 CondicionCodigoTexto(QStringLiteral("IDLISTA"), codigo, kAnchoLista) +
+                                 OrdenCodigoPreferido(QStringLiteral("IDLISTA"), codigo, kAnchoLista),
+                             {}, rs);
+    const QString guardado =
+        rs.state() != ado::adStateClosed && !rs.eof() ? CodigoLeido(TextoCampo(rs.value(0))) : codigo;
+    db.CierraRecordset(rs);
+    db.gCnn.errors().clear();
+    return guardado;
 }
 
 bool esSi(const QString& clave)
@@ -506,6 +528,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     IdListaPrecios = CuentaProveedorLista.right(4);
     if (!m_lista.txtFields[RegistroLista::Lista].trimmed().isEmpty())
         IdListaPrecios = FmtCodigo(m_lista.txtFields[RegistroLista::Lista].trimmed(), 4);
+    IdListaPrecios = listaGuardada(IdListaPrecios);
     PoliticaLista = politicaLista();
     // With neither a list code nor a supplier account the price lists would get an empty code.
     m_sinListaPrecios = IdListaPrecios.trimmed().isEmpty();
@@ -530,7 +553,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         db.gCnn.errors().clear();
         db.EjecutaConsultaSQL(
             QStringLiteral("if not exists(select idlista from v_ma_precioscab where tipolista = '") + tipo +
-            QStringLiteral("' and idlista = ") + texto(IdListaPrecios) +
+            QStringLiteral("' and ") +
+            CondicionCodigoTexto(QStringLiteral("idlista"), IdListaPrecios, kAnchoLista) +
             QStringLiteral(") INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA,IDLISTA,NOMBRE) VALUES('") + tipo +
             QStringLiteral("',") + texto(IdListaPrecios) + QLatin1Char(',') + texto(ListaEnCurso) +
             QLatin1Char(')'));
@@ -538,9 +562,10 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
         if (siempreCuenta || !CuentaProveedorLista.isEmpty()) {
             db.gCnn.errors().clear();
-            db.EjecutaConsultaSQL(QStringLiteral("UPDATE MA_CUENTASADIC SET IDLISTA = ") +
-                                  texto(IdListaPrecios) + QStringLiteral(" WHERE CODIGO = ") +
-                                  texto(CuentaProveedorLista));
+            db.EjecutaConsultaSQL(
+                QStringLiteral("UPDATE MA_CUENTASADIC SET IDLISTA = ") + texto(IdListaPrecios) +
+                QStringLiteral(" WHERE ") +
+                CondicionCodigoTexto(QStringLiteral("CODIGO"), CuentaProveedorLista, kAnchoCuenta));
             if (db.gCnn.errors().count() > 0)
                 mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
         }

@@ -1,5 +1,6 @@
 #include "sync/window/BorrarListaProv.h"
 
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
@@ -47,8 +48,9 @@ ResultadoBorrado BorrarListaProv(DB_Dll& db, const QString& cual,
         return r;
 
     ado::Recordset rs;
-    db.AbrirRecordset(QStringLiteral("select IdArticulo FROM  v_ma_articulos  Where   cuentaproveedor = ") +
-                          literal(cuenta) + QStringLiteral(" order by IDARTICULO "),
+    db.AbrirRecordset(QStringLiteral("select IdArticulo FROM  v_ma_articulos  Where   ") +
+                          CondicionCodigoTexto(QStringLiteral("cuentaproveedor"), cuenta, kAnchoCuenta) +
+                          QStringLiteral(" order by IDARTICULO "),
                       rs, nullptr, 0, 1, -1, true);
     // A movement table that this database lacks holds no movement.
     QStringList movimientos;
@@ -62,7 +64,7 @@ ResultadoBorrado BorrarListaProv(DB_Dll& db, const QString& cual,
         for (; !rs.eof(); rs.moveNext()) {
             ++posicion;
             ++r.leidos;
-            const QString id = TextoCampo(rs.value(0));
+            const QString id = CodigoLeido(TextoCampo(rs.value(0)));
             if (detalle)
                 detalle(QStringLiteral("Borrando: ") + id + QStringLiteral("\r\n (") +
                         QString::number(posicion) + QStringLiteral(" de ") + QString::number(total) +
@@ -70,10 +72,11 @@ ResultadoBorrado BorrarListaProv(DB_Dll& db, const QString& cual,
             QCoreApplication::processEvents();
             if (id.isEmpty())
                 continue;
+            // A movement stored under either layout of the code keeps the article, whoever holds
+            // the other layout.
             const bool movido =
                 std::any_of(movimientos.begin(), movimientos.end(), [&](const QString& tabla) {
-                    return db.ExisteEnTablaST(tabla, id, QStringLiteral("IDARTICULO"), nullptr, 8, QString(),
-                                              false);
+                    return db.ExisteCodigoEnTabla(tabla, id, QStringLiteral("IDARTICULO"), kAnchoArticulo);
                 });
             if (movido) {
                 ++r.conservados;
@@ -85,8 +88,16 @@ ResultadoBorrado BorrarListaProv(DB_Dll& db, const QString& cual,
             bool ok = true;
             for (const char* tabla : {"S_TA_EQUIV", "V_MA_ArtCatRel", "V_MA_PRECIOS_BORRADOR", "V_MA_INSUMOS",
                                       "V_MA_ARTICULOS"}) {
-                db.EjecutaConsultaSQL(QStringLiteral("DELETE ") + QString::fromLatin1(tabla) +
-                                      QStringLiteral(" where IDARTICULO = ") + literal(id));
+                // The article's own rows, and those under the other layout of its code that no
+                // other article holds.
+                const QString nombre = QString::fromLatin1(tabla);
+                db.EjecutaConsultaSQL(
+                    QStringLiteral("DELETE ") + nombre + QStringLiteral(" where ") +
+                    (nombre == QLatin1String("V_MA_ARTICULOS")
+                         ? QStringLiteral("IDARTICULO = ") + literal(id)
+                         : CondicionCodigoDeTexto(QStringLiteral("IDARTICULO"),
+                                                  QStringLiteral("V_MA_ARTICULOS"),
+                                                  QStringLiteral("IDARTICULO"), id, kAnchoArticulo)));
                 if (db.gCnn.errors().count() > 0) {
                     ok = false;
                     break;

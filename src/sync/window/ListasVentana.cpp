@@ -1,6 +1,7 @@
 #include "sync/window/ListasVentana.h"
 
 #include "common/Archivos.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Recordset.h"
@@ -319,7 +320,8 @@ QString SentenciaHistorial(const QString& dia, const std::optional<QString>& cue
                   literal(d + QStringLiteral(" 00:00:00")) + QStringLiteral(" and FechaHora <= ") +
                   literal(d + QStringLiteral(" 23:59:59")) + QStringLiteral(") ");
     if (cuenta)
-        sql = sql.trimmed() + QStringLiteral("  and (cuentaproveedor = ") + literal(*cuenta) + u')';
+        sql = sql.trimmed() + QStringLiteral("  and (") +
+              CondicionCodigoTexto(QStringLiteral("cuentaproveedor"), *cuenta, kAnchoCuenta) + u')';
     return sql;
 }
 

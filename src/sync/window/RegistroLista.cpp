@@ -4,6 +4,7 @@
 #include "common/ArmadoSQL.h"
 #include "common/AvisoError.h"
 #include "common/Configuracion.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "masterdata/BusquedaCuentas.h"
 #include "platform/koranet/KoraUtil.h"
@@ -464,8 +465,12 @@ QString RegistroLista::ObtenerProveedoresAsociados() const
 QString RegistroLista::ListaSqlProveedoresAsociados() const
 {
     QStringList items;
-    for (const QString& p : ObtenerProveedoresAsociados().split(QLatin1Char(','), Qt::SkipEmptyParts))
+    // Each account in either layout: the family's other programs may store it right-aligned.
+    for (const QString& p : ObtenerProveedoresAsociados().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         items << literal(p.trimmed());
+        if (const QString alineada = CodigoAlineadoEn(p, kAnchoCuenta); alineada != p.trimmed())
+            items << literal(alineada);
+    }
     return items.join(QLatin1Char(','));
 }
 

@@ -56,9 +56,9 @@ TEST(SentenciasSincronizacion, PerRowWritesKeepTheirServerTextWithAPlaceholderPe
          "Insert Into V_AV_AzeciosProvHis (Tipo,FechaHora,IdArticulo,PrecioProv,PrecioProvAnt, Transmision) "
          "Values (?,?,?,?,?,?)"},
         {"history's sale rows", SentenciaPrecioProvListasVenta(kCosto),
-         " update v_ma_precios set costo = ?,desdetrigger = 0, usuario = ? where idarticulo =  ? and "
-         "TipoLista = "
-         "'V'"},
+         " update v_ma_precios set costo = ?,desdetrigger = 0, usuario = ? where (idarticulo = ? OR "
+         "idarticulo = ? AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS WHERE IDARTICULO = ?)) and "
+         "TipoLista = 'V'"},
         {"full update", SentenciaActualizacionCompleta(kTres),
          "UPDATE V_MA_ARTICULOS SET precio3 = ?, Costo = ?,FHULTIMOCOSTO = ?,DESCRIPCION=?, IdRUBRO = ?, "
          "IDTIPO = "
@@ -80,8 +80,8 @@ TEST(SentenciasSincronizacion, PerRowWritesKeepTheirServerTextWithAPlaceholderPe
          "UPDATE V_MA_ARTICULOS SET PRECIO2 = ?, DESDETRIGGER = 0, usuario = ? WHERE IDARTICULO = ?"},
         {"price-list row read", SentenciaLeerFilaPrecios(false),
          "SELECT COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM V_MA_PRECIOS "
-         "WHERE "
-         "TIPOLISTA = 'V' AND IDLISTA = ? AND IDARTICULO = ?"},
+         "WHERE TIPOLISTA = 'V' AND IDLISTA IN (?, ?) AND (IDARTICULO = ? OR IDARTICULO = ? AND NOT EXISTS "
+         "(SELECT 1 FROM V_MA_ARTICULOS WHERE IDARTICULO = ?))"},
         {"price-list row insert", SentenciaInsertarFilaPrecios(true, kTres),
          "INSERT INTO V_MA_PRECIOS (IDARTICULO,DESCRIPCIONARTICULO,RUBRO,TIPO,precio3,costo,IDUNIDAD,"
          "CUENTAPROVEEDOR,IDARTICULOPROVEEDOR,POLITICAPRECIOS,DESDETRIGGER,ActualizaBase, IdMoneda, "
@@ -89,12 +89,12 @@ TEST(SentenciasSincronizacion, PerRowWritesKeepTheirServerTextWithAPlaceholderPe
          "IDLISTA, nombre) VALUES (?,?,?,?,?,?,?,?,?,?,0,1,?,'C',?,?)"},
         {"price-list row cost", SentenciaCostoFilaPrecios(true),
          "UPDATE V_MA_PRECIOS SET COSTO = ?,DESDETRIGGER = 0, usuario = ?,ActualizaBase = 1 WHERE TIPOLISTA "
-         "= "
-         "'C' AND IDLISTA = ? AND IDARTICULO = ?"},
+         "= 'C' AND IDLISTA IN (?, ?) AND (IDARTICULO = ? OR IDARTICULO = ? AND NOT EXISTS (SELECT 1 FROM "
+         "V_MA_ARTICULOS WHERE IDARTICULO = ?))"},
         {"price-list row price", SentenciaPrecioFilaPrecios(false, QStringLiteral("PRECIO4")),
          "UPDATE V_MA_PRECIOS SET PRECIO4 = ?,DESDETRIGGER = 0, usuario = ? WHERE TIPOLISTA = 'V' AND "
-         "IDLISTA = "
-         "? AND IDARTICULO = ?"},
+         "IDLISTA IN (?, ?) AND (IDARTICULO = ? OR IDARTICULO = ? AND NOT EXISTS (SELECT 1 FROM "
+         "V_MA_ARTICULOS WHERE IDARTICULO = ?))"},
         {"margin", SentenciaUtilidad(QStringLiteral("1")),
          "UPDATE V_MA_ARTICULOS SET utilidad = ?, precio1 = ?, usuario = ? WHERE IDARTICULO = ?"},
     };

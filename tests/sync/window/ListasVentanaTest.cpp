@@ -1,4 +1,5 @@
 #include "sync/window/ListasVentana.h"
+#include "data/CodigoDisposiciones.h"
 #include "platform/ado/Recordset.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/BorrarListaProv.h"
@@ -93,8 +94,9 @@ TEST_F(ListasVentanaTest, HistoryStatementTakesTheDayAsAnUnambiguousDateAndTheAc
         SentenciaHistorial(DiaHistorial(QStringLiteral("05/03/2025"))),
         QStringLiteral("SELECT  * from Vt_CambiosPreciosProv where (FechaHora >= '2025-03-05 00:00:00' and "
                        "FechaHora <= '2025-03-05 23:59:59') "));
-    EXPECT_TRUE(SentenciaHistorial(QStringLiteral("05/03/2025"), QStringLiteral("21'1"))
-                    .endsWith(QStringLiteral("23:59:59')  and (cuentaproveedor = '21''1')")));
+    EXPECT_TRUE(
+        SentenciaHistorial(QStringLiteral("05/03/2025"), QStringLiteral("21'1"))
+            .endsWith(QStringLiteral("23:59:59')  and (cuentaproveedor IN ('21''1','           21''1'))")));
 }
 
 TEST_F(ListasVentanaTest, ChangingTheSourceFileRewritesThePathInsideTheConnectionString)
@@ -184,6 +186,36 @@ TEST_F(BorrarListaProvTest, MovedArticlesStayAndTheOthersGoWithTheirRows)
     EXPECT_EQ(progreso.front(),
               QStringLiteral("Borrando:                       104\r\n (1 de %1)\r\nPinturas").arg(antes));
     EXPECT_TRUE(progreso.back().isEmpty());
+}
+
+// The family's other programs store the account right-aligned and may write a movement under the
+// other layout of an article's code: the supplier's articles are found all the same, an article
+// moved under either layout stays, and the others go with the rows held under either layout.
+TEST_F(BorrarListaProvTest, AccountAndMovementsInEitherLayoutAreFoundBeforeDeleting)
+{
+    lista(QStringLiteral("Familia"), QStringLiteral("/f.xls"), QString(), QStringLiteral("PRV9"));
+    const QString alineada = CodigoAlineadoEn(QStringLiteral("PRV9"), kAnchoCuenta);
+    const auto alineado = [](const char* codigo) {
+        return CodigoAlineadoEn(QString::fromLatin1(codigo), 25);
+    };
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR) VALUES "
+                             "('X-1', 'a', '%1'), ('X-2', 'b', '%1'), ('%2', 'c', 'PRV9')")
+                  .arg(alineada, alineado("X-3")));
+    base.exec(QStringLiteral("INSERT INTO V_MV_STOCK (IDARTICULO) VALUES ('%1')").arg(alineado("X-1")));
+    base.exec(QStringLiteral("INSERT INTO S_TA_EQUIV (IDARTICULO, IDUNIDAD, IDUNIDAD_EQUIV) VALUES ('%1', "
+                             "'   1', '   2')")
+                  .arg(alineado("X-2")));
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerYes);
+    const auto r = BorrarListaProv(gDB(), QStringLiteral("Familia"));
+    EXPECT_EQ(r.leidos, 3);
+    EXPECT_EQ(r.conservados, 1);
+    EXPECT_EQ(r.borrados, 2);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = 'X-1'")), 1)
+        << "its movement is stored right-aligned";
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION IN ('b', 'c')")), 0);
+    EXPECT_EQ(
+        base.count(QStringLiteral("S_TA_EQUIV"), QStringLiteral("IDARTICULO = '%1'").arg(alineado("X-2"))),
+        0);
 }
 
 TEST_F(BorrarListaProvTest, FailingDeleteLeavesThatArticleWhole)

@@ -77,7 +77,8 @@ TEST_F(RegistroListaTest, SavedListLoadsBackWithItsBoxesOptionsMappingAndSetting
     EXPECT_TRUE(lista.ChkSinUnidad());
     EXPECT_EQ(lista.TxtDescuento, QStringLiteral("5,00"));
     EXPECT_EQ(lista.ObtenerProveedoresAsociados(), QStringLiteral("001,007"));
-    EXPECT_EQ(lista.ListaSqlProveedoresAsociados(), QStringLiteral("'001','007'"));
+    EXPECT_EQ(lista.ListaSqlProveedoresAsociados(),
+              QStringLiteral("'001','            001','007','            007'"));
     ASSERT_EQ(lista.MSFlexGrid1.size(), 2u);
     EXPECT_EQ(lista.MSFlexGrid1[1].campo, QStringLiteral("ART_DESCRIPCION"));
     EXPECT_EQ(lista.MSFlexGrid1[1].origen, QString());
