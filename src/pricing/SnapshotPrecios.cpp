@@ -41,6 +41,18 @@ QString copiaPrecios(const QString& n, const QString& id, const QString& usuario
            usuario + QStringLiteral(" FROM V_MA_PRECIOS WHERE IDARTICULO = ") + id;
 }
 
+// The draft sale prices of the article (the roll-up writes them for composites), kept with the
+// list type 'BV': not a list of the article's own, and restored into the drafts.
+QString copiaBorradores(const QString& n, const QString& id, const QString& usuario)
+{
+    return QStringLiteral(" SELECT ") + n +
+           QStringLiteral(
+               ",IDARTICULO,IDLISTA,'BV',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,"
+               "NULL,NULL,") +
+           usuario + QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ") + id +
+           QStringLiteral(" AND TIPOLISTA = 'V'");
+}
+
 bool enSqlite()
 {
     return gDB().gCnn.isOpen() && gDB().gCnn.dialect() == ado::Dialect::SqlServerOnSqlite;
@@ -116,9 +128,11 @@ QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo)
     static const QString ahora = QStringLiteral("?,GETDATE()");
     static const QString sql = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (") +
                                kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n) +
-                               QStringLiteral(" UNION ALL") + copiaPrecios(ahora, n, n);
+                               QStringLiteral(" UNION ALL") + copiaPrecios(ahora, n, n) +
+                               QStringLiteral(" UNION ALL") + copiaBorradores(ahora, n, n);
     const QString usuario = gUsuarioSistema.trimmed();
-    EjecutarConValores(sql, {Transmision, usuario, IdArticulo, Transmision, usuario, IdArticulo});
+    EjecutarConValores(sql, {Transmision, usuario, IdArticulo, Transmision, usuario, IdArticulo, Transmision,
+                             usuario, IdArticulo});
     return tomarError();
 }
 
@@ -203,6 +217,8 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
         copiaArticulo(n, id, usuario),
         kColumnasSnapshot,
         copiaPrecios(n, id, usuario),
+        kColumnasSnapshot,
+        copiaBorradores(n, id, usuario),
         QStringLiteral("END")}
         .join(kCrLf);
 }
@@ -232,13 +248,15 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
         }
         if (!existe) {
             static const QString n = QStringLiteral("?");
-            // Both copies in one statement: the article's row first, then its price-list rows,
-            // as the two statements write them. A statement that fails leaves nothing behind, so
-            // on a failure of the row's data the two statements run as before and leave what they
-            // leave; a fault of the database itself is the first statement's fault as well.
+            // The copies in one statement: the article's row first, then its price-list rows and
+            // its drafts, as the statements one by one write them. A statement that fails leaves
+            // nothing behind, so on a failure of the row's data the statements run one by one and
+            // leave what they leave; a fault of the database itself is the first one's as well.
             static const QString ambas = kColumnasSnapshot + copiaArticulo(n, n, n) +
-                                         QStringLiteral(" UNION ALL") + copiaPrecios(n, n, n);
+                                         QStringLiteral(" UNION ALL") + copiaPrecios(n, n, n) +
+                                         QStringLiteral(" UNION ALL") + copiaBorradores(n, n, n);
             EjecutarConValores(ambas, {Transmision, gUsuarioSistema.trimmed(), IdArticulo, Transmision,
+                                       gUsuarioSistema.trimmed(), IdArticulo, Transmision,
                                        gUsuarioSistema.trimmed(), IdArticulo});
             if (db.gCnn.errors().count() > 0 && ado::databaseFault(db.gCnn.errors())) {
                 anotar();
@@ -248,6 +266,10 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
                 anotar();
                 if (error.isEmpty()) {
                     EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, n, n), valores);
+                    anotar();
+                }
+                if (error.isEmpty()) {
+                    EjecutarConValores(kColumnasSnapshot + copiaBorradores(n, n, n), valores);
                     anotar();
                 }
             }
