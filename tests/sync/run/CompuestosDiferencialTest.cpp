@@ -216,7 +216,15 @@ INSTANTIATE_TEST_SUITE_P(Ordenes, TresNivelesTest,
                                            CasoTresNiveles{{"A", "B", "Z"}, Via::EnTramos, 2},
                                            CasoTresNiveles{{"A", "Z", "B"}, Via::EnTramos, 1},
                                            CasoTresNiveles{{"A", "B", "Z"}, Via::SinTransacciones, 0},
-                                           CasoTresNiveles{{"A", "Z", "B"}, Via::SinTransacciones, 0}));
+                                           CasoTresNiveles{{"A", "Z", "B"}, Via::SinTransacciones, 0}),
+                         [](const ::testing::TestParamInfo<CasoTresNiveles>& i) {
+                             std::string nombre;
+                             for (const char* a : i.param.orden)
+                                 nombre += a;
+                             return nombre + (i.param.via == Via::EnTramos
+                                                  ? "EnTramosDe" + std::to_string(i.param.filasPorTramo)
+                                                  : std::string("SinTransacciones"));
+                         });
 
 // Retail: the input's cost is corrected after its row (list price less its discount); the
 // composite follows the corrected cost, not the one the row wrote first.
@@ -238,7 +246,10 @@ TEST_P(RetailTest, CompositeFollowsTheCorrectedCostOfItsInput)
               QStringLiteral("19.8"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Vias, RetailTest, ::testing::Values(Via::EnTramos, Via::SinTransacciones));
+INSTANTIATE_TEST_SUITE_P(Vias, RetailTest, ::testing::Values(Via::EnTramos, Via::SinTransacciones),
+                         [](const ::testing::TestParamInfo<Via>& i) {
+                             return std::string(i.param == Via::EnTramos ? "EnTramos" : "SinTransacciones");
+                         });
 
 // A circle of recipes: named in the list's report, and the run ends.
 TEST_F(CompuestosDiferencialTest, CircleOfRecipesIsReportedByNameAndTheRunEnds)
