@@ -86,7 +86,34 @@ int aviso(const ErrorInfo& e)
     return AvisoError(e);
 }
 
+// The variants of a parent. The parent's code comes from a supplier's file: its "%", "_" and "["
+// are not wildcards. A variant another program stored right-aligned starts with blanks; each is
+// written back under the code its row holds.
+QString sentenciaVariantes(const QString& columnas, const QString& IdArticulo)
+{
+    const QString t = FmtCodigo(IdArticulo.trimmed(), 25).trimmed();
+    const QString prefijo = literal(TextoLiteralLike(t) + QStringLiteral("|%"));
+    return QStringLiteral("SELECT ") + columnas +
+           QStringLiteral(" FROM V_MA_ARTICULOS WHERE (IDARTICULO LIKE  ") + prefijo +
+           QStringLiteral(" OR (IDARTICULO LIKE ' %' AND LTRIM(IDARTICULO) LIKE ") + prefijo +
+           QStringLiteral(")) AND NOT TALLEDEFAULT IS NULL");
+}
+
 } // namespace
+
+QStringList CodigosVariantes(const QString& IdArticulo, bool& leidos)
+{
+    QStringList codigos;
+    ado::Recordset rs;
+    gDB().gCnn.errors().clear();
+    gDB().AbrirRecordset(sentenciaVariantes(QStringLiteral("IDARTICULO"), IdArticulo), rs);
+    leidos = rs.isOpen() && gDB().gCnn.errors().count() == 0;
+    for (; hayFila(rs); rs.moveNext())
+        codigos << TextoCampo(rs.field(0));
+    gDB().CierraRecordset(rs);
+    gDB().gCnn.errors().clear();
+    return codigos;
+}
 
 void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, bool& mEditando)
 {
@@ -94,16 +121,7 @@ void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, 
         mEditando = true;
     if (!mEditando)
         return;
-    const QString p = FmtCodigo(IdArticulo.trimmed(), 25);
-    const QString t = p.trimmed();
-    // The parent's code comes from a supplier's file: its "%", "_" and "[" are not wildcards. A
-    // variant another program stored right-aligned starts with blanks; each is written back
-    // under the code its row holds.
-    const QString prefijo = literal(TextoLiteralLike(t) + QStringLiteral("|%"));
-    const QString variantesSql = QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE (IDARTICULO LIKE  ") +
-                                 prefijo +
-                                 QStringLiteral(" OR (IDARTICULO LIKE ' %' AND LTRIM(IDARTICULO) LIKE ") +
-                                 prefijo + QStringLiteral(")) AND NOT TALLEDEFAULT IS NULL");
+    const QString variantesSql = sentenciaVariantes(QStringLiteral("*"), IdArticulo);
 
     ado::Recordset variantes;
     bool sinVariantes = false;

@@ -4,6 +4,7 @@
 // composite article whose cost follows its inputs.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace corvina {
@@ -16,6 +17,10 @@ namespace corvina {
 // refuses is reported and the others are still written; other errors go to the operator
 // dialog (Retry, Ignore, or leave).
 void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, bool& mEditando);
+
+// The codes of the variants ActualizaTalleColor writes for the parent, as their rows hold them;
+// `leidos` false when they could not be read.
+QStringList CodigosVariantes(const QString& IdArticulo, bool& leidos);
 
 // True when a recipe row has the article as its input and the recipe's composite article has
 // ActualizaCosto = 1. Any failure answers false.

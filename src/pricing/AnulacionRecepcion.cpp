@@ -7,6 +7,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
+#include "pricing/Replicacion.h"
 #include "pricing/SnapshotPrecios.h"
 
 #include <QCoreApplication>
@@ -465,6 +466,115 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
 
 namespace {
 
+// The drafts of the reception's articles that the snapshot holds ('BV' rows: back to their values)
+// and those it does not hold (written since the reception first changed the article: deleted).
+const QString kBorradoresCopiados = QStringLiteral(
+    "SELECT B.IDARTICULO, B.idLista FROM V_MA_PRECIOS_BORRADOR B JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo "
+    "= B.IDARTICULO AND S.IdLista = B.idLista AND S.TipoLista = 'BV' WHERE B.TIPOLISTA = 'V' AND "
+    "S.Transmision = ");
+QString condicionBorradoresNuevos(int n)
+{
+    return QStringLiteral(
+               "TIPOLISTA = 'V' AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+           num(n) +
+           QStringLiteral(
+               " AND S.IdLista = '' AND S.IdArticulo = V_MA_PRECIOS_BORRADOR.IDARTICULO) AND NOT EXISTS "
+               "(SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+           num(n) +
+           QStringLiteral(" AND S.TipoLista = 'BV' AND S.IdArticulo = V_MA_PRECIOS_BORRADOR.IDARTICULO AND "
+                          "S.IdLista = V_MA_PRECIOS_BORRADOR.idLista)");
+}
+
+// The (article, list) pairs a query gives; false when it failed.
+bool leerPares(const QString& sql, std::vector<std::pair<QString, QString>>& pares, QString& error)
+{
+    ado::Connection& cn = conexion();
+    cn.errors().clear();
+    const ado::BatchResult r = cn.executeBatch(sql);
+    if (const ado::Error* e = primerError(cn.errors())) {
+        error = e->description;
+        return false;
+    }
+    cn.errors().clear();
+    if (r.rows)
+        for (const auto& fila : r.rows->rows)
+            pares.emplace_back(TextoCampo(fila.at(0)), TextoCampo(fila.at(1)));
+    return true;
+}
+
+// The draft sale prices go back with the rest, and each one reaches the points of sale once the
+// undo commits (a write of its old values, or its deletion), as the roll-up's own drafts did.
+bool RestaurarBorradores(int n, long& borradores, QString& error)
+{
+    std::vector<std::pair<QString, QString>> devueltos, quitados;
+    if (!leerPares(kBorradoresCopiados + num(n), devueltos, error) ||
+        !leerPares(QStringLiteral("SELECT IDARTICULO, idLista FROM V_MA_PRECIOS_BORRADOR WHERE ") +
+                       condicionBorradoresNuevos(n),
+                   quitados, error))
+        return false;
+    borradores = static_cast<long>(devueltos.size() + quitados.size());
+    if (borradores == 0)
+        return true;
+    static const QString asignaciones =
+        QStringLiteral("costo = S.Costo, Precio4 = S.Precio4, desdetrigger = 1");
+    const SentenciaDialecto devolver{
+        QStringLiteral("UPDATE B SET ") + asignaciones +
+            QStringLiteral(
+                " FROM V_MA_PRECIOS_BORRADOR B JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo = "
+                "B.IDARTICULO AND S.IdLista = B.idLista AND S.TipoLista = 'BV' WHERE B.TIPOLISTA = 'V' "
+                "AND S.Transmision = ") +
+            num(n),
+        QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") + asignaciones +
+            QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE S.IdArticulo = B.IDARTICULO AND S.IdLista = "
+                           "B.idLista AND S.TipoLista = 'BV' AND B.TIPOLISTA = 'V' AND S.Transmision = ") +
+            num(n)};
+    if (!devueltos.empty() && !EjecutarSqlAnulacion(devolver, error))
+        return false;
+    if (!quitados.empty() &&
+        !EjecutarSqlAnulacion(
+            QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE ") + condicionBorradoresNuevos(n), error))
+        return false;
+    const auto condicion = [](const std::pair<QString, QString>& par) {
+        return CondicionFila{{QStringLiteral("IDARTICULO"), par.first},
+                             {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                             {QStringLiteral("idlista"), par.second}};
+    };
+    for (const auto& par : devueltos)
+        ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
+                            condicion(par));
+    for (const auto& par : quitados)
+        ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Borrar,
+                            condicion(par));
+    return true;
+}
+
+// What the snapshot holds and the undo could not put back: articles and price-list rows deleted
+// since, and price-list rows of the reception's articles added since (which the undo leaves).
+void contarSinRestaurar(int n, ResultadoAnulacion& r)
+{
+    r.articulosSinRestaurar = ValorEntero(ValorEscalarSql(
+        QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+        QStringLiteral(
+            " AND S.IdLista = '' AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS A WHERE A.IDARTICULO = "
+            "S.IdArticulo)")));
+    r.filasSinRestaurar = ValorEntero(ValorEscalarSql(
+        QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+        QStringLiteral(
+            " AND S.IdLista <> '' AND S.TipoLista <> 'BV' AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS P "
+            "WHERE P.IDARTICULO = S.IdArticulo AND P.IDLISTA = S.IdLista AND ISNULL(P.TIPOLISTA,'') = "
+            "S.TipoLista)")));
+    r.filasAgregadas = ValorEntero(ValorEscalarSql(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM V_MA_PRECIOS P WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S "
+            "WHERE S.Transmision = ") +
+        num(n) +
+        QStringLiteral(" AND S.IdLista = '' AND S.IdArticulo = P.IDARTICULO) AND NOT EXISTS (SELECT 1 FROM "
+                       "V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+        num(n) +
+        QStringLiteral(" AND S.IdArticulo = P.IDARTICULO AND S.IdLista = P.IDLISTA AND S.TipoLista = "
+                       "ISNULL(P.TIPOLISTA,''))")));
+}
+
 // The width of the remark column as the database declares it (250 when it cannot tell).
 int anchoObservacion()
 {
@@ -515,6 +625,11 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
                                 : ReconstruirDesdeHistorial(n, columnaProveedor, r.articulos, r.filas, error);
     if (!restaurado)
         return fallar(error);
+    if (r.desdeSnapshot) {
+        if (!RestaurarBorradores(n, r.borradores, error))
+            return fallar(error);
+        contarSinRestaurar(n, r);
+    }
 
     r.creados = ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(DISTINCT IdArticulo) FROM "
                                                            "V_AV_AzeciosProvHis WHERE Transmision = ") +
@@ -543,20 +658,39 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
         return r;
     }
     r.ok = true;
+    // The drafts put back reach the points of sale now that the main database holds them.
+    EnviarReplicacionesPendientes(true);
     return r;
 }
 
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
 {
     const QString crlf = QStringLiteral("\r\n");
+    QStringList sinRestaurar;
+    if (r.articulosSinRestaurar > 0)
+        sinRestaurar << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen");
+    if (r.filasSinRestaurar > 0)
+        sinRestaurar << num(r.filasSinRestaurar) +
+                            QStringLiteral(" filas de listas de precios que ya no existen");
+    if (r.filasAgregadas > 0)
+        sinRestaurar << num(r.filasAgregadas) +
+                            QStringLiteral(
+                                " filas de listas de precios agregadas despues, que quedan como estan");
     return QStringLiteral("Sincronizacion ") + num(n) + QStringLiteral(" anulada.") + crlf + crlf +
            QStringLiteral("Articulos devueltos a su precio anterior: ") + num(r.articulos) + crlf +
            QStringLiteral("Filas de listas de precios devueltas: ") + num(r.filas) + crlf +
-           QStringLiteral("Articulos dados de alta que se borraron: ") + num(r.creados) + crlf + crlf +
-           (r.desdeSnapshot
+           QStringLiteral("Articulos dados de alta que se borraron: ") + num(r.creados) + crlf +
+           (r.borradores > 0
+                ? QStringLiteral("Precios borrador devueltos o quitados: ") + num(r.borradores) + crlf
+                : QString()) +
+           crlf +
+           (!r.desdeSnapshot ? QStringLiteral("Esta sincronizacion es anterior al respaldo completo: se "
+                                              "reconstruyo desde el historial de precios. Revise algunos "
+                                              "articulos.")
+            : sinRestaurar.isEmpty()
                 ? QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")
-                : QStringLiteral("Esta sincronizacion es anterior al respaldo completo: se reconstruyo "
-                                 "desde el historial de precios. Revise algunos articulos."));
+                : QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion: ") +
+                      sinRestaurar.join(QStringLiteral("; ")) + QLatin1Char('.'));
 }
 
 bool TieneDerechoAnular(const QString& programa)

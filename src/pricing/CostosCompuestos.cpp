@@ -20,7 +20,10 @@
 #include <QDate>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace corvina::pricing {
@@ -344,10 +347,9 @@ public:
         confirmar.EnSilencio = true;
         confirmar.cmdAutorizar_Click();
     }
-    void RecalcularCompuestosDeVarios(const QStringList& Articulos) override
+    QStringList RecalcularCompuestosDeLista(const QStringList& Articulos) override
     {
-        // What the confirmation would do for each article, silently and without its window.
-        ActualizarCostoCompuestosVarios(Articulos, QString());
+        return ActualizarCostoCompuestosDeLista(Articulos, QString());
     }
 };
 
@@ -522,81 +524,138 @@ void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString&
     actualizar(FormularioProgreso, IdArticulo, MonedaInsumos, NivelPrincipal, nullptr);
 }
 
-void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString& MonedaInsumos)
+QStringList ActualizarCostoCompuestosDeLista(const QStringList& Articulos, const QString& MonedaInsumos)
 {
     Ajustes a;
     try {
         paso([&] { a = leerAjustes(); });
     } catch (const RutinaAbandonada&) {
-        return;
+        return {};
     }
-    // The composites of an article (codes as read), asked once: the roll-up changes no recipe.
-    QHash<QString, QStringList> leidos;
+    // A code in either stored layout, and as the caller gives it, is one key.
+    const auto clave = [](const QString& id) { return id.trimmed().toUpper(); };
+    struct Compuesto {
+        QString idLeido; // as the composites query read it
+        QString descripcion;
+        QString origen;     // the article whose change reached it (the remark of a price class)
+        QSet<QString> usan; // the keys of the composites of the set that use it
+        int pendientes = 0; // composites of the set it uses that are not computed yet
+    };
+    // The composites of an article (key, code as read, description), asked once: the roll-up
+    // changes no recipe.
+    QHash<QString, std::vector<std::pair<QString, QString>>> leidos;
     const auto compuestosDe = [&](const QString& id) {
-        const QString clave = id.trimmed().toUpper();
-        if (const auto it = leidos.constFind(clave); it != leidos.constEnd())
+        const QString k = clave(id);
+        if (const auto it = leidos.constFind(k); it != leidos.constEnd())
             return *it;
-        QStringList lista;
+        std::vector<std::pair<QString, QString>> lista;
         ado::Recordset rs;
-        paso([&] { AbrirConValores(SentenciaCompuestosDeInsumo(), ValoresCodigo(id, kAnchoArticulo), rs); });
+        try {
+            paso([&] {
+                AbrirConValores(SentenciaCompuestosDeInsumo(), ValoresCodigo(id, kAnchoArticulo), rs);
+            });
+        } catch (const RutinaAbandonada&) {
+        }
         for (; hayFila(rs); rs.moveNext())
-            lista << TextoCampo(rs.value(QStringLiteral("IdArticulo")));
+            lista.emplace_back(TextoCampo(rs.value(QStringLiteral("IdArticulo"))),
+                               TextoCampo(rs.value(QStringLiteral("Descripcion"))).trimmed());
         gDB().CierraRecordset(rs);
-        leidos.insert(clave, lista);
+        leidos.insert(k, lista);
         return lista;
     };
-    // The computations the calls one by one would make, in their order: each changed article's
-    // composites, each followed by its own composites (two levels, as a single call).
-    struct Calculo {
-        QString idLeido; // the composite as read
-        QString origen;  // the article whose change reached it
+    // The set: the composites of each changed article, and theirs (two levels, as a single call).
+    // The articles are walked by code, so that the remark of each composite does not depend on
+    // the order in which they changed.
+    std::map<QString, QString> cambiados;
+    for (const QString& articulo : Articulos)
+        cambiados.emplace(clave(articulo), articulo);
+    std::map<QString, Compuesto> conjunto;
+    const auto agregar = [&](const std::pair<QString, QString>& leido, const QString& origen) {
+        auto [it, nuevo] = conjunto.try_emplace(clave(leido.first));
+        if (nuevo) {
+            it->second.idLeido = leido.first;
+            it->second.descripcion = leido.second;
+            it->second.origen = origen;
+        }
     };
-    std::vector<Calculo> orden;
-    for (const QString& articulo : Articulos) {
-        try {
-            for (const QString& compuesto : compuestosDe(articulo)) {
-                orden.push_back({compuesto, articulo});
-                for (const QString& deCompuesto : compuestosDe(compuesto))
-                    orden.push_back({deCompuesto, compuesto});
+    for (const auto& [k, articulo] : cambiados) {
+        for (const auto& compuesto : compuestosDe(articulo)) {
+            agregar(compuesto, articulo);
+            for (const auto& deCompuesto : compuestosDe(compuesto.first))
+                agregar(deCompuesto, compuesto.first);
+        }
+    }
+    // Who uses whom inside the set.
+    for (auto& [k, c] : conjunto) {
+        for (const auto& deCompuesto : compuestosDe(c.idLeido)) {
+            const auto usa = conjunto.find(clave(deCompuesto.first));
+            if (usa != conjunto.end() && !c.usan.contains(usa->first)) {
+                c.usan.insert(usa->first);
+                ++usa->second.pendientes;
             }
-        } catch (const RutinaAbandonada&) {
         }
     }
-    // The composites with computations that each composite uses.
-    QHash<QString, QStringList> usa;
-    QSet<QString> conCalculo;
-    for (const Calculo& c : orden)
-        conCalculo.insert(c.idLeido);
-    for (const QString& compuesto : conCalculo) {
+    // Each composite once its inputs of the set are computed; the ready ones by code.
+    QStringList circulos;
+    std::set<QString> listos;
+    for (const auto& [k, c] : conjunto)
+        if (c.pendientes == 0)
+            listos.insert(k);
+    std::set<QString> hechos;
+    while (hechos.size() < conjunto.size()) {
+        if (listos.empty()) {
+            // Every composite left waits on another one left: going back from the first by code,
+            // through the first of its inputs left, comes round to a circle.
+            QString k;
+            for (const auto& [clavePendiente, c] : conjunto) {
+                if (!hechos.contains(clavePendiente)) {
+                    k = clavePendiente;
+                    break;
+                }
+            }
+            std::vector<QString> camino;
+            while (std::find(camino.begin(), camino.end(), k) == camino.end()) {
+                camino.push_back(k);
+                for (const auto& [otra, c] : conjunto) {
+                    if (!hechos.contains(otra) && c.usan.contains(k)) {
+                        k = otra;
+                        break;
+                    }
+                }
+            }
+            const auto inicio = std::find(camino.begin(), camino.end(), k);
+            std::vector<QString> circulo(inicio, camino.end());
+            std::reverse(circulo.begin(), circulo.end());
+            const auto primero = std::min_element(circulo.begin(), circulo.end());
+            std::rotate(circulo.begin(), primero, circulo.end());
+            QStringList nombres;
+            for (const QString& miembro : circulo) {
+                const Compuesto& c = conjunto.at(miembro);
+                nombres << c.idLeido.trimmed() +
+                               (c.descripcion.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" (") + c.descripcion + QLatin1Char(')'));
+            }
+            nombres << nombres.constFirst();
+            circulos << nombres.join(QStringLiteral(" -> "));
+            listos.insert(circulo.front());
+            conjunto.at(circulo.front()).pendientes = 0;
+        }
+        const QString k = *listos.begin();
+        listos.erase(listos.begin());
+        hechos.insert(k);
+        const Compuesto& c = conjunto.at(k);
         try {
-            for (const QString& deCompuesto : compuestosDe(compuesto))
-                usa[deCompuesto] << compuesto;
+            recalcular(a, c.idLeido, c.origen, MonedaInsumos);
         } catch (const RutinaAbandonada&) {
         }
-    }
-    // From the last back, the computations kept: each composite's last one, and one before it when
-    // a computation kept after it, and before the composite's next, reads the composite. Every
-    // other is written over before anything reads it.
-    std::vector<bool> hacer(orden.size(), false);
-    QSet<QString> vistos, leidosDespues;
-    for (std::size_t i = orden.size(); i-- > 0;) {
-        const QString& compuesto = orden[i].idLeido;
-        if (vistos.contains(compuesto) && !leidosDespues.contains(compuesto))
-            continue;
-        vistos.insert(compuesto);
-        leidosDespues.remove(compuesto);
-        hacer[i] = true;
-        for (const QString& entrada : usa.value(compuesto))
-            leidosDespues.insert(entrada);
-    }
-    for (std::size_t i = 0; i < orden.size(); ++i) {
-        if (!hacer[i])
-            continue;
-        try {
-            recalcular(a, orden[i].idLeido, orden[i].origen, MonedaInsumos);
-        } catch (const RutinaAbandonada&) {
+        for (const QString& otra : c.usan) {
+            Compuesto& d = conjunto.at(otra);
+            if (!hechos.contains(otra) && d.pendientes > 0 && --d.pendientes == 0)
+                listos.insert(otra);
         }
     }
+    return circulos;
 }
 
 CostosCompuestos& costosCompuestos()

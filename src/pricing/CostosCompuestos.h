@@ -23,15 +23,14 @@ public:
     virtual void setValue(int v) = 0;
 };
 
-// The roll-up of several changed articles at once (the run's stretch of rows): the same composites,
-// written with the same results, as ActualizarCostoCompuestos called for each article in order, but
-// only the computations of those calls whose result is kept or read: a composite's last one, and one
-// before it that a composite of it reads before the composite is computed again. The articles'
-// own changes are all written before; a composite that uses both an article and a composite can
-// see an article's change its earlier computation in the calls one by one would not have seen yet.
-// No progress bar; errors as for the single call, an abandoned composite leaving the others to go
-// on.
-void ActualizarCostoCompuestosVarios(const QStringList& Articulos, const QString& MonedaInsumos);
+// The roll-up of everything a list changed, once at its end: the composites that follow their
+// inputs' costs up to two levels above each of the Articulos (as ActualizarCostoCompuestos reaches
+// them), each computed once from its inputs' costs as they stand, in the order of their recipes
+// (a composite after the composites it uses). So the result depends neither on the order in which
+// the articles changed nor on when. A circle of recipes among them is broken at its first
+// composite by code; each circle comes back as one text naming its composites. No progress bar;
+// errors as for the single call, an abandoned composite leaving the others to go on.
+QStringList ActualizarCostoCompuestosDeLista(const QStringList& Articulos, const QString& MonedaInsumos);
 
 // Recomputes every composite that uses IdArticulo and follows its inputs' costs, writes it, and
 // with NivelPrincipal moves the progress bar and rolls up the composites of each composite too
@@ -81,13 +80,9 @@ public:
     virtual ~CostosCompuestos() = default;
     // The composite articles that use IdArticulo get their cost recomputed, with no window.
     virtual void RecalcularCompuestos(const QString& IdArticulo) = 0;
-    // The same for several changed articles, in the order they changed: each composite is written
-    // once with what the calls one by one would have left in it. By default, one call per article.
-    virtual void RecalcularCompuestosDeVarios(const QStringList& Articulos)
-    {
-        for (const QString& a : Articulos)
-            RecalcularCompuestos(a);
-    }
+    // The composites of several changed articles, rolled up once (ActualizarCostoCompuestosDeLista);
+    // returns the circles of recipes found, one text each.
+    virtual QStringList RecalcularCompuestosDeLista(const QStringList& Articulos) = 0;
 };
 
 // The installed roll-up; by default it drives the confirmation window's model in composite mode,

@@ -414,11 +414,12 @@ constexpr long kErrorSinColumna = 3265;
 // Serves one target. `paso` is the routine's error dialog: a step the operator leaves raises
 // RutinaAbandonada, and the targets not yet served are not served.
 void servir(const QString& tabla, OperacionReplicacion operacion, const CondicionFila& condicion,
-            const QString& servidor, const QString& base, const QString& permisos, PasosConAviso& paso)
+            const QString& servidor, const QString& base, const QString& permisos, PasosConAviso& paso,
+            bool enlaceAbierto = false)
 {
     DB_Dll& enlace = enlaceReplicacion();
     QString motivo;
-    if (!abrirEnlace(enlace, servidor, base, &motivo)) {
+    if (!enlaceAbierto && !abrirEnlace(enlace, servidor, base, &motivo)) {
         avisar(motivo, MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
         return;
     }
@@ -802,6 +803,32 @@ void ActualizaGEmpresas(const QString& Tabla, OperacionReplicacion Operacion, co
             const QString servidor = TextoCampo(tpv.value(QStringLiteral("Server")));
             const QString base = TextoCampo(tpv.value(QStringLiteral("Dbname")));
             const QString descripcion = TextoCampo(tpv.value(QStringLiteral("Descripcion")));
+            if (servidor.isEmpty()) {
+                // No server at all: the point of sale answers through the remote statistics
+                // server, and its database is reached on the company group's server.
+                if (!ConectarServidorRemoto(servidor, base,
+                                            TextoCampo(tpv.value(QStringLiteral("CODIGO"))))) {
+                    avisar(QStringLiteral("No se pudo conectar al Punto de ventas ") + descripcion,
+                           MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
+                    continue;
+                }
+                gDBRemoto().gCnn.close();
+                gDBRemoto().gOpenFlag = false;
+                QString destino = hostDe(servidor.trimmed());
+                QString baseDestino = base;
+                QString usuario = TextoCampo(tpv.value(QStringLiteral("Usuario")));
+                if (!ConectarGrupoEmpresas(destino, baseDestino, usuario)) {
+                    avisar(QStringLiteral(
+                               "No se pudo conectar a la base \"%1\" del servidor \"%2\" para el Punto "
+                               "de ventas %3: no se le envía el cambio.")
+                               .arg(baseDestino.trimmed(), destino.trimmed(), descripcion),
+                           MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Aviso al operador"));
+                    continue;
+                }
+                servir(tabla, Operacion, condicion, enlaceReplicacion().gServidor, baseDestino,
+                       QStringLiteral("111"), paso, true);
+                continue;
+            }
             if (servidor.trimmed().isEmpty()) {
                 avisar(QStringLiteral("El Punto de ventas %1 no tiene servidor: no se le envía el cambio.")
                            .arg(descripcion),

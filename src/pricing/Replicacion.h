@@ -30,7 +30,9 @@ enum class OperacionReplicacion {
 using CondicionFila = std::vector<std::pair<QString, ado::Value>>;
 
 // Carries the row of Tabla named by `condicion` from the main database to every target. An empty
-// condition is refused (it would reach every row of a target). Every message goes through the
+// condition is refused (it would reach every row of a target). A point of sale with no server at
+// all answers through the remote statistics server (ConectarServidorRemoto with an empty server)
+// and is served on the company group's server (ConectarGrupoEmpresas). Every message goes through the
 // message service, so an unattended run logs it and goes on.
 void ActualizaGEmpresas(const QString& Tabla, OperacionReplicacion Operacion, const CondicionFila& condicion);
 

@@ -53,13 +53,26 @@ const QString& preciosLigados()
     return condicion;
 }
 
-// The values of a copy of the article's row then its price-list rows.
+// The values of a copy of the article's row, then its price-list rows, then its drafts.
 Valores valoresCopia(int Transmision, const QString& usuario, const QString& IdArticulo)
 {
     Valores v{Transmision, usuario, IdArticulo, Transmision, usuario};
     for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
         v.push_back(std::move(c));
+    v.insert(v.end(), {Transmision, usuario, IdArticulo});
     return v;
+}
+
+// The draft sale prices of the article (the roll-up writes them for composites), kept with the
+// list type 'BV': not a list of the article's own, and restored into the drafts.
+QString copiaBorradores(const QString& n, const QString& id, const QString& usuario)
+{
+    return QStringLiteral(" SELECT ") + n +
+           QStringLiteral(
+               ",IDARTICULO,IDLISTA,'BV',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,"
+               "NULL,NULL,") +
+           usuario + QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ") + id +
+           QStringLiteral(" AND TIPOLISTA = 'V'");
 }
 
 bool enSqlite()
@@ -137,7 +150,8 @@ QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo)
     static const QString ahora = QStringLiteral("?,GETDATE()");
     static const QString sql = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (") +
                                kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n) +
-                               QStringLiteral(" UNION ALL") + copiaPrecios(ahora, preciosLigados(), n);
+                               QStringLiteral(" UNION ALL") + copiaPrecios(ahora, preciosLigados(), n) +
+                               QStringLiteral(" UNION ALL") + copiaBorradores(ahora, n, n);
     const QString usuario = gUsuarioSistema.trimmed();
     EjecutarConValores(sql, valoresCopia(Transmision, usuario, IdArticulo));
     return tomarError();
@@ -227,6 +241,8 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
                      CondicionCodigoDeTexto(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
                                             QStringLiteral("IDARTICULO"), IdArticulo, kAnchoArticulo),
                      usuario),
+        kColumnasSnapshot,
+        copiaBorradores(n, id, usuario),
         QStringLiteral("END")}
         .join(kCrLf);
 }
@@ -256,12 +272,13 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
         }
         if (!existe) {
             static const QString n = QStringLiteral("?");
-            // Both copies in one statement: the article's row first, then its price-list rows,
-            // as the two statements write them. A statement that fails leaves nothing behind, so
-            // on a failure of the row's data the two statements run as before and leave what they
-            // leave; a fault of the database itself is the first statement's fault as well.
+            // The copies in one statement: the article's row first, then its price-list rows and
+            // its drafts, as the statements one by one write them. A statement that fails leaves
+            // nothing behind, so on a failure of the row's data the statements run one by one and
+            // leave what they leave; a fault of the database itself is the first one's as well.
             static const QString ambas = kColumnasSnapshot + copiaArticulo(n, n, n) +
-                                         QStringLiteral(" UNION ALL") + copiaPrecios(n, preciosLigados(), n);
+                                         QStringLiteral(" UNION ALL") + copiaPrecios(n, preciosLigados(), n) +
+                                         QStringLiteral(" UNION ALL") + copiaBorradores(n, n, n);
             EjecutarConValores(ambas, valoresCopia(Transmision, gUsuarioSistema.trimmed(), IdArticulo));
             if (db.gCnn.errors().count() > 0 && ado::databaseFault(db.gCnn.errors())) {
                 anotar();
@@ -274,6 +291,10 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
                     for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
                         precios.push_back(std::move(c));
                     EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, preciosLigados(), n), precios);
+                    anotar();
+                }
+                if (error.isEmpty()) {
+                    EjecutarConValores(kColumnasSnapshot + copiaBorradores(n, n, n), valores);
                     anotar();
                 }
             }

@@ -1,6 +1,7 @@
 #pragma once
-// The price snapshot: the prices of an article (and of its price-list rows) as they were before a
-// price reception first changed it, kept per reception in V_AV_AzeciosSnapshot.
+// The price snapshot: the prices of an article (and of its price-list rows and draft sale prices)
+// as they were before a price reception first changed it, kept per reception in
+// V_AV_AzeciosSnapshot.
 
 #include <QString>
 

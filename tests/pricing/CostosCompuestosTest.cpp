@@ -368,76 +368,45 @@ TEST_P(CompuestosEnDisposicion, ArticleSalePriceFromCostTable)
     }
 }
 
-// Several changed inputs at once (a run's stretch): each composite is computed once, after the
-// composites it uses, and left as the calls one by one would leave it.
-TEST_F(CompuestosTest, SeveralChangedInputsComputeEachCompositeOnceWithTheLastCallsResult)
-{
-    articulo(QStringLiteral("A"), QStringLiteral("5"));
-    articulo(QStringLiteral("B"), QStringLiteral("7"));
-    for (const char* c : {"K", "L", "M"})
-        compuesto(QString::fromLatin1(c));
-    insumo(QStringLiteral("K"), QStringLiteral("A"), QStringLiteral("2"));
-    insumo(QStringLiteral("K"), QStringLiteral("B"), QStringLiteral("1"));
-    insumo(QStringLiteral("L"), QStringLiteral("K"), QStringLiteral("3"));
-    insumo(QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("1"));
-    fila(QStringLiteral("CLASEPRECIOLISTAPROV"), QStringLiteral("3"));
-    QStringList calculados;
-    const ResguardoCompuestos resguardo([&](const QString& idArticulo) {
-        calculados << idArticulo.trimmed();
-        return true;
-    });
-    ActualizarCostoCompuestosVarios({id(QStringLiteral("A")), QStringLiteral("B ")}, QString());
-    EXPECT_EQ(calculados, (QStringList{QStringLiteral("K"), QStringLiteral("L")}));
-    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("17"));
-    EXPECT_EQ(costo(QStringLiteral("L")), QStringLiteral("51"));
-    EXPECT_EQ(costo(QStringLiteral("M")), QStringLiteral("0")) << "three levels up is not reached";
-    // The remark names the change the last of the calls one by one would have written.
-    EXPECT_EQ(columna(QStringLiteral("K"), QStringLiteral("OBSERVACIONES")),
-              QStringLiteral("CAMBIA COSTO B"));
-    EXPECT_EQ(columna(QStringLiteral("L"), QStringLiteral("OBSERVACIONES")),
-              QStringLiteral("CAMBIA COSTO K"));
-}
-
-// A composite that uses an article and a composite: the computations it takes are those the calls
-// one by one make, in their order, so it ends as they leave it.
-TEST_F(CompuestosTest, SeveralChangedInputsOfMixedLevelsLeaveWhatTheCallsOneByOneLeave)
+// Several changed inputs at once (a list's end): each composite within two levels is computed
+// once, after the composites of the set it uses, from its inputs as they stand, whatever the order
+// of the changed inputs.
+TEST_F(CompuestosTest, ChangedInputsComputeEachCompositeOnceAfterTheCompositesItUses)
 {
     articulo(QStringLiteral("A1"), QStringLiteral("5"));
     articulo(QStringLiteral("A2"), QStringLiteral("7"));
-    for (const char* c : {"B", "Y", "X"})
+    for (const char* c : {"B", "Y", "X", "W"})
         compuesto(QString::fromLatin1(c));
     insumo(QStringLiteral("B"), QStringLiteral("A2"), QStringLiteral("2"));
     insumo(QStringLiteral("Y"), QStringLiteral("A1"), QStringLiteral("1"));
     insumo(QStringLiteral("Y"), QStringLiteral("B"), QStringLiteral("1"));
     insumo(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("3"));
+    insumo(QStringLiteral("W"), QStringLiteral("X"), QStringLiteral("1"));
     fila(QStringLiteral("CLASEPRECIOLISTAPROV"), QStringLiteral("3"));
-    const auto estado = [&] {
-        QStringList e;
-        for (const char* c : {"B", "Y", "X"})
-            e << costo(QString::fromLatin1(c)) + QLatin1Char('/') +
-                     columna(QString::fromLatin1(c), QStringLiteral("PRECIO3")) + QLatin1Char('/') +
-                     columna(QString::fromLatin1(c), QStringLiteral("OBSERVACIONES"));
-        return e;
-    };
-    QStringList calculados;
-    {
-        const ResguardoCompuestos resguardo([&](const QString& idArticulo) {
-            calculados << idArticulo.trimmed();
-            return true;
-        });
-        ActualizarCostoCompuestosVarios({QStringLiteral("A1"), QStringLiteral("A2")}, QString());
+    for (const QStringList& cambiados : {QStringList{QStringLiteral("A1"), id(QStringLiteral("A2"))},
+                                         QStringList{QStringLiteral("A2 "), QStringLiteral("A1")}}) {
+        base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 0, PRECIO3 = 0, OBSERVACIONES = NULL "
+                                 "WHERE ActualizaCosto = 1"));
+        QStringList calculados;
+        QStringList circulos;
+        {
+            const ResguardoCompuestos resguardo([&](const QString& idArticulo) {
+                calculados << idArticulo.trimmed();
+                return true;
+            });
+            circulos = ActualizarCostoCompuestosDeLista(cambiados, QString());
+        }
+        EXPECT_TRUE(circulos.isEmpty());
+        EXPECT_EQ(calculados, (QStringList{QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("X")}));
+        EXPECT_EQ(costo(QStringLiteral("B")), QStringLiteral("14"));
+        EXPECT_EQ(costo(QStringLiteral("Y")), QStringLiteral("19"));
+        EXPECT_EQ(costo(QStringLiteral("X")), QStringLiteral("57"));
+        EXPECT_EQ(columna(QStringLiteral("X"), QStringLiteral("PRECIO3")), QStringLiteral("57"));
+        EXPECT_EQ(costo(QStringLiteral("W")), QStringLiteral("0")) << "three levels up is not reached";
+        // The remark names the first changed input by code that reaches the composite.
+        EXPECT_EQ(columna(QStringLiteral("Y"), QStringLiteral("OBSERVACIONES")),
+                  QStringLiteral("CAMBIA COSTO A1"));
     }
-    // Y is read by X before B changes it again: both of its computations are made.
-    EXPECT_EQ(calculados, (QStringList{QStringLiteral("Y"), QStringLiteral("X"), QStringLiteral("B"),
-                                       QStringLiteral("Y")}));
-    const QStringList juntos = estado();
-    EXPECT_EQ(juntos.at(2), QStringLiteral("15/15/CAMBIA COSTO Y"));
-
-    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 0, PRECIO3 = 0, OBSERVACIONES = NULL WHERE "
-                             "ActualizaCosto = 1"));
-    rollUp(QStringLiteral("A1"));
-    rollUp(QStringLiteral("A2"));
-    EXPECT_EQ(juntos, estado());
 }
 
 } // namespace

@@ -401,5 +401,39 @@ TEST_F(ReplicacionTest, EmptyServerReachesTheRemoteStatisticsServerFromTheStatis
     gDBEstadisticas().gOpenFlag = false;
 }
 
+// A point of sale with no server at all is reached through the remote statistics server, and its
+// database on the company group's server.
+TEST_F(ReplicacionTest, PointOfSaleWithoutServerIsServedThroughTheStatisticsServerRoad)
+{
+    TestDatabase estadisticas, remoto, pdv;
+    openAsProgram(gDBEstadisticas(), estadisticas);
+    ASSERT_TRUE(gDBEstadisticas().gOpenFlag);
+    fila(QStringLiteral("GRP_Server"), sqlite(pdv));
+    puntoDeVenta("   1", QString());
+    articulo(QStringLiteral("7"), QStringLiteral("12.5"));
+    const CondicionFila articulo7{{QStringLiteral("IDARTICULO"), id(QStringLiteral("7"))}};
+    {
+        CarpetaDatos datos(QStringLiteral("[Estadisticas]\nServidorRemoto=%1\n").arg(sqlite(remoto)));
+        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), OperacionReplicacion::Grabar, articulo7);
+    }
+    EXPECT_EQ(leerEn(pdv, QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("12.5"));
+    EXPECT_EQ(gDBRemoto().gServidor, sqlite(remoto)) << "the statistics server was asked first";
+    EXPECT_EQ(estadisticas.count(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'GRSERVER'")),
+              1);
+
+    // Neither statistics server answers: the point of sale is told as not reachable, and not served.
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 13"));
+    estadisticas.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+    {
+        CarpetaDatos datos(QStringLiteral("[Estadisticas]\nServidorRemoto=sqlite:/no/existe/bx.db\n"));
+        dialogos->expectMessage(AnswerOK,
+                                QStringLiteral("No se pudo conectar al Punto de ventas Local    1"));
+        ActualizaGEmpresas(QStringLiteral("V_MA_ARTICULOS"), OperacionReplicacion::Grabar, articulo7);
+    }
+    EXPECT_EQ(leerEn(pdv, QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS")), QStringLiteral("12.5"));
+    gDBEstadisticas().gCnn.close();
+    gDBEstadisticas().gOpenFlag = false;
+}
+
 } // namespace
 } // namespace corvina::test

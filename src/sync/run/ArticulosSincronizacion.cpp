@@ -11,9 +11,11 @@
 #include "masterdata/ElCodigo.h"
 #include "masterdata/Stock.h"
 #include "masterdata/Variantes.h"
+#include "platform/ado/DatabaseFault.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "pricing/CompuestosPendientes.h"
 #include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
 #include "pricing/SnapshotPrecios.h"
@@ -1557,6 +1559,33 @@ bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error)
     return true;
 }
 
+// The variants the row's article is copied onto go into the reception's snapshot first, so that
+// its undo gives them their prices back too. False: a copy could not be made, and the variants are
+// left as they are.
+bool Sincronizacion::copiarVariantes(Fila& f)
+{
+    bool leidos = false;
+    const QStringList variantes = CodigosVariantes(f.IDARTICULO, leidos);
+    if (!leidos) {
+        reportar(
+            f.IDARTICULO, f.descripcion,
+            QStringLiteral("No se pudieron leer los talles y colores para guardar su copia de precios: no se "
+                           "actualizan"));
+        return false;
+    }
+    for (const QString& variante : variantes) {
+        QString error;
+        if (copiarPrecios(variante, error))
+            continue;
+        if (!error.isEmpty())
+            reportar(variante, f.descripcion,
+                     QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") + error +
+                         QStringLiteral(" (no se actualizan los talles y colores)"));
+        return false;
+    }
+    return true;
+}
+
 bool Sincronizacion::actualizacionCompleta(Fila& f)
 {
     DB_Dll& db = gDB();
@@ -1911,33 +1940,10 @@ bool Sincronizacion::esInsumo(const QString& idArticulo)
     return m_insumos->puedeSer(idArticulo) && TieneInsumos(idArticulo);
 }
 
-// A composite that follows its inputs' costs and that the list prices itself (or may be one: a code
-// no key can stand for): the roll-ups the stretch owes go first, as they would have in the rows
-// before, and the row reads its article again, so that it sees and writes over what they wrote.
-// False: the database failed under them.
-bool Sincronizacion::compuestoDeLaLista(Fila& f)
-{
-    if (m_lote.compuestos.isEmpty())
-        return true;
-    if (!m_compuestos)
-        m_compuestos = leerCodigosReceta(QStringLiteral("IdArticulo"));
-    const QString id = textoArticulo(f, cIdArticulo);
-    if (!m_compuestos->puedeSer(id))
-        return true;
-    recalcularCompuestosPendientes();
-    if (!m_falla.isEmpty())
-        return false;
-    AbrirConValores(kColumnasArticulo + QStringLiteral(" WHERE IDARTICULO = ?"), {CodigoLeido(id)},
-                    f.RsArticulo);
-    f.columnasArticulo = conColumnasArticulo(f.RsArticulo);
-    f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
-    return true;
-}
-
 void Sincronizacion::colaFila(Fila& f)
 {
     DB_Dll& db = gDB();
-    if (f.actualizacionPrecio && tieneVariantes(f.IDARTICULO)) {
+    if (f.actualizacionPrecio && tieneVariantes(f.IDARTICULO) && copiarVariantes(f)) {
         QString id = f.IDARTICULO;
         bool editando = false;
         ActualizaTalleColor(id, true, editando);
@@ -1959,13 +1965,19 @@ void Sincronizacion::colaFila(Fila& f)
             db.gCnn.errors().clear();
         }
     }
+    // The composites are rolled up once, at the list's end, from what all its rows leave.
     if (m_lista.ChkActualizarInsumos() && esInsumo(f.IDARTICULO)) {
-        // Inside a stretch the composites are rolled up once, before it commits, however many of
-        // their inputs its rows changed.
-        if (m_lote.abierto)
-            m_lote.compuestos << f.IDARTICULO;
-        else
-            pricing::costosCompuestos().RecalcularCompuestos(f.IDARTICULO);
+        const QString clave = f.IDARTICULO.trimmed().toUpper();
+        if (!m_claveInsumosCambiados.contains(clave)) {
+            m_claveInsumosCambiados.insert(clave);
+            m_insumosCambiados << f.IDARTICULO;
+            // Committed with the row: a run killed before the roll-up leaves it owed.
+            const QString error = pricing::AnotarCompuestoPendiente(NroTransmision, f.IDARTICULO);
+            if (!error.isEmpty() && !ado::databaseFault(db.gCnn.errors()))
+                reportar(f.IDARTICULO, f.descripcion,
+                         QStringLiteral("No se pudo anotar la actualizacion pendiente de sus compuestos: ") +
+                             error);
+        }
     }
 }
 

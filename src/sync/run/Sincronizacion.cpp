@@ -21,6 +21,7 @@
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/CalculoPrecios.h"
+#include "pricing/CompuestosPendientes.h"
 #include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
 #include "pricing/RecepcionesPrecios.h"
@@ -362,6 +363,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
 
     // Receptions that a killed run left without counts are completed first.
     pricing::CompletarRecepcionesInterrumpidas();
+    // And the roll-ups such runs owed are written.
+    pricing::CompletarCompuestosPendientes();
     // Changes a killed run committed and did not send reach the points of sale first.
     pricing::EnviarReplicacionesPendientes();
 
@@ -506,7 +509,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     m_ultimoCodigo.reset();
     m_padresConVariantes.reset();
     m_insumos.reset();
-    m_compuestos.reset();
+    m_insumosCambiados.clear();
+    m_claveInsumosCambiados.clear();
     m_filasVenta = FilasVenta();
 
     if (!db.ExisteEnTabla(QStringLiteral("V_TA_UNIDAD"), QStringLiteral("   1"),
@@ -633,6 +637,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         // The rows read before the end of the source, or before the error that ended it.
         if (!detenida)
             correrPendientes();
+        recalcularCompuestosDeLista();
         cerrarTransaccionFila();
         if (!ok && !origen.lastError().isEmpty()) {
             resultado.falla = origen.lastError();
@@ -687,6 +692,7 @@ void Sincronizacion::abrirRecepcion()
                 .toStdString());
     }
     pricing::CrearTablaSnapshot();
+    pricing::CrearTablaCompuestosPendientes();
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
 }
 
@@ -844,14 +850,6 @@ void Sincronizacion::cerrarTransaccionFila()
         fallaBase(QStringLiteral("La base de datos deshizo la grabacion de la fila."));
         return;
     }
-    recalcularCompuestosPendientes();
-    // A message of the roll-up commits the stretch, a fault of the database undoes it.
-    if (!m_lote.abierto)
-        return;
-    if (cn.transactionLevel() == 0) {
-        fallaBase(QStringLiteral("La base de datos deshizo la grabacion de la fila."));
-        return;
-    }
     const ado::ErrorList antes = cn.errors();
     if (!grabarSnapshotsPendientes())
         return;
@@ -867,18 +865,22 @@ void Sincronizacion::cerrarTransaccionFila()
                                   : cn.errors().first().description);
 }
 
-// The composites of the inputs the stretch's rows changed, rolled up inside the stretch before it
-// commits; what the roll-up shows the operator first commits the stretch (ProteccionDialogos), so
-// the list is taken out before it starts.
-void Sincronizacion::recalcularCompuestosPendientes()
+// The composites of the inputs the list changed, rolled up once its rows are all applied (and
+// corrected), so that each ends with what its inputs end with, whatever the order of the rows, the
+// stretches or the database. Inside a stretch of its own on the embedded database: what the roll-up
+// shows the operator first commits it (ProteccionDialogos).
+void Sincronizacion::recalcularCompuestosDeLista()
 {
-    if (m_lote.compuestos.isEmpty())
+    if (m_insumosCambiados.isEmpty() || !m_falla.isEmpty())
         return;
     QStringList articulos;
-    articulos.swap(m_lote.compuestos);
+    articulos.swap(m_insumosCambiados);
+    m_claveInsumosCambiados.clear();
+    abrirTransaccionFila();
     QString fallo;
+    QStringList circulos;
     try {
-        pricing::costosCompuestos().RecalcularCompuestosDeVarios(articulos);
+        circulos = pricing::costosCompuestos().RecalcularCompuestosDeLista(articulos);
     } catch (const NumberedError& e) {
         fallo = e.description();
     } catch (const std::exception& e) {
@@ -889,9 +891,20 @@ void Sincronizacion::recalcularCompuestosPendientes()
         fallaBase(falla->description);
         return;
     }
+    // Written with the roll-up: nothing of it is owed any more.
+    pricing::QuitarCompuestosPendientes(NroTransmision);
+    if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
+        fallaBase(falla->description);
+        return;
+    }
+    for (const QString& circulo : circulos)
+        reportar(
+            QString(), QString(),
+            QStringLiteral("Recetas circulares entre articulos compuestos (se calcularon una sola vez): ") +
+                circulo);
     if (!fallo.isEmpty()) {
         cn.errors().clear();
-        reportar(articulos.constLast(), QString(),
+        reportar(QString(), QString(),
                  QStringLiteral("Error en la actualizacion de los articulos compuestos: ") + fallo);
     }
 }
@@ -908,7 +921,6 @@ void Sincronizacion::fallaBase(const QString& causa)
     if (m_lote.abierto) {
         m_lote.abierto = false;
         m_lote.historial.clear();
-        m_lote.compuestos.clear();
         const bool conSnapshots = m_lote.snapshots > 0;
         m_lote.snapshots = 0;
         if (cn.transactionLevel() > 0)
@@ -934,9 +946,6 @@ void Sincronizacion::pasosFila(Fila& f, const QStringList& columnas, const std::
     leerCampos(f, columnas, celdas);
     if (prepararFila(f)) {
         const bool seguir = buscarArticulo(f);
-        // A composite the list prices itself sees what the roll-ups of the rows before gave it.
-        if (seguir && f.encontrado && !compuestoDeLaLista(f))
-            return;
         if (seguir) {
             if (f.encontrado)
                 factorUnidad(f);

@@ -155,7 +155,6 @@ private:
         ContadoresLista contadores;        // the list's counters before the first row of the batch
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
         long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
-        QStringList compuestos; // changed inputs whose composites are rolled up before the commit
     };
     LoteFilas m_lote;
     const Fila* m_filaActual = nullptr;
@@ -204,15 +203,17 @@ private:
     std::optional<long long> m_ultimoCodigo;
     std::optional<QSet<QString>> m_padresConVariantes;
     // Codes of a recipe column as codes compare, read once per list when the roll-up is on: the
-    // inputs of composites that follow their inputs' costs (esInsumo), and those composites
-    // (compuestoDeLaLista).
+    // inputs of composites that follow their inputs' costs (esInsumo).
     struct CodigosReceta {
         bool todos = false; // a code no key can stand for, or the read failed: every code may be one
         QSet<QString> claves;
         bool puedeSer(const QString& codigo) const;
     };
     std::optional<CodigosReceta> m_insumos;
-    std::optional<CodigosReceta> m_compuestos;
+    // The inputs of composites the list in course changed, each once: their composites are rolled
+    // up at the list's end (recalcularCompuestosDeLista).
+    QStringList m_insumosCambiados;
+    QSet<QString> m_claveInsumosCambiados;
     static CodigosReceta leerCodigosReceta(const QString& columna);
     // The articles that have sale price-list rows, as hashes of their codes (see
     // conFilasVenta): read once per list when the list is long enough to gain from it.
@@ -256,7 +257,7 @@ private:
     void pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas);
     void abrirTransaccionFila();
     void cerrarTransaccionFila();
-    void recalcularCompuestosPendientes();
+    void recalcularCompuestosDeLista();
     void terminarFilaEnLote();
     void fallaBase(const QString& causa);
     void abrirRecepcion();
@@ -276,12 +277,12 @@ private:
     void preciosVenta(Fila& f);
     void colaFila(Fila& f);
     bool esInsumo(const QString& idArticulo);
-    bool compuestoDeLaLista(Fila& f);
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
                                    Money precioProvAnt);
     void grabarHistorialPendiente();
     bool grabarSnapshotsPendientes();
     bool copiarPrecios(const QString& idArticulo, QString& error);
+    bool copiarVariantes(Fila& f);
     QString nuevoCodigoArticulo();
     // The server's date and time: read once per run, then carried on by the local clock.
     QDateTime fechaServidor() const { return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs); }

@@ -3,8 +3,11 @@
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/PreciosFixture.h"
 #include "support/ForwardingBackend.h"
+#include "support/ProgramDatabase.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
+
+#include <QRegularExpression>
 
 namespace corvina::test {
 namespace {
@@ -194,6 +197,27 @@ TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBa
         QStringLiteral("44"));
 }
 
+// A size and colour variant that the run copies its parent onto is in the reception's snapshot:
+// the undo gives it its price back with the parent's.
+TEST_F(CompuestosSincronizacionTest, UndoGivesTheVariantsTheRunRewroteTheirPricesBack)
+{
+    prepararLista();
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, TALLEDEFAULT) "
+                       "VALUES ('1|U|M|-', 'Articulo 1 U M', 15, '   1', 'M')"));
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    ASSERT_EQ(valor(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '1|U|M|-'")),
+              QStringLiteral("20"))
+        << "the run copied the parent onto its variant";
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(costo(QStringLiteral("1")), QStringLiteral("15"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '1|U|M|-'")),
+              QStringLiteral("15"));
+    EXPECT_TRUE(pricing::MensajeAnulacion(r.NroTransmision, a).contains(QStringLiteral("exactamente")));
+}
+
 TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPointsOfSale)
 {
     TestDatabase pdv1, pdv2;
@@ -220,6 +244,71 @@ TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPoin
                                  .arg(FmtCodigo(QStringLiteral("10"), 25))),
                   1);
     EXPECT_EQ(base.count(QStringLiteral("V_TA_TPV"), QStringLiteral("CONECTADO = 1")), 2);
+}
+
+// The drafts the roll-up wrote go back with the undo: one that was there before gets its values
+// back, one the run added is deleted; the points of sale end with what the main database holds.
+TEST_F(CompuestosSincronizacionTest, UndoPutsTheRollUpsDraftsBackAndThePointsOfSaleFollow)
+{
+    TestDatabase pdv;
+    base.exec(
+        QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
+                       "('   1', 'Local', %1, 'pdv', 0, 0)")
+            .arg(texto(QStringLiteral("sqlite:") + pdv.path())));
+    prepararLista();
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva) VALUES "
+                       "('   1', 'V', %1, 0, 0)")
+            .arg(texto(FmtCodigo(QStringLiteral("11"), 25))));
+    const QString previo =
+        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, "
+                       "Nombre, costo, Precio4) VALUES (%1, 'V', '   1', 'Lista', 44, 55)")
+            .arg(texto(FmtCodigo(QStringLiteral("10"), 25)));
+    base.exec(previo);
+    pdv.exec(previo);
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    const QString borrador = QStringLiteral("IDARTICULO = '%1' AND costo = %2 AND Precio4 = %3");
+    const QString diez = FmtCodigo(QStringLiteral("10"), 25), once = FmtCodigo(QStringLiteral("11"), 25);
+    for (TestDatabase* b : {&base, &pdv}) {
+        ASSERT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                           borrador.arg(diez, QStringLiteral("70"), QStringLiteral("91"))),
+                  1);
+        ASSERT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                           borrador.arg(once, QStringLiteral("78"), QStringLiteral("78"))),
+                  1);
+    }
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(a.borradores, 2);
+    for (TestDatabase* b : {&base, &pdv}) {
+        EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
+        EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                           borrador.arg(diez, QStringLiteral("44"), QStringLiteral("55"))),
+                  1);
+    }
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0) << "every change was sent";
+    EXPECT_TRUE(pricing::MensajeAnulacion(r.NroTransmision, a).contains(QStringLiteral("exactamente")));
+}
+
+// An article deleted after the run cannot get its prices back: the message says so, and does not
+// say the undo was exact.
+TEST_F(CompuestosSincronizacionTest, UndoMessageNamesWhatItCouldNotPutBack)
+{
+    prepararLista();
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = %1")
+                  .arg(texto(id(QStringLiteral("11")))));
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(a.articulosSinRestaurar, 1);
+    const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulos que ya no existen"))) << mensaje.toStdString();
 }
 
 class CompuestosTramoTest : public CompuestosSincronizacionTest, public ::testing::WithParamInterface<Final> {
@@ -293,26 +382,84 @@ INSTANTIATE_TEST_SUITE_P(Finales, CompuestosTramoTest,
                                                                                : "MuereDespues");
                          });
 
-// A composite the list prices itself, after a row that changed one of its inputs in the same
-// stretch: the roll-up that row owes is made before the composite's own row, which writes over it.
-TEST_F(CompuestosSincronizacionTest, CompositePricedByTheListKeepsTheListsPriceOverAnEarlierRollUp)
+// The program dies as the list's roll-up starts, after its rows were committed one by one.
+class BackendMuereEnRollUp : public ForwardingBackend {
+public:
+    BackendMuereEnRollUp() : ForwardingBackend(ado::makeSqliteBackend()) {}
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        // Only the roll-up reads a whole recipe.
+        static const QRegularExpression receta(QStringLiteral("SELECT\\s+\\*\\s+FROM\\s+V_MA_INSUMOS\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (receta.match(sql).hasMatch()) {
+            muerto = true;
+            throw Corte{};
+        }
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    bool muerto = false;
+};
+
+// A run killed before its roll-up is written leaves it owed: the next run's start writes it, and
+// the killed reception's undo gives the composites their prices back.
+TEST_F(CompuestosSincronizacionTest, RollUpOfAKilledRunIsWrittenByTheNextStart)
+{
+    prepararLista();
+    auto propio = std::make_unique<BackendMuereEnRollUp>();
+    BackendMuereEnRollUp* backend = propio.get();
+    gDB().SinMensajes = true;
+    gDB().gCnn.setBackend(std::move(propio));
+    gDB().OpenServerADODB(false, 3, base.connectionString());
+    ASSERT_TRUE(gDB().gOpenFlag);
+    FijarFilasPorTramo(1);
+    EXPECT_THROW(correr(), Corte);
+    FijarFilasPorTramo(0);
+    ASSERT_TRUE(backend->muerto);
+    gDB().gCnn.setBackend(nullptr);
+    openAsProgram(gDB(), base);
+    ASSERT_EQ(costo(QStringLiteral("1")), QStringLiteral("20")) << "the rows were committed";
+    ASSERT_EQ(costo(QStringLiteral("10")), QStringLiteral("0")) << "the roll-up was not";
+    const int killed =
+        valor(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'")).toInt();
+
+    // The next run, of a list that rolls up nothing itself.
+    base.exec(
+        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'NO' WHERE CLAVE = 'Corvina_ActualizarInsumos'"));
+    ASSERT_TRUE(correr().completa);
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("70"));
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_CompuestosPendientes")), 0);
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(killed, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(costo(QStringLiteral("1")), QStringLiteral("15"));
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("0"));
+}
+
+// A composite the list prices itself, one of whose inputs the list changes too: it follows its
+// inputs, in whichever order the rows come.
+TEST_F(CompuestosSincronizacionTest, CompositePricedByTheListFollowsItsChangedInputsInAnyRowOrder)
 {
     prepararLista();
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET CODIGOARTPROVEEDOR = %1 WHERE IDARTICULO = %2")
                   .arg(texto(FmtCodigo(QStringLiteral("E-10"), 25)), texto(id(QStringLiteral("10")))));
-    escribirCsv(carpeta.filePath(QStringLiteral("compuestos.csv")),
-                {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
-                 {QStringLiteral("E-1"), QStringLiteral("Articulo 1"), QStringLiteral("20")},
-                 {QStringLiteral("E-10"), QStringLiteral("Articulo 10"), QStringLiteral("99")},
-                 {QStringLiteral("E-3"), QStringLiteral("Articulo 3"), QStringLiteral("8")}});
-    const ResultadoSincronizacion r = correr();
-    ASSERT_TRUE(r.completa);
-    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("99"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT PrecioProvAnt FROM V_AV_AzeciosProvHis WHERE IdArticulo = %1")
-                        .arg(texto(FmtCodigo(QStringLiteral("10"), 25)))),
-              QStringLiteral("70"))
-        << "the row saw the cost the roll-up of the row before had given the composite";
-    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("107"));
+    const QStringList cabecera{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
+                               QStringLiteral("PRECIO")};
+    const QStringList uno{QStringLiteral("E-1"), QStringLiteral("Articulo 1"), QStringLiteral("20")};
+    const QStringList diez{QStringLiteral("E-10"), QStringLiteral("Articulo 10"), QStringLiteral("99")};
+    const QStringList tres{QStringLiteral("E-3"), QStringLiteral("Articulo 3"), QStringLiteral("8")};
+    for (const std::vector<QStringList>& filas : {std::vector<QStringList>{cabecera, uno, diez, tres},
+                                                  std::vector<QStringList>{cabecera, diez, tres, uno}}) {
+        base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 15 WHERE IDARTICULO = %1")
+                      .arg(texto(id(QStringLiteral("1")))));
+        escribirCsv(carpeta.filePath(QStringLiteral("compuestos.csv")), filas);
+        const ResultadoSincronizacion r = correr();
+        ASSERT_TRUE(r.completa);
+        EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("70"));
+        EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
+    }
 }
 
 } // namespace
