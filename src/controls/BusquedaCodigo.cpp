@@ -2,16 +2,19 @@
 
 #include "common/Configuracion.h"
 #include "data/CodigoDisposiciones.h"
+#include "data/CodigoNuevo.h"
 #include "masterdata/ConsultaStock.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 
 #include <QRegularExpression>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace corvina {
 
@@ -460,31 +463,19 @@ const QString kErrorAlta =
 bool BusquedaCodigo::siguienteNumero(long long& numero)
 {
     // The next code over both layouts: a code right-aligned in the width ("  12") and the same
-    // code stored trimmed ("12") count alike, by the number the trimmed code begins with. As in
+    // code stored trimmed ("12") count alike, by the number the trimmed code stands for. As in
     // the family's rule, a code that fills the width takes part only when it begins with 9.
-    ado::Recordset codigos;
-    if (!codigos.open(QStringLiteral("SELECT ") + mCampoCodigo + QStringLiteral(" FROM ") + Tabla +
-                          QStringLiteral(" where (left(") + mCampoCodigo +
-                          QStringLiteral(",1) = ' ' or left(") + mCampoCodigo +
-                          QStringLiteral(",1) = '9' or len(") + mCampoCodigo + QStringLiteral(") < ") +
-                          QString::number(mAnchoCodigo) + QStringLiteral(") "),
-                      mCnn))
+    try {
+        const std::optional<qint64> mayor =
+            MayorNumeroCodigo(mCnn, Tabla, mCampoCodigo,
+                              QStringLiteral("left(") + mCampoCodigo + QStringLiteral(",1) = ' ' or left(") +
+                                  mCampoCodigo + QStringLiteral(",1) = '9' or len(ltrim(rtrim(") +
+                                  mCampoCodigo + QStringLiteral("))) < ") + QString::number(mAnchoCodigo));
+        numero = mayor ? *mayor + 1 : 1;
+        return true;
+    } catch (const NumberedError&) {
         return false;
-    numero = 1;
-    for (; !codigos.eof(); codigos.moveNext()) {
-        const QString t = FieldVal(codigos.value(0)).trimmed();
-        if (t.isEmpty() || (t.size() >= mAnchoCodigo && !t.startsWith(QLatin1Char('9'))))
-            continue;
-        const double v = Val(t);
-        if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-            numero =
-                static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1; // refused by the caller
-            continue;
-        }
-        if (v + 1 > static_cast<double>(numero))
-            numero = static_cast<long long>(v) + 1;
     }
-    return true;
 }
 
 QString BusquedaCodigo::DescripcionAlta(const QString& texto)
@@ -553,16 +544,20 @@ QString BusquedaCodigo::AgregarRegistro(const QString& descripcion, QString* err
     if (numero > std::numeric_limits<std::int32_t>::max() ||
         numero < std::numeric_limits<std::int32_t>::min())
         return abortar();
-    const QString nuevo = QString::number(numero).rightJustified(mAnchoCodigo, QLatin1Char(' '));
-    // Another station may have taken the code meanwhile, in either layout.
-    ado::Recordset ocupado;
-    if (!ocupado.open(QStringLiteral("SELECT ") + mCampoCodigo + QStringLiteral(" FROM ") + Tabla +
-                          QStringLiteral(" where ") + CondicionCodigo(mCampoCodigo),
-                      mCnn, ValoresCodigo(nuevo, mAnchoCodigo)))
+    // Another station may have taken the code meanwhile, in either layout: the next free one.
+    std::optional<QString> libre;
+    try {
+        libre = PrimerCodigoLibre(mCnn, Tabla, mCampoCodigo, mAnchoCodigo, numero, [this](qint64 n) {
+            return n > std::numeric_limits<std::int32_t>::max()
+                       ? QString()
+                       : QString::number(n).rightJustified(mAnchoCodigo, QLatin1Char(' '));
+        });
+    } catch (const NumberedError&) {
         return abortar();
-    if (!ocupado.eof())
-        return abortar(QStringLiteral("El código ") + nuevo.trimmed() + QStringLiteral(" ya existe en ") +
-                       Tabla.trimmed() + QStringLiteral(": no se dio de alta el registro."));
+    }
+    if (!libre)
+        return abortar();
+    const QString nuevo = *libre;
 
     std::vector<ado::Value> valores{ado::Value(nuevo), ado::Value(limpia)};
     sentencia = QStringLiteral("INSERT INTO ") + Tabla + QLatin1Char('(') + mCampoCodigo + QLatin1Char(',') +

@@ -1,5 +1,7 @@
 #include "data/DB_Dll.h"
+
 #include "data/CodigoDisposiciones.h"
+#include "data/CodigoNuevo.h"
 
 #include "data/DialectoOracle.h"
 #include "data/Reconexion.h"
@@ -1187,6 +1189,7 @@ ado::Value DB_Dll::BuscaMaximoComun(const QString& QueTabla, const QString& QueC
     exigirNombres(gCnn, {QueTabla, QueCampo});
     const bool comoTexto = !Tipo.isNull() && codigoTipo(Tipo) == 7;
     const QString reglaArticulo = QStringLiteral("substring(ltrim(idarticulo),1,1)<>'0'");
+    const bool articulos = QueTabla.trimmed().compare(QLatin1String("V_MA_ARTICULOS"), CI) == 0;
     for (int vuelta = 0;; ++vuelta) {
         const QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") +
                             QueTabla +
@@ -1198,8 +1201,7 @@ ado::Value DB_Dll::BuscaMaximoComun(const QString& QueTabla, const QString& QueC
         const bool nulo = mayor->isNull();
         // Article codes with leading zeros (long codes stored right-aligned) are not numbered
         // codes: the highest code not beginning with "0" is taken instead.
-        if (vuelta == 0 && QueTabla.trimmed().compare(QLatin1String("V_MA_ARTICULOS"), CI) == 0 &&
-            texto.trimmed().startsWith(QLatin1Char('0'))) {
+        if (vuelta == 0 && articulos && texto.trimmed().startsWith(QLatin1Char('0'))) {
             condicion = (!condicion || condicion->isEmpty())
                             ? QStringLiteral(" ") + reglaArticulo
                             : *condicion + QStringLiteral(" and ") + reglaArticulo;
@@ -1207,7 +1209,31 @@ ado::Value DB_Dll::BuscaMaximoComun(const QString& QueTabla, const QString& QueC
         }
         if (nulo)
             return ado::Value();
-        return comoTexto ? ado::Value(texto) : ado::Value(Val(texto));
+        // The text order puts "99" above "  500": the highest number any code stands for, in
+        // either layout, counts as well.
+        QStringList condiciones;
+        if (condicion && !condicion->trimmed().isEmpty())
+            condiciones << condicion->trimmed();
+        if (articulos)
+            condiciones << reglaArticulo;
+        const QString donde =
+            condiciones.isEmpty()
+                ? QString()
+                : QLatin1Char('(') + condiciones.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+        const std::optional<qint64> numero = MayorNumeroCodigo(gCnn, QueTabla, QueCampo, donde);
+        const double leido = Val(texto);
+        if (!numero || static_cast<double>(*numero) <= leido)
+            return comoTexto ? ado::Value(texto) : ado::Value(leido);
+        if (!comoTexto)
+            return ado::Value(static_cast<double>(*numero));
+        // The code as stored that holds that number.
+        const std::optional<ado::Value> guardado = primerValor(
+            gCnn,
+            QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla +
+                QStringLiteral(" WHERE ") + (donde.isEmpty() ? QString() : donde + QStringLiteral(" AND ")) +
+                ExpresionNumeroCodigo(QueCampo) + QStringLiteral(" = ") + QString::number(*numero),
+            QStringLiteral("MAYOR"));
+        return ado::Value(guardado ? TextoCampo(*guardado) : QString::number(*numero));
     }
 }
 
@@ -1232,7 +1258,15 @@ ado::Value DB_Dll::BuscaUltimoCodigo(const QString& QueTabla, const QString& Que
     const QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") +
                         QueTabla +
                         (Condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + Condicion);
-    return BuscaExtremo(sql, QStringLiteral("MAYOR"), false);
+    const ado::Value leido = BuscaExtremo(sql, QStringLiteral("MAYOR"), false);
+    if (leido.isNull())
+        return leido;
+    // As BuscaMaximo: the highest number a code stands for in either layout counts too.
+    const std::optional<qint64> numero =
+        MayorNumeroCodigo(gCnn, QueTabla, QueCampo, Condicion.trimmed().isEmpty() ? QString() : Condicion);
+    return numero && static_cast<double>(*numero) > leido.toDouble()
+               ? ado::Value(static_cast<double>(*numero))
+               : leido;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include "common/FechaServidor.h"
 #include "data/DB_Dll.h"
 #include "grid/SentenciasGrilla.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/DesktopOpener.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <map>
+#include <optional>
 
 namespace corvina {
 
@@ -95,6 +98,19 @@ private:
     lxw_workbook* m_libro;
     std::map<int, lxw_format*> m_cache;
 };
+
+// Whether a number read from its text keeps every digit in a sheet cell: a spreadsheet holds
+// 15 significant digits.
+bool cabeEnHoja(const QString& texto)
+{
+    const auto d = ado::decimal::parseFlexible(texto);
+    if (!d)
+        return false;
+    qsizetype cifras = d->digits.size();
+    while (cifras > 0 && d->digits.at(cifras - 1) == '0')
+        --cifras;
+    return cifras <= 15;
+}
 
 lxw_datetime aExcel(const QDateTime& d)
 {
@@ -254,14 +270,22 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
                 continue;
             }
             const QString texto = TextoCampo(v);
-            Money importe;
+            // A number too large for an amount (a bar code kept as a bigint, a numeric(20,0)) is
+            // not 0: it is written whole, as a number only when the sheet keeps every digit.
+            bool noCero = false;
+            std::optional<QString> entero;
             try {
-                importe = TextoAMoneda(texto);
-            } catch (const std::exception&) {
-                importe = Money();
+                noCero = !TextoAMoneda(texto).isZero();
+            } catch (const NumberedError&) {
+                noCero = true;
+                if (!cabeEnHoja(texto))
+                    entero = texto.trimmed();
             }
-            if (!importe.isZero() && !adodate(tipo)) {
-                if (tipo == ado::adInteger) {
+            if (noCero && !adodate(tipo)) {
+                if (entero && (tipo == ado::adInteger || tipo == ado::adNumeric || tipo == ado::adCurrency)) {
+                    worksheet_write_string(hoja, destinoFila, col, entero->toUtf8().constData(),
+                                           formatos.celda(banda, Clase::Texto));
+                } else if (tipo == ado::adInteger) {
                     worksheet_write_number(hoja, destinoFila, col, v.toDouble(),
                                            formatos.celda(banda, Clase::General));
                 } else if (tipo == ado::adNumeric || tipo == ado::adCurrency) {

@@ -122,7 +122,8 @@ bool consultaArticulos(const QString& tablaArticulo, const QString& texto, bool 
         sentencia = QStringLiteral("SELECT top ") + n_ + QLatin1Char(' ') + campos +
                     QStringLiteral(" FROM ") + tablaArticulo +
                     (usaLike ? QStringLiteral(" with(nolock)  ") : QStringLiteral("  with(nolock) ")) +
-                    QStringLiteral(" WHERE IdArticulo LIKE ") +
+                    // A code stored right-aligned begins after its blanks.
+                    QStringLiteral(" WHERE LTRIM(IdArticulo) LIKE ") +
                     PatronLike(usaLike ? QLatin1Char('%') + t + QLatin1Char('%') : t + QLatin1Char('%')) +
                     QStringLiteral("  AND SUSPENDIDO = 0");
     } else if (!texto.isEmpty()) {

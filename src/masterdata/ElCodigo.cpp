@@ -3,12 +3,15 @@
 #include "masterdata/AccesoMaestros.h"
 
 #include "data/CodigoDisposiciones.h"
+#include "data/CodigoNuevo.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace corvina {
@@ -21,6 +24,9 @@ using maestros::literal;
 namespace {
 
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+
+// The width of the family code column: a family stored right-aligned fills it.
+constexpr int kAnchoFamilia = 12;
 
 // The short-code tables: code column of the new-code statements, code field read from a found
 // row, column list of the INSERT, and whether the new code is laid out in 4 by FmtCodigo.
@@ -39,101 +45,73 @@ constexpr std::array<TablaCodigoCorto, 3> kTablasCortas{{
     {"v_ta_Unidad", "IdUnidad", "idUnidad", "(idUnidad,descripcion)", true, 0},
 }};
 
-// The strict number of a stored code (blanks around allowed); anything else is a type
-// mismatch that goes to the caller, as the original's conversion did.
-qint64 numeroEstricto(const QString& texto)
-{
-    bool ok = false;
-    const qint64 n = texto.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw NumberedError(ErrorNumber::TypeMismatch,
-                            QStringLiteral("El código '%1' no es numérico.").arg(texto));
-    return n;
-}
-
-// The lenient number (leading blanks skipped, no number reads 0).
-qint64 numeroLeniente(const QString& texto)
-{
-    return static_cast<qint64>(Val(texto));
-}
-
 QString relleno(qint64 n, int ancho)
 {
     return QStringLiteral("%1").arg(n, ancho, 10, QLatin1Char('0'));
 }
 
-ado::Value maximo(const QString& sql)
+ado::Connection& conexion()
 {
-    ado::Recordset rs;
-    abrir(sql, rs);
-    if (!hayFila(rs))
-        return ado::Value();
-    return rs.value(QStringLiteral("Maximo"));
+    return gDB().gCnn;
 }
 
-// The next code of one prefix: a blank, a digit, a letter or a doubled letter.
-std::optional<QString> candidatoDePrefijo(const QString& tabla, const QString& c, const QString& prefijo)
+// The next free code of one prefix (a blank, a digit, a letter or a doubled letter), by the
+// highest number its codes stand for in any layout; none when its range is full.
+std::optional<QString> siguienteDePrefijo(const QString& tabla, const QString& c, const QString& prefijo)
 {
-    {
-        ado::Recordset rs;
-        abrir(QStringLiteral("SELECT * From ") + tabla, rs);
-        if (!hayFila(rs))
-            return QStringLiteral("   1");
-    }
-    const QString base = QStringLiteral("SELECT MAX(") + c + QStringLiteral(") AS Maximo From ") + tabla;
     const bool letra = prefijo.at(0).isLetter();
-    QString sql;
-    if (!letra)
-        sql = base + QStringLiteral(" WHERE (SUBSTRING(") + c + QStringLiteral(", 1, 1) = ") +
-              literal(prefijo) + QStringLiteral(") ");
-    else if (prefijo.size() == 1)
-        sql = base + QStringLiteral(" WHERE (SUBSTRING(") + c + QStringLiteral(", 1, 1) = ") +
-              literal(prefijo) + QStringLiteral(")   and not(( SUBSTRING( ") + c +
-              QStringLiteral(", 1, 2) =  ") + literal(prefijo + prefijo) + QStringLiteral(") ) ");
-    else
-        sql = base + QStringLiteral(" WHERE (SUBSTRING(") + c + QStringLiteral(", 1, 2) = ") +
-              literal(prefijo) + QStringLiteral(") ");
-
-    const ado::Value m = maximo(sql);
-    QString candidato;
-    if (m.isNull()) {
-        if (prefijo == QLatin1String(" "))
-            return std::nullopt;
-        candidato = letra ? prefijo + QLatin1Char('1') : prefijo + QStringLiteral("000");
+    QString condicion;
+    int desde = 0;
+    qint64 primero = 1;
+    std::function<QString(qint64)> armar;
+    if (prefijo == QLatin1String(" ")) {
+        // A blank and three digits: the number is also stored right-aligned ("  14") or trimmed
+        // ("14"), and counts in every layout.
+        condicion = QStringLiteral("SUBSTRING(") + c + QStringLiteral(", 1, 1) = ' ' OR LEN(LTRIM(RTRIM(") +
+                    c + QStringLiteral("))) < 4");
+        armar = [](qint64 n) { return n > 999 ? QString() : QLatin1Char(' ') + relleno(n, 3); };
+    } else if (!letra) {
+        // Four digits that begin with the prefix (a shorter code stored trimmed is form 1's).
+        condicion = QStringLiteral("SUBSTRING(") + c + QStringLiteral(", 1, 1) = ") + literal(prefijo) +
+                    QStringLiteral(" AND LEN(LTRIM(RTRIM(") + c + QStringLiteral("))) = 4");
+        primero = prefijo.toLongLong() * 1000;
+        armar = [primero](qint64 n) { return n > primero + 999 ? QString() : QString::number(n); };
+    } else if (prefijo.size() == 1) {
+        condicion = QStringLiteral("SUBSTRING(") + c + QStringLiteral(", 1, 1) = ") + literal(prefijo) +
+                    QStringLiteral(" AND NOT (SUBSTRING(") + c + QStringLiteral(", 1, 2) = ") +
+                    literal(prefijo + prefijo) + QLatin1Char(')');
+        desde = 1;
+        armar = [prefijo](qint64 n) { return n > 999 ? QString() : prefijo + relleno(n, 3); };
     } else {
-        const QString texto = TextoCampo(m);
-        if (prefijo == QLatin1String(" "))
-            candidato = QLatin1Char(' ') + QString::number(numeroEstricto(texto) + 1);
-        else if (!letra)
-            candidato = QString::number(numeroEstricto(texto) + 1);
-        else
-            candidato = prefijo + QString::number(numeroEstricto(texto.mid(prefijo.size())) + 1);
+        condicion = QStringLiteral("SUBSTRING(") + c + QStringLiteral(", 1, 2) = ") + literal(prefijo);
+        desde = 2;
+        armar = [prefijo](qint64 n) { return n > 99 ? QString() : prefijo + relleno(n, 2); };
     }
-    if (candidato.size() > 4)
+    const std::optional<qint64> mayor = MayorNumeroCodigo(conexion(), tabla, c, condicion, desde);
+    // The blank form is taken up only once a code of it exists (or the table is empty).
+    if (!mayor && prefijo == QLatin1String(" "))
         return std::nullopt;
-    return candidato;
+    return PrimerCodigoLibre(conexion(), tabla, c, 4, mayor ? std::max(*mayor + 1, primero) : primero, armar);
 }
 
 // The search for a new short code over the four forms, in their order.
 QString nuevoCodigoCorto(const QString& tabla, const QString& c)
 {
-    std::optional<QString> candidato = candidatoDePrefijo(tabla, c, QStringLiteral(" "));
-    for (char d = '1'; !candidato && d <= '9'; ++d) {
-        const QString p(QLatin1Char{d});
-        candidato = candidatoDePrefijo(tabla, c, p);
-        if (candidato && !candidato->startsWith(p))
-            candidato.reset();
+    {
+        ado::Recordset rs;
+        abrir(QStringLiteral("SELECT * From ") + tabla, rs);
+        if (!hayFila(rs))
+            return QStringLiteral(" 001");
     }
-    for (char l = 'A'; !candidato && l <= 'Z'; ++l)
-        candidato = candidatoDePrefijo(tabla, c, QString(QLatin1Char{l}));
-    if (candidato)
-        return candidato->left(1) + relleno(numeroLeniente(candidato->mid(1)), 3);
-    for (char l = 'A'; l <= 'Z'; ++l) {
-        const QString p = QString(2, QLatin1Char{l});
-        candidato = candidatoDePrefijo(tabla, c, p);
-        if (candidato)
-            return candidato->left(2) + relleno(numeroLeniente(candidato->mid(2)), 2);
-    }
+    std::optional<QString> codigo = siguienteDePrefijo(tabla, c, QStringLiteral(" "));
+    for (char d = '1'; !codigo && d <= '9'; ++d)
+        codigo = siguienteDePrefijo(tabla, c, QString(QLatin1Char{d}));
+    for (char l = 'A'; !codigo && l <= 'Z'; ++l)
+        codigo = siguienteDePrefijo(tabla, c, QString(QLatin1Char{l}));
+    for (char l = 'A'; !codigo && l <= 'Z'; ++l)
+        codigo = siguienteDePrefijo(tabla, c, QString(2, QLatin1Char{l}));
+    if (codigo)
+        return *codigo;
     // Every code of the four forms is in use: inserting a row with an empty code would only
     // hide the problem, so the run is told instead.
     throw NumberedError(ErrorNumber::Overflow,
@@ -193,31 +171,35 @@ QString codigoFamilia(const QString& tabla, const QString& valor)
             resultado = padre = *encontrado;
             continue;
         }
-        QString codigo;
-        if (!padre.isEmpty()) {
-            const ado::Value m =
-                maximo(QStringLiteral("SELECT MAX(Idfamilia) AS Maximo From ") + tabla +
-                       QStringLiteral(" WHERE substring(idfamilia,1,") + QString::number(padre.size()) +
-                       QStringLiteral(") = ") + literal(padre) +
-                       QStringLiteral(" and LEN(LTRIM(RTRIM(Idfamilia))) = ") + QString::number(ancho) +
-                       QLatin1Char(' '));
-            const qint64 siguiente =
-                m.isNull() ? 1 : numeroLeniente(TextoCampo(m).trimmed().mid(padre.size())) + 1;
-            codigo = padre + relleno(siguiente, 2);
+        // The parent as the level above holds it, in either layout: its children carry it trimmed.
+        const QString base = padre.trimmed();
+        const QString mismoNivel = QStringLiteral("LEN(LTRIM(RTRIM(Idfamilia))) = ") + QString::number(ancho);
+        std::optional<QString> nuevo;
+        if (!base.isEmpty()) {
+            const QString hijos = mismoNivel + QStringLiteral(" AND LEFT(LTRIM(Idfamilia), ") +
+                                  QString::number(base.size()) + QStringLiteral(") = ") + literal(base);
+            const std::optional<qint64> mayor =
+                MayorNumeroCodigo(conexion(), tabla, QStringLiteral("Idfamilia"), hijos, int(base.size()));
+            nuevo = PrimerCodigoLibre(
+                conexion(), tabla, QStringLiteral("Idfamilia"), kAnchoFamilia, mayor.value_or(0) + 1,
+                [&base](qint64 n) { return n > 99 ? QString() : base + relleno(n, 2); });
         } else {
-            const ado::Value m = maximo(QStringLiteral("SELECT MAX(Idfamilia) AS Maximo From ") + tabla +
-                                        QStringLiteral(" WHERE LEN(LTRIM(RTRIM(Idfamilia))) = ") +
-                                        QString::number(ancho) + QLatin1Char(' '));
-            codigo = relleno(m.isNull() ? 1 : numeroEstricto(TextoCampo(m)) + 1, ancho);
+            const std::optional<qint64> mayor =
+                MayorNumeroCodigo(conexion(), tabla, QStringLiteral("Idfamilia"), mismoNivel);
+            nuevo = PrimerCodigoLibre(conexion(), tabla, QStringLiteral("Idfamilia"), kAnchoFamilia,
+                                      mayor.value_or(0) + 1, [ancho](qint64 n) {
+                                          const QString t = relleno(n, ancho);
+                                          return t.size() == ancho ? t : QString();
+                                      });
         }
-        codigo = codigo.trimmed();
         // A parent with its 99 children (or a level with 99 families) has no room for one more:
         // a longer code would land on the next level.
-        if (codigo.size() != ancho)
+        if (!nuevo)
             throw NumberedError(ErrorNumber::Overflow,
                                 QStringLiteral("No quedan códigos libres para la familia %1 en el nivel %2.")
                                     .arg(parte)
                                     .arg(i + 1));
+        QString codigo = *nuevo;
         const QString sql = QStringLiteral("insert into ") + tabla +
                             QStringLiteral("(idfamilia,descripcion) values(") + literal(codigo) +
                             QLatin1Char(',') + literal(parte) + QLatin1Char(')');
@@ -257,13 +239,17 @@ QString codigoTalleColor(const QString& tabla, bool talle, const QString& valor)
         return QString();
     if (auto codigo = buscarTalleColor(talle, nombre))
         return *codigo;
-    const ado::Value m =
-        maximo(QStringLiteral("SELECT MAX(DESCRIPCION) AS Maximo From TA_CONFIGURACION WHERE CLAVE LIKE '") +
-               tabla + QStringLiteral("_ART_%' "));
-    QString codigo = FmtCodigo(QStringLiteral("1"), 25);
-    if (!m.isNull())
-        codigo = FmtCodigo(QString::number(numeroEstricto(TextoCampo(m).mid(1)) + 1), 25);
-    codigo = FmtCodigo(codigo, 25);
+    // Each kind's codes, right-aligned in 25 as this program writes them or trimmed.
+    const QString deSuClase = QStringLiteral("CLAVE LIKE '") + tabla + QStringLiteral("_ART_%'");
+    const std::optional<qint64> mayor = MayorNumeroCodigo(conexion(), QStringLiteral("TA_CONFIGURACION"),
+                                                          QStringLiteral("DESCRIPCION"), deSuClase);
+    const std::optional<QString> libre = PrimerCodigoLibre(
+        conexion(), QStringLiteral("TA_CONFIGURACION"), QStringLiteral("DESCRIPCION"), 25,
+        mayor.value_or(0) + 1, [](qint64 n) { return FmtCodigo(QString::number(n), 25); }, deSuClase);
+    if (!libre)
+        throw NumberedError(ErrorNumber::Overflow,
+                            QStringLiteral("No quedan códigos libres para %1.").arg(nombre));
+    const QString codigo = *libre;
     const QString sql =
         QStringLiteral("insert into TA_CONFIGURACION (Grupo,Clave,Valor,Descripcion) values('DATOS',") +
         literal(prefijoClave(talle) + nombre) + QLatin1Char(',') + literal(nombre) + QLatin1Char(',') +

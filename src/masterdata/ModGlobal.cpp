@@ -7,6 +7,7 @@
 #include "common/ArmadoSQL.h"
 #include "common/Configuracion.h"
 #include "data/CodigoDisposiciones.h"
+#include "data/CodigoNuevo.h"
 #include "data/DB_Dll.h"
 #include "platform/koranet/KoraUtil.h"
 
@@ -162,12 +163,9 @@ QString ProximoCodigoArticulo()
         for (int intento = 0; intento < 50; ++intento) {
             const QString sql =
                 // A code of digits counts whether it is stored right-aligned or trimmed.
-                QStringLiteral("WITH N AS (SELECT DISTINCT CAST(CASE WHEN "
-                               "LTRIM(RTRIM(IDARTICULO))<>'' ") +
-                QStringLiteral("AND LTRIM(RTRIM(IDARTICULO)) NOT LIKE '%[^0-9]%' AND "
-                               "LEN(LTRIM(RTRIM(IDARTICULO)))<=18 ") +
-                QStringLiteral(
-                    "THEN LTRIM(RTRIM(IDARTICULO)) END AS BIGINT) AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) ") +
+                QStringLiteral("WITH N AS (SELECT DISTINCT ") +
+                ExpresionNumeroCodigo(QStringLiteral("IDARTICULO")) +
+                QStringLiteral(" AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) ") +
                 QStringLiteral("SELECT TOP 1 a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= ") +
                 QString::number(desde, 'f', 0) +
                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n");

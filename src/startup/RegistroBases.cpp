@@ -149,10 +149,15 @@ QString RutaBases()
 
 QString ClaveRegistroBase(const QString& baseDatos, const QString& servidor)
 {
-    QString parteServidor = servidor.trimmed().toUpper();
+    const QString escrito = servidor.trimmed();
+    const QLatin1String sqlite("SQLITE:");
+    // "sqlite:<file>" names a file, not a host and a port; the file system tells paths apart by
+    // their case, so the path keeps it.
+    if (escrito.startsWith(sqlite, Qt::CaseInsensitive))
+        return baseDatos.trimmed().toUpper() + QStringLiteral(" / ") + sqlite + escrito.mid(sqlite.size());
+    QString parteServidor = escrito.toUpper();
     const qsizetype dosPuntos = parteServidor.indexOf(QLatin1Char(':'));
-    // "sqlite:<file>" names a file, not a host and a port.
-    if (dosPuntos >= 0 && !parteServidor.startsWith(QLatin1String("SQLITE:")))
+    if (dosPuntos >= 0)
         parteServidor = parteServidor.left(dosPuntos);
     return baseDatos.trimmed().toUpper() + QStringLiteral(" / ") + parteServidor;
 }

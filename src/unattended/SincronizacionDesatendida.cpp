@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <exception>
+#include <functional>
 
 namespace corvina {
 
@@ -97,7 +98,8 @@ bool tieneScriptUsable(const QString& nombre)
     return !script.isEmpty() && ExisteArchivo(script);
 }
 
-int sincronizar(const QString& nombre)
+// `omitida`: the source has not changed since the last run, and the run was skipped.
+int sincronizar(const QString& nombre, bool& omitida)
 {
     auditar(nombre, Accion::Modificacion, QStringLiteral("Inicio sincronizacion automatica"));
     EscribirLogSync(QStringLiteral("Inicio sincronizacion automatica: ") + nombre);
@@ -164,6 +166,7 @@ int sincronizar(const QString& nombre)
                     QStringLiteral("Sin cambios respecto al ultimo procesado, se omite"));
             EscribirLogSync(QStringLiteral("Sin cambios en '") + nombre +
                             QStringLiteral("', se omite la sincronizacion."));
+            omitida = true;
             return SalidaDesatendida::Correcta;
         }
     }
@@ -224,18 +227,15 @@ int sincronizar(const QString& nombre)
                         motivo);
         salida = SalidaDesatendida::SincronizacionFallida;
     }
-    auditar(nombre, Accion::Modificacion, QStringLiteral("Fin sincronizacion automatica"));
-    EscribirLogSync(QStringLiteral("Fin sincronizacion automatica: ") + nombre);
     return salida;
 }
 
-} // namespace
-
-int SincronizarListaSilenciosa(const QString& nombreLista)
+// Runs one step of the road; an error it raises goes to the day's log and the road goes on.
+bool protegido(const QString& nombre, const std::function<void()>& paso)
 {
-    const QString nombre = nombreLista.trimmed();
     try {
-        return sincronizar(nombre);
+        paso();
+        return true;
     } catch (const NumberedError& e) {
         EscribirLogSync(QStringLiteral("Error en la sincronizacion automatica de '") + nombre +
                         QStringLiteral("': ") + e.description());
@@ -243,7 +243,25 @@ int SincronizarListaSilenciosa(const QString& nombreLista)
         EscribirLogSync(QStringLiteral("Error en la sincronizacion automatica de '") + nombre +
                         QStringLiteral("': ") + QString::fromLocal8Bit(e.what()));
     }
-    return SalidaDesatendida::SincronizacionFallida;
+    return false;
+}
+
+} // namespace
+
+int SincronizarListaSilenciosa(const QString& nombreLista)
+{
+    const QString nombre = nombreLista.trimmed();
+    int salida = SalidaDesatendida::SincronizacionFallida;
+    bool omitida = false;
+    protegido(nombre, [&] { salida = sincronizar(nombre, omitida); });
+    // Every run but one skipped for an unchanged source ends its audit and its day's log alike:
+    // one refused at start (unknown list, a source it cannot read) or stopped by an error too.
+    if (!omitida)
+        protegido(nombre, [&] {
+            auditar(nombre, Accion::Modificacion, QStringLiteral("Fin sincronizacion automatica"));
+            EscribirLogSync(QStringLiteral("Fin sincronizacion automatica: ") + nombre);
+        });
+    return salida;
 }
 
 QString SentenciaGrabarHash(const QString& hash, const QString& nombreLista)

@@ -558,6 +558,28 @@ TEST_F(DB_DllTest, MaximumAndLastCodeReadTheLeadingNumber)
     EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
 }
 
+TEST_F(DB_DllTest, MaximumTakesTheHighestNumberOverBothLayouts)
+{
+    base.execNative(QStringLiteral("CREATE TABLE V_MA_ARTICULOS (idarticulo varchar(25));"
+                                   "CREATE TABLE CODIGOS (c varchar(4));"));
+    // "99" sorts above "  ...500" as text.
+    const QString quinientos = QStringLiteral("500").rightJustified(25, QLatin1Char(' '));
+    base.execNative(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('99'), ('%1'), ('0000999');").arg(quinientos));
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")).toDouble(),
+              500.0);
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), 7).toString(),
+              quinientos)
+        << "the code as stored that holds the number";
+    // A code that begins with letters or digits past its number keeps its leading number.
+    base.execNative(QStringLiteral("INSERT INTO CODIGOS VALUES (' 013'), ('  14'), ('12A')"));
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("CODIGOS"), QStringLiteral("c")).toDouble(), 14.0);
+    EXPECT_EQ(db.BuscaUltimoCodigo(QStringLiteral("CODIGOS"), QStringLiteral("c")).toDouble(), 14.0);
+    base.execNative(QStringLiteral("INSERT INTO CODIGOS VALUES ('15B')"));
+    EXPECT_EQ(db.BuscaMaximo(QStringLiteral("CODIGOS"), QStringLiteral("c")).toDouble(), 15.0);
+    EXPECT_TRUE(db.gCnn.errors().empty()) << db.gCnn.errors().descriptions().toStdString();
+}
+
 TEST_F(DB_DllTest, MaximumLookupsRaiseTheirErrorsToTheCaller)
 {
     base.execNative(QStringLiteral("CREATE TABLE VACIA (c varchar(5));"));

@@ -157,6 +157,30 @@ TEST_F(ModExportarExcelTest, WorkbookHoldsTitlesHeaderBandsTextCodesWholeDatesAn
     EXPECT_TRUE(celda("A1004")[QStringLiteral("v")].isNull());
 }
 
+TEST_F(ModExportarExcelTest, NumbersTooLargeForAnAmountAreWrittenWholeByBothExports)
+{
+    // A bar code kept as a number, a numeric(20,0) past the sheet's 15 digits, and one within them.
+    m_base.exec(QStringLiteral("CREATE TABLE NUMEROS_GRANDES (Barra bigint, Grande numeric(20,0), "
+                               "Quince numeric(20,0))"));
+    m_base.exec(QStringLiteral("INSERT INTO NUMEROS_GRANDES VALUES (7791234567890123, 12345678901234567, "
+                               "999999999999999)"));
+    const QString sql = QStringLiteral("SELECT Barra, Grande, Quince FROM NUMEROS_GRANDES");
+    const QString porRs = destino(QStringLiteral("grandes.xlsx"));
+    const QString propio = destino(QStringLiteral("grandes-propio.xlsx"));
+    ASSERT_TRUE(ExportarExcelPorRS(sql, false, QString(), QString(), porRs, 0, QString()).escrito);
+    ASSERT_TRUE(ExportarExcelPorRsOSCX(sql, false, QString(), QString(), propio, 0, QString(), {}).escrito);
+    // Without titles the data row lies under the header row.
+    for (const QString& archivo : {porRs, propio}) {
+        SCOPED_TRACE(archivo.toStdString());
+        const QString a = QStringLiteral("A2"), b = QStringLiteral("B2"), c = QStringLiteral("C2");
+        const auto celdas = leer(archivo, {a, b, c})[QStringLiteral("cells")].toObject();
+        EXPECT_EQ(celdas[a][QStringLiteral("v")].toVariant(), QVariant(QStringLiteral("7791234567890123")));
+        EXPECT_EQ(celdas[b][QStringLiteral("v")].toVariant(), QVariant(QStringLiteral("12345678901234567")));
+        EXPECT_EQ(celdas[c][QStringLiteral("type")].toString(), QStringLiteral("n"));
+        EXPECT_EQ(celdas[c][QStringLiteral("v")].toDouble(), 999999999999999.0);
+    }
+}
+
 TEST_F(ModExportarExcelTest, ACancelKeepsTheRowsWrittenWithoutTotals)
 {
     setProgresoExportacion(std::make_shared<Cancelador>(5));

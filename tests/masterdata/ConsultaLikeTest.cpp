@@ -3,6 +3,8 @@
 #include "masterdata/ConsultaStock.h"
 
 #include "common/CfgMasUsadas.h"
+#include "data/CodigoDisposiciones.h"
+#include "platform/koranet/KoraUtil.h"
 
 #include <QFile>
 
@@ -193,7 +195,7 @@ TEST_F(ConsultaLikeTest, ArticleLookupByCodeOrByText)
         presentador->ultimaSentencia.trimmed(),
         QStringLiteral(
             "SELECT top 1000 VT_MA_ARTICULOS.DESCRIPCION,VT_MA_ARTICULOS.IDARTICULO FROM VT_MA_ARTICULOS  "
-            "with(nolock)  WHERE IdArticulo LIKE 'A00%'  AND SUSPENDIDO = 0"));
+            "with(nolock)  WHERE LTRIM(IdArticulo) LIKE 'A00%'  AND SUSPENDIDO = 0"));
     EXPECT_EQ(valor, QStringLiteral("A002"));
 
     ajuste(QStringLiteral("UsaConsultaLIKE"), QStringLiteral("SI"));
@@ -209,6 +211,23 @@ TEST_F(ConsultaLikeTest, ArticleLookupByCodeOrByText)
     SubConsultaLike(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("  "), valor);
     gExigeClaveConsultaLikeArticulos = false;
     EXPECT_EQ(presentador->mostradas, mostradas);
+}
+
+TEST_F(ConsultaLikeTest, ArticleCodeSearchFindsCodesStoredInEitherLayout)
+{
+    // The family's programs store any code right-aligned in 25, letters included.
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, Suspendido) VALUES "
+                             "('%1', 'Numerico alineado', 0), ('%2', 'Con letras alineado', 0)")
+                  .arg(FmtCodigo(QStringLiteral("7123"), 25), CodigoAlineadoEn(QStringLiteral("B0099"), 25)));
+    const struct {
+        const char* texto;
+        const char* codigo;
+    } casos[] = {{"7123", "7123"}, {"B009", "B0099"}, {" 71", "7123"}, {"A00", "A002"}};
+    for (const auto& c : casos) {
+        QString valor;
+        SubConsultaLike(QStringLiteral("V_MA_ARTICULOS"), QLatin1String(c.texto), valor, 0, true);
+        EXPECT_EQ(valor.trimmed(), QLatin1String(c.codigo)) << c.texto;
+    }
 }
 
 TEST(ConsultaStockTest, StockStatementJoinsTheDepotIntoTheStockView)

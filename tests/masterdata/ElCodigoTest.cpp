@@ -17,7 +17,7 @@ QStringList formasLlenas(bool digitos, const QString& letras = QString())
     QStringList l{QStringLiteral(" 999")};
     if (digitos)
         for (int d = 1; d <= 9; ++d)
-            l << QStringLiteral("%1999").arg(d);
+            l << QString::number(d) + QStringLiteral("999"); // not "%1999": arg() reads "%19"
     for (const QChar c : letras)
         l << QString(c) + QStringLiteral("999");
     return l;
@@ -255,6 +255,84 @@ TEST_P(ElCodigoDisposiciones, SizeAndColourOfAVariantAreReadInEitherLayout)
     EXPECT_EQ(obtenerTalle(QStringLiteral("1234|M|40|7")), QStringLiteral("40"));
     EXPECT_EQ(obtenerColor(QStringLiteral("1234|M|40|7")), QStringLiteral("AZUL"));
     EXPECT_EQ(obtenerColor(QStringLiteral("1234|M|40|4")), QString());
+}
+
+// A new code is the highest number over both layouts plus one, never a number stored in the
+// other layout. The fixture's codes are stored in the test's layout, each beside one in the other.
+Disposicion otra(Disposicion d)
+{
+    return d == Disposicion::Recortada ? Disposicion::Alineada : Disposicion::Recortada;
+}
+
+TEST_P(ElCodigoDisposiciones, ANewFamilyNeverRepeatsACodeStoredInTheOtherLayout)
+{
+    const QChar s = kSeparadorFamilias;
+    const Disposicion d = GetParam();
+    struct Caso {
+        const char* nombre;
+        std::vector<std::tuple<const char*, const char*, Disposicion>> existentes;
+        QString valor;
+        QString esperado;
+    };
+    const std::vector<Caso> casos{
+        {"next child of a parent in one layout, its child in the other",
+         {{"01", "ALIMENTOS", d}, {"0101", "LACTEOS", otra(d)}},
+         QStringLiteral("ALIMENTOS") + s + QStringLiteral("PASTAS"),
+         QStringLiteral("0102")},
+        {"parent and children in the same layout",
+         {{"01", "ALIMENTOS", d}, {"0101", "LACTEOS", d}, {"0102", "CARNES", otra(d)}},
+         QStringLiteral("ALIMENTOS") + s + QStringLiteral("PASTAS"),
+         QStringLiteral("0103")},
+        {"next level-1 family",
+         {{"07", "BEBIDAS", d}, {"06", "ALIMENTOS", otra(d)}},
+         QStringLiteral("LIMPIEZA"),
+         QStringLiteral("08")},
+        {"level 2 without a parent",
+         {{"0305", "CARNES", d}, {"0207", "LACTEOS", otra(d)}},
+         s + QStringLiteral("PASTAS"),
+         QStringLiteral("0306")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base.exec(QStringLiteral("DELETE FROM v_ta_familias"));
+        for (const auto& [codigo, descripcion, disposicion] : c.existentes)
+            base.exec(QStringLiteral("INSERT INTO v_ta_familias (idfamilia, descripcion) VALUES (%1, %2)")
+                          .arg(texto(guardado(QLatin1String(codigo), 12, disposicion)),
+                               texto(QLatin1String(descripcion))));
+        EXPECT_EQ(ElCodigo(QStringLiteral("v_ta_familias"), c.valor), c.esperado);
+        EXPECT_EQ(base.count(QStringLiteral("v_ta_familias")), long(c.existentes.size()) + 1);
+        EXPECT_EQ(base.count(QStringLiteral("v_ta_familias"),
+                             QStringLiteral("LTRIM(idfamilia) = %1").arg(texto(c.esperado))),
+                  1);
+    }
+}
+
+TEST_P(ElCodigoDisposiciones, ANewShortCodeNeverRepeatsANumberStoredInAnotherLayout)
+{
+    // 14 right-aligned ("  14") or trimmed ("14") beside this program's " 013": the text order
+    // puts " 013" highest, whose next number is 14 again.
+    const QString catorce = guardado(QStringLiteral("14"), 4, GetParam());
+    for (const auto& [tabla, columna] :
+         {std::pair{"v_ta_tipoarticulo", "idtipo"}, std::pair{"v_ta_Unidad", "IdUnidad"},
+          std::pair{"v_ta_rubros", "idrubro"}}) {
+        SCOPED_TRACE(tabla);
+        codigos(QLatin1String(tabla), QLatin1String(columna), {catorce, QStringLiteral(" 013")});
+        EXPECT_EQ(ElCodigo(QLatin1String(tabla), QStringLiteral("NUEVO")), QStringLiteral(" 015"));
+        EXPECT_EQ(base.count(QLatin1String(tabla),
+                             QStringLiteral("LTRIM(%1) IN ('14', '014')").arg(QLatin1String(columna))),
+                  1);
+    }
+}
+
+TEST_P(ElCodigoDisposiciones, ANewSizeNeverRepeatsACodeStoredInTheOtherLayout)
+{
+    for (const auto& [clave, codigo, disposicion] :
+         {std::tuple{"TALLE_ART_S", "11", GetParam()}, std::tuple{"TALLE_ART_M", "12", otra(GetParam())}})
+        base.exec(
+            QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, DESCRIPCION) VALUES "
+                           "('DATOS', %1, 'x', %2)")
+                .arg(texto(QLatin1String(clave)), texto(guardado(QLatin1String(codigo), 25, disposicion))));
+    EXPECT_EQ(ElCodigo(QStringLiteral("Talle"), QStringLiteral("XL")), derecha(13, 25));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ElCodigoDisposiciones, todasLasDisposiciones(), nombreDisposicion);

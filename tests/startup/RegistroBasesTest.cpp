@@ -68,6 +68,23 @@ TEST_F(RegistroBases, EntryWrittenByThisProgramReadsBackWithItsPassword)
     EXPECT_FALSE(DatosBase(QStringLiteral("db / srv\\inst"), ruta())) << "keys compare exactly";
 }
 
+TEST_F(RegistroBases, TheKeyOfAnEmbeddedDatabaseKeepsTheCaseOfItsPath)
+{
+    const QString una =
+        ClaveRegistroBase(QStringLiteral("demo"), QStringLiteral(" sqlite:/datos/Emp/demo.db "));
+    const QString otra =
+        ClaveRegistroBase(QStringLiteral("demo"), QStringLiteral("SQLite:/datos/emp/demo.db"));
+    EXPECT_EQ(una, QStringLiteral("DEMO / SQLITE:/datos/Emp/demo.db"));
+    EXPECT_EQ(otra, QStringLiteral("DEMO / SQLITE:/datos/emp/demo.db"));
+    AgregarLineaBases(una, QStringLiteral("demo"), QString(), QString(),
+                      QStringLiteral("sqlite:/datos/Emp/demo.db"), QString(), false, ruta());
+    EXPECT_TRUE(DatosBase(una, ruta()));
+    EXPECT_FALSE(DatosBase(otra, ruta())) << "another file is another connection";
+    // A server name is still a host, whatever its case.
+    EXPECT_EQ(ClaveRegistroBase(QStringLiteral("db"), QStringLiteral("Srv:1433")),
+              ClaveRegistroBase(QStringLiteral("DB"), QStringLiteral("SRV")));
+}
+
 TEST_F(RegistroBases, PasswordWrittenByTheFamilysWindowsProgramsIsRefusedWithoutShowingIt)
 {
     escribir("EMPRESA / SRV1,EMPRESA,EMPRESA,Q1W2E3R4T5,SRV1\r\n"

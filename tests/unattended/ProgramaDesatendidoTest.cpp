@@ -97,7 +97,10 @@ TEST_F(ProgramaDesatendidoTest, RunsSkipsUnchangedFindsOtherCaseAndRefusesAnUnkn
     EXPECT_EQ(correr(QStringLiteral("Lista Z")), SalidaDesatendida::ListaNoEncontrada);
     EXPECT_TRUE(
         log().contains(QStringLiteral(" - No se encontro la lista 'Lista Z' configurada. Se aborta.\n")));
-    EXPECT_EQ(auditoria().mid(6), (QStringList{QStringLiteral("M|Lista Z"), QStringLiteral("ER|Lista Z")}));
+    EXPECT_EQ(auditoria().mid(6), (QStringList{QStringLiteral("M|Lista Z"), QStringLiteral("ER|Lista Z"),
+                                               QStringLiteral("M|Lista Z")}));
+    EXPECT_TRUE(log().endsWith(QStringLiteral(" - Fin sincronizacion automatica: Lista Z\n")))
+        << log().toStdString();
 }
 
 } // namespace

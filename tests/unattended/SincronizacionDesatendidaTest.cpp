@@ -7,6 +7,9 @@
 #include "platform/koranet/SqlLiteral.h"
 #include "support/FixedClock.h"
 
+#include <QDir>
+#include <functional>
+
 namespace corvina::test {
 namespace {
 
@@ -151,10 +154,63 @@ TEST_F(SincronizacionDesatendidaTest, UnknownListIsLoggedAndEndsWithANonZeroCode
     EXPECT_TRUE(ejecutor->listas.isEmpty());
     EXPECT_EQ(auditoria(),
               (QStringList{QStringLiteral("M|Lista Z|Inicio sincronizacion automatica"),
-                           QStringLiteral("ER|Lista Z|No se encontro la lista 'Lista Z' configurada")}));
+                           QStringLiteral("ER|Lista Z|No se encontro la lista 'Lista Z' configurada"),
+                           QStringLiteral("M|Lista Z|Fin sincronizacion automatica")}));
     EXPECT_EQ(lineasLog(),
               (QStringList{QStringLiteral("Inicio sincronizacion automatica: Lista Z"),
-                           QStringLiteral("No se encontro la lista 'Lista Z' configurada. Se aborta.")}));
+                           QStringLiteral("No se encontro la lista 'Lista Z' configurada. Se aborta."),
+                           QStringLiteral("Fin sincronizacion automatica: Lista Z")}));
+}
+
+// A run refused before the list is read ends its day's log and its audit as every run does.
+TEST_F(SincronizacionDesatendidaTest, ARunRefusedAtStartStillWritesItsEndLine)
+{
+    struct Caso {
+        const char* nombre;
+        std::function<QString()> preparar; // the list's source
+        int salida;
+        const char* motivo; // a line of the log before the end
+    };
+    const std::vector<Caso> casos{
+        {"unknown list", [] { return QString(); }, SalidaDesatendida::ListaNoEncontrada,
+         "No se encontro la lista 'Lista A' configurada. Se aborta."},
+        {"missing source", [this] { return enDatos(QStringLiteral("no-esta.csv")); },
+         SalidaDesatendida::OrigenInexistente, "Archivo origen no existe: "},
+        {"source is a folder",
+         [this] {
+             const QString carpeta = enDatos(QStringLiteral("carpeta.csv"));
+             QDir().mkpath(carpeta);
+             return carpeta;
+         },
+         SalidaDesatendida::OrigenIlegible, "El origen es una carpeta, no un archivo: "},
+        {"empty source", [this] { return escribir(enDatos(QStringLiteral("vacio.csv")), ""); },
+         SalidaDesatendida::OrigenSinFilas, "esta vacio (0 bytes)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base.exec(QStringLiteral("DELETE FROM V_TA_TREVALO"));
+        base.exec(QStringLiteral("DELETE FROM V_MV_CPTEACCIONES"));
+        QFile::remove(RutaLogSync());
+        const QString origen = c.preparar();
+        if (!origen.isEmpty())
+            lista(QStringLiteral("Lista A"), origen);
+        EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista A")), c.salida);
+        const QStringList lineas = lineasLog();
+        ASSERT_GE(lineas.size(), 3);
+        EXPECT_EQ(lineas.first(), QStringLiteral("Inicio sincronizacion automatica: Lista A"));
+        EXPECT_TRUE(lineas.at(lineas.size() - 2).contains(QLatin1String(c.motivo)))
+            << lineas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(lineas.last(), QStringLiteral("Fin sincronizacion automatica: Lista A"));
+        EXPECT_EQ(auditoria().last(), QStringLiteral("M|Lista A|Fin sincronizacion automatica"));
+    }
+    EXPECT_TRUE(ejecutor->listas.isEmpty());
+
+    // Nor does a run stop without it when no synchronization is installed.
+    QFile::remove(RutaLogSync());
+    lista(QStringLiteral("Lista B"), escribir(enDatos(QStringLiteral("b.csv")), "a;b\n1;2\n"));
+    setEjecutorSincronizacion(nullptr);
+    EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista B")), SalidaDesatendida::SinEjecutor);
+    EXPECT_EQ(lineasLog().last(), QStringLiteral("Fin sincronizacion automatica: Lista B"));
 }
 
 TEST_F(SincronizacionDesatendidaTest, FailedRunKeepsTheOldHashSoTheNextRunTriesAgain)
@@ -220,7 +276,8 @@ TEST_F(SincronizacionDesatendidaTest, MissingSourceIsAnErrorRowAndNoRun)
         lista(QStringLiteral("Lista A"), QString::fromUtf8(c.tabla));
         EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista A")),
                   SalidaDesatendida::OrigenInexistente);
-        EXPECT_EQ(auditoria().last(), QStringLiteral("ER|Lista A|") + QString::fromUtf8(c.texto));
+        EXPECT_TRUE(auditoria().contains(QStringLiteral("ER|Lista A|") + QString::fromUtf8(c.texto)))
+            << auditoria().join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(ejecutor->listas.isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include "common/FechaServidor.h"
 #include "data/CodigoDisposiciones.h"
+#include "data/CodigoNuevo.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/CodigoArticulo.h"
@@ -13,6 +14,7 @@
 #include "masterdata/Variantes.h"
 #include "platform/ado/DatabaseFault.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
 #include "pricing/CompuestosPendientes.h"
@@ -1257,25 +1259,20 @@ bool LeerCodigosPorPagina(const QString& consulta, int pagina,
 
 QString Sincronizacion::nuevoCodigoArticulo()
 {
-    // The highest purely numeric code, read when the list starts and counted on in memory. Codes
-    // with letters ("  12A") do not count, so they never make the next number collide.
+    // The highest purely numeric code, in either layout, read when the list starts and counted on
+    // in memory. Codes with letters ("  12A") do not count, so they never make the next number
+    // collide; nor do long codes with leading zeros.
     if (!m_ultimoCodigo) {
         long long maximo = 0;
-        LeerCodigosPorPagina(QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO "
-                                            "LIKE ' %'%2 ORDER BY IDARTICULO"),
-                             m_filasPorPagina, [&maximo](const ado::Value& codigo) {
-                                 // The code read in place (a text nearly always) rather than copied.
-                                 const QString* guardado = std::get_if<QString>(&codigo.storage());
-                                 const QString otro = guardado ? QString() : TextoCampo(codigo);
-                                 const QStringView t = QStringView(guardado ? *guardado : otro).trimmed();
-                                 if (t.isEmpty() || t.startsWith(QLatin1Char('0')))
-                                     return true;
-                                 bool ok = false;
-                                 const long long n = t.toLongLong(&ok);
-                                 if (ok && n > maximo)
-                                     maximo = n;
-                                 return true;
-                             });
+        try {
+            maximo =
+                MayorNumeroCodigo(gDB().gCnn, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"),
+                                  QStringLiteral("LEFT(LTRIM(IDARTICULO),1)<>'0'"))
+                    .value_or(0);
+        } catch (const NumberedError&) {
+            // The insert meets the same fault and reports it on the row.
+            gDB().gCnn.errors().clear();
+        }
         m_ultimoCodigo = maximo;
     }
     return FmtCodigo(QString::number(*m_ultimoCodigo + 1), 25);

@@ -107,7 +107,7 @@ TEST_F(FormularioAcceso, Screenshot)
 {
     AgregarLineaBases(QStringLiteral("EMPRESA / SRV-CENTRAL"), QStringLiteral("EMPRESA"),
                       QStringLiteral("EMPRESA"), QString(), QStringLiteral("srv-central:1433"));
-    AgregarLineaBases(QStringLiteral("DEMO / SQLITE:/SRV/CORVINA/DEMO.DB"), QStringLiteral("demo"),
+    AgregarLineaBases(QStringLiteral("DEMO / SQLITE:/srv/corvina/demo.db"), QStringLiteral("demo"),
                       QStringLiteral("demo"), QString(), QStringLiteral("sqlite:/srv/corvina/demo.db"));
     frmAcceso form;
     form.show();

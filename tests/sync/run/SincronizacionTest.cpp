@@ -253,7 +253,6 @@ TEST_F(SincronizacionTest, NewArticleNumbersFollowTheHighestPlainNumberOfEverySt
              "                 5 99999",  // a blank inside
              "   99999999999999999999",   // 20 digits: does not fit a 64-bit number
              "    9223372036854775808",   // 19 digits, one past the largest 64-bit number
-             "99999999                 ", // not right-aligned: no leading blank
              "                         ", // blank
          })
         base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) "
@@ -266,6 +265,22 @@ TEST_F(SincronizacionTest, NewArticleNumbersFollowTheHighestPlainNumberOfEverySt
     EXPECT_EQ(r.listas.at(0).contadores.Altas, 1);
     EXPECT_EQ(leer(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Primero'")),
               FmtCodigo(QStringLiteral("12001"), 25));
+}
+
+TEST_F(SincronizacionTest, NewArticleNumbersCountCodesStoredTrimmedToo)
+{
+    // "500" is the number 500 stored trimmed: counted over right-aligned codes alone the next
+    // number would be 100, and the run would reach a second code 500 a few hundred articles on.
+    articulo(QStringLiteral("99"), QStringLiteral("E-99"), QStringLiteral("Noventa y nueve"), 1);
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) "
+                             "VALUES ('500', 'Quinientos recortado', '   1')"));
+    escribirCsv(carpeta.filePath(QStringLiteral("nuevos.csv")),
+                {kEncabezado, {QStringLiteral("N-1"), QStringLiteral("Primero"), QStringLiteral("5")}});
+    LISTA_CSV("Nuevos", "nuevos.csv");
+    const ResultadoSincronizacion r = correr(QStringLiteral("Nuevos"));
+    EXPECT_EQ(r.listas.at(0).contadores.Altas, 1);
+    EXPECT_EQ(leer(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Primero'")),
+              FmtCodigo(QStringLiteral("501"), 25));
 }
 
 TEST_F(SincronizacionTest, ListPricePolicyIsGivenToNewAndFullyRewrittenArticles)

@@ -1,0 +1,110 @@
+#include "data/CodigoNuevo.h"
+
+#include "data/CodigoDisposiciones.h"
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/NumberedError.h"
+
+namespace corvina {
+
+namespace {
+
+// A whole number of more digits does not fit the 64 bits both databases count in.
+constexpr int kDigitosNumero = 18;
+
+QString donde(const QString& condicion)
+{
+    return condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE (") + condicion + QLatin1Char(')');
+}
+
+// Opens `sql` on `cn`; a statement the database refuses is raised with its own error.
+void abrir(ado::Connection& cn, ado::Recordset& rs, const QString& sql, const std::vector<ado::Value>& valores)
+{
+    const ado::ErrorMark desde = cn.errors().mark();
+    if (rs.open(sql, cn, valores))
+        return;
+    if (cn.errors().addedSince(desde)) {
+        const ado::Error& e = cn.errors().firstSince(desde);
+        throw NumberedError(e.number, e.description,
+                            e.source.isEmpty() ? QStringLiteral("CodigoNuevo") : e.source);
+    }
+    throw NumberedError(3709, QStringLiteral("No se pudo abrir la consulta."),
+                        QStringLiteral("CodigoNuevo"));
+}
+
+} // namespace
+
+std::optional<qint64> NumeroDeCodigo(QStringView codigo)
+{
+    const QStringView t = codigo.trimmed();
+    if (t.isEmpty() || t.size() > kDigitosNumero)
+        return std::nullopt;
+    qint64 n = 0;
+    for (const QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+QString ExpresionNumeroCodigo(const QString& columna, int desde)
+{
+    const QString recortado = QStringLiteral("LTRIM(RTRIM(") + columna + QStringLiteral("))");
+    const QString parte = desde > 0 ? QStringLiteral("SUBSTRING(") + recortado + QLatin1Char(',') +
+                                          QString::number(desde + 1) + QStringLiteral(",100)")
+                                    : recortado;
+    // The CASE guards the conversion: SQL Server converts only the parts that are all digits.
+    return QStringLiteral("CAST(CASE WHEN ") + parte + QStringLiteral("<>'' AND ") + parte +
+           QStringLiteral(" NOT LIKE '%[^0-9]%' AND LEN(") + parte + QStringLiteral(")<=") +
+           QString::number(kDigitosNumero) + QStringLiteral(" THEN ") + parte + QStringLiteral(" END AS BIGINT)");
+}
+
+std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
+                                        const QString& condicion, int desde)
+{
+    ado::Recordset rs;
+    abrir(cn, rs,
+          QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna, desde) + QStringLiteral(") AS Mayor FROM ") +
+              tabla + donde(condicion),
+          {});
+    if (rs.eof())
+        return std::nullopt;
+    const ado::Value v = rs.value(0);
+    rs.close();
+    if (v.isNull())
+        return std::nullopt;
+    return NumeroDeCodigo(TextoCampo(v));
+}
+
+bool CodigoEnUso(ado::Connection& cn, const QString& tabla, const QString& columna, const QString& codigo,
+                 int ancho, const QString& condicion)
+{
+    ado::Recordset rs;
+    QString sql = QStringLiteral("SELECT ") + columna + QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE ") +
+                  CondicionCodigo(columna);
+    if (!condicion.trimmed().isEmpty())
+        sql += QStringLiteral(" AND (") + condicion + QLatin1Char(')');
+    abrir(cn, rs, sql, ValoresCodigo(codigo, ancho));
+    const bool enUso = !rs.eof();
+    rs.close();
+    return enUso;
+}
+
+std::optional<QString> PrimerCodigoLibre(ado::Connection& cn, const QString& tabla, const QString& columna,
+                                         int ancho, qint64 desde, const std::function<QString(qint64)>& armar,
+                                         const QString& condicion)
+{
+    for (int intento = 0; intento < kIntentosCodigoLibre; ++intento) {
+        const QString codigo = armar(desde + intento);
+        if (codigo.isEmpty())
+            return std::nullopt;
+        if (!CodigoEnUso(cn, tabla, columna, codigo, ancho, condicion))
+            return codigo;
+    }
+    return std::nullopt;
+}
+
+} // namespace corvina

@@ -1,0 +1,48 @@
+#pragma once
+// New codes over the family's two stored layouts. A table may hold the number 14 right-aligned
+// ("  14"), trimmed ("14") or laid out by this program (" 014", "0014"): compared as text these
+// sort apart ("  14" < " 013" < "14"), so a text MAX picks the wrong one and the next code can
+// repeat a number stored in the other layout. Every numbering takes the highest number the codes
+// stand for, whatever their layout, and never hands out a code that a row already holds in
+// either layout (CodigoDisposiciones gives the layouts).
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <optional>
+
+namespace ado {
+class Connection;
+}
+
+namespace corvina {
+
+// The number a stored code stands for, in either layout: the trimmed code when it is all digits
+// (leading zeros allowed, 18 at most), none otherwise ("12A", "", a number too long to count).
+std::optional<qint64> NumeroDeCodigo(QStringView codigo);
+
+// The same number as an expression of a statement over the code column `columna`: the trimmed
+// code after its first `desde` characters as a whole number, Null when that part is not all
+// digits. Written in SQL Server's dialect with functions the SQLite translator knows.
+QString ExpresionNumeroCodigo(const QString& columna, int desde = 0);
+
+// The highest such number among the codes of `columna` in `tabla` whose rows meet `condicion`
+// ("" for every row); none when none of them is a number. A statement the database refuses
+// raises NumberedError with the database's error, which also stays in the connection's list.
+std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
+                                        const QString& condicion = QString(), int desde = 0);
+
+// Whether a row of `tabla` (among those that meet `condicion`) holds `codigo` in `columna` in
+// either layout: trimmed, or right-aligned in `ancho`. Raises as MayorNumeroCodigo.
+bool CodigoEnUso(ado::Connection& cn, const QString& tabla, const QString& columna, const QString& codigo,
+                 int ancho, const QString& condicion = QString());
+
+// The first code, from the number `desde` up, that `armar` lays out and that no row holds in
+// either layout (CodigoEnUso). `armar` answers "" for a number past the end of the numbering;
+// the answer is then none, as it is after kIntentosCodigoLibre codes found in use.
+inline constexpr int kIntentosCodigoLibre = 200;
+std::optional<QString> PrimerCodigoLibre(ado::Connection& cn, const QString& tabla, const QString& columna,
+                                         int ancho, qint64 desde, const std::function<QString(qint64)>& armar,
+                                         const QString& condicion = QString());
+
+} // namespace corvina

@@ -1,0 +1,90 @@
+#include "data/CodigoNuevo.h"
+
+#include "support/TestDatabase.h"
+
+#include "platform/koranet/NumberedError.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvina;
+using corvina::test::TestDatabase;
+
+namespace {
+
+// Four-character codes as the family's programs and this one store them: the number 14
+// right-aligned, 13 laid out by this program, 9 trimmed, and codes that are no number.
+const QString kTablas = QStringLiteral("CREATE TABLE TABLA (Codigo varchar(12) COLLATE SQLSERVER_CI);"
+                                       "INSERT INTO TABLA VALUES ('  14'), (' 013'), ('9'), ('12A'), ('  AB'), "
+                                       "('0105'), ('        0107'), ('0203'), ('A005'), ('A01X');");
+
+} // namespace
+
+TEST(CodigoNuevo, ACodeStandsForTheNumberOfItsTrimmedDigits)
+{
+    const struct {
+        const char* codigo;
+        std::optional<qint64> numero;
+    } casos[] = {
+        {"  14", 14},
+        {"14", 14},
+        {" 013", 13},
+        {"0013  ", 13},
+        {"999999999999999999", 999999999999999999},
+        {"1234567890123456789", std::nullopt}, // more digits than a whole number holds
+        {"12A", std::nullopt},
+        {"1 2", std::nullopt},
+        {"-5", std::nullopt},
+        {"   ", std::nullopt},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(NumeroDeCodigo(QString::fromLatin1(c.codigo)), c.numero) << c.codigo;
+}
+
+TEST(CodigoNuevo, TheHighestNumberCountsEveryLayoutAndSkipsCodesThatAreNoNumber)
+{
+    TestDatabase base{TestDatabase::OwnTables{kTablas}};
+    ado::Connection& cn = base.connection();
+    const QString t = QStringLiteral("TABLA"), c = QStringLiteral("Codigo");
+    // As text " 013" is the highest of the short codes; as numbers "  14" is.
+    EXPECT_EQ(MayorNumeroCodigo(cn, t, c, QStringLiteral("LEN(LTRIM(RTRIM(Codigo))) < 4")), 14);
+    // A family's children, whichever layout each is stored in, by the number after the parent.
+    EXPECT_EQ(MayorNumeroCodigo(cn, t, c, QStringLiteral("LEFT(LTRIM(Codigo), 2) = '01'"), 2), 7);
+    // A letter's codes by the number after the letter; "A01X" is none.
+    EXPECT_EQ(MayorNumeroCodigo(cn, t, c, QStringLiteral("LEFT(Codigo, 1) = 'A'"), 1), 5);
+    EXPECT_EQ(MayorNumeroCodigo(cn, t, c, QStringLiteral("LTRIM(Codigo) IN ('12A', 'AB')")), std::nullopt);
+    EXPECT_EQ(MayorNumeroCodigo(cn, t, c, QStringLiteral("1 = 0")), std::nullopt);
+    EXPECT_EQ(MayorNumeroCodigo(cn, t, c), 203);
+    EXPECT_TRUE(cn.errors().empty());
+}
+
+TEST(CodigoNuevo, TheFirstFreeCodeSkipsCodesHeldInEitherLayout)
+{
+    TestDatabase base{TestDatabase::OwnTables{kTablas}};
+    ado::Connection& cn = base.connection();
+    base.execNative(QStringLiteral("INSERT INTO TABLA VALUES ('15'), ('  16')"));
+    const auto alineado = [](qint64 n) { return n > 99 ? QString() : QString::number(n).rightJustified(4); };
+    EXPECT_EQ(PrimerCodigoLibre(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), 4, 14, alineado),
+              QStringLiteral("  17"));
+    EXPECT_TRUE(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), QStringLiteral("  15"), 4));
+    EXPECT_TRUE(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), QStringLiteral("16"), 4));
+    EXPECT_FALSE(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), QStringLiteral("16"), 4,
+                             QStringLiteral("Codigo <> '  16'")));
+    // Past the end of the numbering there is no code.
+    EXPECT_EQ(PrimerCodigoLibre(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), 4, 100, alineado),
+              std::nullopt);
+}
+
+TEST(CodigoNuevo, AStatementTheDatabaseRefusesIsRaisedWithItsError)
+{
+    TestDatabase base{TestDatabase::OwnTables{kTablas}};
+    ado::Connection& cn = base.connection();
+    try {
+        MayorNumeroCodigo(cn, QStringLiteral("NOEXISTE"), QStringLiteral("Codigo"));
+        ADD_FAILURE() << "nothing raised";
+    } catch (const NumberedError& e) {
+        ASSERT_FALSE(cn.errors().empty());
+        EXPECT_EQ(e.description(), cn.errors().first().description);
+    }
+    EXPECT_THROW(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("NoHay"), QStringLiteral("1"), 4),
+                 NumberedError);
+}
