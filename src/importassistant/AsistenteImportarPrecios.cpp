@@ -356,6 +356,13 @@ bool AsistenteImportarPrecios::ContinuarPaso1()
         return false;
     }
     txtArchivo = txtArchivoAsistente;
+    // A path that names no file is said as such, not as a supplier that could not be detected.
+    if (!QFileInfo(txtArchivo.trimmed()).isFile()) {
+        dialogs().message(QStringLiteral("No se encontro el archivo seleccionado:\r\n") +
+                              txtArchivo.trimmed(),
+                          MsgStyle::Exclamation, kTitulo);
+        return false;
+    }
     MostrarDetalle(QStringLiteral("Leyendo el archivo y detectando el proveedor..."));
     if (EsDocumentoIA(txtArchivo)) {
         mRutaJson = ProcesarDocumentoIA(txtArchivo.trimmed());
