@@ -155,11 +155,28 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
             MsgStyle::Information, kTituloAtencion);
         return false;
     }
+    // The represented CUIT lives in the statistics database. Without one connected the setting is
+    // simply absent: that is said once, with where it lives, not as a connection error.
+    if (!gDBEstadisticas().gOpenFlag) {
+        dialogs().message(
+            QStringLiteral(
+                "No esta configurado el CUIT de la empresa que consulta el padron (CuitSistemas): "
+                "se lee de la tabla TA_CONFIGURACION de la base de estadisticas, y no hay una base "
+                "de estadisticas conectada.\r\n\r\nSu nombre es el ajuste BaseDatos de la seccion "
+                "[Estadisticas] de corvina.ini en la carpeta de datos %1 (BX_ESTADISTICAS si falta); "
+                "con una base SQLite es el archivo de ese nombre y extension .db junto a la base "
+                "principal.")
+                .arg(AppInfo::dataFolder()),
+            MsgStyle::Information, kTituloAtencion);
+        return false;
+    }
     const QString representado = LimpiarCuit(CfgBX(QStringLiteral("CuitSistemas")).trimmed());
     if (representado.isEmpty()) {
-        dialogs().message(QStringLiteral("No esta configurado el CUIT de la empresa que consulta el padron "
-                                         "(CuitSistemas). Configurelo y vuelva a intentarlo."),
-                          MsgStyle::Information, kTituloAtencion);
+        dialogs().message(
+            QStringLiteral("No esta configurado el CUIT de la empresa que consulta el padron "
+                           "(CuitSistemas). Agreguelo con la clave CuitSistemas en la tabla "
+                           "TA_CONFIGURACION de la base de estadisticas y vuelva a intentarlo."),
+            MsgStyle::Information, kTituloAtencion);
         return false;
     }
     const QString cuit = LimpiarCuit(Cuit);

@@ -238,7 +238,7 @@ void BusquedaCodigo::aplicarCondicion(const QString& TB, bool& disponible)
 void BusquedaCodigo::filtroVendedor()
 {
     // A user tied to a salesman is offered only that salesman's customers and suppliers.
-    if (TextoCampo(ado::Value(Usuario)).trimmed().isEmpty() || !mConectado)
+    if (!FiltroVendedor || TextoCampo(ado::Value(Usuario)).trimmed().isEmpty() || !mConectado)
         return;
     ado::Recordset rs;
     if (!rs.open(QStringLiteral("SELECT * FROM ta_USUARIOS where LTRIM(RTRIM(NOMBRE)) = ?"), mCnn,
@@ -484,6 +484,23 @@ QString BusquedaCodigo::DescripcionAlta(const QString& texto)
         .trimmed();
 }
 
+bool BusquedaCodigo::DescripcionExiste(const QString& descripcion)
+{
+    const QString limpia = DescripcionAlta(descripcion);
+    if (limpia.isEmpty() || !mConectado || mCampoDescripcion.isEmpty() || Tabla.trimmed().isEmpty())
+        return false;
+    mCnn.errors().clear();
+    // upper() on both sides: the trimmed column has lost its case-blind comparison on SQLite.
+    ado::Recordset existe;
+    const bool hay = existe.open(QStringLiteral("SELECT ") + mCampoDescripcion + QStringLiteral(" FROM ") +
+                                     Tabla + QStringLiteral(" where upper(ltrim(rtrim(") + mCampoDescripcion +
+                                     QStringLiteral("))) = upper(?) "),
+                                 mCnn, {ado::Value(limpia)}) &&
+                     !existe.eof();
+    mCnn.errors().clear();
+    return hay;
+}
+
 QString BusquedaCodigo::ProximoCodigo()
 {
     if (!AltaDisponible() || !mColumnasPropias)
@@ -516,16 +533,8 @@ QString BusquedaCodigo::AgregarRegistro(const QString& descripcion, QString* err
     const QString limpia = DescripcionAlta(texto);
     if (limpia.isEmpty())
         return fallar(QString());
-    mCnn.errors().clear();
-    // upper() on both sides: the trimmed column has lost its case-blind comparison on SQLite.
-    ado::Recordset existe;
-    if (existe.open(QStringLiteral("SELECT ") + mCampoDescripcion + QStringLiteral(" FROM ") + Tabla +
-                        QStringLiteral(" where upper(ltrim(rtrim(") + mCampoDescripcion +
-                        QStringLiteral("))) = upper(?) "),
-                    mCnn, {ado::Value(limpia)}) &&
-        !existe.eof())
-        return fallar(QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
-    mCnn.errors().clear();
+    if (DescripcionExiste(limpia))
+        return fallar(kDetalleExiste);
 
     QString sentencia;
     const auto abortar = [&](const QString& detalle = QString()) {

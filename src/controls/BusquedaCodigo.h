@@ -15,6 +15,10 @@
 
 namespace corvina {
 
+// What the quick add says of a description the table holds already.
+inline const QString kDetalleExiste =
+    QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista");
+
 // One row of the result list.
 struct FilaBusqueda {
     QString descripcion;
@@ -37,6 +41,9 @@ public:
     QString idLista;            // price-list article search when not blank
     QString Cuenta;
     QString Usuario;
+    // Whether Usuario's salesman narrows the customers and suppliers offered. A host that hands
+    // the user over only for the quick add's rights (the account dialog) turns it off.
+    bool FiltroVendedor = true;
     bool DeshabilitarBCArticulos = false;
     bool DeshabilitarBCTodos = false;
     QString gConnString; // the own connection's string (read at the first opening)
@@ -94,6 +101,10 @@ public:
     QString ProximoCodigo();
     // A typed description as the quick add stores it.
     static QString DescripcionAlta(const QString& texto);
+    // Whether the table holds that description already, compared as the quick add stores it
+    // (DescripcionAlta) without regard to case or surrounding blanks: the quick add would refuse
+    // it, so it is said before the add is offered.
+    bool DescripcionExiste(const QString& descripcion);
 
 private:
     void aplicarCatalogo(QString& TB, bool& disponible);

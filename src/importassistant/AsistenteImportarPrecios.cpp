@@ -210,15 +210,38 @@ bool AsistenteImportarPrecios::comparar(const QString& codigo, const QString& ba
         // A figure of the row out of range: the row is left out, said, and the reading goes on.
         if (grdPrecios.FilasDatos() > antes)
             grdPrecios.QuitarUltimaFila();
-        QString fila = codigo.trimmed();
-        if (fila.isEmpty())
-            fila = barra.trimmed();
-        if (!descripcion.trimmed().isEmpty())
-            fila += (fila.isEmpty() ? QString() : QStringLiteral(" ")) + descripcion.trimmed();
-        mFilasRechazadas << fila + QStringLiteral(" (precio ") + precio.toString() + QStringLiteral("): ") +
-                                textoError(e);
+        anotarRechazada(codigo, barra, descripcion, precio.toString(), textoError(e));
         return false;
     }
+}
+
+bool AsistenteImportarPrecios::compararLeido(const QString& codigo, const QString& barra,
+                                             const QString& descripcion, const LecturaPrecio& precio,
+                                             const QString& textoPrecio)
+{
+    if (codigo.isEmpty() && barra.isEmpty() && descripcion.isEmpty())
+        return false;
+    if (precio.estado == EstadoPrecio::Vacio)
+        return false; // a heading or a blank line, not a price
+    const QString motivo = MotivoPrecio(precio);
+    if (!motivo.isEmpty()) {
+        anotarRechazada(codigo, barra, descripcion, textoPrecio, motivo);
+        return false;
+    }
+    return comparar(codigo, barra, descripcion, precio.valor, 0);
+}
+
+void AsistenteImportarPrecios::anotarRechazada(const QString& codigo, const QString& barra,
+                                               const QString& descripcion, const QString& textoPrecio,
+                                               const QString& motivo)
+{
+    QString fila = codigo.trimmed();
+    if (fila.isEmpty())
+        fila = barra.trimmed();
+    if (!descripcion.trimmed().isEmpty())
+        fila += (fila.isEmpty() ? QString() : QStringLiteral(" ")) + descripcion.trimmed();
+    mFilasRechazadas << fila + QStringLiteral(" (precio ") + textoPrecio.trimmed() + QStringLiteral("): ") +
+                            motivo;
 }
 
 void AsistenteImportarPrecios::avisarRechazadas()
@@ -333,6 +356,13 @@ bool AsistenteImportarPrecios::ContinuarPaso1()
         return false;
     }
     txtArchivo = txtArchivoAsistente;
+    // A path that names no file is said as such, not as a supplier that could not be detected.
+    if (!QFileInfo(txtArchivo.trimmed()).isFile()) {
+        dialogs().message(QStringLiteral("No se encontro el archivo seleccionado:\r\n") +
+                              txtArchivo.trimmed(),
+                          MsgStyle::Exclamation, kTitulo);
+        return false;
+    }
     MostrarDetalle(QStringLiteral("Leyendo el archivo y detectando el proveedor..."));
     if (EsDocumentoIA(txtArchivo)) {
         mRutaJson = ProcesarDocumentoIA(txtArchivo.trimmed());
@@ -557,11 +587,11 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
                        const QString codigo = valorCampo(columnas, fila, QStringLiteral("ART_CODIGOPROV"));
                        const QString desc = valorCampo(columnas, fila, QStringLiteral("ART_DESCRIPCION"));
                        const QString barra = valorCampo(columnas, fila, QStringLiteral("ART_CODIGODEBARRA"));
-                       // A price no amount can hold reads as none, as a text does: the row is left out.
-                       const Money precio =
-                           ValorPrecio(valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV")));
-                       if ((!codigo.isEmpty() || !barra.isEmpty() || !desc.isEmpty()) && precio > Money() &&
-                           comparar(codigo, barra, desc, precio, 0)) {
+                       // A price that is no amount, or none a price can hold, leaves the row out and
+                       // is listed with the reason once the reading ends.
+                       const QString textoPrecio =
+                           valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV"));
+                       if (compararLeido(codigo, barra, desc, LeerPrecio(textoPrecio), textoPrecio)) {
                            if (++cuenta % 50 == 0)
                                MostrarEstado(QStringLiteral("Comparando articulos... ") +
                                              QString::number(cuenta) + QStringLiteral(" leidos"));
@@ -572,6 +602,8 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
     }
     (void)reiniciada;
     if (!error.isEmpty()) {
+        // The rows are read again by their headers: what this reading left out is not said twice.
+        mFilasRechazadas.clear();
         MostrarEstado(QStringLiteral("No se pudo leer con la configuracion '") + lista +
                       QStringLiteral("' (") + error +
                       QStringLiteral("). Se detectan las columnas por titulo."));
@@ -639,10 +671,8 @@ bool AsistenteImportarPrecios::leerPorTitulos(const QString& ruta)
         const QString codigo = TextoCelda(hoja, fila, c.codigo);
         const QString barra = TextoCelda(hoja, fila, c.barra);
         const QString desc = TextoCelda(hoja, fila, c.descripcion);
-        const Money precio = PrecioCelda(hoja, fila, c.precio);
-        if ((codigo.isEmpty() && barra.isEmpty() && desc.isEmpty()) || precio <= Money())
-            continue;
-        if (!comparar(codigo, barra, desc, precio, 0))
+        if (!compararLeido(codigo, barra, desc, LeerPrecioCelda(hoja, fila, c.precio),
+                           TextoCelda(hoja, fila, c.precio)))
             continue;
         if (++cuenta % 20 == 0)
             MostrarEstado(QStringLiteral("Comparando articulos... ") + QString::number(cuenta) +

@@ -12,6 +12,7 @@
 #include "importassistant/LectorIA.h"
 #include "importassistant/ModAsistenteFactura.h"
 #include "importassistant/ServiciosAsistente.h"
+#include "importassistant/ValorPrecio.h"
 
 #include <QString>
 #include <QStringList>
@@ -139,6 +140,13 @@ private:
     // left out and noted in mFilasRechazadas).
     bool comparar(const QString& codigo, const QString& barra, const QString& descripcion, Money precio,
                   double udsXBl);
+    // A row read from a file: compared when it names something and its price is an amount above
+    // 0; a price that is not is noted in mFilasRechazadas with the reason (an empty price is a
+    // heading and is skipped). True when the row reached the grid.
+    bool compararLeido(const QString& codigo, const QString& barra, const QString& descripcion,
+                       const LecturaPrecio& precio, const QString& textoPrecio);
+    void anotarRechazada(const QString& codigo, const QString& barra, const QString& descripcion,
+                         const QString& textoPrecio, const QString& motivo);
     // The rows left out while reading, said once the reading ends.
     void avisarRechazadas();
 };

@@ -3,6 +3,7 @@
 #include "importassistant/ValorPrecio.h"
 
 #include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/Regional.h"
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/XlsReader.h"
 #include "platform/sources/XlsxReader.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace corvina::importassistant {
@@ -135,7 +137,8 @@ QString TextoCelda(const HojaValores& hoja, int fila, int columna)
         return QString::number(v.toLongLong());
     case QMetaType::Double: {
         const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<long long>(d)))
+        // Whole numbers as digits; beyond what a whole number holds the cast would be undefined.
+        if (std::fabs(d) < 9.2e18 && d == static_cast<double>(static_cast<long long>(d)))
             return QString::number(static_cast<long long>(d));
         return QString::number(d, 'g', 15).replace(QLatin1Char('.'), SeparadorDecimal());
     }
@@ -150,28 +153,38 @@ QString TextoCelda(const HojaValores& hoja, int fila, int columna)
     }
 }
 
-Money PrecioCelda(const HojaValores& hoja, int fila, int columna)
+LecturaPrecio LeerPrecioCelda(const HojaValores& hoja, int fila, int columna)
 {
     if (columna < 1)
-        return Money();
+        return {};
     const QVariant& v = hoja.celda(fila, columna);
     if (v.isNull())
-        return Money();
+        return {};
     try {
         switch (v.typeId()) {
         case QMetaType::LongLong:
         case QMetaType::Int:
-            return Money::fromInt(v.toLongLong());
+            return {Money::fromInt(v.toLongLong()), EstadoPrecio::Leido};
         case QMetaType::Double:
-            return Money::fromDouble(v.toDouble());
-        case QMetaType::QString:
-            return ValorPrecio(v.toString().remove(QLatin1Char('$')));
+            return {Money::fromDouble(v.toDouble()), EstadoPrecio::Leido};
+        case QMetaType::QString: {
+            if (const std::optional<QString> regional = Regional::parseNumber(v.toString())) {
+                if (const std::optional<Money> m = Money::parse(*regional))
+                    return {*m, EstadoPrecio::Leido};
+            }
+            return LeerPrecio(v.toString().remove(QLatin1Char('$')));
+        }
         default:
-            return Money();
+            return {Money(), EstadoPrecio::NoEsImporte};
         }
     } catch (const std::exception&) {
-        return Money();
+        return {Money(), EstadoPrecio::FueraDeRango};
     }
+}
+
+Money PrecioCelda(const HojaValores& hoja, int fila, int columna)
+{
+    return LeerPrecioCelda(hoja, fila, columna).valor;
 }
 
 int PuntuarHoja(const HojaValores& hoja)

@@ -5,6 +5,7 @@
 // columns of the supplier's code, the barcode, the description and the price are found by
 // keywords.
 
+#include "importassistant/ValorPrecio.h"
 #include "platform/koranet/Money.h"
 
 #include <QString>
@@ -41,7 +42,12 @@ QString NormalizarTitulo(const QString& texto);
 // form; trimmed.
 QString TextoCelda(const HojaValores& hoja, int fila, int columna);
 
-// The cell as a price: 0 for a column below 1, an empty cell or a text that holds no amount.
+// The cell as a price: a number as it stands; a text as the regional settings read it ("1.234" is
+// 1234 in es-AR), else by ValorPrecio's tolerant reading ("$ 1.234,50", "12.5"). Says when the
+// cell is empty, holds no amount or one out of range.
+LecturaPrecio LeerPrecioCelda(const HojaValores& hoja, int fila, int columna);
+// The same amount; 0 for a column below 1, an empty cell, a text that holds no amount or an
+// amount out of range.
 Money PrecioCelda(const HojaValores& hoja, int fila, int columna);
 
 // The score of a sheet: 20 when visible, 10 from three columns and 10 more from six, and points

@@ -6,11 +6,12 @@
 
 namespace corvina::importassistant {
 
-Money ValorPrecio(const QString& texto)
+LecturaPrecio LeerPrecio(const QString& texto)
 {
     QString t = texto.trimmed();
     if (t.isEmpty())
-        return Money();
+        return {};
+    const LecturaPrecio noEsImporte{Money(), EstadoPrecio::NoEsImporte};
     bool negativo = false;
     if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')')) && t.size() >= 2) {
         t = t.mid(1, t.size() - 2);
@@ -24,7 +25,7 @@ Money ValorPrecio(const QString& texto)
         negativo = true;
     }
     if (t.isEmpty())
-        return Money();
+        return noEsImporte;
     const int punto = t.lastIndexOf(QLatin1Char('.'));
     const int coma = t.lastIndexOf(QLatin1Char(','));
     QChar decimal;
@@ -43,15 +44,36 @@ Money ValorPrecio(const QString& texto)
     // Only digits and one point may remain: Money::parse would also take an exponent or a sign.
     for (const QChar c : t)
         if (!c.isDigit() && c != QLatin1Char('.'))
-            return Money();
+            return noEsImporte;
     try {
         const std::optional<Money> m = Money::parse(t);
         if (!m)
-            return Money();
-        return negativo ? -*m : *m;
+            return noEsImporte;
+        return {negativo ? -*m : *m, EstadoPrecio::Leido};
     } catch (const std::exception&) {
-        return Money(); // out of range
+        return {Money(), EstadoPrecio::FueraDeRango};
     }
+}
+
+QString MotivoPrecio(const LecturaPrecio& precio)
+{
+    switch (precio.estado) {
+    case EstadoPrecio::Vacio:
+        return QString();
+    case EstadoPrecio::NoEsImporte:
+        return QStringLiteral("el precio no es un número");
+    case EstadoPrecio::FueraDeRango:
+        return QStringLiteral("el precio excede el máximo admitido (¿un código de barras en la columna del "
+                              "precio?)");
+    case EstadoPrecio::Leido:
+        break;
+    }
+    return precio.valor > Money() ? QString() : QStringLiteral("el precio no es mayor que 0");
+}
+
+Money ValorPrecio(const QString& texto)
+{
+    return LeerPrecio(texto).valor;
 }
 
 Money ValorMoneda(const QString& texto)

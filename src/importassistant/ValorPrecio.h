@@ -9,6 +9,20 @@
 
 namespace corvina::importassistant {
 
+// How a price read: nothing there, an amount, a text that holds no amount, or an amount beyond
+// what a price can hold (often a bar code in the price column).
+enum class EstadoPrecio { Vacio, Leido, NoEsImporte, FueraDeRango };
+struct LecturaPrecio {
+    Money valor; // 0 unless Leido
+    EstadoPrecio estado = EstadoPrecio::Vacio;
+};
+
+// The tolerant reading of ValorPrecio, telling why it gave no amount.
+LecturaPrecio LeerPrecio(const QString& texto);
+// Why a row with this price is not compared, for the list the user sees; "" for an amount above 0
+// and for an empty price (a row without a price is a heading, not a lost price).
+QString MotivoPrecio(const LecturaPrecio& precio);
+
 // The amount the text holds; 0 when it is empty or holds no amount. Parentheses or a leading
 // "-" make it negative.
 Money ValorPrecio(const QString& texto);

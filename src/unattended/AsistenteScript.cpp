@@ -564,8 +564,8 @@ void AsistenteScript::generar(QString& copiaBase)
         const QString error = ia->ObtenerUltimoError().trimmed();
         if (m_cancelarEspera) {
             // The exchange ended without a reply: no version was written, the previous one stays.
-            mostrarResultadoGeneracion(false,
-                                       QStringLiteral("Generación cancelada. No se realizó ningún cambio."));
+            // The user chose it: nothing failed, and there is nothing to tell support.
+            resultado = QStringLiteral("Generación cancelada. No se realizó ningún cambio.");
             estado = QStringLiteral("Generación cancelada. El original permanece sin cambios.");
             return;
         }

@@ -67,9 +67,21 @@ TEST_F(ModCuitAFIPTest, QueryIsRefusedWithoutItsFilesASafeKeyOrTheRepresentedCui
     estadisticas.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'CuitSistemas'"));
     dialogos->expectMessage(AnswerOK, QStringLiteral("CuitSistemas"));
     EXPECT_FALSE(consultar());
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(QStringLiteral("base de estadisticas")));
     EXPECT_EQ(peer.logins, 0);
     EXPECT_EQ(iva, QStringLiteral("previo"));
     EXPECT_FALSE(errorAut);
+
+    // No statistics database at all (the demo has none): one message naming the setting and where
+    // it lives, not a connection error to retry or ignore.
+    gDBEstadisticas().gCnn.close();
+    gDBEstadisticas().gOpenFlag = false;
+    const std::size_t antes = dialogos->prompts().size();
+    dialogos->expectMessage(AnswerOK, QStringLiteral("(CuitSistemas): se lee de la tabla TA_CONFIGURACION"));
+    EXPECT_FALSE(consultar());
+    EXPECT_EQ(dialogos->prompts().size(), antes + 1);
+    EXPECT_TRUE(dialogos->prompts().back().text.contains(QStringLiteral("[Estadisticas]")));
+    EXPECT_EQ(peer.logins, 0);
 }
 
 TEST_F(ModCuitAFIPTest, LoginFailureIsAnAuthenticationErrorAndAnUntrustedPeerIsOne)

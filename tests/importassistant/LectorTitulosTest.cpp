@@ -189,6 +189,81 @@ TEST_F(LectorTitulosTest, ARowWhoseFiguresOverflowIsLeftOutAndSaidAndTheRestIsRe
     EXPECT_EQ(a.grdPrecios.Rows(), 2);
 }
 
+// Every priced row of the file reaches the grid or the list shown at the end, with its reason:
+// numbers and texts beyond what a price holds (a bar code in the price column), texts that are
+// no amount, prices of 0 or less. A row without a price is a heading and is passed over.
+TEST_F(LectorTitulosTest, EveryRowWhosePriceIsNotTakenIsListedWithTheReason)
+{
+    ScopedScriptedDialogs dialogos;
+    const QString ruta = carpeta.filePath(QStringLiteral("rango.xlsx"));
+    ASSERT_TRUE(escribirLibro(ruta, {{QStringLiteral("Precios"),
+                                      {{"Codigo", "Descripcion", "Precio"},
+                                       {"A-1", "Tornillo", "12.5"},
+                                       {"A-2", "Numero enorme", "1e+300"},
+                                       {"A-3", "Numero grande", "1e+16"},
+                                       {"A-4", "Texto grande", "9999999999999999"},
+                                       {"", "Barra en el precio", "7790001234567890"},
+                                       {"A-6", "Consultar", "consultar"},
+                                       {"A-7", "Sin cargo", "0"},
+                                       {"", "HERRAMIENTAS", ""},
+                                       {"A-8", "Tuerca", "3"}}}}));
+    AsistenteImportarPrecios a;
+    auto grabador = std::make_shared<ComparadorGrabador>();
+    a.comparador = grabador;
+    a.mCuentaProveedor = QStringLiteral("211001");
+    a.txtArchivo = ruta;
+    const QString fuera = QStringLiteral("el precio excede el máximo admitido");
+    dialogos->expectMessage(AnswerOK, QStringLiteral("6 filas no se pudieron comparar y quedaron fuera de la "
+                                                     "revision:\r\n- A-2 Numero enorme (precio 1e+300): ") +
+                                          fuera);
+    a.Procesar();
+    EXPECT_EQ(dialogos->pending(), 0u);
+    ASSERT_FALSE(dialogos->prompts().empty());
+    const QString aviso = dialogos->prompts().back().text;
+    for (const QString& linea :
+         {QStringLiteral("- A-3 Numero grande (precio 10000000000000000): ") + fuera,
+          QStringLiteral("- A-4 Texto grande (precio 9999999999999999): ") + fuera,
+          QStringLiteral("- Barra en el precio (precio 7790001234567890): ") + fuera,
+          QStringLiteral("- A-6 Consultar (precio consultar): el precio no es un número"),
+          QStringLiteral("- A-7 Sin cargo (precio 0): el precio no es mayor que 0")})
+        EXPECT_TRUE(aviso.contains(linea)) << linea.toStdString() << "\n" << aviso.toStdString();
+    EXPECT_FALSE(aviso.contains(QStringLiteral("HERRAMIENTAS")));
+    ASSERT_EQ(grabador->filas.size(), 2u);
+    EXPECT_EQ(grabador->filas[0].codigo, QStringLiteral("A-1"));
+    EXPECT_EQ(grabador->filas[1].codigo, QStringLiteral("A-8"));
+    EXPECT_TRUE(a.lblEstado.startsWith(QLatin1String("2 precios leidos"))) << a.lblEstado.toStdString();
+}
+
+// A price written as text reads as the regional settings read it; what they do not read as a
+// number falls to the tolerant reading.
+TEST_F(LectorTitulosTest, APriceTextReadsWithTheRegionalSettings)
+{
+    struct Caso {
+        const char* texto;
+        const char* esAR;
+        const char* enUS;
+    };
+    const Caso casos[] = {
+        {"1.234", "1234", "1.234"},          {"1,234", "1.234", "1234"},   {"1.234,5", "1234.5", "1234.5"},
+        {"1,234.5", "1234.5", "1234.5"},     {"12.5", "12.5", "12.5"},     {"$ 1.234,50", "1234.5", "1234.5"},
+        {"1.234.567", "1234567", "1234567"}, {"-1.234", "-1234", "-1.234"}};
+    HojaValores hoja;
+    hoja.filas = 1;
+    hoja.columnas = 1;
+    hoja.celdas.assign(1, std::vector<QVariant>(1));
+    for (const bool argentina : {true, false}) {
+        Regional::ScopedLocale fijo{argentina ? QLocale(QLocale::Spanish, QLocale::Argentina)
+                                              : QLocale(QLocale::English, QLocale::UnitedStates)};
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.texto) + (argentina ? " es-AR" : " en-US"));
+            hoja.celdas[0][0] = QString::fromUtf8(c.texto);
+            const LecturaPrecio p = LeerPrecioCelda(hoja, 1, 1);
+            EXPECT_EQ(p.estado, EstadoPrecio::Leido);
+            EXPECT_EQ(p.valor.toString(), QLatin1String(argentina ? c.esAR : c.enUS));
+        }
+    }
+}
+
 TEST_F(LectorTitulosTest, AWorkbookWithoutHeadersIsReportedAndLeavesTheGrid)
 {
     ScopedScriptedDialogs dialogos;

@@ -79,8 +79,11 @@ TEST_F(LecturaConfiguracionTest, AStatementTheFileCannotAnswerFallsBackToTheHead
     EXPECT_TRUE(a.lblEstado.endsWith(QStringLiteral("). Se detectan las columnas por titulo.")));
     EXPECT_EQ(a.mDescuentoLista, 0);
 
-    // "Procesar y comparar" then reads the sheet by its headers.
+    // "Procesar y comparar" then reads the sheet by its headers; the row priced 0 is listed once.
     a.txtArchivo = libro;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("1 filas no se pudieron comparar y quedaron fuera de la "
+                                                     "revision:\r\n- X-2 (precio 0): el precio no es "
+                                                     "mayor que 0"));
     a.Procesar();
     EXPECT_EQ(grabador->filas.size(), 2u);
     EXPECT_TRUE(a.lblEstado.startsWith(QStringLiteral("2 precios leidos de la hoja 'Hoja1'")));

@@ -7,7 +7,9 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Screenshots for the record (CORVINA_CAPTURA) may be taken on a real display.
+    if (qEnvironmentVariableIsEmpty("CORVINA_CAPTURA") || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "UTC");
     corvina::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -511,6 +511,8 @@ TEST_F(AsistenteScriptTest, CancellingTheAiWaitKeepsThePreviousVersion)
     EXPECT_EQ(a.rutaPyTemporal(), version);
     EXPECT_EQ(archivosScripts(), antes);
     EXPECT_EQ(a.estado, QStringLiteral("Generación cancelada. El original permanece sin cambios."));
+    // A cancel the user chose is no error to take to support.
+    EXPECT_EQ(a.resultado, QStringLiteral("Generación cancelada. No se realizó ningún cambio."));
     EXPECT_FALSE(a.ocupado);
 }
 

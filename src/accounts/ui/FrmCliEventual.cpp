@@ -269,8 +269,10 @@ bool FrmCliEventual::eventFilter(QObject* objeto, QEvent* evento)
             break;
         BusquedaCodigo& busqueda = m_busqueda->modelo();
         busqueda.gConnString = gDB().gConnString;
-        // The quick add is offered by the signed-in user's task rights.
+        // The quick add is offered by the signed-in user's task rights; the suppliers and
+        // customers offered here are all of them, not only the user's salesman's.
         busqueda.Usuario = gUsuarioSistema;
+        busqueda.FiltroVendedor = false;
         busqueda.Buscar = caja->text();
         MostrarBusquedaCodigo(*m_busqueda, *caja, CodigoVirtual(*tecla), QStringLiteral("0"));
         break;

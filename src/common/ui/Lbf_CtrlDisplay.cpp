@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 
 namespace corvina {
@@ -74,6 +75,9 @@ Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget* parent)
     CmdDisplayCancelar->setText(QLatin1String(kCaptionCancelar));
     Image1->setPixmap(Cuadro(1));
     setWindowOpacity(kOpacidad);
+    // The keyboard stays with the window the user works in (Esc there still closes it); the
+    // banner's "Cancelar" is for the mouse.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 QPixmap Lbf_CtrlDisplay::Cuadro(int n)
@@ -111,7 +115,33 @@ void Lbf_CtrlDisplay::mostrar(const QString& titulo, bool permiteCancelar)
     Timer1->start(kIntervaloMs);
     setWindowTitle(titulo);
     CmdDisplayCancelar->setVisible(permiteCancelar);
+    ponerSobreVentanaActiva();
     show();
+}
+
+void Lbf_CtrlDisplay::ponerSobreVentanaActiva()
+{
+    QWidget* duena = QApplication::activeModalWidget();
+    m_duenaModal = duena && duena != this;
+    if (!m_duenaModal)
+        duena = QApplication::activeWindow();
+    if (duena == this)
+        duena = nullptr;
+    if (duena)
+        duena = duena->window();
+    m_duena = duena;
+    // A modal window blocks every window that is not its own or a transient child of it; which
+    // windows it blocks is worked out when a window is shown, so the parent is set first.
+    winId();
+    QWindow* padre = duena ? duena->windowHandle() : nullptr;
+    if (windowHandle()->transientParent() == padre)
+        return;
+    const bool visible = isVisible();
+    if (visible)
+        hide();
+    windowHandle()->setTransientParent(padre);
+    if (visible)
+        show();
 }
 
 void Lbf_CtrlDisplay::ponerLinea(int i, const QString& texto)
@@ -122,6 +152,10 @@ void Lbf_CtrlDisplay::ponerLinea(int i, const QString& texto)
 
 bool Lbf_CtrlDisplay::abortado() const
 {
+    // Closing the modal window that waits on the work (Esc on a dialog) ends the work too: no
+    // one is left to take its result.
+    if (m_duenaModal && (!m_duena || !m_duena->isVisible()))
+        return true;
     return CmdDisplayCancelar->text() == QLatin1String(kCaptionAbortado);
 }
 

@@ -5,6 +5,7 @@
 #include "common/Dll_Display.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -40,9 +41,18 @@ public:
     void siempreVisible(bool activo) override;
     void cerrar() override;
 
+    // The window the banner was put over when it opened: the active modal window (a dialog that
+    // waits on the work), else the active window; nullptr when there was none.
+    QWidget* ventanaDuena() const { return m_duena; }
+
 private:
     void Tick();
+    // Makes the banner a transient child of the window the user is working in, so that a modal
+    // window does not block its "Cancelar" and a window manager keeps it above that window.
+    void ponerSobreVentanaActiva();
     int m_contador = 0;
+    QPointer<QWidget> m_duena;
+    bool m_duenaModal = false;
 };
 
 // Makes the busy banner show this window (the interactive program installs it at start).

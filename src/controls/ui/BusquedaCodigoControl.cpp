@@ -228,6 +228,11 @@ void BusquedaCodigoControl::confirmarAlta()
     const QString descripcion = BusquedaCodigo::DescripcionAlta(m_txt->text());
     if (descripcion.isEmpty())
         return;
+    // A description on file is refused before the add is offered, not after it was confirmed.
+    if (m_modelo.DescripcionExiste(descripcion)) {
+        dialogs().message(kDetalleExiste, MsgStyle::OKOnly, QStringLiteral("Corvina"));
+        return;
+    }
     const QString codigo = m_modelo.ProximoCodigo();
     // Without a code to show the quick add itself reports why it cannot add the record.
     if (!codigo.isEmpty() &&

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -146,11 +147,9 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     grdPrecios->setWordWrap(false);
     grdPrecios->installEventFilter(this);
     grdPrecios->verticalHeader()->setDefaultSectionSize(QFontMetrics(grdPrecios->font()).height() + 6);
-    for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
-        const int ancho = GrillaPrecios::Anchos()[static_cast<std::size_t>(c)];
-        grdPrecios->setColumnWidth(c, px(ancho));
-        grdPrecios->setColumnHidden(c, ancho == 0);
-    }
+    for (int c = 0; c < GrillaPrecios::kColumnas; ++c)
+        grdPrecios->setColumnHidden(c, GrillaPrecios::Anchos()[static_cast<std::size_t>(c)] == 0);
+    AjustarColumnas();
 
     fraArticulo = control<QGroupBox>(this, "fraArticulo");
     fraArticulo->setTitle(QStringLiteral("Articulo de la fila seleccionada"));
@@ -246,7 +245,7 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
         if (m_cargando)
             return;
         m.BloquearAltasPorUsuario(marcado);
-        lblEstado->setText(m.lblEstado);
+        ponerEstado();
     });
     for (int i = 0; i < 4; ++i)
         connect(optFiltro[static_cast<std::size_t>(i)], &QRadioButton::toggled, this,
@@ -300,7 +299,7 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     connect(txtProveedor, &QLineEdit::textEdited, this, [this](const QString& t) { m.txtProveedor = t; });
 
     m.alCambiarEstado = [this] {
-        lblEstado->setText(m.lblEstado);
+        ponerEstado();
         lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
         lblEstado->repaint();
         lblAsistenteDetalle->repaint();
@@ -322,6 +321,7 @@ void FrmAsistenteImportarPrecios::Form_Load()
     fraAsistente->setVisible(true);
     MostrarPaso();
     fraAsistente->raise();
+    focoSegunAsistente();
     vistaDesdeModelo();
     // The window is reused from one opening to the next: the grid of the last one goes too.
     mFilaResaltada = 0;
@@ -349,9 +349,12 @@ void FrmAsistenteImportarPrecios::vistaDesdeModelo()
     txtProveedor->setToolTip(m.txtProveedorToolTip);
     txtArchivo->setText(m.txtArchivo);
     txtArchivoAsistente->setText(m.txtArchivoAsistente);
+    const bool otroDetectado = lblProveedorDetectado->text() != m.lblProveedorDetectado;
     lblProveedorDetectado->setText(m.lblProveedorDetectado);
     lblProveedorDetectado->setToolTip(m.lblProveedorDetectado);
-    lblEstado->setText(m.lblEstado);
+    if (otroDetectado)
+        Form_Resize(); // the file box makes room for the new text
+    ponerEstado();
     lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
     chkBloquearAltas->setChecked(m.chkBloquearAltas);
     chkBloquearAltas->setEnabled(m.chkBloquearAltasHabilitado);
@@ -385,7 +388,32 @@ void FrmAsistenteImportarPrecios::refrescarGrilla()
     const int resaltada = mFilaResaltada <= filas ? mFilaResaltada : 0;
     mFilaResaltada = 0;
     ResaltarFilaActual(resaltada);
+    AjustarColumnas();
     grdPrecios->setUpdatesEnabled(true);
+}
+
+void FrmAsistenteImportarPrecios::AjustarColumnas()
+{
+    // Each column at least as wide as its design, its header and, but for the two descriptions
+    // (which may be long and have the panel), its widest text as the highlighted row shows it, in
+    // bold: no caption and no code or figure is cut.
+    QFont negrita = grdPrecios->font();
+    negrita.setBold(true);
+    const QFontMetrics medida(negrita);
+    const int relleno =
+        2 * grdPrecios->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdPrecios) + 8;
+    for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
+        if (grdPrecios->isColumnHidden(c))
+            continue;
+        int ancho = std::max(px(GrillaPrecios::Anchos()[static_cast<std::size_t>(c)]),
+                             grdPrecios->horizontalHeader()->sectionSizeHint(c));
+        if (c != GrillaPrecios::DescripcionRecibida && c != GrillaPrecios::DescripcionKora)
+            for (int f = 0; f < grdPrecios->rowCount(); ++f)
+                if (const QTableWidgetItem* item = grdPrecios->item(f, c))
+                    ancho = std::max(ancho, medida.horizontalAdvance(item->text()) + relleno);
+        if (grdPrecios->columnWidth(c) != ancho)
+            grdPrecios->setColumnWidth(c, ancho);
+    }
 }
 
 // The row's band colour, the tinted units cell, a normal font.
@@ -441,7 +469,7 @@ void FrmAsistenteImportarPrecios::crearPanelArticulo()
             vistaAPanel();
             mPanel.txtArt_Change(i);
             panelAVista();
-            lblEstado->setText(m.lblEstado);
+            ponerEstado();
         });
         if (i == 16 || i == 17)
             connect(caja, &QLineEdit::returnPressed, this,
@@ -535,7 +563,7 @@ void FrmAsistenteImportarPrecios::crearPanelArticulo()
     });
     mPanel.mostrarFila = [this](int fila, bool forzar) { MostrarFilaEnPanel(fila, forzar); };
     mPanel.alCambiarEstado = [this] {
-        lblEstado->setText(m.lblEstado);
+        ponerEstado();
         lblEstado->repaint();
         QApplication::processEvents();
     };
@@ -752,7 +780,11 @@ void FrmAsistenteImportarPrecios::Form_Resize()
     // The file, and what was detected of the supplier beside it.
     y += alto + 4;
     lblArchivo->setGeometry(margen, y, columnaEtiquetas, alto);
-    const int anchoArchivo = std::max(200, (W - xCampos) * 2 / 5);
+    // The file box gives up width, down to 200, for what was detected of the supplier to show whole.
+    const int anchoDetectado = ancho(lblProveedorDetectado);
+    const int anchoArchivo =
+        std::max(200, std::min((W - xCampos) * 2 / 5,
+                               W - margen - xCampos - ancho(cmdAdjuntar) - 3 * hueco - anchoDetectado));
     txtArchivo->setGeometry(xCampos, y, anchoArchivo, alto);
     cmdAdjuntar->setGeometry(txtArchivo->geometry().right() + 1 + hueco, y, ancho(cmdAdjuntar), alto);
     const int xDetectado = cmdAdjuntar->geometry().right() + 1 + 2 * hueco;
@@ -791,14 +823,25 @@ void FrmAsistenteImportarPrecios::Form_Resize()
         derecha -= hueco;
     }
     cmdConfirmar->setGeometry(cmdSincronizarAhora->geometry());
-    lblEstado->setGeometry(margen, yPie, std::max(0, derecha - hueco - margen), altoBoton);
+    // The status line beside the buttons while it fits there; a longer one gets the whole width,
+    // on a line of its own above them, rather than be cut.
+    m_anchoEstadoJuntoBotones = std::max(0, derecha - hueco - margen);
+    m_estadoEnLineaPropia = ancho(lblEstado) > m_anchoEstadoJuntoBotones;
+    int ySobrePie = yPie;
+    if (m_estadoEnLineaPropia) {
+        const int altoEstado = lblEstado->fontMetrics().height() + 4;
+        lblEstado->setGeometry(margen, yPie - 2 - altoEstado, W - 2 * margen, altoEstado);
+        ySobrePie = lblEstado->y();
+    } else {
+        lblEstado->setGeometry(margen, yPie, m_anchoEstadoJuntoBotones, altoBoton);
+    }
 
     // The article panel, above the bottom line, as high as its rows need.
     const int tituloArticulo = fraArticulo->fontMetrics().height() + 6;
     const int altoCampos =
         std::max(panelCampos->sizeHint().height(), panelCampos->minimumSizeHint().height());
     const int altoArticulo = tituloArticulo + altoCampos + 8;
-    fraArticulo->setGeometry(margen, yPie - hueco - altoArticulo, W - 2 * margen, altoArticulo);
+    fraArticulo->setGeometry(margen, ySobrePie - hueco - altoArticulo, W - 2 * margen, altoArticulo);
     // The lists take a quarter of the frame, less when the fields would not fit beside them.
     const int anchoMinimoCampos = panelCampos->minimumSizeHint().width();
     const int anchoListas = std::max(150, std::min(std::clamp(fraArticulo->width() / 4, 200, 340),
@@ -857,6 +900,48 @@ void FrmAsistenteImportarPrecios::MostrarPaso()
         cmdAsistenteContinuar->setText(QStringLiteral("Procesar y revisar"));
     }
     lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
+    // The box of step 1 goes with it: the focus must not stay on what is hidden now.
+    QWidget* foco = fraAsistente->focusWidget();
+    if (!fraAsistente->isHidden() && (!foco || !foco->isVisibleTo(fraAsistente)))
+        (m.mPaso == 1 ? static_cast<QWidget*>(txtArchivoAsistente) : cmdAsistenteContinuar)
+            ->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmAsistenteImportarPrecios::ponerEstado()
+{
+    lblEstado->setText(m.lblEstado);
+    lblEstado->setToolTip(m.lblEstado);
+    if ((lblEstado->sizeHint().width() > m_anchoEstadoJuntoBotones) != m_estadoEnLineaPropia)
+        Form_Resize();
+}
+
+void FrmAsistenteImportarPrecios::focoSegunAsistente()
+{
+    // The step screen covers the review form: while it is up the controls under it take no focus
+    // (Tab would stop on what cannot be seen, and typed text land there); each keeps its own
+    // policy for when the screen goes.
+    static constexpr char kFocoPropio[] = "focoBajoAsistente";
+    const bool encima = !fraAsistente->isHidden();
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w == fraAsistente || fraAsistente->isAncestorOf(w))
+            continue;
+        const QVariant propio = w->property(kFocoPropio);
+        if (encima && !propio.isValid()) {
+            w->setProperty(kFocoPropio, static_cast<int>(w->focusPolicy()));
+            w->setFocusPolicy(Qt::NoFocus);
+        } else if (!encima && propio.isValid()) {
+            w->setFocusPolicy(static_cast<Qt::FocusPolicy>(propio.toInt()));
+            w->setProperty(kFocoPropio, QVariant());
+        }
+    }
+    if (!encima) {
+        grdPrecios->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* primero = txtArchivoAsistente;
+    if (!txtArchivoAsistente->isVisibleTo(fraAsistente))
+        primero = cmdAsistenteContinuar;
+    primero->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Commands ---------------------------------------------------------------------------------
@@ -1020,6 +1105,7 @@ void FrmAsistenteImportarPrecios::cmdAsistenteCambiarProveedor_Click()
 void FrmAsistenteImportarPrecios::cmdAsistenteCerrar_Click()
 {
     fraAsistente->setVisible(false);
+    focoSegunAsistente();
 }
 
 void FrmAsistenteImportarPrecios::cmdAsistenteContinuar_Click()
@@ -1042,6 +1128,7 @@ void FrmAsistenteImportarPrecios::cmdAsistenteContinuar_Click()
             return;
         MostrarPaso();
         fraAsistente->setVisible(false);
+        focoSegunAsistente();
         cmdProcesar_Click();
     }
 }

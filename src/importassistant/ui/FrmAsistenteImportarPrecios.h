@@ -130,6 +130,16 @@ private:
     void Form_Resize();
     void UbicarAsistente();
     void MostrarPaso();
+    // Takes the review form's controls out of the focus chain while the step screen covers them,
+    // gives them back when it goes, and puts the focus on the first control the user sees.
+    void focoSegunAsistente();
+    // The model's status into its line, laid out anew when it no longer fits, or fits again,
+    // beside the buttons.
+    void ponerEstado();
+    int m_anchoEstadoJuntoBotones = 0;
+    bool m_estadoEnLineaPropia = false;
+    // Widens the grid's columns to their headers and texts (see the definition).
+    void AjustarColumnas();
     void vistaDesdeModelo();
     void refrescarGrilla();
     void ResolverProveedor();

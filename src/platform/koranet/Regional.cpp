@@ -76,6 +76,55 @@ void setLocale(const QLocale& locale)
     state().locale = locale;
 }
 
+std::optional<QString> parseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QChar decimal = decimalSeparator();
+    const QChar group = groupSeparator();
+    qsizetype i = 0;
+    QString out;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) {
+        if (t.at(i) == QLatin1Char('-'))
+            out += QLatin1Char('-');
+        ++i;
+    }
+    const auto digit = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
+    // Whole part: groups of three after the first group when separators are used.
+    int run = 0;
+    bool grouped = false;
+    int whole = 0;
+    for (; i < t.size() && t.at(i) != decimal; ++i) {
+        const QChar c = t.at(i);
+        if (digit(c)) {
+            out += c;
+            ++run;
+            ++whole;
+        } else if (c == group && group != decimal) {
+            if (run == 0 || (grouped ? run != 3 : run > 3))
+                return std::nullopt;
+            grouped = true;
+            run = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (grouped && run != 3)
+        return std::nullopt;
+    int fraction = 0;
+    if (i < t.size()) {
+        out += QLatin1Char('.');
+        for (++i; i < t.size(); ++i) {
+            if (!digit(t.at(i)))
+                return std::nullopt;
+            out += t.at(i);
+            ++fraction;
+        }
+    }
+    if (whole + fraction == 0)
+        return std::nullopt;
+    return out;
+}
+
 QChar decimalSeparator()
 {
     return firstChar(state().locale.decimalPoint(), QLatin1Char('.'));

@@ -37,6 +37,12 @@ QString formatDateTime(const QDateTime& dateTime);
 // A number with the regional separators: `decimals` fixed places, group separators on request.
 QString formatNumber(double value, int decimals, bool groups);
 
+// A number written the regional way, as invariant text with "." as the decimal point:
+// "1.234,5" -> "1234.5" in es-AR, "1,234.5" -> "1234.5" in en-US. Optional sign, ASCII digits,
+// group separators between groups of three digits only, at most one decimal separator. No
+// exponent, no currency sign. std::nullopt when the text is not such a number ("12.5" in es-AR).
+std::optional<QString> parseNumber(const QString& text);
+
 // Reads a date and/or time written the regional way ("31/01/2025", "31/1/25 10:30",
 // "10:30", "10:30:15"), also ISO "2025-01-31[ 10:30[:15]]". Years 00-29 are 20xx, 30-99 19xx.
 // A time alone gives that time on 30/12/1899. std::nullopt when it is no valid date or time.

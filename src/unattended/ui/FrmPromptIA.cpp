@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <array>
 #include <memory>
 
@@ -193,7 +192,6 @@ FrmPromptIA::FrmPromptIA(QWidget* parent, AsistenteScript::FabricaIA fabrica)
 
     m_asistente.alCambiar = [this] {
         refrescar();
-        adoptarCartel();
         // Repaint before the AI or Python starts; while they work the busy banner lets the
         // window run, with every control but "Cancelar" disabled.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -280,20 +278,6 @@ void FrmPromptIA::ejecutar(const std::function<void()>& paso, const QString& enc
     }
     QApplication::restoreOverrideCursor();
     refrescar();
-}
-
-void FrmPromptIA::adoptarCartel()
-{
-    // The banner is a window of its own; under this modal window it would take no click. As this
-    // window's transient child its "Cancelar" can be pressed.
-    auto* cartel = dynamic_cast<QWidget*>(gCartel().vista());
-    if (!cartel || !cartel->isVisible() || !windowHandle() || !cartel->windowHandle() ||
-        cartel->windowHandle()->transientParent() == windowHandle())
-        return;
-    cartel->windowHandle()->setTransientParent(windowHandle());
-    // Whether a window is blocked is worked out when it is shown.
-    cartel->hide();
-    cartel->show();
 }
 
 void FrmPromptIA::refrescar()

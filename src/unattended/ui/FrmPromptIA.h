@@ -61,7 +61,6 @@ private:
     void refrescar();
     // Runs a button's step; an error it raises is shown with `encabezadoError`.
     void ejecutar(const std::function<void()>& paso, const QString& encabezadoError);
-    void adoptarCartel();
     void copiarPrompt();
     void copiarScript();
     void verScript();

@@ -135,5 +135,43 @@ TEST_F(BusquedaEnCliEventualTest, QuickAddIsForTheSignedInUserAndAsksShowingCode
     EXPECT_FALSE(popup().imgMas()->isVisible());
 }
 
+// A description on file, as the quick add would store it, is said at once: the add is not
+// offered first and refused after the operator confirmed it.
+TEST_F(BusquedaEnCliEventualTest, QuickAddOfADescriptionOnFileIsRefusedBeforeItIsOffered)
+{
+    QLineEdit* provincia = caja("PROVINCIA");
+    provincia->setFocus();
+    QTest::keyClicks(provincia, QStringLiteral("S"));
+    ASSERT_TRUE(popup().isVisible());
+    ASSERT_TRUE(popup().imgMas()->isVisible());
+    for (const char* texto : {"Santa Fe,", "Sant'a fe", "  santa fe  "}) {
+        popup().TxtBusqueda()->setText(QLatin1String(texto));
+        dialogos->expectMessage(AnswerOK, QStringLiteral("El detalle ingresado ya existe"));
+        QTest::mouseClick(popup().imgMas(), Qt::LeftButton);
+        EXPECT_EQ(dialogos->pending(), 0u) << texto;
+        EXPECT_FALSE(dialogos->prompts().back().text.contains(QStringLiteral("Confirma"))) << texto;
+    }
+    EXPECT_EQ(base.count(QStringLiteral("TA_ESTADOS")), 4);
+}
+
+// The signed-in user reaches the lookup for the quick add's rights only: a user tied to a
+// salesman is still offered every supplier in the account dialog.
+TEST_F(BusquedaEnCliEventualTest, TheSignedInUsersSalesmanDoesNotNarrowTheSuppliersOffered)
+{
+    base.exec(QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, IdVendedor) VALUES ('ANA', '   7')"));
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA, TITULO, DADA_DE_BAJA) "
+                             "VALUES ('211000003', 'Ferreteria Sur', 'PR', 0, 0)"));
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (CODIGO, IDVENDEDOR) VALUES ('211000003', '   7')"));
+    QLineEdit* cuenta = caja("CUENTA");
+    cuenta->setFocus();
+    QTest::keyClick(cuenta, Qt::Key_F);
+    ASSERT_TRUE(popup().isVisible());
+    QStringList ofrecidos;
+    for (int i = 0; i < popup().LstBusqueda()->count(); ++i)
+        ofrecidos << popup().LstBusqueda()->item(i)->text();
+    EXPECT_TRUE(ofrecidos.contains(QStringLiteral("Ferreteria Norte"))) << ofrecidos.join(u'|').toStdString();
+    EXPECT_TRUE(ofrecidos.contains(QStringLiteral("Ferreteria Sur"))) << ofrecidos.join(u'|').toStdString();
+}
+
 } // namespace
 } // namespace corvina::test

@@ -1,16 +1,22 @@
 #include "accounts/CuentasFixture.h"
 
 #include "accounts/ui/FrmCliEventual.h"
+#include "common/ui/Lbf_CtrlDisplay.h"
 #include "controls/ui/BusquedaCodigoControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 namespace corvina::test {
@@ -181,6 +187,88 @@ TEST_F(FrmCliEventualTest, EscapeCancelsAndTheCallerGetsNoAccount)
     EXPECT_TRUE(aceptado.Aceptar);
     EXPECT_EQ(aceptado.gCodigo, QStringLiteral("211000001"));
     EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS")), 5) << "nothing created";
+}
+
+// While the registry is asked the busy banner stands over the modal account dialog: a click on
+// its "Cancelar" that goes through the window system ends the query, and so does closing the
+// dialog with Esc; nothing is said afterwards and nothing of the account changes.
+TEST_F(FrmCliEventualTest, TheRegistryQueryEndsFromTheBannersCancelOrWhenTheDialogCloses)
+{
+    TaxRegistryStandIn peer;
+    if (!prepararPadron(peer))
+        GTEST_SKIP() << "no openssl";
+    peer.trickle = true;
+    gTiempoEsperaPadronMs = 20000; // longer than the test waits: only a cancel ends the exchange
+    instalarCartelQt();
+    const auto sinCartel = qScopeGuard([] { setFabricaVistaCartel({}); });
+    for (const bool conEscape : {false, true}) {
+        SCOPED_TRACE(conEscape ? "Esc" : "click");
+        bool visto = false;
+        alAbrir([&](FrmCliEventual& v) {
+            EXPECT_EQ(QApplication::activeModalWidget(), &v);
+            v.campo(QStringLiteral("NUMERO_DOCUMENTO"))->setFocus();
+            QTimer vigia;
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+                if (visto || !cartel || !cartel->isVisible() || peer.logins == 0)
+                    return;
+                visto = true;
+                ASSERT_NE(cartel->windowHandle(), nullptr);
+                EXPECT_EQ(cartel->windowHandle()->transientParent(), v.windowHandle());
+                if (conEscape) {
+                    QTest::keyClick(v.focusWidget() ? v.focusWidget() : &v, Qt::Key_Escape);
+                } else {
+                    // Through the window system, where a modal window drops what it blocks.
+                    const QPoint boton = cartel->CmdDisplayCancelar->geometry().center();
+                    QTest::mouseClick(cartel->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(), boton);
+                }
+            });
+            vigia.start(20);
+            QElapsedTimer reloj;
+            reloj.start();
+            v.boton(QStringLiteral("CmdValidaCuit"))->click();
+            vigia.stop();
+            EXPECT_TRUE(visto) << v.LblProceso()->text().toStdString();
+            EXPECT_LT(reloj.elapsed(), 15000) << "the query went on after the cancel";
+            EXPECT_EQ(gCartel().vista(), nullptr);
+            EXPECT_EQ(v.isVisible(), !conEscape);
+            EXPECT_EQ(v.campo(QStringLiteral("CONTACTO"))->text(), QString());
+        });
+        AperturaCliEventual apertura;
+        apertura.valores.insert(QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("30700000008"));
+        const ResultadoCliEventual r = AbrirCliEventual(nullptr, apertura);
+        EXPECT_FALSE(r.Aceptar);
+        EXPECT_TRUE(visto);
+    }
+    EXPECT_EQ(peer.queries, 0);
+}
+
+// Screenshots for the record (CORVINA_CAPTURA names the folder; on a real display under a window
+// manager): the dialog at its default size with the focus at each Tab stop, each stop visible.
+TEST_F(FrmCliEventualTest, ScreenshotsOfEveryTabStop)
+{
+    const QString carpeta = qEnvironmentVariable("CORVINA_CAPTURA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "screenshots only";
+    FrmCliEventual v;
+    mostrar(v);
+    QList<QWidget*> vistos;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        if (vistos.contains(w))
+            break;
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        vistos << w;
+        QApplication::processEvents();
+        const QString nombre = carpeta + QStringLiteral("/cuenta_tab_%1").arg(i, 2, 10, QLatin1Char('0'));
+        v.grab().save(nombre + QStringLiteral(".png"));
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                         nombre + QStringLiteral("_pantalla.png")});
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    EXPECT_GT(vistos.size(), 10);
 }
 
 } // namespace

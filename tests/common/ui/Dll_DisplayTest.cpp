@@ -1,11 +1,17 @@
 #include "common/ui/Lbf_CtrlDisplay.h"
 #include "common/ui/TemaCaptura.h"
 
+#include "support/NextModal.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -100,6 +106,52 @@ TEST_F(Cartel, AnimationTurnsWhileEventsAreProcessed)
     for (int i = 1; i <= 13; ++i)
         QMetaObject::invokeMethod(v->Timer1, "timeout", Qt::DirectConnection);
     EXPECT_EQ(v->cuadroActual(), 1);
+}
+
+// A banner opened while a modal dialog waits on the work belongs to that dialog: its "Cancelar"
+// takes a click that goes through the window system (where the dialog blocks every window that is
+// not its own), and closing the dialog ends the work too.
+TEST_F(Cartel, OverAModalDialogTheBannerTakesARealClickAndClosingTheDialogCancels)
+{
+    QDialog dialogo;
+    dialogo.setWindowTitle(QStringLiteral("Dialogo"));
+    dialogo.resize(300, 200);
+    bool hecho = false;
+    test::onNextModal([&](QWidget& modal) {
+        ASSERT_EQ(&modal, &dialogo);
+        cartel.CartelInicio(QStringLiteral("Consulta"), true);
+        Lbf_CtrlDisplay* v = ventana();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->ventanaDuena(), &dialogo);
+        ASSERT_NE(v->windowHandle(), nullptr);
+        EXPECT_EQ(v->windowHandle()->transientParent(), dialogo.windowHandle());
+        bool cancelado = true;
+        cartel.CartelMostrar(cancelado, QStringLiteral("Esperando"));
+        EXPECT_FALSE(cancelado);
+        QTest::mouseClick(v->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                          v->CmdDisplayCancelar->geometry().center());
+        cartel.CartelMostrar(cancelado);
+        EXPECT_TRUE(cancelado) << "the click did not reach the banner's button";
+        cartel.CartelCerrar();
+
+        cartel.CartelInicio(QStringLiteral("Consulta"), true);
+        cartel.CartelMostrar(cancelado);
+        EXPECT_FALSE(cancelado);
+        dialogo.reject();
+        cartel.CartelMostrar(cancelado);
+        EXPECT_TRUE(cancelado) << "the dialog that waited on the work is gone";
+        cartel.CartelCerrar();
+        hecho = true;
+    });
+    dialogo.exec();
+    EXPECT_TRUE(hecho);
+
+    // With no window up the banner stands alone, and nothing cancels it but its button.
+    cartel.CartelInicio(QStringLiteral("Sola"), true);
+    EXPECT_EQ(ventana()->ventanaDuena(), nullptr);
+    bool cancelado = true;
+    cartel.CartelMostrar(cancelado);
+    EXPECT_FALSE(cancelado);
 }
 
 TEST_F(Cartel, AlwaysOnTopKeepsPlaceAndSize)

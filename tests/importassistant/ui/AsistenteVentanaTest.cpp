@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -159,17 +161,17 @@ protected:
 
 TEST_F(AsistenteVentanaTest, OneTickedListOpensTheAssistantWithItsSupplierAndTwoGiveTheMessage)
 {
-    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 1);
-    configuracion(QStringLiteral("Lista Norte"), QStringLiteral("211002"), 0);
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211000001"), 1);
+    configuracion(QStringLiteral("Lista Norte"), QStringLiteral("211000002"), 0);
     base.exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', "
-                             "'ProveedoresAsociados_211001', ' 300,, 211001, 300,400')"));
+                             "'ProveedoresAsociados_211000001', ' 300,, 211000001, 300,400')"));
     int abiertas = 0;
     importassistant::AsistenteImportarPrecios* visto = nullptr;
     ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
         ++abiertas;
         visto = &a.modelo();
         EXPECT_EQ(a.txtLista->text(), QStringLiteral("Lista Sur"));
-        EXPECT_EQ(a.txtProveedor->text(), QStringLiteral("211001"));
+        EXPECT_EQ(a.txtProveedor->text(), QStringLiteral("211000001"));
         EXPECT_TRUE(a.fraAsistente->isVisibleTo(&a));
         EXPECT_FALSE(a.chkBloquearAltas->isEnabled()); // only modifications: the block cannot be lifted
         if (qEnvironmentVariableIsSet("CORVINA_CAPTURA")) {
@@ -202,7 +204,7 @@ TEST_F(AsistenteVentanaTest, OneTickedListOpensTheAssistantWithItsSupplierAndTwo
     marcar({QStringLiteral("Lista Sur")});
     ventana->cmdAsistenteImportar_Click();
     ASSERT_EQ(abiertas, 1);
-    EXPECT_EQ(visto->mCuentaProveedor, QStringLiteral("211001"));
+    EXPECT_EQ(visto->mCuentaProveedor, QStringLiteral("211000001"));
     EXPECT_EQ(visto->mProveedoresAsociados, QStringLiteral("300,400"));
     EXPECT_TRUE(visto->mBloquearAltas);
 
@@ -235,8 +237,8 @@ TEST_F(AsistenteVentanaTest, AHandedBackListRunsAloneFromTheDraftWithoutItsScrip
     ASSERT_TRUE(s.open(QIODevice::WriteOnly));
     s.write(QStringLiteral("open(%1,'w').write('x')\n").arg(texto(marca)).toUtf8());
     s.close();
-    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 0, script);
-    configuracion(QStringLiteral("Otra"), QStringLiteral("211002"), 0);
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211000001"), 0, script);
+    configuracion(QStringLiteral("Otra"), QStringLiteral("211000002"), 0);
     base.exec(
         QStringLiteral(
             "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) "
@@ -260,7 +262,7 @@ TEST_F(AsistenteVentanaTest, AHandedBackListRunsAloneFromTheDraftWithoutItsScrip
 
 TEST_F(AsistenteVentanaTest, FlagsClearAlsoWhenTheRunFails)
 {
-    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211001"), 0);
+    configuracion(QStringLiteral("Lista Sur"), QStringLiteral("211000001"), 0);
     ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios&) {
         // A source that cannot be opened: the run's message is not expected and raises.
         ventana->PrepararSincronizacionAsistente(
@@ -486,8 +488,12 @@ TEST_F(AsistenteVentanaTest, StepThreeFitsTheDefaultSizeAndGrowsWithTheWindow)
     }
     a.cmdAsistenteCerrar_Click();
     a.AplicarFiltro();
-    a.modelo().lblEstado =
-        QStringLiteral("30 precios leidos de la hoja 'Precios'. Revise las coincidencias.");
+    a.modelo().MostrarEstado(QStringLiteral("Comparando articulos... 20 leidos"));
+    // What was detected of the supplier, laid out anew as the view does when it changes.
+    a.lblProveedorDetectado->setText(
+        QStringLiteral("Proveedor detectado: Distribuidora del Litoral S.R.L. (3 coincidencias)"));
+    a.resize(989, 518);
+    a.resize(988, 518);
     a.MostrarFilaEnPanel(1, false);
 
     // Within each container: inside it, no caption cut, no two controls on top of each other.
@@ -500,9 +506,7 @@ TEST_F(AsistenteVentanaTest, StepThreeFitsTheDefaultSizeAndGrowsWithTheWindow)
             EXPECT_TRUE(padre->rect().contains(w->geometry())) << "outside its container";
             if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) ||
                 qobject_cast<QRadioButton*>(w) ||
-                (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->wordWrap() &&
-                 !QStringList{QStringLiteral("lblEstado"), QStringLiteral("lblProveedorDetectado")}.contains(
-                     w->objectName()))) {
+                (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->wordWrap())) {
                 EXPECT_GE(w->width(), w->sizeHint().width()) << "caption cut";
             }
             for (QWidget* otro : vistos)
@@ -513,9 +517,21 @@ TEST_F(AsistenteVentanaTest, StepThreeFitsTheDefaultSizeAndGrowsWithTheWindow)
     };
     const auto revisar = [&] {
         QApplication::processEvents();
-        // The status line and the detected supplier may be longer than the window: their tooltips
-        // and the status itself say the rest.
         revisarEn(&a, QList<QWidget*>{a.fraAsistente, a.cmdConfirmar});
+        // No header and no code or figure of the grid is cut, in the bold of the highlighted row.
+        QFont negrita = a.grdPrecios->font();
+        negrita.setBold(true);
+        for (int c = 0; c < GrillaPrecios::kColumnas; ++c) {
+            if (a.grdPrecios->isColumnHidden(c))
+                continue;
+            SCOPED_TRACE(GrillaPrecios::Titulos().at(c).toStdString());
+            EXPECT_GE(a.grdPrecios->columnWidth(c), a.grdPrecios->horizontalHeader()->sectionSizeHint(c));
+            const QTableWidgetItem* celda = a.grdPrecios->item(0, c);
+            if (celda && c != GrillaPrecios::DescripcionRecibida && c != GrillaPrecios::DescripcionKora) {
+                EXPECT_GT(a.grdPrecios->columnWidth(c),
+                          QFontMetrics(negrita).horizontalAdvance(celda->text()));
+            }
+        }
         revisarEn(a.fraFiltros, QList<QWidget*>());
         revisarEn(a.fraArticulo, QList<QWidget*>());
         // The article panel gets what its rows need.
@@ -525,6 +541,13 @@ TEST_F(AsistenteVentanaTest, StepThreeFitsTheDefaultSizeAndGrowsWithTheWindow)
     };
     const int filas = revisar();
     EXPECT_GE(filas, 6) << "rows of the grid on screen";
+    EXPECT_EQ(a.lblEstado->y(), a.cmdCerrar->y()) << "a short status beside the buttons";
+
+    // A status too long to go beside the buttons gets a line of its own, whole.
+    a.modelo().MostrarEstado(QStringLiteral(
+        "30 precios leidos de la hoja 'Precios de marzo'. Revise las coincidencias antes de confirmar."));
+    EXPECT_LT(a.lblEstado->geometry().bottom(), a.cmdCerrar->y());
+    EXPECT_GE(revisar(), 5);
     if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
         capturar(a, QStringLiteral("asistente_paso3"));
 
@@ -532,19 +555,80 @@ TEST_F(AsistenteVentanaTest, StepThreeFitsTheDefaultSizeAndGrowsWithTheWindow)
     EXPECT_GT(revisar(), filas + 8); // the grid takes what the window gains
 }
 
+// The step screen covers the review form: while it is up, what is typed on opening goes into
+// the step's path box and every Tab stop is one of its controls the user sees; once it is closed
+// the review form's controls take the focus again.
+TEST_F(AsistenteVentanaTest, WhileTheStepScreenIsUpEveryTabStopIsOneOfItsVisibleControls)
+{
+    FrmAsistenteImportarPrecios a;
+    a.InicializarDesdeLista(QStringLiteral("Lista Sur"), QStringLiteral("211000001"), false, QString());
+    a.show();
+    QApplication::setActiveWindow(&a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), a.txtArchivoAsistente);
+    const QString antes = a.txtArchivoAsistente->text();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
+    EXPECT_EQ(a.txtArchivoAsistente->text(), antes + QStringLiteral("xyz"));
+    const auto recorrer = [&](int paradas) {
+        QSet<QWidget*> vistos;
+        for (int i = 0; i < paradas; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            if (!w) {
+                ADD_FAILURE() << "no focus after Tab " << i;
+                break;
+            }
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(w->isVisible());
+            if (qEnvironmentVariableIsSet("CORVINA_CAPTURA") && !vistos.contains(w))
+                capturar(a, QStringLiteral("asistente_tab_%1").arg(i, 2, 10, QLatin1Char('0')));
+            vistos << w;
+        }
+        return vistos;
+    };
+    for (QWidget* w : recorrer(12))
+        EXPECT_TRUE(a.fraAsistente->isAncestorOf(w))
+            << w->objectName().toStdString() << " under the step screen";
+
+    a.cmdAsistenteCerrar_Click();
+    EXPECT_EQ(QApplication::focusWidget(), a.grdPrecios);
+    EXPECT_EQ(a.txtArchivo->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(a.cmdProcesar->focusPolicy(), Qt::StrongFocus);
+}
+
 TEST_F(AsistenteVentanaTest, EnterInThePathBoxGoesOnToTheNextStep)
 {
     FrmAsistenteImportarPrecios a;
-    a.InicializarDesdeLista(QStringLiteral("Lista Sur"), QStringLiteral("211001"), false, QString());
+    a.InicializarDesdeLista(QStringLiteral("Lista Sur"), QStringLiteral("211000001"), false, QString());
     a.show();
     dialogos->expectMessage(AnswerOK, QStringLiteral("Adjunte un archivo para continuar."));
     QTest::keyClick(a.txtArchivoAsistente, Qt::Key_Return);
     EXPECT_EQ(a.modelo().mPaso, 1);
-    QTest::keyClicks(a.txtArchivoAsistente, carpetaDatos.filePath(QStringLiteral("lista.csv")));
+    QFile lista(carpetaDatos.filePath(QStringLiteral("lista.csv")));
+    ASSERT_TRUE(lista.open(QIODevice::WriteOnly));
+    lista.write("Codigo;Descripcion;Precio\nDL-1001;Martillo;10\n");
+    lista.close();
+    QTest::keyClicks(a.txtArchivoAsistente, lista.fileName());
     QTest::keyClick(a.txtArchivoAsistente, Qt::Key_Return);
     EXPECT_EQ(a.modelo().mPaso, 2);
     EXPECT_TRUE(a.lblAsistenteTitulo->text().startsWith(QLatin1String("2. ")));
     EXPECT_TRUE(a.fraAsistente->isVisible());
+    if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
+        capturar(a, QStringLiteral("asistente_paso2"));
+}
+
+// A path that names no file is said as such at the first step, not as a supplier not found.
+TEST_F(AsistenteVentanaTest, AMissingFileIsNamedAtTheFirstStep)
+{
+    FrmAsistenteImportarPrecios a;
+    a.InicializarDesdeLista(QStringLiteral("Nueva importacion"), QString(), false, QString());
+    const QString ruta = carpetaDatos.filePath(QStringLiteral("no_esta.xlsx"));
+    a.txtArchivoAsistente->setText(ruta);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("No se encontro el archivo seleccionado:\r\n") + ruta);
+    a.cmdAsistenteContinuar_Click();
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_EQ(a.modelo().mPaso, 1);
 }
 
 TEST_F(AsistenteVentanaTest, EscapeFromTheSuppliersDialogStaysOnTheWizardStep)
@@ -580,7 +664,7 @@ TEST_F(AsistenteVentanaTest, EscapeFromTheSuppliersDialogStaysOnTheWizardStep)
     EXPECT_TRUE(a.isVisible());
 
     // In step 2, "Ver / cambiar proveedor..." closed with Esc keeps the supplier and the step.
-    a.modelo().txtProveedor = QStringLiteral("211001");
+    a.modelo().txtProveedor = QStringLiteral("211000001");
     a.modelo().ResolverProveedor(false);
     a.modelo().mPaso = 2;
     escapar();
@@ -590,7 +674,7 @@ TEST_F(AsistenteVentanaTest, EscapeFromTheSuppliersDialogStaysOnTheWizardStep)
     EXPECT_EQ(a.modelo().mPaso, 2);
     EXPECT_TRUE(a.fraAsistente->isVisible());
     EXPECT_TRUE(a.isVisible());
-    EXPECT_EQ(a.modelo().mCuentaProveedor, QStringLiteral("211001"));
+    EXPECT_EQ(a.modelo().mCuentaProveedor, QStringLiteral("211000001"));
     importassistant::setDialogoCuentaProveedor(nullptr);
 }
 

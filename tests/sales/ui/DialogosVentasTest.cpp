@@ -249,15 +249,28 @@ TEST_F(CotizTest, RegionalAmountsAreTakenAndTheBoxesFilterTheirKeys)
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.Cotizacion, m("1234.5"));
 
-    // Typed: letters refused, a point becomes the regional decimal separator, and only one.
+    // Typed: letters refused, separators as typed and read as pasted text is; one that cannot
+    // stand is refused.
     FrmCotiz g;
     mostrar(g);
     g.TxtCantidad->setFocus();
     QTest::keyClicks(g.TxtCantidad, QStringLiteral("1a2.5.x"));
-    EXPECT_EQ(g.TxtCantidad->text(), QStringLiteral("12,5"));
+    EXPECT_EQ(g.TxtCantidad->text(), QStringLiteral("12.5"));
     g.TxtCotiz->setFocus();
     QTest::keyClicks(g.TxtCotiz, QStringLiteral("-3b"));
     EXPECT_EQ(g.TxtCotiz->text(), QStringLiteral("-3"));
+
+    // Key by key "1.234,5" is the rate 1234.5, as pasted; the keypad's "." alone is the decimal
+    // point.
+    for (const auto& [teclas, tasa] : {std::pair{"1.234,5", "1234.5"}, std::pair{"12.5", "12.5"}}) {
+        FrmCotiz h;
+        mostrar(h);
+        h.TxtCotiz->setFocus();
+        QTest::keyClicks(h.TxtCotiz, QString::fromLatin1(teclas));
+        EXPECT_EQ(h.TxtCotiz->text(), QString::fromLatin1(teclas));
+        h.CmdOK->click();
+        EXPECT_EQ(h.Cotizacion, m(tasa)) << teclas;
+    }
 }
 
 // ---- Card instalments ----

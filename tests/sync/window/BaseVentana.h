@@ -50,7 +50,7 @@ protected:
 
     // A list row with a source file, last run and counters.
     void lista(const QString& nombre, const QString& tabla, const QString& fh = QString(),
-               const QString& cuenta = QStringLiteral("211001"))
+               const QString& cuenta = QStringLiteral("211000001"))
     {
         base.exec(
             QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, CuentaProveedor, Tabla, Hoja, "

@@ -137,11 +137,11 @@ protected:
     void SetUp() override
     {
         BaseVentanaTest::SetUp();
-        lista(QStringLiteral("Pinturas"), QStringLiteral("/p.xls"), QString(), QStringLiteral("211002"));
+        lista(QStringLiteral("Pinturas"), QStringLiteral("/p.xls"), QString(), QStringLiteral("211000002"));
     }
     long articulos()
     {
-        return base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211002'"));
+        return base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211000002'"));
     }
 };
 

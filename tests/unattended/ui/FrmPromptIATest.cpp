@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 namespace corvina::test {
@@ -200,8 +201,13 @@ TEST_F(FrmPromptIATest, CancelWhileTheAiIsAwaitedEndsTheWaitAndKeepsTheWindow)
                 ASSERT_NE(cartel, nullptr);
                 EXPECT_TRUE(cartel->isVisible());
                 EXPECT_TRUE(cartel->CmdDisplayCancelar->isVisible());
-                QTest::mouseClick(conCartel ? cartel->CmdDisplayCancelar : asistente->CmdCancelar,
-                                  Qt::LeftButton);
+                // The banner's button through the window system, where the modal window drops
+                // what it blocks.
+                if (conCartel)
+                    QTest::mouseClick(cartel->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                                      cartel->CmdDisplayCancelar->geometry().center());
+                else
+                    QTest::mouseClick(asistente->CmdCancelar, Qt::LeftButton);
             });
             vigia.start(20);
             asistente->cmdGenerar->click();

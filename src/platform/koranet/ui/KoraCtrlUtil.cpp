@@ -135,6 +135,44 @@ void PasarSiguiente(int& codigoTecla, QWidget* desde)
     codigoTecla = 0;
 }
 
+namespace {
+
+// Whether an amount being typed can still read as the number its separators say: the rightmost
+// kind is the decimal point when both occur, and then only once; every group separator closes a
+// group of three digits ("1.234,5", "1.234.5" refused: the "5" would be a group). A lone separator
+// is the decimal point, and a repeated one marks thousands ("12,5," refused, "1.234." taken).
+bool separadoresPosibles(const QString& texto)
+{
+    const qsizetype puntos = texto.count(QLatin1Char('.'));
+    const qsizetype comas = texto.count(QLatin1Char(','));
+    QChar decimal;
+    if (puntos && comas) {
+        decimal = texto.lastIndexOf(QLatin1Char('.')) > texto.lastIndexOf(QLatin1Char(','))
+                      ? QLatin1Char('.')
+                      : QLatin1Char(',');
+        if (texto.count(decimal) != 1)
+            return false;
+    } else if (puntos == 1 || comas == 1) {
+        decimal = puntos ? QLatin1Char('.') : QLatin1Char(',');
+    }
+    int digitos = -1; // digits since the last group separator; -1 before the first
+    for (const QChar c : texto) {
+        if (c.isDigit()) {
+            if (digitos >= 0)
+                ++digitos;
+        } else if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+            if (digitos >= 0 && digitos != 3)
+                return false;
+            if (c == decimal)
+                break;
+            digitos = 0;
+        }
+    }
+    return digitos <= 3;
+}
+
+} // namespace
+
 void FiltrarTecla(QWidget* caja, int& codigoCaracter)
 {
     if (codigoCaracter < 32 || codigoCaracter == 127 || !caja)
@@ -170,11 +208,12 @@ void FiltrarTecla(QWidget* caja, int& codigoCaracter)
             }
         }
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
-            const QString sep = SeparadorDecimal();
-            if (rest.contains(sep))
+            // The separator stays as typed, so that the box reads as pasted text does (TextoAMoneda:
+            // "1.234,5" is 1234.5, a lone "." or "," the decimal point).
+            QString resultado = rest;
+            resultado.insert(position, c);
+            if (!separadoresPosibles(resultado))
                 codigoCaracter = 0;
-            else
-                codigoCaracter = sep.at(0).unicode();
             return;
         }
         if (c == QLatin1Char('-') && position == 0 && !rest.contains(QLatin1Char('-')))

@@ -122,15 +122,52 @@ TEST(KoraCtrlUtil, FiltrarTeclaByDeclaredKind)
     EXPECT_EQ(filter(digits, 'a'), 0);
     EXPECT_EQ(filter(digits, 8), 8); // backspace
     EXPECT_EQ(filter(upper, u'ñ'), u'Ñ');
-    EXPECT_EQ(filter(amount, '.'), ',');
+    EXPECT_EQ(filter(amount, '.'), '.'); // as typed: the reading decides which is the decimal point
     EXPECT_EQ(filter(amount, '-'), '-');
     amount.setText(QStringLiteral("12,5"));
     amount.setCursorPosition(4);
     EXPECT_EQ(filter(amount, ','), 0);
+    EXPECT_EQ(filter(amount, '.'), 0); // the "5" would be a group of thousands
     EXPECT_EQ(filter(amount, '-'), 0);
     EXPECT_EQ(filter(amount, 'x'), 0);
     amount.selectAll();
-    EXPECT_EQ(filter(amount, '.'), ',');
+    EXPECT_EQ(filter(amount, '.'), '.');
+}
+
+// Typed key by key an amount reads as the same text pasted: "1.234,5" is 1234.5 in either
+// locale, a lone separator is the decimal point, a separator that cannot stand is refused.
+TEST(KoraCtrlUtil, AnAmountTypedKeyByKeyReadsAsThePastedText)
+{
+    struct Caso {
+        const char* teclas;
+        const char* texto;
+        const char* importe;
+    };
+    const Caso casos[] = {{"1.234,5", "1.234,5", "1234.5"},
+                          {"1,234.5", "1,234.5", "1234.5"},
+                          {"12.5", "12.5", "12.5"},
+                          {"12,5", "12,5", "12.5"},
+                          {"1.234.567,8", "1.234.567,8", "1234567.8"},
+                          {"12,5,", "12,5", "12.5"},
+                          {"1.234,5.", "1.234,5", "1234.5"},
+                          {"-0,5", "-0,5", "-0.5"}};
+    for (const QLocale& regional :
+         {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        Regional::ScopedLocale scoped(regional);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.teclas) + " " + regional.name().toStdString());
+            QLineEdit amount;
+            amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
+            for (const char tecla : std::string(c.teclas)) {
+                int codigo = tecla;
+                FiltrarTecla(&amount, codigo);
+                if (codigo)
+                    amount.insert(QString(QChar(codigo)));
+            }
+            EXPECT_EQ(amount.text(), QLatin1String(c.texto));
+            EXPECT_EQ(TextoAMoneda(amount.text()).toString(), QLatin1String(c.importe));
+        }
+    }
 }
 
 TEST(KoraCtrlUtil, CursorEsperaIsNotStacked)

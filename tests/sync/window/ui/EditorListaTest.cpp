@@ -199,14 +199,14 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     QFile::remove(abridor->abiertos.front());
 
     // Saved with a supplier account, the list shows among the lists and can be ticked.
-    ventana->fijarCampo(RegistroLista::CuentaProveedor, QStringLiteral("211001"));
+    ventana->fijarCampo(RegistroLista::CuentaProveedor, QStringLiteral("211000001"));
     QTest::keyClick(ventana.get(), Qt::Key_F2);
     EXPECT_FALSE(ventana->registro().mConfigInvalida);
     EXPECT_EQ(
         base.count(
             QStringLiteral("V_TA_TREVALO"),
             QStringLiteral("Proveedor = 'Herramientas Sur' AND Hoja = 'Hoja1$' AND LTRIM(CuentaProveedor) = "
-                           "'211001' AND Sentencia LIKE '%ART_CODIGOPROV%'")),
+                           "'211000001' AND Sentencia LIKE '%ART_CODIGOPROV%'")),
         1);
     EXPECT_EQ(base.count(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS"),
                          QStringLiteral("INTERFACE = '@Herramientas Sur'")),
@@ -251,7 +251,7 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     EXPECT_TRUE(ventana->registro().mEditando);
     EXPECT_EQ(origen(QStringLiteral("ART_PRECIOPROV")), QStringLiteral("PRECIO"));
     EXPECT_EQ(origen(QStringLiteral("ART_CODIGO")), QStringLiteral("* Numero automaticamente"));
-    EXPECT_EQ(ventana->textoCampo(RegistroLista::CuentaProveedor).trimmed(), QStringLiteral("211001"));
+    EXPECT_EQ(ventana->textoCampo(RegistroLista::CuentaProveedor).trimmed(), QStringLiteral("211000001"));
 
     // And deleted: two questions.
     dialogos->expectMessage(AnswerYes, QStringLiteral("Confirma la baja")).expectMessage(AnswerYes);

@@ -41,7 +41,7 @@ protected:
         f.write("x");
         f.close();
         lista(QStringLiteral("Ferreteria"), archivo, QStringLiteral("2001-01-01 10:00:00"),
-              QStringLiteral("211002"));
+              QStringLiteral("211000002"));
         lista(QStringLiteral("Al dia"), QStringLiteral("/no/existe.xls"),
               QStringLiteral("2001-01-01 10:00:00"));
         ventana = std::make_unique<FrmSincronizar>();
@@ -103,7 +103,7 @@ TEST_F(FrmSincronizarTest, ClickingAListFillsThePanel)
     EXPECT_EQ(ventana->lblDirectorio->text(), archivo);
     EXPECT_EQ(ventana->lblMensaje->text(), QStringLiteral("ARCHIVO CORRECTO"));
     EXPECT_EQ(ventana->lblMensaje->palette().color(QPalette::Window), QColor(0x80, 0xFF, 0x80));
-    EXPECT_EQ(ventana->textoCampo(11), QStringLiteral("211002"));
+    EXPECT_EQ(ventana->textoCampo(11), QStringLiteral("211000002"));
     EXPECT_FALSE(ventana->Label13->text().isEmpty()); // the supplier's name
     EXPECT_TRUE(ventana->lblDatos->text().isEmpty());
 
@@ -229,7 +229,7 @@ TEST_F(FrmSincronizarTest, ConsultButtonFillsTheSupplierAccountAndShowsItsName)
             sentencia = l.sql;
             for (int i = 0; i < l.rowCount(); ++i)
                 for (int c = 0; c < 4; ++c)
-                    if (l.celda(i, c).trimmed() == QStringLiteral("211001"))
+                    if (l.celda(i, c).trimmed() == QStringLiteral("211000001"))
                         l.setFilaActual(i);
             l.Aceptar();
         }
@@ -240,9 +240,9 @@ TEST_F(FrmSincronizarTest, ConsultButtonFillsTheSupplierAccountAndShowsItsName)
     ventana->LvwDiario_ItemClick(fila(QStringLiteral("Ferreteria")));
     ventana->cmdCons->click();
     setPresentadorConsulta(previo);
-    EXPECT_EQ(ventana->textoCampo(11), QStringLiteral("211001"));
+    EXPECT_EQ(ventana->textoCampo(11), QStringLiteral("211000001"));
     EXPECT_EQ(ventana->Label13->text(),
-              gDB().DatosTabla(QStringLiteral("VT_PROVEEDORES"), QStringLiteral("211001"),
+              gDB().DatosTabla(QStringLiteral("VT_PROVEEDORES"), QStringLiteral("211000001"),
                                QStringLiteral("razon_social")));
 }
 
@@ -251,7 +251,8 @@ TEST_F(FrmSincronizarTest, DeletingTheArticlesOfTheSelectedListShowsProgressAndE
     ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Ferreteria")));
     dialogos->expectMessage(AnswerYes).expectMessage(AnswerYes);
     ventana->TBarTareas_ButtonClick(QStringLiteral("BorrarLista"));
-    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211002'")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211000002'")),
+              0);
     EXPECT_TRUE(ventana->lblDetalle->text().isEmpty());
 }
 

@@ -93,7 +93,7 @@ protected:
         base.exec(
             QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Tabla, Hoja, CuentaProveedor, "
                            "SqlPrevio) VALUES ('%1', 'Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%2\";"
-                           "Extended Properties=\"text;HDR=Yes;FMT=Delimited\"', '%3', '%4', '211001', "
+                           "Extended Properties=\"text;HDR=Yes;FMT=Delimited\"', '%3', '%4', '211000001', "
                            "'SELECT * FROM [%4]')")
                 .arg(nombre, carpetaDatos.path(), ruta, archivo));
         return ruta;
@@ -298,7 +298,7 @@ TEST_F(VentanaPrincipalTest, PreviewShowsBarCodesAsWritten)
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     base.exec(
         QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, Tabla, Hoja, CuentaProveedor) VALUES ('Texto', "
-                       "'%1', 'Hoja1$', '211001')")
+                       "'%1', 'Hoja1$', '211000001')")
             .arg(libro));
     abrir();
     ventana->SSTab1->setCurrentIndex(1);
