@@ -34,11 +34,31 @@ bool originalBlock(quintptr& start, quintptr& end)
 
 // The variables a script gets from the session, by name or by prefix (a name ending in '*').
 constexpr const char* kScriptVariables[] = {
-    "PATH",         "HOME",        "USER",       "LOGNAME",       "LANG",          "LANGUAGE",
-    "LC_*",         "TZ",          "TMPDIR",     "DISPLAY",       "WAYLAND_DISPLAY", "XAUTHORITY",
-    "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "http_proxy", "https_proxy", "no_proxy",
-    "HTTP_PROXY",   "HTTPS_PROXY", "NO_PROXY",   "SSL_CERT_FILE", "SSL_CERT_DIR",  "REQUESTS_CA_BUNDLE",
-    "PYTHON*",      "VIRTUAL_ENV",
+    "PATH",
+    "HOME",
+    "USER",
+    "LOGNAME",
+    "LANG",
+    "LANGUAGE",
+    "LC_*",
+    "TZ",
+    "TMPDIR",
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "XAUTHORITY",
+    "XDG_RUNTIME_DIR",
+    "DBUS_SESSION_BUS_ADDRESS",
+    "http_proxy",
+    "https_proxy",
+    "no_proxy",
+    "HTTP_PROXY",
+    "HTTPS_PROXY",
+    "NO_PROXY",
+    "SSL_CERT_FILE",
+    "SSL_CERT_DIR",
+    "REQUESTS_CA_BUNDLE",
+    "PYTHON*",
+    "VIRTUAL_ENV",
 };
 
 bool forScripts(const QString& name)
