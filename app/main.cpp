@@ -55,7 +55,8 @@ int main(int argc, char** argv)
             corvina::EjecutarMantenimiento(QCoreApplication::arguments().mid(1), salida, errores))
         return *codigo;
 
-    // Parts built above start-up are reached through the services it declares; the lookup
-    // engine's mask file and the unattended run keep their defaults until they are installed here.
+    // What start-up needs from the windows and the unattended road above it comes through the
+    // services it declares, installed by Main(); until then the lookup engine's mask file and the
+    // unattended run keep their defaults.
     return corvina::Main();
 }

@@ -1,5 +1,6 @@
 #include "pricing/RecepcionesPrecios.h"
 
+#include "common/ErroresConexion.h"
 #include "common/FechaServidor.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
@@ -48,9 +49,11 @@ std::unique_ptr<QLockFile> marca(const QString& Nro)
     return m;
 }
 
+const QString kEtiquetaInterrumpida = QStringLiteral(" (interrumpida)");
+
 QString conMarcaInterrumpida(const QString& observaciones)
 {
-    const QString marca = QStringLiteral(" (interrumpida)");
+    const QString& marca = kEtiquetaInterrumpida;
     return observaciones.trimmed().left(250 - marca.size()) + marca;
 }
 
@@ -72,7 +75,8 @@ QString ajustado(const QString& t, int n)
 }
 
 const QString kColumnaMarca = QStringLiteral("MarcaEnCurso");
-const QString kFormatoMarca = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// The marks of earlier versions: the server's local time and the host name.
+const QString kFormatoMarcaAnterior = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr qint64 kMsRefrescoMarca = 5000;
 
 // The in-progress mark's column, added to a database of the family that lacks it. False when it
@@ -95,25 +99,51 @@ qint64 msMonotonos()
         .count();
 }
 
+// The server's time in UTC: runs in other time zones, and on the embedded database each run's own
+// clock, agree on it. The local clock's when the server does not answer.
+QDateTime fechaServidorUtc()
+{
+    DB_Dll& db = gDB();
+    QDateTime fecha;
+    {
+        DescartarErroresNuevos descartar(db.gCnn.errors());
+        ado::Recordset rs;
+        db.AbrirRecordset(QStringLiteral("select getutcdate() as fecha"), rs, nullptr, 0, 1);
+        if (rs.isOpen() && !rs.eof()) {
+            const ado::Value valor = rs.value(QStringLiteral("fecha"));
+            if (!valor.isNull())
+                fecha = valor.toDateTime();
+        }
+        db.CierraRecordset(rs);
+    }
+    return fecha.isValid() ? QDateTime(fecha.date(), fecha.time(), Qt::UTC) : QDateTime::currentDateTimeUtc();
+}
+
 // Whether a mark read from a reception's row is a live run's: refreshed within the limit, and not
 // naming a process of this computer that is gone. (A mark of this very process is asked about only
 // when no reception of it holds the lock file: its run has ended.)
-bool marcaViva(const QString& marca, const QDateTime& ahora)
+bool marcaViva(const QString& marca, const QDateTime& ahoraUtc, const QDateTime& ahoraLocal)
 {
     const QStringList partes = marca.trimmed().split(QLatin1Char('|'));
     if (partes.size() < 3)
         return false;
-    const QDateTime momento = QDateTime::fromString(partes.at(0), kFormatoMarca);
+    if (!partes.at(0).endsWith(QLatin1Char('Z'))) {
+        // A mark of an earlier version tells neither the computer (a host name may be anybody's) nor
+        // the time zone: its age alone, as that version wrote it, decides.
+        const QDateTime momento = QDateTime::fromString(partes.at(0), kFormatoMarcaAnterior);
+        return momento.isValid() && momento.secsTo(ahoraLocal) < kSegundosMarcaVencida;
+    }
+    const QDateTime momento = QDateTime::fromString(partes.at(0), Qt::ISODate);
     if (!momento.isValid())
         return false;
-    if (partes.at(1) == QSysInfo::machineHostName()) {
+    if (partes.at(1) == AppInfo::computerIdentity()) {
         bool ok = false;
         const qint64 pid = partes.at(2).toLongLong(&ok);
         if (ok && pid > 0 &&
             (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)))
             return false;
     }
-    return momento.secsTo(ahora) < kSegundosMarcaVencida;
+    return momento.secsTo(ahoraUtc) < kSegundosMarcaVencida;
 }
 
 } // namespace
@@ -122,7 +152,7 @@ RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& no
 {
     const std::unique_ptr<QLockFile> numeracion = bloquearNumeracion();
     m_conColumna = columnaMarca();
-    m_desfaseServidorMs = QDateTime::currentDateTime().msecsTo(FechaServidor());
+    m_desfaseServidorMs = QDateTime::currentDateTimeUtc().msecsTo(fechaServidorUtc());
     // The row is marked as it is inserted: no run ever sees it numbered and not yet marked.
     m_numero = ObtenerNroTransmision(QStringLiteral("P"), rutaArchivo, nombreLista,
                                      m_conColumna ? textoMarca() : QString());
@@ -133,11 +163,18 @@ RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& no
 
 RecepcionEnCurso::~RecepcionEnCurso() = default;
 
+QString TextoMarcaEnCurso(const QDateTime& servidorUtc, const QString& equipo, qint64 pid)
+{
+    const QString marca = servidorUtc.toUTC().toString(Qt::ISODate) + QLatin1Char('|') + equipo +
+                          QLatin1Char('|') + QString::number(pid) + QLatin1Char('|') +
+                          QSysInfo::machineHostName();
+    return marca.left(120);
+}
+
 QString RecepcionEnCurso::textoMarca() const
 {
-    return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs).toString(kFormatoMarca) +
-           QLatin1Char('|') + QSysInfo::machineHostName().left(80) + QLatin1Char('|') +
-           QString::number(::getpid());
+    return TextoMarcaEnCurso(QDateTime::currentDateTimeUtc().addMSecs(m_desfaseServidorMs),
+                             AppInfo::computerIdentity(), ::getpid());
 }
 
 void RecepcionEnCurso::refrescar()
@@ -196,12 +233,13 @@ int CompletarRecepcionesInterrumpidas()
     db.CierraRecordset(rs);
     int completadas = 0;
     const std::unique_ptr<QLockFile> numeracion = abiertas.empty() ? nullptr : bloquearNumeracion();
-    const QDateTime ahora = abiertas.empty() ? QDateTime() : FechaServidor();
+    const QDateTime ahoraUtc = abiertas.empty() ? QDateTime() : fechaServidorUtc();
+    const QDateTime ahoraLocal = abiertas.empty() ? QDateTime() : FechaServidor();
     for (const auto& [nro, observaciones, marcaLeida] : abiertas) {
         std::unique_ptr<QLockFile> enCurso = marca(QString::number(nro));
         if (!enCurso->tryLock(0))
             continue; // a live run of this data folder is writing it
-        if (marcaViva(marcaLeida, ahora))
+        if (marcaViva(marcaLeida, ahoraUtc, ahoraLocal))
             continue; // a live run elsewhere is writing it
         const QString n = QString::number(nro);
         // Only while the mark is still the one read: a run that refreshed it since is alive.
@@ -260,10 +298,30 @@ int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const
 
 void ActualizaTransmision(int Nro, double grabados, double enviados)
 {
-    gDB().EjecutaConsultaSQL(QStringLiteral("update mv_transmisiones set registros_recibidos = ") +
-                             QString::number(grabados, 'g', 15) + QStringLiteral(", registros_enviados = ") +
-                             QString::number(enviados, 'g', 15) +
-                             QStringLiteral(" where tipo = 'P' and transmision = ") + QString::number(Nro));
+    DB_Dll& db = gDB();
+    // A run that took this live reception for one left behind may have labelled it: the run that
+    // writes it knows better. (When a fault ends this run, the caller labels it again.)
+    QString observaciones;
+    {
+        DescartarErroresNuevos descartar(db.gCnn.errors());
+        ado::Recordset rs;
+        db.AbrirRecordset(
+            QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = ") +
+                QString::number(Nro),
+            rs);
+        if (rs.isOpen() && !rs.eof())
+            observaciones = TextoCampo(rs.field(0)).trimmed();
+        db.CierraRecordset(rs);
+    }
+    const QString& etiqueta = kEtiquetaInterrumpida;
+    const QString sinEtiqueta = observaciones.endsWith(etiqueta)
+                                    ? QStringLiteral(", observaciones = ") +
+                                          texto(ajustado(observaciones.chopped(etiqueta.size()), 50))
+                                    : QString();
+    db.EjecutaConsultaSQL(QStringLiteral("update mv_transmisiones set registros_recibidos = ") +
+                          QString::number(grabados, 'g', 15) + QStringLiteral(", registros_enviados = ") +
+                          QString::number(enviados, 'g', 15) + sinEtiqueta +
+                          QStringLiteral(" where tipo = 'P' and transmision = ") + QString::number(Nro));
 }
 
 } // namespace corvina::pricing

@@ -1,6 +1,7 @@
 #pragma once
 // Price receptions: one row of MV_TRANSMISIONES per synchronization run, numbered per type.
 
+#include <QDateTime>
 #include <QString>
 #include <memory>
 
@@ -16,14 +17,15 @@ namespace corvina::pricing {
 int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const QString& nombreLista,
                           const QString& marcaEnCurso = QString());
 
-// Stores the counts of the price reception with that number (type "P" only).
+// Stores the counts of the price reception with that number (type "P" only), and takes off an
+// "(interrumpida)" that another run put on it while it was being written.
 void ActualizaTransmision(int Nro, double grabados, double enviados);
 
 // A price reception of type "P" numbered by ObtenerNroTransmision and marked as being written by
 // this process while the object lives (a run holds it to its end), so that no run takes it for
 // one that a killed run left behind. The mark lives in the reception's row, where every run on
-// every computer sees it ("MarcaEnCurso": the server's time of its last refresh, the computer and
-// the process), and, for the runs of the same data folder, in a lock file.
+// every computer sees it ("MarcaEnCurso", see TextoMarcaEnCurso), and, for the runs of the same data folder,
+// in a lock file.
 class RecepcionEnCurso {
 public:
     RecepcionEnCurso(const QString& rutaArchivo, const QString& nombreLista);
@@ -44,6 +46,11 @@ private:
     qint64 m_ultimoRefrescoMs = 0;
 };
 
+// The in-progress mark of a run as its reception's row keeps it: the server's time of the last
+// refresh in UTC, the run's computer (AppInfo::computerIdentity), its process id and, for people
+// who read it, its host name.
+QString TextoMarcaEnCurso(const QDateTime& servidorUtc, const QString& equipo, qint64 pid);
+
 // Seconds after which an in-progress mark that was not refreshed is taken for a run that died
 // (a run refreshes it every few seconds while it writes; a single long step may hold it longer).
 inline constexpr int kSegundosMarcaVencida = 15 * 60;
@@ -56,7 +63,7 @@ void MarcarRecepcionInterrumpida(int Nro);
 // their number (changed prices, and rows recorded), and "(interrumpida)" at the end of their
 // observations, so that the list of receptions and the undo show them as they are. Receptions
 // that a live run is writing are left alone: a mark refreshed within kSegundosMarcaVencida, unless
-// it names a process of this computer that is gone. Returns how many were completed.
+// it names a process of this computer (the same identity) that is gone. Returns how many were completed.
 int CompletarRecepcionesInterrumpidas();
 
 } // namespace corvina::pricing

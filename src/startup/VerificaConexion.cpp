@@ -1,6 +1,7 @@
 #include "startup/VerificaConexion.h"
 
 #include "common/Auditoria.h"
+#include "common/AvisoError.h"
 #include "common/CfgMasUsadas.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
@@ -11,6 +12,7 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Environment.h"
 #include "platform/system/ProcessControl.h"
 #include "startup/ConfiguracionLocal.h"
 #include "startup/ControlAcceso.h"
@@ -29,15 +31,11 @@ namespace {
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 const QString kCRLF = QStringLiteral("\r\n");
 
-// The password the launcher handed over in the environment; removed from our own environment
-// so that programs we start do not inherit it.
+// The password the launcher handed over in the environment; removed from our own environment,
+// and wiped from the copy /proc shows, so that programs we start can read it from neither.
 std::optional<QString> tomarClaveDelEntorno()
 {
-    if (!qEnvironmentVariableIsSet(kVariableClaveSistema))
-        return std::nullopt;
-    const QString clave = qEnvironmentVariable(kVariableClaveSistema);
-    qunsetenv(kVariableClaveSistema);
-    return clave;
+    return Environment::takeSecret(kVariableClaveSistema);
 }
 
 // One text and one icon for every refused sign-in, before the retry form and inside it.
@@ -202,7 +200,7 @@ void VerificaConexion(bool UltimoValor, const QString& parametrosArgumento, QStr
                                       {QStringLiteral("Iniciando Aplicacion"),
                                        QFileInfo(AppInfo::exeName()).completeBaseName(),
                                        QStringLiteral("Espere por favor")});
-        RutaLogErrores(AppInfo::dataFolder() + QStringLiteral("/BXERR.LOG"));
+        ConfigurarLogErrores();
         gColorLetra = 0;
         gColorFondo = 16777215;
 

@@ -101,6 +101,9 @@ QString EjecutarPreProceso(const QString& script, const QString& archivoOrigen, 
     ProcessOptions proceso;
     proceso.program = python;
     proceso.arguments = QStringList{script, origen};
+    // A script may be anybody's (an AI service's included): it gets nothing of this program's
+    // environment beyond what a program needs from the session.
+    proceso.scriptEnvironment = true;
     if (visible)
         proceso.arguments << QStringLiteral("--visible");
     if (QFileInfo(script).fileName().contains(QLatin1String(kProveedorPlantilla), Qt::CaseInsensitive)) {

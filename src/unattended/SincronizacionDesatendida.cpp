@@ -180,6 +180,8 @@ int sincronizar(const QString& nombre, bool& omitida)
 
     int salida = SalidaDesatendida::Correcta;
     const bool cambiado = resultado.correcto && huella && LeerHuellaArchivo(origen) != huella;
+    // A source that is gone did not change while it was read: it was deleted after.
+    const bool borrado = cambiado && !QFileInfo(origen).exists() && !QFileInfo(origen).isSymLink();
     if (resultado.correcto && resultado.sinFilas) {
         const QString texto = QStringLiteral("La lista '") + nombre +
                               QStringLiteral("' no tiene filas de datos (el origen esta vacio o solo tiene "
@@ -194,7 +196,17 @@ int sincronizar(const QString& nombre, bool& omitida)
                             .arg(resultado.actualizados)
                             .arg(resultado.sinCambios)
                             .arg(resultado.errores));
-        if (cambiado) {
+        if (borrado) {
+            const QString texto =
+                QStringLiteral("El archivo origen de '") + nombre +
+                QStringLiteral("' fue borrado durante la corrida, despues de leerlo entero: "
+                               "sus filas se aplicaron, pero no se guarda su huella (la "
+                               "proxima corrida lo lee de nuevo cuando vuelva a estar).");
+            auditar(nombre, Accion::Error,
+                    QStringLiteral("El archivo origen fue borrado durante la corrida"));
+            EscribirLogSync(texto);
+            salida = SalidaDesatendida::SincronizacionFallida;
+        } else if (cambiado) {
             const QString texto =
                 QStringLiteral("El archivo origen de '") + nombre +
                 QStringLiteral(

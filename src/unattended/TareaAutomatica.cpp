@@ -192,12 +192,11 @@ ResultadoProgramacion ProgramarTareaLista(const QString& nombreLista)
                           MsgStyle::OKOnly | MsgStyle::Critical, kTitulo);
         return ResultadoProgramacion::Fallida;
     }
-    // Older installations kept a desktop task per list; there is none to remove on this system,
-    // and the message keeps saying that its removal was attempted.
+    // Older installations kept a desktop task per list as well; this program does not remove it
+    // (the README says so), and the message does not claim it was tried.
     if (existia) {
         dialogs().message(
-            QStringLiteral("La tarea centralizada fue actualizada y conserva su programacion actual.\n"
-                           "La tarea anterior de Windows se intento eliminar."),
+            QStringLiteral("La tarea centralizada fue actualizada y conserva su programacion actual."),
             MsgStyle::OKOnly | MsgStyle::Information, kTitulo);
         return ResultadoProgramacion::Actualizada;
     }

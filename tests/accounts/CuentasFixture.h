@@ -21,6 +21,7 @@ protected:
     {
         BaseFamiliaTest::SetUp();
         ASSERT_TRUE(carpetaDatos.isValid());
+        homeAnterior = qgetenv("CORVINA_HOME");
         qputenv("CORVINA_HOME", carpetaDatos.path().toLocal8Bit());
         gDBEstadisticas().OpenServerADODB(false, 3, estadisticas.connectionString());
         ASSERT_TRUE(gDBEstadisticas().gOpenFlag);
@@ -64,7 +65,8 @@ protected:
         gTituloProveedores.clear();
         gTituloClientes.clear();
         taxregistry::LoginTicketClient::clearCache();
-        qunsetenv("CORVINA_HOME");
+        // The process's own data folder again (the test main gives every process one).
+        qputenv("CORVINA_HOME", homeAnterior);
         BaseFamiliaTest::TearDown();
     }
 
@@ -118,6 +120,7 @@ protected:
 
     TestDatabase estadisticas;
     QTemporaryDir carpetaDatos;
+    QByteArray homeAnterior;
     bool cuentasAlineadas = false;
 };
 

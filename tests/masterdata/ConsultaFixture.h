@@ -50,6 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(carpetaDatos.isValid());
+        homeAnterior = qgetenv("CORVINA_HOME");
         qputenv("CORVINA_HOME", carpetaDatos.path().toLocal8Bit());
         FijarRutaLogAvisoErrorParaPruebas(carpetaDatos.filePath(QStringLiteral("BXERR.LOG")));
         openAsProgram(gDB(), base);
@@ -80,7 +81,8 @@ protected:
         principal.gOpenFlag = false;
         principal.gCnn.errors().clear();
         FijarRutaLogAvisoErrorParaPruebas(QString());
-        qunsetenv("CORVINA_HOME");
+        // The process's own data folder again (the test main gives every process one).
+        qputenv("CORVINA_HOME", homeAnterior);
         EXPECT_EQ(dialogos->pending(), 0u) << "answers queued and never asked for";
     }
 
@@ -93,6 +95,7 @@ protected:
 
     TestDatabase base;
     QTemporaryDir carpetaDatos;
+    QByteArray homeAnterior;
     ScopedScriptedDialogs dialogos;
     Regional::ScopedLocale regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
     std::shared_ptr<PresentadorDePrueba> presentador = std::make_shared<PresentadorDePrueba>();

@@ -31,7 +31,7 @@ protected:
             base.exec(QStringLiteral("UPDATE V_TA_TPV SET %1 WHERE CODIGO = '%2'")
                           .arg(cambio, QString::fromLatin1(codigo)));
     }
-    static QString sqlite(const TestDatabase& t) { return QStringLiteral("sqlite:") + t.path(); }
+    ShortServerNames sqlite;
     static QString leerEn(TestDatabase& t, const QString& sql)
     {
         ado::Recordset rs;

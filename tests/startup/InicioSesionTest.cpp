@@ -6,6 +6,7 @@
 
 #include "platform/koranet/KoraSistema.h"
 #include "platform/system/AppInfo.h"
+#include "platform/system/Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -124,6 +125,25 @@ TEST_F(InicioSesion, RightPasswordFromTheLaunchersEnvironmentSignsInAndRecordsTh
     RegistrarEgreso();
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso"), QStringLiteral("EGRESO IS NOT NULL")), 1);
     EXPECT_TRUE(mensajes->prompts().empty());
+}
+
+// The error log goes to the data folder, and to the temporary folder when the data folder's
+// "BXERR.LOG" cannot be written (here a folder has its name).
+TEST_F(InicioSesion, StartUpPutsTheErrorLogInTheDataFolderElseInTheTemporaryFolder)
+{
+    ScopedScriptedDialogs mensajes;
+    qputenv(kVariableClaveSistema, kClaveDemo.toUtf8());
+    ASSERT_EQ(iniciar(parametros()), -1);
+    EXPECT_EQ(RutaLogErrores(), m_home.filePath(QStringLiteral("BXERR.LOG")));
+
+    RegistrarEgreso();
+    gDB().gCnn.close();
+    gDB().gOpenFlag = false;
+    QFile::remove(m_home.filePath(QStringLiteral("BXERR.LOG")));
+    ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("BXERR.LOG")));
+    qputenv(kVariableClaveSistema, kClaveDemo.toUtf8());
+    ASSERT_EQ(iniciar(parametros()), -1);
+    EXPECT_EQ(RutaLogErrores(), Files::tempFolder() + QStringLiteral("/BXERR.LOG"));
 }
 
 TEST_F(InicioSesion, ThreeWrongPasswordsEndWithTooManyAttempts)

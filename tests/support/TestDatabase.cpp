@@ -194,4 +194,20 @@ long TestDatabase::countNative(const QString& table, const QString& where) const
     return static_cast<long>(r.rows->rows.front().front().toInt64());
 }
 
+ShortServerNames::ShortServerNames() : m_previousFolder(QDir::currentPath())
+{
+    if (!QDir::setCurrent(QDir::tempPath()))
+        ADD_FAILURE() << "ShortServerNames: cannot enter the temporary folder";
+}
+
+ShortServerNames::~ShortServerNames()
+{
+    QDir::setCurrent(m_previousFolder);
+}
+
+QString ShortServerNames::operator()(const TestDatabase& database) const
+{
+    return QStringLiteral("sqlite:") + QDir::current().relativeFilePath(database.path());
+}
+
 } // namespace corvina::test

@@ -49,4 +49,19 @@ private:
     std::unique_ptr<ado::Connection> m_connection;
 };
 
+// Server texts "sqlite:<file>" that fit the family's 50-character server columns (V_TA_TPV.Server)
+// however long the machine's temporary folder is: while the object lives the temporary folder is
+// the working folder, and a database is named relative to it.
+class ShortServerNames {
+public:
+    ShortServerNames();
+    ~ShortServerNames();
+    ShortServerNames(const ShortServerNames&) = delete;
+    ShortServerNames& operator=(const ShortServerNames&) = delete;
+    QString operator()(const TestDatabase& database) const;
+
+private:
+    QString m_previousFolder;
+};
+
 } // namespace corvina::test

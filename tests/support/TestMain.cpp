@@ -1,12 +1,14 @@
 // Shared gtest main: the program's own QApplication (its event dispatch shows an error that
 // escapes a window's handler through the message service) on the offscreen platform, fixed
-// locale and time zone.
+// locale and time zone, temporary and data folders of the process's own.
 #include "platform/system/ui/Application.h"
+#include "support/CarpetasDeProceso.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    const corvina::test::CarpetasDeProceso carpetas;
     // Screenshots for the record (CORVINA_CAPTURA) may be taken on a real display.
     if (qEnvironmentVariableIsEmpty("CORVINA_CAPTURA") || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,9 +1,13 @@
-// Shared gtest main of model tests: a QCoreApplication only (no window system), fixed time zone.
+// Shared gtest main of model tests: a QCoreApplication only (no window system), fixed time zone,
+// temporary and data folders of the process's own.
+#include "support/CarpetasDeProceso.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    const corvina::test::CarpetasDeProceso carpetas;
     qputenv("TZ", "UTC");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

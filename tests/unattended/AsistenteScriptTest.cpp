@@ -153,8 +153,9 @@ TEST_F(AsistenteScriptTest, LoadedGeneratedTestedAcceptedBacksUpTheOldScript)
               QStringLiteral("print('viejo')\n"));
     EXPECT_EQ(leerArchivo(original), QString::fromUtf8(kScriptBueno));
     EXPECT_EQ(archivosScripts(), QStringList{QStringLiteral("lista_a.py")});
+    // The audit column keeps 255 characters, however long the data folder's path.
     EXPECT_EQ(leer(QStringLiteral("SELECT SYSTEMUSER FROM V_MV_CPTEACCIONES WHERE TC = 'PSYN'")).trimmed(),
-              QStringLiteral("Script de pre-proceso aceptado: ") + original);
+              (QStringLiteral("Script de pre-proceso aceptado: ") + original).left(255));
 }
 
 TEST_F(AsistenteScriptTest, TypingAfterAPassDisablesAcceptAndSecondGenerationImprovesTheVersion)

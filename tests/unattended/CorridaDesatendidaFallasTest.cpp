@@ -164,6 +164,19 @@ TEST_F(CorridaDesatendidaFallasTest, ASourceCutShortWhileTheRunReadsItIsReadAgai
     EXPECT_TRUE(lineasLog().last().startsWith(QLatin1String("Sin cambios en 'Lista A'")));
 }
 
+// The source is deleted once the run has read it whole: the log says so, not that it changed.
+TEST_F(CorridaDesatendidaFallasTest, ASourceDeletedAfterTheRunReadItIsLoggedAsDeleted)
+{
+    escribir(origen(), filas(3));
+    ejecutor->despues = [this] { QFile::remove(origen()); };
+    EXPECT_EQ(correr(), SalidaDesatendida::SincronizacionFallida);
+    EXPECT_TRUE(
+        log().contains(QLatin1String("El archivo origen de 'Lista A' fue borrado durante la corrida")))
+        << log().toStdString();
+    EXPECT_FALSE(log().contains(QLatin1String("cambio mientras se leia"))) << log().toStdString();
+    EXPECT_EQ(hash(), QString());
+}
+
 TEST_F(CorridaDesatendidaFallasTest, ADiskFullPartWayFailsTheRunAndTheNextOneCompletesTheList)
 {
     escribir(origen(), filas(10));

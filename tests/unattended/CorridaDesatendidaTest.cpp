@@ -38,6 +38,25 @@ protected:
         EntornoDesatendido::TearDown();
     }
 
+    // A list of two rows, one of them with a price that is no number.
+    void listaConFilaRechazada()
+    {
+        const QString origen = escribir(enDatos(QStringLiteral("fuentes/precios.csv")),
+                                        "CODIGO;DESCRIPCION;PRECIO\r\nN-1;Nuevo;5\r\nN-2;Malo;consultar\r\n");
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Tabla, Hoja, SoloAlta, "
+                "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                "PreProcesoGeneraArchivo) VALUES ('Lista A', %1, %2, %3, 'Hoja1$', 0, 0, 0, 0, 0, '', 0)")
+                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                          "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                               .arg(QFileInfo(origen).absolutePath())),
+                     texto(QStringLiteral(
+                         "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                         "[PRECIO] as ART_PRECIOPROV from [precios.csv]")),
+                     texto(origen)));
+    }
+
     std::shared_ptr<Abridor> abridor = std::make_shared<Abridor>();
 
 private:
@@ -48,20 +67,7 @@ private:
 
 TEST_F(CorridaDesatendidaTest, ReportOfRejectedRowsGoesToTheLogAndIsNeverOpened)
 {
-    const QString origen = escribir(enDatos(QStringLiteral("fuentes/precios.csv")),
-                                    "CODIGO;DESCRIPCION;PRECIO\r\nN-1;Nuevo;5\r\nN-2;Malo;consultar\r\n");
-    base.exec(
-        QStringLiteral(
-            "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Tabla, Hoja, SoloAlta, "
-            "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
-            "PreProcesoGeneraArchivo) VALUES ('Lista A', %1, %2, %3, 'Hoja1$', 0, 0, 0, 0, 0, '', 0)")
-            .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                      "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                           .arg(QFileInfo(origen).absolutePath())),
-                 texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
-                                      "[PRECIO] as ART_PRECIOPROV from [precios.csv]")),
-                 texto(origen)));
-
+    listaConFilaRechazada();
     EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista A")), SalidaDesatendida::Correcta);
     const QStringList lineas = lineasLog();
     const QString reporte = enDatos(QStringLiteral("reportes/Lista A.TXT"));
@@ -70,6 +76,22 @@ TEST_F(CorridaDesatendidaTest, ReportOfRejectedRowsGoesToTheLogAndIsNeverOpened)
         << lineas.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFile::exists(reporte));
     EXPECT_TRUE(abridor->abiertos.isEmpty());
+}
+
+// The reports folder cannot be created (a file has its name): the log names no report, and says
+// that none was written.
+TEST_F(CorridaDesatendidaTest, ALogNamesNoReportThatCouldNotBeWritten)
+{
+    escribir(enDatos(QStringLiteral("reportes")), "no es una carpeta");
+    listaConFilaRechazada();
+    SincronizarListaSilenciosa(QStringLiteral("Lista A"));
+    const QStringList lineas = lineasLog();
+    EXPECT_TRUE(
+        lineas.filter(QStringLiteral("Lista A.TXT")).filter(QStringLiteral("Filas rechazadas")).isEmpty())
+        << lineas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lineas.contains(QStringLiteral("Reporte de la lista: Filas rechazadas de 'Lista A': 1; no se "
+                                               "pudo escribir su reporte.")))
+        << lineas.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

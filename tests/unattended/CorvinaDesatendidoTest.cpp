@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -415,10 +417,93 @@ TEST_F(CorvinaDesatendidoTest, ASourceThatChangesWhileItIsFingerprintedIsNotAppl
     EXPECT_EQ(articulosConCodigo(QStringLiteral("H-20000")), 1);
 }
 
-// Two computers (two data folders) on one database: a run started while another one writes its
-// reception leaves that reception alone; it is no reception a killed run left behind.
-TEST_F(CorvinaDesatendidoTest, ARunFromAnotherDataFolderLeavesALiveReceptionAlone)
+// The list's pre-process script (anybody's code: an AI service may have written it) looks for
+// the sign-in password where a child can: in its own environment, and in the environment the
+// program started with, which /proc/<parent>/environ shows. It finds it in neither, and gets
+// nothing of the program's environment beyond what a program needs.
+TEST_F(CorvinaDesatendidoTest, APreProcessScriptFindsThePasswordNeitherInItsEnvironmentNorInTheProgramsOne)
 {
+    const QString scripts = QDir(home.path()).filePath(QStringLiteral("scripts_preproceso"));
+    const QString espia = QDir(scripts).filePath(QStringLiteral("espia.py"));
+    const QString informe = QDir(home.path()).filePath(QStringLiteral("espia.json"));
+    {
+        QFile f(espia);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(R"(import json, os, sys
+padre = open("/proc/%d/environ" % os.getppid(), "rb").read().decode("utf-8", "replace")
+json.dump({"padre": padre, "propio": dict(os.environ)}, open(r"%1", "w"))
+)")
+                    .arg(informe)
+                    .toUtf8());
+    }
+    {
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+        cn.executeNative(
+            QStringLiteral("UPDATE V_TA_TREVALO SET PreProceso = '%1', PreProcesoGeneraArchivo = 0 "
+                           "WHERE Proveedor = 'Proveedor Demo'")
+                .arg(espia));
+        ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+        cn.close();
+    }
+    QProcess p;
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    e.insert(QStringLiteral("CORVINA_PRUEBA_AJENA"), QStringLiteral("no es para scripts"));
+    p.setProcessEnvironment(e);
+    p.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+    p.start(QStringLiteral(CORVINA_PROGRAMA),
+            {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + kLista +
+             QLatin1Char(';')});
+    ASSERT_TRUE(p.waitForFinished(kGenerousWaitMs));
+    EXPECT_EQ(p.exitCode(), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+
+    QFile f(informe);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly))
+        << "the script did not run: " << log().join(QLatin1Char('\n')).toStdString();
+    const QJsonObject leido = QJsonDocument::fromJson(f.readAll()).object();
+    const QString padre = leido.value(QStringLiteral("padre")).toString();
+    ASSERT_TRUE(padre.contains(QStringLiteral("CORVINA_PRUEBA_AJENA=no es para scripts")))
+        << "the script read the program's environment block";
+    EXPECT_FALSE(padre.contains(kClave));
+    EXPECT_FALSE(padre.contains(QStringLiteral("CORVINA_CLAVE_SISTEMA")));
+    const QJsonObject propio = leido.value(QStringLiteral("propio")).toObject();
+    EXPECT_FALSE(propio.contains(QStringLiteral("CORVINA_CLAVE_SISTEMA")));
+    EXPECT_FALSE(propio.contains(QStringLiteral("CORVINA_PRUEBA_AJENA")));
+    EXPECT_FALSE(propio.contains(QStringLiteral("CORVINA_HOME")));
+    EXPECT_TRUE(propio.contains(QStringLiteral("PATH")));
+    EXPECT_EQ(propio.value(QStringLiteral("TZ")).toString(), e.value(QStringLiteral("TZ")));
+}
+
+// The process and its children: a program started through another one (unshare) is its child.
+QList<qint64> conHijos(qint64 pid)
+{
+    QList<qint64> pids{pid};
+    QFile hijos(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (hijos.open(QIODevice::ReadOnly))
+        for (const QByteArray& hijo : hijos.readAll().simplified().split(' '))
+            if (!hijo.isEmpty())
+                pids += conHijos(hijo.toLongLong());
+    return pids;
+}
+
+// Other computers on one database, each with a data folder of its own: one whose processes this
+// computer cannot see though it has the same host name (a container, a desktop cloned from one
+// image: here a namespace of process ids of its own), and one whose clock is in a time zone an
+// hour ahead. Runs started there while a run here writes its reception leave that reception
+// alone: it is no reception a killed run left behind.
+TEST_F(CorvinaDesatendidoTest, RunsOfOtherComputersAndTimeZonesLeaveALiveReceptionAlone)
+{
+    QProcess unshare;
+    const QStringList aparte = ::geteuid() == 0
+                                   ? QStringList{QStringLiteral("--pid"), QStringLiteral("--fork")}
+                                   : QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                 QStringLiteral("--pid"), QStringLiteral("--fork")};
+    unshare.start(QStringLiteral("unshare"), aparte + QStringList{QStringLiteral("true")});
+    if (!unshare.waitForFinished(kGenerousWaitMs) || unshare.exitStatus() != QProcess::NormalExit ||
+        unshare.exitCode() != 0)
+        GTEST_SKIP() << "this machine gives no namespace of process ids to a user (unshare)";
+
     const int filas = 60000;
     {
         QFile f(origen);
@@ -426,25 +511,38 @@ TEST_F(CorvinaDesatendidoTest, ARunFromAnotherDataFolderLeavesALiveReceptionAlon
         for (int i = 1; i <= filas; ++i)
             f.write(QStringLiteral("V-%1;ARTICULO V %1;%2;;UNIDAD\n").arg(i).arg(100 + i).toUtf8());
     }
-    // The other computer's list, with a data folder of its own.
-    QTemporaryDir otroHome;
-    ASSERT_TRUE(otroHome.isValid());
-    const QString otroOrigen = otroHome.filePath(QStringLiteral("lista_otra.csv"));
-    {
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    struct OtraComputadora {
+        const char* lista;
+        const char* codigo;
+        bool procesosAparte;
+        const char* zona;
+        std::unique_ptr<QTemporaryDir> home = std::make_unique<QTemporaryDir>();
+        std::unique_ptr<QProcess> corrida = std::make_unique<QProcess>();
+    };
+    OtraComputadora otras[] = {
+        {"Proveedor Contenedor", "W-1", true, "UTC"},
+        {"Proveedor Adelantado", "W-2", false, "<+01>-1"},
+    };
+    for (OtraComputadora& o : otras) {
+        ASSERT_TRUE(o.home->isValid());
+        const QString otroOrigen = o.home->filePath(QStringLiteral("lista_otra.csv"));
         QFile f(otroOrigen);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\nW-1;ARTICULO W 1;10;;UNIDAD\n");
-    }
-    {
+        f.write(QStringLiteral("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\n%1;ARTICULO %1;10;;UNIDAD\n")
+                    .arg(QLatin1String(o.codigo))
+                    .toUtf8());
+        f.close();
         ado::Connection cn;
         ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
         const QString demo = QFileInfo(origen).absolutePath();
         cn.executeNative(QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM V_TA_TREVALO WHERE Proveedor = "
                                         "'Proveedor Demo'"));
-        cn.executeNative(QStringLiteral("UPDATE t SET Proveedor = 'Proveedor Otro', Lista = '  12', "
+        cn.executeNative(QStringLiteral("UPDATE t SET Proveedor = '%4', Lista = '  12', "
                                         "odbc = replace(odbc, '%1', '%2'), Tabla = '%3', "
                                         "Sentencia = replace(Sentencia, 'lista_demo', 'lista_otra')")
-                             .arg(demo, otroHome.path(), otroOrigen));
+                             .arg(demo, o.home->path(), otroOrigen, QLatin1String(o.lista)));
         cn.executeNative(QStringLiteral("INSERT INTO V_TA_TREVALO SELECT * FROM t"));
         ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
         cn.close();
@@ -454,8 +552,6 @@ TEST_F(CorvinaDesatendidoTest, ARunFromAnotherDataFolderLeavesALiveReceptionAlon
         consultar(QStringLiteral("SELECT ISNULL(MAX(Transmision), 0) FROM MV_TRANSMISIONES WHERE Tipo = 'P'"))
             .value(0);
 
-    QProcessEnvironment e = entorno();
-    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
     QProcess larga;
     larga.setProcessEnvironment(e);
     larga.setChildProcessModifier([] { ::close(STDIN_FILENO); });
@@ -467,52 +563,68 @@ TEST_F(CorvinaDesatendidoTest, ARunFromAnotherDataFolderLeavesALiveReceptionAlon
     const QString abierta =
         QStringLiteral(
             "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND registros_recibidos IS NULL "
-            "AND Transmision > ") +
+            "AND observaciones NOT LIKE '%(interrumpida)%' AND Transmision > ") +
         ultima;
     ASSERT_TRUE(waitUntil(
         [&] { return consultar(abierta).value(0).toInt() == 1 || larga.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(larga.state(), QProcess::Running) << "the long run ended before the other one could start";
+    ASSERT_EQ(larga.state(), QProcess::Running) << "the long run ended before the others could start";
     // A writer of a third program holds the long run at its next commit, its reception open, while
-    // the other run starts and looks for receptions left behind.
+    // the other runs start and look for receptions left behind.
     ado::Connection tercero;
     ASSERT_TRUE(tercero.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
     ASSERT_TRUE(tercero.beginTrans());
-    QProcess otra;
-    QProcessEnvironment eOtra = e;
-    eOtra.insert(QStringLiteral("CORVINA_HOME"), otroHome.path());
-    otra.setProcessEnvironment(eOtra);
-    otra.setChildProcessModifier([] { ::close(STDIN_FILENO); });
-    otra.start(QStringLiteral(CORVINA_PROGRAMA),
-               {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=Proveedor Otro;")});
-    ASSERT_TRUE(otra.waitForStarted(kGenerousWaitMs));
-    // The other run gets as far as the database (its start-up writes wait for the lock), then both
+    for (OtraComputadora& o : otras) {
+        QProcessEnvironment eOtra = e;
+        eOtra.insert(QStringLiteral("CORVINA_HOME"), o.home->path());
+        eOtra.insert(QStringLiteral("TZ"), QLatin1String(o.zona));
+        o.corrida->setProcessEnvironment(eOtra);
+        o.corrida->setChildProcessModifier([] { ::close(STDIN_FILENO); });
+        const QStringList argumentos{conexion() +
+                                     QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") +
+                                     QLatin1String(o.lista) + QLatin1Char(';')};
+        if (o.procesosAparte)
+            o.corrida->start(QStringLiteral("unshare"),
+                             aparte + QStringList{QStringLiteral(CORVINA_PROGRAMA)} + argumentos);
+        else
+            o.corrida->start(QStringLiteral(CORVINA_PROGRAMA), argumentos);
+        ASSERT_TRUE(o.corrida->waitForStarted(kGenerousWaitMs));
+    }
+    // The other runs get as far as the database (their start-up writes wait for the lock), then all
     // go on together.
-    const auto abrioLaBase = [&otra, destino = QFileInfo(base).canonicalFilePath()] {
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(otra.processId()));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-            if (fd.symLinkTarget() == destino)
-                return true;
-        return otra.state() == QProcess::NotRunning;
+    const auto abrioLaBase = [destino = QFileInfo(base).canonicalFilePath()](QProcess& p) {
+        for (const qint64 pid : conHijos(p.processId())) {
+            const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+            for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+                if (fd.symLinkTarget() == destino)
+                    return true;
+        }
+        return p.state() == QProcess::NotRunning;
     };
-    ASSERT_TRUE(waitUntil(abrioLaBase));
+    for (OtraComputadora& o : otras)
+        ASSERT_TRUE(waitUntil([&] { return abrioLaBase(*o.corrida); })) << o.lista;
     tercero.commitTrans();
     tercero.close();
-    ASSERT_TRUE(otra.waitForFinished(kGenerousWaitMs));
-    EXPECT_EQ(otra.exitCode(), SalidaDesatendida::Correcta);
-    // The other run started (and looked for receptions left behind) while the long one wrote.
+    for (OtraComputadora& o : otras) {
+        ASSERT_TRUE(o.corrida->waitForFinished(kGenerousWaitMs)) << o.lista;
+        EXPECT_EQ(o.corrida->exitCode(), SalidaDesatendida::Correcta)
+            << o.lista << ": " << o.corrida->readAllStandardError().constData();
+    }
+    // The other runs started (and looked for receptions left behind) while the long one wrote; its
+    // reception is still open and unlabelled.
     const bool solapadas = larga.state() == QProcess::Running;
+    const QString mientras = consultar(abierta).value(0);
 
     ASSERT_TRUE(larga.waitForFinished(kGenerousWaitMs));
     EXPECT_EQ(larga.exitCode(), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(solapadas) << "the long run ended before the other one: nothing was tried";
-    EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisionesAntes + 2);
+    ASSERT_TRUE(solapadas) << "the long run ended before the others: nothing was tried";
+    EXPECT_EQ(mientras, QStringLiteral("1")) << "the live reception was taken for one left behind";
+    EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisionesAntes + 3);
     EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE observaciones LIKE "
                                        "'%(interrumpida)%'"))
                   .value(0),
               QStringLiteral("0"));
-    EXPECT_EQ(consultar(abierta).value(0), QStringLiteral("0"));
-    EXPECT_EQ(articulosConCodigo(QStringLiteral("W-1")), 1);
-    EXPECT_EQ(articulosConCodigo(QStringLiteral("V-60000")), 1);
+    for (const char* codigo : {"W-1", "W-2", "V-60000"})
+        EXPECT_EQ(articulosConCodigo(QString::fromLatin1(codigo)), 1) << codigo;
 }
 
 } // namespace

@@ -96,6 +96,9 @@ TEST_F(TareaAutomaticaTest, FirstPressInsertsADisabledTaskSecondRefreshesOnlyIts
         "HORAEJECUCION = '06:30', NOMBRE = 'viejo', EQUIPOEJECUCION = 'OTRA'"));
     dialogos->expectMessage(AnswerOK, QStringLiteral("conserva su programacion actual"));
     EXPECT_EQ(ProgramarTareaLista(QStringLiteral("D'Angelo")), ResultadoProgramacion::Actualizada);
+    // Nothing is done about a task of the older installations: the message says nothing of one.
+    EXPECT_EQ(dialogos->prompts().back().text,
+              QStringLiteral("La tarea centralizada fue actualizada y conserva su programacion actual."));
     EXPECT_EQ(columnas(codigo).toStdString(),
               (QStringLiteral("Sincronizar lista: D'Angelo|True|INTERVALO|") + ejecutable +
                QStringLiteral("|@ParametroAdicional=D'Angelo;|") + carpeta() +

@@ -1,11 +1,16 @@
 #include "platform/system/AppInfo.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <optional>
+
+#include <unistd.h>
 
 #ifndef CORVINA_VERSION
 #define CORVINA_VERSION "0.1.0"
@@ -74,6 +79,28 @@ QString AppInfo::dataFolder()
             s.createdDataFolder = folder;
     }
     return folder;
+}
+
+QString AppInfo::computerIdentity()
+{
+    static const QString identity = [] {
+        const auto firstLine = [](const char* path) {
+            QFile f(QString::fromLatin1(path));
+            return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray();
+        };
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        digest.addData(firstLine("/etc/machine-id"));
+        digest.addData("|");
+        digest.addData(firstLine("/proc/sys/kernel/random/boot_id"));
+        digest.addData("|");
+        char pidNamespace[64] = {};
+        const ssize_t n = ::readlink("/proc/self/ns/pid", pidNamespace, sizeof pidNamespace - 1);
+        digest.addData(QByteArrayView(pidNamespace, n > 0 ? n : 0));
+        digest.addData("|");
+        digest.addData(QSysInfo::machineHostName().toUtf8());
+        return QString::fromLatin1(digest.result().toHex().left(32));
+    }();
+    return identity;
 }
 
 QString AppInfo::exeName()

@@ -1,5 +1,7 @@
 #include "platform/system/ProcessRunner.h"
 
+#include "platform/system/Environment.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,14 +18,16 @@ namespace {
 constexpr int kTermGraceMs = 2000;
 
 void prepareProcess(QProcess& process, const QString& program, const QStringList& arguments,
-                    const QString& workingFolder, const QStringList& extraEnvironment)
+                    const QString& workingFolder, const QStringList& extraEnvironment,
+                    bool scriptEnvironment = false)
 {
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
-    if (!extraEnvironment.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!extraEnvironment.isEmpty() || scriptEnvironment) {
+        QProcessEnvironment env =
+            scriptEnvironment ? Environment::forScript() : QProcessEnvironment::systemEnvironment();
         for (const QString& item : extraEnvironment) {
             const qsizetype eq = item.indexOf(QLatin1Char('='));
             if (eq > 0)
@@ -58,7 +62,7 @@ ProcessResult runProcess(const ProcessOptions& options, const std::function<bool
     ProcessResult result;
     QProcess process;
     prepareProcess(process, options.program, options.arguments, options.workingFolder,
-                   options.extraEnvironment);
+                   options.extraEnvironment, options.scriptEnvironment);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!options.captureOutput)
         process.setProcessChannelMode(QProcess::ForwardedChannels);

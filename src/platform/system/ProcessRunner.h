@@ -15,7 +15,10 @@ struct ProcessOptions {
     QString workingFolder;
     int timeLimitMs = -1; // -1: no limit
     bool captureOutput = false;
-    QStringList extraEnvironment; // "K=V", added to the current environment
+    QStringList extraEnvironment; // "K=V", added to the child's environment
+    // The child gets Environment::forScript() (plus extraEnvironment) in place of this program's
+    // whole environment: for scripts, which may be anybody's code.
+    bool scriptEnvironment = false;
 };
 
 struct ProcessResult {

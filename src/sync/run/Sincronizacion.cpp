@@ -654,11 +654,17 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     mostrarProgreso(QString());
 
     if (c.Errores > 0) {
-        // Nobody opens the report of an unattended run: its path goes to the log.
-        if (mSilencioso || dialogs().unattended())
+        // Nobody opens the report of an unattended run: its path goes to the log, when this run
+        // wrote it (its folder may not have been created, or the file not written).
+        if (mSilencioso || dialogs().unattended()) {
+            const QFileInfo reporte(m_reporte);
+            const bool escrito = reporte.isFile() && reporte.lastModified() >= HoraInicio.addSecs(-2);
             mensaje(QStringLiteral("Filas rechazadas de '") + ListaEnCurso + QStringLiteral("': ") +
-                        m_reporte,
+                        (escrito
+                             ? m_reporte
+                             : numeroCorto(c.Errores) + QStringLiteral("; no se pudo escribir su reporte.")),
                     64, QStringLiteral("Reporte de la lista"));
+        }
         mostrarReporte(m_reporte);
     }
     // The reception keeps the totals of the run, whatever list ended last.

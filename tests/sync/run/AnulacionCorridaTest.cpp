@@ -183,6 +183,11 @@ class AnulacionCorridaCortadaTest : public AnulacionCorridaTest, public ::testin
 TEST_P(AnulacionCorridaCortadaTest, RunStoppedDeadHalfWayIsListedAndItsCommittedPartUndone)
 {
     const Via via = GetParam();
+    // The five rows of the list in one stretch, however slow the machine is today.
+    struct UnTramo {
+        UnTramo() { FijarFilasPorTramo(100); }
+        ~UnTramo() { FijarFilasPorTramo(0); }
+    } unTramo;
     auto cortado = std::make_unique<BackendQueSeCorta>(via);
     BackendQueSeCorta* backend = cortado.get();
     gDB().SinMensajes = true;

@@ -221,11 +221,12 @@ TEST_F(CompuestosSincronizacionTest, UndoGivesTheVariantsTheRunRewroteTheirPrice
 TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPointsOfSale)
 {
     TestDatabase pdv1, pdv2;
+    const ShortServerNames sqlite;
     for (const auto& [codigo, archivo] : {std::pair{"   1", &pdv1}, std::pair{"   2", &pdv2}})
         base.exec(QStringLiteral(
                       "INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
                       "('%1', 'Local', %2, 'pdv', 0, 0)")
-                      .arg(QString::fromLatin1(codigo), texto(QStringLiteral("sqlite:") + archivo->path())));
+                      .arg(QString::fromLatin1(codigo), texto(sqlite(*archivo))));
     prepararLista();
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
@@ -334,10 +335,11 @@ protected:
 TEST_P(CompuestosTramoTest, PointsOfSaleGetOnlyWhatTheMainDatabaseCommitted)
 {
     TestDatabase pdv;
+    const ShortServerNames sqlite;
     base.exec(
         QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
                        "('   1', 'Local', %1, 'pdv', 0, 0)")
-            .arg(texto(QStringLiteral("sqlite:") + pdv.path())));
+            .arg(texto(sqlite(pdv))));
     prepararLista();
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));

@@ -6,6 +6,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "common/FechaServidor.h"
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "support/ForwardingBackend.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
+
+#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,7 +275,8 @@ TEST_F(CorridaIncompletaTest, TheReceptionRecordsTheSourceFileAndTheListName)
     ASSERT_NE(r.NroTransmision, 0);
     EXPECT_EQ(leer(QStringLiteral("SELECT Ubicacion_Archivo FROM MV_TRANSMISIONES WHERE Transmision = %1")
                        .arg(r.NroTransmision)),
-              ruta().leftJustified(100));
+              ruta().leftJustified(100, QLatin1Char(' '), true))
+        << "the column keeps 100 characters, however long the source's path";
     EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1")
                        .arg(r.NroTransmision)),
               QStringLiteral("Texto").leftJustified(50));
@@ -323,19 +327,26 @@ TEST_F(CorridaIncompletaTest, AReceptionAKilledRunLeftWithoutCountsIsCompletedBy
 
 // The mark of a reception is in its row, where the runs of every computer and data folder see
 // it: a mark refreshed within the limit is a live run's, wherever it runs; an older one, or one
-// naming a process of this computer that is gone, a killed run's. A family database that lacks
-// the mark's column gets it.
+// naming a process of this computer that is gone, a killed run's. A process id says nothing of
+// another computer, whatever its host name. A family database that lacks the mark's column gets
+// it.
 TEST_F(CorridaIncompletaTest, AReceptionIsInterruptedOnlyWhenItsMarkIsStaleOrItsProcessIsGone)
 {
     base.exec(QStringLiteral("ALTER TABLE MV_TRANSMISIONES DROP COLUMN MarcaEnCurso"));
     {
         const pricing::RecepcionEnCurso viva(QStringLiteral("otra.csv"), QStringLiteral("Otra"));
         ASSERT_GT(viva.numero(), 0);
-        EXPECT_EQ(leer(QStringLiteral("SELECT MarcaEnCurso FROM MV_TRANSMISIONES WHERE Transmision = %1")
-                           .arg(viva.numero()))
-                      .section(QLatin1Char('|'), 1),
-                  QSysInfo::machineHostName() + QLatin1Char('|') +
-                      QString::number(QCoreApplication::applicationPid()));
+        const QString leida =
+            leer(QStringLiteral("SELECT MarcaEnCurso FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                     .arg(viva.numero()));
+        EXPECT_EQ(leida.section(QLatin1Char('|'), 1),
+                  AppInfo::computerIdentity() + QLatin1Char('|') +
+                      QString::number(QCoreApplication::applicationPid()) + QLatin1Char('|') +
+                      QSysInfo::machineHostName());
+        // In UTC, as the server's clock gives it.
+        const QDateTime sello = QDateTime::fromString(leida.section(QLatin1Char('|'), 0, 0), Qt::ISODate);
+        EXPECT_EQ(sello.timeSpec(), Qt::UTC) << leida.toStdString();
+        EXPECT_LT(std::abs(sello.secsTo(QDateTime::currentDateTimeUtc())), 60) << leida.toStdString();
     }
     QProcess terminado;
     terminado.start(QStringLiteral("true"), {});
@@ -343,25 +354,30 @@ TEST_F(CorridaIncompletaTest, AReceptionIsInterruptedOnlyWhenItsMarkIsStaleOrIts
     const qint64 pidMuerto = terminado.processId();
     ASSERT_TRUE(terminado.waitForFinished(kGenerousWaitMs));
 
-    const QDateTime ahora = FechaServidor();
-    const auto marca = [](const QDateTime& momento, const QString& computadora, qint64 pid) {
-        return momento.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('|') + computadora +
-               QLatin1Char('|') + QString::number(pid);
+    const QDateTime ahora = QDateTime::currentDateTimeUtc();
+    const auto marca = pricing::TextoMarcaEnCurso;
+    const QString aqui = AppInfo::computerIdentity();
+    // Another computer with this one's host name (the mark carries this host name).
+    const QString otra = QStringLiteral("0123456789abcdef0123456789abcdef");
+    // As an earlier version wrote it: the server's local time and the host name.
+    const auto anterior = [](const QDateTime& momento, qint64 pid) {
+        return momento.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('|') +
+               QSysInfo::machineHostName() + QLatin1Char('|') + QString::number(pid);
     };
-    const QString aqui = QSysInfo::machineHostName();
     const struct {
         int nro;
         QString marca;
         bool interrumpida;
     } casos[] = {
-        {21, marca(ahora.addSecs(-60), QStringLiteral("otra-computadora"), 4321), false},
-        {22,
-         marca(ahora.addSecs(-pricing::kSegundosMarcaVencida - 60), QStringLiteral("otra-computadora"), 4321),
-         true},
+        {21, marca(ahora.addSecs(-60), otra, 4321), false},
+        {22, marca(ahora.addSecs(-pricing::kSegundosMarcaVencida - 60), otra, 4321), true},
         {23, marca(ahora, aqui, pidMuerto), true},
         {24, marca(ahora.addSecs(-60), aqui, ::getppid()), false},
         {25, marca(ahora.addSecs(-60), aqui, QCoreApplication::applicationPid()), true}, // its run ended
         {26, QString(), true}, // numbered by a program that does not mark
+        {27, marca(ahora.addSecs(-60), otra, pidMuerto), false},
+        {28, anterior(FechaServidor().addSecs(-60), pidMuerto), false},
+        {29, anterior(FechaServidor().addSecs(-pricing::kSegundosMarcaVencida - 60), ::getppid()), true},
     };
     for (const auto& c : casos)
         base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, observaciones, ANULADO, "
@@ -380,6 +396,24 @@ TEST_F(CorridaIncompletaTest, AReceptionIsInterruptedOnlyWhenItsMarkIsStaleOrIts
                      .arg(c.nro)),
             c.interrumpida ? QStringLiteral("0") : QString());
     }
+}
+
+// A run that took a live reception for one left behind labelled it: the final update of the run
+// that writes it takes the label off again.
+TEST_F(CorridaIncompletaTest, TheFinalUpdateOfALiveReceptionTakesOffALabelAnotherRunPutOnIt)
+{
+    const pricing::RecepcionEnCurso viva(QStringLiteral("otra.csv"), QStringLiteral("Otra"));
+    ASSERT_GT(viva.numero(), 0);
+    base.exec(QStringLiteral("UPDATE MV_TRANSMISIONES SET observaciones = 'Otra (interrumpida)', "
+                             "registros_recibidos = 0, registros_enviados = 0 WHERE Transmision = %1")
+                  .arg(viva.numero()));
+    pricing::ActualizaTransmision(viva.numero(), 3, 4);
+    EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                       .arg(viva.numero())),
+              QStringLiteral("Otra").leftJustified(50));
+    EXPECT_EQ(leer(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                       .arg(viva.numero())),
+              QStringLiteral("3"));
 }
 
 } // namespace

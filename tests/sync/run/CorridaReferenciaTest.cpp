@@ -195,6 +195,21 @@ QString correrLista(TestDatabase& base, QTemporaryDir& carpeta, bool compuestos)
            << volcado(cn, QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo, Transmision"))
            << volcado(cn, QStringLiteral("V_TA_TREVALO"), QStringLiteral("Proveedor"));
     QString resultado = salida.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    // The reception keeps the source's path cut at 100 characters: however long the temporary
+    // folder is, the reference holds the whole path.
+    const QString fuente = carpeta.filePath(QStringLiteral("lista.csv"));
+    static const QRegularExpression ubicacion(QStringLiteral("Ubicacion_Archivo=([^|\n]*)"));
+    for (qsizetype desde = 0;;) {
+        const QRegularExpressionMatch m = ubicacion.match(resultado, desde);
+        if (!m.hasMatch())
+            break;
+        const QString valor = m.captured(1).trimmed();
+        const QString entero = QStringLiteral("Ubicacion_Archivo=") + fuente;
+        const bool cortado = !valor.isEmpty() && fuente.startsWith(valor);
+        if (cortado)
+            resultado.replace(m.capturedStart(), m.capturedLength(), entero);
+        desde = m.capturedStart() + (cortado ? entero.size() : m.capturedLength());
+    }
     resultado.replace(carpeta.path(), QStringLiteral("<carpeta>"));
     // The reception's path and list name are stored filled with blanks (to 100 and 50), and the
     // temporary folder's length would change how many: the reference holds them trimmed.

@@ -688,13 +688,14 @@ TEST_F(SincronizacionTest, ReceptionReportAndProgressAreWrittenAsTheProgramWrite
     const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
     ASSERT_EQ(r.listas.size(), 1u);
 
-    // The reception keeps the source path and the list name filled with blanks to 100 and 50.
+    // The reception keeps the source path and the list name filled with blanks (or cut) to 100 and
+    // 50.
     EXPECT_EQ(
         base.countNative(QStringLiteral("MV_TRANSMISIONES"),
                          QStringLiteral("Tipo = 'P' AND length(Ubicacion_Archivo) = 100 AND "
                                         "rtrim(Ubicacion_Archivo) = '%1' AND length(observaciones) = 50 "
                                         "AND rtrim(observaciones) = 'Planilla'")
-                             .arg(ruta)),
+                             .arg(ruta.left(100))),
         1);
 
     // The rejected rows go through the program's one text-file writer: Windows-1252, CR CR LF.

@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(carpetaDatos.isValid());
+        homeAnterior = qgetenv("CORVINA_HOME");
         qputenv("CORVINA_HOME", carpetaDatos.path().toLocal8Bit());
         // A complete pre-process environment: the start-up check has nothing to tell.
         QDir(carpetaDatos.path()).mkpath(QStringLiteral("scripts_preproceso"));
@@ -44,7 +45,8 @@ protected:
         principal.gOpenFlag = false;
         principal.gCnn.errors().clear();
         FijarRutaLogAvisoErrorParaPruebas(QString());
-        qunsetenv("CORVINA_HOME");
+        // The process's own data folder again (the test main gives every process one).
+        qputenv("CORVINA_HOME", homeAnterior);
         EXPECT_EQ(dialogos->pending(), 0u) << "answers queued and never asked for";
     }
 
@@ -62,6 +64,7 @@ protected:
 
     TestDatabase base{true};
     QTemporaryDir carpetaDatos;
+    QByteArray homeAnterior;
     ScopedScriptedDialogs dialogos;
     Regional::ScopedLocale regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
 };
