@@ -65,6 +65,19 @@ void EjecutarPrograma(const QString& comando, bool minimizado)
                   minimizado ? EstiloVentana::Minimizada : EstiloVentana::Normal);
 }
 
+bool AbrirArchivo(const QString& ruta, const QString& titulo)
+{
+    try {
+        EjecutarPrograma(ruta, true);
+        return true;
+    } catch (const NumberedError&) {
+        dialogs().message(QStringLiteral("No hay un programa para abrir el archivo. El archivo esta en:\n") +
+                              ruta,
+                          MsgStyle::OKOnly | MsgStyle::Exclamation, titulo);
+        return false;
+    }
+}
+
 void AbrirURL(const QString& direccion)
 {
     const QString d = direccion.trimmed();
