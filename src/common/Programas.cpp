@@ -71,9 +71,9 @@ bool AbrirArchivo(const QString& ruta, const QString& titulo)
         EjecutarPrograma(ruta, true);
         return true;
     } catch (const NumberedError&) {
-        dialogs().message(QStringLiteral("No hay un programa para abrir el archivo. El archivo esta en:\n") +
-                              ruta,
-                          MsgStyle::OKOnly | MsgStyle::Exclamation, titulo);
+        dialogs().message(
+            QStringLiteral("El archivo no se pudo abrir: no hay un programa para abrirlo. Esta en:\n") + ruta,
+            MsgStyle::OKOnly | MsgStyle::Exclamation, titulo);
         return false;
     }
 }

@@ -458,26 +458,14 @@ void datalengthFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 }
 
 // Dates are kept as "yyyy-mm-dd hh:mm:ss[.fff]" text; "yyyy-mm-ddThh:mm:ss" and "yyyymmdd" are
-// read too, "dd/mm/yyyy [hh:mm[:ss[.fff]]]" day first, as the family's servers read the
-// regional texts the program writes, and "hh:mm[:ss[.fff]]" alone as that time of 1900-01-01.
+// read too, and "dd/mm/yyyy [hh:mm[:ss[.fff]]]" day first, as the family's servers read the
+// regional texts the program writes.
 std::optional<QDateTime> parseStoredDate(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral(
         R"(^\s*(\d{4})-?(\d{2})-?(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?)?\s*$)"));
     static const QRegularExpression dayFirst(QStringLiteral(
         R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?: +(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?)?\s*$)"));
-    // A time alone is a time of 1900-01-01, as the server reads it.
-    static const QRegularExpression timeAlone(
-        QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?\s*$)"));
-    if (const auto t = timeAlone.match(text); t.hasMatch()) {
-        QString ms = t.captured(4);
-        while (!ms.isEmpty() && ms.size() < 3)
-            ms += u'0';
-        const QTime time(t.captured(1).toInt(), t.captured(2).toInt(), t.captured(3).toInt(), ms.toInt());
-        if (!time.isValid())
-            return std::nullopt;
-        return QDateTime(QDate(1900, 1, 1), time, Qt::UTC);
-    }
     auto m = re.match(text);
     int yearAt = 1, monthAt = 2, dayAt = 3;
     if (!m.hasMatch()) {

@@ -10,7 +10,6 @@
 #include "common/DescuentoLista.h"
 #include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
-#include "common/Programas.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/DatabaseFault.h"
 #include "platform/koranet/KoraUtil.h"
@@ -175,7 +174,7 @@ void Sincronizacion::mostrarReporte(const QString& ruta)
     // Only a person at the desktop gets the report opened.
     if (ruta.isEmpty() || mSilencioso || dialogs().unattended() || !QFile::exists(ruta))
         return;
-    AbrirArchivo(ruta, QStringLiteral("Aviso al Operador"));
+    desktopOpener().open(ruta);
 }
 
 QString Sincronizacion::politicaLista() const

@@ -308,11 +308,12 @@ TEST_F(FrmSincronizarTest, OpeningAListsFileThatNothingOpensSaysWhereTheFileIs)
               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialogos->expectMessage(
         AnswerOK,
-        QStringLiteral("No hay un programa para abrir el archivo. El archivo esta en:\n") + archivo);
+        QStringLiteral("El archivo no se pudo abrir: no hay un programa para abrirlo. Esta en:\n") + archivo);
     ventana->lblAbrir_Click();
     EXPECT_EQ(dialogos->pending(), 0u);
     EXPECT_EQ(dialogos->prompts().back().text,
-              QStringLiteral("No hay un programa para abrir el archivo. El archivo esta en:\n") + archivo);
+              QStringLiteral("El archivo no se pudo abrir: no hay un programa para abrirlo. Esta en:\n") +
+                  archivo);
     // "Cambiar" starts in the folder of the list's file.
     dialogos->expectOpenFile(QString(), QStringLiteral("Seleccion del Archivo "));
     ventana->lblCambiarDirectorio_Click();
