@@ -65,6 +65,19 @@ void EjecutarPrograma(const QString& comando, bool minimizado)
                   minimizado ? EstiloVentana::Minimizada : EstiloVentana::Normal);
 }
 
+bool AbrirArchivo(const QString& ruta, const QString& titulo)
+{
+    try {
+        EjecutarPrograma(ruta, true);
+        return true;
+    } catch (const NumberedError&) {
+        dialogs().message(
+            QStringLiteral("El archivo no se pudo abrir: no hay un programa para abrirlo. Esta en:\n") + ruta,
+            MsgStyle::OKOnly | MsgStyle::Exclamation, titulo);
+        return false;
+    }
+}
+
 void AbrirURL(const QString& direccion)
 {
     const QString d = direccion.trimmed();

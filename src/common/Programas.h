@@ -16,6 +16,10 @@ constexpr int kSalidaTiempoAgotado = -9999;
 // Raises NumberedError when nothing could be opened.
 void EjecutarPrograma(const QString& comando, bool minimizado = true);
 
+// Opens a file with the desktop's program for it; when none opens it, says so and where the file
+// is (under `titulo`) and returns false.
+bool AbrirArchivo(const QString& ruta, const QString& titulo);
+
 // Opens an address in the default browser. A blank address shows "URL vacia"; an address
 // that cannot be opened shows "No se pudo abrir la URL: ...".
 void AbrirURL(const QString& direccion);

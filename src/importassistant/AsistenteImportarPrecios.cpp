@@ -7,6 +7,7 @@
 #include "importassistant/ValorPrecio.h"
 
 #include "common/Configuracion.h"
+#include "common/DescuentoLista.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
@@ -534,6 +535,16 @@ bool AsistenteImportarPrecios::CargarFilasJson(const QString& rutaJson)
 
 // --- Workbooks --------------------------------------------------------------------------------
 
+bool AsistenteImportarPrecios::descuentoLegible() const
+{
+    const QString lista = txtLista.trimmed();
+    QString texto;
+    if (lista.isEmpty() || DescuentoListaGuardado(lista, &texto))
+        return true;
+    dialogs().message(MensajeDescuentoInvalido(lista, texto), MsgStyle::Exclamation, kTitulo);
+    return false;
+}
+
 bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
 {
     mFilasDesdeJson = false;
@@ -565,7 +576,8 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
                    QStringLiteral(";IMEX=1;MaxScanRows=0';");
     else
         return false;
-    mDescuentoLista = TextoAMoneda(Cfg(QStringLiteral("TxtDescuento_") + lista).trimmed()).toDouble();
+    // Checked before the reading starts (descuentoLegible).
+    mDescuentoLista = DescuentoListaGuardado(lista).value_or(Money()).toDouble();
     MostrarEstado(QStringLiteral("Leyendo el archivo con la configuracion '") + lista +
                   QStringLiteral("'..."));
 
@@ -783,6 +795,8 @@ void AsistenteImportarPrecios::Procesar()
             cmdConfirmarHabilitado = CargarFilasJson(mRutaJson);
             leido = true;
         }
+    } else if (!descuentoLegible()) {
+        // Nothing is read: the prices would be shown without the list's discount.
     } else if (LeerConConfiguracion(ruta) || LeerPorTitulos(ruta)) {
         cmdConfirmarHabilitado = grdPrecios.HayFilasMarcadas();
         leido = true;

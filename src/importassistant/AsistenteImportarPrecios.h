@@ -49,6 +49,8 @@ public:
     DatosFactura mFactura;
     CabeceraDocumento mCab;
     double mDescuentoLista = 0;
+    // Whether the list's stored discount is a number; when not, the user is told so.
+    bool descuentoLegible() const;
     QString mOtrasConfiguraciones;
     QStringList mFilasRechazadas; // rows of the last reading left out, with the reason
 

@@ -5,6 +5,7 @@
 #include "importassistant/ValorPrecio.h"
 
 #include "common/Configuracion.h"
+#include "common/DescuentoLista.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
@@ -129,7 +130,14 @@ int GenerarBorrador(const QString& ruta, const QString& lista, const GrillaPreci
                           QStringLiteral("Asistente de importacion"));
         return -1;
     }
-    const double descuento = TextoAMoneda(Cfg(QStringLiteral("TxtDescuento_") + lista).trimmed()).toDouble();
+    QString textoDescuento;
+    const std::optional<Money> porcentaje = DescuentoListaGuardado(lista, &textoDescuento);
+    if (!porcentaje) {
+        dialogs().message(MensajeDescuentoInvalido(lista, textoDescuento), MsgStyle::Exclamation,
+                          QStringLiteral("Asistente de importacion"));
+        return -1;
+    }
+    const double descuento = porcentaje->toDouble();
     QFile::remove(ruta);
     lxw_workbook* libro = workbook_new(QFile::encodeName(ruta).constData());
     if (!libro) {

@@ -67,6 +67,27 @@ TEST_F(LecturaConfiguracionTest, TheListsOwnStatementReadsTheWorkbook)
     EXPECT_EQ(a.lblEstado, QStringLiteral("sin cambio"));
 }
 
+TEST_F(LecturaConfiguracionTest, TheListDiscountIsReadAsTheRunReadsIt)
+{
+    configuracion(QStringLiteral("SELECT [CODIGO] as ART_CODIGOPROV, [DETALLE] as ART_DESCRIPCION, [EAN] as "
+                                 "ART_CODIGODEBARRA, [COSTO] as art_precioprov FROM [Hoja1$]"));
+    a.txtLista = QStringLiteral("Lista Sur");
+    a.txtArchivo = libro;
+    fila(QStringLiteral("TxtDescuento_Lista Sur"), QStringLiteral("10%"));
+    a.Procesar();
+    EXPECT_DOUBLE_EQ(a.mDescuentoLista, 10);
+    EXPECT_EQ(grabador->filas.size(), 2u);
+
+    // A discount that is not a number reads nothing, and says so.
+    base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TxtDescuento_Lista Sur'"));
+    fila(QStringLiteral("TxtDescuento_Lista Sur"), QStringLiteral("abc"));
+    grabador->filas.clear();
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("El descuento de la lista 'Lista Sur' no es un numero: 'abc'."));
+    a.Procesar();
+    EXPECT_TRUE(grabador->filas.empty());
+}
+
 TEST_F(LecturaConfiguracionTest, AStatementTheFileCannotAnswerFallsBackToTheHeaders)
 {
     configuracion(

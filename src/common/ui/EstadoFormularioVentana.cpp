@@ -119,6 +119,10 @@ void FilasDeControl(const QWidget* control, bool listas, Recolector& r)
     if (Es(tipo, "TextBox")) {
         if (EsClaveDeTxtfields(nombre, indice, dataField))
             return;
+        // A password box is never window state: its text would be stored in the clear.
+        if (auto* linea = qobject_cast<const QLineEdit*>(control);
+            linea && linea->echoMode() != QLineEdit::Normal)
+            return;
         if (const auto texto = TextoDeCaja(control))
             r.agregar(tipo, nombre, QStringLiteral("Text"), dataField, *texto);
     } else if (Es(tipo, "CheckBox")) {

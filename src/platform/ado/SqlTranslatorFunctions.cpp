@@ -92,11 +92,21 @@ std::optional<QString> dateLiteralWithStyle(const QString& text, int style, bool
         QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?: (\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
     static const QRegularExpression ymd(
         QStringLiteral(R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(\.\d{1,3})?)?)?$)"));
+    // A time alone, as the server reads it without a style: that time of 1900-01-01.
+    static const QRegularExpression timeAlone(
+        QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2})(\.\d{1,3})?)?$)"));
     int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
     QString frac;
     const QString s = text.trimmed();
-    // Without a style the family's servers read "dd/mm/yyyy" day first.
-    if ((style == 103 || style == 101 || style == 0) && dmy.match(s).hasMatch()) {
+    if (const auto t = timeAlone.match(s); style == 0 && t.hasMatch()) {
+        y = 1900;
+        m = d = 1;
+        hh = t.captured(1).toInt();
+        mi = t.captured(2).toInt();
+        ss = t.captured(3).toInt();
+        frac = t.captured(4);
+    } else if ((style == 103 || style == 101 || style == 0) && dmy.match(s).hasMatch()) {
+        // Without a style the family's servers read "dd/mm/yyyy" day first.
         const auto r = dmy.match(s);
         d = r.captured(style == 101 ? 2 : 1).toInt();
         m = r.captured(style == 101 ? 1 : 2).toInt();

@@ -8,6 +8,9 @@ namespace corvina {
 
 namespace {
 
+// How long the opener is given to say it found no program.
+constexpr int kOpenerAnswerMs = 5000;
+
 class XdgOpener : public DesktopOpener {
 public:
     bool open(const QString& fileOrUrl) override
@@ -18,7 +21,9 @@ public:
         // A relative name starting with "-" would be read as an option of xdg-open.
         if (target.startsWith(QLatin1Char('-')))
             target = QFileInfo(target).absoluteFilePath();
-        return startDetached(QStringLiteral("xdg-open"), {target});
+        // xdg-open ends at once with a non-zero code when the desktop has no program for the
+        // file; the program it starts may keep it running until the file is closed.
+        return startAndCheck(QStringLiteral("xdg-open"), {target}, kOpenerAnswerMs);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/Environment.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -116,6 +117,35 @@ ProcessResult runProcess(const ProcessOptions& options, const std::function<bool
         }
     }
     return result;
+}
+
+bool startAndCheck(const QString& program, const QStringList& arguments, int waitMs)
+{
+    auto* process = new QProcess;
+    prepareProcess(*process, program, arguments, QString(), {});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
+    if (!process->waitForStarted(-1)) {
+        delete process;
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool ended = false;
+    while (!ended && clock.elapsed() < waitMs) {
+        ended = process->waitForFinished(50) || process->state() == QProcess::NotRunning;
+        if (!ended)
+            QCoreApplication::processEvents();
+    }
+    if (!ended) {
+        // Still running: it goes on by itself, and the process object goes when it ends.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return ok;
 }
 
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder,

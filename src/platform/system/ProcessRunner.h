@@ -37,6 +37,12 @@ ProcessResult runProcess(const ProcessOptions& options);
 // time limit, with `cancelled` set.
 ProcessResult runProcess(const ProcessOptions& options, const std::function<bool()>& whileWaiting);
 
+// Starts the program in its own process group and waits at most `waitMs` for it to end,
+// processing pending events meanwhile. True when it ended with exit code 0, or is still running
+// then (it is left to run: a program that opens a file may stay until the file is closed);
+// false when it could not start, crashed or ended with another code.
+bool startAndCheck(const QString& program, const QStringList& arguments, int waitMs);
+
 // Starts the program without waiting, in its own process group.
 bool startDetached(const QString& program, const QStringList& arguments,
                    const QString& workingFolder = QString(), qint64* pid = nullptr);

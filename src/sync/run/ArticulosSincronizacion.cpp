@@ -480,12 +480,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.precioInvalido = textoCelda(v).trimmed();
             } else if (m) {
                 Money precio = *m;
-                // The list's discount is the same text for every row: read once.
-                if (m_descuentoTexto.isNull() || m_descuentoTexto != m_lista.TxtDescuento) {
-                    m_descuento = TextoAMoneda(m_lista.TxtDescuento);
-                    m_descuentoTexto =
-                        m_lista.TxtDescuento.isNull() ? QStringLiteral("") : m_lista.TxtDescuento;
-                }
+                // The list's discount, read when the list starts.
                 const Money descuento = m_descuento;
                 if (descuento > Money() && precio > Money())
                     precio = precio - Money::fromDouble((precio * descuento).toDouble() / 100.0);

@@ -7,6 +7,7 @@
 #include "common/Archivos.h"
 #include "common/Auditoria.h"
 #include "common/Configuracion.h"
+#include "common/DescuentoLista.h"
 #include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
 #include "data/CodigoDisposiciones.h"
@@ -505,6 +506,15 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     m_falla.clear();
     ado::watchDatabaseFaults(db.gCnn.errors());
     ListaEnCurso = m_lista.txtFields[RegistroLista::Proveedor].trimmed();
+    // A discount that is not a number stops the list before anything is written: taken as no
+    // discount, every price would be stored undiscounted.
+    const std::optional<Money> descuento = LeerDescuentoLista(m_lista.TxtDescuento);
+    if (!descuento) {
+        resultado.falla = MensajeDescuentoInvalido(ListaEnCurso, m_lista.TxtDescuento);
+        mensaje(resultado.falla, 16, QStringLiteral("Aviso al Operador"));
+        return;
+    }
+    m_descuento = *descuento;
     m_preciosSinUnidad = esSi(QStringLiteral("PreciosSinUnidad_") + ListaEnCurso);
     m_ultimoCodigo.reset();
     m_padresConVariantes.reset();

@@ -296,8 +296,7 @@ private:
     static QString textoFila(const Fila& f); // the cells read, each after a comma
     bool costoCompraDirecto(Fila& f);
     std::vector<std::pair<int, int>> m_destinosColumnas; // what each feeds (leerCampos), with its number
-    QString m_descuentoTexto;                            // the list's discount as last read, and its amount
-    Money m_descuento;
+    Money m_descuento; // the list's discount, a percentage read when the list starts
     // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table
     // and value.
     QString codigoReferencia(const QString& tabla, const QString& valor);

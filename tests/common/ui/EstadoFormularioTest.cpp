@@ -164,6 +164,23 @@ TEST(EstadoFormularioFilas, KeyElementOfTxtfieldsIsNotSaved)
     }
 }
 
+TEST(EstadoFormularioFilas, PasswordBoxesAreNeverSaved)
+{
+    for (const QLineEdit::EchoMode modo :
+         {QLineEdit::Password, QLineEdit::PasswordEchoOnEdit, QLineEdit::NoEcho}) {
+        QWidget v;
+        v.setObjectName(QStringLiteral("FrmClave"));
+        Caja(v, QStringLiteral("txtFields"), QStringLiteral("secreto"), QStringLiteral("Pasword"))
+            ->setEchoMode(modo);
+        Caja(v, QStringLiteral("txtUsuario"), QStringLiteral("ana"));
+        const QStringList filas =
+            Resumen(FilasConfigFormulario(v, QStringLiteral("_s"), QString(), false, QString()));
+        EXPECT_FALSE(filas.join(u'\n').contains(QStringLiteral("secreto")))
+            << filas.join(u'\n').toStdString();
+        EXPECT_TRUE(filas.join(u'\n').contains(QStringLiteral("ana")));
+    }
+}
+
 TEST(EstadoFormularioFilas, SuffixWithAtSignIsSharedAndLeavesOutTheWindow)
 {
     QWidget v;

@@ -5,6 +5,7 @@
 #include "grid/ui/FrmCampos.h"
 #include "platform/koranet/Regional.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/FailingDesktopOpener.h"
 #include "support/Waiting.h"
 
 #include <QProcess>
@@ -287,6 +288,21 @@ TEST_F(frmPlanillaDatosTest, TheExcelButtonExportsTheFilteredRowsAndOpensThePrev
     ASSERT_EQ(abridor->abiertos.size(), 1);
     EXPECT_EQ(filasDelLibro(abridor->abiertos.first()), 1 + kFilasHistoria / kArticulos);
     setDesktopOpener(previo);
+}
+
+TEST_F(frmPlanillaDatosTest, TheExcelButtonNamesTheWorkbookWhenNothingOpensIt)
+{
+    FailingDesktopOpener sinPrograma;
+    auto v = abrir();
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El libro se genero en \""));
+    pulsar(*v->BxDbGrid1(), QStringLiteral("Excel"));
+    ASSERT_EQ(dialogos->pending(), 0u);
+    const QString texto = dialogos->prompts().back().text;
+    const QString libro = texto.section(u'"', 1, 1);
+    EXPECT_TRUE(texto.endsWith(QStringLiteral("; no hay un programa para abrirlo."))) << texto.toStdString();
+    EXPECT_TRUE(QFile::exists(libro)) << texto.toStdString();
+    QApplication::processEvents();
+    v->grab().save(QStringLiteral("/tmp/grid_sin_programa.png"));
 }
 
 TEST_F(frmPlanillaDatosTest, TheGridsOwnExportStopsAtCancelAndSaysSo)

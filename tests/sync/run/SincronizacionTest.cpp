@@ -660,6 +660,36 @@ TEST_F(SincronizacionTest, StatementNamingAFieldTheSourceDoesNotHaveEndsTheListA
     EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("15"));
 }
 
+TEST_F(SincronizacionTest, ListDiscountWithAPercentSignIsTakenAndOneThatIsNoNumberStopsTheList)
+{
+    const QString ruta = carpeta.filePath(QStringLiteral("lista.csv"));
+    escribirCsv(ruta, filasProveedor());
+    lista(QStringLiteral("Con Descuento"), conexionCsv(carpeta.path()),
+          QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                         "ART_PRECIOPROV from [lista.csv]"),
+          ruta);
+    // Neither is taken as no discount: nothing is written and the list says why.
+    for (const char* texto : {"abc", "diez", "-"}) {
+        fila(QStringLiteral("TxtDescuento_Con Descuento"), QLatin1String(texto));
+        const ResultadoSincronizacion r = correr(QStringLiteral("Con Descuento"));
+        ASSERT_EQ(r.listas.size(), 1u) << texto;
+        EXPECT_FALSE(r.listas[0].completa) << texto;
+        EXPECT_TRUE(r.listas[0].falla.startsWith(
+            QStringLiteral("El descuento de la lista 'Con Descuento' no es un numero")))
+            << r.listas[0].falla.toStdString();
+        EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("15")) << texto;
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3) << texto;
+        EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 0) << texto;
+        base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TxtDescuento_Con Descuento'"));
+    }
+    fila(QStringLiteral("TxtDescuento_Con Descuento"), QStringLiteral("10%"));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Con Descuento"));
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_TRUE(r.listas[0].falla.isEmpty()) << r.listas[0].falla.toStdString();
+    EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("18"));
+    EXPECT_EQ(costo(QStringLiteral("N-1")), QStringLiteral("9.45"));
+}
+
 TEST_F(SincronizacionTest, ReceptionReportAndProgressAreWrittenAsTheProgramWritesThem)
 {
     const QString ruta = carpeta.filePath(QStringLiteral("proveedor.xlsx"));

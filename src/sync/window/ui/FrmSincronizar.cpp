@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -42,6 +43,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -762,6 +764,11 @@ void FrmSincronizar::VozuDiv1_Click(const QString& claveDada)
             alNombre();
         }
     } else if (clave == QStringLiteral("GRABAR")) {
+        // A discount that is not a number is never saved (the run would refuse the list).
+        if (!TxtDescuento_LostFocus()) {
+            TxtDescuento->setFocus();
+            return;
+        }
         vistaAModelo();
         if (r.ValidarCampos()) {
             r.ActualizarDatos(true);
@@ -991,7 +998,7 @@ void FrmSincronizar::lblAbrir_Click()
         dialogs().message(QStringLiteral("Debe seleccionar una lista o un archivo"), MsgStyle::Information,
                           QStringLiteral("Atencion"));
     else if (ExisteArchivo(ruta))
-        EjecutarPrograma(ruta, true);
+        AbrirArchivo(ruta, QStringLiteral("Aviso al Operador"));
     else
         dialogs().message(QStringLiteral("No se ha encontrado el archivo"), MsgStyle::Information,
                           QStringLiteral("Aviso al Operador"));
@@ -1001,7 +1008,11 @@ void FrmSincronizar::lblCambiarDirectorio_Click()
 {
     KoraDialogo dialogo;
     dialogo.TituloDialogo = QStringLiteral("Seleccion del Archivo ");
-    dialogo.CarpetaInicial = RutaAplicacion();
+    // Where the list's file is, else the user's documents.
+    const QFileInfo actual(lblDirectorio->text().trimmed());
+    dialogo.CarpetaInicial = !lblDirectorio->text().trimmed().isEmpty() && actual.absoluteDir().exists()
+                                 ? actual.absolutePath()
+                                 : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     dialogo.ErrorAlCancelar = false;
     if (!dialogo.MostrarAbrir() || dialogo.NombreArchivo.trimmed().isEmpty())
         return;
@@ -1098,6 +1109,8 @@ void FrmSincronizar::CmdIniciar_Click()
     CmdIniciar->setEnabled(false);
     CmdCancelar->setEnabled(true);
     lblContadores->setText(QStringLiteral("Sincronizando..."));
+    // The last run's details go with its counters.
+    lblDetalle->clear();
     const ResultadoSincronizacion r = corrida.CmdIniciar_Click(pedido);
     m_corrida = nullptr;
     CmdCancelar->setEnabled(false);
@@ -1123,6 +1136,8 @@ void FrmSincronizar::CmdIniciar_Click()
     InicializarFormulario();
     QString ninguna;
     asignarDatosLista(ninguna);
+    // The focus goes back to the lists, where the next run is chosen.
+    LvwDiario->setFocus();
 }
 
 // --- List toolbar -------------------------------------------------------------------------
@@ -1161,7 +1176,7 @@ void FrmSincronizar::TBarTareas_ButtonClick(const QString& clave)
         }
         const QString ruta = LvwDiario->currentItem()->text(4);
         if (ExisteArchivo(ruta))
-            EjecutarPrograma(ruta, true);
+            AbrirArchivo(ruta, QStringLiteral("Aviso al Operador"));
         else
             dialogs().message(QStringLiteral("No se ha encontrado el archivo"), MsgStyle::Information,
                               QStringLiteral("Aviso al Operador"));
@@ -1181,8 +1196,18 @@ void FrmSincronizar::verHistorial(bool deLaLista, const QString& lista)
     const QDateTime hoy = FechaServidor();
     const QString propuesta =
         deLaLista ? FormatearFecha(hoy, FormatoFecha()) : hoy.date().toString(QStringLiteral("dd/MM/yyyy"));
-    const auto respuesta =
+    auto respuesta =
         dialogs().input(QStringLiteral("Ingrese la Fecha buscada: "), QStringLiteral("Atencion"), propuesta);
+    // An answer that is not a date is asked again; a cancelled question opens the empty day the
+    // statement then names, as it always did.
+    while (respuesta &&
+           !QDate::fromString(DiaHistorial(*respuesta), QStringLiteral("dd/MM/yyyy")).isValid()) {
+        dialogs().message(QStringLiteral("\"%1\" no es una fecha. Ingrese la fecha como dd/mm/aaaa.")
+                              .arg(respuesta->trimmed()),
+                          MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Atencion"));
+        respuesta = dialogs().input(QStringLiteral("Ingrese la Fecha buscada: "), QStringLiteral("Atencion"),
+                                    propuesta);
+    }
     const QString sql = SentenciaHistorial(DiaHistorial(respuesta.value_or(QString())), cuenta);
     setProperty("SentenciaHistorial", sql);
     sbStatusBar->showMessage(QStringLiteral("Cambios de precios: ") +

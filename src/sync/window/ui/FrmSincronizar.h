@@ -97,6 +97,9 @@ public:
     void modeloAVista();
     // A box validated as Enter validates it; the focus moves on.
     void txtFields_KeyDown(int indice);
+    // The discount box read as a percentage and shown with two decimals; false, with a message,
+    // when its text is not a number.
+    bool TxtDescuento_LostFocus();
 
     // --- Source, preview, mapping grid and statement ------------------------------------------
     bool ConectarProveedor(bool probando);
@@ -117,6 +120,9 @@ public:
     // Writes the cell editor's text back (unless `escribir` is false) and hides it; false, with a
     // message and the cell unchanged, when it names a field the source does not have.
     bool cerrarEditorCelda(bool escribir);
+    // The source's field names for the mapping's check, read when nobody has read them yet;
+    // empty when the source cannot be reached.
+    const QStringList& camposOrigenParaVerificar();
     void CmdGenerarSQL_Click();
     void cmdProbar_Click();
     QString probarSentenciaArchivo; // the last statement test's text file
@@ -255,6 +261,7 @@ private:
     bool m_sincronizando = false; // model and view being copied: no handler runs
     bool m_descargada = false;
     QStringList m_camposOrigen; // the source's field names the pick list holds (none read yet)
+    int m_filaEditor = -1;      // the mapping row the cell editor was opened on
 };
 
 } // namespace corvina::sync

@@ -5,11 +5,13 @@
 #include "sync/window/ui/FrmSincronizar.h"
 
 #include "common/Archivos.h"
+#include "common/DescuentoLista.h"
 #include "common/Programas.h"
 #include "data/DB_Dll.h"
 #include "masterdata/Lib_ClsCons3.h"
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/koranet/Regional.h"
+#include "platform/koranet/ValueFormats.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/Dialogs.h"
 #include "sync/window/CatalogoCampos.h"
@@ -115,7 +117,13 @@ void FrmSincronizar::conectarEditor()
         if (columna == 2)
             abrirEditorCelda();
     });
+    connect(TxtDescuento, &QLineEdit::editingFinished, this, [this] {
+        if (!TxtDescuento_LostFocus())
+            TxtDescuento->setFocus();
+    });
     connect(MSFlexGrid1, &QTableWidget::currentCellChanged, this, [this](int, int columna) {
+        // A click on another cell takes what was typed into the row it was typed for; a name
+        // the source lacks leaves that row as it was.
         if (txtEdit->isVisible())
             cerrarEditorCelda(true);
         mControlActivo = txtEdit;
@@ -182,6 +190,20 @@ void FrmSincronizar::modeloAVista()
     m_sincronizando = false;
 }
 
+bool FrmSincronizar::TxtDescuento_LostFocus()
+{
+    const QString texto = TxtDescuento->text();
+    const std::optional<Money> porcentaje = LeerDescuentoLista(texto);
+    if (!porcentaje) {
+        dialogs().message(MensajeDescuentoInvalido(textoCampo(RegistroLista::Proveedor), texto),
+                          MsgStyle::OKOnly | MsgStyle::Exclamation, MensajesOrigen::TituloAviso);
+        return false;
+    }
+    if (!texto.trimmed().isEmpty())
+        TxtDescuento->setText(FmtMoneda(*porcentaje, 2));
+    return true;
+}
+
 void FrmSincronizar::txtFields_KeyDown(int indice)
 {
     vistaAModelo();
@@ -206,17 +228,16 @@ bool FrmSincronizar::filtrarTeclas(QObject* objeto, QEvent* evento)
         const int fila = MSFlexGrid1->currentRow();
         if (k == Qt::Key_Escape) {
             cerrarEditorCelda(false);
-            MSFlexGrid1->setFocus();
             return true;
         }
         if (enter || k == Qt::Key_Up || k == Qt::Key_Down) {
             const QString escrito = txtEdit->text();
             if (!cerrarEditorCelda(true)) {
-                // The editor opens again with what was typed, to be mended.
+                // The editor opens again on the refused cell with what was typed, to be mended.
+                MSFlexGrid1->setCurrentCell(fila, 2);
                 abrirEditorCelda(escrito);
                 return true;
             }
-            MSFlexGrid1->setFocus();
             if (enter || k == Qt::Key_Down) {
                 if (fila + 1 < MSFlexGrid1->rowCount())
                     MSFlexGrid1->setCurrentCell(fila + 1, enter ? 2 : 0);
@@ -317,8 +338,23 @@ bool FrmSincronizar::ConectarProveedor(bool probando)
             r.MostrarMensaje(origen->lastError(), MsgStyle::Critical, MensajesOrigen::TituloErrorConexion);
         return false;
     }
+    const QStringList tablas = tablasOfrecidas(*origen, ruta.isEmpty() ? cadena : ruta);
+    if (probando && !tablas.isEmpty()) {
+        // A text or dBase file is offered by its name whether or not it is there: the test
+        // succeeds only when its first table can be read.
+        bool leida = origen->forEachRow(
+            QStringLiteral("Select * from [%1]").arg(tablas.front()), [](const QStringList&) {},
+            [](const std::vector<QVariant>&) { return false; });
+        leida = leida || origen->lastError().isEmpty(); // stopped after its first row
+        if (!leida) {
+            if (!callado)
+                r.MostrarMensaje(QStringLiteral("No se pudo leer el origen: ") + origen->lastError(),
+                                 MsgStyle::Critical, MensajesOrigen::TituloErrorConexion);
+            return false;
+        }
+    }
     r.txtFields[RegistroLista::Odbc] = cadena;
-    r.cmbTablaItems = tablasOfrecidas(*origen, ruta.isEmpty() ? cadena : ruta);
+    r.cmbTablaItems = tablas;
     if (r.cmbTabla.isEmpty() || !r.cmbTablaItems.contains(r.cmbTabla))
         r.cmbTabla = r.cmbTablaItems.value(0);
     mCnnOrigen = std::move(origen);
@@ -518,11 +554,32 @@ void FrmSincronizar::CmdCampos_Click()
     m_camposOrigen = campos;
 }
 
+const QStringList& FrmSincronizar::camposOrigenParaVerificar()
+{
+    if (!m_camposOrigen.isEmpty())
+        return m_camposOrigen;
+    const bool antes = mSinMensajesOrigen;
+    mSinMensajesOrigen = true;
+    if (!mCnnOrigen) {
+        vistaAModelo();
+        ConectarProveedor(false);
+    }
+    QStringList campos;
+    if (mCnnOrigen && camposDelOrigen(*mCnnOrigen, textoCampo(RegistroLista::SqlPrevio), &campos) &&
+        !campos.isEmpty()) {
+        CargarListaSeleccion(gDB(), campos);
+        m_camposOrigen = campos;
+    }
+    mSinMensajesOrigen = antes;
+    return m_camposOrigen;
+}
+
 void FrmSincronizar::abrirEditorCelda(const QString& inicial)
 {
     const int fila = MSFlexGrid1->currentRow();
     if (fila < 0)
         return;
+    m_filaEditor = fila;
     MSFlexGrid1->setCurrentCell(fila, 2);
     QTableWidgetItem* celda = MSFlexGrid1->item(fila, 2);
     txtEdit->setText(inicial.isEmpty() ? (celda ? celda->text() : QString()) : inicial);
@@ -537,12 +594,18 @@ void FrmSincronizar::abrirEditorCelda(const QString& inicial)
 
 bool FrmSincronizar::cerrarEditorCelda(bool escribir)
 {
-    const int fila = MSFlexGrid1->currentRow();
-    if (escribir && !m_camposOrigen.isEmpty()) {
+    // The row the editor was opened on: the current cell may have moved since.
+    const int fila = m_filaEditor;
+    m_filaEditor = -1;
+    // The focus goes to the grid before the editor hides: hiding the focused editor would move
+    // the focus as Tab does, and the grid's Tab moves its current cell.
+    if (txtEdit->hasFocus())
+        MSFlexGrid1->setFocus();
+    if (escribir && !txtEdit->text().trimmed().isEmpty() && !camposOrigenParaVerificar().isEmpty()) {
         const QString desconocido = CampoDesconocido(txtEdit->text(), m_camposOrigen);
         if (!desconocido.isEmpty()) {
             txtEdit->hide();
-            dialogs().message(QStringLiteral("El campo %1 no existe en el origen").arg(desconocido),
+            dialogs().message(QStringLiteral("El campo %1 no existe en el origen.").arg(desconocido),
                               MsgStyle::OKOnly | MsgStyle::Exclamation, MensajesOrigen::TituloAviso);
             return false;
         }

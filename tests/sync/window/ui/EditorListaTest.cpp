@@ -285,5 +285,133 @@ TEST_F(EditorListaTest, SourcePasswordIsMaskedAndEscInTheCellEditorKeepsTheEditi
     ventana->grab().save(QStringLiteral("/tmp/corvina_sentencia.png"));
 }
 
+TEST_F(EditorListaTest, RefusedFieldStaysOnItsRowAndNoOtherRowChanges)
+{
+    // The window as a user has it: active, the cell editor taking the focus.
+    ventana->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
+    dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo"))
+        .expectMessage(AnswerOK, QStringLiteral("Se ha conectado con exito"));
+    ventana->CmdBuscar->click();
+    ventana->SSTab2->setCurrentIndex(2);
+    // "Obtener el Nombre de los campos" is not pressed: the check reads the fields itself.
+    const int linea = filaDe(QStringLiteral("ART_LINEA"));
+    ASSERT_GE(linea, 0);
+    ASSERT_LT(linea + 1, ventana->MSFlexGrid1->rowCount());
+    const QString siguiente = ventana->MSFlexGrid1->item(linea + 1, 0)->text();
+    const QString siguienteAntes = ventana->MSFlexGrid1->item(linea + 1, 2)->text();
+    ventana->MSFlexGrid1->setFocus();
+    ventana->MSFlexGrid1->setCurrentCell(linea, 2);
+    QTest::keyClicks(ventana->MSFlexGrid1, QStringLiteral("R"));
+    ASSERT_TRUE(ventana->txtEdit->hasFocus());
+    QTest::keyClicks(ventana->txtEdit, QStringLiteral("UBRO"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El campo RUBRO no existe en el origen."));
+    QTest::keyClick(ventana->txtEdit, Qt::Key_Return);
+    ASSERT_EQ(dialogos->pending(), 0u);
+    EXPECT_TRUE(dialogos->prompts().back().text.endsWith(u'.'));
+    EXPECT_EQ(ventana->MSFlexGrid1->currentRow(), linea);
+    ASSERT_TRUE(ventana->txtEdit->isVisible());
+    EXPECT_EQ(ventana->txtEdit->text(), QStringLiteral("RUBRO"));
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_campo_rechazado.png"));
+
+    // Mended, the name goes into the refused row and nowhere else.
+    ventana->txtEdit->selectAll();
+    QTest::keyClicks(ventana->txtEdit, QStringLiteral("MARCA"));
+    QTest::keyClick(ventana->txtEdit, Qt::Key_Return);
+    EXPECT_EQ(origen(QStringLiteral("ART_LINEA")), QStringLiteral("MARCA"));
+    EXPECT_EQ(origen(siguiente), siguienteAntes);
+
+    // Esc leaves the current cell where it was.
+    ventana->MSFlexGrid1->setCurrentCell(linea, 2);
+    QTest::keyClicks(ventana->MSFlexGrid1, QStringLiteral("X"));
+    ASSERT_TRUE(ventana->txtEdit->hasFocus());
+    QTest::keyClick(ventana->txtEdit, Qt::Key_Escape);
+    EXPECT_FALSE(ventana->txtEdit->isVisible());
+    EXPECT_EQ(ventana->MSFlexGrid1->currentRow(), linea);
+    EXPECT_EQ(origen(QStringLiteral("ART_LINEA")), QStringLiteral("MARCA"));
+    EXPECT_EQ(origen(siguiente), siguienteAntes);
+}
+
+TEST_F(EditorListaTest, DiscountIsReadAsAPercentageAndTextThatIsNoNumberIsNotSaved)
+{
+    ventana->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    lista(QStringLiteral("Herramientas Sur"), libro);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
+    ASSERT_TRUE(ventana->registro().mEditando);
+    ventana->SSTab2->setCurrentIndex(4);
+    auto escribirDescuento = [&](const QString& texto) {
+        ventana->TxtDescuento->setFocus();
+        ventana->TxtDescuento->selectAll();
+        QTest::keyClicks(ventana->TxtDescuento, texto);
+    };
+    escribirDescuento(QStringLiteral("10%"));
+    QTest::keyClick(ventana->TxtDescuento, Qt::Key_Tab);
+    EXPECT_EQ(ventana->TxtDescuento->text(), QStringLiteral("10,00"));
+
+    // Text that is no number is refused when the box is left and when the list is saved.
+    escribirDescuento(QStringLiteral("abc"));
+    dialogos->expectMessage(
+        AnswerOK, QStringLiteral("El descuento de la lista 'Herramientas Sur' no es un numero: 'abc'."));
+    QTest::keyClick(ventana->TxtDescuento, Qt::Key_Tab);
+    EXPECT_TRUE(ventana->TxtDescuento->hasFocus());
+    dialogos->expectMessage(
+        AnswerOK, QStringLiteral("El descuento de la lista 'Herramientas Sur' no es un numero: 'abc'."));
+    QTest::keyClick(ventana.get(), Qt::Key_F2);
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_TRUE(ventana->registro().mEditando);
+    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"),
+                         QStringLiteral("CLAVE = 'TxtDescuento_Herramientas Sur'")),
+              0);
+
+    escribirDescuento(QStringLiteral("12,5 %"));
+    QTest::keyClick(ventana.get(), Qt::Key_F2);
+    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"),
+                         QStringLiteral("CLAVE = 'TxtDescuento_Herramientas Sur' AND VALOR = '12,50'")),
+              1);
+}
+
+TEST_F(EditorListaTest, ConnectionTestOfAFileThatIsNotThereFails)
+{
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Sin Archivo"));
+    for (const char* nombre : {"no_esta.csv", "no_esta.dbf"}) {
+        ventana->fijarCampo(RegistroLista::Tabla, carpetaDatos.filePath(QLatin1String(nombre)));
+        dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo leer el origen: "));
+        ventana->CmdProbarConexion->click();
+        EXPECT_EQ(dialogos->pending(), 0u) << nombre;
+        for (const auto& p : dialogos->prompts())
+            EXPECT_FALSE(p.text.contains(QStringLiteral("Se ha conectado"))) << nombre;
+    }
+    // The same test of a file that is there succeeds.
+    const QString csv = carpetaDatos.filePath(QStringLiteral("esta.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CODIGO;PRECIO\r\nA-1;10\r\n");
+    f.close();
+    ventana->fijarCampo(RegistroLista::Tabla, csv);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Se ha conectado con exito"));
+    ventana->CmdProbarConexion->click();
+    EXPECT_EQ(dialogos->pending(), 0u);
+}
+
+TEST_F(EditorListaTest, ClosingTheWindowNeverStoresTheSourcePassword)
+{
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Con Clave"));
+    auto* clave = qobject_cast<QLineEdit*>(ventana->campo(RegistroLista::Pasword));
+    ASSERT_TRUE(clave);
+    clave->setFocus();
+    QTest::keyClicks(clave, QStringLiteral("s3creto"));
+    ventana->fijarCampo(RegistroLista::Notas, QStringLiteral("nota de prueba"));
+    ventana->close();
+    EXPECT_GT(base.count(QStringLiteral("TA_CONFIG_FORM"), QStringLiteral("FORMULARIO = 'FrmSincronizar'")),
+              0);
+    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIG_FORM"), QStringLiteral("VALOR LIKE '%s3creto%'")), 0);
+}
+
 } // namespace
 } // namespace corvina::test

@@ -1,7 +1,9 @@
 #include "sync/window/ui/FrmSincronizar.h"
 #include "common/ui/Tema.h"
 #include "masterdata/ConsultaLista.h"
+#include "platform/ado/Recordset.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/FailingDesktopOpener.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ListasVentana.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -288,6 +291,36 @@ TEST_F(FrmSincronizarTest, ChangingTheSourceFileStoresItAndOpenShowsIt)
     EXPECT_EQ(abridor->abiertos, QStringList{archivo});
 }
 
+TEST_F(FrmSincronizarTest, OpeningAListsFileThatNothingOpensSaysWhereTheFileIs)
+{
+    QFile f(archivo);
+    if (!f.exists()) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CODIGO;PRECIO\r\n");
+        f.close();
+    }
+    FailingDesktopOpener sinPrograma;
+    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Al dia")));
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Al dia")));
+    dialogos->expectOpenFile(archivo, QStringLiteral("Seleccion del Archivo "));
+    ventana->lblCambiarDirectorio_Click();
+    // A list whose file's folder is gone: the user's documents.
+    EXPECT_EQ(dialogos->prompts().back().defaultText,
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialogos->expectMessage(
+        AnswerOK,
+        QStringLiteral("El archivo no se pudo abrir: no hay un programa para abrirlo. Esta en:\n") + archivo);
+    ventana->lblAbrir_Click();
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_EQ(dialogos->prompts().back().text,
+              QStringLiteral("El archivo no se pudo abrir: no hay un programa para abrirlo. Esta en:\n") +
+                  archivo);
+    // "Cambiar" starts in the folder of the list's file.
+    dialogos->expectOpenFile(QString(), QStringLiteral("Seleccion del Archivo "));
+    ventana->lblCambiarDirectorio_Click();
+    EXPECT_EQ(dialogos->prompts().back().defaultText, carpetaDatos.path());
+}
+
 TEST_F(FrmSincronizarTest, RunOfTheDefaultListBuildsItsStatementFromTheSheetChosenInThePanel)
 {
     class Abridor : public DesktopOpener {
@@ -371,9 +404,33 @@ TEST_F(FrmSincronizarTest, HistoryOfADayAsksTheDateEvenWhenCancelled)
     EXPECT_TRUE(ventana->sbStatusBar->currentMessage().isEmpty());
     dialogos->expectInput(std::nullopt);
     ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
-    EXPECT_TRUE(ventana->property("SentenciaHistorial")
-                    .toString()
-                    .contains(QStringLiteral("FechaHora >= ' 00:00:00'")));
+    const QString cancelada = ventana->property("SentenciaHistorial").toString();
+    EXPECT_TRUE(cancelada.contains(QStringLiteral("FechaHora >= ' 00:00:00'")));
+    // With changes in the history the time alone is read as the server reads it: a time of
+    // 1900-01-01, so the day is empty and no error comes back.
+    base.exec(
+        QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Transmision, FechaHora, IdArticulo, Tipo, "
+                       "PrecioProvAnt, PrecioProv) VALUES (1, '2025-03-05 10:00:00', 'X', 'A', 0, 10)"));
+    gDB().gCnn.errors().clear();
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.open(cancelada, gDB().gCnn)) << gDB().gCnn.errors().descriptions().toStdString();
+    EXPECT_TRUE(rs.eof());
+
+    // An answer that is not a date is asked again, in Spanish.
+    dialogos->expectInput(QStringLiteral("ayer"))
+        .expectMessage(AnswerOK,
+                       QStringLiteral("\"ayer\" no es una fecha. Ingrese la fecha como dd/mm/aaaa."))
+        .expectInput(QStringLiteral("32/13/2025"))
+        .expectMessage(AnswerOK, QStringLiteral("\"32/13/2025\" no es una fecha."))
+        .expectInput(QStringLiteral("05/03/2025"));
+    ventana->TBarTareas_ButtonClick(QStringLiteral("VerHistorialFH"));
+    EXPECT_EQ(dialogos->pending(), 0u);
+    const QString dia = ventana->property("SentenciaHistorial").toString();
+    EXPECT_TRUE(dia.contains(QStringLiteral("'2025-03-05 00:00:00'"))) << dia.toStdString();
+    gDB().gCnn.errors().clear();
+    ado::Recordset delDia;
+    ASSERT_TRUE(delDia.open(dia, gDB().gCnn)) << gDB().gCnn.errors().descriptions().toStdString();
+    EXPECT_FALSE(delDia.eof());
 }
 
 } // namespace
