@@ -508,14 +508,22 @@ const QString kBorradoresCopiados = QStringLiteral(
     "SELECT B.IDARTICULO, B.idLista FROM V_MA_PRECIOS_BORRADOR B JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo "
     "= B.IDARTICULO AND S.IdLista = B.idLista AND S.TipoLista = 'BV' WHERE B.TIPOLISTA = 'V' AND "
     "S.Transmision = ");
+// A row of another table that the family's other programs write too (drafts, price-list rows),
+// under either layout of the code of an article the snapshot holds (S); the snapshot's copies of
+// such rows hold their codes exactly as the rows do.
+QString deArticuloCopiado(const QString& columna)
+{
+    return CondicionUnionCodigo(QStringLiteral("S.IdArticulo"), QStringLiteral("V_MA_ARTICULOS"), columna,
+                                kAnchoArticulo);
+}
+
 QString condicionBorradoresNuevos(int n)
 {
     return QStringLiteral(
                "TIPOLISTA = 'V' AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
-           num(n) +
-           QStringLiteral(
-               " AND S.IdLista = '' AND S.IdArticulo = V_MA_PRECIOS_BORRADOR.IDARTICULO) AND NOT EXISTS "
-               "(SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+           num(n) + QStringLiteral(" AND S.IdLista = '' AND ") +
+           deArticuloCopiado(QStringLiteral("V_MA_PRECIOS_BORRADOR.IDARTICULO")) +
+           QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
            num(n) +
            QStringLiteral(" AND S.TipoLista = 'BV' AND S.IdArticulo = V_MA_PRECIOS_BORRADOR.IDARTICULO AND "
                           "S.IdLista = V_MA_PRECIOS_BORRADOR.idLista)");
@@ -603,9 +611,9 @@ void contarSinRestaurar(int n, ResultadoAnulacion& r)
         QStringLiteral(
             "SELECT COUNT(*) FROM V_MA_PRECIOS P WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S "
             "WHERE S.Transmision = ") +
-        num(n) +
-        QStringLiteral(" AND S.IdLista = '' AND S.IdArticulo = P.IDARTICULO) AND NOT EXISTS (SELECT 1 FROM "
-                       "V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+        num(n) + QStringLiteral(" AND S.IdLista = '' AND ") +
+        deArticuloCopiado(QStringLiteral("P.IDARTICULO")) +
+        QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
         num(n) +
         QStringLiteral(" AND S.IdArticulo = P.IDARTICULO AND S.IdLista = P.IDLISTA AND S.TipoLista = "
                        "ISNULL(P.TIPOLISTA,''))")));

@@ -442,6 +442,27 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryFindsRowsInTheOtherLayoutOfThei
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 1);
 }
 
+// Rows another program of the family wrote since the reception, under the other layout of a copied
+// article's code: a draft sale price is deleted with the article's other new drafts, a list row is
+// counted among those added since (and left).
+TEST_F(AnulacionRecepcionTest, SnapshotUndoReachesNewRowsInTheOtherLayoutOfTheArticlesCode)
+{
+    corridaConSnapshot();
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo, Precio4) "
+                       "VALUES ('3', 'V', '  20', 5, 6)"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                       "('2', '  12', 'V', 5, 5)"));
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.desdeSnapshot);
+    EXPECT_EQ(r.borradores, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0);
+    EXPECT_EQ(r.filasAgregadas, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '2'")), 1);
+}
+
 TEST_F(AnulacionRecepcionTest, ListShowsTheNewestPriceReceptionsWithTheirNumberFirst)
 {
     recepcion(1, QStringLiteral("2026-03-10"), QStringLiteral("10:00"), QStringLiteral("Ferreteria"));
