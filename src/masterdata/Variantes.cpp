@@ -186,19 +186,22 @@ bool TieneInsumos(const QString& IdArticulo)
     try {
         ado::Recordset rs;
         // Asked for every article a run writes when composites follow their inputs: on the family's
-        // own dialects the code is bound, so the statement is translated and prepared once. A recipe
-        // names its input in either code layout.
+        // own dialects the code is bound, so the statement is translated and prepared once. A recipe,
+        // which the family's other programs write too, names its input and its composite in either
+        // code layout.
+        static const QString compuestoDeReceta = CondicionUnionCodigo(
+            QStringLiteral("V_MA_ARTICULOS.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+            QStringLiteral("V_MA_INSUMOS.IdArticulo"), kAnchoArticulo);
         DB_Dll& db = gDB();
         const ado::Dialect dialecto = db.gCnn.isOpen() ? db.gCnn.dialect() : ado::Dialect::Native;
         if (dialecto == ado::Dialect::SqlServer || dialecto == ado::Dialect::SqlServerOnSqlite) {
             const ado::ErrorMark desde = db.gCnn.errors().mark();
-            if (rs.open(
-                    QStringLiteral("SELECT TOP 1 v_ma_insumos.IdArticulo FROM V_MA_INSUMOS INNER JOIN "
-                                   "V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = V_MA_Articulos.IDARTICULO "
-                                   "where ") +
-                        CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
-                        QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
-                    db.gCnn, ValoresCodigo(IdArticulo, kAnchoArticulo))) {
+            if (rs.open(QStringLiteral("SELECT TOP 1 v_ma_insumos.IdArticulo FROM V_MA_INSUMOS INNER JOIN "
+                                       "V_MA_ARTICULOS ON ") +
+                            compuestoDeReceta + QStringLiteral(" where ") +
+                            CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
+                            QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
+                        db.gCnn, ValoresCodigo(IdArticulo, kAnchoArticulo))) {
                 const bool tiene = hayFila(rs);
                 rs.close();
                 return tiene;
@@ -208,10 +211,9 @@ bool TieneInsumos(const QString& IdArticulo)
         }
         abrir(QStringLiteral("SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, "
                              "V_MA_ARTICULOS.COSTO AS Costo ") +
-                  QStringLiteral(" FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
-                                 "V_MA_Articulos.IDARTICULO where ") +
-                  QStringLiteral(" V_MA_INSUMOS.idarticuloINSUMO ") + EnAmbasDisposiciones(IdArticulo) +
-                  QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
+                  QStringLiteral(" FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON ") + compuestoDeReceta +
+                  QStringLiteral(" where ") + QStringLiteral(" V_MA_INSUMOS.idarticuloINSUMO ") +
+                  EnAmbasDisposiciones(IdArticulo) + QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1"),
               rs);
         const bool tiene = hayFila(rs);
         gDB().CierraRecordset(rs);

@@ -1,6 +1,7 @@
 #include "pricing/AnulacionRecepcion.h"
 
 #include "common/FechaServidor.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/ado/Connection.h"
@@ -76,6 +77,47 @@ QString grupoSnapshot(int n)
            num(n) + QStringLiteral(" AND S.IdLista = '')");
 }
 
+// The price history and the price-list rows are written by the family's other programs, under
+// either layout of their codes: a join between code columns in its dialect's text (on SQLite the
+// statements run natively), the form CondicionUnionCodigo builds.
+QString unionCodigo(const QString& columna, const QString& tabla, const QString& otra, int ancho, bool sqlite)
+{
+    if (!sqlite)
+        return CondicionUnionCodigo(columna, tabla, otra, ancho);
+    const QString nombre = columna.mid(columna.lastIndexOf(QLatin1Char('.')) + 1);
+    const QString recortada = QStringLiteral("TRIM(") + otra + QLatin1Char(')');
+    return QStringLiteral("(") + columna + QStringLiteral(" = ") + otra + QStringLiteral(" OR ") + columna +
+           QStringLiteral(" IN (") + recortada + QStringLiteral(", SUBSTR('") +
+           QString(ancho, QLatin1Char(' ')) + QStringLiteral("' || ") + recortada + QStringLiteral(", -") +
+           QString::number(ancho) + QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM ") + tabla +
+           QStringLiteral(" CodigoExacto WHERE CodigoExacto.") + nombre + QStringLiteral(" = ") + otra +
+           QStringLiteral("))");
+}
+
+// The history rows of the reception's articles (X), each under either layout of its article's
+// code, carried by the code as the run wrote it (the article's as its row holds it): one article
+// is one partition whatever layout each of its history rows holds.
+QString historialDeX(bool sqlite)
+{
+    QString columnas = QStringLiteral("X.IdArticulo AS IDARTICULO, h.IDLISTA, h.FechaHora, h.Id");
+    for (const QString& c : kColumnasPrecio)
+        columnas += QStringLiteral(", h.") + c;
+    return columnas + QStringLiteral(" FROM V_AV_AzeciosHis h JOIN X ON ") +
+           unionCodigo(QStringLiteral("X.IdArticulo"), QStringLiteral("V_MA_ARTICULOS"),
+                       QStringLiteral("h.IDARTICULO"), kAnchoArticulo, sqlite);
+}
+
+// A price-list row (P) and the history row of its article and list (FW), in either layout of
+// each code.
+QString filaDeHistorial(bool sqlite)
+{
+    return unionCodigo(QStringLiteral("FW.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                       QStringLiteral("P.IDARTICULO"), kAnchoArticulo, sqlite) +
+           QStringLiteral(" AND ") +
+           unionCodigo(QStringLiteral("P.IDLISTA"), QStringLiteral("V_MA_PRECIOSCAB"),
+                       QStringLiteral("FW.IDLISTA"), kAnchoLista, sqlite);
+}
+
 QString cteArticulos(int n, const QString& t0, const QString& t1, bool sqlite)
 {
     const QString isnull = sqlite ? QStringLiteral("IFNULL") : QStringLiteral("ISNULL");
@@ -85,22 +127,19 @@ QString cteArticulos(int n, const QString& t0, const QString& t1, bool sqlite)
            QStringLiteral(" (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION BY "
                           "IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
            num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1),") +
-           QStringLiteral(
-               " PR AS (SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO ORDER "
-               "BY h.FechaHora DESC, h.Id DESC) AS r FROM V_AV_AzeciosHis h JOIN X ON X.IdArticulo = "
-               "h.IDARTICULO") +
-           QStringLiteral("  WHERE ") + isnull +
+           QStringLiteral(" PR AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY X.IdArticulo ORDER "
+                          "BY h.FechaHora DESC, h.Id DESC) AS r, ") +
+           historialDeX(sqlite) + QStringLiteral("  WHERE ") + isnull +
            QStringLiteral("(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora < ") + t0 +
            QStringLiteral(") q WHERE r = 1),") +
-           QStringLiteral(
-               " FW AS (SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO ORDER "
-               "BY h.FechaHora, h.Id) AS r FROM V_AV_AzeciosHis h JOIN X ON X.IdArticulo = "
-               "h.IDARTICULO") +
-           QStringLiteral("  WHERE ") + isnull +
+           QStringLiteral(" FW AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY X.IdArticulo ORDER "
+                          "BY h.FechaHora, h.Id) AS r, ") +
+           historialDeX(sqlite) + QStringLiteral("  WHERE ") + isnull +
            QStringLiteral("(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora >= ") + t0 +
            QStringLiteral(" AND h.FechaHora < ") + t1 + QStringLiteral(") q WHERE r = 1) ");
 }
 
+// One history row for each article and list, whatever layout of the list's code it holds.
 QString cteListas(int n, const QString& t0, const QString& t1, bool sqlite)
 {
     const QString isnull = sqlite ? QStringLiteral("IFNULL") : QStringLiteral("ISNULL");
@@ -110,10 +149,9 @@ QString cteListas(int n, const QString& t0, const QString& t1, bool sqlite)
                "ROW_NUMBER() OVER (PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis "
                "WHERE Transmision = ") +
            num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1),") +
-           QStringLiteral(" FW AS (SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO, "
-                          "h.IDLISTA ORDER BY h.FechaHora, h.Id) AS r FROM V_AV_AzeciosHis h JOIN X ON "
-                          "X.IdArticulo = h.IDARTICULO") +
-           QStringLiteral("  WHERE ") + isnull +
+           QStringLiteral(" FW AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY X.IdArticulo, "
+                          "LTRIM(RTRIM(h.IDLISTA)) ORDER BY h.FechaHora, h.Id) AS r, ") +
+           historialDeX(sqlite) + QStringLiteral("  WHERE ") + isnull +
            QStringLiteral("(RTRIM(h.IDLISTA),'') <> '' AND h.FechaHora >= ") + t0 +
            QStringLiteral(" AND h.FechaHora < ") + t1 + QStringLiteral(") q WHERE r = 1) ");
 }
@@ -342,10 +380,9 @@ SentenciaDialecto SentenciaReconstruirArticulos(int n, const QString& columnaPro
 
 SentenciaDialecto SentenciaContarListasHistorial(int n, const QDateTime& t0, const QDateTime& t1)
 {
-    static const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON "
-                                                 "FW.IDARTICULO = P.IDARTICULO AND FW.IDLISTA = P.IDLISTA");
-    return {cteListas(n, momentoSqlServer(t0), momentoSqlServer(t1), false) + cuenta,
-            cteListas(n, momentoSqlite(t0), momentoSqlite(t1), true) + cuenta};
+    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON ");
+    return {cteListas(n, momentoSqlServer(t0), momentoSqlServer(t1), false) + cuenta + filaDeHistorial(false),
+            cteListas(n, momentoSqlite(t0), momentoSqlite(t1), true) + cuenta + filaDeHistorial(true)};
 }
 
 SentenciaDialecto SentenciaReconstruirListas(int n, const QString& columnaProveedor, const QDateTime& t0,
@@ -364,15 +401,14 @@ SentenciaDialecto SentenciaReconstruirListas(int n, const QString& columnaProvee
                         QStringLiteral(", P.") + c + QLatin1Char(')');
         }
     }
-    return {
-        cteListas(n, momentoSqlServer(t0), momentoSqlServer(t1), false) +
-            QStringLiteral("UPDATE P SET DESDETRIGGER = 1") + sp +
-            QStringLiteral(" FROM V_MA_PRECIOS P JOIN FW ON FW.IDARTICULO = P.IDARTICULO AND FW.IDLISTA = "
-                           "P.IDLISTA JOIN X ON X.IdArticulo = P.IDARTICULO"),
-        cteListas(n, momentoSqlite(t0), momentoSqlite(t1), true) +
-            QStringLiteral("UPDATE V_MA_PRECIOS AS P SET DESDETRIGGER = 1") + spSqlite +
-            QStringLiteral(" FROM FW JOIN X ON X.IdArticulo = FW.IDARTICULO WHERE FW.IDARTICULO = "
-                           "P.IDARTICULO AND FW.IDLISTA = P.IDLISTA")};
+    return {cteListas(n, momentoSqlServer(t0), momentoSqlServer(t1), false) +
+                QStringLiteral("UPDATE P SET DESDETRIGGER = 1") + sp +
+                QStringLiteral(" FROM V_MA_PRECIOS P JOIN FW ON ") + filaDeHistorial(false) +
+                QStringLiteral(" JOIN X ON X.IdArticulo = FW.IDARTICULO"),
+            cteListas(n, momentoSqlite(t0), momentoSqlite(t1), true) +
+                QStringLiteral("UPDATE V_MA_PRECIOS AS P SET DESDETRIGGER = 1") + spSqlite +
+                QStringLiteral(" FROM FW JOIN X ON X.IdArticulo = FW.IDARTICULO WHERE ") +
+                filaDeHistorial(true)};
 }
 
 // --- The undo ------------------------------------------------------------------------------
@@ -472,14 +508,22 @@ const QString kBorradoresCopiados = QStringLiteral(
     "SELECT B.IDARTICULO, B.idLista FROM V_MA_PRECIOS_BORRADOR B JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo "
     "= B.IDARTICULO AND S.IdLista = B.idLista AND S.TipoLista = 'BV' WHERE B.TIPOLISTA = 'V' AND "
     "S.Transmision = ");
+// A row of another table that the family's other programs write too (drafts, price-list rows),
+// under either layout of the code of an article the snapshot holds (S); the snapshot's copies of
+// such rows hold their codes exactly as the rows do.
+QString deArticuloCopiado(const QString& columna)
+{
+    return CondicionUnionCodigo(QStringLiteral("S.IdArticulo"), QStringLiteral("V_MA_ARTICULOS"), columna,
+                                kAnchoArticulo);
+}
+
 QString condicionBorradoresNuevos(int n)
 {
     return QStringLiteral(
                "TIPOLISTA = 'V' AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
-           num(n) +
-           QStringLiteral(
-               " AND S.IdLista = '' AND S.IdArticulo = V_MA_PRECIOS_BORRADOR.IDARTICULO) AND NOT EXISTS "
-               "(SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+           num(n) + QStringLiteral(" AND S.IdLista = '' AND ") +
+           deArticuloCopiado(QStringLiteral("V_MA_PRECIOS_BORRADOR.IDARTICULO")) +
+           QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
            num(n) +
            QStringLiteral(" AND S.TipoLista = 'BV' AND S.IdArticulo = V_MA_PRECIOS_BORRADOR.IDARTICULO AND "
                           "S.IdLista = V_MA_PRECIOS_BORRADOR.idLista)");
@@ -567,9 +611,9 @@ void contarSinRestaurar(int n, ResultadoAnulacion& r)
         QStringLiteral(
             "SELECT COUNT(*) FROM V_MA_PRECIOS P WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S "
             "WHERE S.Transmision = ") +
-        num(n) +
-        QStringLiteral(" AND S.IdLista = '' AND S.IdArticulo = P.IDARTICULO) AND NOT EXISTS (SELECT 1 FROM "
-                       "V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+        num(n) + QStringLiteral(" AND S.IdLista = '' AND ") +
+        deArticuloCopiado(QStringLiteral("P.IDARTICULO")) +
+        QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
         num(n) +
         QStringLiteral(" AND S.IdArticulo = P.IDARTICULO AND S.IdLista = P.IDLISTA AND S.TipoLista = "
                        "ISNULL(P.TIPOLISTA,''))")));

@@ -60,7 +60,9 @@ void ConfirmarActualizacion::Form_Activate()
     HayDatos = true;
     for (mRsAfectados.moveFirst(); !mRsAfectados.eof(); mRsAfectados.moveNext()) {
         FilaConfirmar fila;
-        fila.Codigo = TextoCampo(mRsAfectados.value(QStringLiteral("IdArticulo")));
+        // A composite by the code its article row holds.
+        fila.Codigo = TextoCampo(
+            mRsAfectados.value(Insumos ? QStringLiteral("IdCompuesto") : QStringLiteral("IdArticulo")));
         // The composites come with their own description; a quote's article is looked up.
         fila.Descripcion = Insumos
                                ? TextoCampo(mRsAfectados.value(QStringLiteral("Descripcion")))

@@ -361,16 +361,19 @@ std::shared_ptr<CostosCompuestos>& instancia()
 
 } // namespace
 
-// A composite found is then carried by its code as stored (CodigoLeido): its recipe, labour,
-// article row and sale prices are the rows held under that code.
+// The family's other programs write recipes: a recipe row reaches its composite under either
+// layout of the code it holds. The composite found is then carried by the code its article row
+// holds (IdCompuesto, through CodigoLeido): its recipe, labour, article row and sale prices are
+// the rows held under that code.
 const QString& SentenciaCompuestosDeInsumo()
 {
     static const QString sentencia =
-        QStringLiteral(
-            "SELECT v_ma_insumos.*, V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS "
-            "Costo FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo = "
-            "V_MA_Articulos.IDARTICULO where ") +
-        CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
+        QStringLiteral("SELECT v_ma_insumos.*, V_MA_ARTICULOS.IDARTICULO AS IdCompuesto, "
+                       "V_MA_ARTICULOS.DESCRIPCION AS Descripcion, V_MA_ARTICULOS.COSTO AS Costo FROM "
+                       "V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON ") +
+        CondicionUnionCodigo(QStringLiteral("V_MA_ARTICULOS.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                             QStringLiteral("V_MA_INSUMOS.IdArticulo"), kAnchoArticulo) +
+        QStringLiteral(" where ") + CondicionCodigo(QStringLiteral("V_MA_INSUMOS.idarticuloINSUMO")) +
         QStringLiteral(" and v_ma_articulos.ActualizaCosto = 1");
     return sentencia;
 }
@@ -506,7 +509,7 @@ void actualizar(BarraProgreso* FormularioProgreso, const QString& IdArticulo, co
                     FormularioProgreso->setValue(static_cast<int>(posicion * 100 / filas));
                 ++posicion;
             }
-            const QString idLeido = TextoCampo(compuestos.value(QStringLiteral("IdArticulo")));
+            const QString idLeido = TextoCampo(compuestos.value(QStringLiteral("IdCompuesto")));
             recalcular(a, idLeido, IdArticulo, MonedaInsumos);
             if (NivelPrincipal)
                 actualizar(FormularioProgreso, idLeido, MonedaInsumos, false, &a);
@@ -534,6 +537,11 @@ QStringList ActualizarCostoCompuestosDeLista(const QStringList& Articulos, const
     }
     // A code in either stored layout, and as the caller gives it, is one key.
     const auto clave = [](const QString& id) { return id.trimmed().toUpper(); };
+    // A composite is keyed by the code its article row holds: two articles holding one code in the
+    // two layouts are two composites. The key sorts as its code's first key does.
+    const auto claveCompuesto = [&](const QString& idLeido) {
+        return clave(idLeido) + QLatin1Char('\x01') + CodigoLeido(idLeido);
+    };
     struct Compuesto {
         QString idLeido; // as the composites query read it
         QString descripcion;
@@ -541,8 +549,8 @@ QStringList ActualizarCostoCompuestosDeLista(const QStringList& Articulos, const
         QSet<QString> usan; // the keys of the composites of the set that use it
         int pendientes = 0; // composites of the set it uses that are not computed yet
     };
-    // The composites of an article (key, code as read, description), asked once: the roll-up
-    // changes no recipe.
+    // The composites of an article (code as its article row holds it, description), asked once: the
+    // roll-up changes no recipe.
     QHash<QString, std::vector<std::pair<QString, QString>>> leidos;
     const auto compuestosDe = [&](const QString& id) {
         const QString k = clave(id);
@@ -557,7 +565,7 @@ QStringList ActualizarCostoCompuestosDeLista(const QStringList& Articulos, const
         } catch (const RutinaAbandonada&) {
         }
         for (; hayFila(rs); rs.moveNext())
-            lista.emplace_back(TextoCampo(rs.value(QStringLiteral("IdArticulo"))),
+            lista.emplace_back(TextoCampo(rs.value(QStringLiteral("IdCompuesto"))),
                                TextoCampo(rs.value(QStringLiteral("Descripcion"))).trimmed());
         gDB().CierraRecordset(rs);
         leidos.insert(k, lista);
@@ -571,7 +579,7 @@ QStringList ActualizarCostoCompuestosDeLista(const QStringList& Articulos, const
         cambiados.emplace(clave(articulo), articulo);
     std::map<QString, Compuesto> conjunto;
     const auto agregar = [&](const std::pair<QString, QString>& leido, const QString& origen) {
-        auto [it, nuevo] = conjunto.try_emplace(clave(leido.first));
+        auto [it, nuevo] = conjunto.try_emplace(claveCompuesto(leido.first));
         if (nuevo) {
             it->second.idLeido = leido.first;
             it->second.descripcion = leido.second;
@@ -588,7 +596,7 @@ QStringList ActualizarCostoCompuestosDeLista(const QStringList& Articulos, const
     // Who uses whom inside the set.
     for (auto& [k, c] : conjunto) {
         for (const auto& deCompuesto : compuestosDe(c.idLeido)) {
-            const auto usa = conjunto.find(clave(deCompuesto.first));
+            const auto usa = conjunto.find(claveCompuesto(deCompuesto.first));
             if (usa != conjunto.end() && !c.usan.contains(usa->first)) {
                 c.usan.insert(usa->first);
                 ++usa->second.pendientes;

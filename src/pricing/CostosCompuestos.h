@@ -40,8 +40,9 @@ void ActualizarCostoCompuestos(BarraProgreso* FormularioProgreso, const QString&
                                const QString& MonedaInsumos, bool NivelPrincipal = true);
 
 // The recipe rows of the composites that use an article and follow their inputs' costs, with the
-// composite's description and cost; the article matched in either stored layout, its values being
-// ValoresCodigo of its code in the article's width.
+// composite's code as its article row holds it (IdCompuesto), description and cost; the article
+// matched in either stored layout, its values being ValoresCodigo of its code in the article's
+// width, and the composite's article found under either layout of the recipe's code.
 const QString& SentenciaCompuestosDeInsumo();
 
 // Minutes plus seconds (the sum, at four decimals, is written back into Minutos) as hours.

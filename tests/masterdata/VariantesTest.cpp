@@ -222,6 +222,24 @@ TEST_P(VariantesDisposiciones, InputsOfCompositesThatFollowTheirCost)
     EXPECT_FALSE(TieneInsumos(QStringLiteral("12")));
 }
 
+// Another program of the family wrote the recipe: its composite's code is in the layout the
+// article row does not hold.
+TEST_P(VariantesDisposiciones, RecipesInTheOtherLayoutOfTheCompositeStillCount)
+{
+    const Disposicion otra =
+        GetParam() == Disposicion::Alineada ? Disposicion::Recortada : Disposicion::Alineada;
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, ActualizaCosto) VALUES (%1, 1), (%2, 0)")
+            .arg(texto(guardado(QStringLiteral("C1"), 25, GetParam())),
+                 texto(guardado(QStringLiteral("C2"), 25, GetParam()))));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO) VALUES (%1, 'A'), (%2, 'B')")
+            .arg(texto(guardado(QStringLiteral("C1"), 25, otra)),
+                 texto(guardado(QStringLiteral("C2"), 25, otra))));
+    EXPECT_TRUE(TieneInsumos(QStringLiteral("A")));
+    EXPECT_FALSE(TieneInsumos(QStringLiteral("B"))) << "C2 does not follow its inputs' cost";
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, VariantesDisposiciones, todasLasDisposiciones(), nombreDisposicion);
 
 } // namespace

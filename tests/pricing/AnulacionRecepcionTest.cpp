@@ -2,6 +2,7 @@
 #include "pricing/SnapshotPrecios.h"
 
 #include "common/ConfiguracionFixture.h"
+#include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
 #include "support/ForwardingBackend.h"
 
@@ -169,22 +170,32 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
 
     const QDateTime t0(QDate(2026, 3, 10), QTime(9, 59));
     const QDateTime t1(QDate(2026, 3, 10), QTime(12, 0));
-    const QString cte = QStringLiteral(
-        ";WITH X AS (SELECT IdArticulo, PrecioProvAnt, PrecioProv, (ROW_NUMBER() OVER (ORDER BY IdArticulo) "
-        "- 1) / "
-        "40 AS Grupo FROM (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION BY "
-        "IdArticulo "
-        "ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 AND Tipo = 'M') z WHERE r = 1), PR "
-        "AS "
-        "(SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO ORDER BY h.FechaHora DESC, "
-        "h.Id "
-        "DESC) AS r FROM V_AV_AzeciosHis h JOIN X ON X.IdArticulo = h.IDARTICULO  WHERE "
-        "ISNULL(RTRIM(h.IDLISTA),'') "
-        "= '' AND h.FechaHora < '20260310 09:59:00') q WHERE r = 1), FW AS (SELECT * FROM (SELECT h.*, "
-        "ROW_NUMBER() "
-        "OVER (PARTITION BY h.IDARTICULO ORDER BY h.FechaHora, h.Id) AS r FROM V_AV_AzeciosHis h JOIN X ON "
-        "X.IdArticulo = h.IDARTICULO  WHERE ISNULL(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora >= '20260310 "
-        "09:59:00' AND h.FechaHora < '20260310 12:00:00') q WHERE r = 1) ");
+    // The history rows of each article under either layout of its code, carried by the code the run
+    // wrote.
+    const QString historial = QStringLiteral(
+        "X.IdArticulo AS IDARTICULO, h.IDLISTA, h.FechaHora, h.Id, h.COSTO, h.PRECIO1, h.PRECIO2, h.PRECIO3, "
+        "h.PRECIO4, h.PRECIO5, h.PRECIO6, h.PRECIO7, h.PRECIO8 FROM V_AV_AzeciosHis h JOIN X ON "
+        "(X.IdArticulo = "
+        "h.IDARTICULO OR X.IdArticulo IN (LTRIM(RTRIM(h.IDARTICULO)), RIGHT('                         ' + "
+        "LTRIM(RTRIM(h.IDARTICULO)), 25)) AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS CodigoExacto WHERE "
+        "CodigoExacto.IdArticulo = h.IDARTICULO))  WHERE ");
+    const QString cte =
+        QStringLiteral(
+            ";WITH X AS (SELECT IdArticulo, PrecioProvAnt, PrecioProv, (ROW_NUMBER() OVER (ORDER BY "
+            "IdArticulo) "
+            "- 1) / 40 AS Grupo FROM (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER "
+            "(PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 AND "
+            "Tipo = 'M') z WHERE r = 1), PR AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY "
+            "X.IdArticulo ORDER BY h.FechaHora DESC, h.Id DESC) AS r, ") +
+        historial +
+        QStringLiteral(
+            "ISNULL(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora < '20260310 09:59:00') q WHERE r = 1), "
+            "FW AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY X.IdArticulo ORDER BY "
+            "h.FechaHora, h.Id) AS r, ") +
+        historial +
+        QStringLiteral(
+            "ISNULL(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora >= '20260310 09:59:00' AND h.FechaHora "
+            "< '20260310 12:00:00') q WHERE r = 1) ");
     EXPECT_EQ(SentenciaContarArticulosHistorial(7, t0, t1).sqlServer,
               cte + QStringLiteral("SELECT COUNT(*) FROM X"));
     EXPECT_EQ(
@@ -198,27 +209,33 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                   "COALESCE(PR.PRECIO7, A.PRECIO7), A.PRECIO8 = COALESCE(PR.PRECIO8, A.PRECIO8) FROM "
                   "V_MA_ARTICULOS A JOIN X ON X.IdArticulo = A.IDARTICULO LEFT JOIN PR ON PR.IDARTICULO = "
                   "A.IDARTICULO LEFT JOIN FW ON FW.IDARTICULO = A.IDARTICULO WHERE X.Grupo = 1"));
-    EXPECT_TRUE(SentenciaContarListasHistorial(7, t0, t1).sqlServer.endsWith(QStringLiteral(
-        "q WHERE r = 1) SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON FW.IDARTICULO = P.IDARTICULO "
-        "AND FW.IDLISTA = P.IDLISTA")));
+    // A list row and its history row, each code in either layout.
+    const QString fila = QStringLiteral(
+        "(FW.IDARTICULO = P.IDARTICULO OR FW.IDARTICULO IN (LTRIM(RTRIM(P.IDARTICULO)), "
+        "RIGHT('                         ' + LTRIM(RTRIM(P.IDARTICULO)), 25)) AND NOT EXISTS (SELECT 1 FROM "
+        "V_MA_ARTICULOS CodigoExacto WHERE CodigoExacto.IDARTICULO = P.IDARTICULO)) AND (P.IDLISTA = "
+        "FW.IDLISTA OR P.IDLISTA IN (LTRIM(RTRIM(FW.IDLISTA)), RIGHT('    ' + LTRIM(RTRIM(FW.IDLISTA)), 4)) "
+        "AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOSCAB CodigoExacto WHERE CodigoExacto.IDLISTA = "
+        "FW.IDLISTA))");
+    EXPECT_TRUE(SentenciaContarListasHistorial(7, t0, t1).sqlServer.endsWith(
+        QStringLiteral("q WHERE r = 1) SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON ") + fila));
     const QString listas = SentenciaReconstruirListas(7, QStringLiteral("COSTO"), t0, t1).sqlServer;
-    EXPECT_TRUE(listas.startsWith(QStringLiteral(
-        ";WITH X AS (SELECT IdArticulo, PrecioProvAnt FROM (SELECT IdArticulo, PrecioProvAnt, ROW_NUMBER() "
-        "OVER "
-        "(PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 AND Tipo "
-        "= 'M') "
-        "z WHERE r = 1), FW AS (SELECT * FROM (SELECT h.*, ROW_NUMBER() OVER (PARTITION BY h.IDARTICULO, "
-        "h.IDLISTA "
-        "ORDER BY h.FechaHora, h.Id) AS r FROM V_AV_AzeciosHis h JOIN X ON X.IdArticulo = h.IDARTICULO  "
-        "WHERE "
-        "ISNULL(RTRIM(h.IDLISTA),'') <> '' AND h.FechaHora >= '20260310 09:59:00' AND h.FechaHora < "
-        "'20260310 "
-        "12:00:00') q WHERE r = 1) UPDATE P SET DESDETRIGGER = 1, P.COSTO = X.PrecioProvAnt, P.PRECIO1 = "
-        "ISNULL(FW.PRECIO1, P.PRECIO1),")))
+    EXPECT_TRUE(listas.startsWith(
+        QStringLiteral(
+            ";WITH X AS (SELECT IdArticulo, PrecioProvAnt FROM (SELECT IdArticulo, PrecioProvAnt, "
+            "ROW_NUMBER() "
+            "OVER (PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 "
+            "AND "
+            "Tipo = 'M') z WHERE r = 1), FW AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY "
+            "X.IdArticulo, LTRIM(RTRIM(h.IDLISTA)) ORDER BY h.FechaHora, h.Id) AS r, ") +
+        historial +
+        QStringLiteral(
+            "ISNULL(RTRIM(h.IDLISTA),'') <> '' AND h.FechaHora >= '20260310 09:59:00' AND h.FechaHora "
+            "< '20260310 12:00:00') q WHERE r = 1) UPDATE P SET DESDETRIGGER = 1, P.COSTO = "
+            "X.PrecioProvAnt, P.PRECIO1 = ISNULL(FW.PRECIO1, P.PRECIO1),")))
         << listas.toStdString();
-    EXPECT_TRUE(
-        listas.endsWith(QStringLiteral(" FROM V_MA_PRECIOS P JOIN FW ON FW.IDARTICULO = P.IDARTICULO AND "
-                                       "FW.IDLISTA = P.IDLISTA JOIN X ON X.IdArticulo = P.IDARTICULO")));
+    EXPECT_TRUE(listas.endsWith(QStringLiteral(" FROM V_MA_PRECIOS P JOIN FW ON ") + fila +
+                                QStringLiteral(" JOIN X ON X.IdArticulo = FW.IDARTICULO")));
 
     const struct {
         const char* clase;
@@ -380,6 +397,70 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
     long f = 0;
     EXPECT_FALSE(ReconstruirDesdeHistorial(17, QStringLiteral("COSTO"), a, f, error));
     EXPECT_EQ(error, QStringLiteral("No se encontro la sincronizacion 17."));
+}
+
+// The price history and the price-list rows are written by the family's other programs: history
+// rows and a list row held under the other layout of their article's and list's codes are taken.
+TEST_F(AnulacionRecepcionTest, RebuildFromHistoryFindsRowsInTheOtherLayoutOfTheirCodes)
+{
+    recepcion(3, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    recepcion(4, QStringLiteral("2026-03-10"), QStringLiteral("12:00"));
+    const QString c2 = QStringLiteral("C2");
+    articulo(1, 500, 600);
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, PRECIO1) VALUES "
+                             "('C2', 'art C2', 500, 600)"));
+    historialProv(3, 'M', 1, 40, 50);
+    base.exec(QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                             "PrecioProvAnt, Transmision) VALUES ('M', GETDATE(), 'C2', 50, 40, 3)"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                       "('1', '10', 'C', 500, 500)"));
+    // Article "1" stored right-aligned, its history trimmed; "C2" stored trimmed, its history
+    // right-aligned; the list row's history under the list's other layout.
+    base.exec(
+        QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1) VALUES "
+                       "('1', NULL, '2026-03-09 08:00:00', 41, 61), (%1, NULL, '2026-03-09 08:00:00', "
+                       "42, 62), (%2, '  10', '2026-03-10 10:05:00', 33, 66)")
+            .arg(texto(CodigoAlineadoEn(c2, 25)), texto(id(1))));
+
+    const ResultadoAnulacion r = AnularRecepcion(3, QStringLiteral("PRECIO1"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(r.desdeSnapshot);
+    EXPECT_EQ(r.articulos, 2);
+    EXPECT_EQ(r.filas, 1);
+    const auto precios = [&](const QString& codigo) {
+        return leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1")
+                        .arg(texto(codigo))) +
+               QLatin1Char('/') +
+               leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = %1")
+                        .arg(texto(codigo)));
+    };
+    EXPECT_EQ(precios(id(1)), QStringLiteral("41/61"));
+    EXPECT_EQ(precios(c2), QStringLiteral("42/62"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("33"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_PRECIOS")), QStringLiteral("40"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 1);
+}
+
+// Rows another program of the family wrote since the reception, under the other layout of a copied
+// article's code: a draft sale price is deleted with the article's other new drafts, a list row is
+// counted among those added since (and left).
+TEST_F(AnulacionRecepcionTest, SnapshotUndoReachesNewRowsInTheOtherLayoutOfTheArticlesCode)
+{
+    corridaConSnapshot();
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo, Precio4) "
+                       "VALUES ('3', 'V', '  20', 5, 6)"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                       "('2', '  12', 'V', 5, 5)"));
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.desdeSnapshot);
+    EXPECT_EQ(r.borradores, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0);
+    EXPECT_EQ(r.filasAgregadas, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '2'")), 1);
 }
 
 TEST_F(AnulacionRecepcionTest, ListShowsTheNewestPriceReceptionsWithTheirNumberFirst)

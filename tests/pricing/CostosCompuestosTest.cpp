@@ -223,6 +223,62 @@ TEST_P(CompuestosEnDisposicion, LabourAndSaleRowsInTheOtherLayoutOfTheirCodesCou
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 1);
 }
 
+// The family's other programs write recipes: a recipe row holding the composite's and the input's
+// codes in the other layout reaches the composite, which is written back under its own code, by a
+// single change and by a list's roll-up.
+TEST_P(CompuestosEnDisposicion, RecipeRowsInTheOtherLayoutReachTheCompositeUnderItsOwnCode)
+{
+    const Disposicion otra =
+        disposicion == Disposicion::Alineada ? Disposicion::Recortada : Disposicion::Alineada;
+    articulo(QStringLiteral("A"), QStringLiteral("50"));
+    compuesto(QStringLiteral("C1"));
+    compuesto(QStringLiteral("C2"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                       "VALUES (%1, %2, 2, 'UN'), (%3, %4, 3, 'UN')")
+            .arg(texto(guardado(QStringLiteral("C1"), 25, otra)),
+                 texto(guardado(QStringLiteral("A"), 25, otra)),
+                 texto(guardado(QStringLiteral("C2"), 25, otra)),
+                 texto(guardado(QStringLiteral("C1"), 25, otra))));
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    listaVenta(QStringLiteral("C1"), QStringLiteral("1"), QStringLiteral("30"), false);
+    rollUp(id(QStringLiteral("A")));
+    EXPECT_EQ(costo(QStringLiteral("C1")), QStringLiteral("100"));
+    EXPECT_EQ(costo(QStringLiteral("C2")), QStringLiteral("300"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("130"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3) << "no article written in another layout";
+
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 7 WHERE IDARTICULO = %1")
+                  .arg(texto(id(QStringLiteral("A")))));
+    EXPECT_TRUE(ActualizarCostoCompuestosDeLista({id(QStringLiteral("A"))}, QString()).isEmpty());
+    EXPECT_EQ(costo(QStringLiteral("C1")), QStringLiteral("14"));
+    EXPECT_EQ(costo(QStringLiteral("C2")), QStringLiteral("42"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS")), QStringLiteral("18.2"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
+}
+
+// Two composites holding one code in the two layouts, each with its own recipe: a list's roll-up
+// computes both, each under its own code.
+TEST_F(CompuestosTest, ListRollUpComputesEachOfTwoCompositesHoldingOneCodeInTheTwoLayouts)
+{
+    articulo(QStringLiteral("A"), QStringLiteral("5"));
+    const QString alineado = CodigoAlineadoEn(QStringLiteral("C1"), 25);
+    compuesto(QStringLiteral("C1"));
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, "
+                             "ActualizaCosto) VALUES (%1, 'Otro', 0, 'UN', 1)")
+                  .arg(texto(alineado)));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                       "VALUES ('C1', 'A', 2, 'UN'), (%1, 'A', 3, 'UN')")
+            .arg(texto(alineado)));
+    EXPECT_TRUE(ActualizarCostoCompuestosDeLista({QStringLiteral("A")}, QString()).isEmpty());
+    EXPECT_EQ(costo(QStringLiteral("C1")), QStringLiteral("10"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(texto(alineado))),
+        QStringLiteral("15"));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
+}
+
 TEST_P(CompuestosEnDisposicion, DraftRowsAreInsertedWithTheListNameThenUpdatedInPlace)
 {
     articulo(QStringLiteral("A"), QStringLiteral("50"));

@@ -1894,11 +1894,15 @@ Sincronizacion::CodigosReceta Sincronizacion::leerCodigosReceta(const QString& c
     DB_Dll& db = gDB();
     ado::Recordset rs;
     db.gCnn.errors().clear();
-    db.AbrirRecordset(
-        QStringLiteral("SELECT DISTINCT V_MA_INSUMOS.") + columna +
-            QStringLiteral(" FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON V_MA_INSUMOS.IdArticulo "
-                           "= V_MA_Articulos.IDARTICULO WHERE v_ma_articulos.ActualizaCosto = 1"),
-        rs);
+    // The family's other programs write recipes: a recipe row reaches its composite under either
+    // layout of the code it holds.
+    db.AbrirRecordset(QStringLiteral("SELECT DISTINCT V_MA_INSUMOS.") + columna +
+                          QStringLiteral(" FROM V_MA_INSUMOS INNER JOIN V_MA_ARTICULOS ON ") +
+                          CondicionUnionCodigo(QStringLiteral("V_MA_ARTICULOS.IDARTICULO"),
+                                               QStringLiteral("V_MA_ARTICULOS"),
+                                               QStringLiteral("V_MA_INSUMOS.IdArticulo"), kAnchoArticulo) +
+                          QStringLiteral(" WHERE v_ma_articulos.ActualizaCosto = 1"),
+                      rs);
     if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
         db.gCnn.errors().clear();
         r.todos = true;

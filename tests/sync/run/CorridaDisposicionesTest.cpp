@@ -117,7 +117,8 @@ protected:
 };
 
 // The whole run in every layout: the family's articles, price lists, composite with its labour and
-// sale list, account and list code, all in the fixture's layout; the list typed by an operator.
+// sale list, account and list code, all in the fixture's layout, the composite's recipe in another
+// one; the list typed by an operator.
 using CorridaEnDisposicion = EnDisposicion<CorridaDisposicionesTest>;
 INSTANTIATE_TEST_SUITE_P(TodasLasDisposiciones, CorridaEnDisposicion, todasLasDisposiciones(),
                          nombreDisposicion);
@@ -145,7 +146,15 @@ TEST_P(CorridaEnDisposicion, TheSameListsGiveTheSameArticlesPricesCountsAndUndoI
                        "IDFAMILIA = %1 WHERE IDARTICULO = %2")
             .arg(texto(familia), texto(id(QStringLiteral("K-1")))));
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET IDFAMILIA = %1").arg(texto(familia)));
-    insumo(QStringLiteral("K-1"), QStringLiteral("A-1"), QStringLiteral("2"), QStringLiteral("   1"));
+    // The recipe as another program of the family wrote it: the composite's and the input's codes
+    // in the layout their articles are not stored in.
+    const Disposicion otra =
+        disposicion == Disposicion::Alineada ? Disposicion::Recortada : Disposicion::Alineada;
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                       "VALUES (%1, %2, 2, '   1')")
+            .arg(texto(guardado(QStringLiteral("K-1"), kAnchoArticulo, otra)),
+                 texto(guardado(QStringLiteral("A-1"), kAnchoArticulo, otra))));
     // Six minutes at 60 an hour.
     base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOSTAREAS (IDARTICULO, IdTarea, Minutos, Segundos) VALUES "
                              "(%1, %2, 6, 0)")
