@@ -16,11 +16,13 @@ constexpr int kDigitosNumero = 18;
 
 QString donde(const QString& condicion)
 {
-    return condicion.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE (") + condicion + QLatin1Char(')');
+    return condicion.trimmed().isEmpty() ? QString()
+                                         : QStringLiteral(" WHERE (") + condicion + QLatin1Char(')');
 }
 
 // Opens `sql` on `cn`; a statement the database refuses is raised with its own error.
-void abrir(ado::Connection& cn, ado::Recordset& rs, const QString& sql, const std::vector<ado::Value>& valores)
+void abrir(ado::Connection& cn, ado::Recordset& rs, const QString& sql,
+           const std::vector<ado::Value>& valores)
 {
     const ado::ErrorMark desde = cn.errors().mark();
     if (rs.open(sql, cn, valores))
@@ -30,8 +32,7 @@ void abrir(ado::Connection& cn, ado::Recordset& rs, const QString& sql, const st
         throw NumberedError(e.number, e.description,
                             e.source.isEmpty() ? QStringLiteral("CodigoNuevo") : e.source);
     }
-    throw NumberedError(3709, QStringLiteral("No se pudo abrir la consulta."),
-                        QStringLiteral("CodigoNuevo"));
+    throw NumberedError(3709, QStringLiteral("No se pudo abrir la consulta."), QStringLiteral("CodigoNuevo"));
 }
 
 } // namespace
@@ -59,7 +60,8 @@ QString ExpresionNumeroCodigo(const QString& columna, int desde)
     // The CASE guards the conversion: SQL Server converts only the parts that are all digits.
     return QStringLiteral("CAST(CASE WHEN ") + parte + QStringLiteral("<>'' AND ") + parte +
            QStringLiteral(" NOT LIKE '%[^0-9]%' AND LEN(") + parte + QStringLiteral(")<=") +
-           QString::number(kDigitosNumero) + QStringLiteral(" THEN ") + parte + QStringLiteral(" END AS BIGINT)");
+           QString::number(kDigitosNumero) + QStringLiteral(" THEN ") + parte +
+           QStringLiteral(" END AS BIGINT)");
 }
 
 std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
@@ -67,8 +69,8 @@ std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabl
 {
     ado::Recordset rs;
     abrir(cn, rs,
-          QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna, desde) + QStringLiteral(") AS Mayor FROM ") +
-              tabla + donde(condicion),
+          QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna, desde) +
+              QStringLiteral(") AS Mayor FROM ") + tabla + donde(condicion),
           {});
     if (rs.eof())
         return std::nullopt;
@@ -83,8 +85,8 @@ bool CodigoEnUso(ado::Connection& cn, const QString& tabla, const QString& colum
                  int ancho, const QString& condicion)
 {
     ado::Recordset rs;
-    QString sql = QStringLiteral("SELECT ") + columna + QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE ") +
-                  CondicionCodigo(columna);
+    QString sql = QStringLiteral("SELECT ") + columna + QStringLiteral(" FROM ") + tabla +
+                  QStringLiteral(" WHERE ") + CondicionCodigo(columna);
     if (!condicion.trimmed().isEmpty())
         sql += QStringLiteral(" AND (") + condicion + QLatin1Char(')');
     abrir(cn, rs, sql, ValoresCodigo(codigo, ancho));

@@ -13,9 +13,10 @@ namespace {
 
 // Four-character codes as the family's programs and this one store them: the number 14
 // right-aligned, 13 laid out by this program, 9 trimmed, and codes that are no number.
-const QString kTablas = QStringLiteral("CREATE TABLE TABLA (Codigo varchar(12) COLLATE SQLSERVER_CI);"
-                                       "INSERT INTO TABLA VALUES ('  14'), (' 013'), ('9'), ('12A'), ('  AB'), "
-                                       "('0105'), ('        0107'), ('0203'), ('A005'), ('A01X');");
+const QString kTablas =
+    QStringLiteral("CREATE TABLE TABLA (Codigo varchar(12) COLLATE SQLSERVER_CI);"
+                   "INSERT INTO TABLA VALUES ('  14'), (' 013'), ('9'), ('12A'), ('  AB'), "
+                   "('0105'), ('        0107'), ('0203'), ('A005'), ('A01X');");
 
 } // namespace
 
@@ -65,7 +66,8 @@ TEST(CodigoNuevo, TheFirstFreeCodeSkipsCodesHeldInEitherLayout)
     const auto alineado = [](qint64 n) { return n > 99 ? QString() : QString::number(n).rightJustified(4); };
     EXPECT_EQ(PrimerCodigoLibre(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), 4, 14, alineado),
               QStringLiteral("  17"));
-    EXPECT_TRUE(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), QStringLiteral("  15"), 4));
+    EXPECT_TRUE(
+        CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), QStringLiteral("  15"), 4));
     EXPECT_TRUE(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), QStringLiteral("16"), 4));
     EXPECT_FALSE(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("Codigo"), QStringLiteral("16"), 4,
                              QStringLiteral("Codigo <> '  16'")));
