@@ -74,6 +74,9 @@ TEST_F(LecturaConfiguracionTest, TheListDiscountIsReadAsTheRunReadsIt)
     a.txtLista = QStringLiteral("Lista Sur");
     a.txtArchivo = libro;
     fila(QStringLiteral("TxtDescuento_Lista Sur"), QStringLiteral("10%"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("1 filas no se pudieron comparar y quedaron fuera de la "
+                                                     "revision:\r\n- X-2 Azucar (precio 0): el precio no es "
+                                                     "mayor que 0"));
     a.Procesar();
     EXPECT_DOUBLE_EQ(a.mDescuentoLista, 10);
     EXPECT_EQ(grabador->filas.size(), 2u);

@@ -252,10 +252,11 @@ TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPoin
 TEST_F(CompuestosSincronizacionTest, UndoPutsTheRollUpsDraftsBackAndThePointsOfSaleFollow)
 {
     TestDatabase pdv;
+    const ShortServerNames sqlite;
     base.exec(
         QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
                        "('   1', 'Local', %1, 'pdv', 0, 0)")
-            .arg(texto(QStringLiteral("sqlite:") + pdv.path())));
+            .arg(texto(sqlite(pdv))));
     prepararLista();
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
