@@ -17,6 +17,32 @@ namespace {
 
 const char* const kClaves[7] = {"VERSION", "SERVER", "BASEDEDATOS", "USUARIO", "CAJA", "", "MENSAJE"};
 
+// A panel asks the bar for the width given to it, and gives way when the window is narrowed
+// below it: the bar's minimum never becomes its current width.
+class PanelBarra final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void fijarAncho(int ancho)
+    {
+        m_ancho = ancho;
+        updateGeometry();
+        resize(ancho, height());
+    }
+    QSize sizeHint() const override
+    {
+        const QSize base = QLabel::sizeHint();
+        return m_ancho >= 0 ? QSize(m_ancho, base.height()) : base;
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {m.left() + m.right() + 2, QLabel::minimumSizeHint().height()};
+    }
+
+private:
+    int m_ancho = -1;
+};
+
 QLabel* panel(QStatusBar& barra, const char* clave)
 {
     return barra.findChild<QLabel*>(QLatin1String("panel_") + QLatin1String(clave));
@@ -45,7 +71,7 @@ QStatusBar* CrearBarraEstado(QWidget* parent)
     barra->setObjectName(QStringLiteral("sbStatusBar"));
     barra->setSizeGripEnabled(false);
     for (int i = 0; i < 7; ++i) {
-        auto* l = new QLabel(barra);
+        auto* l = new PanelBarra(barra);
         l->setObjectName(QLatin1String("panel_") + QLatin1String(i == 5 ? "FECHA" : kClaves[i]));
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setContentsMargins(4, 1, 4, 1);
@@ -115,7 +141,8 @@ void repartirPaneles(QStatusBar& barra)
     anchos[6] += sobrante;
     for (int i = 0; i < 7; ++i)
         if (paneles[i]) {
-            paneles[i]->setFixedWidth(anchos[i]);
+            if (auto* p = dynamic_cast<PanelBarra*>(paneles[i]))
+                p->fijarAncho(anchos[i]);
             if (i != 5)
                 fijarTexto(*paneles[i], paneles[i]->property("texto").toString());
         }

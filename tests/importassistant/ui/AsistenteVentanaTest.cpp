@@ -711,7 +711,7 @@ TEST_F(AsistenteVentanaTest, TheMenuOpensTheAssistantAndTheLookupStartsFromTheRo
     };
     marcar({});
     ASSERT_NE(ventana->MnuAsistente, nullptr);
-    EXPECT_EQ(ventana->MnuAsistente->text(), QStringLiteral("Asistente"));
+    EXPECT_EQ(ventana->MnuAsistente->text(), QStringLiteral("&Asistente"));
     ventana->MnuAsistente->trigger();
     EXPECT_EQ(abiertas, 1);
     ventana->MnuAsistente->trigger();

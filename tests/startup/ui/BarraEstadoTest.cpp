@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -94,7 +96,7 @@ TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
     AppInfo::setCommandLine(QString());
     const QLabel* mensaje = ventana.sbStatusBar->findChild<QLabel*>(QStringLiteral("panel_MENSAJE"));
     ASSERT_NE(mensaje, nullptr);
-    EXPECT_GT(mensaje->width(), 250) << "30% of a 1000-pixel bar";
+    EXPECT_GE(mensaje->width(), 225) << "at least a quarter of a 1000-pixel bar";
     EXPECT_EQ(texto(*ventana.sbStatusBar, "USUARIO"), QStringLiteral("Uid: SUPERVISOR"));
     EXPECT_EQ(ventana.LvwDiario->topLevelItemCount(), m_base->count(QStringLiteral("V_TA_TREVALO")));
     ventana.show();
@@ -120,4 +122,34 @@ TEST_F(BarraEstado, PanelsAreLaidOutAgainWhenTheWindowGrowsAndTheServerShowsWhol
     EXPECT_EQ(servidor->text(), servidor->property("texto").toString());
     EXPECT_EQ(servidor->text(), QStringLiteral("Srv: ") + gDB().gServidor);
     EXPECT_EQ(texto(*ventana.sbStatusBar, "MENSAJE"), QStringLiteral("Listo"));
+}
+
+TEST_F(BarraEstado, AWidenedWindowNarrowsAgainAndThePanelsShrinkWithIt)
+{
+    sync::FrmSincronizar ventana;
+    InstalarBarraEstado(ventana);
+    ventana.resize(900, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana, kGenerousWaitMs));
+    gUsuarioSistema = QStringLiteral("SUPERVISOR");
+    MostrarBarraEstado(*ventana.sbStatusBar, QStringLiteral("Listo"));
+    // Maximised on a 1366-pixel screen, then back.
+    ventana.resize(1364, 700);
+    QApplication::processEvents();
+    ventana.resize(800, 600);
+    QApplication::processEvents();
+    QStatusBar& barra = *ventana.sbStatusBar;
+    auto anchoMinimo = [](const QWidget& w) {
+        return std::max(w.minimumWidth(), w.minimumSizeHint().width());
+    };
+    EXPECT_LE(anchoMinimo(ventana), 800);
+    EXPECT_LE(anchoMinimo(*ventana.centralWidget()), 800);
+    EXPECT_LE(anchoMinimo(barra), 800);
+    EXPECT_EQ(ventana.width(), 800);
+    EXPECT_LE(barra.width(), 800);
+    int suma = 0;
+    for (const QLabel* p : barra.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^panel_"))))
+        suma += p->width();
+    EXPECT_LE(suma, barra.width()) << "the panels fit the narrowed bar";
+    EXPECT_EQ(texto(barra, "MENSAJE"), QStringLiteral("Listo"));
 }

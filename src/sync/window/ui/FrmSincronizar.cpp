@@ -21,6 +21,7 @@
 #include "unattended/PreProceso.h"
 #include "unattended/ui/FrmPromptIA.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -42,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -54,6 +56,36 @@
 namespace corvina::sync {
 
 namespace {
+
+// A page of the tabs scrolls when the window is narrower or lower than the page needs: the
+// window's minimum does not grow with its widest page.
+QWidget* desplazable(QWidget* pagina)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(pagina);
+    return area;
+}
+
+// Enter on a focused button presses it, as a click would.
+class PulsarConEnter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() != QEvent::KeyPress)
+            return false;
+        const int k = static_cast<QKeyEvent*>(evento)->key();
+        auto* boton = qobject_cast<QAbstractButton*>(objeto);
+        if (!boton || (k != Qt::Key_Return && k != Qt::Key_Enter))
+            return false;
+        if (boton->isEnabled())
+            boton->click();
+        return true;
+    }
+};
 
 constexpr int twips(int t)
 {
@@ -155,10 +187,10 @@ FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
     QWidget* panel = crearPanelLista();
     SSTab1 = new QTabWidget(centro);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    SSTab1->addTab(crearPestanaListas(), QStringLiteral("Actualizacion de Listas de Precios"));
-    SSTab1->addTab(crearPestanaEditor(), QStringLiteral("Configuracion de Listas"));
-    SSTab1->addTab(crearPestanaGeneral(), QStringLiteral("Configuracion General"));
-    SSTab1->addTab(crearPestanaEspeciales(), QStringLiteral("Operaciones especiales"));
+    SSTab1->addTab(desplazable(crearPestanaListas()), QStringLiteral("Actualizacion de Listas de Precios"));
+    SSTab1->addTab(desplazable(crearPestanaEditor()), QStringLiteral("Configuracion de Listas"));
+    SSTab1->addTab(desplazable(crearPestanaGeneral()), QStringLiteral("Configuracion General"));
+    SSTab1->addTab(desplazable(crearPestanaEspeciales()), QStringLiteral("Operaciones especiales"));
     fila->addWidget(SSTab1, 1);
     fila->addWidget(panel);
     setCentralWidget(centro);
@@ -168,13 +200,21 @@ FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
     setStatusBar(sbStatusBar);
 
     // The menu command "Asistente" does what the button "Asistente de importacion" does.
-    MnuAsistente = menuBar()->addAction(QStringLiteral("Asistente"));
+    MnuAsistente = menuBar()->addAction(QStringLiteral("&Asistente")); // Alt+A
     MnuAsistente->setObjectName(QStringLiteral("MnuAsistente"));
     connect(MnuAsistente, &QAction::triggered, this, [this] { MnuAsistente_Click(); });
 
     crearBarraComandos();
     crearTeclas();
     conectarEditor();
+    // The toolbar's buttons are reached with Tab like the others; Enter presses any of them.
+    auto* pulsar = new PulsarConEnter(this);
+    for (QAction* a : TBarTareas->actions())
+        if (QWidget* b = TBarTareas->widgetForAction(a))
+            b->setFocusPolicy(Qt::TabFocus);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(b) || b->parentWidget() == TBarTareas)
+            b->installEventFilter(pulsar);
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int actual) {
         const int anterior = m_pestanaAnterior;
         m_pestanaAnterior = actual;
@@ -237,9 +277,10 @@ QWidget* FrmSincronizar::crearPestanaListas()
     LvwDiario->setColumnHidden(1, true); // the name is already in the first column
     connect(LvwDiario, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { LvwDiario_ItemClick(item); });
-    // The keyboard moves the selection too: the panel follows it.
+    // The keyboard moves the selection too: the panel follows it. The focus alone makes the
+    // first row current without selecting it: that chooses no list.
     connect(LvwDiario, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* actual) {
-        if (actual && actual->text(0) != lblTitulo->text())
+        if (actual && actual->isSelected() && actual->text(0) != lblTitulo->text())
             LvwDiario_ItemClick(actual);
     });
     connect(LvwDiario, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int columna) {

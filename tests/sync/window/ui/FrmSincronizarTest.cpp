@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace corvina::test {
@@ -431,6 +432,44 @@ TEST_F(FrmSincronizarTest, HistoryOfADayAsksTheDateEvenWhenCancelled)
     ado::Recordset delDia;
     ASSERT_TRUE(delDia.open(dia, gDB().gCnn)) << gDB().gCnn.errors().descriptions().toStdString();
     EXPECT_FALSE(delDia.eof());
+}
+
+TEST_F(FrmSincronizarTest, TheToolbarTheAssistantMenuAndTheButtonsAnswerTheKeyboard)
+{
+    const QString dosMarcadas =
+        QStringLiteral("Para usar una configuracion existente, deje marcada una sola lista.\r\n"
+                       "Si no marca ninguna, el asistente intentara detectarla.");
+    auto marcarDos = [this] {
+        fila(QStringLiteral("Ferreteria"))->setCheckState(0, Qt::Checked);
+        fila(QStringLiteral("Al dia"))->setCheckState(0, Qt::Checked);
+    };
+    ventana->activateWindow();
+    QApplication::processEvents();
+
+    // Alt+A opens the menu command "Asistente".
+    marcarDos();
+    dialogos->expectMessage(AnswerOK, dosMarcadas);
+    QTest::keyClick(ventana.get(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(dialogos->pending(), 0u) << "Alt+A did not reach the menu";
+
+    // Tab reaches the toolbar's buttons, and Enter presses the focused one.
+    ventana->LvwDiario->setFocus();
+    QWidget* desmarcar = ventana->TBarTareas->widgetForAction(
+        ventana->TBarTareas->findChild<QAction*>(QStringLiteral("Desmarcar")));
+    ASSERT_NE(desmarcar, nullptr);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != desmarcar; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), desmarcar) << "Tab never reached the toolbar";
+    QTest::keyClick(desmarcar, Qt::Key_Return);
+    EXPECT_EQ(fila(QStringLiteral("Ferreteria"))->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(fila(QStringLiteral("Al dia"))->checkState(0), Qt::Unchecked);
+
+    // Enter on a focused push button presses it.
+    marcarDos();
+    ventana->cmdAsistenteImportar->setFocus();
+    dialogos->expectMessage(AnswerOK, dosMarcadas);
+    QTest::keyClick(ventana->cmdAsistenteImportar, Qt::Key_Return);
+    EXPECT_EQ(dialogos->pending(), 0u) << "Enter did not press the focused button";
 }
 
 } // namespace

@@ -28,7 +28,9 @@ protected:
     void clicEnFila(QTreeWidgetItem* item)
     {
         QTreeWidget* lista = ventana->LvwDiario;
-        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(item).center());
+        // On the part of the row that shows: a narrow window shows only its first columns.
+        const QRect visible = lista->visualItemRect(item).intersected(lista->viewport()->rect());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, visible.center());
         QApplication::processEvents();
     }
 };
