@@ -285,7 +285,7 @@ private:
 
 } // namespace
 
-bool RestaurarGeometriaFormulario(QWidget& ventana)
+std::optional<QRect> GeometriaGuardada(const QWidget& ventana)
 {
     const QString nombre = ventana.objectName();
     const auto literal = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
@@ -316,8 +316,29 @@ bool RestaurarGeometriaFormulario(QWidget& ventana)
     db.CierraRecordset(rs);
     db.gCnn.errors().clear();
     if (!arriba || !izquierda || !ancho || !alto || *ancho < 100 || *alto < 100)
+        return std::nullopt;
+    return QRect(*izquierda, *arriba, *ancho, *alto);
+}
+
+void BorrarGeometriaGuardada(const QWidget& ventana)
+{
+    const QString nombre = ventana.objectName();
+    const auto literal = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
+    DB_Dll& db = gDB();
+    db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = ") +
+                          literal(nombre.left(kLargoFormulario)) + QStringLiteral(" AND USUARIO = ") +
+                          literal(UsuarioConfigFormulario(QString()).left(kLargoColumna)) +
+                          QStringLiteral(" AND NOMBRE = ") + literal(nombre.left(kLargoColumna)) +
+                          QStringLiteral(" AND PROPIEDAD IN ('Top', 'Left', 'Width', 'Height')"));
+    db.gCnn.errors().clear();
+}
+
+bool RestaurarGeometriaFormulario(QWidget& ventana)
+{
+    const std::optional<QRect> kept = GeometriaGuardada(ventana);
+    if (!kept)
         return false;
-    const QRect guardado(*izquierda, *arriba, *ancho, *alto);
+    const QRect guardado = *kept;
     if (ventana.isVisible()) {
         aplicarGeometria(ventana, guardado);
     } else {

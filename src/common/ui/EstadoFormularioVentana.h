@@ -4,6 +4,10 @@
 
 #include "common/EstadoFormulario.h"
 
+#include <QRect>
+
+#include <optional>
+
 class QWidget;
 
 namespace corvina {
@@ -26,5 +30,10 @@ bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo = QSt
 // gUsuarioSistema; a position on no screen of this desktop keeps the window where it is. False
 // when nothing was kept.
 bool RestaurarGeometriaFormulario(QWidget& ventana);
+
+// The position and size (the frame's) that GuardarConfigFormulario last kept for the window and
+// for gUsuarioSistema, if any; and their removal.
+std::optional<QRect> GeometriaGuardada(const QWidget& ventana);
+void BorrarGeometriaGuardada(const QWidget& ventana);
 
 } // namespace corvina

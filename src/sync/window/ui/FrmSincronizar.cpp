@@ -903,7 +903,16 @@ void FrmSincronizar::Form_Unload()
     if (m_descargada)
         return;
     m_descargada = true;
+    // A window that was never on screen (the unattended road) has no place or size of the user's:
+    // it keeps the ones the user left, or none, so that the next opening is not the size of a
+    // screen nobody saw.
+    const bool enPantalla = testAttribute(Qt::WA_WState_ExplicitShowHide);
+    const std::optional<QRect> guardada = enPantalla ? std::nullopt : GeometriaGuardada(*this);
+    if (guardada)
+        setGeometry(*guardada);
     GuardarConfigFormulario(*this);
+    if (!enPantalla && !guardada)
+        BorrarGeometriaGuardada(*this);
     if (alDescargar)
         alDescargar();
 }

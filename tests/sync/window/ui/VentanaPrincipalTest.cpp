@@ -421,5 +421,33 @@ TEST_F(VentanaPrincipalTest, MainWindowAndDataSheetKeepTheirSizeAndPosition)
     EXPECT_EQ(otra.size(), otra.minimumSizeHint() + QSize(70, 50));
 }
 
+// The unattended road loads and unloads the main window without showing it: the place and size
+// the user left stay, and with none kept it writes none (its size is that of a screen nobody saw).
+TEST_F(VentanaPrincipalTest, AWindowNeverOnScreenKeepsThePlaceAndSizeTheUserLeft)
+{
+    const auto desatendida = [] {
+        sync::FrmSincronizar oculta;
+        oculta.Form_Load();
+        oculta.resize(300, 200);
+        oculta.Form_Unload();
+    };
+    const QString geometria = QStringLiteral("PROPIEDAD IN ('Top', 'Left', 'Width', 'Height')");
+    desatendida();
+    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIG_FORM"), geometria), 0);
+
+    abrir();
+    const QSize tamano = ventana->minimumSizeHint() + QSize(160, 120);
+    ventana->resize(tamano);
+    ventana->move(40, 30);
+    QApplication::processEvents();
+    ventana->Form_Unload();
+    ventana.reset();
+    desatendida();
+    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIG_FORM"), geometria), 4);
+    abrir();
+    EXPECT_EQ(ventana->size(), tamano);
+    EXPECT_EQ(ventana->frameGeometry().topLeft(), QPoint(40, 30));
+}
+
 } // namespace
 } // namespace corvina::test
