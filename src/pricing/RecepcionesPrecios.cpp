@@ -265,35 +265,57 @@ int CompletarRecepcionesInterrumpidas()
     return completadas;
 }
 
+namespace {
+
+// Another run on the same database (another computer, or a scheduled run) may take the number
+// between the read of the highest and the insert: the insert then finds it taken, and the next
+// number is tried, a few times.
+bool numeroTomado(const ado::ErrorList& errores)
+{
+    for (const ado::Error& e : errores)
+        if (e.nativeError == 2627 || e.nativeError == 2601)
+            return true;
+    return false;
+}
+
+constexpr int kIntentosNumero = 20;
+
+} // namespace
+
 int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const QString& nombreLista,
                           const QString& marcaEnCurso)
 {
     DB_Dll& db = gDB();
-    int numero = 1;
-    ado::Recordset rs;
-    db.AbrirRecordset(QStringLiteral("Select max(Transmision) as Nro from mv_transmisiones where Tipo = ") +
-                          texto(Tipo),
-                      rs);
-    if (rs.state() != ado::adStateClosed && !rs.eof())
-        numero = static_cast<int>(TextoAMoneda(TextoCampo(rs.field(0))).toDouble()) + 1;
-    db.CierraRecordset(rs);
-    const QDateTime ahora = FechaServidor();
-    db.gCnn.errors().clear();
-    db.EjecutaConsultaSQL(
-        QStringLiteral(
-            "INSERT INTO MV_TRANSMISIONES ([Tipo],[Transmision],[Fecha],[Hora],Responsable_Recepcion,"
-            "Ubicacion_Archivo,ANULADO, observaciones") +
-        (marcaEnCurso.isEmpty() ? QString() : QStringLiteral(", ") + kColumnaMarca) +
-        QStringLiteral(") VALUES (") + texto(Tipo) + QLatin1Char(',') + QString::number(numero) +
-        QLatin1Char(',') + SQLValue(ado::Value(QDateTime(ahora.date(), QTime(0, 0))), QStringLiteral("'")) +
-        QLatin1Char(',') + texto(FechaServidor().toString(QStringLiteral("HH:mm"))) + QLatin1Char(',') +
-        texto(gUsuarioSistema) + QLatin1Char(',') + texto(ajustado(rutaArchivo.trimmed(), 100)) +
-        QStringLiteral(",0,") + texto(ajustado(nombreLista, 50)) +
-        (marcaEnCurso.isEmpty() ? QString() : QLatin1Char(',') + texto(marcaEnCurso)) + QLatin1Char(')'));
-    // Snapshot and history rows under a number with no reception row could never be undone.
-    if (db.gCnn.errors().count() > 0)
-        return 0;
-    return numero;
+    for (int intento = 1;; ++intento) {
+        int numero = 1;
+        ado::Recordset rs;
+        db.AbrirRecordset(
+            QStringLiteral("Select max(Transmision) as Nro from mv_transmisiones where Tipo = ") +
+                texto(Tipo),
+            rs);
+        if (rs.state() != ado::adStateClosed && !rs.eof())
+            numero = static_cast<int>(TextoAMoneda(TextoCampo(rs.field(0))).toDouble()) + 1;
+        db.CierraRecordset(rs);
+        const QDateTime ahora = FechaServidor();
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(
+            QStringLiteral(
+                "INSERT INTO MV_TRANSMISIONES ([Tipo],[Transmision],[Fecha],[Hora],Responsable_Recepcion,"
+                "Ubicacion_Archivo,ANULADO, observaciones") +
+            (marcaEnCurso.isEmpty() ? QString() : QStringLiteral(", ") + kColumnaMarca) +
+            QStringLiteral(") VALUES (") + texto(Tipo) + QLatin1Char(',') + QString::number(numero) +
+            QLatin1Char(',') +
+            SQLValue(ado::Value(QDateTime(ahora.date(), QTime(0, 0))), QStringLiteral("'")) +
+            QLatin1Char(',') + texto(FechaServidor().toString(QStringLiteral("HH:mm"))) + QLatin1Char(',') +
+            texto(gUsuarioSistema) + QLatin1Char(',') + texto(ajustado(rutaArchivo.trimmed(), 100)) +
+            QStringLiteral(",0,") + texto(ajustado(nombreLista, 50)) +
+            (marcaEnCurso.isEmpty() ? QString() : QLatin1Char(',') + texto(marcaEnCurso)) + QLatin1Char(')'));
+        if (db.gCnn.errors().count() == 0)
+            return numero;
+        // Snapshot and history rows under a number with no reception row could never be undone.
+        if (intento == kIntentosNumero || !numeroTomado(db.gCnn.errors()))
+            return 0;
+    }
 }
 
 void ActualizaTransmision(int Nro, double grabados, double enviados)

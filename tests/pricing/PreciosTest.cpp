@@ -5,6 +5,10 @@
 #include "common/ConfiguracionFixture.h"
 #include "common/DisposicionCodigo.h"
 #include "data/Sesion.h"
+#include "support/ForwardingBackend.h"
+
+#include <functional>
+#include <utility>
 
 namespace corvina::test {
 namespace {
@@ -38,6 +42,46 @@ protected:
 // The look-up cases, with the fixture's codes stored trimmed and right-aligned.
 using PreciosEnDisposicion = EnDisposicion<PreciosTest>;
 INSTANTIATE_TEST_SUITE_P(AmbasDisposiciones, PreciosEnDisposicion, ambasDisposiciones(), nombreDisposicion);
+
+// The real SQLite backend; another run takes the reception number between this run's read of the
+// highest and its insert.
+class BackendConOtraCorrida : public ForwardingBackend {
+public:
+    explicit BackendConOtraCorrida(std::function<void()> otra)
+        : ForwardingBackend(ado::makeSqliteBackend()), otra(std::move(otra))
+    {
+    }
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        if (otra && sql.contains(QLatin1String("INSERT INTO MV_TRANSMISIONES")))
+            std::exchange(otra, nullptr)();
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    std::function<void()> otra;
+};
+
+TEST_F(PreciosTest, AReceptionNumberAnotherRunTookMeanwhileMovesOnToTheNext)
+{
+    base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision) VALUES ('P', 4)"));
+    gDB().SinMensajes = true;
+    gDB().gCnn.setBackend(std::make_unique<BackendConOtraCorrida>([this] {
+        base.exec(QStringLiteral(
+            "INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, observaciones) VALUES ('P', 5, 'otra')"));
+    }));
+    gDB().OpenServerADODB(false, 3, base.connectionString());
+    ASSERT_TRUE(gDB().gOpenFlag);
+    EXPECT_EQ(ObtenerNroTransmision(QStringLiteral("P"), QString(), QStringLiteral("L1")), 6);
+    EXPECT_EQ(leer(QStringLiteral(
+                       "SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = 5"))
+                  .trimmed(),
+              QStringLiteral("otra"));
+    EXPECT_EQ(leer(QStringLiteral(
+                       "SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = 6"))
+                  .trimmed(),
+              QStringLiteral("L1"));
+    gDB().gCnn.setBackend(nullptr);
+}
 
 TEST_F(PreciosTest, ReceptionsAreNumberedPerTypeAndCountsTouchOnlyThePriceReception)
 {

@@ -606,18 +606,29 @@ TEST_F(CorvinaDesatendidoTest, RunsOfOtherComputersAndTimeZonesLeaveALiveRecepti
     tercero.close();
     for (OtraComputadora& o : otras) {
         ASSERT_TRUE(o.corrida->waitForFinished(kGenerousWaitMs)) << o.lista;
+        QString registro; // its day's log, to say why when it failed
+        const QDir logs(QDir(o.home->path()).filePath(QStringLiteral("logs")));
+        for (const QString& nombre : logs.entryList({QStringLiteral("sync_*.log")}, QDir::Files)) {
+            QFile f(logs.filePath(nombre));
+            if (f.open(QIODevice::ReadOnly))
+                registro += QString::fromUtf8(f.readAll());
+        }
         EXPECT_EQ(o.corrida->exitCode(), SalidaDesatendida::Correcta)
-            << o.lista << ": " << o.corrida->readAllStandardError().constData();
+            << o.lista << ": " << o.corrida->readAllStandardError().constData() << registro.toStdString();
     }
-    // The other runs started (and looked for receptions left behind) while the long one wrote; its
-    // reception is still open and unlabelled.
+    // The other runs started (and looked for receptions left behind) while the long one wrote its
+    // reception; none labelled it while it still ran. (Whether it is still open now depends on how
+    // fast the long run went on once the lock went, so only the label is looked at.)
+    const QString mientras =
+        consultar(QStringLiteral("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE observaciones LIKE "
+                                 "'%(interrumpida)%'"))
+            .value(0);
     const bool solapadas = larga.state() == QProcess::Running;
-    const QString mientras = consultar(abierta).value(0);
 
     ASSERT_TRUE(larga.waitForFinished(kGenerousWaitMs));
     EXPECT_EQ(larga.exitCode(), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(solapadas) << "the long run ended before the others: nothing was tried";
-    EXPECT_EQ(mientras, QStringLiteral("1")) << "the live reception was taken for one left behind";
+    EXPECT_EQ(mientras, QStringLiteral("0")) << "the live reception was taken for one left behind";
     EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisionesAntes + 3);
     EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE observaciones LIKE "
                                        "'%(interrumpida)%'"))
