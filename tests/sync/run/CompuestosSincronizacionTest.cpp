@@ -71,6 +71,13 @@ public:
 // update the composites on.
 class CompuestosSincronizacionTest : public PreciosFixture {
 protected:
+    // A point of sale served from a database of the test's own, named through `sqlite`.
+    void puntoDeVenta(const char* codigo, const TestDatabase& pdv, const ShortServerNames& sqlite)
+    {
+        base.exec(QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) "
+                                 "VALUES ('%1', 'Local', %2, 'pdv', 0, 0)")
+                      .arg(QString::fromLatin1(codigo), texto(sqlite(pdv))));
+    }
     void articulo(const QString& codigo, const QString& codProv, int costo, bool compuesto = false)
     {
         base.exec(
@@ -222,11 +229,8 @@ TEST_F(CompuestosSincronizacionTest, DraftSalePricesOfTheCompositesReachBothPoin
 {
     TestDatabase pdv1, pdv2;
     const ShortServerNames sqlite;
-    for (const auto& [codigo, archivo] : {std::pair{"   1", &pdv1}, std::pair{"   2", &pdv2}})
-        base.exec(QStringLiteral(
-                      "INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
-                      "('%1', 'Local', %2, 'pdv', 0, 0)")
-                      .arg(QString::fromLatin1(codigo), texto(sqlite(*archivo))));
+    puntoDeVenta("   1", pdv1, sqlite);
+    puntoDeVenta("   2", pdv2, sqlite);
     prepararLista();
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
@@ -253,10 +257,7 @@ TEST_F(CompuestosSincronizacionTest, UndoPutsTheRollUpsDraftsBackAndThePointsOfS
 {
     TestDatabase pdv;
     const ShortServerNames sqlite;
-    base.exec(
-        QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
-                       "('   1', 'Local', %1, 'pdv', 0, 0)")
-            .arg(texto(sqlite(pdv))));
+    puntoDeVenta("   1", pdv, sqlite);
     prepararLista();
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
@@ -337,10 +338,7 @@ TEST_P(CompuestosTramoTest, PointsOfSaleGetOnlyWhatTheMainDatabaseCommitted)
 {
     TestDatabase pdv;
     const ShortServerNames sqlite;
-    base.exec(
-        QStringLiteral("INSERT INTO V_TA_TPV (CODIGO, Descripcion, Server, Dbname, INTERNET, BAJA) VALUES "
-                       "('   1', 'Local', %1, 'pdv', 0, 0)")
-            .arg(texto(sqlite(pdv))));
+    puntoDeVenta("   1", pdv, sqlite);
     prepararLista();
     fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
     fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
