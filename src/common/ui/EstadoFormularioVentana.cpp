@@ -285,17 +285,27 @@ private:
 
 } // namespace
 
-std::optional<QRect> GeometriaGuardada(const QWidget& ventana)
+namespace {
+
+// " WHERE ..." of the rows of the window itself (its place and size) for gUsuarioSistema.
+QString filasDeLaVentana(const QWidget& ventana)
 {
     const QString nombre = ventana.objectName();
     const auto literal = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
+    return QStringLiteral(" WHERE FORMULARIO = ") + literal(nombre.left(kLargoFormulario)) +
+           QStringLiteral(" AND USUARIO = ") +
+           literal(UsuarioConfigFormulario(QString()).left(kLargoColumna)) +
+           QStringLiteral(" AND NOMBRE = ") + literal(nombre.left(kLargoColumna));
+}
+
+} // namespace
+
+std::optional<QRect> GeometriaGuardada(const QWidget& ventana)
+{
     DB_Dll& db = gDB();
     ado::Recordset rs;
-    db.AbrirRecordset(QStringLiteral("SELECT PROPIEDAD, VALOR FROM TA_CONFIG_FORM WHERE FORMULARIO = ") +
-                          literal(nombre.left(kLargoFormulario)) + QStringLiteral(" AND USUARIO = ") +
-                          literal(UsuarioConfigFormulario(QString()).left(kLargoColumna)) +
-                          QStringLiteral(" AND NOMBRE = ") + literal(nombre.left(kLargoColumna)),
-                      rs);
+    db.AbrirRecordset(
+        QStringLiteral("SELECT PROPIEDAD, VALOR FROM TA_CONFIG_FORM") + filasDeLaVentana(ventana), rs);
     std::optional<int> arriba, izquierda, ancho, alto;
     for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext()) {
         const QString propiedad = TextoCampo(rs.field(0)).trimmed();
@@ -322,13 +332,8 @@ std::optional<QRect> GeometriaGuardada(const QWidget& ventana)
 
 void BorrarGeometriaGuardada(const QWidget& ventana)
 {
-    const QString nombre = ventana.objectName();
-    const auto literal = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
     DB_Dll& db = gDB();
-    db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = ") +
-                          literal(nombre.left(kLargoFormulario)) + QStringLiteral(" AND USUARIO = ") +
-                          literal(UsuarioConfigFormulario(QString()).left(kLargoColumna)) +
-                          QStringLiteral(" AND NOMBRE = ") + literal(nombre.left(kLargoColumna)) +
+    db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM TA_CONFIG_FORM") + filasDeLaVentana(ventana) +
                           QStringLiteral(" AND PROPIEDAD IN ('Top', 'Left', 'Width', 'Height')"));
     db.gCnn.errors().clear();
 }
