@@ -1,5 +1,6 @@
 #include "common/ui/Lbf_CtrlDisplay.h"
 
+#include "common/ui/EsperaBloqueoQt.h"
 #include "common/ui/Tema.h"
 
 #include <QApplication>
@@ -179,6 +180,7 @@ void Lbf_CtrlDisplay::cerrar()
 void instalarCartelQt()
 {
     setFabricaVistaCartel([] { return std::make_unique<Lbf_CtrlDisplay>(); });
+    instalarEsperaBloqueoQt();
 }
 
 void DibujarProgreso(QLabel& caja, double porcentaje, std::int32_t color, const QString& texto)

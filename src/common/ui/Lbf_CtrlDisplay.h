@@ -55,7 +55,8 @@ private:
     bool m_duenaModal = false;
 };
 
-// Makes the busy banner show this window (the interactive program installs it at start).
+// Makes the busy banner show this window, and the windows' thread show its waits for a locked
+// database with it (EsperaBloqueoQt.h). The interactive program installs it at start.
 void instalarCartelQt();
 
 void DibujarProgreso(QLabel& caja, double porcentaje, std::int32_t color, const QString& texto);

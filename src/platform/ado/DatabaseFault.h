@@ -9,8 +9,8 @@
 
 namespace ado {
 
-// SQL state class 08 or HYT, or native error 1105 (no space), 1205 (lock), 3906 (read-only
-// database), 9002 (transaction log full).
+// SQL state class 08 or HYT, HY008 (a lock wait given up, LockWait.h), or native error 1105 (no
+// space), 1205 (lock), 3906 (read-only database), 9002 (transaction log full).
 bool isDatabaseFault(const Error& e);
 
 // Starts (or restarts) watching `list`: the fault kept so far is dropped.

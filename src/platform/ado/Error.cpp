@@ -22,7 +22,9 @@ std::map<const ErrorList*, std::optional<Error>>& watchedLists()
 
 bool isDatabaseFault(const Error& e)
 {
-    if (e.sqlState.startsWith(QLatin1String("08")) || e.sqlState.startsWith(QLatin1String("HYT")))
+    // HY008: a wait for another connection's lock that the operator gave up.
+    if (e.sqlState.startsWith(QLatin1String("08")) || e.sqlState.startsWith(QLatin1String("HYT")) ||
+        e.sqlState == QLatin1String("HY008"))
         return true;
     switch (e.nativeError) {
     case 1105: // no space for the object

@@ -1,8 +1,10 @@
 #include "platform/ado/SqliteBackend.h"
+
 #include "platform/ado/DecimalText.h"
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/LockWait.h"
 #include "platform/ado/SqlServerTypes.h"
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqlTranslator.h"
@@ -590,6 +592,76 @@ struct SqliteBackend::Impl {
     std::uint64_t generation = 0;
     bool schemaChanging = false; // the authorizer saw the statement being prepared change the schema
 
+    // The wait for another connection's lock (LockWait.h): how long a statement may wait (none: no
+    // limit), when the present wait began, and whether an observer saw it or gave it up.
+    std::optional<std::chrono::milliseconds> busyLimit;
+    std::chrono::steady_clock::time_point busySince;
+    bool waitObserved = false;
+    bool waitGivenUp = false;
+    bool inObserver = false;
+
+    void setBusyLimit(int seconds)
+    {
+        if (seconds > 0)
+            busyLimit = std::chrono::milliseconds(static_cast<std::int64_t>(seconds) * 1000);
+        else
+            busyLimit.reset();
+    }
+
+    // Called by the library while the database is locked by another connection; 0 ends the wait
+    // (the statement then fails busy). With no observer it sleeps as the library's own time-out
+    // does; with one it asks it every few milliseconds.
+    static int onBusy(void* self, int count)
+    {
+        auto* d = static_cast<Impl*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0)
+            d->busySince = now;
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - d->busySince);
+        if (d->busyLimit && waited >= *d->busyLimit)
+            return 0;
+        const std::chrono::milliseconds remaining =
+            d->busyLimit ? *d->busyLimit - waited : std::chrono::milliseconds::max();
+        std::chrono::milliseconds pause;
+        LockWaitObserver* observer = d->inObserver ? nullptr : lockWaitObserver();
+        if (observer) {
+            d->waitObserved = true;
+            d->inObserver = true;
+            const bool goOn = observer->waiting(waited);
+            d->inObserver = false;
+            if (!goOn) {
+                d->waitGivenUp = true;
+                countLockWaitGivenUp();
+                return 0;
+            }
+            pause = std::chrono::milliseconds(10);
+        } else {
+            static constexpr int kPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+            pause = std::chrono::milliseconds(kPauses[std::min(count, 11)]);
+        }
+        sqlite3_sleep(static_cast<int>(std::max<std::int64_t>(1, std::min(pause, remaining).count())));
+        return 1;
+    }
+
+    // Before an operation: a new wait, not given up.
+    void startOperation() { waitGivenUp = false; }
+    // After it: the observer hears that its wait ended.
+    void endOperation()
+    {
+        if (!waitObserved)
+            return;
+        waitObserved = false;
+        if (LockWaitObserver* observer = lockWaitObserver())
+            observer->waitEnded();
+    }
+    struct Operation {
+        Impl& d;
+        explicit Operation(Impl& impl) : d(impl) { d.startOperation(); }
+        ~Operation() { d.endOperation(); }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+    };
+
     static int onProgress(void* self)
     {
         auto* d = static_cast<Impl*>(self);
@@ -700,6 +772,8 @@ struct SqliteBackend::Impl {
     Error currentError(int rc) const
     {
         const int extended = db ? sqlite3_extended_errcode(db.get()) : rc;
+        if (waitGivenUp && ((extended == SQLITE_OK ? rc : extended) & 0xff) == SQLITE_BUSY)
+            return cancelledWaitError(QStringLiteral("SQLite"));
         return errorFromSqlite(extended == SQLITE_OK ? rc : extended,
                                fromUtf8(db ? sqlite3_errmsg(db.get()) : nullptr));
     }
@@ -711,6 +785,11 @@ struct SqliteBackend::Impl {
             errors.add(lostConnectionError());
             return false;
         }
+        if (inObserver) {
+            errors.add(connectionWaitingError(QStringLiteral("SQLite")));
+            return false;
+        }
+        const Operation operation(*this);
         const bool inTransaction = sqlite3_get_autocommit(db.get()) == 0;
         const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
         // A rollback (asked for, or done by the library after a failure) may put back an older schema.
@@ -947,6 +1026,7 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
 {
     close();
     keepFreedMemory();
+    const Impl::Operation operation(*d);
     const QByteArray path = destination.sqlitePath.toUtf8();
     // A connection is used by one thread at a time (a thread that needs the database opens its
     // own), so the library need not lock each call on it.
@@ -965,7 +1045,8 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     if (rc != SQLITE_OK)
         return fail(rc);
     sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), connectionTimeoutSeconds > 0 ? connectionTimeoutSeconds * 1000 : INT_MAX);
+    d->setBusyLimit(connectionTimeoutSeconds);
+    sqlite3_busy_handler(db.get(), &Impl::onBusy, d.get());
     // Reading the catalog tells a database from any other file before the connection counts as open.
     const int check = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK)
@@ -1016,8 +1097,14 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         result.failedStatements = 1;
         return result;
     }
+    if (d->inObserver) {
+        errors.add(connectionWaitingError(QStringLiteral("SQLite")));
+        result.failedStatements = 1;
+        return result;
+    }
+    const Impl::Operation operation(*d);
     sqlite3* db = d->db.get();
-    sqlite3_busy_timeout(db, commandTimeoutSeconds > 0 ? commandTimeoutSeconds * 1000 : INT_MAX);
+    d->setBusyLimit(commandTimeoutSeconds);
     d->timedOut = false;
     d->hasDeadline = commandTimeoutSeconds > 0;
     d->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(commandTimeoutSeconds);
@@ -1210,7 +1297,7 @@ bool SqliteBackend::rollback(ErrorList& errors)
 
 std::optional<bool> SqliteBackend::isTextColumn(const QString& table, const QString& column)
 {
-    if (!d->db)
+    if (!d->db || d->inObserver)
         return std::nullopt;
     const Impl::ColumnMeta& m = d->translatorMetaOf(table, column);
     if (!m.found || !m.hasDeclared)
@@ -1221,7 +1308,7 @@ std::optional<bool> SqliteBackend::isTextColumn(const QString& table, const QStr
 bool SqliteBackend::columnDeclaration(const QString& table, const QString& column, QString* declaredType,
                                       QString* collation)
 {
-    if (!d->db)
+    if (!d->db || d->inObserver)
         return false;
     const Impl::ColumnMeta& m = d->translatorMetaOf(table, column);
     if (!m.found)

@@ -13,6 +13,7 @@
 #include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/DatabaseFault.h"
+#include "platform/ado/LockWait.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -40,6 +41,7 @@
 #include <QTextStream>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace corvina::sync {
 
@@ -252,12 +254,36 @@ bool Sincronizacion::guardarPanel(const PedidoSincronizacion& pedido)
     } else if (!tabla.trimmed().isEmpty() && !archivo.isEmpty()) {
         sets << QStringLiteral("odbc=") + texto(nueva);
     }
+    const QString guardar = QStringLiteral("UPDATE V_TA_TREVALO SET ") + sets.join(QStringLiteral(" ,")) +
+                            QStringLiteral(" WHERE Proveedor=") + texto(ListaSeleccionada);
     db.gCnn.errors().clear();
-    db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_TA_TREVALO SET ") + sets.join(QStringLiteral(" ,")) +
-                          QStringLiteral(" WHERE Proveedor=") + texto(ListaSeleccionada));
-    if (db.gCnn.errors().count() > 0)
-        mensaje(db.gCnn.errors().first().description, 16, QStringLiteral("Aviso"));
+    db.EjecutaConsultaSQL(guardar);
+    if (db.gCnn.errors().count() > 0) {
+        const ado::Error error = db.gCnn.errors().first();
+        // The operator stopped waiting for another program's lock: nothing runs.
+        if (ado::isCancelledWait(error))
+            return false;
+        // Locked for longer than the wait: the run goes on, and saves the panel when it ends.
+        if (ado::isDatabaseFault(error))
+            m_panelPendiente = guardar;
+        mensaje(error.description, 16, QStringLiteral("Aviso"));
+    }
     return true;
+}
+
+// The panel's settings that a locked database kept from being saved before the run.
+void Sincronizacion::guardarPanelPendiente()
+{
+    if (m_panelPendiente.isEmpty())
+        return;
+    const QString guardar = std::exchange(m_panelPendiente, QString());
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    db.EjecutaConsultaSQL(guardar);
+    if (db.gCnn.errors().count() > 0)
+        mensaje(QStringLiteral("No se guardaron la ubicacion ni las opciones de la lista '") +
+                    ListaSeleccionada + QStringLiteral("': ") + db.gCnn.errors().first().description,
+                16, QStringLiteral("Aviso"));
 }
 
 bool Sincronizacion::prepararListaDefault(const PedidoSincronizacion& pedido, const QString& archivo,
@@ -359,15 +385,29 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     OtrasColumnasPrecio = otras.join(QLatin1Char(','));
 
     ListaSeleccionada = pedido.ListaSeleccionada;
+    m_panelPendiente.clear();
     if (!guardarPanel(pedido))
         return resultado;
 
+    // From here the banner stands for the run: a wait for another program's lock shows in it,
+    // and its "Cancelar" ends the run.
+    gCartel().CartelInicio(QStringLiteral("Sincronizando listas"), true);
     // Receptions that a killed run left without counts are completed first.
     pricing::CompletarRecepcionesInterrumpidas();
     // And the roll-ups such runs owed are written.
     pricing::CompletarCompuestosPendientes();
     // Changes a killed run committed and did not send reach the points of sale first.
     pricing::EnviarReplicacionesPendientes();
+    {
+        bool abortado = false;
+        gCartel().CartelMostrar(abortado);
+        if (abortado) {
+            gCartel().CartelCerrar();
+            guardarPanelPendiente();
+            resultado.cancelada = true;
+            return resultado;
+        }
+    }
 
     // Reception: numbered by the first row a source gives (abrirRecepcion).
     HoraInicio = QDateTime::currentDateTime();
@@ -380,7 +420,6 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     Leidos = 0;
     m_actualizadosRun = 0;
     resultado.iniciada = true;
-    gCartel().CartelInicio(QStringLiteral("Sincronizando listas"), true);
 
     bool invalida = false;
     bool cancelada = false;
@@ -428,6 +467,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             cerrarTransaccionFila();
             cerrarReporte();
             gCartel().CartelCerrar();
+            guardarPanelPendiente();
             mensaje(QStringLiteral("Se detuvo la sincronizacion de '") + ListaEnCurso +
                         QStringLiteral("': ") + fallo,
                     16, QStringLiteral("Aviso al Operador"));
@@ -476,6 +516,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     m_recepcion.reset();
     ado::unwatchDatabaseFaults(db.gCnn.errors());
     gCartel().CartelCerrar();
+    guardarPanelPendiente();
     resultado.completa = !invalida;
     resultado.cancelada = cancelada;
     resultado.Leidos = Leidos;
@@ -504,6 +545,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
 
     c = ContadoresLista();
     m_falla.clear();
+    m_esperaCancelada = false;
     ado::watchDatabaseFaults(db.gCnn.errors());
     ListaEnCurso = m_lista.txtFields[RegistroLista::Proveedor].trimmed();
     // A discount that is not a number stops the list before anything is written: taken as no
@@ -657,6 +699,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     }
     if (resultado.falla.isEmpty())
         resultado.falla = m_falla;
+    if (m_esperaCancelada)
+        cancelada = true;
     resultado.filas = filasLista;
     resultado.completa = leidaHastaElFinal && resultado.falla.isEmpty();
     resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
@@ -826,6 +870,12 @@ void Sincronizacion::abrirTransaccionFila()
         return;
     const ado::ErrorList antes = cn.errors();
     if (!cn.beginTrans()) {
+        // A locked database (or one that is gone) would fail the row's statements one by one, each
+        // after its own wait: the list ends here, before the row.
+        if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
+            fallaBase(falla->description);
+            return;
+        }
         cn.errors().restore(antes); // the rows run statement by statement
         return;
     }
@@ -947,6 +997,19 @@ void Sincronizacion::fallaBase(const QString& causa)
         c = m_lote.contadores;
     }
     m_falla = causa.trimmed().isEmpty() ? QStringLiteral("error de la base de datos") : causa.trimmed();
+    const ado::Error* fallaVigilada = ado::databaseFault(cn.errors());
+    if (fallaVigilada && ado::isCancelledWait(*fallaVigilada)) {
+        // The operator gave up waiting for another program's lock: a cancel, told in the report
+        // only.
+        m_esperaCancelada = true;
+        mCancelar = true;
+        reportar(
+            m_filaActual ? m_filaActual->IDARTICULO : QString(),
+            m_filaActual ? m_filaActual->descripcion : QString(),
+            QStringLiteral("Lista cancelada mientras esperaba a la base de datos, bloqueada por otra "
+                           "conexion. Las filas no grabadas se aplicaran en la proxima sincronizacion."));
+        return;
+    }
     reportar(m_filaActual ? m_filaActual->IDARTICULO : QString(),
              m_filaActual ? m_filaActual->descripcion : QString(),
              QStringLiteral("Lista interrumpida por un error de la base de datos: ") + m_falla);
@@ -985,6 +1048,10 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     Fila f;
     m_filaActual = &f;
     abrirTransaccionFila();
+    if (!m_falla.isEmpty()) {
+        m_filaActual = nullptr;
+        return;
+    }
     PoliticaLista = politicaLista();
     // A value the run cannot work with (an amount out of range, ...) rejects its row; what the
     // row wrote before it stays, as every statement of the run stands on its own.

@@ -198,6 +198,12 @@ private:
     QString m_ultimoReporte;
     // A database fault (disk full, I/O error, lock time-out, ...) that ended the list in course.
     QString m_falla;
+    // That fault was the operator giving up the wait for another program's lock: the list ends as
+    // cancelled.
+    bool m_esperaCancelada = false;
+    // The panel's settings could not be saved before the run (the database was locked): saved at
+    // its end.
+    QString m_panelPendiente;
     // Highest numeric article code: read when the list starts, and again when another writer
     // has taken the next one.
     std::optional<long long> m_ultimoCodigo;
@@ -249,6 +255,7 @@ private:
     void anotarFilaVenta(const QString& idArticulo);
 
     bool guardarPanel(const PedidoSincronizacion& pedido);
+    void guardarPanelPendiente();
     bool prepararListaDefault(const PedidoSincronizacion& pedido, const QString& archivo, const QString& odbc,
                               QStringList& sets);
     void preProcesar();

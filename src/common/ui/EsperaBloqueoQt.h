@@ -1,0 +1,59 @@
+#pragma once
+// What the windows do while a statement of theirs waits for another program's lock on the
+// database (platform/ado/LockWait.h): after a moment the busy banner shows the wait (the banner
+// already open, else one of its own with "Cancelar"), every window keeps repainting, and only the
+// banner takes the mouse and the keyboard. Its "Cancelar" gives the wait up; a banner that was
+// cancelled before the wait gives it up at once. The other windows' timers wait with the
+// database: what they run could need the waiting connection.
+
+#include "platform/ado/LockWait.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace corvina {
+
+class Lbf_CtrlDisplay;
+
+class EsperaBloqueoQt final : public QObject, public ado::LockWaitObserver {
+public:
+    // How long a wait goes unseen: a lock held for a moment shows nothing.
+    static constexpr int kMsAntesDelCartel = 150;
+    static constexpr const char* kTituloEspera = "Esperando a la base de datos";
+
+    EsperaBloqueoQt();
+    ~EsperaBloqueoQt() override;
+
+    bool waiting(std::chrono::milliseconds waited) override;
+    void waitEnded() override;
+
+    // The banner that shows the present wait (nullptr when none is shown).
+    QWidget* cartel() const;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    bool delCartel(const QObject* objeto) const;
+    void empezar();
+    void terminar();
+
+    bool m_enEspera = false;
+    bool m_procesando = false;
+    int m_segundos = -1;
+    QPointer<Lbf_CtrlDisplay> m_cartel;
+    std::unique_ptr<Lbf_CtrlDisplay> m_propio;
+    QString m_lineaAnterior;
+};
+
+// Makes the windows' thread show its waits for a locked database as above (the interactive
+// program installs it at start, with the banner's window).
+void instalarEsperaBloqueoQt();
+// The installed one (nullptr before).
+EsperaBloqueoQt* esperaBloqueoQt();
+
+} // namespace corvina

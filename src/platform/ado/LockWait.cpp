@@ -1,0 +1,59 @@
+#include "platform/ado/LockWait.h"
+
+#include "platform/ado/ErrorNumbers.h"
+
+#include <atomic>
+
+namespace ado {
+
+namespace {
+
+thread_local LockWaitObserver* t_observer = nullptr;
+std::atomic<std::uint64_t> g_givenUp{0};
+
+// ADO's "operation cancelled by the user" (adErrOperationCancelled).
+constexpr long kAdoOperationCancelled = 3712;
+
+} // namespace
+
+void setLockWaitObserver(LockWaitObserver* observer)
+{
+    t_observer = observer;
+}
+
+LockWaitObserver* lockWaitObserver()
+{
+    return t_observer;
+}
+
+std::uint64_t lockWaitsGivenUp()
+{
+    return g_givenUp.load();
+}
+
+void countLockWaitGivenUp()
+{
+    ++g_givenUp;
+}
+
+Error cancelledWaitError(const QString& source)
+{
+    return makeError(kAdoOperationCancelled, QStringLiteral("HY008"), 0,
+                     QStringLiteral("Se dejó de esperar a la base de datos, bloqueada por otra conexión."),
+                     source);
+}
+
+bool isCancelledWait(const Error& e)
+{
+    return e.sqlState == QLatin1String("HY008");
+}
+
+Error connectionWaitingError(const QString& source)
+{
+    return makeError(kAdoFail, QStringLiteral("HY010"), 0,
+                     QStringLiteral("La conexión está esperando a la base de datos, bloqueada por otra "
+                                    "conexión: la operación no se hizo."),
+                     source);
+}
+
+} // namespace ado

@@ -1,0 +1,44 @@
+#pragma once
+// Waits for another connection's lock. A statement on the embedded database that finds the
+// database locked by another program waits for it, up to the connection's time-out. A thread that
+// must stay responsive meanwhile (the windows' thread) installs an observer: the wait then calls it
+// every few milliseconds, and the observer may give the wait up. A given-up wait fails its
+// statement with cancelledWaitError(), a fault of the database (DatabaseFault.h).
+//
+// While the observer runs, its connection is in the middle of a statement: anything the observer
+// lets run must not use that connection (the backend refuses it with an error instead).
+
+#include "platform/ado/Error.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace ado {
+
+class LockWaitObserver {
+public:
+    virtual ~LockWaitObserver() = default;
+    // Called again and again while a statement waits, with the time waited so far; false gives the
+    // wait up.
+    virtual bool waiting(std::chrono::milliseconds waited) = 0;
+    // The wait ended: the lock came free, the time ran out or the wait was given up.
+    virtual void waitEnded() = 0;
+};
+
+// The observer of the calling thread's waits (nullptr: none, the waits only sleep). Connections of
+// other threads never call it.
+void setLockWaitObserver(LockWaitObserver* observer);
+LockWaitObserver* lockWaitObserver();
+
+// How many waits the observers gave up since the program started (any thread).
+std::uint64_t lockWaitsGivenUp();
+void countLockWaitGivenUp();
+
+// The error of a statement whose wait was given up: SQL state HY008 (operation cancelled).
+Error cancelledWaitError(const QString& source);
+bool isCancelledWait(const Error& e);
+
+// The error of a statement refused because its connection is waiting for a lock.
+Error connectionWaitingError(const QString& source);
+
+} // namespace ado

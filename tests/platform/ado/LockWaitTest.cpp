@@ -1,0 +1,144 @@
+// A statement that finds the embedded database locked by another connection: the wait's observer
+// is asked while it waits, may give the wait up, hears when it ends, and cannot run anything on
+// the waiting connection meanwhile.
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/DatabaseFault.h"
+#include "platform/ado/LockWait.h"
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ado;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Observer : LockWaitObserver {
+    std::function<bool(std::chrono::milliseconds)> onWaiting = [](std::chrono::milliseconds) { return true; };
+    int calls = 0;
+    int ended = 0;
+    std::chrono::milliseconds last{0};
+    bool waiting(std::chrono::milliseconds waited) override
+    {
+        ++calls;
+        last = waited;
+        return onWaiting(waited);
+    }
+    void waitEnded() override { ++ended; }
+};
+
+class LockWait : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Connection holder; // the other program, holding the write lock
+    Connection waiter;
+    Observer observer;
+
+    void SetUp() override
+    {
+        const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("f.db"));
+        ASSERT_TRUE(holder.open(cs));
+        ASSERT_TRUE(waiter.open(cs));
+        waiter.execute(QStringLiteral("CREATE TABLE t (n int)"));
+        ASSERT_EQ(waiter.errors().count(), 0) << waiter.errors().descriptions().toStdString();
+        ASSERT_TRUE(holder.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements == 0);
+        holder.executeNative(QStringLiteral("INSERT INTO t VALUES (1)"));
+        setLockWaitObserver(&observer);
+    }
+    void TearDown() override { setLockWaitObserver(nullptr); }
+    long count()
+    {
+        auto rs = waiter.execute(QStringLiteral("SELECT count(*) FROM t"));
+        return rs->isOpen() && !rs->eof() ? static_cast<long>(rs->value(0).toInt64()) : -1;
+    }
+};
+
+TEST_F(LockWait, GivingTheWaitUpFailsTheStatementAsACancelledWaitAndAFaultOfTheDatabase)
+{
+    waiter.setCommandTimeout(30);
+    observer.onWaiting = [&](std::chrono::milliseconds) { return observer.calls < 3; };
+    const std::uint64_t before = lockWaitsGivenUp();
+    const auto start = std::chrono::steady_clock::now();
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s); // given up, not timed out
+    ASSERT_EQ(waiter.errors().count(), 1);
+    const Error& e = waiter.errors().first();
+    EXPECT_TRUE(isCancelledWait(e));
+    EXPECT_TRUE(isDatabaseFault(e));
+    EXPECT_EQ(e.description, QStringLiteral("Se dejó de esperar a la base de datos, bloqueada por otra conexión."));
+    EXPECT_EQ(observer.calls, 3);
+    EXPECT_EQ(observer.ended, 1);
+    EXPECT_EQ(lockWaitsGivenUp(), before + 1);
+    // Nothing of it was written, and the next statement waits afresh.
+    holder.executeNative(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(count(), 0);
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(waiter.errors().count(), 1) << "the earlier error stays until cleared";
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(LockWait, TheWaitGoesOnWhenTheLockComesFreeAndTheObserverHearsItEnded)
+{
+    waiter.setCommandTimeout(30);
+    observer.onWaiting = [&](std::chrono::milliseconds waited) {
+        EXPECT_GE(waited, observer.last);
+        if (observer.calls == 5)
+            holder.executeNative(QStringLiteral("COMMIT")); // another connection: allowed
+        return true;
+    };
+    ASSERT_TRUE(waiter.beginTrans());
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    ASSERT_TRUE(waiter.commitTrans());
+    EXPECT_EQ(waiter.errors().count(), 0) << waiter.errors().descriptions().toStdString();
+    EXPECT_GE(observer.calls, 5);
+    EXPECT_EQ(observer.ended, 1);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(LockWait, TheTimeOutStillBoundsAWaitTheObserverNeverGivesUp)
+{
+    waiter.setCommandTimeout(1);
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    ASSERT_EQ(waiter.errors().count(), 1);
+    const Error& e = waiter.errors().first();
+    EXPECT_FALSE(isCancelledWait(e));
+    EXPECT_EQ(e.nativeError, 1205);
+    EXPECT_GE(observer.last, 900ms);
+    EXPECT_EQ(observer.ended, 1);
+}
+
+TEST_F(LockWait, TheWaitingConnectionRefusesWhatTheObserverRunsOnIt)
+{
+    waiter.setCommandTimeout(30);
+    ErrorList inside;
+    observer.onWaiting = [&](std::chrono::milliseconds) {
+        waiter.execute(QStringLiteral("SELECT count(*) FROM t"));
+        inside = waiter.errors();
+        const bool began = waiter.beginTrans();
+        EXPECT_FALSE(began);
+        return false;
+    };
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    ASSERT_GE(inside.count(), 1);
+    EXPECT_EQ(inside.first().sqlState, QStringLiteral("HY010"));
+    const ErrorList& after = waiter.errors();
+    ASSERT_GE(after.count(), 1);
+    EXPECT_TRUE(isCancelledWait(after.item(after.count() - 1))) << after.descriptions().toStdString();
+    holder.executeNative(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(LockWait, WithNoObserverTheWaitOnlySleepsUpToTheTimeOut)
+{
+    waiter.setCommandTimeout(1);
+    setLockWaitObserver(nullptr);
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    EXPECT_EQ(waiter.errors().first().nativeError, 1205);
+    EXPECT_EQ(observer.calls, 0);
+    EXPECT_EQ(observer.ended, 0);
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+// "Sincronizar" while another program holds the database's write lock: the wait shows in the busy
+// banner at once, the window takes no click but the banner's, "Cancelar" ends the run with nothing
+// half-written, and a lock that goes lets the run go on.
+
+#include "common/Dll_Display.h"
+#include "common/ui/EsperaBloqueoQt.h"
+#include "common/ui/Lbf_CtrlDisplay.h"
+#include "platform/ado/Connection.h"
+#include "platform/system/DesktopOpener.h"
+#include "sync/run/Sincronizacion.h"
+#include "sync/window/ui/FrmSincronizar.h"
+#include "sync/window/ui/VentanaAbierta.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+namespace corvina::test {
+namespace {
+
+class AbridorRegistrado : public DesktopOpener {
+public:
+    bool open(const QString& ruta) override
+    {
+        abiertos << ruta;
+        return true;
+    }
+    QStringList abiertos;
+};
+
+// Counts the presses that reach a widget.
+class ContarPulsaciones : public QObject {
+public:
+    int pulsaciones = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress)
+            ++pulsaciones;
+        return false;
+    }
+};
+
+class BaseBloqueadaTest : public VentanaAbiertaTest {
+protected:
+    static constexpr int kFilas = 120;
+
+    void SetUp() override
+    {
+        VentanaAbiertaTest::SetUp();
+        instalarCartelQt();
+        anterior = setDesktopOpener(abridor);
+        archivo = carpetaDatos.filePath(QStringLiteral("precios.csv"));
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("CODIGO;DESCRIPCION;PRECIO\r\n");
+        for (int i = 1; i <= kFilas; ++i)
+            f.write(QStringLiteral("P-%1;Articulo %1;%2\r\n").arg(i, 3, 10, QLatin1Char('0')).arg(10 + i).toUtf8());
+        f.close();
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
+                      "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                      "PreProcesoGeneraArchivo) VALUES ('Texto', 'Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                      "Source=\"%1\";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"', 'Select [CODIGO] as "
+                      "ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from "
+                      "[precios.csv]', NULL, '  10', '%2', 'precios.csv', 0, 0, 1, 0, 0, '', 0)")
+                      .arg(carpetaDatos.path(), archivo));
+        ASSERT_TRUE(otro.open(base.connectionString()));
+        abrir();
+        elegir();
+        ventana->chkAltas->installEventFilter(&contar);
+    }
+    // The list ticked and chosen, as a run leaves none.
+    void elegir(const QString& archivoPanel = QString())
+    {
+        QTreeWidgetItem* item = fila(QStringLiteral("Texto"));
+        ASSERT_NE(item, nullptr);
+        item->setCheckState(0, Qt::Checked);
+        ventana->LvwDiario->setCurrentItem(item);
+        ventana->LvwDiario_ItemClick(item);
+        ventana->chkAltas->setChecked(false);
+        if (!archivoPanel.isEmpty())
+            ventana->lblDirectorio->setText(archivoPanel);
+    }
+    void TearDown() override
+    {
+        reloj.stop();
+        if (bloqueada)
+            soltar();
+        otro.close();
+        ventana.reset();
+        setDesktopOpener(anterior);
+        // The next test of this process starts with no banner window and no wait observer.
+        setFabricaVistaCartel(nullptr);
+        ado::setLockWaitObserver(nullptr);
+        VentanaAbiertaTest::TearDown();
+    }
+
+    // The other program takes the write lock, and lets it go.
+    void bloquear()
+    {
+        ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+        bloqueada = true;
+    }
+    void soltar()
+    {
+        otro.executeNative(QStringLiteral("ROLLBACK"));
+        bloqueada = false;
+    }
+
+    // While the run goes on, `paso` is called every few milliseconds from the banner's waits and
+    // the run's own pauses, with the banner that shows a wait (or null).
+    void mientrasCorre(std::function<void(Lbf_CtrlDisplay*)> paso)
+    {
+        reloj.setInterval(5);
+        QObject::connect(&reloj, &QTimer::timeout, [this, paso] {
+            QWidget* c = esperaBloqueoQt() ? esperaBloqueoQt()->cartel() : nullptr;
+            paso(dynamic_cast<Lbf_CtrlDisplay*>(c));
+        });
+        reloj.start();
+    }
+
+    // A click that goes through the window system, as the mouse's does.
+    static void clic(QWidget* ventanaDe, QWidget* control)
+    {
+        QWidget* superior = ventanaDe->window();
+        QTest::mouseClick(superior->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                          control->mapTo(superior, control->rect().center()));
+    }
+    void sincronizar()
+    {
+        clic(ventana.get(), ventana->CmdIniciar);
+        reloj.stop();
+    }
+
+    long contarBase(const QString& tabla, const QString& condicion = QString())
+    {
+        return base.count(tabla, condicion);
+    }
+    long articulosDeLaLista()
+    {
+        return contarBase(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION LIKE 'Articulo %'"));
+    }
+    QString leer(const QString& sql)
+    {
+        auto rs = otro.execute(sql);
+        return rs->isOpen() && !rs->eof() ? rs->value(0).toString() : QString();
+    }
+    QString tablaGuardada()
+    {
+        return leer(QStringLiteral("SELECT Tabla FROM V_TA_TREVALO WHERE Proveedor = 'Texto'"));
+    }
+
+    ado::Connection otro;
+    bool bloqueada = false;
+    QTimer reloj;
+    ContarPulsaciones contar;
+    QString archivo;
+    std::shared_ptr<AbridorRegistrado> abridor = std::make_shared<AbridorRegistrado>();
+    std::shared_ptr<DesktopOpener> anterior;
+};
+
+TEST_F(BaseBloqueadaTest, ALockBeforeTheRunShowsItsBannerAtOnceOnlyTheBannerTakesClicksAndCancelEndsIt)
+{
+    // The panel names another file: saving it is the first write of the run.
+    const QString copia = carpetaDatos.filePath(QStringLiteral("copia.csv"));
+    ASSERT_TRUE(QFile::copy(archivo, copia));
+    ventana->lblDirectorio->setText(copia);
+    bloquear();
+    QString titulo;
+    QStringList lineas;
+    bool visible = false;
+    mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
+        if (!cartel || !titulo.isEmpty())
+            return;
+        titulo = cartel->windowTitle();
+        visible = cartel->isVisible();
+        for (QLabel* l : cartel->LblCtrol)
+            lineas << l->text();
+        // A click on the main window is not taken while the database keeps it waiting.
+        clic(ventana.get(), ventana->chkAltas);
+        clic(cartel, cartel->CmdDisplayCancelar);
+        // The other program is done soon after (the window then reloads its lists).
+        soltar();
+    });
+    sincronizar();
+    EXPECT_EQ(titulo, QString::fromLatin1(EsperaBloqueoQt::kTituloEspera));
+    EXPECT_TRUE(visible);
+    ASSERT_EQ(lineas.size(), 3);
+    EXPECT_EQ(lineas[0], QStringLiteral("La base de datos está bloqueada por otra conexión."));
+    EXPECT_TRUE(lineas[2].startsWith(QStringLiteral("Base de datos bloqueada por otra conexión: esperando")))
+        << lineas[2].toStdString();
+    EXPECT_EQ(contar.pulsaciones, 0);
+    EXPECT_FALSE(ventana->chkAltas->isChecked());
+    // Nothing ran: no reception, no article, the panel as it was; the banner is gone.
+    EXPECT_EQ(contarBase(QStringLiteral("MV_TRANSMISIONES")), 0);
+    EXPECT_EQ(articulosDeLaLista(), 0);
+    EXPECT_EQ(tablaGuardada(), archivo);
+    EXPECT_EQ(esperaBloqueoQt()->cartel(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<Lbf_CtrlDisplay*>(w) && w->isVisible()) << "a banner was left open";
+
+    // Once the other program is done, the same click runs the list.
+    elegir(copia);
+    sincronizar();
+    EXPECT_EQ(articulosDeLaLista(), kFilas);
+    EXPECT_EQ(tablaGuardada(), copia);
+}
+
+TEST_F(BaseBloqueadaTest, ALockThatGoesLetsTheRunGoOnAndThePanelIsSaved)
+{
+    const QString copia = carpetaDatos.filePath(QStringLiteral("copia.csv"));
+    ASSERT_TRUE(QFile::copy(archivo, copia));
+    ventana->lblDirectorio->setText(copia);
+    bloquear();
+    int vistas = 0;
+    mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
+        if (cartel && bloqueada && ++vistas == 5)
+            soltar();
+    });
+    sincronizar();
+    EXPECT_GE(vistas, 5);
+    EXPECT_EQ(tablaGuardada(), copia);
+    EXPECT_EQ(articulosDeLaLista(), kFilas);
+    EXPECT_EQ(contarBase(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 1);
+    EXPECT_FALSE(ventana->lblContadores->text().contains(QLatin1String("cancelada")))
+        << ventana->lblContadores->text().toStdString();
+}
+
+TEST_F(BaseBloqueadaTest, ALockTakenPartWayShowsInTheRunsBannerAndCancelLeavesOnlyWholeRows)
+{
+    sync::FijarFilasPorTramo(10);
+    QString linea;
+    bool enLaCorrida = false;
+    mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
+        // The other program takes the lock between two stretches, once 50 rows are written.
+        if (!bloqueada && linea.isEmpty() && articulosDeLaLista() >= 50) {
+            bloquear();
+            return;
+        }
+        if (cartel && linea.isEmpty()) {
+            linea = cartel->LblCtrol[2]->text();
+            enLaCorrida = cartel == gCartel().vista();
+            clic(cartel, cartel->CmdDisplayCancelar);
+            // The other program is done soon after.
+            soltar();
+        }
+    });
+    sincronizar();
+    sync::FijarFilasPorTramo(0);
+    EXPECT_TRUE(enLaCorrida) << "the wait shows in the run's own banner";
+    EXPECT_TRUE(linea.startsWith(QStringLiteral("Base de datos bloqueada por otra conexión"))) << linea.toStdString();
+    // Whole stretches only: the rows before the lock, none after it.
+    const long escritos = articulosDeLaLista();
+    EXPECT_GE(escritos, 50);
+    EXPECT_LT(escritos, kFilas);
+    EXPECT_EQ(escritos % 10, 0);
+    EXPECT_TRUE(ventana->lblContadores->text().contains(QLatin1String("(cancelada)")))
+        << ventana->lblContadores->text().toStdString();
+    EXPECT_TRUE(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P'"))
+                    .endsWith(QLatin1String("(interrumpida)")));
+    // The report that the run opened says why the list stopped.
+    ASSERT_FALSE(abridor->abiertos.isEmpty());
+    QFile reporte(abridor->abiertos.back());
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly)) << abridor->abiertos.back().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(reporte.readAll())
+                    .contains(QLatin1String("Lista cancelada mientras esperaba a la base de datos")));
+    // The next run applies the rows that were not written.
+    elegir();
+    sincronizar();
+    EXPECT_EQ(articulosDeLaLista(), kFilas);
+}
+
+} // namespace
+} // namespace corvina::test
