@@ -93,9 +93,9 @@ bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)
     const int segundos = static_cast<int>(waited.count() / 1000);
     if (segundos != m_segundos) {
         m_segundos = segundos;
-        m_cartel->ponerLinea(kLineaEspera,
-                             QStringLiteral("Base de datos bloqueada por otra conexión: esperando (%1 s)")
-                                 .arg(segundos));
+        m_cartel->ponerLinea(
+            kLineaEspera,
+            QStringLiteral("Base de datos bloqueada por otra conexión: esperando (%1 s)").arg(segundos));
     }
     m_procesando = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -392,21 +392,19 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     // From here the banner stands for the run: a wait for another program's lock shows in it,
     // and its "Cancelar" ends the run.
     gCartel().CartelInicio(QStringLiteral("Sincronizando listas"), true);
+    const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
     // Receptions that a killed run left without counts are completed first.
     pricing::CompletarRecepcionesInterrumpidas();
     // And the roll-ups such runs owed are written.
     pricing::CompletarCompuestosPendientes();
     // Changes a killed run committed and did not send reach the points of sale first.
     pricing::EnviarReplicacionesPendientes();
-    {
-        bool abortado = false;
-        gCartel().CartelMostrar(abortado);
-        if (abortado) {
-            gCartel().CartelCerrar();
-            guardarPanelPendiente();
-            resultado.cancelada = true;
-            return resultado;
-        }
+    // The operator stopped waiting for another program's lock meanwhile: no list starts.
+    if (ado::lockWaitsGivenUp() != esperasAbandonadas) {
+        gCartel().CartelCerrar();
+        guardarPanelPendiente();
+        resultado.cancelada = true;
+        return resultado;
     }
 
     // Reception: numbered by the first row a source gives (abrirRecepcion).

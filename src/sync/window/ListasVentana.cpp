@@ -120,6 +120,9 @@ std::optional<QString> RepararCadenaExcel(const QString& odbc)
     r.replace(QStringLiteral("Extended Properties=Excel 8.0;HDR=No;IMEX=1;MaxScanRows=0"),
               QStringLiteral("Extended Properties='Excel 8.0;HDR=No;IMEX=1;MaxScanRows=0'"),
               Qt::CaseInsensitive);
+    // A string already right is not written again on every load of the lists.
+    if (r == odbc)
+        return std::nullopt;
     return r;
 }
 

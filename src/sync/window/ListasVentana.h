@@ -48,7 +48,8 @@ struct FilaListas {
 // saved as they are read.
 std::vector<FilaListas> CargarListas(DB_Dll& db);
 
-// The repaired connection string, or nothing when the string is not one to repair.
+// The repaired connection string, or nothing when the string is not one to repair or needs no
+// repair.
 std::optional<QString> RepararCadenaExcel(const QString& odbc);
 
 // Pending unless the list has run and its file was last written in an earlier minute.

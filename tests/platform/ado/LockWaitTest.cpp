@@ -2,9 +2,9 @@
 // is asked while it waits, may give the wait up, hears when it ends, and cannot run anything on
 // the waiting connection meanwhile.
 
+#include "platform/ado/LockWait.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/DatabaseFault.h"
-#include "platform/ado/LockWait.h"
 
 #include <QTemporaryDir>
 #include <chrono>
@@ -39,7 +39,8 @@ protected:
 
     void SetUp() override
     {
-        const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("f.db"));
+        const QString cs =
+            QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("f.db"));
         ASSERT_TRUE(holder.open(cs));
         ASSERT_TRUE(waiter.open(cs));
         waiter.execute(QStringLiteral("CREATE TABLE t (n int)"));
@@ -68,7 +69,8 @@ TEST_F(LockWait, GivingTheWaitUpFailsTheStatementAsACancelledWaitAndAFaultOfTheD
     const Error& e = waiter.errors().first();
     EXPECT_TRUE(isCancelledWait(e));
     EXPECT_TRUE(isDatabaseFault(e));
-    EXPECT_EQ(e.description, QStringLiteral("Se dejó de esperar a la base de datos, bloqueada por otra conexión."));
+    EXPECT_EQ(e.description,
+              QStringLiteral("Se dejó de esperar a la base de datos, bloqueada por otra conexión."));
     EXPECT_EQ(observer.calls, 3);
     EXPECT_EQ(observer.ended, 1);
     EXPECT_EQ(lockWaitsGivenUp(), before + 1);

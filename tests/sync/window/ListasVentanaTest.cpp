@@ -49,6 +49,9 @@ TEST_F(ListasVentanaTest, OldExcelConnectionStringsAreRepairedUnlessTheyHoldAnAp
     EXPECT_EQ(RepararCadenaExcel(QStringLiteral(" ") + jet), jet.trimmed());
     EXPECT_FALSE(RepararCadenaExcel(jet + QStringLiteral("Extended Properties='Excel 8.0'")));
     EXPECT_FALSE(RepararCadenaExcel(QStringLiteral("Provider=SQLite;Data Source=/a.db")));
+    // Nothing to mend: loading the lists writes nothing (a locked database keeps no one waiting).
+    EXPECT_FALSE(
+        RepararCadenaExcel(jet + QStringLiteral("Extended Properties=\"text;HDR=Yes;FMT=Delimited\"")));
 }
 
 TEST_F(ListasVentanaTest, RowsShowCountersTheirSumAndThePreProcessMark)

@@ -59,16 +59,20 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("CODIGO;DESCRIPCION;PRECIO\r\n");
         for (int i = 1; i <= kFilas; ++i)
-            f.write(QStringLiteral("P-%1;Articulo %1;%2\r\n").arg(i, 3, 10, QLatin1Char('0')).arg(10 + i).toUtf8());
+            f.write(QStringLiteral("P-%1;Articulo %1;%2\r\n")
+                        .arg(i, 3, 10, QLatin1Char('0'))
+                        .arg(10 + i)
+                        .toUtf8());
         f.close();
-        base.exec(QStringLiteral(
-                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
-                      "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
-                      "PreProcesoGeneraArchivo) VALUES ('Texto', 'Provider=Microsoft.Jet.OLEDB.4.0;Data "
-                      "Source=\"%1\";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"', 'Select [CODIGO] as "
-                      "ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from "
-                      "[precios.csv]', NULL, '  10', '%2', 'precios.csv', 0, 0, 1, 0, 0, '', 0)")
-                      .arg(carpetaDatos.path(), archivo));
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
+                "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                "PreProcesoGeneraArchivo) VALUES ('Texto', 'Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                "Source=\"%1\";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"', 'Select [CODIGO] as "
+                "ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from "
+                "[precios.csv]', NULL, '  10', '%2', 'precios.csv', 0, 0, 1, 0, 0, '', 0)")
+                .arg(carpetaDatos.path(), archivo));
         ASSERT_TRUE(otro.open(base.connectionString()));
         abrir();
         elegir();
@@ -253,7 +257,8 @@ TEST_F(BaseBloqueadaTest, ALockTakenPartWayShowsInTheRunsBannerAndCancelLeavesOn
     sincronizar();
     sync::FijarFilasPorTramo(0);
     EXPECT_TRUE(enLaCorrida) << "the wait shows in the run's own banner";
-    EXPECT_TRUE(linea.startsWith(QStringLiteral("Base de datos bloqueada por otra conexión"))) << linea.toStdString();
+    EXPECT_TRUE(linea.startsWith(QStringLiteral("Base de datos bloqueada por otra conexión")))
+        << linea.toStdString();
     // Whole stretches only: the rows before the lock, none after it.
     const long escritos = articulosDeLaLista();
     EXPECT_GE(escritos, 50);
