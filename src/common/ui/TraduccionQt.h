@@ -1,6 +1,7 @@
 #pragma once
 // Qt's own texts (the standard buttons of message boxes, the file dialogs, the context menus of
-// text boxes) in Spanish, from the translations installed with Qt.
+// text boxes) in Spanish, from the translations installed with Qt and, for the few texts Qt's
+// catalogue lacks (the types of the file dialogs), from the program's own.
 
 namespace corvina {
 

@@ -8,17 +8,23 @@
 #include "grid/ui/FrmCampos.h"
 #include "grid/ui/frmPlanillaDatos.h"
 #include "masterdata/ConsultaLista.h"
+#include "platform/system/ui/QtDialogs.h"
+#include "support/NextModal.h"
 #include "support/Waiting.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "sync/window/ui/VentanaAbierta.h"
 #include "unattended/LogSincronizacion.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <functional>
 
@@ -393,6 +400,93 @@ TEST_F(VentanaPrincipalTest, QtsOwnButtonsSpeakSpanish)
                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     caja.show();
     caja.grab().save(QStringLiteral("/tmp/corvina_mensaje.png"));
+}
+
+// "Cambiar" opens Qt's own file dialog: its labels, buttons, tips, columns and the type and date
+// of a folder and of a program are all in Spanish, whatever the desktop's language is.
+TEST_F(VentanaPrincipalTest, TheFileDialogOfCambiarShowsNoEnglish)
+{
+    ASSERT_TRUE(InstalarTraduccionQt());
+    listaTexto(QStringLiteral("Lista texto"), QStringLiteral("lista.csv"), "CODIGO;PRECIO\r\n");
+    ASSERT_TRUE(QDir(carpetaDatos.path()).mkdir(QStringLiteral("viejas")));
+    // A program: the start of this test's own executable is enough for its type.
+    QFile propio(QCoreApplication::applicationFilePath());
+    QFile programa(carpetaDatos.filePath(QStringLiteral("actualizar")));
+    ASSERT_TRUE(propio.open(QIODevice::ReadOnly) && programa.open(QIODevice::WriteOnly));
+    programa.write(propio.read(64));
+    programa.close();
+    programa.setPermissions(programa.permissions() | QFile::ExeOwner);
+    abrir();
+    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Lista texto")));
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista texto")));
+
+    QStringList textos;
+    QString tipoCarpeta, tipoPrograma, fechaPrograma;
+    int anchoTipo = 0, anchoTextoTipo = 0;
+    onNextModal([&](QWidget& modal) {
+        auto* dialogo = qobject_cast<QFileDialog*>(&modal);
+        ASSERT_NE(dialogo, nullptr);
+        auto* vista = dialogo->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* archivos = dialogo->findChild<QFileSystemModel*>();
+        ASSERT_TRUE(vista && archivos);
+        // What the view shows of a file, once the dialog has read the folder.
+        const auto mostrado = [&](const QString& nombre, int columna) {
+            QModelIndex i = archivos->index(carpetaDatos.filePath(nombre), columna);
+            if (auto* proxy = qobject_cast<QAbstractProxyModel*>(vista->model()))
+                i = proxy->mapFromSource(i);
+            return vista->model()->data(i).toString();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !mostrado(QStringLiteral("viejas"), 2).isEmpty() &&
+                       !mostrado(QStringLiteral("actualizar"), 2).isEmpty();
+            },
+            kGenerousWaitMs));
+        tipoCarpeta = mostrado(QStringLiteral("viejas"), 2);
+        tipoPrograma = mostrado(QStringLiteral("actualizar"), 2);
+        fechaPrograma = mostrado(QStringLiteral("actualizar"), 3);
+        anchoTipo = vista->header()->sectionSize(2);
+        anchoTextoTipo = vista->fontMetrics().horizontalAdvance(tipoPrograma);
+        textos << dialogo->windowTitle() << tipoCarpeta << tipoPrograma << fechaPrograma
+               << mostrado(QStringLiteral("actualizar"), 1);
+        for (int c = 0; c < vista->model()->columnCount(); ++c)
+            textos << vista->model()->headerData(c, Qt::Horizontal).toString();
+        for (QWidget* w : dialogo->findChildren<QWidget*>()) {
+            textos << w->toolTip() << w->whatsThis() << w->accessibleName();
+            if (auto* l = qobject_cast<QLabel*>(w))
+                textos << l->text();
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                textos << b->text();
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                textos << e->placeholderText();
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                for (int i = 0; i < c->count(); ++i)
+                    textos << c->itemText(i);
+        }
+        for (QAction* a : dialogo->findChildren<QAction*>())
+            textos << a->text() << a->toolTip();
+        dialogo->grab().save(QStringLiteral("/tmp/corvina_dialogo_archivo.png"));
+        dialogo->reject();
+    });
+    ventana->lblCambiarDirectorio->setFocus(Qt::TabFocusReason);
+    {
+        const auto anteriores = setDialogs(makeQtDialogs());
+        QTest::keyClick(ventana->lblCambiarDirectorio, Qt::Key_Return);
+        setDialogs(anteriores);
+    }
+    ASSERT_FALSE(tipoPrograma.isEmpty()) << "el dialogo de archivos no se mostro";
+    EXPECT_EQ(tipoCarpeta, QStringLiteral("Carpeta"));
+    EXPECT_EQ(tipoPrograma, QStringLiteral("ejecutable"));
+    EXPECT_GE(anchoTipo, anchoTextoTipo) << "el tipo se ve cortado";
+    // Day, month and year in figures: no month's name in English.
+    EXPECT_FALSE(fechaPrograma.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        << fechaPrograma.toStdString();
+    static const QRegularExpression ingles(QStringLiteral(
+        "\\b(Folder|File|Files|executable|Look|Cancel|Open|Save|Back|Forward|Parent|Create|New|"
+        "List|Detail|View|Name|Size|Type|Date|Modified|Computer|Drive|unknown|document|"
+        "Rename|Delete|Show|hidden|Directory|Recent|Places|Sidebar)\\b"));
+    for (const QString& texto : textos)
+        EXPECT_FALSE(QString(texto).remove(QLatin1Char('&')).contains(ingles)) << texto.toStdString();
 }
 
 TEST_F(VentanaPrincipalTest, MainWindowAndDataSheetKeepTheirSizeAndPosition)
