@@ -27,6 +27,12 @@ public:
         }
         qputenv("TMPDIR", QFile::encodeName(m_raiz.filePath(QStringLiteral("tmp"))));
         qputenv("CORVINA_HOME", QFile::encodeName(m_raiz.filePath(QStringLiteral("datos"))));
+        // No program the code under test starts (the desktop's opener of a report) reaches the
+        // desktop of the person running the tests, unless screenshots are being taken there.
+        if (qEnvironmentVariableIsEmpty("CORVINA_CAPTURA")) {
+            qunsetenv("DISPLAY");
+            qunsetenv("WAYLAND_DISPLAY");
+        }
     }
     CarpetasDeProceso(const CarpetasDeProceso&) = delete;
     CarpetasDeProceso& operator=(const CarpetasDeProceso&) = delete;

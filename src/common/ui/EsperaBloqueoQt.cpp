@@ -81,11 +81,11 @@ bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)
     // own time-out).
     if (m_procesando || !QApplication::instance())
         return true;
-    // The work the open banner stands for was cancelled: nothing of it waits any more.
-    if (auto* abierto = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista()); abierto && abierto->abortado())
-        return false;
     if (waited.count() < kMsAntesDelCartel)
         return true;
+    // The work the open banner stands for was cancelled: it waits no longer than a moment.
+    if (auto* abierto = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista()); abierto && abierto->abortado())
+        return false;
     if (!m_enEspera)
         empezar();
     if (!m_cartel)

@@ -3,7 +3,7 @@
 // database (platform/ado/LockWait.h): after a moment the busy banner shows the wait (the banner
 // already open, else one of its own with "Cancelar"), every window keeps repainting, and only the
 // banner takes the mouse and the keyboard. Its "Cancelar" gives the wait up; a banner that was
-// cancelled before the wait gives it up at once. The other windows' timers wait with the
+// cancelled before the wait gives it up after that moment. The other windows' timers wait with the
 // database: what they run could need the waiting connection.
 
 #include "platform/ado/LockWait.h"

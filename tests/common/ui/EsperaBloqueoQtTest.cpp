@@ -27,7 +27,8 @@ protected:
     void SetUp() override
     {
         instalarCartelQt();
-        const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("f.db"));
+        const QString cs =
+            QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("f.db"));
         ASSERT_TRUE(otro.open(cs));
         ASSERT_TRUE(propia.open(cs));
         propia.execute(QStringLiteral("CREATE TABLE t (n int)"));
