@@ -290,7 +290,7 @@ QString CrearArticuloDesdeFactura(const QString& descripcionEntrada, Money preci
         gDB().gCnn.errors().clear();
         return codigo;
     } catch (const std::exception& e) {
-        mensaje = QString::fromUtf8(e.what());
+        mensaje = explainedException(e);
         return QString();
     }
 }

@@ -726,7 +726,7 @@ QString VerificaCampos(const QString& Tabla, DB_Dll& enlace, const QStringList& 
         columnas = enlace.gCnn.schemaColumns(Tabla);
         if (enlace.gCnn.errors().addedSince(desde)) {
             const ado::Error& e = enlace.gCnn.errors().firstSince(desde);
-            throw NumberedError(e.number != 0 ? e.number : e.nativeError, e.description);
+            throw NumberedError(e.number != 0 ? e.number : e.nativeError, explainedError(e));
         }
     });
     for (const ado::ColumnInfo& c : columnas) {
@@ -971,7 +971,7 @@ void ReplicarAlConfirmar(const QString& Tabla, OperacionReplicacion Operacion, c
     EjecutarConValores(QStringLiteral("INSERT INTO V_AV_ReplicacionPendiente (Tabla, Operacion, Condicion) "
                                       "VALUES (?, ?, ?)"),
                        {sinAdmin(Tabla), static_cast<int>(Operacion), condicionComoTexto(condicion)});
-    const QString error = cn.errors().count() > 0 ? cn.errors().first().description : QString();
+    const QString error = explainedFirstError(cn.errors());
     cn.errors().restore(antes);
     if (!error.isEmpty()) {
         // Outside a transaction the change goes at once, as it always did; inside one it could

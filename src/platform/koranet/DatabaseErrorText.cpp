@@ -16,15 +16,16 @@ namespace {
 // the start of the SQL state, else by the ADO number; the first row that matches wins, so the
 // narrower rows come first.
 struct ErrorClass {
-    long nativeError;   // 0: any
-    const char* state;  // start of the SQL state; nullptr: any
-    long number;        // 0: any
+    long nativeError;  // 0: any
+    const char* state; // start of the SQL state; nullptr: any
+    long number;       // 0: any
     const char* sentence;
 };
 
 constexpr char kUnknownTable[] = "La instrucción nombra una tabla o vista que no existe en la base de datos.";
 constexpr char kUnknownColumn[] = "La instrucción nombra un campo que no existe.";
-constexpr char kSyntax[] = "La instrucción SQL tiene un error de sintaxis o nombra una tabla o un campo que no existe.";
+constexpr char kSyntax[] =
+    "La instrucción SQL tiene un error de sintaxis o nombra una tabla o un campo que no existe.";
 constexpr char kDate[] = "Un valor no es una fecha válida o está fuera del rango de fechas admitido.";
 constexpr char kNumberConversion[] = "Un valor no se pudo convertir al tipo de su campo (número o fecha).";
 constexpr char kOverflow[] = "Un número es demasiado grande para su campo.";
@@ -35,7 +36,8 @@ constexpr char kMissing[] = "Falta un valor obligatorio.";
 constexpr char kConstraint[] = "Un valor no cumple una regla de la tabla o falta el registro relacionado.";
 constexpr char kIntegrity[] = "Un valor repetido, faltante o no permitido impidió grabar los datos.";
 constexpr char kTimeout[] = "La base de datos no respondió a tiempo o está bloqueada por otra conexión.";
-constexpr char kDeadlock[] = "La operación chocó con la de otra conexión y se canceló; puede intentarse de nuevo.";
+constexpr char kDeadlock[] =
+    "La operación chocó con la de otra conexión y se canceló; puede intentarse de nuevo.";
 constexpr char kConnection[] = "Se perdió la conexión con la base de datos, o no se pudo establecer.";
 constexpr char kLogin[] = "El servidor de base de datos rechazó el usuario o la contraseña.";
 constexpr char kTransaction[] = "La operación no es válida en el estado de la transacción.";
@@ -97,18 +99,18 @@ constexpr ErrorClass kErrorClasses[] = {
 const QSet<QString>& spanishWords()
 {
     static const QSet<QString> words{
-        QStringLiteral("de"),        QStringLiteral("la"),       QStringLiteral("el"),
-        QStringLiteral("los"),       QStringLiteral("las"),      QStringLiteral("del"),
-        QStringLiteral("se"),        QStringLiteral("que"),      QStringLiteral("en"),
-        QStringLiteral("un"),        QStringLiteral("una"),      QStringLiteral("es"),
-        QStringLiteral("para"),      QStringLiteral("con"),      QStringLiteral("por"),
-        QStringLiteral("al"),        QStringLiteral("hay"),      QStringLiteral("pudo"),
-        QStringLiteral("puede"),     QStringLiteral("base"),     QStringLiteral("datos"),
-        QStringLiteral("campo"),     QStringLiteral("tabla"),    QStringLiteral("valor"),
-        QStringLiteral("fecha"),     QStringLiteral("sentencia"), QStringLiteral("conexion"),
-        QStringLiteral("nombre"),    QStringLiteral("consulta"), QStringLiteral("falta"),
-        QStringLiteral("ya"),        QStringLiteral("existe"),   QStringLiteral("archivo"),
-        QStringLiteral("registro"),  QStringLiteral("ocurrido"), QStringLiteral("falla"),
+        QStringLiteral("de"),       QStringLiteral("la"),        QStringLiteral("el"),
+        QStringLiteral("los"),      QStringLiteral("las"),       QStringLiteral("del"),
+        QStringLiteral("se"),       QStringLiteral("que"),       QStringLiteral("en"),
+        QStringLiteral("un"),       QStringLiteral("una"),       QStringLiteral("es"),
+        QStringLiteral("para"),     QStringLiteral("con"),       QStringLiteral("por"),
+        QStringLiteral("al"),       QStringLiteral("hay"),       QStringLiteral("pudo"),
+        QStringLiteral("puede"),    QStringLiteral("base"),      QStringLiteral("datos"),
+        QStringLiteral("campo"),    QStringLiteral("tabla"),     QStringLiteral("valor"),
+        QStringLiteral("fecha"),    QStringLiteral("sentencia"), QStringLiteral("conexion"),
+        QStringLiteral("nombre"),   QStringLiteral("consulta"),  QStringLiteral("falta"),
+        QStringLiteral("ya"),       QStringLiteral("existe"),    QStringLiteral("archivo"),
+        QStringLiteral("registro"), QStringLiteral("ocurrido"),  QStringLiteral("falla"),
         QStringLiteral("fallo"),
     };
     return words;
@@ -259,6 +261,15 @@ QString explainedError(const ErrorInfo& error, const QString& action, ErrorLayou
     return explain(error.number, QString(), 0, error.description, action, layout);
 }
 
+QString explainedException(const std::exception& exception, const QString& action, ErrorLayout layout)
+{
+    if (const auto* numbered = dynamic_cast<const NumberedError*>(&exception))
+        return explainedError(numbered->info(), action, layout);
+    const QString text = QString::fromUtf8(exception.what());
+    const QString head = actionHead(action);
+    return head.isEmpty() ? text : head + QStringLiteral(": ") + text;
+}
+
 QString explainedErrors(const ado::ErrorList& errors, const QString& action, ErrorLayout layout)
 {
     if (errors.empty())
@@ -272,12 +283,12 @@ QString explainedErrors(const ado::ErrorList& errors, const QString& action, Err
     for (const ado::Error& e : errors)
         allSpanish = allSpanish && isSpanishErrorText(e.description);
     if (allSpanish)
-        return explain(joined.number, joined.sqlState, joined.nativeError, joined.description, action, layout);
+        return explain(joined.number, joined.sqlState, joined.nativeError, joined.description, action,
+                       layout);
     const QString head = actionHead(action);
     const QString sentence = errorClassSentence(joined.number, joined.sqlState, joined.nativeError);
-    QString text =
-        withDetail(head.isEmpty() ? sentence : head + QStringLiteral(": ") + lowerFirst(sentence),
-                   joined.description.trimmed(), layout);
+    QString text = withDetail(head.isEmpty() ? sentence : head + QStringLiteral(": ") + lowerFirst(sentence),
+                              joined.description.trimmed(), layout);
     if (layout == ErrorLayout::OneLine)
         text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;

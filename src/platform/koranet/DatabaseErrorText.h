@@ -11,6 +11,7 @@
 #include "platform/koranet/NumberedError.h"
 
 #include <QString>
+#include <exception>
 
 namespace corvina {
 
@@ -42,6 +43,10 @@ QString explainedErrors(const ado::ErrorList& errors, const QString& action = QS
 // "errors().count() ? errors().first().description : ..." of the callers.
 QString explainedFirstError(const ado::ErrorList& errors, const QString& action = QString(),
                             const QString& otherwise = QString(), ErrorLayout layout = ErrorLayout::Lines);
+
+// An exception's text: a NumberedError's as explainedError gives it, any other's what().
+QString explainedException(const std::exception& exception, const QString& action = QString(),
+                           ErrorLayout layout = ErrorLayout::Lines);
 
 // True when the text's lead (up to its first ":" or "(") reads as Spanish rather than English.
 bool isSpanishErrorText(const QString& text);

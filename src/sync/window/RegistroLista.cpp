@@ -331,7 +331,7 @@ void RegistroLista::guardar(bool reiniciar)
             }
         } catch (const std::exception& e) {
             mConfigInvalida = true;
-            MostrarMensaje(QString::fromUtf8(e.what()), MsgStyle::Critical,
+            MostrarMensaje(explainedException(e), MsgStyle::Critical,
                            QStringLiteral("Error en conversion de datos"));
             return;
         }

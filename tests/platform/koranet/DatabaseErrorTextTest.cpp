@@ -29,7 +29,8 @@ constexpr EngineCase kEngineCases[] = {
      "La instrucción nombra una tabla o vista que no existe en la base de datos."},
     {"unknown column", ado::kAdoSyntax, "42S22", 207, "Invalid column name (no such column: PRECIO_X).",
      "La instrucción nombra un campo que no existe."},
-    {"overflow", ado::kAdoFail, "22003", 8115, "Arithmetic overflow error converting expression to data type int.",
+    {"overflow", ado::kAdoFail, "22003", 8115,
+     "Arithmetic overflow error converting expression to data type int.",
      "Un número es demasiado grande para su campo."},
     {"number conversion", ado::kAdoConversion, "22018", 245,
      "Conversion failed when converting the varchar value 'abc' to data type int.",
@@ -39,8 +40,10 @@ constexpr EngineCase kEngineCases[] = {
      "MA_ARTICULOS.IDARTICULO).",
      "Ya existe un registro con el mismo valor, que no puede repetirse."},
     {"missing value", ado::kAdoIntegrity, "23000", 515,
-     "Cannot insert the value NULL into column (NOT NULL constraint failed: T.C).", "Falta un valor obligatorio."},
-    {"other integrity", ado::kAdoIntegrity, "23000", 0, "The INSERT statement conflicted with the FOREIGN KEY.",
+     "Cannot insert the value NULL into column (NOT NULL constraint failed: T.C).",
+     "Falta un valor obligatorio."},
+    {"other integrity", ado::kAdoIntegrity, "23000", 0,
+     "The INSERT statement conflicted with the FOREIGN KEY.",
      "Un valor repetido, faltante o no permitido impidió grabar los datos."},
     {"truncation", ado::kAdoTruncation, "22001", 8152, "String or binary data would be truncated.",
      "Un texto es más largo de lo que admite su campo."},
@@ -52,14 +55,13 @@ constexpr EngineCase kEngineCases[] = {
      "El servidor de base de datos rechazó el usuario o la contraseña."},
     {"deadlock", ado::kAdoFail, "40001", 0, "Transaction (Process ID 52) was deadlocked on lock resources.",
      "La operación chocó con la de otra conexión y se canceló; puede intentarse de nuevo."},
-    {"unknown class", ado::kAdoFail, "HY000", 0, "disk I/O error",
-     "La base de datos informó un error."},
+    {"unknown class", ado::kAdoFail, "HY000", 0, "disk I/O error", "La base de datos informó un error."},
 };
 
 ado::Error engineError(const EngineCase& c)
 {
-    return ado::makeError(c.number, QString::fromLatin1(c.sqlState), c.nativeError, QString::fromUtf8(c.description),
-                          QStringLiteral("SQLite"));
+    return ado::makeError(c.number, QString::fromLatin1(c.sqlState), c.nativeError,
+                          QString::fromUtf8(c.description), QStringLiteral("SQLite"));
 }
 
 } // namespace
@@ -70,7 +72,8 @@ TEST(DatabaseErrorText, EnglishEngineTextsGetTheSentenceOfTheirClassFirst)
         SCOPED_TRACE(c.name);
         const ado::Error e = engineError(c);
         EXPECT_FALSE(isSpanishErrorText(e.description));
-        EXPECT_EQ(explainedError(e), QString::fromUtf8(c.sentence) + QStringLiteral("\nDetalle: ") + e.description);
+        EXPECT_EQ(explainedError(e),
+                  QString::fromUtf8(c.sentence) + QStringLiteral("\nDetalle: ") + e.description);
         // Known action: it leads, the class follows it.
         const QString conAccion = explainedError(e, QStringLiteral("No se pudo guardar la lista"));
         EXPECT_TRUE(conAccion.startsWith(QStringLiteral("No se pudo guardar la lista: ") +
@@ -85,9 +88,10 @@ TEST(DatabaseErrorText, EnglishEngineTextsGetTheSentenceOfTheirClassFirst)
 TEST(DatabaseErrorText, OwnSpanishTextsAreShownAsTheyAre)
 {
     const ado::Error propios[] = {
-        ado::makeError(ado::kAdoTimeout, QStringLiteral("HYT00"), 1205,
-                       QStringLiteral("La base de datos está bloqueada por otra conexión (database is locked)."),
-                       QStringLiteral("SQLite")),
+        ado::makeError(
+            ado::kAdoTimeout, QStringLiteral("HYT00"), 1205,
+            QStringLiteral("La base de datos está bloqueada por otra conexión (database is locked)."),
+            QStringLiteral("SQLite")),
         ado::timeoutError(QStringLiteral("SQLite")),
         ado::closedError(QStringLiteral("SQLite")),
         ado::layerError(ado::kAdoSyntax, QStringLiteral("42000"),
@@ -96,11 +100,13 @@ TEST(DatabaseErrorText, OwnSpanishTextsAreShownAsTheyAre)
                        QStringLiteral("No se puede abrir la base de datos: unable to open database file"),
                        QStringLiteral("SQLite")),
         ado::makeError(ado::kAdoFail, QStringLiteral("08S01"), 11,
-                       QStringLiteral("Se perdió la conexión con la base de datos."), QStringLiteral("SQLite")),
-        ado::makeError(ado::kAdoFail, QStringLiteral("HY000"), 0, QStringLiteral("No se pudo conectar con la base de datos."),
-                       QStringLiteral("ODBC")),
-        ado::layerError(3021, QString(),
-                        QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final.")),
+                       QStringLiteral("Se perdió la conexión con la base de datos."),
+                       QStringLiteral("SQLite")),
+        ado::makeError(ado::kAdoFail, QStringLiteral("HY000"), 0,
+                       QStringLiteral("No se pudo conectar con la base de datos."), QStringLiteral("ODBC")),
+        ado::layerError(
+            3021, QString(),
+            QStringLiteral("No hay una fila actual: el conjunto de registros está al principio o al final.")),
     };
     for (const ado::Error& e : propios) {
         SCOPED_TRACE(e.description.toStdString());
@@ -113,13 +119,24 @@ TEST(DatabaseErrorText, OwnSpanishTextsAreShownAsTheyAre)
 
 TEST(DatabaseErrorText, ARaisedErrorIsExplainedByItsNumberOnlyWhenItIsTheDatabases)
 {
-    const ErrorInfo delMotor{ado::kAdoSyntax, QStringLiteral("Incorrect syntax (near \"FROM\": syntax error)."),
+    const ErrorInfo delMotor{ado::kAdoSyntax,
+                             QStringLiteral("Incorrect syntax (near \"FROM\": syntax error)."),
                              QStringLiteral("SQLite")};
-    EXPECT_TRUE(explainedError(delMotor).startsWith(QStringLiteral("La instrucción SQL tiene un error de sintaxis")));
-    const ErrorInfo delPrograma{ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("Corvina")};
+    EXPECT_TRUE(
+        explainedError(delMotor).startsWith(QStringLiteral("La instrucción SQL tiene un error de sintaxis")));
+    const ErrorInfo delPrograma{ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"),
+                                QStringLiteral("Corvina")};
     EXPECT_EQ(explainedError(delPrograma), QStringLiteral("Type mismatch"));
-    const ErrorInfo propio{ado::kAdoFail, QStringLiteral("No se pudo abrir la consulta."), QStringLiteral("DB_Dll")};
+    const ErrorInfo propio{ado::kAdoFail, QStringLiteral("No se pudo abrir la consulta."),
+                           QStringLiteral("DB_Dll")};
     EXPECT_EQ(explainedError(propio), QStringLiteral("No se pudo abrir la consulta."));
+
+    // A raised error reaches the message boxes as an exception, or as "Error <number>: ...".
+    const NumberedError lanzado(delMotor.number, delMotor.description, delMotor.source);
+    EXPECT_EQ(explainedException(lanzado), explainedError(delMotor));
+    EXPECT_EQ(textoError(lanzado), QStringLiteral("Error -2147217900: ") +
+                                       explainedError(delMotor, QString(), ErrorLayout::OneLine));
+    EXPECT_EQ(explainedException(std::runtime_error("sin numero")), QStringLiteral("sin numero"));
 }
 
 TEST(DatabaseErrorText, RealFailuresOfTheEmbeddedDatabaseReadInSpanish)
