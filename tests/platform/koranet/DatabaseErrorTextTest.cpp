@@ -80,6 +80,10 @@ TEST(DatabaseErrorText, EnglishEngineTextsGetTheSentenceOfTheirClassFirst)
                                          QString::fromUtf8(c.sentence).left(1).toLower()))
             << conAccion.toStdString();
         EXPECT_TRUE(conAccion.endsWith(QStringLiteral("\nDetalle: ") + e.description));
+        // Shown once more (a dialog that explains what it is given), it is not explained twice.
+        ado::Error explicado = e;
+        explicado.description = explainedError(e);
+        EXPECT_EQ(explainedError(explicado), explicado.description);
         // Report lines and logs keep it on one line.
         EXPECT_FALSE(explainedError(e, QString(), ErrorLayout::OneLine).contains(QLatin1Char('\n')));
     }
