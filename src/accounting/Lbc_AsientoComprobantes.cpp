@@ -6,6 +6,7 @@
 #include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
 #include "masterdata/NivelesCuentas.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/Dialogs.h"
 
@@ -147,7 +148,7 @@ bool Lbc_Asiento::ValidaComprobante(QString TC, QString Sucursal, QString& Numer
         mensaje = QStringLiteral("Comprobante duplicado");
         return false;
     } catch (const NumberedError& e) {
-        dialogs().message(e.description(), MsgStyle::OKOnly, QCoreApplication::applicationName());
+        dialogs().message(explainedError(e.info()), MsgStyle::OKOnly, QCoreApplication::applicationName());
         return false;
     }
 }

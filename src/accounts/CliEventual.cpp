@@ -16,6 +16,7 @@
 #include "masterdata/Lib_ClsCons3.h"
 #include "masterdata/NivelesCuentas.h"
 #include "platform/ado/Command.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/AppInfo.h"
@@ -94,7 +95,7 @@ QString oDefecto(const QString& texto, const QString& defecto, bool enBlanco)
 QString primerError()
 {
     const ado::ErrorList& errores = gDB().gCnn.errors();
-    return errores.count() ? errores.first().description : QString();
+    return explainedFirstError(errores);
 }
 
 // The column of MA_CUENTASADIC a box of the account's additional data lives in: its own name,
@@ -1098,7 +1099,7 @@ void CliEventual::CmdModificar_Click()
     } catch (const NumberedError& e) {
         if (db.gCnn.transactionLevel() > 0)
             db.gCnn.rollbackTrans();
-        dialogs().message(e.description(), MsgStyle::OKOnly, kTituloPrograma);
+        dialogs().message(explainedError(e.info()), MsgStyle::OKOnly, kTituloPrograma);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ado/DataType.h"
 #include "platform/ado/DecimalText.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
@@ -148,7 +149,7 @@ ResultadoUpdate ArmarUpdateCambios(ado::Connection& cnn, const QString& Tabla, c
                              cnn, {ado::Value(ValorClave)});
     if (!abierta) {
         const ado::ErrorList& errores = cnn.errors();
-        throw NumberedError(errores.count() ? errores.item(0).nativeError : 0, errores.descriptions(),
+        throw NumberedError(errores.count() ? errores.item(0).nativeError : 0, explainedErrors(errores),
                             QStringLiteral("modUpdateGenerico"));
     }
     ResultadoUpdate r;

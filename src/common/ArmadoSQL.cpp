@@ -4,6 +4,7 @@
 #include "common/AvisoError.h"
 
 #include "data/DB_Dll.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -127,7 +128,7 @@ namespace {
 // Reads the errors the batch left: first native number and the collected lines. Returns false
 // when there are none.
 bool recogerErrores(ado::ErrorList& errores, long& nativo, QString& texto, QString& textoError,
-                    bool ignorarDuplicado, bool ignorarClaveForanea)
+                    QString& aviso, bool ignorarDuplicado, bool ignorarClaveForanea)
 {
     if (errores.empty())
         return false;
@@ -135,11 +136,17 @@ bool recogerErrores(ado::ErrorList& errores, long& nativo, QString& texto, QStri
     texto.clear();
     // With several entries the last one is the provider's summary of the others.
     const int lineas = errores.count() == 1 ? 1 : errores.count() - 1;
+    bool propios = true;
     for (int i = 0; i < lineas; ++i) {
         const ado::Error& e = errores.item(i);
         texto +=
             QString::number(e.nativeError) + QStringLiteral(" : ") + e.description + QStringLiteral("\r\n");
+        propios = propios && isSpanishErrorText(e.description);
     }
+    // The error rows keep the engine's lines; a person reads them after a Spanish sentence.
+    ado::Error resumen = errores.first();
+    resumen.description = texto.trimmed();
+    aviso = propios ? texto : explainedError(resumen);
     textoError = texto;
     if ((ignorarDuplicado && nativo == 2627) || (ignorarClaveForanea && nativo == 547)) {
         textoError = errores.first().description;
@@ -178,14 +185,15 @@ void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroErr
 
             long nativo = 0;
             QString texto;
-            hayError =
-                recogerErrores(errores, nativo, texto, textoError, ignorarDuplicado, ignorarClaveForanea);
+            QString aviso;
+            hayError = recogerErrores(errores, nativo, texto, textoError, aviso, ignorarDuplicado,
+                                      ignorarClaveForanea);
             if (!hayError) {
                 db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"));
                 // A commit the database refuses (a lock held by another program) stored nothing:
                 // that is a failure like any other, and the transaction must not stay open.
-                hayError =
-                    recogerErrores(errores, nativo, texto, textoError, ignorarDuplicado, ignorarClaveForanea);
+                hayError = recogerErrores(errores, nativo, texto, textoError, aviso, ignorarDuplicado,
+                                          ignorarClaveForanea);
             }
             if (hayError) {
                 db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
@@ -193,7 +201,7 @@ void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroErr
                 QString proceso = AppInfo::exeName();
                 RegistrarErrorAux(transaccion, proceso, nativo, texto);
                 if (!texto.trimmed().isEmpty() && mostrarMensaje)
-                    dialogs().message(texto, MsgStyle::Critical, QStringLiteral("Aviso al Operador!"));
+                    dialogs().message(aviso, MsgStyle::Critical, QStringLiteral("Aviso al Operador!"));
             }
             nroError = nativo;
             return;

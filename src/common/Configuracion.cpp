@@ -3,6 +3,7 @@
 #include "common/AvisoError.h"
 #include "common/ErroresConexion.h"
 
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/AppInfo.h"
@@ -58,7 +59,7 @@ ErrorInfo errorDeApertura(const ado::ErrorList& errores, ado::ErrorMark desde)
 {
     if (errores.addedSince(desde)) {
         const ado::Error& e = errores.item(errores.count() - 1);
-        return ErrorInfo{e.number != 0 ? e.number : 3704, e.description, e.source};
+        return ErrorInfo{e.number != 0 ? e.number : 3704, explainedError(e), e.source};
     }
     return ErrorInfo{3704, QStringLiteral("La operación no está permitida si el objeto está cerrado."),
                      QStringLiteral("Corvina")};

@@ -6,6 +6,7 @@
 #include "masterdata/ConsultaStock.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/Clock.h"
@@ -288,7 +289,7 @@ void BusquedaCodigo::AbrirConexion()
         ErrorInfo error;
         if (const ado::ErrorList& errores = mCnn.errors(); errores.count()) {
             error.number = errores.first().nativeError ? errores.first().nativeError : errores.first().number;
-            error.description = errores.first().description;
+            error.description = explainedError(errores.first());
             error.source = errores.first().source;
         }
         if (error.number == 0)

@@ -9,6 +9,7 @@
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ObjectNames.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -361,9 +362,10 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             const QString cr = QStringLiteral("\r");
             const QString texto =
                 QStringLiteral(" Estado de Sql: ") + e.sqlState + cr + QStringLiteral("Numero de Error: ") +
-                QString::number(e.number) + cr + QStringLiteral("Descripcion: ") + e.description + cr +
-                QStringLiteral("Codigo Nativo: ") + QString::number(e.nativeError) + cr + CRLF +
-                QStringLiteral("Nombre de Proceso: ") + AppInfo::exeName() + cr + CRLF + CRLF +
+                QString::number(e.number) + cr + QStringLiteral("Descripcion: ") +
+                explainedError(e, QString(), ErrorLayout::OneLine) + cr + QStringLiteral("Codigo Nativo: ") +
+                QString::number(e.nativeError) + cr + CRLF + QStringLiteral("Nombre de Proceso: ") +
+                AppInfo::exeName() + cr + CRLF + CRLF +
                 QStringLiteral("1. Verifique el Usuario, contrasena y base de datos") + CRLF +
                 QStringLiteral(
                     "2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la "
@@ -476,7 +478,7 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
         const ErrorInfo e =
             errorDesde(gCnn.errors(), desde, 3706, QStringLiteral("No se pudo abrir la base de datos."));
         if (!SinMensajes)
-            dialogs().message(QString::number(e.number) + QStringLiteral("  ") + e.description,
+            dialogs().message(QString::number(e.number) + QStringLiteral("  ") + explainedError(e),
                               MsgStyle::Critical, QCoreApplication::applicationName());
         return;
     }
@@ -580,7 +582,7 @@ void DB_Dll::EjecutaInterno(QString& SentenciaSQL, long* RecordsAffected,
                                       n == static_cast<std::int32_t>(0x80040E37u) ||
                                       n == static_cast<std::int32_t>(0x80040E14u);
                 if (!conocido && !SinMensajes)
-                    dialogs().message(e.description, MsgStyle::Critical,
+                    dialogs().message(explainedError(e), MsgStyle::Critical,
                                       QStringLiteral("Aviso al operador!!!"));
             }
             return;
@@ -902,7 +904,7 @@ DB_Dll::Accion DB_Dll::ManejarErrorBusqueda(DB_Dll& duenio, bool perdida, int& c
     }
     if (SinMensajes)
         return Accion::Salir;
-    const int r = dialogs().message(error.description, MsgStyle::AbortRetryIgnore | MsgStyle::Critical,
+    const int r = dialogs().message(explainedError(error), MsgStyle::AbortRetryIgnore | MsgStyle::Critical,
                                     QStringLiteral("Aviso al Operador"));
     if (r == AnswerRetry)
         return Accion::Repetir;

@@ -3,6 +3,7 @@
 #include "common/AvisoError.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/SqlTranslator.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
@@ -44,7 +45,7 @@ ErrorInfo errorDe(const ado::ErrorList& errores, const QString& siNoHay)
     if (errores.empty())
         return ErrorInfo{-2147467259, siNoHay, QStringLiteral("BxDbGrid")};
     const auto& e = errores.first();
-    return ErrorInfo{e.number != 0 ? e.number : -2147467259, e.description, e.source};
+    return ErrorInfo{e.number != 0 ? e.number : -2147467259, explainedError(e), e.source};
 }
 
 // Blanks outside square brackets removed: a column name with a blank keeps its name.

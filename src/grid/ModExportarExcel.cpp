@@ -4,6 +4,7 @@
 #include "data/DB_Dll.h"
 #include "grid/SentenciasGrilla.h"
 #include "platform/ado/DecimalText.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
@@ -165,8 +166,8 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
         rs.open(db.SS_TSinonimos(sql), db.gCnn, parametros);
     }
     if (!rs.isOpen()) {
-        r.error = db.gCnn.errors().empty() ? QStringLiteral("No se pudo leer la consulta.")
-                                           : db.gCnn.errors().first().description;
+        r.error = explainedFirstError(db.gCnn.errors(), QStringLiteral("No se pudo leer la consulta"),
+                                      QStringLiteral("No se pudo leer la consulta."));
         return r;
     }
     if (rs.eof() && rs.bof())

@@ -10,6 +10,7 @@
 #include "common/DescuentoLista.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
@@ -427,7 +428,8 @@ QString AsistenteImportarPrecios::ProcesarDocumentoIA(const QString& ruta)
         MostrarDetalle(QStringLiteral("Procesando PDF o imagen con IA..."));
         return EjecutarLectorIA(ruta, carpeta, limiteLectorMs);
     } catch (const NumberedError& e) {
-        dialogs().message(QStringLiteral("No se pudo procesar el documento con IA.\r\n") + e.description(),
+        dialogs().message(QStringLiteral("No se pudo procesar el documento con IA.\r\n") +
+                              explainedError(e.info()),
                           MsgStyle::Exclamation, kTitulo);
     } catch (const std::exception& e) {
         dialogs().message(QStringLiteral("No se pudo procesar el documento con IA.\r\n") +
@@ -635,7 +637,7 @@ bool AsistenteImportarPrecios::LeerPorTitulos(const QString& ruta)
     try {
         return leerPorTitulos(ruta);
     } catch (const NumberedError& e) {
-        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + e.description(),
+        dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + explainedError(e.info()),
                           MsgStyle::Exclamation, kTitulo);
     } catch (const std::exception& e) {
         dialogs().message(QStringLiteral("No se pudo leer el archivo.\r\n") + QString::fromUtf8(e.what()),

@@ -8,6 +8,7 @@
 #include "common/DescuentoLista.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
@@ -105,7 +106,7 @@ bool CrearConfiguracionAsistente(const QString& lista, const QString& ruta, cons
          ado::Value(soloModificacion ? 1 : 0)});
     const bool ok = db.gCnn.errors().count() == 0;
     if (!ok) {
-        const QString detalle = db.gCnn.errors().count() ? db.gCnn.errors().first().description : QString();
+        const QString detalle = explainedFirstError(db.gCnn.errors());
         db.gCnn.errors().clear();
         dialogs().message(QStringLiteral("No se pudo crear la configuracion '") + lista +
                               QStringLiteral("'.\r\n") + detalle,

@@ -4,6 +4,7 @@
 
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
@@ -30,7 +31,7 @@ bool contar(const QString& sql, ResultadoDeteccion& r, QString* error = nullptr)
     ado::Recordset rs;
     if (!rs.open(sql, db.gCnn)) {
         if (error)
-            *error = db.gCnn.errors().count() ? db.gCnn.errors().first().description : QString();
+            *error = explainedFirstError(db.gCnn.errors());
         db.gCnn.errors().clear();
         return false;
     }

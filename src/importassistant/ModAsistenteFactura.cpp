@@ -8,6 +8,7 @@
 #include "masterdata/ModGlobal.h"
 #include "masterdata/RT_ARTICULOS.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
@@ -273,7 +274,7 @@ QString CrearArticuloDesdeFactura(const QString& descripcionEntrada, Money preci
                 "precio3,CuentaProveedor,CodigoArtProveedor,Observaciones,CODIGOBARRA) VALUES (") +
             valores.join(QLatin1Char(',')) + QLatin1Char(')'));
         if (db.gCnn.errors().count() > 0) {
-            mensaje = db.gCnn.errors().first().description;
+            mensaje = explainedError(db.gCnn.errors().first());
             db.gCnn.errors().clear();
             return QString();
         }
@@ -289,7 +290,7 @@ QString CrearArticuloDesdeFactura(const QString& descripcionEntrada, Money preci
         gDB().gCnn.errors().clear();
         return codigo;
     } catch (const std::exception& e) {
-        mensaje = QString::fromUtf8(e.what());
+        mensaje = explainedException(e);
         return QString();
     }
 }

@@ -14,6 +14,7 @@
 #include "masterdata/ModGlobal.h"
 #include "masterdata/Stock.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -62,8 +63,7 @@ std::optional<ArticuloGuardado> guardado(const QString& clave, QString& error)
     if (!rs.open(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
                      CondicionCodigoArticulo(),
                  db.gCnn, ValoresClaveArticulo(clave))) {
-        error =
-            db.gCnn.errors().count() > 0 ? db.gCnn.errors().first().description : ArticuloNoEncontrado(clave);
+        error = explainedFirstError(db.gCnn.errors(), QString(), ArticuloNoEncontrado(clave));
         db.gCnn.errors().clear();
         return std::nullopt;
     }
@@ -122,7 +122,7 @@ bool ejecutarLote(const QStringList& sentencias, QString& error, const QString& 
         db.EjecutaConsultaSQL(sentencias.at(i), &filas);
         const bool fallo = db.gCnn.errors().count() > 0;
         if (fallo || (!sinFilas.isEmpty() && i == sentencias.size() - 1 && filas == 0)) {
-            error = fallo ? db.gCnn.errors().first().description : sinFilas;
+            error = fallo ? explainedError(db.gCnn.errors().first()) : sinFilas;
             if (transaccion)
                 db.gCnn.rollbackTrans();
             db.gCnn.errors().clear();
@@ -130,8 +130,8 @@ bool ejecutarLote(const QStringList& sentencias, QString& error, const QString& 
         }
     }
     if (transaccion && !db.gCnn.commitTrans()) {
-        error = db.gCnn.errors().count() > 0 ? db.gCnn.errors().first().description
-                                             : QStringLiteral("No se pudo confirmar la transaccion.");
+        error = explainedFirstError(db.gCnn.errors(), QStringLiteral("No se pudo confirmar la transaccion"),
+                                    QStringLiteral("No se pudo confirmar la transaccion."));
         db.gCnn.errors().clear();
         return false;
     }
@@ -801,7 +801,7 @@ bool PanelArticulo::grabarPrecioVenta(const QString& idArticulo, QString& mensaj
             if (!rs.eof())
                 existe = QString::number(TextoCampo(rs.value(0)).toLongLong());
         } else if (gDB().gCnn.errors().count() > 0) {
-            mensaje = gDB().gCnn.errors().first().description;
+            mensaje = explainedError(gDB().gCnn.errors().first());
             gDB().gCnn.errors().clear();
             return false;
         }

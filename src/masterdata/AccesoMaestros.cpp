@@ -2,6 +2,7 @@
 
 #include "common/PasosConAviso.h"
 #include "data/DB_Dll.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -36,7 +37,7 @@ bool ejecutarConAviso(const QString& sql)
     db.EjecutaConsultaSQL(sql);
     if (db.gCnn.errors().empty())
         return true;
-    dialogs().message(db.gCnn.errors().first().description, MsgStyle::OKOnly, AppInfo::exeName());
+    dialogs().message(explainedError(db.gCnn.errors().first()), MsgStyle::OKOnly, AppInfo::exeName());
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 
 namespace corvina {
@@ -54,7 +55,7 @@ std::optional<QString> CodigoGuardado(const QString& codigo, QString* error)
                      CondicionCodigoArticulo(),
                  db.gCnn, ValoresCodigoArticulo(codigo))) {
         if (error && db.gCnn.errors().count() > 0)
-            *error = db.gCnn.errors().first().description;
+            *error = explainedError(db.gCnn.errors().first());
         db.gCnn.errors().clear();
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "masterdata/ConsultaStock.h"
 #include "masterdata/MascaraConsulta.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
@@ -512,9 +513,9 @@ bool ConsultaLista::InformarFaltante()
                     {ado::Value(QDateTime::currentDateTime()), ado::Value(CodigoParaGrabar(codigo)),
                      ado::Value(descripcion), ado::Value(usuario)});
     if (db.gCnn.errors().count() > 0) {
-        dialogs().message(QStringLiteral("No se pudo informar el faltante de stock: ") +
-                              db.gCnn.errors().descriptions(),
-                          MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Aviso al Operador"));
+        dialogs().message(
+            explainedErrors(db.gCnn.errors(), QStringLiteral("No se pudo informar el faltante de stock")),
+            MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Aviso al Operador"));
         db.gCnn.errors().clear();
     }
     return true;

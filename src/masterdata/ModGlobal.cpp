@@ -9,6 +9,7 @@
 #include "data/CodigoDisposiciones.h"
 #include "data/CodigoNuevo.h"
 #include "data/DB_Dll.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 
 #include <QStringList>
@@ -149,7 +150,7 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
             return true;
         }
     }
-    Mensaje = db.gCnn.errors().first().description;
+    Mensaje = explainedError(db.gCnn.errors().first());
     if (transaccion && db.gCnn.transactionLevel() > 0)
         db.gCnn.rollbackTrans();
     return false;

@@ -6,6 +6,7 @@
 #include "data/Sesion.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "pricing/Replicacion.h"
@@ -646,8 +647,8 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
 
     cn.errors().clear();
     if (!cn.beginTrans()) {
-        r.error = cn.errors().empty() ? QStringLiteral("No se pudo iniciar la transaccion.")
-                                      : cn.errors().first().description;
+        r.error = explainedFirstError(cn.errors(), QStringLiteral("No se pudo iniciar la transaccion"),
+                                      QStringLiteral("No se pudo iniciar la transaccion."));
         return r;
     }
     const auto fallar = [&](const QString& error) {
@@ -694,8 +695,9 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
 
     cn.errors().clear();
     if (!cn.commitTrans()) {
-        const QString motivo = cn.errors().empty() ? QStringLiteral("No se pudo confirmar la anulacion.")
-                                                   : cn.errors().first().description;
+        const QString motivo =
+            explainedFirstError(cn.errors(), QStringLiteral("No se pudo confirmar la anulacion"),
+                                QStringLiteral("No se pudo confirmar la anulacion."));
         if (cn.transactionLevel() > 0)
             cn.rollbackTrans();
         r.error = motivo;

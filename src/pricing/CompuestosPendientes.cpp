@@ -3,6 +3,7 @@
 #include "data/DB_Dll.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/DatabaseFault.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
@@ -62,7 +63,7 @@ QString AnotarCompuestoPendiente(int Transmision, const QString& IdArticulo)
     EjecutarConValores(
         QStringLiteral("INSERT INTO V_AV_CompuestosPendientes (Transmision, IdArticulo) VALUES (?, ?)"),
         {Transmision, IdArticulo});
-    const QString error = db.gCnn.errors().count() > 0 ? db.gCnn.errors().first().description : QString();
+    const QString error = explainedFirstError(db.gCnn.errors(), QString(), QString(), ErrorLayout::OneLine);
     // A fault of the database itself is left for the caller to see.
     if (!ado::databaseFault(db.gCnn.errors()))
         db.gCnn.errors().clear();

@@ -5,6 +5,7 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/CodigoArticulo.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/system/Dialogs.h"
@@ -110,8 +111,7 @@ void ConfirmarActualizacion::cotizacionesAutorizadas()
                 mRsAfectados.setValue(columna, valor);
             db.gCnn.errors().clear();
             if (!mRsAfectados.update()) {
-                const QString d =
-                    db.gCnn.errors().count() > 0 ? db.gCnn.errors().first().description : QString();
+                const QString d = explainedFirstError(db.gCnn.errors());
                 db.gCnn.errors().clear();
                 mRsAfectados.cancelUpdate();
                 throw NumberedError(ErrorNumber::InvalidArgument,

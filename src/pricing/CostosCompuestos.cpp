@@ -7,6 +7,7 @@
 #include "data/Sesion.h"
 #include "masterdata/CodigoArticulo.h"
 #include "masterdata/Stock.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/ValueFormats.h"
@@ -89,7 +90,7 @@ void ejecutar(const QString& sql, const Valores& valores)
     db.gCnn.errors().clear();
     EjecutarConValores(sql, valores);
     if (db.gCnn.errors().count() > 0) {
-        const QString descripcion = db.gCnn.errors().first().description;
+        const QString descripcion = explainedError(db.gCnn.errors().first());
         db.gCnn.errors().clear();
         dialogs().message(descripcion, MsgStyle::OKOnly, QString());
     }
@@ -287,9 +288,9 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
     borrador.setValue(QStringLiteral("Usuario"), gUsuarioSistema);
     db.gCnn.errors().clear();
     if (!borrador.update()) {
-        const QString descripcion = db.gCnn.errors().count() > 0
-                                        ? db.gCnn.errors().first().description
-                                        : QStringLiteral("No se pudo grabar el borrador");
+        const QString descripcion =
+            explainedFirstError(db.gCnn.errors(), QStringLiteral("No se pudo grabar el borrador"),
+                                QStringLiteral("No se pudo grabar el borrador"));
         db.gCnn.errors().clear();
         borrador.cancelUpdate();
         db.CierraRecordset(borrador);

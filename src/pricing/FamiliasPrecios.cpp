@@ -4,6 +4,7 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/ado/Connection.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/sources/SourceDatabase.h"
 
@@ -49,7 +50,7 @@ ado::BatchResult ejecutar(const QString& sql, const std::vector<ado::Value>& val
     cn.errors().clear();
     ado::BatchResult r = cn.executeBatch(sql, valores);
     if (!cn.errors().empty())
-        error = cn.errors().first().description;
+        error = explainedError(cn.errors().first(), QString(), ErrorLayout::OneLine);
     else if (r.failedStatements > 0)
         error = QStringLiteral("La base de datos no acepto la sentencia.");
     return r;
@@ -179,7 +180,7 @@ ResultadoFamilias ImportarFamilias(const std::vector<FilaFamilia>& filas,
         if (!cn.beginTrans()) {
             ++r.fallidas;
             r.detalle << QStringLiteral("Familia ") + f.codigo + QStringLiteral(": ") +
-                             (cn.errors().empty() ? QString() : cn.errors().first().description);
+                             explainedFirstError(cn.errors(), QString(), QString(), ErrorLayout::OneLine);
             continue;
         }
         if (!codigo.isEmpty()) {
@@ -245,8 +246,8 @@ ResultadoFamilias ImportarFamilias(const std::vector<FilaFamilia>& filas,
         }
         cn.errors().clear();
         if (!cn.commitTrans()) {
-            fallar(cn.errors().empty() ? QStringLiteral("no se pudo confirmar.")
-                                       : cn.errors().first().description);
+            fallar(explainedFirstError(cn.errors(), QString(), QStringLiteral("no se pudo confirmar."),
+                                       ErrorLayout::OneLine));
             continue;
         }
         ++r.escritas;

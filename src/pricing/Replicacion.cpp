@@ -9,6 +9,7 @@
 #include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
@@ -395,8 +396,8 @@ void informarFalla(DB_Dll& enlace, const QString& sql)
     QString proceso =
         QFileInfo(AppInfo::exeName()).completeBaseName() + QStringLiteral("/") + enlace.gServidor;
     RegistrarErrorAux(sql, proceso, nativo, descripcion);
-    avisar(descripcion + QStringLiteral("\r\nNo se pudo actualizar la base de datos ") + enlace.gDBName +
-               QStringLiteral(" Server: ") + enlace.gServidor,
+    avisar(explainedFirstError(errores) + QStringLiteral("\r\nNo se pudo actualizar la base de datos ") +
+               enlace.gDBName + QStringLiteral(" Server: ") + enlace.gServidor,
            MsgStyle::OKOnly | MsgStyle::Critical, QStringLiteral("Atencion"));
 }
 
@@ -493,7 +494,7 @@ void servir(const QString& tabla, OperacionReplicacion operacion, const Condicio
                             QStringLiteral(")  VALUES (") + marcas.join(QLatin1Char(',')) +
                             QStringLiteral(")");
         if (!ejecutarEnDestino(enlace, sql, valores))
-            avisar(QStringLiteral("Error en base de datos ") + enlace.gCnn.errors().first().description,
+            avisar(explainedError(enlace.gCnn.errors().first(), QStringLiteral("Error en base de datos")),
                    MsgStyle::OKOnly | MsgStyle::Information, QStringLiteral("Atencion"));
         return;
     }
@@ -577,7 +578,8 @@ void grabarDefecto(const QString& clave, const QString& valor)
     if (!bx.gCnn.isOpen())
         throw NumberedError(3704, QStringLiteral("La base de estadisticas no esta abierta."));
     if (!GrabaCfgBX(clave, ado::Value(valor.trimmed()), QString(), false, QStringLiteral("DATOS"), true)) {
-        const QString causa = bx.gCnn.errors().count() > 0 ? bx.gCnn.errors().first().description : QString();
+        const QString causa =
+            explainedFirstError(bx.gCnn.errors(), QString(), QString(), ErrorLayout::OneLine);
         throw NumberedError(ErrorNumber::InvalidArgument,
                             QStringLiteral("No se pudo grabar \"%1\" en la configuracion de la base de "
                                            "estadisticas.%2")
@@ -724,7 +726,7 @@ QString VerificaCampos(const QString& Tabla, DB_Dll& enlace, const QStringList& 
         columnas = enlace.gCnn.schemaColumns(Tabla);
         if (enlace.gCnn.errors().addedSince(desde)) {
             const ado::Error& e = enlace.gCnn.errors().firstSince(desde);
-            throw NumberedError(e.number != 0 ? e.number : e.nativeError, e.description);
+            throw NumberedError(e.number != 0 ? e.number : e.nativeError, explainedError(e));
         }
     });
     for (const ado::ColumnInfo& c : columnas) {
@@ -969,7 +971,7 @@ void ReplicarAlConfirmar(const QString& Tabla, OperacionReplicacion Operacion, c
     EjecutarConValores(QStringLiteral("INSERT INTO V_AV_ReplicacionPendiente (Tabla, Operacion, Condicion) "
                                       "VALUES (?, ?, ?)"),
                        {sinAdmin(Tabla), static_cast<int>(Operacion), condicionComoTexto(condicion)});
-    const QString error = cn.errors().count() > 0 ? cn.errors().first().description : QString();
+    const QString error = explainedFirstError(cn.errors());
     cn.errors().restore(antes);
     if (!error.isEmpty()) {
         // Outside a transaction the change goes at once, as it always did; inside one it could

@@ -6,6 +6,7 @@
 #include "platform/ado/Backend.h"
 #include "platform/ado/DatabaseFault.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "pricing/ConsultaParametrizada.h"
 
@@ -93,7 +94,7 @@ const QString kColumnasEspera = QStringLiteral(
 QString tomarError()
 {
     ado::Connection& cn = gDB().gCnn;
-    const QString error = cn.errors().count() > 0 ? cn.errors().first().description : QString();
+    const QString error = explainedFirstError(cn.errors(), QString(), QString(), ErrorLayout::OneLine);
     cn.errors().clear();
     return error;
 }
@@ -256,7 +257,7 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
     QString error;
     const auto anotar = [&] {
         if (error.isEmpty() && db.gCnn.errors().count() > 0)
-            error = db.gCnn.errors().first().description;
+            error = explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine);
     };
     if (enSqlite()) {
         // The existence test first, then the two copies, with the values bound: the same three

@@ -4,6 +4,7 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/ConsultaStock.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -166,7 +167,7 @@ void RegistrarEgreso()
                                  QStringLiteral(" WHERE EGRESO IS NULL AND ") + QStringLiteral(" ID = ") +
                                  QString::number(gIdControlAcceso));
     } catch (const std::exception& e) {
-        dialogs().message(QString::fromUtf8(e.what()), MsgStyle::OKOnly, QCoreApplication::applicationName());
+        dialogs().message(explainedException(e), MsgStyle::OKOnly, QCoreApplication::applicationName());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "startup/ModeloAcceso.h"
 
 #include "data/DB_Dll.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Money.h"
 #include "platform/koranet/NumberedError.h"
@@ -116,7 +117,7 @@ bool ModeloAcceso::Registrar(CamposAcceso& campos)
     try {
         AgregarLineaBases(clave, campos.baseDatos, campos.baseDatos, campos.baseDatos, campos.servidor);
     } catch (const NumberedError& e) {
-        dialogs().message(QStringLiteral("No se pudo registrar la conexion: ") + e.description(),
+        dialogs().message(explainedError(e.info(), QStringLiteral("No se pudo registrar la conexion")),
                           MsgStyle::OKOnly, QCoreApplication::applicationName());
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "common/Auditoria.h"
 #include "common/Dll_Display.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Clock.h"
@@ -127,7 +128,7 @@ QString TextoErrorAsistente(const QString& encabezado)
         throw;
     } catch (const NumberedError& e) {
         numero = e.number();
-        detalle = e.description();
+        detalle = explainedError(e.info());
     } catch (const std::exception& e) {
         detalle = QString::fromUtf8(e.what());
     } catch (...) {

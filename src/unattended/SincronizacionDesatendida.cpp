@@ -8,6 +8,7 @@
 #include "common/Archivos.h"
 #include "common/Auditoria.h"
 #include "data/DB_Dll.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -223,7 +224,8 @@ int sincronizar(const QString& nombre, bool& omitida)
             db.EjecutaConsultaSQL(SentenciaGrabarHash(hash, nombre));
             if (!db.gCnn.errors().empty()) {
                 EscribirLogSync(QStringLiteral("No se pudo guardar el hash de '") + nombre +
-                                QStringLiteral("': ") + db.gCnn.errors().first().description);
+                                QStringLiteral("': ") +
+                                explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
                 db.gCnn.errors().clear();
             }
         }
@@ -250,7 +252,7 @@ bool protegido(const QString& nombre, const std::function<void()>& paso)
         return true;
     } catch (const NumberedError& e) {
         EscribirLogSync(QStringLiteral("Error en la sincronizacion automatica de '") + nombre +
-                        QStringLiteral("': ") + e.description());
+                        QStringLiteral("': ") + explainedError(e.info(), QString(), ErrorLayout::OneLine));
     } catch (const std::exception& e) {
         EscribirLogSync(QStringLiteral("Error en la sincronizacion automatica de '") + nombre +
                         QStringLiteral("': ") + QString::fromLocal8Bit(e.what()));

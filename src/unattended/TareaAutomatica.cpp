@@ -2,6 +2,7 @@
 
 #include "common/Archivos.h"
 #include "data/DB_Dll.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -186,7 +187,7 @@ ResultadoProgramacion ProgramarTareaLista(const QString& nombreLista)
     db.gCnn.errors().clear();
     db.gCnn.execute(SentenciaTareaAutomatica(datos));
     if (!db.gCnn.errors().empty()) {
-        const QString descripcion = db.gCnn.errors().first().description;
+        const QString descripcion = explainedError(db.gCnn.errors().first());
         db.gCnn.errors().clear();
         dialogs().message(QStringLiteral("No se pudo crear la tarea en Tarvexo:\n") + descripcion,
                           MsgStyle::OKOnly | MsgStyle::Critical, kTitulo);

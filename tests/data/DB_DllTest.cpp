@@ -415,6 +415,31 @@ TEST_F(DB_DllTest, CierraRecordsetOnClosedAndEditedRecordsets)
 
 // --- Lookups ---------------------------------------------------------------------------------
 
+TEST_F(DB_DllTest, ALookupOnAMissingTableOrColumnAsksInSpanishWithTheEnginesTextAsDetail)
+{
+    // The error dialog (Abort, Retry, Ignore) leads with what failed; the engine's own words follow.
+    dialogos
+        ->expectMessage(AnswerRetry, QStringLiteral("La instrucción nombra una tabla o vista que no existe"))
+        .expectMessage(AnswerAbort, QStringLiteral("\nDetalle: Invalid object name"));
+    EXPECT_FALSE(db.ExisteEnTabla(QStringLiteral("NO_EXISTE"), QStringLiteral("1")));
+    dialogos->expectMessage(AnswerIgnore,
+                            QStringLiteral("La instrucción SQL tiene un error de sintaxis o nombra "
+                                           "una tabla o un campo que no existe.\nDetalle: Invalid "
+                                           "column name"));
+    EXPECT_TRUE(db.DatosTabla(QStringLiteral("ARTS"), QStringLiteral("12"), QStringLiteral("Nombre"),
+                              QStringLiteral("Codigo"), 8, QStringLiteral("NoExiste = 1"))
+                    .isEmpty());
+    ASSERT_EQ(dialogos->prompts().size(), 3u);
+    EXPECT_TRUE(dialogos->prompts()[0].text.startsWith(QStringLiteral("La instrucción nombra una tabla")));
+    EXPECT_TRUE(dialogos->prompts()[2].text.contains(
+        QStringLiteral(") La instrucción SQL tiene un error de sintaxis o nombra una tabla o un campo que no "
+                       "existe.\nDetalle: ")));
+    EXPECT_EQ(dialogos->prompts()[0].title, QStringLiteral("Aviso al Operador"));
+    EXPECT_TRUE(dialogos->prompts()[2].title.contains(QStringLiteral("AbrirRecordset")));
+    for (const auto& p : dialogos->prompts())
+        EXPECT_EQ(p.style, MsgStyle::AbortRetryIgnore | MsgStyle::Critical);
+}
+
 TEST_F(DB_DllTest, ExisteEnTablaTrimsWhereExisteEnTablaSTDoesNot)
 {
     gDB().gCnn.close();

@@ -1,5 +1,6 @@
 #include "platform/koranet/KoraUtil.h"
 
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
@@ -70,7 +71,7 @@ namespace {
 QString operatorErrorMessage(const ErrorInfo& error)
 {
     return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(error.number) +
-           QStringLiteral(") ") + error.description.trimmed();
+           QStringLiteral(") ") + explainedError(error).trimmed();
 }
 
 void appendLogLine(const QString& path, const QString& routine, const QString& message, int answer)

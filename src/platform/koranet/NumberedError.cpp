@@ -1,5 +1,7 @@
 #include "platform/koranet/NumberedError.h"
 
+#include "platform/koranet/DatabaseErrorText.h"
+
 namespace corvina {
 
 NumberedError::NumberedError(long number, const QString& description, const QString& source)
@@ -10,7 +12,8 @@ NumberedError::NumberedError(long number, const QString& description, const QStr
 
 QString textoError(const NumberedError& e)
 {
-    return QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
+    return QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") +
+           explainedError(e.info(), QString(), ErrorLayout::OneLine);
 }
 
 QString errorDescription(long number)

@@ -13,6 +13,7 @@
 #include "masterdata/Stock.h"
 #include "masterdata/Variantes.h"
 #include "platform/ado/DatabaseFault.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -1335,7 +1336,8 @@ void Sincronizacion::altaArticulo(Fila& f)
         EjecutarConValores(textos.articulo, valores);
     }
     if (db.gCnn.errors().count() > 0) {
-        reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
+        reportar(f.IDARTICULO, f.descripcion,
+                 explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
         db.gCnn.errors().clear();
         // No price-list rows for an article that was not created.
         return;
@@ -1375,7 +1377,7 @@ void Sincronizacion::altaArticulo(Fila& f)
                                              : textos.filaVenta,
                            valoresFilas);
         if (db.gCnn.errors().count() > 0) {
-            mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+            mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
         }
     }
@@ -1666,7 +1668,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     thread_local SentenciaDeLista completa;
     EjecutarConValores(completa.para(ColumnaPrecioProv, SentenciaActualizacionCompleta), valores);
     if (db.gCnn.errors().count() > 0) {
-        reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
+        reportar(f.IDARTICULO, f.descripcion,
+                 explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
         db.gCnn.errors().clear();
         f.escrituraFallida = true;
         return true;
@@ -1707,7 +1710,8 @@ void Sincronizacion::actualizarPrecio(Fila& f)
             [&](const QString& columna) { return SentenciaActualizarPrecio(columna, cambioReal, conTasa); }),
         valores);
     if (db.gCnn.errors().count() > 0) {
-        reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
+        reportar(f.IDARTICULO, f.descripcion,
+                 explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
         db.gCnn.errors().clear();
         f.escrituraFallida = true;
     } else {
@@ -1732,7 +1736,8 @@ void Sincronizacion::actualizarPrecio(Fila& f)
         EjecutarConValores(sentenciaPrecioArticulo(n), {monto(nuevo), gUsuarioSistema, f.IDARTICULO});
         if (db.gCnn.errors().count() > 0) {
             if (!f.escrituraFallida)
-                reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
+                reportar(f.IDARTICULO, f.descripcion,
+                         explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
             db.gCnn.errors().clear();
             f.escrituraFallida = true;
         } else {
@@ -1800,7 +1805,7 @@ void Sincronizacion::preciosVenta(Fila& f)
                                                              }),
                                valores);
             if (db.gCnn.errors().count() > 0) {
-                mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+                mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
                 db.gCnn.errors().clear();
             }
             AbrirConValores(compra ? leerCompra : leerVenta, condicion, fila);
@@ -1810,7 +1815,7 @@ void Sincronizacion::preciosVenta(Fila& f)
             EjecutarConValores(compra ? costoCompra : costoVenta,
                                conCondicion({monto(f.precioProv), gUsuarioSistema}));
             if (compra && db.gCnn.errors().count() > 0)
-                mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+                mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
         }
         for (int n = 1; n <= 8; ++n) {
@@ -1957,7 +1962,8 @@ void Sincronizacion::colaFila(Fila& f)
         EjecutarConValores(utilidad.para(ClasePrecioVenta, SentenciaUtilidad),
                            {monto(u), monto(Money::fromDouble(v)), gUsuarioSistema, f.IDARTICULO});
         if (db.gCnn.errors().count() > 0) {
-            reportar(f.IDARTICULO, f.descripcion, db.gCnn.errors().first().description);
+            reportar(f.IDARTICULO, f.descripcion,
+                     explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
             db.gCnn.errors().clear();
         }
     }

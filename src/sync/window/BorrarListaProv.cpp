@@ -3,6 +3,7 @@
 #include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/Dialogs.h"
@@ -110,8 +111,8 @@ ResultadoBorrado BorrarListaProv(DB_Dll& db, const QString& cual,
             if (ok) {
                 ++r.borrados;
             } else {
-                const QString error =
-                    db.gCnn.errors().count() > 0 ? db.gCnn.errors().first().description : QString();
+                const QString error = explainedFirstError(
+                    db.gCnn.errors(), QStringLiteral("No se pudo borrar el articulo ") + id.trimmed());
                 db.gCnn.rollbackTrans();
                 ++r.fallidos;
                 dialogs().message(error, MsgStyle::OKOnly, QString());

@@ -1,6 +1,7 @@
 #include "sync/window/CatalogoCampos.h"
 
 #include "data/DB_Dll.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/system/Dialogs.h"
 
@@ -86,7 +87,7 @@ void CargarListaSeleccion(DB_Dll& db, const QStringList& camposOrigen)
         db.gCnn.errors().clear();
         db.EjecutaConsultaSQL(sql);
         if (db.gCnn.errors().count() > 0) {
-            dialogs().message(db.gCnn.errors().first().description, MsgStyle::OKOnly, QString());
+            dialogs().message(explainedError(db.gCnn.errors().first()), MsgStyle::OKOnly, QString());
             db.gCnn.errors().clear();
         }
     }

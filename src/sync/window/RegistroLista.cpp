@@ -7,6 +7,7 @@
 #include "data/CodigoDisposiciones.h"
 #include "data/DB_Dll.h"
 #include "masterdata/BusquedaCuentas.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
@@ -330,7 +331,7 @@ void RegistroLista::guardar(bool reiniciar)
             }
         } catch (const std::exception& e) {
             mConfigInvalida = true;
-            MostrarMensaje(QString::fromUtf8(e.what()), MsgStyle::Critical,
+            MostrarMensaje(explainedException(e), MsgStyle::Critical,
                            QStringLiteral("Error en conversion de datos"));
             return;
         }
@@ -380,7 +381,9 @@ void RegistroLista::guardar(bool reiniciar)
     db.EjecutaConsultaSQL(QStringLiteral("DELETE V_TA_INTERFACES_ASIGNACIONCAMPOS WHERE INTERFACE = ") +
                           literal(QStringLiteral("@") + nombreLista));
     if (db.gCnn.errors().count() > 0) {
-        MostrarMensaje(db.gCnn.errors().first().description, MsgStyle::OKOnly, QString());
+        MostrarMensaje(
+            explainedError(db.gCnn.errors().first(), QStringLiteral("No se pudo guardar la lista")),
+            MsgStyle::OKOnly, QString());
     } else {
         for (std::size_t r = 0; r < MSFlexGrid1.size(); ++r) {
             db.EjecutaConsultaSQL(

@@ -108,6 +108,23 @@ TEST_F(frmPlanillaDatosTest, OpensOnTheFirstPageAndPagesThroughEveryRowOnce)
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 2 de 2"));
 }
 
+TEST_F(frmPlanillaDatosTest, AStatementNamingAMissingColumnIsReportedInSpanish)
+{
+    // The count, then the page (twice): each error dialog leads with a Spanish sentence, and the
+    // engine's words follow as the detail.
+    dialogos->expectMessage(AnswerAbort).expectMessage(AnswerAbort).expectMessage(AnswerAbort);
+    auto v = abrir(QStringLiteral("SELECT NoExiste FROM Vt_CambiosPreciosProv ORDER BY FechaHora DESC"));
+    ASSERT_EQ(dialogos->prompts().size(), 3u);
+    EXPECT_TRUE(dialogos->prompts()[0].text.contains(
+        QStringLiteral("\nDetalle: Invalid column name (no such column: NoExiste).")));
+    for (const auto& p : dialogos->prompts()) {
+        EXPECT_TRUE(p.text.startsWith(QStringLiteral(
+            "Ha ocurrido el Siguiente Error (-2147217900) La instrucción SQL tiene un error de sintaxis "
+            "o nombra una tabla o un campo que no existe.\nDetalle: ")))
+            << p.text.toStdString();
+    }
+}
+
 TEST_F(frmPlanillaDatosTest, TypedSearchFiltersRecountsAndRefreshRestores)
 {
     auto v = abrir();

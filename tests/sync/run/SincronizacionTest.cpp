@@ -405,6 +405,29 @@ TEST_F(SincronizacionTest, RejectedWritesAreReportedAndNeitherCountedAsDoneNorGi
     EXPECT_TRUE(lineas.contains(QStringLiteral("cambio rechazado"))) << lineas.toStdString();
 }
 
+TEST_F(SincronizacionTest, ARowTheDatabaseRefusesIsReportedWithASpanishSentenceBeforeTheEnginesText)
+{
+    // The company's database keeps descriptions unique (as some of the family's do).
+    base.connection().executeNative(
+        QStringLiteral("CREATE UNIQUE INDEX UX_DESCRIPCION_REPETIDA ON V_MA_ARTICULOS (DESCRIPCION) WHERE "
+                       "DESCRIPCION = 'Repetida'"));
+    escribirCsv(carpeta.filePath(QStringLiteral("repetidas.csv")),
+                {kEncabezado,
+                 {QStringLiteral("N-1"), QStringLiteral("Repetida"), QStringLiteral("5")},
+                 {QStringLiteral("N-2"), QStringLiteral("Repetida"), QStringLiteral("6")}});
+    LISTA_CSV("Repetidas", "repetidas.csv");
+    const ResultadoSincronizacion r = correr(QStringLiteral("Repetidas"));
+    EXPECT_EQ(r.listas.at(0).contadores.Altas, 1);
+    EXPECT_EQ(r.listas.at(0).contadores.Errores, 1);
+    QFile reporte(r.listas.at(0).reporte);
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
+    const QString lineas = QString::fromUtf8(reporte.readAll());
+    EXPECT_TRUE(
+        lineas.contains(QStringLiteral("Ya existe un registro con el mismo valor, que no puede repetirse. "
+                                       "Detalle: Violation of PRIMARY KEY or UNIQUE constraint.")))
+        << lineas.toStdString();
+}
+
 TEST_F(SincronizacionTest, ATransactionTheDatabaseUndoesEndsTheListUnfinished)
 {
     // The database itself undoes the open transaction (as a statement time-out or a full disk

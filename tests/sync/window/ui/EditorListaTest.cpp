@@ -374,6 +374,25 @@ TEST_F(EditorListaTest, DiscountIsReadAsAPercentageAndTextThatIsNoNumberIsNotSav
               1);
 }
 
+TEST_F(EditorListaTest, ASaveTheDatabaseRefusesSaysInSpanishWhatFailed)
+{
+    ventana->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    lista(QStringLiteral("Herramientas Sur"), libro);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
+    ASSERT_TRUE(ventana->registro().mEditando);
+    // Another program of the family took the mapping rows' table away meanwhile.
+    base.execNative(QStringLiteral("ALTER TABLE V_TA_INTERFACES_ASIGNACIONCAMPOS RENAME TO OTRO_NOMBRE"));
+    dialogos->expectMessage(AnswerOK);
+    QTest::keyClick(ventana.get(), Qt::Key_F2);
+    EXPECT_EQ(dialogos->pending(), 0u);
+    ASSERT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_TRUE(dialogos->prompts()[0].text.startsWith(QStringLiteral(
+        "No se pudo guardar la lista: la instrucción nombra una tabla o vista que no existe en la "
+        "base de datos.\nDetalle: Invalid object name")))
+        << dialogos->prompts()[0].text.toStdString();
+}
+
 TEST_F(EditorListaTest, ConnectionTestOfAFileThatIsNotThereFails)
 {
     QTest::keyClick(ventana.get(), Qt::Key_F3);

@@ -260,6 +260,33 @@ TEST_F(FrmSincronizarTest, DeletingTheArticlesOfTheSelectedListShowsProgressAndE
     EXPECT_TRUE(ventana->lblDetalle->text().isEmpty());
 }
 
+TEST_F(FrmSincronizarTest, ADeleteTheDatabaseRefusesSaysInSpanishWhichArticleFailedAndWhy)
+{
+    const long articulos =
+        base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211000002'"));
+    ASSERT_GT(articulos, 0);
+    // A table the delete goes through is not there (an older database of the family).
+    base.execNative(QStringLiteral("ALTER TABLE S_TA_EQUIV RENAME TO S_TA_EQUIV_ANTERIOR"));
+    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Ferreteria")));
+    dialogos->expectMessage(AnswerYes).expectMessage(AnswerYes);
+    for (long i = 0; i < articulos; ++i)
+        dialogos->expectMessage(AnswerOK);
+    ventana->TBarTareas_ButtonClick(QStringLiteral("BorrarLista"));
+    EXPECT_EQ(dialogos->pending(), 0u);
+    ASSERT_EQ(dialogos->prompts().size(), static_cast<std::size_t>(articulos) + 2);
+    for (std::size_t i = 2; i < dialogos->prompts().size(); ++i) {
+        const QString& texto = dialogos->prompts()[i].text;
+        EXPECT_TRUE(
+            texto.startsWith(QStringLiteral("No se pudo borrar el articulo ")) &&
+            texto.contains(QStringLiteral(": la instrucción nombra una tabla o vista que no existe en la "
+                                          "base de datos.\nDetalle: Invalid object name")))
+            << texto.toStdString();
+    }
+    // Nothing was deleted: each article's delete is one transaction.
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CUENTAPROVEEDOR = '211000002'")),
+              articulos);
+}
+
 TEST_F(FrmSincronizarTest, ChangingTheSourceFileStoresItAndOpenShowsIt)
 {
     class Abridor : public DesktopOpener {
