@@ -14,6 +14,7 @@
 #include "data/DB_Dll.h"
 #include "platform/ado/DatabaseFault.h"
 #include "platform/ado/LockWait.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -266,7 +267,7 @@ bool Sincronizacion::guardarPanel(const PedidoSincronizacion& pedido)
         // Locked for longer than the wait: the run goes on, and saves the panel when it ends.
         if (ado::isDatabaseFault(error))
             m_panelPendiente = guardar;
-        mensaje(error.description, 16, QStringLiteral("Aviso"));
+        mensaje(explainedError(error), 16, QStringLiteral("Aviso"));
     }
     return true;
 }
@@ -282,7 +283,8 @@ void Sincronizacion::guardarPanelPendiente()
     db.EjecutaConsultaSQL(guardar);
     if (db.gCnn.errors().count() > 0)
         mensaje(QStringLiteral("No se guardaron la ubicacion ni las opciones de la lista '") +
-                    ListaSeleccionada + QStringLiteral("': ") + db.gCnn.errors().first().description,
+                    ListaSeleccionada + QStringLiteral("': ") +
+                    explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine),
                 16, QStringLiteral("Aviso"));
 }
 
@@ -455,7 +457,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             try {
                 ejecutarLista(rl, cancelada);
             } catch (const NumberedError& e) {
-                fallo = e.description();
+                fallo = explainedError(e.info(), QString(), ErrorLayout::OneLine);
             } catch (const std::exception& e) {
                 fallo = QString::fromLocal8Bit(e.what());
             }
@@ -493,7 +495,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
                                   QStringLiteral(", Errores = ") + numeroCorto(c.Errores) +
                                   QStringLiteral(" WHERE PROVEEDOR = ") + texto(ListaEnCurso));
             if (db.gCnn.errors().count() > 0)
-                mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+                mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
             if (mSilencioso) {
                 QString complemento = QStringLiteral("0");
                 RegistrarAccionComprobante(
@@ -613,7 +615,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             QStringLiteral("',") + texto(IdListaPrecios) + QLatin1Char(',') + texto(ListaEnCurso) +
             QLatin1Char(')'));
         if (db.gCnn.errors().count() > 0)
-            mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+            mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
         if (siempreCuenta || !CuentaProveedorLista.isEmpty()) {
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(
@@ -621,7 +623,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 QStringLiteral(" WHERE ") +
                 CondicionCodigoTexto(QStringLiteral("CODIGO"), CuentaProveedorLista, kAnchoCuenta));
             if (db.gCnn.errors().count() > 0)
-                mensaje(db.gCnn.errors().first().description, 64, QStringLiteral("Aviso"));
+                mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
         }
     };
 
@@ -740,7 +742,8 @@ void Sincronizacion::abrirRecepcion()
     if (NroTransmision <= 0) {
         // Without its reception nothing of the run could be undone: it ends before any row is written.
         DB_Dll& db = gDB();
-        const QString causa = db.gCnn.errors().count() > 0 ? db.gCnn.errors().first().description : QString();
+        const QString causa =
+            explainedFirstError(db.gCnn.errors(), QString(), QString(), ErrorLayout::OneLine);
         m_recepcion.reset();
         NroTransmision = 0;
         throw std::runtime_error(
@@ -871,7 +874,7 @@ void Sincronizacion::abrirTransaccionFila()
         // A locked database (or one that is gone) would fail the row's statements one by one, each
         // after its own wait: the list ends here, before the row.
         if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
-            fallaBase(falla->description);
+            fallaBase(explainedError(*falla, QString(), ErrorLayout::OneLine));
             return;
         }
         cn.errors().restore(antes); // the rows run statement by statement
@@ -888,15 +891,16 @@ void Sincronizacion::terminarFilaEnLote()
     ado::Connection& cn = gDB().gCnn;
     // A fault of the database itself is no fault of the row's data: the list cannot go on.
     if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
-        fallaBase(falla->description);
+        fallaBase(explainedError(*falla, QString(), ErrorLayout::OneLine));
         return;
     }
     if (!m_lote.abierto)
         return;
     if (cn.backend() && cn.backend()->transactionActive() == std::optional<bool>(false)) {
         // The database undid the transaction itself (a time-out, a full disk, ...).
-        fallaBase(cn.errors().empty() ? QStringLiteral("La base de datos deshizo la grabacion de la fila.")
-                                      : cn.errors().first().description);
+        fallaBase(explainedFirstError(cn.errors(), QString(),
+                                      QStringLiteral("La base de datos deshizo la grabacion de la fila."),
+                                      ErrorLayout::OneLine));
         return;
     }
     ++m_lote.filas;
@@ -925,8 +929,9 @@ void Sincronizacion::cerrarTransaccionFila()
         pricing::EnviarReplicacionesPendientes(true);
         return;
     }
-    fallaBase(cn.errors().empty() ? QStringLiteral("No se pudo grabar la fila en la base de datos.")
-                                  : cn.errors().first().description);
+    fallaBase(explainedFirstError(cn.errors(), QString(),
+                                  QStringLiteral("No se pudo grabar la fila en la base de datos."),
+                                  ErrorLayout::OneLine));
 }
 
 // The composites of the inputs the list changed, rolled up once its rows are all applied (and
@@ -946,19 +951,19 @@ void Sincronizacion::recalcularCompuestosDeLista()
     try {
         circulos = pricing::costosCompuestos().RecalcularCompuestosDeLista(articulos);
     } catch (const NumberedError& e) {
-        fallo = e.description();
+        fallo = explainedError(e.info(), QString(), ErrorLayout::OneLine);
     } catch (const std::exception& e) {
         fallo = QString::fromLocal8Bit(e.what());
     }
     ado::Connection& cn = gDB().gCnn;
     if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
-        fallaBase(falla->description);
+        fallaBase(explainedError(*falla, QString(), ErrorLayout::OneLine));
         return;
     }
     // Written with the roll-up: nothing of it is owed any more.
     pricing::QuitarCompuestosPendientes(NroTransmision);
     if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
-        fallaBase(falla->description);
+        fallaBase(explainedError(*falla, QString(), ErrorLayout::OneLine));
         return;
     }
     for (const QString& circulo : circulos)
@@ -1057,7 +1062,7 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     try {
         pasosFila(f, columnas, celdas);
     } catch (const NumberedError& e) {
-        fallo = e.description();
+        fallo = explainedError(e.info(), QString(), ErrorLayout::OneLine);
     } catch (const std::exception& e) {
         fallo = QString::fromLocal8Bit(e.what());
     }
