@@ -182,8 +182,9 @@ TEST_F(CorridaDesatendidaFallasTest, ADiskFullPartWayFailsTheRunAndTheNextOneCom
     escribir(origen(), filas(10));
     backend->fallarEnAlta = 4;
     EXPECT_EQ(correr(), SalidaDesatendida::SincronizacionFallida);
-    EXPECT_TRUE(
-        log().contains(QLatin1String("No se pudo sincronizar la lista 'Lista A': database or disk is full")))
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("No se pudo sincronizar la lista 'Lista A': La base de datos no tiene más "
+                       "espacio. Detalle: database or disk is full")))
         << log().toStdString();
     EXPECT_EQ(hash(), QString());
     EXPECT_TRUE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());
