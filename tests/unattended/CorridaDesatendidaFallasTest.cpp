@@ -9,17 +9,13 @@
 #include "platform/ado/ErrorNumbers.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/ForwardingBackend.h"
+#include "support/RecordingDesktopOpener.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvina::test {
 namespace {
-
-class AbridorMudo : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
 
 // Fails the n-th new-article insert as a full disk does.
 class BackendDiscoLleno : public ForwardingBackend {
@@ -79,7 +75,6 @@ protected:
         EntornoDesatendido::SetUp();
         m_dialogosAnteriores = setDialogs(makeDialogosDesatendidos());
         m_ejecutorAnterior = setEjecutorSincronizacion(ejecutor);
-        m_abridorAnterior = setDesktopOpener(std::make_shared<AbridorMudo>());
         gUsuarioSistema = QStringLiteral("ANA");
         QDir().mkpath(enDatos(QStringLiteral("origen")));
         base.exec(
@@ -97,7 +92,6 @@ protected:
     }
     void TearDown() override
     {
-        setDesktopOpener(m_abridorAnterior);
         setEjecutorSincronizacion(m_ejecutorAnterior);
         setDialogs(m_dialogosAnteriores);
         gUsuarioSistema.clear();
@@ -141,7 +135,7 @@ protected:
 private:
     std::shared_ptr<Dialogs> m_dialogosAnteriores;
     std::shared_ptr<EjecutorSincronizacion> m_ejecutorAnterior;
-    std::shared_ptr<DesktopOpener> m_abridorAnterior;
+    RecordingDesktopOpener m_escritorio; // opens nothing
 };
 
 TEST_F(CorridaDesatendidaFallasTest, ASourceCutShortWhileTheRunReadsItIsReadAgainByTheNextRun)

@@ -72,7 +72,7 @@ EsperaBloqueoQt::~EsperaBloqueoQt()
 
 QWidget* EsperaBloqueoQt::cartel() const
 {
-    return m_enEspera ? m_cartel.data() : nullptr;
+    return m_cartel.data();
 }
 
 bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)

@@ -173,12 +173,13 @@ QString withDetail(const QString& lead, const QString& detail, ErrorLayout layou
     return lead + separator + QStringLiteral("Detalle: ") + detail;
 }
 
+// `spanish`: the description is read as it is, with no sentence of its class before it.
 QString explain(long number, const QString& sqlState, long nativeError, const QString& description,
-                const QString& action, ErrorLayout layout)
+                const QString& action, ErrorLayout layout, bool spanish)
 {
     const QString detail = description.trimmed();
     const QString head = actionHead(action);
-    if (!detail.isEmpty() && isSpanishErrorText(detail))
+    if (!detail.isEmpty() && spanish)
         return head.isEmpty() ? detail : head + QStringLiteral(": ") + detail;
     const QString sentence = errorClassSentence(number, sqlState, nativeError);
     const QString lead = head.isEmpty() ? sentence : head + QStringLiteral(": ") + lowerFirst(sentence);
@@ -248,7 +249,8 @@ bool isSpanishErrorText(const QString& text)
 
 QString explainedError(const ado::Error& error, const QString& action, ErrorLayout layout)
 {
-    return explain(error.number, error.sqlState, error.nativeError, error.description, action, layout);
+    return explain(error.number, error.sqlState, error.nativeError, error.description, action, layout,
+                   isSpanishErrorText(error.description.trimmed()));
 }
 
 QString explainedError(const ErrorInfo& error, const QString& action, ErrorLayout layout)
@@ -258,7 +260,8 @@ QString explainedError(const ErrorInfo& error, const QString& action, ErrorLayou
         const QString detail = error.description.trimmed();
         return head.isEmpty() ? error.description : head + QStringLiteral(": ") + detail;
     }
-    return explain(error.number, QString(), 0, error.description, action, layout);
+    return explain(error.number, QString(), 0, error.description, action, layout,
+                   isSpanishErrorText(error.description.trimmed()));
 }
 
 QString explainedException(const std::exception& exception, const QString& action, ErrorLayout layout)
@@ -276,22 +279,13 @@ QString explainedErrors(const ado::ErrorList& errors, const QString& action, Err
         return actionHead(action);
     if (errors.count() == 1)
         return explainedError(errors.first(), action, layout);
-    ado::Error joined = errors.first();
-    joined.description = errors.descriptions();
     // The list reads as Spanish only when each entry does.
     bool allSpanish = true;
     for (const ado::Error& e : errors)
         allSpanish = allSpanish && isSpanishErrorText(e.description);
-    if (allSpanish)
-        return explain(joined.number, joined.sqlState, joined.nativeError, joined.description, action,
-                       layout);
-    const QString head = actionHead(action);
-    const QString sentence = errorClassSentence(joined.number, joined.sqlState, joined.nativeError);
-    QString text = withDetail(head.isEmpty() ? sentence : head + QStringLiteral(": ") + lowerFirst(sentence),
-                              joined.description.trimmed(), layout);
-    if (layout == ErrorLayout::OneLine)
-        text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    const ado::Error& first = errors.first();
+    return explain(first.number, first.sqlState, first.nativeError, errors.descriptions(), action, layout,
+                   allSpanish);
 }
 
 QString explainedFirstError(const ado::ErrorList& errors, const QString& action, const QString& otherwise,

@@ -1005,7 +1005,6 @@ void Sincronizacion::fallaBase(const QString& causa)
         // The operator gave up waiting for another program's lock: a cancel, told in the report
         // only.
         m_esperaCancelada = true;
-        mCancelar = true;
         reportar(
             m_filaActual ? m_filaActual->IDARTICULO : QString(),
             m_filaActual ? m_filaActual->descripcion : QString(),

@@ -8,6 +8,7 @@
 #include "platform/ado/LockWait.h"
 
 #include "support/NextModal.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -83,8 +84,8 @@ TEST_F(EsperaBloqueo, TheWaitOfAModalDialogShowsOverItAndOnlyItsBannerTakesAReal
         EXPECT_EQ(disparos, disparosDuranteLaEspera) << "a timer of the dialog fired during the wait";
         EXPECT_EQ(esperaBloqueoQt()->cartel(), nullptr);
         // Once the database answered, the dialog's timer fires again.
-        QTest::qWait(30);
-        EXPECT_GT(disparos, disparosDuranteLaEspera);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return disparos > disparosDuranteLaEspera; }, test::kGenerousWaitMs));
         hecho = true;
         dialogo.accept();
     });

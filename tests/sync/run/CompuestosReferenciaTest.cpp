@@ -9,6 +9,7 @@
 #include "sync/run/Sincronizacion.h"
 
 #include "pricing/PreciosFixture.h"
+#include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -22,17 +23,6 @@ using namespace corvina::sync;
 
 class CompuestosReferenciaTest : public PreciosFixture {
 protected:
-    void SetUp() override
-    {
-        PreciosFixture::SetUp();
-        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
-    }
-    void TearDown() override
-    {
-        setDesktopOpener(anterior);
-        PreciosFixture::TearDown();
-    }
-
     static QString codigo(long i) { return QStringLiteral("%1").arg(i, 25); }
 
     // `articulos` articles loaded by the list before, the composites over every tenth of them, and
@@ -162,7 +152,7 @@ protected:
         return lineas.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
 
-    std::shared_ptr<DesktopOpener> anterior;
+    RecordingDesktopOpener escritorio; // opens nothing
     QTemporaryDir carpeta;
 };
 

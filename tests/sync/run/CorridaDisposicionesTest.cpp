@@ -6,6 +6,7 @@
 
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/PreciosFixture.h"
+#include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -18,17 +19,6 @@ using namespace corvina::sync;
 
 class CorridaDisposicionesTest : public PreciosFixture {
 protected:
-    void SetUp() override
-    {
-        PreciosFixture::SetUp();
-        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
-    }
-    void TearDown() override
-    {
-        setDesktopOpener(anterior);
-        PreciosFixture::TearDown();
-    }
-
     // A code of a column `ancho` wide in the fixture's layout.
     QString en(const char* codigo, int ancho) const
     {
@@ -112,7 +102,7 @@ protected:
         return r;
     }
 
-    std::shared_ptr<DesktopOpener> anterior;
+    RecordingDesktopOpener escritorio; // opens nothing
     QTemporaryDir carpeta;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/system/DesktopOpener.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "support/ForwardingBackend.h"
+#include "support/RecordingDesktopOpener.h"
 #include "support/Waiting.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
@@ -86,14 +87,12 @@ protected:
         backend = propio.get();
         gDB().gCnn.setBackend(std::move(propio));
         BaseFamiliaTest::SetUp();
-        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
         ASSERT_TRUE(carpeta.isValid());
         QDir().mkpath(carpeta.filePath(QStringLiteral("origen")));
         lista(QStringLiteral("Texto"));
     }
     void TearDown() override
     {
-        setDesktopOpener(anterior);
         BaseFamiliaTest::TearDown();
         gDB().gCnn.setBackend(nullptr);
     }
@@ -167,7 +166,7 @@ protected:
     }
 
     BackendConFallas* backend = nullptr;
-    std::shared_ptr<DesktopOpener> anterior;
+    RecordingDesktopOpener escritorio; // opens nothing
     QTemporaryDir carpeta;
 };
 

@@ -1,8 +1,6 @@
 #pragma once
-// Runs for the run tests: a silent desktop, and one list run from the list window's form as it
-// opens.
+// Runs for the run tests: one list run from the list window's form as it opens.
 
-#include "platform/system/DesktopOpener.h"
 #include "sync/run/Sincronizacion.h"
 
 #include <QFile>
@@ -13,12 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace corvina::test {
-
-// Opens nothing: the run shows its reports by opening them with the desktop.
-class AbridorMudo : public DesktopOpener {
-public:
-    bool open(const QString&) override { return true; }
-};
 
 // The named list run, its reports written to `reportes`.
 inline sync::ResultadoSincronizacion

@@ -10,6 +10,7 @@
 #include "common/Configuracion.h"
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -27,7 +28,6 @@ protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
-        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
         // The user's name is written in several rows: the reference holds none.
         usuarioAnterior = gUsuarioSistema;
         gUsuarioSistema.clear();
@@ -35,11 +35,10 @@ protected:
     void TearDown() override
     {
         gUsuarioSistema = usuarioAnterior;
-        setDesktopOpener(anterior);
         BaseFamiliaTest::TearDown();
     }
 
-    std::shared_ptr<DesktopOpener> anterior;
+    RecordingDesktopOpener escritorio; // opens nothing
     QString usuarioAnterior;
     QTemporaryDir carpeta;
 };

@@ -7,6 +7,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/ListasVentana.h"
@@ -52,7 +53,6 @@ protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
-        m_abridor = setDesktopOpener(std::make_shared<AbridorMudo>());
         m_preProceso = setPreProcesoLista(nullptr);
         base.exec(
             QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
@@ -62,7 +62,6 @@ protected:
     void TearDown() override
     {
         setPreProcesoLista(m_preProceso);
-        setDesktopOpener(m_abridor);
         BaseFamiliaTest::TearDown();
     }
 
@@ -115,7 +114,7 @@ protected:
     QTemporaryDir carpeta;
 
 private:
-    std::shared_ptr<DesktopOpener> m_abridor;
+    RecordingDesktopOpener escritorio; // opens nothing
     std::shared_ptr<PreProcesoLista> m_preProceso;
 };
 

@@ -6,6 +6,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -29,14 +30,8 @@ protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
-        anterior = setDesktopOpener(std::make_shared<AbridorMudo>());
         base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('211001', 'Proveedor "
                                  "uno'), ('211002', 'Proveedor dos')"));
-    }
-    void TearDown() override
-    {
-        setDesktopOpener(anterior);
-        BaseFamiliaTest::TearDown();
     }
 
     // An article as the family's other programs store it.
@@ -103,7 +98,7 @@ protected:
     static inline const QStringList kEncabezado{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
                                                 QStringLiteral("PRECIO")};
 
-    std::shared_ptr<DesktopOpener> anterior;
+    RecordingDesktopOpener escritorio; // opens nothing
     QTemporaryDir carpeta;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/schema/FamilySchema.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/OdbcDrivers.h"
+#include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
@@ -17,30 +18,14 @@ namespace {
 
 using namespace corvina::sync;
 
-class AbridorRegistrado : public DesktopOpener {
-public:
-    bool open(const QString& ruta) override
-    {
-        abiertos << ruta;
-        return true;
-    }
-    QStringList abiertos;
-};
-
 class SincronizacionTest : public BaseFamiliaTest {
 protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
-        anterior = setDesktopOpener(abridor);
         articulo(QStringLiteral("1"), QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), 15);
         articulo(QStringLiteral("2"), QStringLiteral("E-2"), QStringLiteral("Sin cambio"), 30);
         articulo(QStringLiteral("3"), QStringLiteral("E-3"), QStringLiteral("Precio malo"), 40);
-    }
-    void TearDown() override
-    {
-        setDesktopOpener(anterior);
-        BaseFamiliaTest::TearDown();
     }
 
     void articulo(const QString& id, const QString& codProv, const QString& descripcion, int costo)
@@ -137,7 +122,7 @@ protected:
         // Each line as the program's text-file writer writes it: an added CR before the line end.
         EXPECT_TRUE(lineas.contains(QStringLiteral("\tPrecio malo\tPrecio no numerico: abc\r\r\n")))
             << lineas.toStdString();
-        EXPECT_TRUE(abridor->abiertos.isEmpty()) << "an unattended run opens nothing";
+        EXPECT_TRUE(abridor.opened().isEmpty()) << "an unattended run opens nothing";
 
         const ResultadoSincronizacion r2 = correr(nombre);
         const ContadoresLista& c2 = r2.listas.at(0).contadores;
@@ -148,8 +133,7 @@ protected:
         EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 4);
     }
 
-    std::shared_ptr<AbridorRegistrado> abridor = std::make_shared<AbridorRegistrado>();
-    std::shared_ptr<DesktopOpener> anterior;
+    RecordingDesktopOpener abridor;
     QTemporaryDir carpeta;
 };
 

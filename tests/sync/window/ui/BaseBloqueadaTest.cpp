@@ -6,7 +6,7 @@
 #include "common/ui/EsperaBloqueoQt.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
 #include "platform/ado/Connection.h"
-#include "platform/system/DesktopOpener.h"
+#include "support/RecordingDesktopOpener.h"
 #include "sync/run/Sincronizacion.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "sync/window/ui/VentanaAbierta.h"
@@ -22,16 +22,6 @@
 
 namespace corvina::test {
 namespace {
-
-class AbridorRegistrado : public DesktopOpener {
-public:
-    bool open(const QString& ruta) override
-    {
-        abiertos << ruta;
-        return true;
-    }
-    QStringList abiertos;
-};
 
 // Counts the presses that reach a widget.
 class ContarPulsaciones : public QObject {
@@ -53,7 +43,6 @@ protected:
     {
         VentanaAbiertaTest::SetUp();
         instalarCartelQt();
-        anterior = setDesktopOpener(abridor);
         archivo = carpetaDatos.filePath(QStringLiteral("precios.csv"));
         QFile f(archivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -97,7 +86,6 @@ protected:
             soltar();
         otro.close();
         ventana.reset();
-        setDesktopOpener(anterior);
         // The next test of this process starts with no banner window and no wait observer.
         setFabricaVistaCartel(nullptr);
         ado::setLockWaitObserver(nullptr);
@@ -164,8 +152,7 @@ protected:
     QTimer reloj;
     ContarPulsaciones contar;
     QString archivo;
-    std::shared_ptr<AbridorRegistrado> abridor = std::make_shared<AbridorRegistrado>();
-    std::shared_ptr<DesktopOpener> anterior;
+    RecordingDesktopOpener abridor;
 };
 
 TEST_F(BaseBloqueadaTest, ALockBeforeTheRunShowsItsBannerAtOnceOnlyTheBannerTakesClicksAndCancelEndsIt)
@@ -269,9 +256,9 @@ TEST_F(BaseBloqueadaTest, ALockTakenPartWayShowsInTheRunsBannerAndCancelLeavesOn
     EXPECT_TRUE(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P'"))
                     .endsWith(QLatin1String("(interrumpida)")));
     // The report that the run opened says why the list stopped.
-    ASSERT_FALSE(abridor->abiertos.isEmpty());
-    QFile reporte(abridor->abiertos.back());
-    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly)) << abridor->abiertos.back().toStdString();
+    ASSERT_FALSE(abridor.opened().isEmpty());
+    QFile reporte(abridor.opened().back());
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly)) << abridor.opened().back().toStdString();
     EXPECT_TRUE(QString::fromUtf8(reporte.readAll())
                     .contains(QLatin1String("Lista cancelada mientras esperaba a la base de datos")));
     // The next run applies the rows that were not written.

@@ -8,6 +8,7 @@
 #include "platform/system/DesktopOpener.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/SnapshotPrecios.h"
+#include "support/RecordingDesktopOpener.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
 
@@ -24,16 +25,6 @@ namespace corvina::test {
 namespace {
 
 using sync::FrmSincronizar;
-
-class AbridorRegistrado : public DesktopOpener {
-public:
-    bool open(const QString& ruta) override
-    {
-        abiertos << ruta;
-        return true;
-    }
-    QStringList abiertos;
-};
 
 class RecepcionesVentanaTest : public BaseVentanaTest {
 protected:
@@ -180,17 +171,15 @@ TEST_F(RecepcionesVentanaTest, FamilyMarginsImportFromAWorkbookAndExportAsNumber
     EXPECT_EQ(ventana->TxtFamilia->text(), ruta);
     EXPECT_EQ(ventana->LBLMENSAJECFG->text(), QStringLiteral("Proceso Finalizado"));
 
-    auto abridor = std::make_shared<AbridorRegistrado>();
-    const auto anterior = setDesktopOpener(abridor);
+    const RecordingDesktopOpener abridor;
     // The workbook is opened, and the user is told where it is as well.
     dialogos->expectMessage(AnswerOK, QStringLiteral("Se genero el excel con las familias en:"));
     ventana->CmdGeneraFlia->click();
-    setDesktopOpener(anterior);
-    ASSERT_EQ(abridor->abiertos.size(), 1);
-    EXPECT_TRUE(dialogos->prompts().back().text.endsWith(abridor->abiertos.front()))
+    ASSERT_EQ(abridor.opened().size(), 1);
+    EXPECT_TRUE(dialogos->prompts().back().text.endsWith(abridor.opened().front()))
         << dialogos->prompts().back().text.toStdString();
     sources::SourceDatabase libro;
-    ASSERT_TRUE(libro.openFile(abridor->abiertos.front(), false));
+    ASSERT_TRUE(libro.openFile(abridor.opened().front(), false));
     sources::SourceResult hoja;
     ASSERT_TRUE(libro.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &hoja))
         << libro.lastError().toStdString();
