@@ -1,6 +1,7 @@
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
+#include "support/TextosNumero.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <string_view>
 
 using namespace corvina;
 
@@ -168,6 +170,36 @@ TEST(KoraCtrlUtil, AnAmountTypedKeyByKeyReadsAsThePastedText)
             EXPECT_EQ(TextoAMoneda(amount.text()).toString(), QLatin1String(c.importe));
         }
     }
+}
+
+// Typed key by key, a number the reading takes goes in whole; one it refuses ("1.5.2024", a group
+// of four, two decimal points) loses the key that made it no number, unless what was typed can
+// still become a number (the box's reader refuses it then).
+TEST(KoraCtrlUtil, AnAmountBoxRefusesTheKeyThatPutsASeparatorOutOfPlace)
+{
+    for (const corvina::test::TextoNumero& c : corvina::test::kTextosNumero) {
+        SCOPED_TRACE(c.texto);
+        QLineEdit amount;
+        amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
+        for (const char tecla : std::string(c.texto)) {
+            int codigo = tecla;
+            FiltrarTecla(&amount, codigo);
+            if (codigo)
+                amount.insert(QString(QChar(codigo)));
+        }
+        if (c.valor) {
+            EXPECT_EQ(amount.text(), QLatin1String(c.texto));
+        } else if (std::string_view(c.texto) != "1.234.56") { // the start of 1.234.567: taken as typed
+            EXPECT_NE(amount.text(), QLatin1String(c.texto));
+        }
+    }
+    // A digit that would make a group of four is refused too.
+    QLineEdit amount;
+    amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
+    amount.setText(QStringLiteral("1.234.567"));
+    int codigo = '8';
+    FiltrarTecla(&amount, codigo);
+    EXPECT_EQ(codigo, 0);
 }
 
 TEST(KoraCtrlUtil, CursorEsperaIsNotStacked)
