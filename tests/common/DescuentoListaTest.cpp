@@ -39,7 +39,8 @@ TEST(DescuentoLista, OnlyANumberBelowAHundredIsADiscountAndTheMessageSaysWhy)
     EXPECT_EQ(LeerDescuentoLista(QStringLiteral("99,9999")), Money::parse(QStringLiteral("99.9999")));
     EXPECT_FALSE(LeerDescuentoLista(QStringLiteral("100")));
     EXPECT_FALSE(LeerDescuentoLista(QStringLiteral("100 %")));
-    EXPECT_EQ(LeerDescuentoLista(QStringLiteral("-150")), Money::fromInt(-150)) << "a negative discount stays";
+    EXPECT_EQ(LeerDescuentoLista(QStringLiteral("-150")), Money::fromInt(-150))
+        << "a negative discount stays";
 }
 
 } // namespace

@@ -136,6 +136,24 @@ TEST(KoraCtrlUtil, FiltrarTeclaByDeclaredKind)
     EXPECT_EQ(filter(amount, '.'), '.');
 }
 
+namespace {
+
+// What an amount box holds once the keys are typed into it one by one, through its filter.
+QString tecleadoEnImporte(const char* teclas)
+{
+    QLineEdit amount;
+    amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
+    for (const char tecla : std::string(teclas)) {
+        int codigo = tecla;
+        FiltrarTecla(&amount, codigo);
+        if (codigo)
+            amount.insert(QString(QChar(codigo)));
+    }
+    return amount.text();
+}
+
+} // namespace
+
 // Typed key by key an amount reads as the same text pasted: "1.234,5" is 1234.5 in either
 // locale, a lone separator is the decimal point, a separator that cannot stand is refused.
 TEST(KoraCtrlUtil, AnAmountTypedKeyByKeyReadsAsThePastedText)
@@ -158,16 +176,9 @@ TEST(KoraCtrlUtil, AnAmountTypedKeyByKeyReadsAsThePastedText)
         Regional::ScopedLocale scoped(regional);
         for (const Caso& c : casos) {
             SCOPED_TRACE(std::string(c.teclas) + " " + regional.name().toStdString());
-            QLineEdit amount;
-            amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
-            for (const char tecla : std::string(c.teclas)) {
-                int codigo = tecla;
-                FiltrarTecla(&amount, codigo);
-                if (codigo)
-                    amount.insert(QString(QChar(codigo)));
-            }
-            EXPECT_EQ(amount.text(), QLatin1String(c.texto));
-            EXPECT_EQ(TextoAMoneda(amount.text()).toString(), QLatin1String(c.importe));
+            const QString texto = tecleadoEnImporte(c.teclas);
+            EXPECT_EQ(texto, QLatin1String(c.texto));
+            EXPECT_EQ(TextoAMoneda(texto).toString(), QLatin1String(c.importe));
         }
     }
 }
@@ -179,18 +190,11 @@ TEST(KoraCtrlUtil, AnAmountBoxRefusesTheKeyThatPutsASeparatorOutOfPlace)
 {
     for (const corvina::test::TextoNumero& c : corvina::test::kTextosNumero) {
         SCOPED_TRACE(c.texto);
-        QLineEdit amount;
-        amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
-        for (const char tecla : std::string(c.texto)) {
-            int codigo = tecla;
-            FiltrarTecla(&amount, codigo);
-            if (codigo)
-                amount.insert(QString(QChar(codigo)));
-        }
+        const QString texto = tecleadoEnImporte(c.texto);
         if (c.valor) {
-            EXPECT_EQ(amount.text(), QLatin1String(c.texto));
+            EXPECT_EQ(texto, QLatin1String(c.texto));
         } else if (std::string_view(c.texto) != "1.234.56") { // the start of 1.234.567: taken as typed
-            EXPECT_NE(amount.text(), QLatin1String(c.texto));
+            EXPECT_NE(texto, QLatin1String(c.texto));
         }
     }
     // A digit that would make a group of four is refused too.
