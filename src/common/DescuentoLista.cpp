@@ -44,7 +44,7 @@ QString MensajeDescuentoInvalido(const QString& lista, const QString& texto)
     if (const std::optional<Money> porcentaje = numeroDescuento(texto);
         porcentaje && *porcentaje >= kDescuentoMaximo)
         return QStringLiteral(
-                   "El descuento de la lista '%1' no es valido: '%2': el descuento debe ser menor que "
+                   "El descuento de la lista '%1' no es valido ('%2'): el descuento debe ser menor que "
                    "100.\nEscriba el porcentaje como numero, por ejemplo 10 o 10%.")
             .arg(lista.trimmed(), texto.trimmed());
     return QStringLiteral("El descuento de la lista '%1' no es un numero: '%2'.\nEscriba el porcentaje "

@@ -357,7 +357,8 @@ TEST_F(EditorListaTest, DiscountIsReadAsAPercentageAndTextThatIsNoNumberIsNotSav
     const std::pair<QString, QString> refusados[] = {
         {QStringLiteral("abc"), QStringLiteral("no es un numero: 'abc'.")},
         {QStringLiteral("1,5,5"), QStringLiteral("no es un numero: '1,5,5'.")},
-        {QStringLiteral("150"), QStringLiteral("no es valido: '150': el descuento debe ser menor que 100.")}};
+        {QStringLiteral("150"),
+         QStringLiteral("no es valido ('150'): el descuento debe ser menor que 100.")}};
     for (const auto& [texto, motivo] : refusados) {
         SCOPED_TRACE(texto.toStdString());
         const QString mensaje = QStringLiteral("El descuento de la lista 'Herramientas Sur' ") + motivo;
