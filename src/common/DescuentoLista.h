@@ -10,12 +10,15 @@
 
 namespace corvina {
 
-// The percentage a discount text stands for: the program's number reading (TextoAMoneda), with
-// an optional "%" after the number ("10%" is 10); empty is no discount (0). Any other text that
-// is not a number gives std::nullopt: it is never taken as 0.
+// The percentage a discount text stands for: the program's number reading (TextoAMoneda, group
+// separators only between groups of three), with an optional "%" after the number ("10%" is 10);
+// empty is no discount (0). A text that is not a number, and a discount of 100 or more (every
+// cost would become 0 or negative), give std::nullopt: neither is ever taken as 0. A negative
+// discount is read as it stands.
 std::optional<Money> LeerDescuentoLista(const QString& texto);
 
-// The message for a discount text that LeerDescuentoLista does not read, naming the list.
+// The message for a discount text that LeerDescuentoLista does not read, naming the list and
+// saying why (no number, or not below 100).
 QString MensajeDescuentoInvalido(const QString& lista, const QString& texto);
 
 // The list's stored discount ("TxtDescuento_" + trimmed list name), read as above.

@@ -312,7 +312,10 @@ ResultadoExportacion exportar(const QString& sql, bool Preview, const QString& E
                 continue;
             }
             if (ADONumeric(tipo) || ADOCurrency(tipo)) {
-                worksheet_write_number(hoja, destinoFila, col, 0, formatos.celda(banda, Clase::General));
+                // The value itself: an amount of 0 may be a number too small for four decimals
+                // (0.00004 in a numeric(18,6) column), which is not 0.
+                worksheet_write_number(hoja, destinoFila, col, v.toDouble(),
+                                       formatos.celda(banda, Clase::General));
             } else {
                 worksheet_write_string(hoja, destinoFila, col, texto.trimmed().toUtf8().constData(),
                                        formatos.celda(banda, Clase::General));

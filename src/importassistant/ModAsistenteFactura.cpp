@@ -7,6 +7,7 @@
 #include "data/DB_Dll.h"
 #include "masterdata/ModGlobal.h"
 #include "masterdata/RT_ARTICULOS.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
@@ -60,44 +61,27 @@ double ValorNumerico(const QString& entrada)
     QString t = entrada.trimmed();
     t.remove(QLatin1Char('$'));
     t.remove(QLatin1Char('%'));
-    t.remove(QLatin1Char(' '));
-    if (t.isEmpty())
-        return 0;
-    const int punto = t.lastIndexOf(QLatin1Char('.'));
-    const int coma = t.lastIndexOf(QLatin1Char(','));
-    if (punto >= 0 && coma >= 0) {
-        if (punto < coma) {
-            t.remove(QLatin1Char('.'));
-            t.replace(QLatin1Char(','), QLatin1Char('.'));
-        } else {
-            t.remove(QLatin1Char(','));
-        }
-    } else if (coma >= 0) {
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    // The leading number: sign, digits, one point and its digits.
-    int i = 0;
+    t = t.trimmed();
+    // The leading number: a sign, then digits with their separators ("10.5 kg" is 10.5).
     QString n;
+    int i = 0;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         n += t[i++];
-    bool digitos = false, punto1 = false;
+    while (i < t.size() && (t[i] == QLatin1Char(' ') || t[i] == QChar(0xA0)))
+        ++i;
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            n += c;
-            digitos = true;
-        } else if (c == QLatin1Char('.') && !punto1) {
-            n += c;
-            punto1 = true;
-        } else {
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('.') &&
+            c != QLatin1Char(',') && c != QLatin1Char(' ') && c != QChar(0xA0))
             break;
-        }
+        n += c;
     }
-    if (!digitos)
+    // Separators only between groups of three (blanks too): "1.5.2024" holds no number.
+    const auto d = ado::decimal::parseFlexible(n.trimmed(), ado::decimal::Blanks::GroupSeparator);
+    if (n.trimmed().isEmpty() || !d)
         return 0;
-    bool ok = false;
-    const double v = n.toDouble(&ok);
-    return ok ? v : 0;
+    const double v = ado::decimal::toDouble(*d);
+    return std::isfinite(v) ? v : 0;
 }
 
 QString ExtraerDigitos(const QString& texto)

@@ -3,6 +3,7 @@
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "importassistant/ModAsistenteFactura.h"
 #include "masterdata/CodigoArticulo.h"
 #include "masterdata/Stock.h"
 #include "platform/ado/Recordset.h"
@@ -28,24 +29,7 @@ QString FmtNumero(double valor)
 
 double LeerNumero(const QString& entrada)
 {
-    QString t = entrada;
-    t.remove(QLatin1Char(' '));
-    QString n;
-    bool punto = false;
-    for (int i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128)
-            n += c;
-        else if (c == QLatin1Char('.') && !punto)
-            n += c, punto = true;
-        else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && i == 0)
-            n += c;
-        else
-            break;
-    }
-    bool ok = false;
-    const double v = n.toDouble(&ok);
-    return ok ? v : 0;
+    return ValorNumerico(entrada);
 }
 
 namespace {

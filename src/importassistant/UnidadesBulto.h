@@ -11,8 +11,8 @@ namespace corvina::importassistant {
 
 // "0.####" with a point: 12 gives "12", 2.5 gives "2.5", one third "0.3333".
 QString FmtNumero(double valor);
-// Cell 10 read back: point as decimal separator, blanks ignored, up to the first character that
-// cannot continue the number; 0 for an empty or non-numeric text.
+// Cell 10 read back: its leading number as ValorNumerico reads it (a cell typed "1,5" is 1.5;
+// group separators only between groups of three); 0 for an empty or non-numeric text.
 double LeerNumero(const QString& texto);
 
 long DigitosIniciales(const QString& texto);

@@ -1,8 +1,7 @@
 #include "importassistant/ValorPrecio.h"
 
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
-
-#include <stdexcept>
 
 namespace corvina::importassistant {
 
@@ -17,42 +16,27 @@ LecturaPrecio LeerPrecio(const QString& texto)
         t = t.mid(1, t.size() - 2);
         negativo = true;
     }
-    for (const QChar quitar :
-         {QChar(0xA0), QChar(QLatin1Char(' ')), QChar(QLatin1Char('$')), QChar(QLatin1Char('%'))})
-        t.remove(quitar);
+    t.remove(QLatin1Char('$'));
+    t.remove(QLatin1Char('%'));
+    t = t.trimmed();
     if (t.startsWith(QLatin1Char('-'))) {
-        t.remove(0, 1);
+        t = t.mid(1).trimmed();
         negativo = true;
     }
-    if (t.isEmpty())
-        return noEsImporte;
-    const int punto = t.lastIndexOf(QLatin1Char('.'));
-    const int coma = t.lastIndexOf(QLatin1Char(','));
-    QChar decimal;
-    if (punto >= 0 && coma >= 0) {
-        decimal = punto > coma ? QLatin1Char('.') : QLatin1Char(',');
-        t.remove(punto > coma ? QLatin1Char(',') : QLatin1Char('.'));
-    } else if (punto >= 0 || coma >= 0) {
-        const QChar sep = punto >= 0 ? QLatin1Char('.') : QLatin1Char(',');
-        if (t.count(sep) == 1)
-            decimal = sep;
-        else
-            t.remove(sep);
-    }
-    if (decimal == QLatin1Char(','))
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    // Only digits and one point may remain: Money::parse would also take an exponent or a sign.
+    // Digits with separators only: the shared reader would also take an exponent or a sign.
     for (const QChar c : t)
-        if (!c.isDigit() && c != QLatin1Char('.'))
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('.') &&
+            c != QLatin1Char(',') && c != QLatin1Char(' ') && c != QChar(0xA0))
             return noEsImporte;
-    try {
-        const std::optional<Money> m = Money::parse(t);
-        if (!m)
-            return noEsImporte;
-        return {negativo ? -*m : *m, EstadoPrecio::Leido};
-    } catch (const std::exception&) {
+    // Group separators (blanks included) only between groups of three: "1.5.2024" is no price.
+    const auto d = ado::decimal::parseFlexible(t, ado::decimal::Blanks::GroupSeparator);
+    if (t.isEmpty() || !d)
+        return noEsImporte;
+    const auto raw = ado::decimal::toScaled(*d, 4);
+    if (!raw)
         return {Money(), EstadoPrecio::FueraDeRango};
-    }
+    const Money m = Money::fromRaw(*raw);
+    return {negativo ? -m : m, EstadoPrecio::Leido};
 }
 
 QString MotivoPrecio(const LecturaPrecio& precio)

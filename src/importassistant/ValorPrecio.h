@@ -1,7 +1,9 @@
 #pragma once
 // Prices as suppliers write them, in cells, documents and typed boxes: "(1.234,56)",
-// "$ 1 234,5", "2.50%". Whichever of "." and "," stands further right is the decimal point; a
-// separator that occurs once alone is decimal, one that repeats separates thousands.
+// "$ 1 234,5", "2.50%". The program's number reading (ado::decimal::parseFlexible, blanks also
+// separating groups): whichever of "." and "," stands further right is the decimal point, a
+// separator that occurs once alone is decimal, and group separators stand only between groups of
+// three ("1.5.2024" holds no amount).
 
 #include "platform/koranet/Money.h"
 

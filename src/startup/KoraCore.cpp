@@ -3,7 +3,9 @@
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraSistema.h"
+#include "platform/koranet/Regional.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
@@ -11,10 +13,10 @@
 #include "startup/ConfiguracionLocal.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QUrl>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace corvina {
 
@@ -285,18 +287,21 @@ bool PedirIdBaseCentral(QString& id)
                           MsgStyle::Information, kTitulo);
         return false;
     }
-    bool ok = false;
-    double numero = QLocale().toDouble(texto, &ok);
-    if (!ok)
-        numero = QLocale::c().toDouble(texto, &ok);
-    if (!ok) {
+    // Read with the regional settings, else with a point; group separators only between groups
+    // of three ("1.2.3" is no number).
+    std::optional<ado::decimal::Decimal> leido;
+    if (const std::optional<QString> regional = Regional::parseNumber(texto))
+        leido = ado::decimal::parseInvariant(*regional);
+    if (!leido)
+        leido = ado::decimal::parseInvariant(texto);
+    if (!leido) {
         dialogs().message(QStringLiteral("El Id de base tiene que ser un numero.") + kCRLF +
                               QStringLiteral("Consultale al administrador del sistema o escribinos al ") +
                               tel + QStringLiteral("."),
                           MsgStyle::Exclamation, kTitulo);
         return false;
     }
-    const double redondeado = std::nearbyint(numero);
+    const double redondeado = std::nearbyint(ado::decimal::toDouble(*leido));
     if (redondeado > std::numeric_limits<std::int32_t>::max() ||
         redondeado < std::numeric_limits<std::int32_t>::min()) {
         dialogs().message(QStringLiteral("No se pudo guardar el Id de base.") + kCRLF +

@@ -1,6 +1,7 @@
 #include "accounts/CuentasFixture.h"
 
 #include "accounts/ModUpdateGenerico.h"
+#include "support/TextosNumero.h"
 
 namespace corvina::test {
 namespace {
@@ -36,6 +37,11 @@ TEST(ValorSQLPorTipo, LiteralsByColumnType)
     for (const Caso& c : casos)
         EXPECT_EQ(ValorSQLPorTipo(c.tipo, QString::fromUtf8(c.texto), c.nulo), QLatin1String(c.literal))
             << c.tipo << " " << c.texto;
+    // A typed number with a separator out of place is no number: never 152024 for "1.5.2024".
+    for (const TextoNumero& c : kTextosNumero)
+        EXPECT_EQ(ValorSQLPorTipo(131, QString::fromUtf8(c.texto), true),
+                  c.valor ? QLatin1String(c.valor) : QLatin1String("NULL"))
+            << c.texto;
 }
 
 TEST_F(ModUpdateGenericoTest, OnlyChangedColumnsAreWrittenAndAMissingRowIsAStatus)

@@ -181,6 +181,32 @@ TEST_F(ModExportarExcelTest, NumbersTooLargeForAnAmountAreWrittenWholeByBothExpo
     }
 }
 
+// A value too small for an amount's four decimals is still the value, not 0; a real 0 stays 0.
+TEST_F(ModExportarExcelTest, TinyNumbersAreWrittenAsTheValueItselfByBothExports)
+{
+    m_base.exec(QStringLiteral("CREATE TABLE NUMEROS_CHICOS (N numeric(18,6), D float, P numeric(18,6))"));
+    m_base.exec(QStringLiteral("INSERT INTO NUMEROS_CHICOS VALUES (0.00004, 0.000049, -0.00002), (0, 0, 0)"));
+    const QString sql = QStringLiteral("SELECT N, D, P FROM NUMEROS_CHICOS ORDER BY N DESC");
+    const QString porRs = destino(QStringLiteral("chicos.xlsx"));
+    const QString propio = destino(QStringLiteral("chicos-propio.xlsx"));
+    ASSERT_TRUE(ExportarExcelPorRS(sql, false, QString(), QString(), porRs, 0, QString()).escrito);
+    ASSERT_TRUE(ExportarExcelPorRsOSCX(sql, false, QString(), QString(), propio, 0, QString(), {}).escrito);
+    const std::pair<const char*, double> esperados[] = {{"A2", 0.00004}, {"B2", 0.000049}, {"C2", -0.00002},
+                                                        {"A3", 0},       {"B3", 0},        {"C3", 0}};
+    for (const QString& archivo : {porRs, propio}) {
+        QStringList refs;
+        for (const auto& [ref, valor] : esperados)
+            refs << QString::fromLatin1(ref);
+        const auto celdas = leer(archivo, refs)[QStringLiteral("cells")].toObject();
+        for (const auto& [ref, valor] : esperados) {
+            SCOPED_TRACE(archivo.toStdString() + " " + ref);
+            const QJsonObject celda = celdas[QString::fromLatin1(ref)].toObject();
+            EXPECT_EQ(celda[QStringLiteral("type")].toString(), QStringLiteral("n"));
+            EXPECT_DOUBLE_EQ(celda[QStringLiteral("v")].toDouble(), valor);
+        }
+    }
+}
+
 TEST_F(ModExportarExcelTest, ACancelKeepsTheRowsWrittenWithoutTotals)
 {
     setProgresoExportacion(std::make_shared<Cancelador>(5));

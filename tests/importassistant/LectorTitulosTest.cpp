@@ -7,9 +7,11 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/Regional.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TextosNumero.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace corvina::test {
 namespace {
@@ -260,6 +262,18 @@ TEST_F(LectorTitulosTest, APriceTextReadsWithTheRegionalSettings)
             const LecturaPrecio p = LeerPrecioCelda(hoja, 1, 1);
             EXPECT_EQ(p.estado, EstadoPrecio::Leido);
             EXPECT_EQ(p.valor.toString(), QLatin1String(argentina ? c.esAR : c.enUS));
+        }
+        // Neither reading takes a separator out of place ("1.5.2024" is no price, not 152024).
+        for (const TextoNumero& c : kTextosNumero) {
+            if (std::string_view(c.texto) == "1.234")
+                continue; // read the regional way above
+            SCOPED_TRACE(std::string(c.texto) + (argentina ? " es-AR" : " en-US"));
+            hoja.celdas[0][0] = QString::fromUtf8(c.texto);
+            const LecturaPrecio p = LeerPrecioCelda(hoja, 1, 1);
+            EXPECT_EQ(p.estado, c.valor ? EstadoPrecio::Leido : EstadoPrecio::NoEsImporte);
+            if (c.valor) {
+                EXPECT_EQ(p.valor.toString(), QLatin1String(c.valor));
+            }
         }
     }
 }

@@ -81,14 +81,19 @@ TEST_F(LecturaConfiguracionTest, TheListDiscountIsReadAsTheRunReadsIt)
     EXPECT_DOUBLE_EQ(a.mDescuentoLista, 10);
     EXPECT_EQ(grabador->filas.size(), 2u);
 
-    // A discount that is not a number reads nothing, and says so.
-    base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TxtDescuento_Lista Sur'"));
-    fila(QStringLiteral("TxtDescuento_Lista Sur"), QStringLiteral("abc"));
-    grabador->filas.clear();
-    dialogos->expectMessage(AnswerOK,
-                            QStringLiteral("El descuento de la lista 'Lista Sur' no es un numero: 'abc'."));
-    a.Procesar();
-    EXPECT_TRUE(grabador->filas.empty());
+    // A discount that is not a number, or not below 100, reads nothing, and says why.
+    const std::pair<const char*, const char*> refusados[] = {{"abc", "no es un numero: 'abc'."},
+                                                             {"1,5,5", "no es un numero: '1,5,5'."},
+                                                             {"150", "el descuento debe ser menor que 100"}};
+    for (const auto& [texto, motivo] : refusados) {
+        base.exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TxtDescuento_Lista Sur'"));
+        fila(QStringLiteral("TxtDescuento_Lista Sur"), QLatin1String(texto));
+        grabador->filas.clear();
+        dialogos->expectMessage(AnswerOK, QStringLiteral("El descuento de la lista 'Lista Sur' no es"));
+        a.Procesar();
+        EXPECT_TRUE(dialogos->prompts().back().text.contains(QLatin1String(motivo))) << texto;
+        EXPECT_TRUE(grabador->filas.empty()) << texto;
+    }
 }
 
 TEST_F(LecturaConfiguracionTest, AStatementTheFileCannotAnswerFallsBackToTheHeaders)

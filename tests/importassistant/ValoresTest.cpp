@@ -4,8 +4,11 @@
 
 #include "platform/koranet/Regional.h"
 #include "support/PrintTo.h"
+#include "support/TextosNumero.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace corvina::test {
 namespace {
@@ -42,6 +45,37 @@ TEST(ValoresAsistente, PriceTextsAreReadWhicheverSeparatorIsDecimal)
         for (const Caso& c : casos) {
             SCOPED_TRACE(c.texto);
             EXPECT_EQ(ValorPrecio(QString::fromUtf8(c.texto)).toString(), QLatin1String(c.esperado));
+        }
+    }
+}
+
+// The assistant's prices and the document reader's figures follow the program's one reading:
+// a text with misplaced separators is no price, never 152024 for "1.5.2024". Blanks separate
+// groups of three as "." and "," do.
+TEST(ValoresAsistente, PricesAndFiguresTakeGroupSeparatorsOnlyBetweenGroupsOfThree)
+{
+    struct Caso {
+        const char* texto;
+        const char* valor;
+    };
+    std::vector<Caso> casos{{"1 234,5", "1234.5"},
+                            {"$ 1 234 567", "1234567"},
+                            {"12 3", nullptr},
+                            {"1 2345,5", nullptr},
+                            {"1 234.567.890", nullptr}};
+    for (const TextoNumero& c : kTextosNumero)
+        casos.push_back({c.texto, c.valor});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const LecturaPrecio leido = LeerPrecio(QString::fromUtf8(c.texto));
+        if (c.valor) {
+            EXPECT_EQ(leido.estado, EstadoPrecio::Leido);
+            EXPECT_EQ(leido.valor.toString(), QLatin1String(c.valor));
+            EXPECT_DOUBLE_EQ(ValorNumerico(QString::fromUtf8(c.texto)),
+                             QString::fromLatin1(c.valor).toDouble());
+        } else {
+            EXPECT_EQ(leido.estado, EstadoPrecio::NoEsImporte);
+            EXPECT_EQ(ValorNumerico(QString::fromUtf8(c.texto)), 0);
         }
     }
 }

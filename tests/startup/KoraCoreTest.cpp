@@ -1,5 +1,6 @@
 #include "startup/EntornoInicio.h"
 
+#include "platform/koranet/Regional.h"
 #include "platform/system/DesktopOpener.h"
 #include "startup/KoraCore.h"
 #include "support/ScriptedDialogs.h"
@@ -262,6 +263,29 @@ TEST_F(KoraCore, MissingCentralIdIsAskedOnceStoredAndSent)
               1);
     EXPECT_EQ(m_opener->abiertos.size(), 1);
     EXPECT_EQ(mensajes->pending(), 0u);
+}
+
+// The id is read the regional way, groups of three only; what is no number is refused, and a
+// decimal answer is rounded halves to even.
+TEST_F(KoraCore, TheCentralIdIsANumberReadTheRegionalWay)
+{
+    Regional::ScopedLocale regional{QLocale(QLocale::Spanish, QLocale::Argentina)};
+    const std::pair<const char*, const char*> casos[] = {{"1.234", "1234"},  {"12,5", "12"},
+                                                         {"7.5", "8"},       {"1.2.3", nullptr},
+                                                         {"1,5,5", nullptr}, {"abc", nullptr}};
+    for (const auto& [respuesta, id] : casos) {
+        SCOPED_TRACE(respuesta);
+        ScopedScriptedDialogs mensajes;
+        mensajes->expectInput(QLatin1String(respuesta), QStringLiteral("Id de base de KoraCore"));
+        if (!id)
+            mensajes->expectMessage(AnswerOK, QStringLiteral("El Id de base tiene que ser un numero."));
+        QString leido;
+        EXPECT_EQ(PedirIdBaseCentral(leido), id != nullptr);
+        if (id) {
+            EXPECT_EQ(leido, QLatin1String(id));
+        }
+        EXPECT_EQ(mensajes->pending(), 0u);
+    }
 }
 
 TEST_F(KoraCore, WrongCertificateAndUnconfiguredAddressesGetNoCredentials)

@@ -6,7 +6,9 @@
 #include "unattended/EjecutorSincronizacion.h"
 #include "unattended/SincronizacionDesatendida.h"
 
+#include "platform/koranet/KoraUtil.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/TextosNumero.h"
 
 namespace corvina::test {
 namespace {
@@ -38,11 +40,11 @@ protected:
         EntornoDesatendido::TearDown();
     }
 
-    // A list of two rows, one of them with a price that is no number.
-    void listaConFilaRechazada()
+    // A csv list of the given rows (code, description, price) under the name "Lista A".
+    void listaCsv(const QByteArray& filas)
     {
-        const QString origen = escribir(enDatos(QStringLiteral("fuentes/precios.csv")),
-                                        "CODIGO;DESCRIPCION;PRECIO\r\nN-1;Nuevo;5\r\nN-2;Malo;consultar\r\n");
+        const QString origen =
+            escribir(enDatos(QStringLiteral("fuentes/precios.csv")), "CODIGO;DESCRIPCION;PRECIO\r\n" + filas);
         base.exec(
             QStringLiteral(
                 "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Tabla, Hoja, SoloAlta, "
@@ -55,6 +57,15 @@ protected:
                          "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
                          "[PRECIO] as ART_PRECIOPROV from [precios.csv]")),
                      texto(origen)));
+    }
+
+    // A list of two rows, one of them with a price that is no number.
+    void listaConFilaRechazada() { listaCsv("N-1;Nuevo;5\r\nN-2;Malo;consultar\r\n"); }
+
+    QString costo(const QString& codigoProv)
+    {
+        return leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                        .arg(texto(FmtCodigo(codigoProv, 25))));
     }
 
     std::shared_ptr<Abridor> abridor = std::make_shared<Abridor>();
@@ -76,6 +87,49 @@ TEST_F(CorridaDesatendidaTest, ReportOfRejectedRowsGoesToTheLogAndIsNeverOpened)
         << lineas.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFile::exists(reporte));
     EXPECT_TRUE(abridor->abiertos.isEmpty());
+}
+
+// A price cell with a separator out of place ("1.5.2024", a date typed in the price column) is no
+// price: its row is rejected with a report line naming the value; the good rows are written.
+TEST_F(CorridaDesatendidaTest, PriceCellsWithSeparatorsOutOfPlaceRejectTheirRowsAndTheRestIsWritten)
+{
+    QByteArray filas;
+    int n = 0, malas = 0;
+    for (const TextoNumero& c : kTextosNumero) {
+        if (c.texto[0] == '-')
+            continue; // a negative price is another rule's matter
+        ++n;
+        malas += c.valor ? 0 : 1;
+        filas += QStringLiteral("T-%1;Fila %1;%2\r\n").arg(n).arg(QString::fromUtf8(c.texto)).toLatin1();
+    }
+    listaCsv(filas);
+    EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista A")), SalidaDesatendida::Correcta);
+
+    QFile reporte(enDatos(QStringLiteral("reportes/Lista A.TXT")));
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
+    const QString lineas = QString::fromLatin1(reporte.readAll());
+    n = 0;
+    for (const TextoNumero& c : kTextosNumero) {
+        if (c.texto[0] == '-')
+            continue;
+        const QString codigo = QStringLiteral("T-%1").arg(++n);
+        SCOPED_TRACE(std::string(c.texto) + " " + codigo.toStdString());
+        const QString linea =
+            QStringLiteral("\tFila %1\tPrecio no numerico: %2\r").arg(n).arg(QString::fromUtf8(c.texto));
+        if (c.valor) {
+            EXPECT_EQ(costo(codigo), QLatin1String(c.valor));
+            EXPECT_FALSE(lineas.contains(linea));
+        } else {
+            EXPECT_TRUE(costo(codigo).isEmpty()) << "no article for a row without a price";
+            EXPECT_TRUE(lineas.contains(linea)) << lineas.toStdString();
+        }
+    }
+    const QStringList log = lineasLog();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Lista 'Lista A': altas %1, actualizados 0, sin cambios 0, errores %2")
+                         .arg(n - malas)
+                         .arg(malas)))
+        << log.join(QLatin1Char('\n')).toStdString();
 }
 
 // The reports folder cannot be created (a file has its name): the log names no report, and says

@@ -101,7 +101,7 @@ std::optional<Decimal> parseInvariant(const QString& text)
     return makeDecimal(negative, intDigits, fracDigits, exponent);
 }
 
-std::optional<Decimal> parseFlexible(const QString& text)
+std::optional<Decimal> parseFlexible(const QString& text, Blanks blanks)
 {
     const QString s = text.trimmed();
     if (s.isEmpty())
@@ -114,11 +114,16 @@ std::optional<Decimal> parseFlexible(const QString& text)
         ++i;
     }
     const int bodyStart = i;
-    int digitCount = 0, dots = 0, commas = 0, lastDot = -1, lastComma = -1;
+    int digitCount = 0, dots = 0, commas = 0, lastDot = -1, lastComma = -1, spaces = 0;
+    const auto isGroupBlank = [blanks](QChar c) {
+        return blanks == Blanks::GroupSeparator && (c == QLatin1Char(' ') || c == QChar(0xA0));
+    };
     while (i < n) {
         const QChar c = s[i];
         if (isDigit(c))
             ++digitCount;
+        else if (isGroupBlank(c))
+            ++spaces;
         else if (c == QLatin1Char('.')) {
             ++dots;
             lastDot = i;
@@ -136,29 +141,52 @@ std::optional<Decimal> parseFlexible(const QString& text)
     if (!readExponent(s, i, exponent) || i != n)
         return std::nullopt;
 
-    // Which character, if any, is the decimal point.
-    QChar point;
+    // Which character, if any, is the decimal point, and which one separates groups.
+    QChar point, group;
     if (dots > 0 && commas > 0) {
         point = lastDot > lastComma ? QLatin1Char('.') : QLatin1Char(',');
+        group = lastDot > lastComma ? QLatin1Char(',') : QLatin1Char('.');
         if ((point == QLatin1Char('.') ? dots : commas) != 1)
             return std::nullopt;
     } else if (dots == 1) {
         point = QLatin1Char('.');
     } else if (commas == 1) {
         point = QLatin1Char(',');
+    } else if (dots > 1) {
+        group = QLatin1Char('.');
+    } else if (commas > 1) {
+        group = QLatin1Char(',');
+    }
+    if (spaces > 0) {
+        if (!group.isNull())
+            return std::nullopt; // two kinds of group separator
+        group = QLatin1Char(' ');
     }
 
+    // A group separator stands only between groups of three digits after a first group of one to
+    // three, and only before the decimal point: "1.5.2024" or "1,5,5" is no number, not 152024.
     QByteArray intDigits, fracDigits;
     bool afterPoint = false;
+    bool grouped = false;
+    int run = 0; // digits since the start or the last group separator
     for (int k = bodyStart; k < bodyEnd; ++k) {
         const QChar c = s[k];
-        if (isDigit(c))
+        if (isDigit(c)) {
             (afterPoint ? fracDigits : intDigits).append(char(c.unicode()));
-        else if (c == point)
+            ++run;
+        } else if (c == point && !point.isNull()) {
+            if (grouped && run != 3)
+                return std::nullopt;
             afterPoint = true;
-        else if (afterPoint)
-            return std::nullopt; // no group separators after the decimal point
+        } else {
+            if (afterPoint || run == 0 || run > 3 || (grouped && run != 3))
+                return std::nullopt;
+            grouped = true;
+            run = 0;
+        }
     }
+    if (grouped && !afterPoint && run != 3)
+        return std::nullopt;
     return makeDecimal(negative, intDigits, fracDigits, exponent);
 }
 

@@ -26,10 +26,10 @@ namespace corvina {
 // "12abc" -> 12, " 1 2" -> 12, "1,5" -> 1, "abc" -> 0.
 double Val(const QString& text);
 
-// The whole (trimmed) text must be a number, else 0. Digits may carry "." and ",": when both
-// occur the rightmost is the decimal point and the other kind group separators; one separator
-// occurring once is the decimal point; several of one kind are group separators. An optional
-// sign and exponent. "1.234,50" and "1,234.50" -> 1234.5; "12A", "31/01/2025", "10%" -> 0.
+// The whole (trimmed) text must be a number, else 0: the reading of ado::decimal::parseFlexible
+// (group separators only between groups of three). "1.234,50" and "1,234.50" -> 1234.5; "12A",
+// "31/01/2025", "10%", "1.5.2024" -> 0. A caller that must tell "no number" from 0 asks
+// parseFlexible first.
 // Rounds to four decimals, halves to even; error 6 beyond the currency range.
 Money TextoAMoneda(const QString& text);
 // The same syntax, not rounded. Error 6 when the number does not fit a double.

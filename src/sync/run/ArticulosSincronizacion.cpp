@@ -13,6 +13,7 @@
 #include "masterdata/Stock.h"
 #include "masterdata/Variantes.h"
 #include "platform/ado/DatabaseFault.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
@@ -115,6 +116,14 @@ QString textoCelda(const QVariant& v)
     }
 }
 
+// Whether a cell's text is a number as a whole: a sign, digits and separators, read by the
+// program's own number reader ("abc", "12A", "1e5" and "1.5.2024" are none).
+bool textoNumerico(const QString& t)
+{
+    static const QRegularExpression forma(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
+    return forma.match(t).hasMatch() && ado::decimal::parseFlexible(t);
+}
+
 // An amount from a cell: numbers as they are, text read by the program's own number reader
 // (never pasted into SQL).
 std::optional<Money> montoCelda(const QVariant& v)
@@ -123,12 +132,12 @@ std::optional<Money> montoCelda(const QVariant& v)
         return std::nullopt;
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
         return Money::fromDouble(v.toDouble());
-    // Text must read as a number as a whole: a price such as "abc" or "12A" is no price.
+    // Text must read as a number as a whole: a price such as "abc", "12A" or "1.5.2024" is no
+    // price (TextoAMoneda would take it as 0).
     const QString t = v.toString().trimmed();
-    static const QRegularExpression numero(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
     if (t.isEmpty())
         return std::nullopt;
-    if (!numero.match(t).hasMatch())
+    if (!textoNumerico(t))
         return kNoDado;
     return TextoAMoneda(t);
 }
@@ -145,10 +154,9 @@ bool celdaNumerica(const QVariant& v)
 // 0 nor as not given. The first such cell names the rejection.
 bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, const QString& crudo)
 {
-    static const QRegularExpression numero(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
     const int tipo = v.typeId();
     if (tipo == QMetaType::Double || tipo == QMetaType::LongLong || tipo == QMetaType::Int ||
-        tipo == QMetaType::Bool || crudo.trimmed().isEmpty() || numero.match(crudo.trimmed()).hasMatch())
+        tipo == QMetaType::Bool || crudo.trimmed().isEmpty() || textoNumerico(crudo.trimmed()))
         return false;
     if (f.celdaInvalida.isEmpty())
         f.celdaInvalida = motivo + QStringLiteral(": ") + crudo.trimmed();

@@ -4,8 +4,11 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedErrorMatcher.h"
 #include "platform/koranet/Regional.h"
+#include "support/TextosNumero.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace corvina;
 
@@ -53,6 +56,28 @@ TEST(TextoAMoneda, ReadsBothSeparatorsUnderBothLocalesAndRoundsHalvesToEven)
                 << c.text << " under " << locale.name().toStdString();
     }
     EXPECT_EQ(errorOf([] { TextoAMoneda(QStringLiteral("1E20")); }), 6);
+}
+
+// A separator anywhere but between groups of three is no number: "1.5.2024" is not 152024.
+TEST(TextoAMoneda, GroupSeparatorsStandOnlyBetweenGroupsOfThreeAndAnythingElseIsNoNumber)
+{
+    for (const QLocale& locale :
+         {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        Regional::ScopedLocale scoped(locale);
+        for (const test::TextoNumero& c : test::kTextosNumero) {
+            SCOPED_TRACE(std::string(c.texto) + " under " + locale.name().toStdString());
+            const QString texto = QString::fromUtf8(c.texto);
+            const auto leido = ado::decimal::parseFlexible(texto);
+            ASSERT_EQ(leido.has_value(), c.valor != nullptr);
+            const Money esperado = c.valor ? *Money::parse(QString::fromLatin1(c.valor)) : Money();
+            if (leido) {
+                EXPECT_EQ(ado::decimal::toScaled(*leido, 4), esperado.raw());
+            }
+            EXPECT_EQ(TextoAMoneda(texto), esperado);
+            EXPECT_DOUBLE_EQ(TextoADouble(texto), esperado.toDouble());
+            EXPECT_EQ(TextoALong(texto), static_cast<std::int32_t>(std::nearbyint(esperado.toDouble())));
+        }
+    }
 }
 
 TEST(TextoADoubleYLong, ShareTheSyntaxLongRoundsHalvesToEven)

@@ -6,6 +6,7 @@
 #include "sales/ui/FrmCuotas.h"
 #include "sales/ui/FrmDatosTarjeta.h"
 #include "sales/ui/UCTecladoNum.h"
+#include "support/TextosNumero.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -270,6 +271,24 @@ TEST_F(CotizTest, RegionalAmountsAreTakenAndTheBoxesFilterTheirKeys)
         EXPECT_EQ(h.TxtCotiz->text(), QString::fromLatin1(teclas));
         h.CmdOK->click();
         EXPECT_EQ(h.Cotizacion, m(tasa)) << teclas;
+    }
+}
+
+// A rate with a separator out of place is refused as "abc" is, never read as another number.
+TEST_F(CotizTest, ARateWithASeparatorOutOfPlaceIsNoNumber)
+{
+    for (const TextoNumero& c : kTextosNumero) {
+        SCOPED_TRACE(c.texto);
+        FrmCotiz f;
+        f.Cotizacion = m("5");
+        mostrar(f);
+        f.TxtCotiz->setText(QString::fromUtf8(c.texto));
+        if (!c.valor)
+            dialogos->expectMessage(AnswerOK, QStringLiteral("El campo cotización debe ser numérico"));
+        f.CmdOK->click();
+        EXPECT_EQ(dialogos->pending(), 0u);
+        EXPECT_EQ(f.isVisible(), c.valor == nullptr);
+        EXPECT_EQ(f.Cotizacion, m(c.valor ? c.valor : "5"));
     }
 }
 

@@ -675,15 +675,22 @@ TEST_F(SincronizacionTest, ListDiscountWithAPercentSignIsTakenAndOneThatIsNoNumb
           QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
                          "ART_PRECIOPROV from [lista.csv]"),
           ruta);
-    // Neither is taken as no discount: nothing is written and the list says why.
-    for (const char* texto : {"abc", "diez", "-"}) {
+    // None is taken as no discount, nor as another number: nothing is written and the list says
+    // why. A discount of 100 or more would make every cost 0 or negative.
+    const std::pair<const char*, const char*> refusados[] = {{"abc", "no es un numero"},
+                                                             {"diez", "no es un numero"},
+                                                             {"-", "no es un numero"},
+                                                             {"1,5,5", "no es un numero"},
+                                                             {"150", "el descuento debe ser menor que 100"},
+                                                             {"100%", "el descuento debe ser menor que 100"}};
+    for (const auto& [texto, motivo] : refusados) {
         fila(QStringLiteral("TxtDescuento_Con Descuento"), QLatin1String(texto));
         const ResultadoSincronizacion r = correr(QStringLiteral("Con Descuento"));
         ASSERT_EQ(r.listas.size(), 1u) << texto;
         EXPECT_FALSE(r.listas[0].completa) << texto;
-        EXPECT_TRUE(r.listas[0].falla.startsWith(
-            QStringLiteral("El descuento de la lista 'Con Descuento' no es un numero")))
+        EXPECT_TRUE(r.listas[0].falla.startsWith(QStringLiteral("El descuento de la lista 'Con Descuento'")))
             << r.listas[0].falla.toStdString();
+        EXPECT_TRUE(r.listas[0].falla.contains(QLatin1String(motivo))) << r.listas[0].falla.toStdString();
         EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("15")) << texto;
         EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3) << texto;
         EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 0) << texto;

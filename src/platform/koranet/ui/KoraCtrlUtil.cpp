@@ -1,5 +1,6 @@
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
 
 #include <QAbstractButton>
@@ -137,38 +138,17 @@ void PasarSiguiente(int& codigoTecla, QWidget* desde)
 
 namespace {
 
-// Whether an amount being typed can still read as the number its separators say: the rightmost
-// kind is the decimal point when both occur, and then only once; every group separator closes a
-// group of three digits ("1.234,5", "1.234.5" refused: the "5" would be a group). A lone separator
-// is the decimal point, and a repeated one marks thousands ("12,5," refused, "1.234." taken).
+// Whether an amount being typed can still become a number by the program's reading
+// (ado::decimal::parseFlexible): as it stands, or once the group being typed is completed with
+// digits. "1.234," and "1.2" are taken; "1,5," and "12,34." are refused, since no digits typed
+// after them make a number of them (a group separator stands only between groups of three).
 bool separadoresPosibles(const QString& texto)
 {
-    const qsizetype puntos = texto.count(QLatin1Char('.'));
-    const qsizetype comas = texto.count(QLatin1Char(','));
-    QChar decimal;
-    if (puntos && comas) {
-        decimal = texto.lastIndexOf(QLatin1Char('.')) > texto.lastIndexOf(QLatin1Char(','))
-                      ? QLatin1Char('.')
-                      : QLatin1Char(',');
-        if (texto.count(decimal) != 1)
-            return false;
-    } else if (puntos == 1 || comas == 1) {
-        decimal = puntos ? QLatin1Char('.') : QLatin1Char(',');
-    }
-    int digitos = -1; // digits since the last group separator; -1 before the first
-    for (const QChar c : texto) {
-        if (c.isDigit()) {
-            if (digitos >= 0)
-                ++digitos;
-        } else if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
-            if (digitos >= 0 && digitos != 3)
-                return false;
-            if (c == decimal)
-                break;
-            digitos = 0;
-        }
-    }
-    return digitos <= 3;
+    for (const QString& relleno :
+         {QString(), QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("000")})
+        if (ado::decimal::parseFlexible(texto + relleno))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -193,8 +173,7 @@ void FiltrarTecla(QWidget* caja, int& codigoCaracter)
         return;
     }
     if (kind.compare(FiltroTecla::Importe, Qt::CaseInsensitive) == 0) {
-        if (c.unicode() >= '0' && c.unicode() <= '9')
-            return;
+        const bool digito = c.unicode() >= '0' && c.unicode() <= '9';
         const auto* line = qobject_cast<QLineEdit*>(caja);
         // What the box will hold apart from the text the key replaces.
         QString rest;
@@ -207,12 +186,13 @@ void FiltrarTecla(QWidget* caja, int& codigoCaracter)
                 rest.remove(position, line->selectedText().size());
             }
         }
-        if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
+        if (digito || c == QLatin1Char(',') || c == QLatin1Char('.')) {
             // The separator stays as typed, so that the box reads as pasted text does (TextoAMoneda:
-            // "1.234,5" is 1234.5, a lone "." or "," the decimal point).
+            // "1.234,5" is 1234.5, a lone "." or "," the decimal point). A digit that would make a
+            // group of four ("1.234.5678") is refused too, unless the box held no number already.
             QString resultado = rest;
             resultado.insert(position, c);
-            if (!separadoresPosibles(resultado))
+            if (!separadoresPosibles(resultado) && (!digito || separadoresPosibles(rest)))
                 codigoCaracter = 0;
             return;
         }

@@ -47,7 +47,8 @@ void PasarSiguiente(int& codigoTecla, QWidget* desde = nullptr);
 // Lets the box's declared kind (property "FiltroTecla") decide a typed character: changes it in
 // place or sets it to 0 to refuse it. Control characters always pass; a box without a
 // declaration accepts everything. For an amount "," and "." stay as typed (a text with both reads
-// the rightmost as the decimal point, as TextoAMoneda does); one that leaves no number is refused.
+// the rightmost as the decimal point, as TextoAMoneda does); a separator or digit after which no
+// digits typed can make a number ("1,5," or "1.234.5678": groups of three only) is refused.
 void FiltrarTecla(QWidget* caja, int& codigoCaracter);
 
 // Control arrays held as lists of a widget subclass.

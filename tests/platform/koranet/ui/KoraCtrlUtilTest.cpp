@@ -1,6 +1,7 @@
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
+#include "support/TextosNumero.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <string_view>
 
 using namespace corvina;
 
@@ -134,6 +136,24 @@ TEST(KoraCtrlUtil, FiltrarTeclaByDeclaredKind)
     EXPECT_EQ(filter(amount, '.'), '.');
 }
 
+namespace {
+
+// What an amount box holds once the keys are typed into it one by one, through its filter.
+QString tecleadoEnImporte(const char* teclas)
+{
+    QLineEdit amount;
+    amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
+    for (const char tecla : std::string(teclas)) {
+        int codigo = tecla;
+        FiltrarTecla(&amount, codigo);
+        if (codigo)
+            amount.insert(QString(QChar(codigo)));
+    }
+    return amount.text();
+}
+
+} // namespace
+
 // Typed key by key an amount reads as the same text pasted: "1.234,5" is 1234.5 in either
 // locale, a lone separator is the decimal point, a separator that cannot stand is refused.
 TEST(KoraCtrlUtil, AnAmountTypedKeyByKeyReadsAsThePastedText)
@@ -156,18 +176,34 @@ TEST(KoraCtrlUtil, AnAmountTypedKeyByKeyReadsAsThePastedText)
         Regional::ScopedLocale scoped(regional);
         for (const Caso& c : casos) {
             SCOPED_TRACE(std::string(c.teclas) + " " + regional.name().toStdString());
-            QLineEdit amount;
-            amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
-            for (const char tecla : std::string(c.teclas)) {
-                int codigo = tecla;
-                FiltrarTecla(&amount, codigo);
-                if (codigo)
-                    amount.insert(QString(QChar(codigo)));
-            }
-            EXPECT_EQ(amount.text(), QLatin1String(c.texto));
-            EXPECT_EQ(TextoAMoneda(amount.text()).toString(), QLatin1String(c.importe));
+            const QString texto = tecleadoEnImporte(c.teclas);
+            EXPECT_EQ(texto, QLatin1String(c.texto));
+            EXPECT_EQ(TextoAMoneda(texto).toString(), QLatin1String(c.importe));
         }
     }
+}
+
+// Typed key by key, a number the reading takes goes in whole; one it refuses ("1.5.2024", a group
+// of four, two decimal points) loses the key that made it no number, unless what was typed can
+// still become a number (the box's reader refuses it then).
+TEST(KoraCtrlUtil, AnAmountBoxRefusesTheKeyThatPutsASeparatorOutOfPlace)
+{
+    for (const corvina::test::TextoNumero& c : corvina::test::kTextosNumero) {
+        SCOPED_TRACE(c.texto);
+        const QString texto = tecleadoEnImporte(c.texto);
+        if (c.valor) {
+            EXPECT_EQ(texto, QLatin1String(c.texto));
+        } else if (std::string_view(c.texto) != "1.234.56") { // the start of 1.234.567: taken as typed
+            EXPECT_NE(texto, QLatin1String(c.texto));
+        }
+    }
+    // A digit that would make a group of four is refused too.
+    QLineEdit amount;
+    amount.setProperty(kPropiedadFiltro, FiltroTecla::Importe);
+    amount.setText(QStringLiteral("1.234.567"));
+    int codigo = '8';
+    FiltrarTecla(&amount, codigo);
+    EXPECT_EQ(codigo, 0);
 }
 
 TEST(KoraCtrlUtil, CursorEsperaIsNotStacked)

@@ -352,20 +352,29 @@ TEST_F(EditorListaTest, DiscountIsReadAsAPercentageAndTextThatIsNoNumberIsNotSav
     QTest::keyClick(ventana->TxtDescuento, Qt::Key_Tab);
     EXPECT_EQ(ventana->TxtDescuento->text(), QStringLiteral("10,00"));
 
-    // Text that is no number is refused when the box is left and when the list is saved.
-    escribirDescuento(QStringLiteral("abc"));
-    dialogos->expectMessage(
-        AnswerOK, QStringLiteral("El descuento de la lista 'Herramientas Sur' no es un numero: 'abc'."));
-    QTest::keyClick(ventana->TxtDescuento, Qt::Key_Tab);
-    EXPECT_TRUE(ventana->TxtDescuento->hasFocus());
-    dialogos->expectMessage(
-        AnswerOK, QStringLiteral("El descuento de la lista 'Herramientas Sur' no es un numero: 'abc'."));
-    QTest::keyClick(ventana.get(), Qt::Key_F2);
-    EXPECT_EQ(dialogos->pending(), 0u);
-    EXPECT_TRUE(ventana->registro().mEditando);
-    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"),
-                         QStringLiteral("CLAVE = 'TxtDescuento_Herramientas Sur'")),
-              0);
+    // Text that is no number (a separator out of place included), and a discount of 100 or more,
+    // are refused when the box is left and when the list is saved, with the reason.
+    const std::pair<QString, QString> refusados[] = {
+        {QStringLiteral("abc"), QStringLiteral("no es un numero: 'abc'.")},
+        {QStringLiteral("1,5,5"), QStringLiteral("no es un numero: '1,5,5'.")},
+        {QStringLiteral("150"),
+         QStringLiteral("no es valido ('150'): el descuento debe ser menor que 100.")}};
+    for (const auto& [texto, motivo] : refusados) {
+        SCOPED_TRACE(texto.toStdString());
+        const QString mensaje = QStringLiteral("El descuento de la lista 'Herramientas Sur' ") + motivo;
+        escribirDescuento(texto);
+        dialogos->expectMessage(AnswerOK, mensaje);
+        QTest::keyClick(ventana->TxtDescuento, Qt::Key_Tab);
+        EXPECT_TRUE(ventana->TxtDescuento->hasFocus());
+        EXPECT_EQ(ventana->TxtDescuento->text(), texto) << "the box keeps what was typed, to be mended";
+        dialogos->expectMessage(AnswerOK, mensaje);
+        QTest::keyClick(ventana.get(), Qt::Key_F2);
+        EXPECT_EQ(dialogos->pending(), 0u);
+        EXPECT_TRUE(ventana->registro().mEditando);
+        EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"),
+                             QStringLiteral("CLAVE = 'TxtDescuento_Herramientas Sur'")),
+                  0);
+    }
 
     escribirDescuento(QStringLiteral("12,5 %"));
     QTest::keyClick(ventana.get(), Qt::Key_F2);
