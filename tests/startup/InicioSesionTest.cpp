@@ -282,7 +282,7 @@ TEST_F(InicioSesion, AnUnattendedStartThatCannotReachTheDatabaseSaysSoInTheLog)
         const char* causa;
     } casos[] = {
         {QStringLiteral("sqlite:") + m_home.filePath(QStringLiteral("falta.db")), "No existe la base de datos"},
-        {QStringLiteral("sqlite:") + noEsBase, "Detalle:"},
+        {QStringLiteral("sqlite:") + noEsBase, "file is not a database"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.servidor.toStdString());

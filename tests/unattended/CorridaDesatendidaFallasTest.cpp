@@ -223,6 +223,8 @@ TEST_F(CorridaDesatendidaFallasTest, AWriteAfterTheRowsThatMeetsAFullDiskEndsThe
                              "VALUES ('   1', 'V', %1, 30, 0)")
                   .arg(compuesto));
     fila(QStringLiteral("Corvina_ActualizarInsumos"), QStringLiteral("SI"));
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
 
     struct Caso {
         const char* nombre;
@@ -263,12 +265,16 @@ TEST_F(CorridaDesatendidaFallasTest, AWriteAfterTheRowsThatMeetsAFullDiskEndsThe
         // The rows are in all the same.
         EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(insumo)),
                   QString::number(10 * precio));
-        if (QByteArray(caso.escritura).contains("Replicacion"))
+        // What the full disk kept from being written is still missing.
+        const QByteArray escritura(caso.escritura);
+        if (escritura.contains("Replicacion")) {
             EXPECT_GT(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0);
-        if (QByteArray(caso.escritura).contains("registros"))
-            EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("registros_recibidos IS NULL")), 1);
-        if (QByteArray(caso.escritura).contains("FHACTUALIZACION"))
+        } else if (escritura.contains("registros")) {
+            EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("registros_recibidos IS NULL")),
+                      1);
+        } else if (escritura.contains("FHACTUALIZACION")) {
             EXPECT_EQ(dato(QStringLiteral("FHACTUALIZACION")), fechaAntes);
+        }
 
         // The next start completes what is owed, and this time the list ends whole.
         EXPECT_EQ(correr(), SalidaDesatendida::Correcta) << lineasLog().mid(antes).join(QLatin1Char('\n')).toStdString();

@@ -734,7 +734,10 @@ TEST_F(AsistenteVentanaTest, OnTheDemoTheSuppliersDialogOfStepTwoTakesTheDemoSup
     enElDialogo(tipeada, [&](FrmCliEventual& d) {
         QLineEdit* cuenta = d.campo(QStringLiteral("CUENTA"));
         cuenta->setFocus();
-        QTest::keyClick(cuenta, Qt::Key_A, Qt::ControlModifier);
+        // What the dialog opened with is erased as a person does it, then the account typed.
+        QTest::keyClick(cuenta, Qt::Key_End);
+        while (!cuenta->text().isEmpty())
+            QTest::keyClick(cuenta, Qt::Key_Backspace);
         QTest::keyClicks(cuenta, QStringLiteral("211000001"));
         QTest::keyClick(cuenta, Qt::Key_Return);
         pulsar(d.boton(QStringLiteral("CmdSoloAceptar")));

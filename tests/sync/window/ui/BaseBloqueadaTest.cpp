@@ -286,11 +286,19 @@ TEST_F(BaseBloqueadaTest, ASaveCancelledWhileAnotherProgramHoldsTheLockLeavesThe
     ASSERT_NE(notasAntes, QStringLiteral("cambiada"));
 
     bloquear();
-    bool cancelada = false;
+    // Every wait the save meets shows its banner, and each is cancelled: the save is one, so one
+    // press of "Cancelar" ends it.
+    int esperas = 0;
+    bool enEspera = false;
     mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
-        if (!cartel || cancelada)
+        if (!cartel || !cartel->isVisible()) {
+            enEspera = false;
             return;
-        cancelada = true;
+        }
+        if (enEspera)
+            return;
+        enEspera = true;
+        ++esperas;
         clic(cartel, cartel->CmdDisplayCancelar);
     });
     dialogos->expectMessage(
@@ -298,7 +306,7 @@ TEST_F(BaseBloqueadaTest, ASaveCancelledWhileAnotherProgramHoldsTheLockLeavesThe
     QTest::keyClick(ventana.get(), Qt::Key_F2);
     reloj.stop();
     soltar();
-    EXPECT_TRUE(cancelada) << "the save did not wait in the banner";
+    EXPECT_EQ(esperas, 1) << "the save waited for the lock more than once, or never";
     EXPECT_EQ(dialogos->pending(), 0u);
     EXPECT_EQ(notas(), notasAntes);
     EXPECT_EQ(contarBase(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS")), mapeoAntes);
@@ -306,6 +314,9 @@ TEST_F(BaseBloqueadaTest, ASaveCancelledWhileAnotherProgramHoldsTheLockLeavesThe
     // The editor keeps what was typed.
     EXPECT_TRUE(ventana->registro().mEditando);
 
+    // The banner took the focus while it was up: the window has it back for its keys.
+    QApplication::setActiveWindow(ventana.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
     QTest::keyClick(ventana.get(), Qt::Key_F2);
     EXPECT_EQ(notas(), QStringLiteral("cambiada"));
     EXPECT_GT(contarBase(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS")), mapeoAntes);
