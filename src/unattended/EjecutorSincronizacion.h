@@ -24,7 +24,7 @@ struct ResultadoSincronizacion {
     // The rows are in, but a write after them failed (the reception's totals, the list's date and
     // counters, the changes owed to the points of sale): what, and why. The list is then not
     // synchronized whole either; the next start completes it.
-    QString pendiente;
+    QString pendiente{};
 };
 
 class EjecutorSincronizacion {
