@@ -468,11 +468,11 @@ bool BusquedaCodigo::siguienteNumero(long long& numero)
     // code (" 12A" counts as 12). As in the family's rule, a code that fills the width takes part
     // only when it begins with 9.
     try {
-        const std::optional<qint64> mayor =
-            MayorNumeroInicialCodigo(mCnn, Tabla, mCampoCodigo,
-                              QStringLiteral("left(") + mCampoCodigo + QStringLiteral(",1) = ' ' or left(") +
-                                  mCampoCodigo + QStringLiteral(",1) = '9' or len(ltrim(rtrim(") +
-                                  mCampoCodigo + QStringLiteral("))) < ") + QString::number(mAnchoCodigo));
+        const std::optional<qint64> mayor = MayorNumeroInicialCodigo(
+            mCnn, Tabla, mCampoCodigo,
+            QStringLiteral("left(") + mCampoCodigo + QStringLiteral(",1) = ' ' or left(") + mCampoCodigo +
+                QStringLiteral(",1) = '9' or len(ltrim(rtrim(") + mCampoCodigo + QStringLiteral("))) < ") +
+                QString::number(mAnchoCodigo));
         numero = mayor ? *mayor + 1 : 1;
         return true;
     } catch (const NumberedError&) {

@@ -101,9 +101,9 @@ std::optional<qint64> MayorNumeroInicialCodigo(ado::Connection& cn, const QStrin
     // The codes of digits the database counts itself; the few that go on with something else
     // ("12A") are read here.
     const QString recortado = QStringLiteral("LTRIM(RTRIM(") + columna + QStringLiteral("))");
-    QString sql = QStringLiteral("SELECT DISTINCT ") + recortado + QStringLiteral(" AS Codigo FROM ") + tabla +
-                  QStringLiteral(" WHERE ") + recortado + QStringLiteral(" LIKE '[0-9]%' AND ") + recortado +
-                  QStringLiteral(" LIKE '%[^0-9]%'");
+    QString sql = QStringLiteral("SELECT DISTINCT ") + recortado + QStringLiteral(" AS Codigo FROM ") +
+                  tabla + QStringLiteral(" WHERE ") + recortado + QStringLiteral(" LIKE '[0-9]%' AND ") +
+                  recortado + QStringLiteral(" LIKE '%[^0-9]%'");
     if (!condicion.trimmed().isEmpty())
         sql += QStringLiteral(" AND (") + condicion + QLatin1Char(')');
     ado::Recordset rs;

@@ -100,16 +100,17 @@ struct Inicio {
                       QStringLiteral("OpenFlag=") +
                           (db.gOpenFlag ? QStringLiteral("True") : QStringLiteral("False")));
         if (!db.gOpenFlag) {
-            const QString causa = db.gCnn.errors().addedSince(desde)
-                                      ? explainedError(db.gCnn.errors().firstSince(desde), QString(),
-                                                       ErrorLayout::OneLine)
-                                      : QString();
+            const QString causa =
+                db.gCnn.errors().addedSince(desde)
+                    ? explainedError(db.gCnn.errors().firstSince(desde), QString(), ErrorLayout::OneLine)
+                    : QString();
             const QString base = parametros.baseDatos.trimmed();
             terminar(desatendido, pedir ? CodigoSalida::Cancelado : CodigoSalida::SinConexion,
                      QStringLiteral("Inicio desatendido: no se pudo conectar con la base de datos") +
                          (base.isEmpty() ? QString() : QStringLiteral(" \"") + base + QLatin1Char('"')) +
                          QStringLiteral(" en el servidor \"") + parametros.servidor.trimmed() +
-                         QLatin1Char('"') + (causa.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + causa));
+                         QLatin1Char('"') +
+                         (causa.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + causa));
         }
         paso = SegundosDesdeMedianoche();
         VerificaConexionBX();

@@ -281,7 +281,8 @@ TEST_F(InicioSesion, AnUnattendedStartThatCannotReachTheDatabaseSaysSoInTheLog)
         QString servidor;
         const char* causa;
     } casos[] = {
-        {QStringLiteral("sqlite:") + m_home.filePath(QStringLiteral("falta.db")), "No existe la base de datos"},
+        {QStringLiteral("sqlite:") + m_home.filePath(QStringLiteral("falta.db")),
+         "No existe la base de datos"},
         {QStringLiteral("sqlite:") + noEsBase, "file is not a database"},
     };
     for (const auto& c : casos) {
@@ -295,9 +296,10 @@ TEST_F(InicioSesion, AnUnattendedStartThatCannotReachTheDatabaseSaysSoInTheLog)
         QFile log(RutaLogSincronizacion());
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QString lineas = QString::fromUtf8(log.readAll());
-        const QString esperada = QStringLiteral("Inicio desatendido: no se pudo conectar con la base de datos "
-                                                "\"demo\" en el servidor \"") +
-                                 c.servidor + QStringLiteral("\": ");
+        const QString esperada =
+            QStringLiteral("Inicio desatendido: no se pudo conectar con la base de datos "
+                           "\"demo\" en el servidor \"") +
+            c.servidor + QStringLiteral("\": ");
         ASSERT_TRUE(lineas.contains(esperada)) << lineas.toStdString();
         EXPECT_TRUE(lineas.mid(lineas.lastIndexOf(esperada)).contains(QLatin1String(c.causa)))
             << lineas.toStdString();

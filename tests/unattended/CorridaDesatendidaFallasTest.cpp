@@ -212,13 +212,15 @@ TEST_F(CorridaDesatendidaFallasTest, AWriteAfterTheRowsThatMeetsAFullDiskEndsThe
     // composite's draft price and queues it for the points of sale.
     const QString insumo = texto(FmtCodigo(QStringLiteral("901"), 25));
     const QString compuesto = texto(FmtCodigo(QStringLiteral("910"), 25));
-    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
-                             "IDUNIDAD, ActualizaCosto) VALUES (%1, 'Insumo', %2, 5, '   1', 0), (%3, "
-                             "'Compuesto', NULL, 0, '   1', 1)")
-                  .arg(insumo, texto(FmtCodigo(QStringLiteral("P-1"), 25)), compuesto));
-    base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
-                             "VALUES (%1, %2, 2, '   1')")
-                  .arg(compuesto, insumo));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
+                       "IDUNIDAD, ActualizaCosto) VALUES (%1, 'Insumo', %2, 5, '   1', 0), (%3, "
+                       "'Compuesto', NULL, 0, '   1', 1)")
+            .arg(insumo, texto(FmtCodigo(QStringLiteral("P-1"), 25)), compuesto));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                       "VALUES (%1, %2, 2, '   1')")
+            .arg(compuesto, insumo));
     base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva) "
                              "VALUES ('   1', 'V', %1, 30, 0)")
                   .arg(compuesto));
@@ -238,7 +240,8 @@ TEST_F(CorridaDesatendidaFallasTest, AWriteAfterTheRowsThatMeetsAFullDiskEndsThe
         {"totales de la recepcion", "SET registros_recibidos",
          "No se pudo grabar los totales de la recepcion"},
         {"fecha y contadores de la lista", "SET FHACTUALIZACION",
-         "No se pudo grabar la fecha y los contadores de esta sincronizacion de la lista 'Lista A': La base de "
+         "No se pudo grabar la fecha y los contadores de esta sincronizacion de la lista 'Lista A': La base "
+         "de "
          "datos no tiene más espacio."},
         {"huella del origen", "SET UltimoHashProcesado",
          "No se pudo guardar el hash de 'Lista A': La base de datos no tiene más espacio."},
@@ -270,16 +273,19 @@ TEST_F(CorridaDesatendidaFallasTest, AWriteAfterTheRowsThatMeetsAFullDiskEndsThe
         if (escritura.contains("Replicacion")) {
             EXPECT_GT(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0);
         } else if (escritura.contains("registros")) {
-            EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("registros_recibidos IS NULL")),
-                      1);
+            EXPECT_EQ(
+                base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("registros_recibidos IS NULL")),
+                1);
         } else if (escritura.contains("FHACTUALIZACION")) {
             EXPECT_EQ(dato(QStringLiteral("FHACTUALIZACION")), fechaAntes);
         }
 
         // The next start completes what is owed, and this time the list ends whole.
-        EXPECT_EQ(correr(), SalidaDesatendida::Correcta) << lineasLog().mid(antes).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(correr(), SalidaDesatendida::Correcta)
+            << lineasLog().mid(antes).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0);
-        EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("registros_recibidos IS NULL")), 0);
+        EXPECT_EQ(
+            base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("registros_recibidos IS NULL")), 0);
         EXPECT_FALSE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());
         EXPECT_EQ(hash(), HashArchivo(origen()));
     }
@@ -291,13 +297,15 @@ TEST_F(CorridaDesatendidaFallasTest, AReportTheFullDiskKeptEmptyIsNotNamedAsWrit
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "this system has no /dev/full";
-    escribir(origen(), QByteArrayLiteral("CODIGO;DESCRIPCION;PRECIO\r\nP-1;Bien;10\r\nP-2;Mal;consultar\r\n"));
+    escribir(origen(),
+             QByteArrayLiteral("CODIGO;DESCRIPCION;PRECIO\r\nP-1;Bien;10\r\nP-2;Mal;consultar\r\n"));
     QDir().mkpath(enDatos(QStringLiteral("reportes")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), enDatos(QStringLiteral("reportes/Lista A.TXT"))));
     const qsizetype antes = lineasLog().size();
     correr();
     const QString lineas = lineasLog().mid(antes).join(QLatin1Char('\n'));
-    EXPECT_TRUE(lineas.contains(QStringLiteral("Filas rechazadas de 'Lista A': 1; no se pudo escribir su reporte.")))
+    EXPECT_TRUE(
+        lineas.contains(QStringLiteral("Filas rechazadas de 'Lista A': 1; no se pudo escribir su reporte.")))
         << lineas.toStdString();
     EXPECT_FALSE(lineas.contains(QStringLiteral("Filas rechazadas de 'Lista A': /"))) << lineas.toStdString();
 }

@@ -726,9 +726,10 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     }
     // What the last commit owed the points of sale and could not take off its queue.
     if (!m_fallaEnvio.isEmpty())
-        finPendiente(resultado,
-                     QStringLiteral("terminar el envio de los cambios a los puntos de venta (quedan en su cola)"),
-                     m_fallaEnvio);
+        finPendiente(
+            resultado,
+            QStringLiteral("terminar el envio de los cambios a los puntos de venta (quedan en su cola)"),
+            m_fallaEnvio);
     // The reception keeps the totals of the run, whatever list ended last.
     m_actualizadosRun += c.Actualizados;
     if (NroTransmision != 0) {
@@ -736,7 +737,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         pricing::ActualizaTransmision(NroTransmision, m_actualizadosRun, static_cast<double>(Leidos));
         if (db.gCnn.errors().count() > 0)
             finPendiente(resultado,
-                         QStringLiteral("grabar los totales de la recepcion ") + QString::number(NroTransmision),
+                         QStringLiteral("grabar los totales de la recepcion ") +
+                             QString::number(NroTransmision),
                          explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
         if (!m_falla.isEmpty())
             pricing::MarcarRecepcionInterrumpida(NroTransmision);

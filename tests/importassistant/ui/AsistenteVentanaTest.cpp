@@ -24,7 +24,6 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
-#include <functional>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -39,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 namespace corvina::test {
 namespace {

@@ -48,13 +48,16 @@ protected:
             }
             rs.close();
         };
-        leerTodo(QStringLiteral("SELECT Notas, Sentencia, odbc FROM V_TA_TREVALO WHERE Proveedor = '%1'").arg(nombre));
-        leerTodo(QStringLiteral("SELECT SECUENCIA, CAMPO_TABLA, CAMPO_ORIGEN FROM V_TA_INTERFACES_ASIGNACIONCAMPOS "
-                                "WHERE INTERFACE = '@%1' ORDER BY SECUENCIA")
+        leerTodo(QStringLiteral("SELECT Notas, Sentencia, odbc FROM V_TA_TREVALO WHERE Proveedor = '%1'")
                      .arg(nombre));
-        leerTodo(QStringLiteral("SELECT CLAVE, VALOR FROM TA_CONFIGURACION WHERE CLAVE IN ('TxtDescuento_%1', "
-                                "'PreciosSinUnidad_%1', 'ClaveCodigoBarra') ORDER BY CLAVE")
+        leerTodo(QStringLiteral(
+                     "SELECT SECUENCIA, CAMPO_TABLA, CAMPO_ORIGEN FROM V_TA_INTERFACES_ASIGNACIONCAMPOS "
+                     "WHERE INTERFACE = '@%1' ORDER BY SECUENCIA")
                      .arg(nombre));
+        leerTodo(
+            QStringLiteral("SELECT CLAVE, VALOR FROM TA_CONFIGURACION WHERE CLAVE IN ('TxtDescuento_%1', "
+                           "'PreciosSinUnidad_%1', 'ClaveCodigoBarra') ORDER BY CLAVE")
+                .arg(nombre));
         return r;
     }
 

@@ -279,7 +279,9 @@ TEST_F(BaseBloqueadaTest, ASaveCancelledWhileAnotherProgramHoldsTheLockLeavesThe
     QTest::keyClick(nombre, Qt::Key_Return);
     ASSERT_TRUE(ventana->registro().mEditando);
     ventana->fijarCampo(sync::RegistroLista::Notas, QStringLiteral("cambiada"));
-    const auto notas = [this] { return leer(QStringLiteral("SELECT Notas FROM V_TA_TREVALO WHERE Proveedor = 'Texto'")); };
+    const auto notas = [this] {
+        return leer(QStringLiteral("SELECT Notas FROM V_TA_TREVALO WHERE Proveedor = 'Texto'"));
+    };
     const QString notasAntes = notas();
     const long mapeoAntes = contarBase(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS"));
     const long ajustesAntes = contarBase(QStringLiteral("TA_CONFIGURACION"));
