@@ -717,6 +717,8 @@ TEST_F(AsistenteVentanaTest, OnTheDemoTheSuppliersDialogOfStepTwoTakesTheDemoSup
             [&visto, teclas](QWidget& w) {
                 auto& d = static_cast<FrmCliEventual&>(w);
                 teclas(d);
+                if (qEnvironmentVariableIsSet("CORVINA_CAPTURA") && d.isVisible())
+                    capturar(d, QStringLiteral("asistente_ficha_proveedor"));
                 visto.aceptado = !d.isVisible() && d.result() == QDialog::Accepted;
                 visto.cuenta = d.campo(QStringLiteral("CUENTA"))->text();
                 visto.estado = d.LblProceso()->text();
@@ -746,6 +748,8 @@ TEST_F(AsistenteVentanaTest, OnTheDemoTheSuppliersDialogOfStepTwoTakesTheDemoSup
     EXPECT_TRUE(tipeada.aceptado) << tipeada.estado.toStdString();
     EXPECT_EQ(a.modelo().mPaso, 2);
     EXPECT_EQ(a.modelo().mCuentaProveedor, QStringLiteral("211000001"));
+    if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
+        capturar(a, QStringLiteral("asistente_paso2_demo"));
     EXPECT_TRUE(a.lblAsistenteProveedor->text().contains(
         QStringLiteral("Proveedor principal: Distribuidora del Litoral S.R.L. (211000001)")))
         << a.lblAsistenteProveedor->text().toStdString();
