@@ -758,8 +758,9 @@ void Sincronizacion::finPendiente(ResultadoLista& resultado, const QString& que,
     const QString texto = QStringLiteral("No se pudo ") + que + QStringLiteral(" de la lista '") +
                           ListaEnCurso + QStringLiteral("': ") + causa;
     gDB().gCnn.errors().clear();
-    mensaje(texto + QStringLiteral("\r\nLo que falta se completa en la proxima sincronizacion."), 16,
-            QStringLiteral("Error de base de datos"));
+    mensaje(texto + (texto.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
+                QStringLiteral("\r\nLo que falta se completa en la proxima sincronizacion."),
+            16, QStringLiteral("Error de base de datos"));
 }
 
 // One reception numbers the whole run; it records the source file and the name of the list that
