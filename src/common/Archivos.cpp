@@ -22,6 +22,8 @@ namespace {
 struct EstadoTmp {
     QString ruta;
     std::unique_ptr<QFile> archivo;
+    // A line since the last creation did not reach the file (or the file was not created).
+    bool incompleto = false;
 
     void cerrar()
     {
@@ -59,16 +61,20 @@ bool Abrir(EstadoTmp& tmp, const QString& ruta)
         }
         if (!Reintentar(
                 kErrorAccesoArchivo,
-                QStringLiteral("No se pudo crear el archivo «%1»: %2").arg(ruta, archivo->errorString())))
+                QStringLiteral("No se pudo crear el archivo «%1»: %2").arg(ruta, archivo->errorString()))) {
+            tmp.incompleto = true;
             return false;
+        }
     }
 }
 
 // False when the call must end (no file open, or the operator gave up).
 bool EscribirLinea(EstadoTmp& tmp, const QString& texto)
 {
-    if (!tmp.archivo)
+    if (!tmp.archivo) {
+        tmp.incompleto = true;
         return false;
+    }
     QString linea = texto;
     if (!tmp.ruta.endsWith(QLatin1String("xls"), Qt::CaseInsensitive))
         linea += QLatin1Char('\r');
@@ -83,10 +89,15 @@ bool EscribirLinea(EstadoTmp& tmp, const QString& texto)
                 QStringLiteral("No se pudo escribir en «%1»: %2").arg(tmp.ruta, tmp.archivo->errorString()),
                 QStringLiteral("GenTmp")},
             18, QStringLiteral("GenTmp"));
+        if (respuesta == AnswerRetry)
+            continue;
+        tmp.incompleto = true;
         if (respuesta == AnswerIgnore)
             return true;
-        if (respuesta != AnswerRetry)
-            return false;
+        // Given up: the later lines are not tried (nor asked about) one by one; the file is
+        // closed with what it got.
+        tmp.cerrar();
+        return false;
     }
 }
 
@@ -126,6 +137,7 @@ void GenTmp(int accion, const QString& texto, const QString& extension, QString&
     case AccionTmp::Crear: {
         // A file left open by an earlier call is closed first.
         tmp.cerrar();
+        tmp.incompleto = false;
         QString ext = extension;
         if (!ext.startsWith(QLatin1Char('.')))
             ext.prepend(QLatin1Char('.'));
@@ -169,6 +181,11 @@ void GenTmp(int accion, const QString& texto, const QString& extension, QString&
         return;
     }
     ruta = tmp.ruta;
+}
+
+bool GenTmpCompleto()
+{
+    return !Tmp().incompleto;
 }
 
 bool ExisteArchivo(const QString& ruta)

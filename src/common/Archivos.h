@@ -26,7 +26,12 @@ constexpr int Cerrar = 5;         // close
 // created or written, one that nothing can open) go to the error dialog (routine "GenTmp"):
 // Retry repeats, Ignore goes on where the step can be skipped, any other answer ends the call
 // with `ruta` unchanged; a write with no file open does nothing and leaves `ruta` unchanged.
+// A write that was given up closes the file: later lines are dropped without asking again.
 void GenTmp(int accion, const QString& texto, const QString& extension, QString& ruta);
+
+// Whether GenTmp's file holds every line written since it was created: false when it could not
+// be created, or a line did not reach it (a full disk, a write error skipped or given up).
+bool GenTmpCompleto();
 
 // Whether the path (double quotes removed) names a file that can be opened for reading;
 // false for folders, missing files and an empty path.

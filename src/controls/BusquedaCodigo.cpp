@@ -464,14 +464,15 @@ const QString kErrorAlta =
 bool BusquedaCodigo::siguienteNumero(long long& numero)
 {
     // The next code over both layouts: a code right-aligned in the width ("  12") and the same
-    // code stored trimmed ("12") count alike, by the number the trimmed code stands for. As in
-    // the family's rule, a code that fills the width takes part only when it begins with 9.
+    // code stored trimmed ("12") count alike, by the number read from the start of the trimmed
+    // code (" 12A" counts as 12). As in the family's rule, a code that fills the width takes part
+    // only when it begins with 9.
     try {
-        const std::optional<qint64> mayor =
-            MayorNumeroCodigo(mCnn, Tabla, mCampoCodigo,
-                              QStringLiteral("left(") + mCampoCodigo + QStringLiteral(",1) = ' ' or left(") +
-                                  mCampoCodigo + QStringLiteral(",1) = '9' or len(ltrim(rtrim(") +
-                                  mCampoCodigo + QStringLiteral("))) < ") + QString::number(mAnchoCodigo));
+        const std::optional<qint64> mayor = MayorNumeroInicialCodigo(
+            mCnn, Tabla, mCampoCodigo,
+            QStringLiteral("left(") + mCampoCodigo + QStringLiteral(",1) = ' ' or left(") + mCampoCodigo +
+                QStringLiteral(",1) = '9' or len(ltrim(rtrim(") + mCampoCodigo + QStringLiteral("))) < ") +
+                QString::number(mAnchoCodigo));
         numero = mayor ? *mayor + 1 : 1;
         return true;
     } catch (const NumberedError&) {

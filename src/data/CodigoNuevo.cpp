@@ -7,6 +7,8 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
 
+#include <algorithm>
+
 namespace corvina {
 
 namespace {
@@ -51,6 +53,17 @@ std::optional<qint64> NumeroDeCodigo(QStringView codigo)
     return n;
 }
 
+std::optional<qint64> NumeroInicialDeCodigo(QStringView codigo)
+{
+    const QStringView t = codigo.trimmed();
+    qsizetype cifras = 0;
+    while (cifras < t.size() && t.at(cifras) >= QLatin1Char('0') && t.at(cifras) <= QLatin1Char('9'))
+        ++cifras;
+    if (cifras == 0)
+        return std::nullopt;
+    return NumeroDeCodigo(t.left(std::min<qsizetype>(cifras, kDigitosNumero)));
+}
+
 QString ExpresionNumeroCodigo(const QString& columna, int desde)
 {
     const QString recortado = QStringLiteral("LTRIM(RTRIM(") + columna + QStringLiteral("))");
@@ -79,6 +92,27 @@ std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabl
     if (v.isNull())
         return std::nullopt;
     return NumeroDeCodigo(TextoCampo(v));
+}
+
+std::optional<qint64> MayorNumeroInicialCodigo(ado::Connection& cn, const QString& tabla,
+                                               const QString& columna, const QString& condicion)
+{
+    std::optional<qint64> mayor = MayorNumeroCodigo(cn, tabla, columna, condicion);
+    // The codes of digits the database counts itself; the few that go on with something else
+    // ("12A") are read here.
+    const QString recortado = QStringLiteral("LTRIM(RTRIM(") + columna + QStringLiteral("))");
+    QString sql = QStringLiteral("SELECT DISTINCT ") + recortado + QStringLiteral(" AS Codigo FROM ") +
+                  tabla + QStringLiteral(" WHERE ") + recortado + QStringLiteral(" LIKE '[0-9]%' AND ") +
+                  recortado + QStringLiteral(" LIKE '%[^0-9]%'");
+    if (!condicion.trimmed().isEmpty())
+        sql += QStringLiteral(" AND (") + condicion + QLatin1Char(')');
+    ado::Recordset rs;
+    abrir(cn, rs, sql, {});
+    for (; !rs.eof(); rs.moveNext())
+        if (const std::optional<qint64> n = NumeroInicialDeCodigo(TextoCampo(rs.value(0))))
+            mayor = std::max(mayor.value_or(*n), *n);
+    rs.close();
+    return mayor;
 }
 
 bool CodigoEnUso(ado::Connection& cn, const QString& tabla, const QString& columna, const QString& codigo,

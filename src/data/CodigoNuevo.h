@@ -21,6 +21,11 @@ namespace corvina {
 // (leading zeros allowed, 18 at most), none otherwise ("12A", "", a number too long to count).
 std::optional<qint64> NumeroDeCodigo(QStringView codigo);
 
+// The number read from the start of a code, as the family's quick add reads its highest code:
+// the digits the trimmed code begins with (18 at most), whatever follows them ("12A" is 12);
+// none when it begins with no digit.
+std::optional<qint64> NumeroInicialDeCodigo(QStringView codigo);
+
 // The same number as an expression of a statement over the code column `columna`: the trimmed
 // code after its first `desde` characters as a whole number, Null when that part is not all
 // digits. Written in SQL Server's dialect with functions the SQLite translator knows.
@@ -31,6 +36,12 @@ QString ExpresionNumeroCodigo(const QString& columna, int desde = 0);
 // raises NumberedError with the database's error, which also stays in the connection's list.
 std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
                                         const QString& condicion = QString(), int desde = 0);
+
+// The highest number read from the start of the codes of `columna` (NumeroInicialDeCodigo), over
+// the rows that meet `condicion`; none when no code begins with a digit. Raises as
+// MayorNumeroCodigo.
+std::optional<qint64> MayorNumeroInicialCodigo(ado::Connection& cn, const QString& tabla,
+                                               const QString& columna, const QString& condicion = QString());
 
 // Whether a row of `tabla` (among those that meet `condicion`) holds `codigo` in `columna` in
 // either layout: trimmed, or right-aligned in `ancho`. Raises as MayorNumeroCodigo.

@@ -992,7 +992,7 @@ void ReplicarAlConfirmar(const QString& Tabla, OperacionReplicacion Operacion, c
         EnviarReplicacionesPendientes(true);
 }
 
-int EnviarReplicacionesPendientes(bool soloEstaSesion)
+int EnviarReplicacionesPendientes(bool soloEstaSesion, QString* falla)
 {
     static bool enviando = false;
     DB_Dll& db = gDB();
@@ -1002,20 +1002,31 @@ int EnviarReplicacionesPendientes(bool soloEstaSesion)
     if (soloEstaSesion && !hayPendientesEnSesion())
         return 0;
     hayPendientesEnSesion() = false;
-    if (!existeTablaPendiente())
+    if (!existeTablaPendiente()) {
+        if (falla)
+            falla->clear();
         return 0;
+    }
     enviando = true;
     struct Fin {
         bool& marca;
         ~Fin() { marca = false; }
     } fin{enviando};
     int enviados = 0;
+    QString detenido;
     const ado::ErrorList antes = cn.errors();
     // One change at a time, oldest first: each is read again after the last was served, so that a
     // change queued while one is being served waits its turn.
     for (;;) {
+        cn.errors().clear();
         const ado::BatchResult r = cn.executeBatch(QStringLiteral(
             "SELECT TOP 1 Id, Tabla, Operacion, Condicion FROM V_AV_ReplicacionPendiente ORDER BY Id"));
+        if (r.failedStatements > 0 || !cn.errors().empty()) {
+            detenido = explainedFirstError(cn.errors(), QString(),
+                                           QStringLiteral("No se pudo leer la cola de cambios pendientes."),
+                                           ErrorLayout::OneLine);
+            break;
+        }
         if (!r.rows || r.rows->rows.empty())
             break;
         const auto& fila = r.rows->rows.front();
@@ -1028,12 +1039,21 @@ int EnviarReplicacionesPendientes(bool soloEstaSesion)
             ActualizaGEmpresas(fila[1].toString(), operacion, *condicion);
         cn.errors().clear();
         EjecutarConValores(QStringLiteral("DELETE FROM V_AV_ReplicacionPendiente WHERE Id = ?"), {id});
-        if (cn.errors().count() > 0)
-            break; // it would be read again and again
+        if (cn.errors().count() > 0) {
+            // It would be read again and again: the sending stops here, and the change (served
+            // already, and served again then) waits with the rest for the next sending.
+            detenido = explainedError(cn.errors().first(), QString(), ErrorLayout::OneLine);
+            break;
+        }
         if (condicion)
             ++enviados;
     }
     cn.errors().restore(antes);
+    // The next commit of this session tries again.
+    if (!detenido.isEmpty())
+        hayPendientesEnSesion() = true;
+    if (falla)
+        *falla = detenido;
     return enviados;
 }
 

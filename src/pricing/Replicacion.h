@@ -50,8 +50,10 @@ void ReplicarAlConfirmar(const QString& Tabla, OperacionReplicacion Operacion,
 // while a transaction of the main connection is open. With `soloEstaSesion` it returns at once when
 // this program queued nothing since the last call (the caller just committed); without it, the
 // table is read whatever the program did (a start after a kill sends what the killed run committed
-// and did not send). Returns how many changes were sent.
-int EnviarReplicacionesPendientes(bool soloEstaSesion = false);
+// and did not send). Returns how many changes were sent. When the sending ran and `falla` is
+// given, it receives why changes are still queued (the queue could not be read, or a change sent
+// could not be taken off it: the rest wait for the next sending), or "" once the queue is empty.
+int EnviarReplicacionesPendientes(bool soloEstaSesion = false, QString* falla = nullptr);
 
 // The SQL Server batch that creates the pending table when missing.
 QString SentenciaCrearTablaReplicacion();

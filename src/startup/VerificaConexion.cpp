@@ -6,6 +6,7 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/Lib_ClsCons3.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraIni.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
@@ -91,14 +92,25 @@ struct Inicio {
                          QStringLiteral(" en los parametros y en el archivo hx417pl.INI."));
         }
         formularioVisto = formularioVisto || pedir;
-        db.OpenServerADODB(pedir, cursor, connString, true, true);
+        // Unattended, nobody can answer the opening's question to try again: the opening shows
+        // nothing, and the log says why it failed.
+        const ado::ErrorMark desde = db.gCnn.errors().mark();
+        db.OpenServerADODB(pedir, cursor, connString, true, !desatendido);
         RegistrarPerf(QStringLiteral("VerificaConexion OpenServerADODB"), paso,
                       QStringLiteral("OpenFlag=") +
                           (db.gOpenFlag ? QStringLiteral("True") : QStringLiteral("False")));
         if (!db.gOpenFlag) {
+            const QString causa =
+                db.gCnn.errors().addedSince(desde)
+                    ? explainedError(db.gCnn.errors().firstSince(desde), QString(), ErrorLayout::OneLine)
+                    : QString();
+            const QString base = parametros.baseDatos.trimmed();
             terminar(desatendido, pedir ? CodigoSalida::Cancelado : CodigoSalida::SinConexion,
-                     QStringLiteral("No se pudo abrir la base de datos ") + parametros.baseDatos +
-                         QStringLiteral(" en el servidor ") + parametros.servidor + QStringLiteral("."));
+                     QStringLiteral("Inicio desatendido: no se pudo conectar con la base de datos") +
+                         (base.isEmpty() ? QString() : QStringLiteral(" \"") + base + QLatin1Char('"')) +
+                         QStringLiteral(" en el servidor \"") + parametros.servidor.trimmed() +
+                         QLatin1Char('"') +
+                         (causa.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + causa));
         }
         paso = SegundosDesdeMedianoche();
         VerificaConexionBX();

@@ -20,6 +20,7 @@ ResultadoSincronizacion EjecutorCorrida::sincronizar(const QString& nombreLista)
         resultado.correcto = corrida.iniciada && !corrida.cancelada && lista.completa;
         resultado.sinFilas = lista.completa && lista.filas == 0;
         resultado.motivo = lista.falla;
+        resultado.pendiente = lista.pendiente;
         resultado.altas = static_cast<long>(lista.contadores.Altas);
         resultado.actualizados = static_cast<long>(lista.contadores.Actualizados);
         resultado.sinCambios = static_cast<long>(lista.contadores.SinCambios);

@@ -21,6 +21,10 @@ struct ResultadoSincronizacion {
     QString motivo;
     // The source gave no row (nothing was written, no reception numbered).
     bool sinFilas = false;
+    // The rows are in, but a write after them failed (the reception's totals, the list's date and
+    // counters, the changes owed to the points of sale): what, and why. The list is then not
+    // synchronized whole either; the next start completes it.
+    QString pendiente{};
 };
 
 class EjecutorSincronizacion {

@@ -216,6 +216,15 @@ int sincronizar(const QString& nombre, bool& omitida)
             auditar(nombre, Accion::Error, QStringLiteral("El archivo origen cambio durante la lectura"));
             EscribirLogSync(texto);
             salida = SalidaDesatendida::SincronizacionFallida;
+        } else if (!resultado.pendiente.isEmpty()) {
+            // The rows are in, the end of the run is not: no hash, so that the next run reads the
+            // file again and writes what is missing.
+            auditar(nombre, Accion::Error, QStringLiteral("Sincronizacion sin terminar de grabar"));
+            EscribirLogSync(QStringLiteral("La lista '") + nombre +
+                            QStringLiteral("' no quedo sincronizada entera: sus filas se aplicaron, pero ") +
+                            resultado.pendiente +
+                            QStringLiteral(". No se guarda su huella: la proxima corrida la lee de nuevo."));
+            salida = SalidaDesatendida::SincronizacionFallida;
         } else if (!hash.isEmpty() && !tieneScriptUsable(nombre)) {
             // Stored only after a complete run: a failed run must not make the next one skip the
             // file.
@@ -223,10 +232,14 @@ int sincronizar(const QString& nombre, bool& omitida)
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(SentenciaGrabarHash(hash, nombre));
             if (!db.gCnn.errors().empty()) {
+                // The next run reads the file again, since nothing says it was applied: this one
+                // did not end whole.
                 EscribirLogSync(QStringLiteral("No se pudo guardar el hash de '") + nombre +
                                 QStringLiteral("': ") +
-                                explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
+                                explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine) +
+                                QStringLiteral(". La proxima corrida lee el archivo de nuevo."));
                 db.gCnn.errors().clear();
+                salida = SalidaDesatendida::SincronizacionFallida;
             }
         }
     } else {

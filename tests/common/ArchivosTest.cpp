@@ -187,6 +187,34 @@ TEST_F(GenTmpTest, AFileThatCannotBeCreatedGoesToTheErrorDialog)
     EXPECT_EQ(ruta, pedida);
 }
 
+// A disk with no room left (the device that answers every write so): the failure is told once,
+// the later lines are dropped without asking again, and the file is known to be incomplete until
+// the next one is created.
+TEST_F(GenTmpTest, AWriteToAFullDiskIsToldOnceAndTheFileIsKnownIncomplete)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no /dev/full";
+    const QString lleno = m_dir.filePath(QStringLiteral("reporte.TXT"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), lleno));
+    ScopedScriptedDialogs dialogos;
+    dialogos->expectMessage(AnswerAbort, QStringLiteral("No se pudo escribir en"));
+    QString ruta = lleno;
+    GenTmp(AccionTmp::Crear, QString(), QStringLiteral(".TXT"), ruta);
+    EXPECT_TRUE(GenTmpCompleto()) << "nothing was lost yet";
+    for (const char* linea : {"fila 1", "fila 2", "fila 3"})
+        GenTmp(AccionTmp::Escribir, QLatin1String(linea), QString(), ruta);
+    GenTmp(AccionTmp::Cerrar, QString(), QString(), ruta);
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_FALSE(GenTmpCompleto());
+
+    const QString sano = Crear(QStringLiteral("fila 1"), QStringLiteral("txt"));
+    GenTmp(AccionTmp::Escribir, QStringLiteral("fila 2"), QString(), ruta);
+    GenTmp(AccionTmp::Cerrar, QString(), QString(), ruta);
+    EXPECT_TRUE(GenTmpCompleto());
+    EXPECT_EQ(Contenido(sano), QByteArray("fila 1\r\r\nfila 2\r\r\n"));
+}
+
 TEST(Archivos, ExisteArchivoOnlyForReadableFiles)
 {
     QTemporaryDir dir;

@@ -262,6 +262,27 @@ TEST_P(BusquedaCodigoDisposicionTest, QuickAddTakesTheNextCodeOverBothLayoutsAnd
     EXPECT_FALSE(busqueda.AltaDisponible());
 }
 
+// The highest code ends in a letter: its number counts, and the new code still skips one that a
+// row holds in the other layout.
+TEST_P(BusquedaCodigoDisposicionTest, QuickAddCountsTheNumberAHighestCodeEndingInALetterStartsWith)
+{
+    const QString conLetra = codigosAlineados() ? QStringLiteral(" 20A") : QStringLiteral("20A");
+    const QString otraDisposicion = codigosAlineados() ? QStringLiteral("21") : QStringLiteral("  21");
+    base.exec(QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES (%1, 'CON LETRA'), "
+                             "('  AB', 'SIN NUMERO')")
+                  .arg(texto(conLetra)));
+    QString tb = QStringLiteral("TA_ESTADOS");
+    ASSERT_TRUE(busqueda.BusquedaDisponible(tb));
+    EXPECT_EQ(busqueda.ProximoCodigo(), QStringLiteral("21"));
+    base.exec(QStringLiteral("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES (%1, 'OTRA')")
+                  .arg(texto(otraDisposicion)));
+    QString error;
+    EXPECT_EQ(busqueda.AgregarRegistro(QStringLiteral("Nueva"), &error), QStringLiteral("22"))
+        << error.toStdString();
+    EXPECT_EQ(leer(QStringLiteral("SELECT CODIGO FROM TA_ESTADOS WHERE DESCRIPCION = 'Nueva'")),
+              QStringLiteral("  22"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Disposiciones, BusquedaCodigoDisposicionTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return i.param ? std::string("Alineados") : std::string("Recortados");

@@ -58,6 +58,33 @@ TEST(CodigoNuevo, TheHighestNumberCountsEveryLayoutAndSkipsCodesThatAreNoNumber)
     EXPECT_TRUE(cn.errors().empty());
 }
 
+// The quick add reads its highest code as the family's programs did: the number the code starts
+// with, whatever follows it.
+TEST(CodigoNuevo, TheNumberAtTheStartOfACodeCountsWhateverFollowsIt)
+{
+    const struct {
+        const char* codigo;
+        std::optional<qint64> numero;
+    } casos[] = {
+        {" 12A", 12},          {"12", 12},
+        {"  007", 7},          {"9X9", 9},
+        {"A12", std::nullopt}, {"   ", std::nullopt},
+        {"-5", std::nullopt},  {"1234567890123456789Z", 123456789012345678}, // the first 18 digits
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(NumeroInicialDeCodigo(QString::fromLatin1(c.codigo)), c.numero) << c.codigo;
+
+    TestDatabase base{TestDatabase::OwnTables{kTablas}};
+    ado::Connection& cn = base.connection();
+    const QString t = QStringLiteral("TABLA"), c = QStringLiteral("Codigo");
+    EXPECT_EQ(MayorNumeroInicialCodigo(cn, t, c, QStringLiteral("LTRIM(Codigo) IN ('12A', '9', 'AB')")), 12);
+    EXPECT_EQ(MayorNumeroInicialCodigo(cn, t, c, QStringLiteral("LEN(LTRIM(RTRIM(Codigo))) < 4")), 14);
+    EXPECT_EQ(MayorNumeroInicialCodigo(cn, t, c, QStringLiteral("LEFT(LTRIM(Codigo), 1) = 'A'")),
+              std::nullopt);
+    EXPECT_EQ(MayorNumeroInicialCodigo(cn, t, c), 203);
+    EXPECT_THROW(MayorNumeroInicialCodigo(cn, QStringLiteral("NOEXISTE"), c), NumberedError);
+}
+
 TEST(CodigoNuevo, TheFirstFreeCodeSkipsCodesHeldInEitherLayout)
 {
     TestDatabase base{TestDatabase::OwnTables{kTablas}};

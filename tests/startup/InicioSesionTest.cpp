@@ -268,6 +268,46 @@ TEST_F(InicioSesion, MissingDatabaseFileIsNotCreatedAndEndsTheStart)
     EXPECT_EQ(mensajes->pending(), 0u);
 }
 
+// Unattended, nobody can answer whether to try again: the day's log says in a sentence that the
+// database could not be reached, names the server as it was written, and asks nothing.
+TEST_F(InicioSesion, AnUnattendedStartThatCannotReachTheDatabaseSaysSoInTheLog)
+{
+    const QString noEsBase = m_home.filePath(QStringLiteral("no_es_base.db"));
+    QFile basura(noEsBase);
+    ASSERT_TRUE(basura.open(QIODevice::WriteOnly));
+    basura.write(QByteArray(4096, 'x'));
+    basura.close();
+    const struct {
+        QString servidor;
+        const char* causa;
+    } casos[] = {
+        {QStringLiteral("sqlite:") + m_home.filePath(QStringLiteral("falta.db")),
+         "No existe la base de datos"},
+        {QStringLiteral("sqlite:") + noEsBase, "file is not a database"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.servidor.toStdString());
+        ScopedScriptedDialogs mensajes; // nothing may be asked
+        EXPECT_EQ(iniciar(QStringLiteral("@Server=") + c.servidor +
+                          QStringLiteral("; @DbName=demo; @Usuario=SUPERVISOR; @Password=x; "
+                                         "@ParametroAdicional=Proveedor Demo;")),
+                  CodigoSalida::SinConexion);
+        EXPECT_TRUE(mensajes->prompts().empty());
+        QFile log(RutaLogSincronizacion());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString lineas = QString::fromUtf8(log.readAll());
+        const QString esperada =
+            QStringLiteral("Inicio desatendido: no se pudo conectar con la base de datos "
+                           "\"demo\" en el servidor \"") +
+            c.servidor + QStringLiteral("\": ");
+        ASSERT_TRUE(lineas.contains(esperada)) << lineas.toStdString();
+        EXPECT_TRUE(lineas.mid(lineas.lastIndexOf(esperada)).contains(QLatin1String(c.causa)))
+            << lineas.toStdString();
+        EXPECT_FALSE(lineas.contains(QStringLiteral("Intentarlo"))) << lineas.toStdString();
+        EXPECT_FALSE(lineas.contains(QStringLiteral("\\KORANET"))) << lineas.toStdString();
+    }
+}
+
 TEST(ClaveUsuario, OnlyTheExactPasswordMatchesItsSaltedHash)
 {
     FijarIteracionesParaPruebas(1000);

@@ -8,6 +8,7 @@
 
 #include "platform/ado/ErrorNumbers.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/DiscoLleno.h"
 #include "support/ForwardingBackend.h"
 #include "support/RecordingDesktopOpener.h"
 
@@ -33,6 +34,14 @@ public:
             r.failedStatements = 1;
             return r;
         }
+        // The disk fills just before the write and has room again after it (another program's
+        // file came and went): only that write meets the full disk.
+        if (disco && !llenarEn.isEmpty() && sql.contains(llenarEn, Qt::CaseInsensitive)) {
+            disco->llenar(true);
+            ado::BatchResult r = ForwardingBackend::execute(sql, params, timeout, errors);
+            disco->llenar(false);
+            return r;
+        }
         if (fallarRecepcion &&
             sql.contains(QLatin1String("INSERT INTO MV_TRANSMISIONES"), Qt::CaseInsensitive)) {
             errors.add(ado::makeError(ado::kAdoFail, QStringLiteral("HY000"), 1105,
@@ -46,6 +55,8 @@ public:
     bool fallarRecepcion = false;
     int fallarEnAlta = 0;
     int altas = 0;
+    DiscoLleno* disco = nullptr;
+    QString llenarEn; // a text of the statement before which the disk fills
 };
 
 // The real run, with something done to the source while it runs.
@@ -186,6 +197,117 @@ TEST_F(CorridaDesatendidaFallasTest, ADiskFullPartWayFailsTheRunAndTheNextOneCom
     backend->fallarEnAlta = 0;
     EXPECT_EQ(correr(), SalidaDesatendida::Correcta) << log().toStdString();
     comprobarCompleta(10);
+}
+
+// The disk fills once the list's rows are in, just as one of the writes that follow them is made:
+// the changes owed to the points of sale (taken off their queue), the reception's totals, the
+// list's date and counters, the source's hash. Each failure ends the run with code 12 and its log
+// line, no hash is stored, and the next start completes what is owed.
+TEST_F(CorridaDesatendidaFallasTest, AWriteAfterTheRowsThatMeetsAFullDiskEndsTheRunUnfinished)
+{
+    DiscoLleno disco(base.folder());
+    ASSERT_TRUE(disco.instalado());
+    backend->disco = &disco;
+    // P-1 is an input of a composite on a sale list: the roll-up at the end of the list writes the
+    // composite's draft price and queues it for the points of sale.
+    const QString insumo = texto(FmtCodigo(QStringLiteral("901"), 25));
+    const QString compuesto = texto(FmtCodigo(QStringLiteral("910"), 25));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
+                       "IDUNIDAD, ActualizaCosto) VALUES (%1, 'Insumo', %2, 5, '   1', 0), (%3, "
+                       "'Compuesto', NULL, 0, '   1', 1)")
+            .arg(insumo, texto(FmtCodigo(QStringLiteral("P-1"), 25)), compuesto));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                       "VALUES (%1, %2, 2, '   1')")
+            .arg(compuesto, insumo));
+    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva) "
+                             "VALUES ('   1', 'V', %1, 30, 0)")
+                  .arg(compuesto));
+    fila(QStringLiteral("Corvina_ActualizarInsumos"), QStringLiteral("SI"));
+    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+
+    struct Caso {
+        const char* nombre;
+        const char* escritura;
+        const char* enLog;
+    };
+    const Caso casos[] = {
+        {"cola de los puntos de venta", "DELETE FROM V_AV_ReplicacionPendiente",
+         "No se pudo terminar el envio de los cambios a los puntos de venta (quedan en su cola) de la lista "
+         "'Lista A': La base de datos no tiene más espacio."},
+        {"totales de la recepcion", "SET registros_recibidos",
+         "No se pudo grabar los totales de la recepcion"},
+        {"fecha y contadores de la lista", "SET FHACTUALIZACION",
+         "No se pudo grabar la fecha y los contadores de esta sincronizacion de la lista 'Lista A': La base "
+         "de "
+         "datos no tiene más espacio."},
+        {"huella del origen", "SET UltimoHashProcesado",
+         "No se pudo guardar el hash de 'Lista A': La base de datos no tiene más espacio."},
+    };
+    int precio = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        // A new price each time: the input's cost changes, and with it the composite's.
+        ++precio;
+        escribir(origen(), QStringLiteral("CODIGO;DESCRIPCION;PRECIO\r\nP-1;Insumo;%1\r\nP-2;Otro;7\r\n")
+                               .arg(10 * precio)
+                               .toUtf8());
+        const QString fechaAntes = dato(QStringLiteral("FHACTUALIZACION"));
+        const QString hashAntes = hash();
+        backend->llenarEn = QLatin1String(caso.escritura);
+        const int rechazadasAntes = disco.rechazadas();
+        const qsizetype antes = lineasLog().size();
+        EXPECT_EQ(correr(), SalidaDesatendida::SincronizacionFallida);
+        backend->llenarEn.clear();
+        EXPECT_GT(disco.rechazadas(), rechazadasAntes) << "the disk was never full";
+        const QString lineas = lineasLog().mid(antes).join(QLatin1Char('\n'));
+        EXPECT_TRUE(lineas.contains(QString::fromUtf8(caso.enLog))) << lineas.toStdString();
+        EXPECT_EQ(hash(), hashAntes) << "no hash of a run that did not end whole";
+        // The rows are in all the same.
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(insumo)),
+                  QString::number(10 * precio));
+        // What the full disk kept from being written is still missing.
+        const QByteArray escritura(caso.escritura);
+        if (escritura.contains("Replicacion")) {
+            EXPECT_GT(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0);
+        } else if (escritura.contains("registros")) {
+            EXPECT_EQ(
+                base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("registros_recibidos IS NULL")),
+                1);
+        } else if (escritura.contains("FHACTUALIZACION")) {
+            EXPECT_EQ(dato(QStringLiteral("FHACTUALIZACION")), fechaAntes);
+        }
+
+        // The next start completes what is owed, and this time the list ends whole.
+        EXPECT_EQ(correr(), SalidaDesatendida::Correcta)
+            << lineasLog().mid(antes).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0);
+        EXPECT_EQ(
+            base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("registros_recibidos IS NULL")), 0);
+        EXPECT_FALSE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());
+        EXPECT_EQ(hash(), HashArchivo(origen()));
+    }
+}
+
+// The rejected rows' report on a full disk (here the device that refuses every write): the log
+// says it could not be written instead of naming an empty file as the report.
+TEST_F(CorridaDesatendidaFallasTest, AReportTheFullDiskKeptEmptyIsNotNamedAsWritten)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no /dev/full";
+    escribir(origen(),
+             QByteArrayLiteral("CODIGO;DESCRIPCION;PRECIO\r\nP-1;Bien;10\r\nP-2;Mal;consultar\r\n"));
+    QDir().mkpath(enDatos(QStringLiteral("reportes")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), enDatos(QStringLiteral("reportes/Lista A.TXT"))));
+    const qsizetype antes = lineasLog().size();
+    correr();
+    const QString lineas = lineasLog().mid(antes).join(QLatin1Char('\n'));
+    EXPECT_TRUE(
+        lineas.contains(QStringLiteral("Filas rechazadas de 'Lista A': 1; no se pudo escribir su reporte.")))
+        << lineas.toStdString();
+    EXPECT_FALSE(lineas.contains(QStringLiteral("Filas rechazadas de 'Lista A': /"))) << lineas.toStdString();
 }
 
 TEST_F(CorridaDesatendidaFallasTest, ASourceThatCannotBeReadNamesItsCauseAndWritesNothing)

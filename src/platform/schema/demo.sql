@@ -89,8 +89,16 @@ INSERT INTO TA_TAREAS (USUARIO, SISTEMA, TAREA) VALUES ('SUPERVISOR', 'KORA', 'D
 GO
 -- Settings read at start-up and by the price-list run (group DATOS)
 INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'MostrarStockenConsultas', 'NO', NULL, 0)
-INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'TituloClientes', 'Clientes', NULL, 0)
-INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'TituloProveedores', 'Proveedores', NULL, 0)
+-- The chart of accounts: customers under the title 111 and suppliers under 211, accounts of nine
+-- characters (levels of 1, 1, 1 and 6 digits: the title ends the third level, the account the fourth)
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'TituloClientes', '111', NULL, 0)
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'TituloProveedores', '211', NULL, 0)
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'Digitos_Capitulo', '1', NULL, 0)
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'Digitos_SubCapitulo', '1', NULL, 0)
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'Digitos_Rubro', '1', NULL, 0)
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'Digitos_SubRubro', '6', NULL, 0)
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'Digitos_Cuenta', '0', NULL, 0)
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'Digitos_SubCuenta', '0', NULL, 0)
 INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'EXIGECLAVECONSULTALIKEARTICULOS', 'NO', NULL, 0)
 INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'UsaConsultaLike', 'SI', NULL, 0)
 INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, VALORAUX, PoliticaNegocio) VALUES ('DATOS', 'CantidadDecimales', '2', NULL, 0)

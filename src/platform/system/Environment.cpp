@@ -79,16 +79,22 @@ std::optional<QString> takeSecret(const char* name)
     if (value == nullptr)
         return std::nullopt;
     const QString taken = QString::fromLocal8Bit(value);
-    // getenv gives the value inside "NAME=value".
-    char* entry = value - std::strlen(name) - 1;
-    const std::size_t length = std::strlen(entry);
     qunsetenv(name);
     // Only the block the process started with is ours to write: a value this process set itself
-    // lives in the C library's own memory (and /proc does not show it).
+    // lives in the C library's own memory (and /proc does not show it). A launcher may have put
+    // the variable there more than once; getenv finds the first, /proc shows every copy.
     quintptr start = 0, end = 0;
-    const auto at = reinterpret_cast<quintptr>(entry);
-    if (originalBlock(start, end) && at >= start && at + length <= end)
-        ::explicit_bzero(entry, length);
+    if (!originalBlock(start, end))
+        return taken;
+    const std::size_t nameLength = std::strlen(name);
+    char* entry = reinterpret_cast<char*>(start);
+    char* const last = reinterpret_cast<char*>(end);
+    while (entry < last) {
+        const std::size_t length = ::strnlen(entry, static_cast<std::size_t>(last - entry));
+        if (length > nameLength && std::strncmp(entry, name, nameLength) == 0 && entry[nameLength] == '=')
+            ::explicit_bzero(entry, length);
+        entry += length + 1;
+    }
     return taken;
 }
 

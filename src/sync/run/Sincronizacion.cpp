@@ -495,7 +495,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
                                   QStringLiteral(", Errores = ") + numeroCorto(c.Errores) +
                                   QStringLiteral(" WHERE PROVEEDOR = ") + texto(ListaEnCurso));
             if (db.gCnn.errors().count() > 0)
-                mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
+                finPendiente(rl, QStringLiteral("grabar la fecha y los contadores de esta sincronizacion"),
+                             explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
             if (mSilencioso) {
                 QString complemento = QStringLiteral("0");
                 RegistrarAccionComprobante(
@@ -545,6 +546,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
 
     c = ContadoresLista();
     m_falla.clear();
+    m_fallaEnvio.clear();
     m_esperaCancelada = false;
     ado::watchDatabaseFaults(db.gCnn.errors());
     ListaEnCurso = m_lista.txtFields[RegistroLista::Proveedor].trimmed();
@@ -712,7 +714,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         // wrote it (its folder may not have been created, or the file not written).
         if (mSilencioso || dialogs().unattended()) {
             const QFileInfo reporte(m_reporte);
-            const bool escrito = reporte.isFile() && reporte.lastModified() >= HoraInicio.addSecs(-2);
+            const bool escrito =
+                GenTmpCompleto() && reporte.isFile() && reporte.lastModified() >= HoraInicio.addSecs(-2);
             mensaje(QStringLiteral("Filas rechazadas de '") + ListaEnCurso + QStringLiteral("': ") +
                         (escrito
                              ? m_reporte
@@ -721,13 +724,43 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         }
         mostrarReporte(m_reporte);
     }
+    // What the last commit owed the points of sale and could not take off its queue.
+    if (!m_fallaEnvio.isEmpty())
+        finPendiente(
+            resultado,
+            QStringLiteral("terminar el envio de los cambios a los puntos de venta (quedan en su cola)"),
+            m_fallaEnvio);
     // The reception keeps the totals of the run, whatever list ended last.
     m_actualizadosRun += c.Actualizados;
     if (NroTransmision != 0) {
+        db.gCnn.errors().clear();
         pricing::ActualizaTransmision(NroTransmision, m_actualizadosRun, static_cast<double>(Leidos));
+        if (db.gCnn.errors().count() > 0)
+            finPendiente(resultado,
+                         QStringLiteral("grabar los totales de la recepcion ") +
+                             QString::number(NroTransmision),
+                         explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine));
         if (!m_falla.isEmpty())
             pricing::MarcarRecepcionInterrumpida(NroTransmision);
     }
+}
+
+// A write after the list's rows failed (a full disk, a lost connection): the rows stay applied,
+// the operator (or the day's log) is told what is missing, and the list's result keeps it, so
+// that an unattended run ends as not synchronized whole and stores no hash of its source. What
+// is missing is completed by the next start: the reception's totals by the completion of
+// receptions left without them, the changes for the points of sale by the sending of the queue,
+// the list's date and counters by the next run of the list.
+void Sincronizacion::finPendiente(ResultadoLista& resultado, const QString& que, const QString& causa)
+{
+    resultado.pendiente += (resultado.pendiente.isEmpty() ? QString() : QStringLiteral("; ")) +
+                           QStringLiteral("no se pudo ") + que + QStringLiteral(": ") + causa;
+    const QString texto = QStringLiteral("No se pudo ") + que + QStringLiteral(" de la lista '") +
+                          ListaEnCurso + QStringLiteral("': ") + causa;
+    gDB().gCnn.errors().clear();
+    mensaje(texto + (texto.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
+                QStringLiteral("\r\nLo que falta se completa en la proxima sincronizacion."),
+            16, QStringLiteral("Error de base de datos"));
 }
 
 // One reception numbers the whole run; it records the source file and the name of the list that
@@ -926,7 +959,7 @@ void Sincronizacion::cerrarTransaccionFila()
         cn.errors().restore(antes);
         m_lote.abierto = false;
         // What the stretch gave the points of sale goes to them now that it is committed.
-        pricing::EnviarReplicacionesPendientes(true);
+        pricing::EnviarReplicacionesPendientes(true, &m_fallaEnvio);
         return;
     }
     fallaBase(explainedFirstError(cn.errors(), QString(),

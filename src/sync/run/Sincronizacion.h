@@ -50,6 +50,10 @@ struct ResultadoLista {
     bool completa = false;
     QString falla;  // why the list is not complete, when a source or database error ended it
     long filas = 0; // rows the source gave
+    // What the end of the list could not write though its rows are in (the reception's totals,
+    // the list's date and counters, the changes owed to the points of sale), each as "no se pudo
+    // <what>: <why>" joined by "; ": the next start completes it. Empty when all went through.
+    QString pendiente;
 };
 
 // What the caller asks of a run ("run these lists").
@@ -204,6 +208,11 @@ private:
     // The panel's settings could not be saved before the run (the database was locked): saved at
     // its end.
     QString m_panelPendiente;
+    // Why the last sending of the changes for the points of sale stopped with changes still
+    // queued; empty when it emptied the queue.
+    QString m_fallaEnvio;
+    // A write after the list's rows failed: told, and kept in the list's result.
+    void finPendiente(ResultadoLista& resultado, const QString& que, const QString& causa);
     // Highest numeric article code: read when the list starts, and again when another writer
     // has taken the next one.
     std::optional<long long> m_ultimoCodigo;

@@ -2,6 +2,7 @@
 
 #include "common/Archivos.h"
 #include "common/ArmadoSQL.h"
+#include "common/Auditoria.h"
 #include "common/AvisoError.h"
 #include "common/Configuracion.h"
 #include "data/CodigoDisposiciones.h"
@@ -21,6 +22,9 @@ namespace corvina::sync {
 
 namespace {
 
+// The lead of every message of a save that did not get through.
+const QString kNoSeGuardo = QStringLiteral("No se pudo guardar la lista");
+
 QString literal(const QString& texto)
 {
     return SQLValue(ado::Value(texto), QStringLiteral("'"));
@@ -36,9 +40,9 @@ bool esSi(const QString& clave)
     return Cfg(clave).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
 }
 
-void grabar(const QString& clave, const QString& valor)
+bool grabar(const QString& clave, const QString& valor)
 {
-    GrabaDfg(clave, ado::Value(valor), QString(), false, QStringLiteral("DATOS"), true, false);
+    return GrabaDfg(clave, ado::Value(valor), QString(), false, QStringLiteral("DATOS"), true, false);
 }
 
 // The source connection of the load when nothing else is installed: the stored connection
@@ -350,61 +354,112 @@ void RegistroLista::guardar(bool reiniciar)
             mEditando && !mAgregando ? QStringLiteral(" PROVEEDOR = ") + literal(nombreLista) : QString();
         ArmarSentencia(pares, lote, mTablaListas, !mAgregando, condicion);
     }
-    bool hayError = false;
-    long nroError = 0;
-    QString script, textoError;
+    // The list row, its statement fields, its mapping rows and its settings are one whole: they
+    // are written in one transaction, each statement checked, and a failure anywhere leaves the
+    // stored list exactly as it was (a grid without its mapping, or settings of a list that was
+    // not saved, would pass for a saved list).
     mConfigInvalida = false;
-    if (!lote.isEmpty())
-        GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, true);
-    mConfigInvalida = hayError;
-    if (mConfigInvalida)
+    ado::Connection& cn = gDB().gCnn;
+    const ado::ErrorMark desde = cn.errors().mark();
+    FalloGrabacion fallo;
+    bool guardada = false;
+    if (cn.beginTrans()) {
+        guardada = grabarEnTransaccion(lote, fallo) && cn.commitTrans();
+        if (!guardada && cn.transactionLevel() > 0)
+            cn.rollbackTrans();
+    }
+    if (!guardada && fallo.causa.isEmpty() && cn.errors().addedSince(desde))
+        fallo.causa = explainedError(cn.errors().firstSince(desde), kNoSeGuardo);
+    mRsListas.close();
+    cn.errors().clear();
+    if (!guardada) {
+        mConfigInvalida = true;
+        // The statement the database refused goes to the failed-statement rows, now that the
+        // transaction no longer holds them back.
+        if (!fallo.sentencia.isEmpty()) {
+            QString proceso;
+            RegistrarErrorAux(fallo.sentencia, proceso, fallo.numero, fallo.descripcion);
+        }
+        MostrarMensaje(fallo.causa.isEmpty() ? kNoSeGuardo + QLatin1Char('.') : fallo.causa,
+                       MsgStyle::Critical, MensajesLista::TituloAviso);
         return;
+    }
+    if (reiniciar)
+        InicializarFormulario();
+}
+
+// The steps of a save inside its transaction, in the stored order; false at the first one that
+// fails, with what failed in `fallo`.
+bool RegistroLista::grabarEnTransaccion(const QStringList& lote, FalloGrabacion& fallo)
+{
+    DB_Dll& db = gDB();
+    ado::ErrorList& errores = db.gCnn.errors();
+    const QString nombreLista = nombre();
+    const auto ejecutar = [&](const QString& sentencia) {
+        errores.clear();
+        db.EjecutaConsultaSQL(sentencia);
+        if (errores.empty())
+            return true;
+        const ado::Error& e = errores.first();
+        fallo.causa = explainedError(e, kNoSeGuardo);
+        fallo.sentencia = sentencia;
+        fallo.numero = e.nativeError != 0 ? e.nativeError : e.number;
+        fallo.descripcion = e.description;
+        return false;
+    };
+    for (const QString& sentencia : lote)
+        if (!sentencia.trimmed().isEmpty() && !ejecutar(sentencia))
+            return false;
 
     // The pair builder removes apostrophes; the statement, the connection string and the
     // condition keep exactly what was typed when one of the first two holds one.
     if (txtFields[Sentencia].contains(QLatin1Char('\'')) || txtFields[Odbc].contains(QLatin1Char('\''))) {
+        errores.clear();
         ado::Recordset fila;
-        gDB().AbrirRecordset(QStringLiteral("select * from ") + mTablaListas +
-                                 QStringLiteral(" where proveedor = ") + literal(txtFields[Proveedor]),
-                             fila, nullptr, 2, 3);
+        db.AbrirRecordset(QStringLiteral("select * from ") + mTablaListas +
+                              QStringLiteral(" where proveedor = ") + literal(txtFields[Proveedor]),
+                          fila, nullptr, 2, 3);
+        if (!errores.empty())
+            return false;
         if (fila.state() != ado::adStateClosed && !fila.eof()) {
             fila.setValue(QStringLiteral("Sentencia"), ado::Value(txtFields[Sentencia]));
             fila.setValue(QStringLiteral("odbc"), ado::Value(txtFields[Odbc]));
             fila.setValue(QStringLiteral("Condicion"), ado::Value(txtFields[Condicion]));
-            fila.update();
+            if (!fila.update() || !errores.empty())
+                return false;
         }
     }
 
     // The mapping rows: the list's own rows only.
-    DB_Dll& db = gDB();
-    db.gCnn.errors().clear();
-    db.EjecutaConsultaSQL(QStringLiteral("DELETE V_TA_INTERFACES_ASIGNACIONCAMPOS WHERE INTERFACE = ") +
-                          literal(QStringLiteral("@") + nombreLista));
-    if (db.gCnn.errors().count() > 0) {
-        MostrarMensaje(
-            explainedError(db.gCnn.errors().first(), QStringLiteral("No se pudo guardar la lista")),
-            MsgStyle::OKOnly, QString());
-    } else {
-        for (std::size_t r = 0; r < MSFlexGrid1.size(); ++r) {
-            db.EjecutaConsultaSQL(
-                QStringLiteral("INSERT INTO V_TA_INTERFACES_ASIGNACIONCAMPOS (INTERFACE, "
-                               "CAMPO_ORIGEN, CAMPO_TABLA, TABLA_ORIGEN, SECUENCIA) VALUES (%1, "
-                               "%2, %3, 'V_MA_ARTICULOS', %4)")
-                    .arg(literal(QStringLiteral("@") + nombreLista), literal(MSFlexGrid1[r].origen),
-                         literal(MSFlexGrid1[r].campo))
-                    .arg(r + 1));
+    if (!ejecutar(QStringLiteral("DELETE V_TA_INTERFACES_ASIGNACIONCAMPOS WHERE INTERFACE = ") +
+                  literal(QStringLiteral("@") + nombreLista)))
+        return false;
+    for (std::size_t r = 0; r < MSFlexGrid1.size(); ++r) {
+        if (!ejecutar(QStringLiteral("INSERT INTO V_TA_INTERFACES_ASIGNACIONCAMPOS (INTERFACE, "
+                                     "CAMPO_ORIGEN, CAMPO_TABLA, TABLA_ORIGEN, SECUENCIA) VALUES (%1, "
+                                     "%2, %3, 'V_MA_ARTICULOS', %4)")
+                          .arg(literal(QStringLiteral("@") + nombreLista), literal(MSFlexGrid1[r].origen),
+                               literal(MSFlexGrid1[r].campo))
+                          .arg(r + 1)))
+            return false;
+    }
+
+    const std::pair<QString, QString> ajustes[] = {
+        {QStringLiteral("ClaveCodigoBarra"), siNo(m_clave[2])},
+        {QStringLiteral("NoRemplazarPolitica"), siNo(m_clave[3])},
+        {QStringLiteral("PreciosSinUnidad_") + nombreLista, siNo(m_sinUnidad)},
+        {QStringLiteral("TxtDescuento_") + nombreLista, TxtDescuento.trimmed()},
+        {QStringLiteral("ProveedoresAsociados_") + txtFields[CuentaProveedor].trimmed(),
+         ObtenerProveedoresAsociados()},
+    };
+    for (const auto& [clave, valor] : ajustes) {
+        if (!grabar(clave, valor)) {
+            fallo.causa = kNoSeGuardo + QStringLiteral(": no se pudo grabar su configuracion \"") + clave +
+                          QStringLiteral("\".");
+            return false;
         }
     }
-    mRsListas.close();
-
-    grabar(QStringLiteral("ClaveCodigoBarra"), siNo(m_clave[2]));
-    grabar(QStringLiteral("NoRemplazarPolitica"), siNo(m_clave[3]));
-    grabar(QStringLiteral("PreciosSinUnidad_") + nombreLista, siNo(m_sinUnidad));
-    grabar(QStringLiteral("TxtDescuento_") + nombreLista, TxtDescuento.trimmed());
-    grabar(QStringLiteral("ProveedoresAsociados_") + txtFields[CuentaProveedor].trimmed(),
-           ObtenerProveedoresAsociados());
-    if (reiniciar)
-        InicializarFormulario();
+    return true;
 }
 
 void RegistroLista::borrar()

@@ -166,7 +166,16 @@ private:
     bool m_chkUpdates = false;
 
     QString nombre() const { return txtFields[Proveedor].trimmed(); }
+    // What a save that did not get through tells the operator, and the statement the database
+    // refused (for the failed-statement rows).
+    struct FalloGrabacion {
+        QString causa;
+        QString sentencia;
+        long numero = 0;
+        QString descripcion;
+    };
     void guardar(bool reiniciar);
+    bool grabarEnTransaccion(const QStringList& lote, FalloGrabacion& fallo);
     void borrar();
 };
 

@@ -2,6 +2,8 @@
 
 #include "support/NextModal.h"
 
+#include "accounts/ui/FrmCliEventual.h"
+#include "common/CfgMasUsadas.h"
 #include "importassistant/BorradorAsistente.h"
 #include "importassistant/ui/FichaProveedorAsistente.h"
 #include "importassistant/ui/FrmAsistenteImportarPrecios.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 namespace corvina::test {
 namespace {
@@ -675,6 +678,94 @@ TEST_F(AsistenteVentanaTest, EscapeFromTheSuppliersDialogStaysOnTheWizardStep)
     EXPECT_TRUE(a.fraAsistente->isVisible());
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(a.modelo().mCuentaProveedor, QStringLiteral("211000001"));
+    importassistant::setDialogoCuentaProveedor(nullptr);
+}
+
+// A new user of the demo, from the main window's assistant for the demo list: the file attached at
+// step 1; at step 2 the supplier's dialog takes the demo's own supplier typed in and "ACEPTAR", and
+// "Nuevo Proveedor" proposes the next free account; "Procesar y revisar" leads to the review.
+TEST_F(AsistenteVentanaTest, OnTheDemoTheSuppliersDialogOfStepTwoTakesTheDemoSupplierAndTheNextAccount)
+{
+    // The titles of the chart of accounts, as start-up loads them.
+    CfgMasUsadas(carpetaDatos.path() + QLatin1Char('/'));
+    importassistant::InstalarFichaProveedorAsistente();
+    QDir(carpetaDatos.path()).mkdir(QStringLiteral("adjunto"));
+    const QString archivo = carpetaDatos.filePath(QStringLiteral("adjunto/lista_demo.csv"));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\r\nDL-1001;MARTILLO CARPINTERO 500 G;1700;"
+            "7790001000017;UNIDAD\r\nDL-1002;DESTORNILLADOR PHILLIPS 2;820;7790001000024;UNIDAD\r\n");
+    f.close();
+
+    FrmAsistenteImportarPrecios a;
+    a.InicializarDesdeLista(QStringLiteral("Proveedor Demo"), QStringLiteral("211000001"), false, QString());
+    a.show();
+    QApplication::setActiveWindow(&a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    QTest::keyClicks(a.txtArchivoAsistente, archivo);
+    QTest::keyClick(a.txtArchivoAsistente, Qt::Key_Return);
+    ASSERT_EQ(a.modelo().mPaso, 2);
+
+    // The dialog, worked with the keyboard; what it showed when it was left.
+    struct Visto {
+        bool aceptado = false;
+        QString cuenta;
+        QString estado;
+    };
+    const auto enElDialogo = [](Visto& visto, std::function<void(FrmCliEventual&)> teclas) {
+        onNextModal(
+            [&visto, teclas](QWidget& w) {
+                auto& d = static_cast<FrmCliEventual&>(w);
+                teclas(d);
+                if (qEnvironmentVariableIsSet("CORVINA_CAPTURA") && d.isVisible())
+                    capturar(d, QStringLiteral("asistente_ficha_proveedor"));
+                visto.aceptado = !d.isVisible() && d.result() == QDialog::Accepted;
+                visto.cuenta = d.campo(QStringLiteral("CUENTA"))->text();
+                visto.estado = d.LblProceso()->text();
+                if (d.isVisible())
+                    QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+            },
+            "corvina::FrmCliEventual");
+    };
+    const auto pulsar = [](QWidget* boton) {
+        boton->setFocus();
+        QTest::keyClick(boton, Qt::Key_Space);
+    };
+
+    Visto tipeada;
+    enElDialogo(tipeada, [&](FrmCliEventual& d) {
+        QLineEdit* cuenta = d.campo(QStringLiteral("CUENTA"));
+        cuenta->setFocus();
+        // What the dialog opened with is erased as a person does it, then the account typed.
+        QTest::keyClick(cuenta, Qt::Key_End);
+        while (!cuenta->text().isEmpty())
+            QTest::keyClick(cuenta, Qt::Key_Backspace);
+        QTest::keyClicks(cuenta, QStringLiteral("211000001"));
+        QTest::keyClick(cuenta, Qt::Key_Return);
+        pulsar(d.boton(QStringLiteral("CmdSoloAceptar")));
+    });
+    pulsar(a.cmdAsistenteCambiarProveedor);
+    EXPECT_TRUE(tipeada.aceptado) << tipeada.estado.toStdString();
+    EXPECT_EQ(a.modelo().mPaso, 2);
+    EXPECT_EQ(a.modelo().mCuentaProveedor, QStringLiteral("211000001"));
+    if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
+        capturar(a, QStringLiteral("asistente_paso2_demo"));
+    EXPECT_TRUE(a.lblAsistenteProveedor->text().contains(
+        QStringLiteral("Proveedor principal: Distribuidora del Litoral S.R.L. (211000001)")))
+        << a.lblAsistenteProveedor->text().toStdString();
+
+    Visto nuevo;
+    enElDialogo(nuevo, [&](FrmCliEventual& d) { pulsar(d.boton(QStringLiteral("CmdAceptar"))); });
+    pulsar(a.cmdAsistenteCambiarProveedor);
+    EXPECT_EQ(nuevo.cuenta, QStringLiteral("211000003")) << nuevo.estado.toStdString();
+    EXPECT_FALSE(nuevo.aceptado);
+    EXPECT_EQ(a.modelo().mCuentaProveedor, QStringLiteral("211000001"));
+
+    // On to the review of the file's rows, without leaving the assistant.
+    pulsar(a.cmdAsistenteContinuar);
+    EXPECT_EQ(a.modelo().mPaso, 3);
+    EXPECT_FALSE(a.fraAsistente->isVisible());
+    EXPECT_EQ(a.grdPrecios->rowCount(), 2);
     importassistant::setDialogoCuentaProveedor(nullptr);
 }
 

@@ -33,6 +33,34 @@ protected:
         return true;
     }
 
+    // What is stored of a list: its row's notes and statement, its mapping rows and its settings.
+    QStringList guardado(const QString& nombre)
+    {
+        QStringList r;
+        ado::Recordset rs;
+        const auto leerTodo = [&](const QString& sql) {
+            EXPECT_TRUE(rs.open(sql, base.connection())) << sql.toStdString();
+            for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+                QStringList fila;
+                for (int c = 0; c < rs.fieldCount(); ++c)
+                    fila << TextoCampo(rs.value(c));
+                r << fila.join(QLatin1Char('|'));
+            }
+            rs.close();
+        };
+        leerTodo(QStringLiteral("SELECT Notas, Sentencia, odbc FROM V_TA_TREVALO WHERE Proveedor = '%1'")
+                     .arg(nombre));
+        leerTodo(QStringLiteral(
+                     "SELECT SECUENCIA, CAMPO_TABLA, CAMPO_ORIGEN FROM V_TA_INTERFACES_ASIGNACIONCAMPOS "
+                     "WHERE INTERFACE = '@%1' ORDER BY SECUENCIA")
+                     .arg(nombre));
+        leerTodo(
+            QStringLiteral("SELECT CLAVE, VALOR FROM TA_CONFIGURACION WHERE CLAVE IN ('TxtDescuento_%1', "
+                           "'PreciosSinUnidad_%1', 'ClaveCodigoBarra') ORDER BY CLAVE")
+                .arg(nombre));
+        return r;
+    }
+
     RegistroLista lista;
 };
 
@@ -87,6 +115,71 @@ TEST_F(RegistroListaTest, SavedListLoadsBackWithItsBoxesOptionsMappingAndSetting
     lista.MSFlexGrid1.pop_back();
     lista.ActualizarDatos(false);
     EXPECT_EQ(base.count(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS")), 1);
+}
+
+// A save the database refuses at any of its steps (the mapping rows, the mapping table itself, the
+// last of the settings) tells why, in Spanish, and leaves the stored list exactly as it was: no
+// list row with another mapping, no mapping lost, no setting of a save that did not happen.
+TEST_F(RegistroListaTest, ASaveRefusedAtAnyStepLeavesTheStoredListAsItWas)
+{
+    nueva(QStringLiteral("Proveedor Uno"));
+    lista.txtFields[RegistroLista::Notas] = QStringLiteral("antes");
+    lista.TxtDescuento = QStringLiteral("5,00");
+    lista.MSFlexGrid1 = {{QStringLiteral("ART_CODIGO"), QStringLiteral("Cod")},
+                         {QStringLiteral("ART_DESCRIPCION"), QStringLiteral("Desc")}};
+    lista.ActualizarDatos(false);
+    ASSERT_FALSE(lista.mConfigInvalida);
+    const QStringList antes = guardado(QStringLiteral("Proveedor Uno"));
+    ASSERT_EQ(antes.size(), 1 + 2 + 3) << antes.join(QLatin1Char('\n')).toStdString();
+
+    struct Caso {
+        const char* nombre;
+        const char* romper;
+        const char* reparar;
+        const char* mensaje;
+    };
+    const Caso casos[] = {
+        {"la tabla de campos rechaza las filas",
+         "CREATE TRIGGER rechaza BEFORE INSERT ON V_TA_INTERFACES_ASIGNACIONCAMPOS BEGIN "
+         "SELECT RAISE(ABORT, 'fila rechazada'); END",
+         "DROP TRIGGER rechaza", "No se pudo guardar la lista: "},
+        {"falta la tabla de campos", "ALTER TABLE V_TA_INTERFACES_ASIGNACIONCAMPOS RENAME TO OTRO_NOMBRE",
+         "ALTER TABLE OTRO_NOMBRE RENAME TO V_TA_INTERFACES_ASIGNACIONCAMPOS",
+         "No se pudo guardar la lista: la instrucción nombra una tabla o vista que no existe"},
+        {"la configuracion rechaza el descuento",
+         "CREATE TRIGGER rechaza BEFORE UPDATE ON TA_CONFIGURACION WHEN NEW.CLAVE LIKE 'TXTDESCUENTO%' BEGIN "
+         "SELECT RAISE(ABORT, 'valor rechazado'); END",
+         "DROP TRIGGER rechaza",
+         "No se pudo guardar la lista: no se pudo grabar su configuracion \"TxtDescuento_Proveedor Uno\"."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ASSERT_TRUE(cargar(QStringLiteral("Proveedor Uno")));
+        lista.txtFields[RegistroLista::Notas] = QStringLiteral("despues");
+        lista.TxtDescuento = QStringLiteral("7,00");
+        lista.setChkSinUnidad(true);
+        lista.MSFlexGrid1 = {{QStringLiteral("ART_CODIGO"), QStringLiteral("Otro")},
+                             {QStringLiteral("ART_DESCRIPCION"), QString()},
+                             {QStringLiteral("ART_PRECIOPROV"), QStringLiteral("Precio")}};
+        base.execNative(QLatin1String(c.romper));
+        dialogos->expectMessage(AnswerOK, QString::fromUtf8(c.mensaje));
+        lista.ActualizarDatos(true);
+        EXPECT_EQ(dialogos->pending(), 0u);
+        EXPECT_TRUE(lista.mConfigInvalida);
+        // The editor keeps what was typed, to save again.
+        EXPECT_EQ(lista.txtFields[RegistroLista::Notas], QStringLiteral("despues"));
+        base.execNative(QLatin1String(c.reparar));
+        EXPECT_EQ(guardado(QStringLiteral("Proveedor Uno")), antes);
+    }
+
+    // With the database whole again the same save goes through.
+    ASSERT_TRUE(cargar(QStringLiteral("Proveedor Uno")));
+    lista.txtFields[RegistroLista::Notas] = QStringLiteral("despues");
+    lista.MSFlexGrid1.push_back({QStringLiteral("ART_PRECIOPROV"), QStringLiteral("Precio")});
+    lista.ActualizarDatos(true);
+    EXPECT_FALSE(lista.mConfigInvalida);
+    EXPECT_EQ(leer("SELECT Notas FROM V_TA_TREVALO"), QStringLiteral("despues"));
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS")), 3);
 }
 
 TEST_F(RegistroListaTest, RowInTheOriginalStoredFormatLoads)

@@ -267,5 +267,62 @@ TEST_F(BaseBloqueadaTest, ALockTakenPartWayShowsInTheRunsBannerAndCancelLeavesOn
     EXPECT_EQ(articulosDeLaLista(), kFilas);
 }
 
+// "Grabar" while another program holds the lock: the save waits in the banner, and "Cancelar"
+// leaves the stored list as it was, told with what failed; once the lock is gone the same save
+// goes through whole.
+TEST_F(BaseBloqueadaTest, ASaveCancelledWhileAnotherProgramHoldsTheLockLeavesTheStoredListAsItWas)
+{
+    ventana->SSTab1->setCurrentIndex(1);
+    QWidget* nombre = ventana->campo(sync::RegistroLista::Proveedor);
+    nombre->setFocus();
+    ventana->fijarCampo(sync::RegistroLista::Proveedor, QStringLiteral("Texto"));
+    QTest::keyClick(nombre, Qt::Key_Return);
+    ASSERT_TRUE(ventana->registro().mEditando);
+    ventana->fijarCampo(sync::RegistroLista::Notas, QStringLiteral("cambiada"));
+    const auto notas = [this] {
+        return leer(QStringLiteral("SELECT Notas FROM V_TA_TREVALO WHERE Proveedor = 'Texto'"));
+    };
+    const QString notasAntes = notas();
+    const long mapeoAntes = contarBase(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS"));
+    const long ajustesAntes = contarBase(QStringLiteral("TA_CONFIGURACION"));
+    ASSERT_NE(notasAntes, QStringLiteral("cambiada"));
+
+    bloquear();
+    // Every wait the save meets shows its banner, and each is cancelled: the save is one, so one
+    // press of "Cancelar" ends it.
+    int esperas = 0;
+    bool enEspera = false;
+    mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
+        if (!cartel || !cartel->isVisible()) {
+            enEspera = false;
+            return;
+        }
+        if (enEspera)
+            return;
+        enEspera = true;
+        ++esperas;
+        clic(cartel, cartel->CmdDisplayCancelar);
+    });
+    dialogos->expectMessage(
+        AnswerOK, QStringLiteral("No se pudo guardar la lista: Se dejó de esperar a la base de datos"));
+    QTest::keyClick(ventana.get(), Qt::Key_F2);
+    reloj.stop();
+    soltar();
+    EXPECT_EQ(esperas, 1) << "the save waited for the lock more than once, or never";
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_EQ(notas(), notasAntes);
+    EXPECT_EQ(contarBase(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS")), mapeoAntes);
+    EXPECT_EQ(contarBase(QStringLiteral("TA_CONFIGURACION")), ajustesAntes);
+    // The editor keeps what was typed.
+    EXPECT_TRUE(ventana->registro().mEditando);
+
+    // The banner took the focus while it was up: the window has it back for its keys.
+    QApplication::setActiveWindow(ventana.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    QTest::keyClick(ventana.get(), Qt::Key_F2);
+    EXPECT_EQ(notas(), QStringLiteral("cambiada"));
+    EXPECT_GT(contarBase(QStringLiteral("V_TA_INTERFACES_ASIGNACIONCAMPOS")), mapeoAntes);
+}
+
 } // namespace
 } // namespace corvina::test

@@ -445,8 +445,12 @@ TEST_F(VentanaPrincipalTest, TheFileDialogOfCambiarShowsNoEnglish)
         tipoCarpeta = mostrado(QStringLiteral("viejas"), 2);
         tipoPrograma = mostrado(QStringLiteral("actualizar"), 2);
         fechaPrograma = mostrado(QStringLiteral("actualizar"), 3);
-        anchoTipo = vista->header()->sectionSize(2);
         anchoTextoTipo = vista->fontMetrics().horizontalAdvance(tipoPrograma);
+        // The view fits its columns once it has laid out the rows that arrived (the file model
+        // reads the folder in a thread of its own, and the view lays rows out a moment later).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return vista->header()->sectionSize(2) >= anchoTextoTipo; },
+                                    kGenerousWaitMs));
+        anchoTipo = vista->header()->sectionSize(2);
         textos << dialogo->windowTitle() << tipoCarpeta << tipoPrograma << fechaPrograma
                << mostrado(QStringLiteral("actualizar"), 1);
         for (int c = 0; c < vista->model()->columnCount(); ++c)
