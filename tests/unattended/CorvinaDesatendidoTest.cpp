@@ -87,6 +87,18 @@ protected:
         return QStringLiteral("@Server=sqlite:") + base + QStringLiteral("; @DbName=corvina-demo;");
     }
 
+    // Starts the program for `lista`, in the environment `e` (the password in it), and leaves it running.
+    std::unique_ptr<QProcess> iniciar(const QString& lista, const QProcessEnvironment& e) const
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(e);
+        p->setChildProcessModifier([] { ::close(STDIN_FILENO); });
+        p->start(QStringLiteral(CORVINA_PROGRAMA),
+                 {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + lista +
+                  QLatin1Char(';')});
+        return p;
+    }
+
     // Starts the program for `lista` and gives its exit code (-1 when it crashed or hung).
     int correr(const QString& lista)
     {
@@ -335,15 +347,8 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
     QProcessEnvironment e = entorno();
     e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
     std::vector<std::unique_ptr<QProcess>> corridas;
-    for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")}) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(e);
-        p->setChildProcessModifier([] { ::close(STDIN_FILENO); });
-        p->start(QStringLiteral(CORVINA_PROGRAMA),
-                 {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + lista +
-                  QLatin1Char(';')});
-        corridas.push_back(std::move(p));
-    }
+    for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")})
+        corridas.push_back(iniciar(lista, e));
     for (auto& p : corridas) {
         ASSERT_TRUE(p->waitForFinished(300000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
@@ -391,19 +396,13 @@ TEST_F(CorvinaDesatendidoTest, TwoRunsOfOneListAtOnceCreateEveryArticleOnce)
                             .arg(100 + i)
                             .toUtf8());
         }
+        // Every other pair, the second run has a data folder of its own (another computer).
+        QProcessEnvironment otra = e;
+        if (par % 2 == 1)
+            otra.insert(QStringLiteral("CORVINA_HOME"), otraCarpeta.path());
         std::vector<std::unique_ptr<QProcess>> corridas;
-        for (int i = 0; i < 2; ++i) {
-            QProcessEnvironment eCorrida = e;
-            if (i == 1 && par % 2 == 1)
-                eCorrida.insert(QStringLiteral("CORVINA_HOME"), otraCarpeta.path());
-            auto p = std::make_unique<QProcess>();
-            p->setProcessEnvironment(eCorrida);
-            p->setChildProcessModifier([] { ::close(STDIN_FILENO); });
-            p->start(QStringLiteral(CORVINA_PROGRAMA),
-                     {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + kLista +
-                      QLatin1Char(';')});
-            corridas.push_back(std::move(p));
-        }
+        corridas.push_back(iniciar(kLista, e));
+        corridas.push_back(iniciar(kLista, otra));
         for (auto& p : corridas) {
             ASSERT_TRUE(p->waitForFinished(300000));
             EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);

@@ -1018,9 +1018,9 @@ std::optional<qint64> Sincronizacion::versionDatos()
 // article code. One statement for the stretch in the usual case, where nobody else wrote.
 void Sincronizacion::revisarLecturasCompartidas()
 {
-    m_versionTramo = versionDatos();
-    if (m_ultimoCodigo && (!m_versionTramo || m_versionCodigo != m_versionTramo))
-        m_ultimoCodigo.reset();
+    const std::optional<qint64> anterior = std::exchange(m_versionTramo, versionDatos());
+    if (!m_versionTramo || m_versionTramo != anterior)
+        m_ultimoCodigoVigente = false;
     Anticipo& a = m_anticipo;
     if (!a.activo || (m_versionTramo && a.version == m_versionTramo))
         return;
@@ -1313,26 +1313,34 @@ QString Sincronizacion::nuevoCodigoArticulo()
 {
     // The highest purely numeric code, in either layout, counted on in memory. Codes with letters
     // ("  12A") do not count, so they never make the next number collide; nor do long codes with
-    // leading zeros. Inside a stretch nobody else writes, and the stretch's start has read the
-    // highest code again when another connection committed since (revisarLecturasCompartidas): the
-    // next number is free in both layouts. Anywhere else (statement by statement, on a server) the
-    // number is checked in both layouts right before its insert, and the next free one taken.
+    // leading zeros. Read inside a stretch, while no other connection has committed since, the
+    // numbers after it are free in both layouts (nobody else writes during a stretch, and its start
+    // tells whether anybody did before, revisarLecturasCompartidas). Otherwise (another writer
+    // committed, or statement by statement, or on a server) each number is checked in both layouts
+    // right before its insert: one found taken makes the highest code read again, and the next free
+    // one is taken.
     DB_Dll& db = gDB();
     const bool enTramo = m_lote.abierto && m_versionTramo.has_value();
+    const QString tabla = QStringLiteral("V_MA_ARTICULOS");
+    const QString columna = QStringLiteral("IDARTICULO");
+    const auto armar = [](qint64 n) { return FmtCodigo(QString::number(n), kAnchoArticulo); };
+    const auto leerMayor = [&] {
+        m_ultimoCodigo =
+            MayorNumeroCodigo(db.gCnn, tabla, columna, QStringLiteral("LEFT(LTRIM(IDARTICULO),1)<>'0'"))
+                .value_or(0);
+        m_ultimoCodigoVigente = enTramo;
+    };
     try {
-        if (!m_ultimoCodigo) {
-            m_ultimoCodigo =
-                MayorNumeroCodigo(db.gCnn, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"),
-                                  QStringLiteral("LEFT(LTRIM(IDARTICULO),1)<>'0'"))
-                    .value_or(0);
-            m_versionCodigo = m_versionTramo;
-        }
-        if (!enTramo) {
-            const std::optional<QString> libre = PrimerCodigoLibre(
-                db.gCnn, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"), kAnchoArticulo,
-                *m_ultimoCodigo + 1, [](qint64 n) { return FmtCodigo(QString::number(n), 25); });
-            if (libre)
-                m_ultimoCodigo = libre->trimmed().toLongLong() - 1;
+        if (!m_ultimoCodigo)
+            leerMayor();
+        if (!m_ultimoCodigoVigente &&
+            CodigoEnUso(db.gCnn, tabla, columna, armar(*m_ultimoCodigo + 1), kAnchoArticulo)) {
+            leerMayor();
+            if (!enTramo) {
+                if (const std::optional<QString> libre = PrimerCodigoLibre(
+                        db.gCnn, tabla, columna, kAnchoArticulo, *m_ultimoCodigo + 1, armar))
+                    m_ultimoCodigo = libre->trimmed().toLongLong() - 1;
+            }
         }
     } catch (const NumberedError&) {
         // The insert meets the same fault and reports it on the row.
@@ -1340,7 +1348,7 @@ QString Sincronizacion::nuevoCodigoArticulo()
         if (!m_ultimoCodigo)
             m_ultimoCodigo = 0;
     }
-    return FmtCodigo(QString::number(*m_ultimoCodigo + 1), 25);
+    return armar(*m_ultimoCodigo + 1);
 }
 
 void Sincronizacion::altaArticulo(Fila& f)

@@ -205,9 +205,11 @@ private:
     // its end.
     QString m_panelPendiente;
     // Highest numeric article code: read when the list needs its first new code, and again when
-    // another writer may have taken the next one (see nuevoCodigoArticulo).
+    // another writer has taken the next one (see nuevoCodigoArticulo).
     std::optional<long long> m_ultimoCodigo;
-    std::optional<qint64> m_versionCodigo; // the database's version it was read at
+    // It was read inside a stretch, and no other connection has committed since: the numbers after
+    // it are free in both layouts.
+    bool m_ultimoCodigoVigente = false;
     // The embedded database's version (PRAGMA data_version) as the open stretch began: it changes
     // only when another connection commits, so while it stays what a read of shared rows saw, no
     // other writer has changed them since (see revisarLecturasCompartidas).

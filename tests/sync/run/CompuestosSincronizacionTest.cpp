@@ -143,6 +143,26 @@ protected:
         return correrLista(QStringLiteral("Compuestos"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
+    // The list with sale prices recomputed into drafts, which reach the point of sale `pdv`.
+    void conBorradores(const TestDatabase& pdv, const ShortServerNames& sqlite)
+    {
+        puntoDeVenta("   1", pdv, sqlite);
+        prepararLista();
+        fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+        fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    }
+    // A draft sale price (list type V) stored here and at the point of sale, the codes as given.
+    void borrador(TestDatabase& pdv, const QString& articulo, const char* lista, const char* costo,
+                  const char* precio4)
+    {
+        const QString sql =
+            QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, "
+                           "Nombre, costo, Precio4) VALUES (%1, 'V', '%2', 'Lista', %3, %4)")
+                .arg(texto(articulo), QLatin1String(lista), QLatin1String(costo), QLatin1String(precio4));
+        base.exec(sql);
+        pdv.exec(sql);
+    }
+
     QTemporaryDir carpeta;
 };
 
@@ -261,30 +281,22 @@ TEST_F(CompuestosSincronizacionTest, UndoPutsTheRollUpsDraftsBackAndThePointsOfS
 {
     TestDatabase pdv;
     const ShortServerNames sqlite;
-    puntoDeVenta("   1", pdv, sqlite);
-    prepararLista();
-    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
-    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    conBorradores(pdv, sqlite);
     base.exec(
         QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva) VALUES "
                        "('   1', 'V', %1, 0, 0)")
             .arg(texto(FmtCodigo(QStringLiteral("11"), 25))));
-    const QString previo =
-        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, "
-                       "Nombre, costo, Precio4) VALUES (%1, 'V', '   1', 'Lista', 44, 55)")
-            .arg(texto(FmtCodigo(QStringLiteral("10"), 25)));
-    base.exec(previo);
-    pdv.exec(previo);
+    borrador(pdv, FmtCodigo(QStringLiteral("10"), 25), "   1", "44", "55");
     const ResultadoSincronizacion r = correr();
     ASSERT_TRUE(r.completa);
-    const QString borrador = QStringLiteral("IDARTICULO = '%1' AND costo = %2 AND Precio4 = %3");
+    const QString condicion = QStringLiteral("IDARTICULO = '%1' AND costo = %2 AND Precio4 = %3");
     const QString diez = FmtCodigo(QStringLiteral("10"), 25), once = FmtCodigo(QStringLiteral("11"), 25);
     for (TestDatabase* b : {&base, &pdv}) {
         ASSERT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                           borrador.arg(diez, QStringLiteral("70"), QStringLiteral("91"))),
+                           condicion.arg(diez, QStringLiteral("70"), QStringLiteral("91"))),
                   1);
         ASSERT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                           borrador.arg(once, QStringLiteral("78"), QStringLiteral("78"))),
+                           condicion.arg(once, QStringLiteral("78"), QStringLiteral("78"))),
                   1);
     }
 
@@ -295,7 +307,7 @@ TEST_F(CompuestosSincronizacionTest, UndoPutsTheRollUpsDraftsBackAndThePointsOfS
     for (TestDatabase* b : {&base, &pdv}) {
         EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
         EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                           borrador.arg(diez, QStringLiteral("44"), QStringLiteral("55"))),
+                           condicion.arg(diez, QStringLiteral("44"), QStringLiteral("55"))),
                   1);
     }
     EXPECT_EQ(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0) << "every change was sent";
@@ -309,10 +321,7 @@ TEST_F(CompuestosSincronizacionTest, UndoPutsBackADraftStoredInTheOtherLayoutHer
 {
     TestDatabase pdv;
     const ShortServerNames sqlite;
-    puntoDeVenta("   1", pdv, sqlite);
-    prepararLista();
-    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
-    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    conBorradores(pdv, sqlite);
     articulo(QStringLiteral("CMP"), QString(), 3, true);
     ASSERT_EQ(id(QStringLiteral("CMP")), QStringLiteral("CMP"));
     insumo(QStringLiteral("CMP"), QStringLiteral("1"), 1);
@@ -320,18 +329,13 @@ TEST_F(CompuestosSincronizacionTest, UndoPutsBackADraftStoredInTheOtherLayoutHer
         QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva) VALUES "
                        "('   1', 'V', 'CMP', 30, 0)"));
     const QString alineado = CodigoAlineadoEn(QStringLiteral("CMP"), 25);
-    const QString previo =
-        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, "
-                       "Nombre, costo, Precio4) VALUES (%1, 'V', '   1', 'Lista', 5, 6.5)")
-            .arg(texto(alineado));
-    base.exec(previo);
-    pdv.exec(previo);
-    const QString borrador = QStringLiteral("IDARTICULO = %1 AND costo = %2 AND Precio4 = %3");
+    borrador(pdv, alineado, "   1", "5", "6.5");
+    const QString condicion = QStringLiteral("IDARTICULO = %1 AND costo = %2 AND Precio4 = %3");
     const ResultadoSincronizacion r = correr();
     ASSERT_TRUE(r.completa);
     for (TestDatabase* b : {&base, &pdv})
         ASSERT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                           borrador.arg(texto(alineado), QStringLiteral("20"), QStringLiteral("26"))),
+                           condicion.arg(texto(alineado), QStringLiteral("20"), QStringLiteral("26"))),
                   1);
 
     const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
@@ -341,7 +345,7 @@ TEST_F(CompuestosSincronizacionTest, UndoPutsBackADraftStoredInTheOtherLayoutHer
         // Composite 10's draft was the run's own, and goes; CMP's is back as it was.
         EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
         EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                           borrador.arg(texto(alineado), QStringLiteral("5"), QStringLiteral("6.5"))),
+                           condicion.arg(texto(alineado), QStringLiteral("5"), QStringLiteral("6.5"))),
                   1);
     }
     EXPECT_EQ(a.borradores, 1);
@@ -359,25 +363,12 @@ TEST_F(CompuestosSincronizacionTest, UndoLeavesALaterDraftAndNamesADeletedOne)
 {
     TestDatabase pdv;
     const ShortServerNames sqlite;
-    puntoDeVenta("   1", pdv, sqlite);
-    prepararLista();
-    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
-    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    conBorradores(pdv, sqlite);
     const QString diez = FmtCodigo(QStringLiteral("10"), 25);
-    const QString previo =
-        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, "
-                       "Nombre, costo, Precio4) VALUES (%1, 'V', '   1', 'Lista', 44, 55)")
-            .arg(texto(diez));
-    base.exec(previo);
-    pdv.exec(previo);
+    borrador(pdv, diez, "   1", "44", "55");
     const ResultadoSincronizacion r = correr();
     ASSERT_TRUE(r.completa);
-    const QString posterior =
-        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, "
-                       "Nombre, costo, Precio4) VALUES (%1, 'V', '   2', 'Otra', 7, 8)")
-            .arg(texto(diez));
-    base.exec(posterior);
-    pdv.exec(posterior);
+    borrador(pdv, diez, "   2", "7", "8");
     base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE idLista = '   1'"));
 
     const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
@@ -496,10 +487,7 @@ TEST_P(CompuestosTramoTest, PointsOfSaleGetOnlyWhatTheMainDatabaseCommitted)
 {
     TestDatabase pdv;
     const ShortServerNames sqlite;
-    puntoDeVenta("   1", pdv, sqlite);
-    prepararLista();
-    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
-    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    conBorradores(pdv, sqlite);
 
     auto propio = std::make_unique<BackendDeTramo>(GetParam());
     BackendDeTramo* backend = propio.get();

@@ -181,9 +181,10 @@ protected:
     // No article number is held twice, in either layout.
     long numerosRepetidos()
     {
-        return base.count(QStringLiteral("V_MA_ARTICULOS a"),
-                          QStringLiteral("EXISTS (SELECT 1 FROM V_MA_ARTICULOS b WHERE b.IDARTICULO <> "
-                                         "a.IDARTICULO AND LTRIM(b.IDARTICULO) = LTRIM(a.IDARTICULO))"));
+        return base.count(
+            QStringLiteral("V_MA_ARTICULOS a"),
+            QStringLiteral("EXISTS (SELECT 1 FROM V_MA_ARTICULOS b WHERE b.IDARTICULO <> "
+                           "a.IDARTICULO AND LTRIM(RTRIM(b.IDARTICULO)) = LTRIM(RTRIM(a.IDARTICULO)))"));
     }
 
     ResultadoSincronizacion correr()
@@ -355,16 +356,9 @@ TEST_F(CorridaIncompletaTest, ARunKilledInItsSecondListIsCompletedAsInterrupted)
     origen(3, QStringLiteral("uno.csv"), QStringLiteral("U-"));
     origen(4, QStringLiteral("dos.csv"), QStringLiteral("D-"));
     backend->muerteEnAlta = 6;
-    {
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {QStringLiteral("Uno"), QStringLiteral("Dos")};
-        pedido.silencioso = true;
-        EXPECT_THROW(run.CmdIniciar_Click(pedido), Corte);
-    }
+    EXPECT_THROW(correrListas({QStringLiteral("Uno"), QStringLiteral("Dos")},
+                              carpeta.filePath(QStringLiteral("reportes"))),
+                 Corte);
     ASSERT_TRUE(backend->muerto);
     // The next start of the program: a new connection on the same database.
     gDB().gCnn.setBackend(nullptr);
