@@ -114,7 +114,9 @@ articulos() { sql "SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR 
 hash_guardado() { sql "SELECT IFNULL(UltimoHashProcesado, '') FROM V_TA_TREVALO WHERE Proveedor = 'Proveedor Demo';"; }
 # The supplier-price history without the rows that record no change (a run after a kill re-applies
 # the rows the killed run wrote, at the same price), and of each article and price list the first
-# snapshot taken (the values before any run touched it), for articles these runs did not create.
+# snapshot taken (the values before any run touched it), for articles these runs did not create and
+# for rows a reception of theirs did not note as its own (a draft the killed run's roll-up added has
+# no values from before; the next run copies it as it finds it).
 historia() {
     sql "SELECT Tipo, IdArticulo, PrecioProv, PrecioProvAnt FROM V_AV_AzeciosProvHis
          WHERE NOT (Tipo = 'M' AND PrecioProv = PrecioProvAnt) ORDER BY 2, 1, 3, 4;
@@ -124,6 +126,8 @@ historia() {
          WHERE s.Transmision = (SELECT MIN(t.Transmision) FROM V_AV_AzeciosSnapshot t WHERE
                                 t.IdArticulo = s.IdArticulo AND t.IdLista = s.IdLista AND t.TipoLista = s.TipoLista)
            AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis h WHERE h.Tipo = 'A' AND h.IdArticulo = s.IdArticulo)
+           AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot n WHERE n.IdArticulo = s.IdArticulo AND
+                           n.IdLista = s.IdLista AND n.TipoLista = 'N' || s.TipoLista AND n.Transmision < s.Transmision)
          ORDER BY 1, 2, 3, 4, 5;"
 }
 

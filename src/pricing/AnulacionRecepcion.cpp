@@ -503,12 +503,6 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
 
 namespace {
 
-// The drafts of the reception's articles that the snapshot holds ('BV' rows: back to their values)
-// and those it does not hold (written since the reception first changed the article: deleted).
-const QString kBorradoresCopiados = QStringLiteral(
-    "SELECT B.IDARTICULO, B.idLista FROM V_MA_PRECIOS_BORRADOR B JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo "
-    "= B.IDARTICULO AND S.IdLista = B.idLista AND S.TipoLista = 'BV' WHERE B.TIPOLISTA = 'V' AND "
-    "S.Transmision = ");
 // A row of another table that the family's other programs write too (drafts, price-list rows),
 // under either layout of the code of an article the snapshot holds (S); the snapshot's copies of
 // such rows hold their codes exactly as the rows do.
@@ -518,16 +512,38 @@ QString deArticuloCopiado(const QString& columna)
                                 kAnchoArticulo);
 }
 
-QString condicionBorradoresNuevos(int n)
+// A snapshot row of reception n of the kind `tipo` for the row `fila` (alias of V_MA_PRECIOS_BORRADOR
+// or V_MA_PRECIOS), by the codes the row holds.
+QString conFilaDeSnapshot(int n, const QString& fila, const QString& tipo)
 {
-    return QStringLiteral(
-               "TIPOLISTA = 'V' AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
-           num(n) + QStringLiteral(" AND S.IdLista = '' AND ") +
-           deArticuloCopiado(QStringLiteral("V_MA_PRECIOS_BORRADOR.IDARTICULO")) +
-           QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
-           num(n) +
-           QStringLiteral(" AND S.TipoLista = 'BV' AND S.IdArticulo = V_MA_PRECIOS_BORRADOR.IDARTICULO AND "
-                          "S.IdLista = V_MA_PRECIOS_BORRADOR.idLista)");
+    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+           QStringLiteral(" AND S.TipoLista = ") + tipo + QStringLiteral(" AND S.IdArticulo = ") + fila +
+           QStringLiteral(".IDARTICULO AND S.IdLista = ") + fila + QStringLiteral(".IDLISTA)");
+}
+
+QString literalTipo(const char* tipo)
+{
+    return QLatin1Char('\'') + QLatin1String(tipo) + QLatin1Char('\'');
+}
+
+// The drafts the reception created ('NBV' rows): deleted.
+QString condicionBorradoresCreados(int n)
+{
+    return QStringLiteral("TIPOLISTA = 'V' AND ") +
+           conFilaDeSnapshot(n, QStringLiteral("V_MA_PRECIOS_BORRADOR"), literalTipo(kSnapshotBorradorNuevo));
+}
+
+// The drafts of the reception's articles held neither as a copy nor as the reception's own: added
+// by someone else since the reception first changed the article. Left as they are.
+QString condicionBorradoresAgregados(int n)
+{
+    return QStringLiteral("B.TIPOLISTA = 'V' AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
+                          "S.Transmision = ") +
+           num(n) + QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = '' AND ") +
+           deArticuloCopiado(QStringLiteral("B.IDARTICULO")) + QStringLiteral(") AND NOT ") +
+           conFilaDeSnapshot(n, QStringLiteral("B"), literalTipo(kSnapshotBorrador)) +
+           QStringLiteral(" AND NOT ") +
+           conFilaDeSnapshot(n, QStringLiteral("B"), literalTipo(kSnapshotBorradorNuevo));
 }
 
 // The (article, list) pairs a query gives; false when it failed.
@@ -547,19 +563,23 @@ bool leerPares(const QString& sql, std::vector<std::pair<QString, QString>>& par
     return true;
 }
 
-// The draft sale prices go back with the rest, and each one reaches the points of sale once the
-// undo commits (a write of its old values, or its deletion), as the roll-up's own drafts did.
-bool RestaurarBorradores(int n, long& borradores, QString& error)
+// The draft sale prices go back with the rest: those the snapshot holds get their values back, those
+// the reception created are deleted, and each reaches the points of sale once the undo commits (a
+// write of its old values, or its deletion), as the roll-up's own drafts did. Drafts others added
+// since are neither changed nor sent.
+bool RestaurarBorradores(int n, long& devueltosCuenta, long& quitadosCuenta, QString& error)
 {
     std::vector<std::pair<QString, QString>> devueltos, quitados;
-    if (!leerPares(kBorradoresCopiados + num(n), devueltos, error) ||
+    if (!leerPares(QStringLiteral("SELECT B.IDARTICULO, B.idLista FROM V_MA_PRECIOS_BORRADOR B WHERE "
+                                  "B.TIPOLISTA = 'V' AND ") +
+                       conFilaDeSnapshot(n, QStringLiteral("B"), literalTipo(kSnapshotBorrador)),
+                   devueltos, error) ||
         !leerPares(QStringLiteral("SELECT IDARTICULO, idLista FROM V_MA_PRECIOS_BORRADOR WHERE ") +
-                       condicionBorradoresNuevos(n),
+                       condicionBorradoresCreados(n),
                    quitados, error))
         return false;
-    borradores = static_cast<long>(devueltos.size() + quitados.size());
-    if (borradores == 0)
-        return true;
+    devueltosCuenta = static_cast<long>(devueltos.size());
+    quitadosCuenta = static_cast<long>(quitados.size());
     static const QString asignaciones =
         QStringLiteral("costo = S.Costo, Precio4 = S.Precio4, desdetrigger = 1");
     const SentenciaDialecto devolver{
@@ -576,8 +596,9 @@ bool RestaurarBorradores(int n, long& borradores, QString& error)
     if (!devueltos.empty() && !EjecutarSqlAnulacion(devolver, error))
         return false;
     if (!quitados.empty() &&
-        !EjecutarSqlAnulacion(
-            QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE ") + condicionBorradoresNuevos(n), error))
+        !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE ") +
+                                  condicionBorradoresCreados(n),
+                              error))
         return false;
     const auto condicion = [](const std::pair<QString, QString>& par) {
         return CondicionFila{{QStringLiteral("IDARTICULO"), par.first},
@@ -593,8 +614,19 @@ bool RestaurarBorradores(int n, long& borradores, QString& error)
     return true;
 }
 
-// What the snapshot holds and the undo could not put back: articles and price-list rows deleted
-// since, and price-list rows of the reception's articles added since (which the undo leaves).
+// The price-list rows the reception added to its articles ('NC', 'NV' rows), by the codes they hold.
+QString filaDeLaRecepcion(int n)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+           QStringLiteral(" AND S.IdArticulo = P.IDARTICULO AND S.IdLista = P.IDLISTA AND (S.TipoLista = ") +
+           literalTipo(kSnapshotFilaCompraNueva) +
+           QStringLiteral(" AND P.TIPOLISTA = 'C' OR S.TipoLista = ") + literalTipo(kSnapshotFilaVentaNueva) +
+           QStringLiteral(" AND P.TIPOLISTA = 'V'))");
+}
+
+// What the snapshot holds and the undo could not put back (articles, price-list rows and drafts
+// deleted since), the rows of the reception's articles that others added since (which the undo
+// leaves), and the price-list rows the reception itself added (which it leaves too).
 void contarSinRestaurar(int n, ResultadoAnulacion& r)
 {
     r.articulosSinRestaurar = ValorEntero(ValorEscalarSql(
@@ -604,20 +636,32 @@ void contarSinRestaurar(int n, ResultadoAnulacion& r)
             "S.IdArticulo)")));
     r.filasSinRestaurar = ValorEntero(ValorEscalarSql(
         QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-        QStringLiteral(
-            " AND S.IdLista <> '' AND S.TipoLista <> 'BV' AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS P "
-            "WHERE P.IDARTICULO = S.IdArticulo AND P.IDLISTA = S.IdLista AND ISNULL(P.TIPOLISTA,'') = "
-            "S.TipoLista)")));
-    r.filasAgregadas = ValorEntero(ValorEscalarSql(
-        QStringLiteral(
-            "SELECT COUNT(*) FROM V_MA_PRECIOS P WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S "
-            "WHERE S.Transmision = ") +
-        num(n) + QStringLiteral(" AND S.IdLista = '' AND ") +
+        QStringLiteral(" AND ") + CondicionCopiaFilaPrecios() +
+        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS P WHERE P.IDARTICULO = S.IdArticulo AND "
+                       "P.IDLISTA = S.IdLista AND ISNULL(P.TIPOLISTA,'') = S.TipoLista)")));
+    r.borradoresSinRestaurar = ValorEntero(ValorEscalarSql(
+        QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+        QStringLiteral(" AND S.TipoLista = ") + literalTipo(kSnapshotBorrador) +
+        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE B.IDARTICULO = "
+                       "S.IdArticulo AND B.idLista = S.IdLista AND B.TIPOLISTA = 'V')")));
+    r.borradoresAgregados =
+        ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS_BORRADOR B WHERE ") +
+                                    condicionBorradoresAgregados(n)));
+    const QString copiado =
+        QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+        QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = '' AND ") +
         deArticuloCopiado(QStringLiteral("P.IDARTICULO")) +
-        QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+        QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
+                       "S.Transmision = ") +
         num(n) +
-        QStringLiteral(" AND S.IdArticulo = P.IDARTICULO AND S.IdLista = P.IDLISTA AND S.TipoLista = "
-                       "ISNULL(P.TIPOLISTA,''))")));
+        QStringLiteral(" AND S.IdArticulo = P.IDARTICULO AND S.IdLista = P.IDLISTA AND "
+                       "S.TipoLista = ISNULL(P.TIPOLISTA,''))");
+    r.filasDeLaRecepcion =
+        ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS P WHERE ") + copiado +
+                                    QStringLiteral(" AND ") + filaDeLaRecepcion(n)));
+    r.filasAgregadas =
+        ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS P WHERE ") + copiado +
+                                    QStringLiteral(" AND NOT ") + filaDeLaRecepcion(n)));
 }
 
 // The width of the remark column as the database declares it (250 when it cannot tell).
@@ -671,7 +715,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
     if (!restaurado)
         return fallar(error);
     if (r.desdeSnapshot) {
-        if (!RestaurarBorradores(n, r.borradores, error))
+        if (!RestaurarBorradores(n, r.borradores, r.borradoresQuitados, error))
             return fallar(error);
         contarSinRestaurar(n, r);
     }
@@ -718,17 +762,27 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     if (r.filasSinRestaurar > 0)
         sinRestaurar << num(r.filasSinRestaurar) +
                             QStringLiteral(" filas de listas de precios que ya no existen");
+    if (r.borradoresSinRestaurar > 0)
+        sinRestaurar << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen");
     if (r.filasAgregadas > 0)
         sinRestaurar << num(r.filasAgregadas) +
                             QStringLiteral(
                                 " filas de listas de precios agregadas despues, que quedan como estan");
+    if (r.borradoresAgregados > 0)
+        sinRestaurar << num(r.borradoresAgregados) +
+                            QStringLiteral(" precios borrador agregados despues, que quedan como estan");
+    const auto linea = [&crlf](long cuenta, const QString& texto) {
+        return cuenta > 0 ? texto + num(cuenta) + crlf : QString();
+    };
     return QStringLiteral("Sincronizacion ") + num(n) + QStringLiteral(" anulada.") + crlf + crlf +
            QStringLiteral("Articulos devueltos a su precio anterior: ") + num(r.articulos) + crlf +
            QStringLiteral("Filas de listas de precios devueltas: ") + num(r.filas) + crlf +
            QStringLiteral("Articulos dados de alta que se borraron: ") + num(r.creados) + crlf +
-           (r.borradores > 0
-                ? QStringLiteral("Precios borrador devueltos o quitados: ") + num(r.borradores) + crlf
-                : QString()) +
+           linea(r.borradores, QStringLiteral("Precios borrador devueltos: ")) +
+           linea(r.borradoresQuitados,
+                 QStringLiteral("Precios borrador que agrego la sincronizacion y se borraron: ")) +
+           linea(r.filasDeLaRecepcion,
+                 QStringLiteral("Filas de listas de precios que agrego la sincronizacion, que quedan: ")) +
            crlf +
            (!r.desdeSnapshot ? QStringLiteral("Esta sincronizacion es anterior al respaldo completo: se "
                                               "reconstruyo desde el historial de precios. Revise algunos "

@@ -80,12 +80,18 @@ struct ResultadoAnulacion {
     long articulos = 0;
     long filas = 0;
     long creados = 0;
-    long borradores = 0; // draft sale prices put back or deleted
-    // What the snapshot holds and could not be put back (rows deleted since), and price-list rows of
-    // its articles added since, which the undo leaves: the undo is exact only when all are 0.
+    long borradores = 0;         // draft sale prices put back to their values
+    long borradoresQuitados = 0; // drafts the reception created, deleted
+    // Price-list rows the reception added to articles that existed before: left, as they are.
+    long filasDeLaRecepcion = 0;
+    // What the snapshot holds and could not be put back (rows deleted since), and price-list rows and
+    // drafts of its articles that others added since, which the undo leaves: the undo is exact only
+    // when all are 0.
     long articulosSinRestaurar = 0;
     long filasSinRestaurar = 0;
     long filasAgregadas = 0;
+    long borradoresSinRestaurar = 0;
+    long borradoresAgregados = 0;
     QString error;
 };
 

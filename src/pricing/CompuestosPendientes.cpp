@@ -7,11 +7,12 @@
 #include "platform/koranet/KoraUtil.h"
 #include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
+#include "pricing/RecepcionesPrecios.h"
 #include "pricing/SnapshotPrecios.h"
 
 #include <QStringList>
 #include <exception>
-#include <map>
+#include <vector>
 
 namespace corvina::pricing {
 
@@ -88,46 +89,75 @@ int CompletarCompuestosPendientes()
         return 0;
     DB_Dll& db = gDB();
     ado::Connection& cn = db.gCnn;
-    // Only receptions that no run is writing any more: a run completes its reception's counts as
-    // each list ends, and a killed one was completed just before (CompletarRecepcionesInterrumpidas).
-    std::map<int, QStringList> pendientes;
+    std::vector<int> recepciones;
     {
         const ado::ErrorList antes = cn.errors();
         const ado::BatchResult r = cn.executeBatch(QStringLiteral(
-            "SELECT P.Transmision, P.IdArticulo FROM V_AV_CompuestosPendientes P JOIN MV_TRANSMISIONES T ON "
-            "T.Tipo = 'P' AND T.Transmision = P.Transmision WHERE T.registros_recibidos IS NOT NULL ORDER BY "
-            "P.Transmision, P.IdArticulo"));
+            "SELECT DISTINCT Transmision FROM V_AV_CompuestosPendientes ORDER BY Transmision"));
         if (r.rows)
-            for (const auto& fila : r.rows->rows) {
-                QStringList& lista = pendientes[static_cast<int>(fila.at(0).toInt64())];
-                const QString id = TextoCampo(fila.at(1));
-                if (!lista.contains(id))
-                    lista << id;
-            }
+            for (const auto& fila : r.rows->rows)
+                recepciones.push_back(static_cast<int>(fila.at(0).toInt64()));
         cn.errors().restore(antes);
     }
     int completadas = 0;
-    for (const auto& [n, articulos] : pendientes) {
-        // The roll-up and the end of the debt are committed together.
-        const bool propia = cn.transactionLevel() == 0 && cn.beginTrans();
+    for (const int n : recepciones) {
+        // The roll-up and the end of the debt are committed together; on the embedded database the
+        // transaction holds the database from its start, so the test below and the roll-up see the
+        // same rows, and no run refreshes its mark in between.
+        const bool propia = cn.transactionLevel() == 0;
+        if (propia && !cn.beginTrans()) {
+            cn.errors().clear();
+            continue;
+        }
+        const auto deshacer = [&] {
+            if (propia && cn.transactionLevel() > 0)
+                cn.rollbackTrans();
+            cn.errors().clear();
+        };
+        // A roll-up is owed by its own run while that run is alive, whatever list it is in.
+        if (RecepcionEnEscritura(n)) {
+            deshacer();
+            continue;
+        }
+        QStringList articulos;
         {
-            const ResguardoCompuestos resguardo([n = n](const QString& idArticulo) {
-                return GuardarSnapshotArticulo(n, idArticulo).isEmpty();
-            });
+            const ado::ErrorList antes = cn.errors();
+            const ado::BatchResult r = cn.executeBatch(
+                QStringLiteral(
+                    "SELECT IdArticulo FROM V_AV_CompuestosPendientes WHERE Transmision = ? ORDER BY "
+                    "IdArticulo"),
+                {ado::Value(n)});
+            if (r.rows)
+                for (const auto& fila : r.rows->rows) {
+                    const QString id = TextoCampo(fila.at(0));
+                    if (!articulos.contains(id))
+                        articulos << id;
+                }
+            cn.errors().restore(antes);
+        }
+        if (articulos.isEmpty()) {
+            deshacer();
+            continue;
+        }
+        {
+            // The composites it changes are copied into that reception first, and the drafts it adds
+            // noted there, so that the reception's undo covers them as its run's own.
+            const ResguardoCompuestos resguardo(
+                [n](const QString& idArticulo) { return GuardarSnapshotArticulo(n, idArticulo).isEmpty(); },
+                [n](const QString& idArticulo, const QString& idLista) {
+                    AnotarFilaCreada(n, idArticulo, idLista, QLatin1String(kSnapshotBorrador));
+                });
             try {
                 costosCompuestos().RecalcularCompuestosDeLista(articulos);
             } catch (const std::exception&) {
                 // What was written stays; the composites are rolled up again next time.
-                if (propia && cn.transactionLevel() > 0)
-                    cn.rollbackTrans();
+                deshacer();
                 continue;
             }
         }
         QuitarCompuestosPendientes(n);
         if (ado::databaseFault(cn.errors())) {
-            if (propia && cn.transactionLevel() > 0)
-                cn.rollbackTrans();
-            cn.errors().clear();
+            deshacer();
             continue;
         }
         if (propia && !cn.commitTrans()) {

@@ -16,8 +16,9 @@ QString AnotarCompuestoPendiente(int Transmision, const QString& IdArticulo);
 void QuitarCompuestosPendientes(int Transmision);
 // Writes the roll-ups that runs no longer writing their receptions left owed (a killed run, or one
 // that a fault of the database ended), through the installed roll-up, the composites it changes
-// copied into that reception's snapshot first; each reception's roll-up is then no longer owed.
-// Returns how many receptions were completed.
+// copied into that reception's snapshot first; each reception's roll-up is then no longer owed. A
+// reception whose run is alive (RecepcionEnEscritura) is left to that run. Returns how many
+// receptions were completed.
 int CompletarCompuestosPendientes();
 
 } // namespace corvina::pricing

@@ -41,6 +41,12 @@ ResguardoCompuestos::Copia& copiaAntesDeEscribir()
     return copia;
 }
 
+ResguardoCompuestos::BorradorNuevo& avisoBorradorNuevo()
+{
+    static ResguardoCompuestos::BorradorNuevo aviso;
+    return aviso;
+}
+
 std::unique_ptr<clsTotales>& totales()
 {
     static std::unique_ptr<clsTotales> t;
@@ -272,7 +278,8 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
     const QString nombre = hayFila(cab) ? TextoCampo(cab.value(0)).trimmed() : QString();
     db.CierraRecordset(cab);
     QString articulo = idLeido;
-    if (borrador.eof()) {
+    const bool agregado = borrador.eof();
+    if (agregado) {
         borrador.addNew();
         borrador.setValue(QStringLiteral("idLista"), lista);
         borrador.setValue(QStringLiteral("IdArticulo"), idLeido);
@@ -298,6 +305,8 @@ void escribirBorrador(const QString& idLeido, const QString& codigo, const ado::
         return;
     }
     db.CierraRecordset(borrador);
+    if (agregado && avisoBorradorNuevo())
+        avisoBorradorNuevo()(articulo, lista);
     // The points of sale get the row once the main database has committed it.
     ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
                         {{QStringLiteral("IDARTICULO"), articulo},
@@ -445,14 +454,17 @@ Money CalcularPrecioArticulo(QString& IdArticulo, Money pBase, Money pUtilidad, 
     return porTexto(v);
 }
 
-ResguardoCompuestos::ResguardoCompuestos(Copia copia) : m_anterior(std::move(copiaAntesDeEscribir()))
+ResguardoCompuestos::ResguardoCompuestos(Copia copia, BorradorNuevo borradorNuevo)
+    : m_anterior(std::move(copiaAntesDeEscribir())), m_borradorAnterior(std::move(avisoBorradorNuevo()))
 {
     copiaAntesDeEscribir() = std::move(copia);
+    avisoBorradorNuevo() = std::move(borradorNuevo);
 }
 
 ResguardoCompuestos::~ResguardoCompuestos()
 {
     copiaAntesDeEscribir() = std::move(m_anterior);
+    avisoBorradorNuevo() = std::move(m_borradorAnterior);
 }
 
 void ReiniciarTotalesCompuestos()

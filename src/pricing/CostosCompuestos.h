@@ -57,18 +57,22 @@ Money CalcularPrecioArticulo(QString& IdArticulo, Money pBase, Money pUtilidad, 
 
 // A caller that keeps a copy of the prices it changes (a price reception) is told of every
 // composite before the roll-up first writes it, with the code as stored; false: the copy could not
-// be made, and that composite is left as it is (a change nobody could undo). The guard lives as
+// be made, and that composite is left as it is (a change nobody could undo). It is told too of every
+// draft sale price the roll-up adds (not of those it rewrites), with the article's and the list's
+// codes as the new row holds them, so that undoing its work deletes only those. The guard lives as
 // long as the caller's work; without one the roll-up copies nothing.
 class ResguardoCompuestos {
 public:
     using Copia = std::function<bool(const QString& IdArticulo)>;
-    explicit ResguardoCompuestos(Copia copia);
+    using BorradorNuevo = std::function<void(const QString& IdArticulo, const QString& IdLista)>;
+    explicit ResguardoCompuestos(Copia copia, BorradorNuevo borradorNuevo = {});
     ~ResguardoCompuestos();
     ResguardoCompuestos(const ResguardoCompuestos&) = delete;
     ResguardoCompuestos& operator=(const ResguardoCompuestos&) = delete;
 
 private:
     Copia m_anterior;
+    BorradorNuevo m_borradorAnterior;
 };
 
 // Tests: the roll-up keeps one totals object for the program's life, with the settings of its

@@ -54,6 +54,9 @@ const QString kEtiquetaInterrumpida = QStringLiteral(" (interrumpida)");
 QString conMarcaInterrumpida(const QString& observaciones)
 {
     const QString& marca = kEtiquetaInterrumpida;
+    // A list that a fault ended labelled it already.
+    if (observaciones.trimmed().endsWith(marca.trimmed()))
+        return observaciones.trimmed();
     return observaciones.trimmed().left(250 - marca.size()) + marca;
 }
 
@@ -167,7 +170,7 @@ QString TextoMarcaEnCurso(const QDateTime& servidorUtc, const QString& equipo, q
 {
     const QString marca = servidorUtc.toUTC().toString(Qt::ISODate) + QLatin1Char('|') + equipo +
                           QLatin1Char('|') + QString::number(pid) + QLatin1Char('|') +
-                          QSysInfo::machineHostName();
+                          QLatin1String(kMarcaQueSeQuita) + QLatin1Char('|') + QSysInfo::machineHostName();
     return marca.left(120);
 }
 
@@ -191,6 +194,19 @@ void RecepcionEnCurso::refrescar()
     db.gCnn.errors().restore(antes);
 }
 
+void RecepcionEnCurso::terminar()
+{
+    if (!m_conColumna || m_numero <= 0)
+        return;
+    m_conColumna = false;
+    DB_Dll& db = gDB();
+    const ado::ErrorList antes = db.gCnn.errors();
+    db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET ") + kColumnaMarca +
+                          QStringLiteral(" = NULL WHERE Tipo = 'P' AND Transmision = ") +
+                          QString::number(m_numero));
+    db.gCnn.errors().restore(antes);
+}
+
 void MarcarRecepcionInterrumpida(int Nro)
 {
     DB_Dll& db = gDB();
@@ -211,6 +227,42 @@ void MarcarRecepcionInterrumpida(int Nro)
     db.gCnn.errors().clear();
 }
 
+namespace {
+
+// The reception's lock file is free: no run of this data folder holds it.
+bool sinCorridaLocal(int Nro)
+{
+    const std::unique_ptr<QLockFile> enCurso = marca(QString::number(Nro));
+    if (!enCurso->tryLock(0))
+        return false;
+    enCurso->unlock();
+    return true;
+}
+
+} // namespace
+
+bool RecepcionEnEscritura(int Nro)
+{
+    if (!sinCorridaLocal(Nro))
+        return true;
+    if (!columnaMarca())
+        return false;
+    DB_Dll& db = gDB();
+    QString marcaLeida;
+    {
+        DescartarErroresNuevos descartar(db.gCnn.errors());
+        ado::Recordset rs;
+        db.AbrirRecordset(QStringLiteral("SELECT ") + kColumnaMarca +
+                              QStringLiteral(" FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = ") +
+                              QString::number(Nro),
+                          rs);
+        if (rs.isOpen() && !rs.eof())
+            marcaLeida = TextoCampo(rs.field(0));
+        db.CierraRecordset(rs);
+    }
+    return marcaViva(marcaLeida, fechaServidorUtc(), FechaServidor());
+}
+
 int CompletarRecepcionesInterrumpidas()
 {
     DB_Dll& db = gDB();
@@ -220,13 +272,21 @@ int CompletarRecepcionesInterrumpidas()
         QString marca;
     };
     const bool conColumna = columnaMarca();
+    // Without counts, or with the mark of a run that takes it off when it ends: a run that is
+    // writing the reception or died before its end. (Without the mark's column the counts alone
+    // tell, and a run that died after its first list goes unnoticed.)
+    const QString sinTerminar = conColumna ? QStringLiteral(" AND (registros_recibidos IS NULL OR ") +
+                                                 kColumnaMarca + QStringLiteral(" LIKE '%|") +
+                                                 QLatin1String(kMarcaQueSeQuita) + QStringLiteral("|%')")
+                                           : QStringLiteral(" AND registros_recibidos IS NULL");
     std::vector<Abierta> abiertas;
     ado::Recordset rs;
-    db.AbrirRecordset(QStringLiteral("SELECT Transmision, observaciones") +
-                          (conColumna ? QStringLiteral(", ") + kColumnaMarca : QString()) +
-                          QStringLiteral(" FROM MV_TRANSMISIONES WHERE Tipo = 'P' "
-                                         "AND registros_recibidos IS NULL AND ISNULL(ANULADO, 0) = 0"),
-                      rs);
+    db.AbrirRecordset(
+        QStringLiteral("SELECT Transmision, observaciones") +
+            (conColumna ? QStringLiteral(", ") + kColumnaMarca : QString()) +
+            QStringLiteral(" FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND ISNULL(ANULADO, 0) = 0") +
+            sinTerminar,
+        rs);
     for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext())
         abiertas.push_back({static_cast<int>(TextoAMoneda(TextoCampo(rs.field(0))).toDouble()),
                             TextoCampo(rs.field(1)), conColumna ? TextoCampo(rs.field(2)) : QString()});
@@ -242,10 +302,13 @@ int CompletarRecepcionesInterrumpidas()
         if (marcaViva(marcaLeida, ahoraUtc, ahoraLocal))
             continue; // a live run elsewhere is writing it
         const QString n = QString::number(nro);
-        // Only while the mark is still the one read: a run that refreshed it since is alive.
+        // Only while the mark is still the one read: a run that refreshed it since is alive. The
+        // mark goes with the completion: the reception reads as finished from then on.
         const QString sinRefresco = conColumna ? QStringLiteral(" AND ISNULL(") + kColumnaMarca +
                                                      QStringLiteral(", '') = ") + texto(marcaLeida.trimmed())
                                                : QString();
+        const QString sinMarca =
+            conColumna ? QStringLiteral(", ") + kColumnaMarca + QStringLiteral(" = NULL") : QString();
         const QString cuenta =
             QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosProvHis WHERE Transmision = ") + n;
         db.gCnn.errors().clear();
@@ -253,9 +316,9 @@ int CompletarRecepcionesInterrumpidas()
         db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET registros_recibidos = ") + cuenta +
                                   QStringLiteral(" AND Tipo = 'M'), registros_enviados = ") + cuenta +
                                   QStringLiteral("), observaciones = ") +
-                                  texto(conMarcaInterrumpida(observaciones)) +
-                                  QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + n +
-                                  QStringLiteral(" AND registros_recibidos IS NULL") + sinRefresco,
+                                  texto(conMarcaInterrumpida(observaciones)) + sinMarca +
+                                  QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + n + sinTerminar +
+                                  sinRefresco,
                               &filas);
         if (db.gCnn.errors().empty() && filas > 0)
             ++completadas;

@@ -36,6 +36,11 @@ public:
     // Refreshes the mark in the row when its last refresh is a few seconds old (the run calls it
     // as it goes; a call costs nothing in between).
     void refrescar();
+    // The run ended (whole, cancelled, or with a list a fault ended, which it labelled itself): the
+    // mark is taken off the row, which then reads as finished whatever its counts. A run that never
+    // gets here (killed, or stopped by an error outside its rows) leaves its mark, which tells the
+    // next start that the reception was interrupted.
+    void terminar();
 
 private:
     QString textoMarca() const;
@@ -47,9 +52,13 @@ private:
 };
 
 // The in-progress mark of a run as its reception's row keeps it: the server's time of the last
-// refresh in UTC, the run's computer (AppInfo::computerIdentity), its process id and, for people
-// who read it, its host name.
+// refresh in UTC, the run's computer (AppInfo::computerIdentity), its process id, kMarcaQueSeQuita
+// and, for people who read it, its host name.
 QString TextoMarcaEnCurso(const QDateTime& servidorUtc, const QString& equipo, qint64 pid);
+// The part of a mark that says its run takes it off when it ends (RecepcionEnCurso::terminar): a
+// reception that keeps such a mark after its run died was interrupted, whatever its counts say. The
+// marks of earlier versions stayed on finished receptions and lack it.
+inline constexpr const char* kMarcaQueSeQuita = "v2";
 
 // Seconds after which an in-progress mark that was not refreshed is taken for a run that died
 // (a run refreshes it every few seconds while it writes; a single long step may hold it longer).
@@ -59,11 +68,17 @@ inline constexpr int kSegundosMarcaVencida = 15 * 60;
 // run that a fault of the database ended).
 void MarcarRecepcionInterrumpida(int Nro);
 
-// Receptions of type "P" that a killed run left without counts get them from the history rows of
-// their number (changed prices, and rows recorded), and "(interrumpida)" at the end of their
-// observations, so that the list of receptions and the undo show them as they are. Receptions
-// that a live run is writing are left alone: a mark refreshed within kSegundosMarcaVencida, unless
-// it names a process of this computer (the same identity) that is gone. Returns how many were completed.
+// Whether a run is writing the price reception: it holds the reception's lock file (a run of this
+// data folder), or the reception's row keeps a mark refreshed within kSegundosMarcaVencida that
+// does not name a process of this computer (the same identity) that is gone.
+bool RecepcionEnEscritura(int Nro);
+
+// Receptions of type "P" whose run died (no run is writing them, RecepcionEnEscritura) before it
+// ended: those without counts, and those whose row keeps the mark of a run that takes it off when
+// it ends, whatever list it died in. They get their counts from the history rows of their number
+// (changed prices, and rows recorded), "(interrumpida)" at the end of their observations and no
+// mark, so that the list of receptions and the undo show them as they are. Returns how many were
+// completed.
 int CompletarRecepcionesInterrumpidas();
 
 } // namespace corvina::pricing

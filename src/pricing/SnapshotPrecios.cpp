@@ -54,27 +54,45 @@ const QString& preciosLigados()
     return condicion;
 }
 
-// The values of a copy of the article's row, then its price-list rows, then its drafts.
-Valores valoresCopia(int Transmision, const QString& usuario, const QString& IdArticulo)
+// The values of a copy of the article's row, then its price-list rows, then its drafts; with
+// `conCopia` each row's first value is the article whose copy it is.
+Valores valoresCopia(int Transmision, const QString& usuario, const QString& IdArticulo,
+                     bool conCopia = false)
 {
-    Valores v{Transmision, usuario, IdArticulo, Transmision, usuario};
-    for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
-        v.push_back(std::move(c));
-    v.insert(v.end(), {Transmision, usuario, IdArticulo});
+    Valores v;
+    const auto inicio = [&] {
+        if (conCopia)
+            v.emplace_back(IdArticulo);
+        v.insert(v.end(), {Transmision, usuario});
+    };
+    inicio();
+    v.emplace_back(IdArticulo);
+    for (int tabla = 0; tabla < 2; ++tabla) {
+        inicio();
+        for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
+            v.push_back(std::move(c));
+    }
     return v;
 }
 
 // The draft sale prices of the article (the roll-up writes them for composites), kept with the
-// list type 'BV': not a list of the article's own, and restored into the drafts.
-QString copiaBorradores(const QString& n, const QString& id, const QString& usuario)
+// list type 'BV': not a list of the article's own, and restored into the drafts. The roll-up finds
+// them as it finds the price-list rows (`condicion`): the family's other programs may store them
+// under the other layout of the article's code, and each is copied with its codes as it holds them.
+QString copiaBorradores(const QString& n, const QString& condicion, const QString& usuario)
 {
-    return QStringLiteral(" SELECT ") + n +
-           QStringLiteral(
-               ",IDARTICULO,IDLISTA,'BV',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,"
-               "NULL,NULL,") +
-           usuario + QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ") + id +
+    return QStringLiteral(" SELECT ") + n + QStringLiteral(",IDARTICULO,IDLISTA,'") +
+           QLatin1String(kSnapshotBorrador) +
+           QStringLiteral("',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,") +
+           usuario + QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE ") + condicion +
            QStringLiteral(" AND TIPOLISTA = 'V'");
 }
+
+// The article's own copy under the reception (the row the undo restores the article from), bound
+// with the reception and the article's code: whoever made it, the article is not copied again.
+const QString kCopiaHecha = QStringLiteral(
+    "SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = ? AND IdArticulo = ? AND IdLista = '' AND "
+    "TipoLista = ''");
 
 bool enSqlite()
 {
@@ -84,7 +102,9 @@ bool enSqlite()
 // The rows of the articles copied in the open transaction, waiting to be written together: the
 // columns of the snapshot's INSERT, in its order, without types (the values are kept exactly as the
 // copy read them; the snapshot table's own column types apply when they are written). Orden keeps
-// the order the rows were read in, which is the order their ids follow.
+// the order the rows were read in, which is the order their ids follow; Copia names the article
+// whose copy a row is (a draft's row may hold the other layout of its code), and is empty for the
+// notes of rows the reception created.
 const QString kTablaEspera = QStringLiteral("#AzeciosSnapshotEspera");
 const QString kColumnasEspera = QStringLiteral(
     "Transmision,FechaHora,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,"
@@ -132,7 +152,7 @@ bool PrepararSnapshotEnEspera()
     }
     if (sirve) {
         cn.executeNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"") + kTablaEspera +
-                         QStringLiteral("\" (Orden INTEGER PRIMARY KEY,") + kColumnasEspera +
+                         QStringLiteral("\" (Orden INTEGER PRIMARY KEY,Copia,") + kColumnasEspera +
                          QLatin1Char(')'));
         cn.executeNative(QStringLiteral("DELETE FROM temp.\"") + kTablaEspera + QLatin1Char('"'));
         // The writing statement run once with nothing waiting: a table without the columns (or
@@ -148,13 +168,13 @@ QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo)
     gDB().gCnn.errors().clear();
     // The moment is the row's, as the table's default would give it when the row is written.
     static const QString n = QStringLiteral("?");
-    static const QString ahora = QStringLiteral("?,GETDATE()");
-    static const QString sql = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (") +
+    static const QString ahora = QStringLiteral("?,?,GETDATE()");
+    static const QString sql = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (Copia,") +
                                kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n) +
                                QStringLiteral(" UNION ALL") + copiaPrecios(ahora, preciosLigados(), n) +
-                               QStringLiteral(" UNION ALL") + copiaBorradores(ahora, n, n);
+                               QStringLiteral(" UNION ALL") + copiaBorradores(ahora, preciosLigados(), n);
     const QString usuario = gUsuarioSistema.trimmed();
-    EjecutarConValores(sql, valoresCopia(Transmision, usuario, IdArticulo));
+    EjecutarConValores(sql, valoresCopia(Transmision, usuario, IdArticulo, true));
     return tomarError();
 }
 
@@ -162,9 +182,15 @@ QString GrabarSnapshotsEnEspera()
 {
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
-    static const QString grabar = QStringLiteral(" INSERT INTO V_AV_AzeciosSnapshot (") + kColumnasEspera +
-                                  QStringLiteral(") SELECT ") + kColumnasEspera + QStringLiteral(" FROM ") +
-                                  kTablaEspera + QStringLiteral(" ORDER BY Orden");
+    // The existence test of each copy against the table as it was before this statement: the rows of
+    // one article go in together, and an article another writer copied under the reception since it
+    // was read is left with that copy.
+    static const QString grabar =
+        QStringLiteral(" INSERT INTO V_AV_AzeciosSnapshot (") + kColumnasEspera +
+        QStringLiteral(") SELECT ") + kColumnasEspera + QStringLiteral(" FROM ") + kTablaEspera +
+        QStringLiteral(" E WHERE E.Copia IS NULL OR NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
+                       "S.Transmision = E.Transmision AND S.IdArticulo = E.Copia AND S.IdLista = '' AND "
+                       "S.TipoLista = '') ORDER BY Orden");
     static const QString vaciar = QStringLiteral("DELETE FROM ") + kTablaEspera;
     EjecutarConValores(grabar, {});
     if (db.gCnn.errors().count() == 0)
@@ -243,12 +269,15 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
                                             QStringLiteral("IDARTICULO"), IdArticulo, kAnchoArticulo),
                      usuario),
         kColumnasSnapshot,
-        copiaBorradores(n, id, usuario),
+        copiaBorradores(n,
+                        CondicionCodigoDeTexto(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                                               QStringLiteral("IDARTICULO"), IdArticulo, kAnchoArticulo),
+                        usuario),
         QStringLiteral("END")}
         .join(kCrLf);
 }
 
-QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia)
+QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo)
 {
     if (IdArticulo.trimmed().isEmpty() || Transmision <= 0)
         return QString();
@@ -260,17 +289,12 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
             error = explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine);
     };
     if (enSqlite()) {
-        // The existence test first, then the two copies, with the values bound: the same three
-        // texts serve every article.
+        // The existence test first, then the copies, with the values bound: the same texts serve
+        // every article.
         const Valores valores{Transmision, gUsuarioSistema.trimmed(), IdArticulo};
-        bool existe = false;
-        if (comprobarExistencia) {
-            ado::Recordset rs;
-            AbrirConValores(QStringLiteral("SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = ? AND "
-                                           "IdArticulo = ?"),
-                            {Transmision, IdArticulo}, rs);
-            existe = rs.state() != ado::adStateClosed && !rs.eof();
-        }
+        ado::Recordset rs;
+        AbrirConValores(kCopiaHecha, {Transmision, IdArticulo}, rs);
+        const bool existe = rs.state() != ado::adStateClosed && !rs.eof();
         if (!existe) {
             static const QString n = QStringLiteral("?");
             // The copies in one statement: the article's row first, then its price-list rows and
@@ -279,7 +303,8 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
             // leave what they leave; a fault of the database itself is the first one's as well.
             static const QString ambas = kColumnasSnapshot + copiaArticulo(n, n, n) +
                                          QStringLiteral(" UNION ALL") + copiaPrecios(n, preciosLigados(), n) +
-                                         QStringLiteral(" UNION ALL") + copiaBorradores(n, n, n);
+                                         QStringLiteral(" UNION ALL") +
+                                         copiaBorradores(n, preciosLigados(), n);
             EjecutarConValores(ambas, valoresCopia(Transmision, gUsuarioSistema.trimmed(), IdArticulo));
             if (db.gCnn.errors().count() > 0 && ado::databaseFault(db.gCnn.errors())) {
                 anotar();
@@ -287,15 +312,16 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
                 db.gCnn.errors().clear();
                 EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n), valores);
                 anotar();
+                Valores delArticulo{Transmision, gUsuarioSistema.trimmed()};
+                for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
+                    delArticulo.push_back(std::move(c));
                 if (error.isEmpty()) {
-                    Valores precios{Transmision, gUsuarioSistema.trimmed()};
-                    for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
-                        precios.push_back(std::move(c));
-                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, preciosLigados(), n), precios);
+                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, preciosLigados(), n), delArticulo);
                     anotar();
                 }
                 if (error.isEmpty()) {
-                    EjecutarConValores(kColumnasSnapshot + copiaBorradores(n, n, n), valores);
+                    EjecutarConValores(kColumnasSnapshot + copiaBorradores(n, preciosLigados(), n),
+                                       delArticulo);
                     anotar();
                 }
             }
@@ -305,6 +331,40 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
         anotar();
     }
     db.gCnn.errors().clear();
+    return error;
+}
+
+QString CondicionCopiaFilaPrecios(const QString& alias)
+{
+    return alias + QStringLiteral(".IdLista <> '' AND ") + alias + QStringLiteral(".TipoLista NOT IN ('") +
+           QLatin1String(kSnapshotBorrador) + QStringLiteral("','") + QLatin1String(kSnapshotBorradorNuevo) +
+           QStringLiteral("','") + QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
+           QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("')");
+}
+
+QString AnotarFilaCreada(int Transmision, const QString& IdArticulo, const QString& IdLista,
+                         const QString& tipo, bool enEspera)
+{
+    // A row without a list code would read as the article's own copy.
+    if (Transmision <= 0 || IdArticulo.trimmed().isEmpty() || IdLista.trimmed().isEmpty())
+        return QString();
+    DB_Dll& db = gDB();
+    db.gCnn.errors().clear();
+    static const QString directa =
+        QStringLiteral("INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, "
+                       "IdLista, TipoLista, Usuario) VALUES (?, ?, ?, ?, ?)");
+    static const QString esperando =
+        QStringLiteral("INSERT INTO ") + kTablaEspera +
+        QStringLiteral(
+            " (Transmision, FechaHora, IdArticulo, IdLista, TipoLista, Usuario) VALUES (?, GETDATE(), "
+            "?, ?, ?, ?)");
+    EjecutarConValores(
+        enEspera ? esperando : directa,
+        {Transmision, IdArticulo, IdLista, QStringLiteral("N") + tipo, gUsuarioSistema.trimmed()});
+    const QString error = explainedFirstError(db.gCnn.errors(), QString(), QString(), ErrorLayout::OneLine);
+    // A fault of the database itself is left for the caller to see.
+    if (!ado::databaseFault(db.gCnn.errors()))
+        db.gCnn.errors().clear();
     return error;
 }
 

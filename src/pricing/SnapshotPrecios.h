@@ -1,7 +1,9 @@
 #pragma once
 // The price snapshot: the prices of an article (and of its price-list rows and draft sale prices)
 // as they were before a price reception first changed it, kept per reception in
-// V_AV_AzeciosSnapshot.
+// V_AV_AzeciosSnapshot. Besides the copies, the reception notes there the rows it created for
+// articles that existed before (a price-list row, a draft sale price), so that its undo knows them
+// from rows other programs added since.
 
 #include <QString>
 
@@ -14,11 +16,27 @@ void CrearTablaSnapshot();
 
 // The SQL Server batch that copies the article and its price-list rows once per reception.
 QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo);
-// Copies the article once per reception; nothing for an empty id or a number below 1. A caller
-// that knows the reception holds no row of the article yet (it numbered the reception itself and
-// keeps track of the articles it copied) may skip the existence test. Returns the database's
-// description when the copy failed ("" when it was made or was not needed).
-QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool comprobarExistencia = true);
+// Copies the article once per reception; nothing for an empty id or a number below 1, nor when
+// the database holds the article's copy under the reception already (whoever made it). Returns
+// the database's description when the copy failed ("" when it was made or was not needed).
+QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo);
+
+// The kinds of snapshot rows (TipoLista) that are no copy of a price-list row: a draft sale price's
+// copy, and the rows the reception created for an article that existed before ("N" and the kind).
+// Their IdArticulo and IdLista are the codes as the row holds them.
+inline constexpr const char* kSnapshotBorrador = "BV";
+inline constexpr const char* kSnapshotBorradorNuevo = "NBV";
+inline constexpr const char* kSnapshotFilaCompraNueva = "NC";
+inline constexpr const char* kSnapshotFilaVentaNueva = "NV";
+// The condition on a snapshot row `S` that makes it the copy of a price-list row.
+QString CondicionCopiaFilaPrecios(const QString& alias = QStringLiteral("S"));
+
+// Notes under the reception a row it created: a price-list row of type "C" or "V" (the kind is
+// the list type) or a draft sale price (kSnapshotBorrador), with its codes as stored. With
+// `enEspera` (a caller whose copies wait, ApartarSnapshotArticulo) the note waits with them, in
+// its order. Returns the database's description when it failed.
+QString AnotarFilaCreada(int Transmision, const QString& IdArticulo, const QString& IdLista,
+                         const QString& tipo, bool enEspera = false);
 
 // Inside a transaction on the embedded database the copies may wait and be written together
 // before it commits. True when that road may be taken this run (checked once per run: no trigger
@@ -27,8 +45,9 @@ bool PrepararSnapshotEnEspera();
 // Reads the article's copy into the waiting table (its rows as the copy would write them now).
 // Returns the database's description when it failed.
 QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo);
-// Writes the waiting copies, in the order they were read, and empties the waiting table. A failure
-// is the database's: the caller undoes its transaction.
+// Writes the waiting copies and notes, in the order they were read, and empties the waiting table;
+// a copy of an article the reception holds a copy of already is not written. A failure is the
+// database's: the caller undoes its transaction.
 QString GrabarSnapshotsEnEspera();
 // Forgets the waiting copies (their transaction was undone).
 void DescartarSnapshotsEnEspera();

@@ -443,24 +443,35 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryFindsRowsInTheOtherLayoutOfThei
 }
 
 // Rows another program of the family wrote since the reception, under the other layout of a copied
-// article's code: a draft sale price is deleted with the article's other new drafts, a list row is
-// counted among those added since (and left).
+// article's code: a draft sale price and a list row are counted among those added since, and left;
+// only a draft the reception noted as its own is deleted.
 TEST_F(AnulacionRecepcionTest, SnapshotUndoReachesNewRowsInTheOtherLayoutOfTheArticlesCode)
 {
     corridaConSnapshot();
     base.exec(
         QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo, Precio4) "
-                       "VALUES ('3', 'V', '  20', 5, 6)"));
+                       "VALUES ('3', 'V', '  20', 5, 6), ('4', 'V', '  20', 7, 8)"));
+    EXPECT_EQ(
+        AnotarFilaCreada(5, QStringLiteral("4"), QStringLiteral("  20"), QLatin1String(kSnapshotBorrador)),
+        QString());
     base.exec(
         QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
                        "('2', '  12', 'V', 5, 5)"));
     const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_TRUE(r.desdeSnapshot);
-    EXPECT_EQ(r.borradores, 1);
-    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0);
+    EXPECT_EQ(r.borradores, 0);
+    EXPECT_EQ(r.borradoresQuitados, 1);
+    EXPECT_EQ(r.borradoresAgregados, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("IDARTICULO = '3'")), 1);
     EXPECT_EQ(r.filasAgregadas, 1);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '2'")), 1);
+    const QString mensaje = MensajeAnulacion(5, r);
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("1 precios borrador agregados despues, que quedan como estan")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
 }
 
 TEST_F(AnulacionRecepcionTest, ListShowsTheNewestPriceReceptionsWithTheirNumberFirst)

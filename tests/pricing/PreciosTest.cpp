@@ -137,6 +137,37 @@ TEST_F(PreciosTest, SnapshotStatementsKeepTheirServerTextAndCopyOncePerReception
     EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("TipoLista = 'C'")), 1);
 }
 
+// Another writer copied the article under the reception first (a start that completed the roll-up
+// of a run it took for dead): neither road of the copy makes a second one, whatever the run that
+// numbered the reception keeps in memory; the first copy keeps the prices from before.
+TEST_F(PreciosTest, AnArticleIsCopiedOncePerReceptionWhoeverCopiedItFirst)
+{
+    CrearTablaSnapshot();
+    articuloConFilaCompra();
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'b', 8)")
+            .arg(id("2")));
+    GuardarSnapshotArticulo(3, id("1"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 100"));
+    EXPECT_EQ(GuardarSnapshotArticulo(3, id("1")), QString());
+    // The road of a stretch: copies read as the rows run, written together before the commit.
+    ASSERT_TRUE(PrepararSnapshotEnEspera());
+    ado::Connection& cn = gDB().gCnn;
+    ASSERT_TRUE(cn.beginTrans());
+    EXPECT_EQ(ApartarSnapshotArticulo(3, id("1")), QString());
+    EXPECT_EQ(ApartarSnapshotArticulo(3, id("2")), QString());
+    EXPECT_EQ(GrabarSnapshotsEnEspera(), QString());
+    ASSERT_TRUE(cn.commitTrans());
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("IdLista = ''")), 2);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                         QStringLiteral("IdArticulo = '%1' AND IdLista = '' AND Costo = 15").arg(id("1"))),
+              1);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("TipoLista = 'C'")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                         QStringLiteral("IdArticulo = '%1' AND Costo = 108").arg(id("2"))),
+              1);
+}
+
 // A price-list row the table refuses: the article's own row is kept and the refusal comes back, as
 // when the article and its price-list rows were copied by two statements.
 TEST_F(PreciosTest, SnapshotWhosePriceListCopyFailsKeepsTheArticleRowAndReportsTheError)
@@ -145,7 +176,7 @@ TEST_F(PreciosTest, SnapshotWhosePriceListCopyFailsKeepsTheArticleRowAndReportsT
     articuloConFilaCompra();
     base.execNative(QStringLiteral("CREATE TRIGGER rechazo BEFORE INSERT ON V_AV_AzeciosSnapshot WHEN "
                                    "NEW.TipoLista = 'C' BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END"));
-    const QString error = GuardarSnapshotArticulo(3, id("1"), false);
+    const QString error = GuardarSnapshotArticulo(3, id("1"));
     EXPECT_TRUE(error.contains(QStringLiteral("fila rechazada"))) << error.toStdString();
     EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot")), 1);
     EXPECT_EQ(

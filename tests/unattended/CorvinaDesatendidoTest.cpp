@@ -87,6 +87,18 @@ protected:
         return QStringLiteral("@Server=sqlite:") + base + QStringLiteral("; @DbName=corvina-demo;");
     }
 
+    // Starts the program for `lista`, in the environment `e` (the password in it), and leaves it running.
+    std::unique_ptr<QProcess> iniciar(const QString& lista, const QProcessEnvironment& e) const
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(e);
+        p->setChildProcessModifier([] { ::close(STDIN_FILENO); });
+        p->start(QStringLiteral(CORVINA_PROGRAMA),
+                 {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + lista +
+                  QLatin1Char(';')});
+        return p;
+    }
+
     // Starts the program for `lista` and gives its exit code (-1 when it crashed or hung).
     int correr(const QString& lista)
     {
@@ -335,15 +347,8 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
     QProcessEnvironment e = entorno();
     e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
     std::vector<std::unique_ptr<QProcess>> corridas;
-    for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")}) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(e);
-        p->setChildProcessModifier([] { ::close(STDIN_FILENO); });
-        p->start(QStringLiteral(CORVINA_PROGRAMA),
-                 {conexion() + QStringLiteral(" @Usuario=SUPERVISOR; @ParametroAdicional=") + lista +
-                  QLatin1Char(';')});
-        corridas.push_back(std::move(p));
-    }
+    for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")})
+        corridas.push_back(iniciar(lista, e));
     for (auto& p : corridas) {
         ASSERT_TRUE(p->waitForFinished(300000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
@@ -364,6 +369,72 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
     EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
     // Each start wrote its access-log row while the other run was writing.
     EXPECT_EQ(contar(QStringLiteral("Control_Acceso")), accesosAntes + 2);
+}
+
+// Two runs of one list started together on one database, as two computers (each with a data folder
+// of its own) or two scheduled starts on one computer do, pair after pair over newly generated
+// lists: whatever the order in which their stretches commit, every supplier code ends with one
+// article, created once, with its purchase price-list row.
+TEST_F(CorvinaDesatendidoTest, TwoRunsOfOneListAtOnceCreateEveryArticleOnce)
+{
+    constexpr int kPares = 8;
+    constexpr int kFilas = 2500;
+    QTemporaryDir otraCarpeta;
+    ASSERT_TRUE(otraCarpeta.isValid());
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    const int transmisionesAntes = contar(QStringLiteral("MV_TRANSMISIONES"));
+    for (int par = 1; par <= kPares; ++par) {
+        {
+            QFile f(origen);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\n");
+            for (int i = 1; i <= kFilas; ++i)
+                f.write(QStringLiteral("N%1-%2;ARTICULO %1 %2;%3;;UNIDAD\n")
+                            .arg(par)
+                            .arg(i)
+                            .arg(100 + i)
+                            .toUtf8());
+        }
+        // Every other pair, the second run has a data folder of its own (another computer).
+        QProcessEnvironment otra = e;
+        if (par % 2 == 1)
+            otra.insert(QStringLiteral("CORVINA_HOME"), otraCarpeta.path());
+        std::vector<std::unique_ptr<QProcess>> corridas;
+        corridas.push_back(iniciar(kLista, e));
+        corridas.push_back(iniciar(kLista, otra));
+        for (auto& p : corridas) {
+            ASSERT_TRUE(p->waitForFinished(300000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), SalidaDesatendida::Correcta)
+                << log().join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    // Both runs of a pair read the list (each numbered its reception) nearly always; a run that
+    // started after the other one stored the list's fingerprint skips it.
+    const int ambas = contar(QStringLiteral("MV_TRANSMISIONES")) - transmisionesAntes - kPares;
+    EXPECT_GT(ambas, 0) << "no pair of runs wrote at the same time";
+    const QString nuestros = QStringLiteral("CODIGOARTPROVEEDOR LIKE 'N%-%'");
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM (SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS "
+                                       "WHERE %1 GROUP BY CODIGOARTPROVEEDOR HAVING COUNT(*) > 1) d")
+                            .arg(nuestros))
+                  .value(0),
+              QStringLiteral("0"))
+        << "supplier codes with two articles";
+    EXPECT_EQ(
+        consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE %1").arg(nuestros)).value(0),
+        QString::number(kPares * kFilas));
+    // Each created once (one history row of its creation), with one purchase price-list row.
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosProvHis h JOIN V_MA_ARTICULOS a ON "
+                                       "a.IDARTICULO = h.IdArticulo WHERE h.Tipo = 'A' AND a.%1")
+                            .arg(nuestros))
+                  .value(0),
+              QString::number(kPares * kFilas));
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS p JOIN V_MA_ARTICULOS a ON "
+                                       "a.IDARTICULO = p.IDARTICULO WHERE p.TIPOLISTA = 'C' AND a.%1")
+                            .arg(nuestros))
+                  .value(0),
+              QString::number(kPares * kFilas));
 }
 
 // The source changes while its fingerprint is taken (a supplier's upload still writing it): the

@@ -36,6 +36,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace corvina::sync {
@@ -943,8 +944,22 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
         codigos.push_back(cod);
         codigos.push_back(CodigoAlineado(cod));
     }
-    if (codigos.empty())
+    if (codigos.empty() || !leerAnticipo(a, codigos))
         return;
+    m_anticipo = std::move(a);
+}
+
+// The articles stored under `codigos` (each code in both layouts), into the look-up's rows, read
+// afresh. False when the answer cannot be used (the database failed, or a stored code compares in
+// ways only the database knows).
+bool Sincronizacion::leerAnticipo(Anticipo& a, const std::vector<ado::Value>& codigos)
+{
+    DB_Dll& db = gDB();
+    a.activo = false;
+    a.filas.clear();
+    // Read before the rows: a commit of another writer in between shows as a change at the next
+    // stretch, which reads them again.
+    a.version = versionDatos();
     const QString base =
         kColumnasArticulo + QStringLiteral(" WHERE CUENTAPROVEEDOR IN (?, ?) AND PRESENTACION = ? AND "
                                            "CODIGOARTPROVEEDOR IN (");
@@ -962,14 +977,14 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
         AbrirConValores(sql, valores, rs);
         if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
             db.gCnn.errors().clear();
-            return;
+            return false;
         }
         if (!a.columnas) {
             a.columnas = rs.sharedColumns();
             a.columnasArticulo = conColumnasArticulo(rs);
             a.columnaCodigo = rs.fieldIndex(QStringLiteral("CODIGOARTPROVEEDOR"));
             if (a.columnaCodigo < 0)
-                return;
+                return false;
         }
         for (; !rs.eof(); rs.moveNext()) {
             std::vector<ado::Value> fila;
@@ -981,13 +996,53 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
             const std::optional<QString> clave =
                 codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), true);
             if (!clave)
-                return;
+                return false;
             a.filas[*clave].push_back(std::move(fila));
         }
         db.CierraRecordset(rs);
     }
     a.activo = true;
-    m_anticipo = std::move(a);
+    return true;
+}
+
+std::optional<qint64> Sincronizacion::versionDatos()
+{
+    ado::Connection& cn = gDB().gCnn;
+    if (!cn.isOpen() || cn.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return std::nullopt;
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r = cn.executeNative(QStringLiteral("PRAGMA data_version"));
+    const bool leida = cn.errors().count() == antes.count() && r.rows && r.rows->rows.size() == 1 &&
+                       !r.rows->rows.front().empty();
+    cn.errors().restore(antes);
+    if (!leida)
+        return std::nullopt;
+    return r.rows->rows.front().front().toInt64();
+}
+
+// A stretch began (its transaction holds the embedded database: no other connection writes until
+// it commits). What the run keeps of rows others write too is read again when another connection
+// has committed since it was read: the articles of the look-up still to run, and the highest
+// article code. One statement for the stretch in the usual case, where nobody else wrote.
+void Sincronizacion::revisarLecturasCompartidas()
+{
+    const std::optional<qint64> anterior = std::exchange(m_versionTramo, versionDatos());
+    if (!m_versionTramo || m_versionTramo != anterior)
+        m_ultimoCodigoVigente = false;
+    Anticipo& a = m_anticipo;
+    if (!a.activo || (m_versionTramo && a.version == m_versionTramo))
+        return;
+    // The codes of the rows still to run: those a row wrote ask the database themselves.
+    Valores codigos;
+    for (const QString& cod : std::as_const(a.consultados)) {
+        const std::optional<QString> clave = codigoComparable(cod, true);
+        if (!clave || a.tocados.contains(*clave))
+            continue;
+        codigos.push_back(cod);
+        codigos.push_back(CodigoAlineado(cod));
+    }
+    if (!m_versionTramo || codigos.empty() || !leerAnticipo(a, codigos))
+        a = Anticipo();
 }
 
 // The row's article from the look-up of its batch: the articles stored under the row's code in
@@ -997,7 +1052,8 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
 bool Sincronizacion::articuloAnticipado(Fila& f)
 {
     Anticipo& a = m_anticipo;
-    if (!a.activo || !a.consultados.contains(f.codigoProv))
+    // Between statements that each commit on their own, another writer may insert the article.
+    if (!a.activo || !a.consultados.contains(f.codigoProv) || gDB().gCnn.transactionLevel() == 0)
         return false;
     const std::optional<QString> clave = claveCodigoFila(f.codigoProv);
     if (!clave || a.tocados.contains(*clave))
@@ -1263,23 +1319,44 @@ bool LeerCodigosPorPagina(const QString& consulta, int pagina,
 
 QString Sincronizacion::nuevoCodigoArticulo()
 {
-    // The highest purely numeric code, in either layout, read when the list starts and counted on
-    // in memory. Codes with letters ("  12A") do not count, so they never make the next number
-    // collide; nor do long codes with leading zeros.
-    if (!m_ultimoCodigo) {
-        long long maximo = 0;
-        try {
-            maximo =
-                MayorNumeroCodigo(gDB().gCnn, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"),
-                                  QStringLiteral("LEFT(LTRIM(IDARTICULO),1)<>'0'"))
-                    .value_or(0);
-        } catch (const NumberedError&) {
-            // The insert meets the same fault and reports it on the row.
-            gDB().gCnn.errors().clear();
+    // The highest purely numeric code, in either layout, counted on in memory. Codes with letters
+    // ("  12A") do not count, so they never make the next number collide; nor do long codes with
+    // leading zeros. Read inside a stretch, while no other connection has committed since, the
+    // numbers after it are free in both layouts (nobody else writes during a stretch, and its start
+    // tells whether anybody did before, revisarLecturasCompartidas). Otherwise (another writer
+    // committed, or statement by statement, or on a server) each number is checked in both layouts
+    // right before its insert: one found taken makes the highest code read again, and the next free
+    // one is taken.
+    DB_Dll& db = gDB();
+    const bool enTramo = m_lote.abierto && m_versionTramo.has_value();
+    const QString tabla = QStringLiteral("V_MA_ARTICULOS");
+    const QString columna = QStringLiteral("IDARTICULO");
+    const auto armar = [](qint64 n) { return FmtCodigo(QString::number(n), kAnchoArticulo); };
+    const auto leerMayor = [&] {
+        m_ultimoCodigo =
+            MayorNumeroCodigo(db.gCnn, tabla, columna, QStringLiteral("LEFT(LTRIM(IDARTICULO),1)<>'0'"))
+                .value_or(0);
+        m_ultimoCodigoVigente = enTramo;
+    };
+    try {
+        if (!m_ultimoCodigo)
+            leerMayor();
+        if (!m_ultimoCodigoVigente &&
+            CodigoEnUso(db.gCnn, tabla, columna, armar(*m_ultimoCodigo + 1), kAnchoArticulo)) {
+            leerMayor();
+            if (!enTramo) {
+                if (const std::optional<QString> libre = PrimerCodigoLibre(
+                        db.gCnn, tabla, columna, kAnchoArticulo, *m_ultimoCodigo + 1, armar))
+                    m_ultimoCodigo = libre->trimmed().toLongLong() - 1;
+            }
         }
-        m_ultimoCodigo = maximo;
+    } catch (const NumberedError&) {
+        // The insert meets the same fault and reports it on the row.
+        db.gCnn.errors().clear();
+        if (!m_ultimoCodigo)
+            m_ultimoCodigo = 0;
     }
-    return FmtCodigo(QString::number(*m_ultimoCodigo + 1), 25);
+    return armar(*m_ultimoCodigo + 1);
 }
 
 void Sincronizacion::altaArticulo(Fila& f)
@@ -1539,7 +1616,8 @@ bool Sincronizacion::grabarSnapshotsPendientes()
 // `error` holds the database's description, or is empty when the batch was undone under it.
 bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error)
 {
-    // The reception was numbered by this run: only the articles it copied already have rows.
+    // An article this run copied is not read again; whether the reception holds a copy of any
+    // other is the database's to say, where the copy is written.
     const QString clave = CodigoLeido(idArticulo).toUpper();
     if (m_conSnapshot.contains(clave))
         return true;
@@ -1554,11 +1632,27 @@ bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error)
         else if (!grabarSnapshotsPendientes())
             return false;
     }
-    error = apartada ? QString() : pricing::GuardarSnapshotArticulo(NroTransmision, idArticulo, false);
+    error = apartada ? QString() : pricing::GuardarSnapshotArticulo(NroTransmision, idArticulo);
     if (!error.isEmpty())
         return false;
     m_conSnapshot.insert(clave);
     return true;
+}
+
+// A row the reception created for an article that existed before (a price-list row, or a draft the
+// roll-up added) is noted under the reception, with the article's copy when that waits for the
+// stretch's commit. A note that fails leaves the row to read as added by someone else.
+void Sincronizacion::anotarFilaCreada(const QString& idArticulo, const QString& idLista, const QString& tipo)
+{
+    const bool enEspera = m_snapshotEnEspera && m_lote.abierto;
+    const QString error = pricing::AnotarFilaCreada(NroTransmision, idArticulo, idLista, tipo, enEspera);
+    if (error.isEmpty()) {
+        if (enEspera)
+            ++m_lote.snapshots;
+    } else if (!ado::databaseFault(gDB().gCnn.errors())) {
+        reportar(idArticulo, QString(),
+                 QStringLiteral("No se pudo anotar en la recepcion la fila que agrego: ") + error);
+    }
 }
 
 // The variants the row's article is copied onto go into the reception's snapshot first, so that
@@ -1815,6 +1909,11 @@ void Sincronizacion::preciosVenta(Fila& f)
             if (db.gCnn.errors().count() > 0) {
                 mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
                 db.gCnn.errors().clear();
+            } else {
+                // The reception added the row to an article that existed before: its undo leaves it
+                // and tells it apart from rows others add later.
+                anotarFilaCreada(f.IDARTICULO, IdListaPrecios,
+                                 compra ? QStringLiteral("C") : QStringLiteral("V"));
             }
             AbrirConValores(compra ? leerCompra : leerVenta, condicion, fila);
         }

@@ -443,17 +443,25 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             // Whatever is shown to the operator while a row runs first ends the row's transaction.
             ProteccionDialogos proteccion(*this);
             // The composites the roll-up changes are copied into the reception too, so that its
-            // undo gives them their prices back as well.
-            const pricing::ResguardoCompuestos resguardo([this](const QString& idArticulo) {
-                QString error;
-                if (copiarPrecios(idArticulo, error))
-                    return true;
-                if (!error.isEmpty())
-                    reportar(idArticulo, QString(),
-                             QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") +
-                                 error);
-                return false;
-            });
+            // undo gives them their prices back as well, and the drafts it adds are noted there, so
+            // that the undo deletes those and no other. The reception's mark is kept fresh as each
+            // composite is written: a long roll-up is no run that died.
+            const pricing::ResguardoCompuestos resguardo(
+                [this](const QString& idArticulo) {
+                    if (m_recepcion)
+                        m_recepcion->refrescar();
+                    QString error;
+                    if (copiarPrecios(idArticulo, error))
+                        return true;
+                    if (!error.isEmpty())
+                        reportar(idArticulo, QString(),
+                                 QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") +
+                                     error);
+                    return false;
+                },
+                [this](const QString& idArticulo, const QString& idLista) {
+                    anotarFilaCreada(idArticulo, idLista, QLatin1String(pricing::kSnapshotBorrador));
+                });
             try {
                 ejecutarLista(rl, cancelada);
             } catch (const NumberedError& e) {
@@ -514,6 +522,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             break;
     }
     resultado.NroTransmision = NroTransmision;
+    if (m_recepcion)
+        m_recepcion->terminar();
     m_recepcion.reset();
     ado::unwatchDatabaseFaults(db.gCnn.errors());
     gCartel().CartelCerrar();
@@ -917,6 +927,7 @@ void Sincronizacion::abrirTransaccionFila()
     m_lote.desde.start();
     m_lote.filas = 0;
     m_lote.contadores = c;
+    revisarLecturasCompartidas();
 }
 
 void Sincronizacion::terminarFilaEnLote()

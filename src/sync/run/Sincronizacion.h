@@ -213,9 +213,18 @@ private:
     QString m_fallaEnvio;
     // A write after the list's rows failed: told, and kept in the list's result.
     void finPendiente(ResultadoLista& resultado, const QString& que, const QString& causa);
-    // Highest numeric article code: read when the list starts, and again when another writer
-    // has taken the next one.
+    // Highest numeric article code: read when the list needs its first new code, and again when
+    // another writer has taken the next one (see nuevoCodigoArticulo).
     std::optional<long long> m_ultimoCodigo;
+    // It was read inside a stretch, and no other connection has committed since: the numbers after
+    // it are free in both layouts.
+    bool m_ultimoCodigoVigente = false;
+    // The embedded database's version (PRAGMA data_version) as the open stretch began: it changes
+    // only when another connection commits, so while it stays what a read of shared rows saw, no
+    // other writer has changed them since (see revisarLecturasCompartidas).
+    std::optional<qint64> m_versionTramo;
+    static std::optional<qint64> versionDatos();
+    void revisarLecturasCompartidas();
     std::optional<QSet<QString>> m_padresConVariantes;
     // Codes of a recipe column as codes compare, read once per list when the roll-up is on: the
     // inputs of composites that follow their inputs' costs (esInsumo).
@@ -241,8 +250,10 @@ private:
     };
     FilasVenta m_filasVenta;
     // The articles of the rows waiting to run, looked up together by the list's supplier code
-    // (anticiparArticulos). A row takes its article from here only while nothing the run wrote
-    // since could have changed the answer; any other row asks the database itself.
+    // (anticiparArticulos). A row takes its article from here only while nothing written since
+    // could have changed the answer, by the run itself or by another writer (a second run of the
+    // list, on this computer or another): each stretch reads the answer again when another
+    // connection has committed since it was read. Any other row asks the database itself.
     static constexpr std::size_t kFilasAnticipadas = 256;
     struct Anticipo {
         bool activo = false;
@@ -250,11 +261,13 @@ private:
         bool columnasArticulo = false; // they are the article look-up's, in its order
         int columnaCodigo = -1;        // CODIGOARTPROVEEDOR
         QHash<QString, std::vector<std::vector<ado::Value>>> filas; // by code, trimmed in lower case
-        QSet<QString> consultados; // the codes asked for, as the rows give them
-        QSet<QString> tocados;     // codes whose articles a row has written since
+        QSet<QString> consultados;     // the codes asked for, as the rows give them
+        QSet<QString> tocados;         // codes whose articles a row has written since
+        std::optional<qint64> version; // the database's version the answer was read at
     };
     Anticipo m_anticipo;
     void anticiparArticulos(const QStringList& columnas, const std::vector<std::vector<QVariant>>& filas);
+    bool leerAnticipo(Anticipo& a, const std::vector<ado::Value>& codigos);
     bool articuloAnticipado(Fila& f);
     void anotarArticuloEscrito(const Fila& f);
     QString codigoProvCelda(const QString& crudo) const;
@@ -298,6 +311,7 @@ private:
     void grabarHistorialPendiente();
     bool grabarSnapshotsPendientes();
     bool copiarPrecios(const QString& idArticulo, QString& error);
+    void anotarFilaCreada(const QString& idArticulo, const QString& idLista, const QString& tipo);
     bool copiarVariantes(Fila& f);
     QString nuevoCodigoArticulo();
     // The server's date and time: read once per run, then carried on by the local clock.

@@ -159,10 +159,28 @@ TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated
     ASSERT_NE(estado(), antes);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 5);
 
+    // A price-list row somebody adds after the run, to an article the run changed.
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                       "('%1', '  20', 'V', 1, 1)")
+            .arg(FmtCodigo(QStringLiteral("1"), 25)));
     const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
     ASSERT_TRUE(a.ok) << a.error.toStdString();
     EXPECT_EQ(a.articulos, 3);
     EXPECT_EQ(a.creados, 2);
+    // The run gave existing articles 2 and 3 their purchase rows: the undo names them as the
+    // reception's, apart from the row added since.
+    EXPECT_EQ(a.filasDeLaRecepcion, 2);
+    EXPECT_EQ(a.filasAgregadas, 1);
+    const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("Filas de listas de precios que agrego la sincronizacion, que "
+                                        "quedan: 2")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral(": 1 filas de listas de precios agregadas despues, que quedan "
+                                        "como estan.")))
+        << mensaje.toStdString();
     // Price-list rows the run added to existing articles stay; every row there before is back.
     const QStringList despues = estado();
     for (const QString& fila : antes)
@@ -172,6 +190,12 @@ TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated
         base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO NOT IN (SELECT IDARTICULO FROM "
                                                                   "V_MA_ARTICULOS)")),
         0);
+    base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDLISTA = '  20'"));
+    const pricing::ResultadoAnulacion otra =
+        pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(otra.ok) << otra.error.toStdString();
+    EXPECT_TRUE(pricing::MensajeAnulacion(r.NroTransmision, otra).contains(QStringLiteral("exactamente")))
+        << "the rows the reception added leave its undo exact";
     const QString marca = pricing::ObservacionRecepcion(r.NroTransmision);
     EXPECT_TRUE(marca.startsWith(QStringLiteral("ANULA ana "))) << marca.toStdString();
     // A second undo is asked about first (the window's question): the reception reads as undone.

@@ -1,7 +1,11 @@
 #include "sync/run/Sincronizacion.h"
 
+#include "data/CodigoDisposiciones.h"
 #include "pricing/AnulacionRecepcion.h"
+#include "pricing/CompuestosPendientes.h"
 #include "pricing/PreciosFixture.h"
+#include "pricing/RecepcionesPrecios.h"
+#include "pricing/SnapshotPrecios.h"
 #include "support/ForwardingBackend.h"
 #include "support/ProgramDatabase.h"
 #include "sync/run/CorridaPrueba.h"
@@ -139,6 +143,26 @@ protected:
         return correrLista(QStringLiteral("Compuestos"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
+    // The list with sale prices recomputed into drafts, which reach the point of sale `pdv`.
+    void conBorradores(const TestDatabase& pdv, const ShortServerNames& sqlite)
+    {
+        puntoDeVenta("   1", pdv, sqlite);
+        prepararLista();
+        fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
+        fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    }
+    // A draft sale price (list type V) stored here and at the point of sale, the codes as given.
+    void borrador(TestDatabase& pdv, const QString& articulo, const char* lista, const char* costo,
+                  const char* precio4)
+    {
+        const QString sql =
+            QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, "
+                           "Nombre, costo, Precio4) VALUES (%1, 'V', '%2', 'Lista', %3, %4)")
+                .arg(texto(articulo), QLatin1String(lista), QLatin1String(costo), QLatin1String(precio4));
+        base.exec(sql);
+        pdv.exec(sql);
+    }
+
     QTemporaryDir carpeta;
 };
 
@@ -257,44 +281,169 @@ TEST_F(CompuestosSincronizacionTest, UndoPutsTheRollUpsDraftsBackAndThePointsOfS
 {
     TestDatabase pdv;
     const ShortServerNames sqlite;
-    puntoDeVenta("   1", pdv, sqlite);
-    prepararLista();
-    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
-    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    conBorradores(pdv, sqlite);
     base.exec(
         QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva) VALUES "
                        "('   1', 'V', %1, 0, 0)")
             .arg(texto(FmtCodigo(QStringLiteral("11"), 25))));
-    const QString previo =
-        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, "
-                       "Nombre, costo, Precio4) VALUES (%1, 'V', '   1', 'Lista', 44, 55)")
-            .arg(texto(FmtCodigo(QStringLiteral("10"), 25)));
-    base.exec(previo);
-    pdv.exec(previo);
+    borrador(pdv, FmtCodigo(QStringLiteral("10"), 25), "   1", "44", "55");
     const ResultadoSincronizacion r = correr();
     ASSERT_TRUE(r.completa);
-    const QString borrador = QStringLiteral("IDARTICULO = '%1' AND costo = %2 AND Precio4 = %3");
+    const QString condicion = QStringLiteral("IDARTICULO = '%1' AND costo = %2 AND Precio4 = %3");
     const QString diez = FmtCodigo(QStringLiteral("10"), 25), once = FmtCodigo(QStringLiteral("11"), 25);
     for (TestDatabase* b : {&base, &pdv}) {
         ASSERT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                           borrador.arg(diez, QStringLiteral("70"), QStringLiteral("91"))),
+                           condicion.arg(diez, QStringLiteral("70"), QStringLiteral("91"))),
                   1);
         ASSERT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                           borrador.arg(once, QStringLiteral("78"), QStringLiteral("78"))),
+                           condicion.arg(once, QStringLiteral("78"), QStringLiteral("78"))),
                   1);
     }
 
     const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
     ASSERT_TRUE(a.ok) << a.error.toStdString();
-    EXPECT_EQ(a.borradores, 2);
+    EXPECT_EQ(a.borradores, 1);
+    EXPECT_EQ(a.borradoresQuitados, 1);
     for (TestDatabase* b : {&base, &pdv}) {
         EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
         EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
-                           borrador.arg(diez, QStringLiteral("44"), QStringLiteral("55"))),
+                           condicion.arg(diez, QStringLiteral("44"), QStringLiteral("55"))),
                   1);
     }
     EXPECT_EQ(base.count(QStringLiteral("V_AV_ReplicacionPendiente")), 0) << "every change was sent";
     EXPECT_TRUE(pricing::MensajeAnulacion(r.NroTransmision, a).contains(QStringLiteral("exactamente")));
+}
+
+// The family stored a composite trimmed ("CMP") and its draft sale price right-aligned, here and at
+// the point of sale. The roll-up rewrites that draft; the undo gives it its values back in both
+// places, and says the undo was exact only because it was.
+TEST_F(CompuestosSincronizacionTest, UndoPutsBackADraftStoredInTheOtherLayoutHereAndAtThePointOfSale)
+{
+    TestDatabase pdv;
+    const ShortServerNames sqlite;
+    conBorradores(pdv, sqlite);
+    articulo(QStringLiteral("CMP"), QString(), 3, true);
+    ASSERT_EQ(id(QStringLiteral("CMP")), QStringLiteral("CMP"));
+    insumo(QStringLiteral("CMP"), QStringLiteral("1"), 1);
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, UTILIDAD, ConIva) VALUES "
+                       "('   1', 'V', 'CMP', 30, 0)"));
+    const QString alineado = CodigoAlineadoEn(QStringLiteral("CMP"), 25);
+    borrador(pdv, alineado, "   1", "5", "6.5");
+    const QString condicion = QStringLiteral("IDARTICULO = %1 AND costo = %2 AND Precio4 = %3");
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    for (TestDatabase* b : {&base, &pdv})
+        ASSERT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                           condicion.arg(texto(alineado), QStringLiteral("20"), QStringLiteral("26"))),
+                  1);
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(costo(QStringLiteral("CMP")), QStringLiteral("3"));
+    for (TestDatabase* b : {&base, &pdv}) {
+        // Composite 10's draft was the run's own, and goes; CMP's is back as it was.
+        EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
+        EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                           condicion.arg(texto(alineado), QStringLiteral("5"), QStringLiteral("6.5"))),
+                  1);
+    }
+    EXPECT_EQ(a.borradores, 1);
+    EXPECT_EQ(a.borradoresQuitados, 1);
+    const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("Precios borrador devueltos: 1\r\n")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+}
+
+// After the run an operator adds a draft for a composite the run changed, and someone deletes the
+// draft the run rewrote: the undo leaves the new draft (here and at the point of sale), cannot put
+// the deleted one back, and says both instead of saying it was exact.
+TEST_F(CompuestosSincronizacionTest, UndoLeavesALaterDraftAndNamesADeletedOne)
+{
+    TestDatabase pdv;
+    const ShortServerNames sqlite;
+    conBorradores(pdv, sqlite);
+    const QString diez = FmtCodigo(QStringLiteral("10"), 25);
+    borrador(pdv, diez, "   1", "44", "55");
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    borrador(pdv, diez, "   2", "7", "8");
+    base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE idLista = '   1'"));
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    for (TestDatabase* b : {&base, &pdv})
+        EXPECT_EQ(b->count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                           QStringLiteral("idLista = '   2' AND costo = 7 AND Precio4 = 8")),
+                  1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 1);
+    EXPECT_EQ(a.borradores, 0);
+    EXPECT_EQ(a.borradoresQuitados, 0);
+    EXPECT_EQ(a.borradoresSinRestaurar, 1);
+    EXPECT_EQ(a.borradoresAgregados, 1);
+    const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 precios borrador que ya no existen; 1 precios borrador "
+                                                "agregados despues, que quedan como estan.")))
+        << mensaje.toStdString();
+}
+
+// A run on another computer is in its second list: its reception has the counts of its first one,
+// and the roll-up of the inputs it changed is owed. A start here leaves that roll-up to the live run
+// (no composite rewritten, nothing added to its reception). Once the run's mark is stale the run is
+// dead: the start completes the reception as interrupted and its roll-up under it, copying each
+// composite once, and the reception's undo gives every price back.
+TEST_F(CompuestosSincronizacionTest, AStartLeavesTheRollUpOfAReceptionALiveRunWritesAlone)
+{
+    prepararLista();
+    pricing::CrearTablaSnapshot();
+    pricing::CrearTablaCompuestosPendientes();
+    const QString otraComputadora = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const auto marcar = [&](qint64 segundos) {
+        base.exec(QStringLiteral("UPDATE MV_TRANSMISIONES SET MarcaEnCurso = %1 WHERE Transmision = 40")
+                      .arg(texto(pricing::TextoMarcaEnCurso(
+                          QDateTime::currentDateTimeUtc().addSecs(-segundos), otraComputadora, 4321))));
+    };
+    base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, observaciones, ANULADO, "
+                             "registros_recibidos, registros_enviados) VALUES ('P', 40, 'Uno', 0, 1, 1)"));
+    marcar(10);
+    ASSERT_EQ(pricing::GuardarSnapshotArticulo(40, id(QStringLiteral("1"))), QString());
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 20 WHERE IDARTICULO = %1")
+                  .arg(texto(id(QStringLiteral("1")))));
+    ASSERT_EQ(pricing::AnotarCompuestoPendiente(40, id(QStringLiteral("1"))), QString());
+    const QString copiasDeDiez = QStringLiteral("Transmision = 40 AND IdArticulo = %1 AND IdLista = ''")
+                                     .arg(texto(id(QStringLiteral("10"))));
+
+    // What a start does before its lists.
+    const auto inicio = [] {
+        pricing::CompletarRecepcionesInterrumpidas();
+        pricing::CompletarCompuestosPendientes();
+    };
+    inicio();
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), copiasDeDiez), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_CompuestosPendientes"), QStringLiteral("Transmision = 40")), 1);
+    EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = 40")),
+              QStringLiteral("Uno"));
+
+    marcar(pricing::kSegundosMarcaVencida + 60);
+    inicio();
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("70"));
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), copiasDeDiez), 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_CompuestosPendientes")), 0);
+    EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = 40")),
+              QStringLiteral("Uno (interrumpida)"));
+    inicio();
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), copiasDeDiez), 1);
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(40, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(costo(QStringLiteral("1")), QStringLiteral("15"));
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
+    EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("0"));
+    EXPECT_TRUE(pricing::MensajeAnulacion(40, a).contains(QStringLiteral("exactamente")));
 }
 
 // An article deleted after the run cannot get its prices back: the message says so, and does not
@@ -338,10 +487,7 @@ TEST_P(CompuestosTramoTest, PointsOfSaleGetOnlyWhatTheMainDatabaseCommitted)
 {
     TestDatabase pdv;
     const ShortServerNames sqlite;
-    puntoDeVenta("   1", pdv, sqlite);
-    prepararLista();
-    fila(QStringLiteral("RespetarMKUP"), QStringLiteral("SI"));
-    fila(QStringLiteral("PreciosArticulosPorBorrador"), QStringLiteral("SI"));
+    conBorradores(pdv, sqlite);
 
     auto propio = std::make_unique<BackendDeTramo>(GetParam());
     BackendDeTramo* backend = propio.get();

@@ -22,6 +22,8 @@
 #include <QSysInfo>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,8 +33,13 @@ namespace {
 
 using namespace corvina::sync;
 
-// The main connection's backend: fails the n-th new-article insert as a full disk does, or lets
-// another program take a code just before the run's insert uses it.
+// The program stopping dead (a kill, a power cut): not an error the run can catch.
+struct Corte {};
+
+// The main connection's backend: fails the n-th new-article insert as a full disk does, lets
+// another program take a code just before the run's insert uses it (or the next code, in the other
+// layout, as the run's insert or commit ends), or lets another writer commit its own statement after
+// one of the run's commits. The program can die at the n-th new-article insert.
 class BackendConFallas : public ForwardingBackend {
 public:
     BackendConFallas() : ForwardingBackend(ado::makeSqliteBackend()) {}
@@ -40,9 +47,23 @@ public:
     ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
                              ado::ErrorList& errors) override
     {
+        if (muerto)
+            throw Corte{};
         if (sql.contains(QLatin1String("INSERT INTO V_MA_ARTICULOS"), Qt::CaseInsensitive) &&
             !params.empty()) {
             ++altas;
+            if (altas == muerteEnAlta) {
+                muerto = true;
+                throw Corte{};
+            }
+            if (altas == siguienteRecortadoEnAlta && otro) {
+                siguienteRecortado = QString::number(params[0].toString().trimmed().toLongLong() + 1);
+                if (sinTransacciones)
+                    otro->exec(
+                        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) "
+                                       "VALUES ('%1', 'Alta de otro programa', '   1')")
+                            .arg(siguienteRecortado));
+            }
             if (altas == discoLlenoEnAlta) {
                 errors.add(ado::makeError(ado::kAdoFail, QStringLiteral("HY000"), 1105,
                                           QStringLiteral("database or disk is full"),
@@ -64,19 +85,43 @@ public:
     // between the run's statements.
     bool beginTransaction(ado::ErrorList& errors) override
     {
+        if (muerto)
+            throw Corte{};
         if (!sinTransacciones)
             return ForwardingBackend::beginTransaction(errors);
         errors.add(
             ado::layerError(ado::kAdoFail, QStringLiteral("HY000"), QStringLiteral("sin transacciones")));
         return false;
     }
+    // In stretches the other writer waits for the run's commit.
+    bool commit(ado::ErrorList& errors) override
+    {
+        if (muerto)
+            throw Corte{};
+        const bool hecho = ForwardingBackend::commit(errors);
+        if (otro && !siguienteRecortado.isEmpty() && !sinTransacciones) {
+            otro->exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) "
+                                      "VALUES ('%1', 'Alta de otro programa', '   1')")
+                           .arg(std::exchange(siguienteRecortado, QString())));
+        }
+        if (otro && despuesDelCommit && ++commits == commitDelOtro)
+            std::exchange(despuesDelCommit, nullptr)();
+        return hecho;
+    }
 
     int altas = 0;
     int discoLlenoEnAlta = 0;
     int otroEscritorEnAlta = 0;
+    int siguienteRecortadoEnAlta = 0;
+    int muerteEnAlta = 0;
+    bool muerto = false;
     bool sinTransacciones = false;
     TestDatabase* otro = nullptr;
     QString codigoTomado;
+    QString siguienteRecortado;
+    int commits = 0;
+    int commitDelOtro = 0;
+    std::function<void()> despuesDelCommit;
 };
 
 class CorridaIncompletaTest : public BaseFamiliaTest {
@@ -99,32 +144,47 @@ protected:
 
     QString ruta() const { return carpeta.filePath(QStringLiteral("origen/lista.csv")); }
 
-    void lista(const QString& nombre)
+    // A list over a file of the source folder; with a supplier account its articles are looked up
+    // together, a few hundred rows at a time.
+    void lista(const QString& nombre, const QString& archivo = QStringLiteral("lista.csv"),
+               const QString& cuenta = QString())
     {
         base.exec(
             QStringLiteral(
                 "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
                 "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
-                "CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, NULL, '  10', %4, "
+                "CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, %5, '  10', %4, "
                 "'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
                 .arg(texto(nombre),
                      texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
                                           "Properties=\"text;HDR=Yes;FMT=Delimited\"")
                                .arg(carpeta.filePath(QStringLiteral("origen")))),
                      texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
-                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
-                     texto(ruta())));
+                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [%1]")
+                               .arg(archivo)),
+                     texto(carpeta.filePath(QStringLiteral("origen/") + archivo)),
+                     cuenta.isEmpty() ? QStringLiteral("NULL") : texto(cuenta)));
     }
 
-    // `n` rows of new articles P-01, P-02, ... priced 10, 11, ...
-    void origen(int n)
+    // `n` rows of new articles P-01, P-02, ... priced 10, 11, ... (`prefijo` for another list)
+    void origen(int n, const QString& archivo = QStringLiteral("lista.csv"),
+                const QString& prefijo = QStringLiteral("P-"))
     {
         std::vector<QStringList> filas{
             {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
         for (int i = 1; i <= n; ++i)
-            filas.push_back({QStringLiteral("P-%1").arg(i, 2, 10, QLatin1Char('0')),
+            filas.push_back({prefijo + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
                              QStringLiteral("Articulo %1").arg(i), QString::number(9 + i)});
-        escribirCsv(ruta(), filas);
+        escribirCsv(carpeta.filePath(QStringLiteral("origen/") + archivo), filas);
+    }
+
+    // No article number is held twice, in either layout.
+    long numerosRepetidos()
+    {
+        return base.count(
+            QStringLiteral("V_MA_ARTICULOS a"),
+            QStringLiteral("EXISTS (SELECT 1 FROM V_MA_ARTICULOS b WHERE b.IDARTICULO <> "
+                           "a.IDARTICULO AND LTRIM(RTRIM(b.IDARTICULO)) = LTRIM(RTRIM(a.IDARTICULO)))"));
     }
 
     ResultadoSincronizacion correr()
@@ -217,6 +277,120 @@ TEST_F(CorridaIncompletaTest, ACodeTakenByAnotherWriterGivesTheArticleTheNextFre
                        .arg(backend->codigoTomado)),
               QStringLiteral("Alta de otro programa"));
     comprobarListaCompleta(6);
+}
+
+// Another program takes the run's next number, stored trimmed ("4" where the run would store
+// "                        4"): the run checks its number in both layouts, statement by statement
+// right before its insert, and in stretches as each stretch begins when another writer committed
+// since, and moves on to the next free one.
+TEST_F(CorridaIncompletaTest, ANumberTakenMeanwhileInTheOtherLayoutIsNotRepeated)
+{
+    for (const bool enTramos : {false, true}) {
+        SCOPED_TRACE(enTramos ? "en tramos" : "fila por fila");
+        base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
+        base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
+        struct UnaFilaPorTramo {
+            UnaFilaPorTramo() { FijarFilasPorTramo(1); }
+            ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
+        } unaFilaPorTramo;
+        origen(6);
+        backend->altas = 0;
+        backend->siguienteRecortado.clear();
+        backend->sinTransacciones = !enTramos;
+        backend->otro = &base;
+        backend->siguienteRecortadoEnAlta = 3;
+        const ResultadoSincronizacion r = correr();
+        ASSERT_EQ(r.listas.size(), 1u);
+        EXPECT_EQ(r.listas[0].contadores.Altas, 6);
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '4'")), 1)
+            << "the other program's article";
+        EXPECT_EQ(numerosRepetidos(), 0);
+        comprobarListaCompleta(6);
+    }
+}
+
+// A second run of the list (another computer) commits an article the run's look-ahead of a few
+// hundred rows found missing: the stretch that comes to that row asks again, finds it, and the
+// supplier code keeps one article.
+TEST_F(CorridaIncompletaTest, AnArticleAnotherRunInsertsAfterTheLookAheadIsNotCreatedTwice)
+{
+    struct DosFilasPorTramo {
+        DosFilasPorTramo() { FijarFilasPorTramo(2); }
+        ~DosFilasPorTramo() { FijarFilasPorTramo(0); }
+    } dosFilasPorTramo;
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
+    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+    origen(6, QStringLiteral("cuenta.csv"));
+    backend->otro = &base;
+    backend->commitDelOtro = 1;
+    backend->despuesDelCommit = [this] {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
+                           "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('900', 'Alta de la otra "
+                           "corrida', '   1', 'PRV1', 'P-05', 'Con Cuenta', 14)"));
+    };
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(backend->despuesDelCommit) << "the other run wrote during this one";
+    EXPECT_EQ(r.listas[0].contadores.Altas, 5);
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                             QStringLiteral("CODIGOARTPROVEEDOR = 'P-%1'").arg(i, 2, 10, QLatin1Char('0'))),
+                  1)
+            << i;
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '900'")), 1);
+}
+
+// A run of two lists dies in the second one, after the first one stored its counts in the
+// reception: the next start completes the reception as interrupted all the same, from its history
+// rows, because the run's mark stayed on it.
+TEST_F(CorridaIncompletaTest, ARunKilledInItsSecondListIsCompletedAsInterrupted)
+{
+    struct UnaFilaPorTramo {
+        UnaFilaPorTramo() { FijarFilasPorTramo(1); }
+        ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
+    } unaFilaPorTramo;
+    lista(QStringLiteral("Uno"), QStringLiteral("uno.csv"));
+    lista(QStringLiteral("Dos"), QStringLiteral("dos.csv"));
+    origen(3, QStringLiteral("uno.csv"), QStringLiteral("U-"));
+    origen(4, QStringLiteral("dos.csv"), QStringLiteral("D-"));
+    backend->muerteEnAlta = 6;
+    EXPECT_THROW(correrListas({QStringLiteral("Uno"), QStringLiteral("Dos")},
+                              carpeta.filePath(QStringLiteral("reportes"))),
+                 Corte);
+    ASSERT_TRUE(backend->muerto);
+    // The next start of the program: a new connection on the same database.
+    gDB().gCnn.setBackend(nullptr);
+    openAsProgram(gDB(), base);
+    const QString numero =
+        leer(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'"));
+    ASSERT_FALSE(numero.isEmpty());
+    ASSERT_EQ(leer(QStringLiteral("SELECT registros_enviados FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                       .arg(numero)),
+              QStringLiteral("3"))
+        << "the first list stored its counts";
+
+    origen(1);
+    ASSERT_NE(correr().NroTransmision, 0);
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1").arg(numero)),
+        QStringLiteral("Uno (interrumpida)"));
+    // Its three articles of "Uno" and the two of "Dos" committed before it died.
+    EXPECT_EQ(leer(QStringLiteral("SELECT registros_enviados FROM MV_TRANSMISIONES WHERE Transmision = %1")
+                       .arg(numero)),
+              QStringLiteral("5"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT MarcaEnCurso FROM MV_TRANSMISIONES WHERE Transmision = %1").arg(numero)),
+        QString());
+    // A run that ended keeps its counts and observations: nothing reads it as interrupted.
+    const QString ultima =
+        leer(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'"));
+    EXPECT_EQ(pricing::CompletarRecepcionesInterrumpidas(), 0);
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = %1").arg(ultima))
+            .trimmed(),
+        QStringLiteral("Texto"));
 }
 
 TEST_F(CorridaIncompletaTest, ASourceThatCannotBeReadWritesNothing)
@@ -340,7 +514,7 @@ TEST_F(CorridaIncompletaTest, AReceptionIsInterruptedOnlyWhenItsMarkIsStaleOrIts
                      .arg(viva.numero()));
         EXPECT_EQ(leida.section(QLatin1Char('|'), 1),
                   AppInfo::computerIdentity() + QLatin1Char('|') +
-                      QString::number(QCoreApplication::applicationPid()) + QLatin1Char('|') +
+                      QString::number(QCoreApplication::applicationPid()) + QStringLiteral("|v2|") +
                       QSysInfo::machineHostName());
         // In UTC, as the server's clock gives it.
         const QDateTime sello = QDateTime::fromString(leida.section(QLatin1Char('|'), 0, 0), Qt::ISODate);
@@ -363,13 +537,18 @@ TEST_F(CorridaIncompletaTest, AReceptionIsInterruptedOnlyWhenItsMarkIsStaleOrIts
         return momento.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('|') +
                QSysInfo::machineHostName() + QLatin1Char('|') + QString::number(pid);
     };
+    // With counts (a list of the run ended), only a mark its run takes off when it ends tells a run
+    // that died; an earlier version's mark stays on a finished reception, and no mark is a run that
+    // ended.
+    const QString stale = marca(ahora.addSecs(-pricing::kSegundosMarcaVencida - 60), otra, 4321);
     const struct {
         int nro;
         QString marca;
         bool interrumpida;
+        const char* recibidos = nullptr;
     } casos[] = {
         {21, marca(ahora.addSecs(-60), otra, 4321), false},
-        {22, marca(ahora.addSecs(-pricing::kSegundosMarcaVencida - 60), otra, 4321), true},
+        {22, stale, true},
         {23, marca(ahora, aqui, pidMuerto), true},
         {24, marca(ahora.addSecs(-60), aqui, ::getppid()), false},
         {25, marca(ahora.addSecs(-60), aqui, QCoreApplication::applicationPid()), true}, // its run ended
@@ -377,12 +556,18 @@ TEST_F(CorridaIncompletaTest, AReceptionIsInterruptedOnlyWhenItsMarkIsStaleOrIts
         {27, marca(ahora.addSecs(-60), otra, pidMuerto), false},
         {28, anterior(FechaServidor().addSecs(-60), pidMuerto), false},
         {29, anterior(FechaServidor().addSecs(-pricing::kSegundosMarcaVencida - 60), ::getppid()), true},
+        {30, stale, true, "4"},
+        {31, marca(ahora, aqui, pidMuerto), true, "4"},
+        {32, marca(ahora.addSecs(-60), otra, 4321), false, "4"},
+        {33, QString(stale).remove(QStringLiteral("|v2")), false, "4"},
+        {34, QString(), false, "4"},
     };
     for (const auto& c : casos)
         base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, observaciones, ANULADO, "
-                                 "MarcaEnCurso) VALUES ('P', %1, 'Texto', 0, %2)")
+                                 "MarcaEnCurso, registros_recibidos) VALUES ('P', %1, 'Texto', 0, %2, %3)")
                       .arg(c.nro)
-                      .arg(c.marca.isEmpty() ? QStringLiteral("NULL") : texto(c.marca)));
+                      .arg(c.marca.isEmpty() ? QStringLiteral("NULL") : texto(c.marca),
+                           QString::fromLatin1(c.recibidos ? c.recibidos : "NULL")));
     origen(1);
     ASSERT_NE(correr().NroTransmision, 0);
     for (const auto& c : casos) {
@@ -393,7 +578,7 @@ TEST_F(CorridaIncompletaTest, AReceptionIsInterruptedOnlyWhenItsMarkIsStaleOrIts
         EXPECT_EQ(
             leer(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Transmision = %1")
                      .arg(c.nro)),
-            c.interrumpida ? QStringLiteral("0") : QString());
+            c.interrumpida ? QStringLiteral("0") : QString::fromLatin1(c.recibidos));
     }
 }
 

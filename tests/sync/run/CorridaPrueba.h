@@ -12,10 +12,10 @@
 
 namespace corvina::test {
 
-// The named list run, its reports written to `reportes`.
+// The named lists run as one run, in that order, their reports written to `reportes`.
 inline sync::ResultadoSincronizacion
-correrLista(const QString& nombre, const QString& reportes, bool silencioso = true,
-            const std::function<void(sync::RegistroLista&)>& opciones = {})
+correrListas(const QStringList& nombres, const QString& reportes, bool silencioso = true,
+             const std::function<void(sync::RegistroLista&)>& opciones = {})
 {
     sync::RegistroLista registro;
     registro.InicializarFormulario();
@@ -24,9 +24,17 @@ correrLista(const QString& nombre, const QString& reportes, bool silencioso = tr
     sync::Sincronizacion run(registro);
     run.setCarpetaReportes(reportes);
     sync::PedidoSincronizacion pedido;
-    pedido.listas = {nombre};
+    pedido.listas = nombres;
     pedido.silencioso = silencioso;
     return run.CmdIniciar_Click(pedido);
+}
+
+// The named list run, its reports written to `reportes`.
+inline sync::ResultadoSincronizacion
+correrLista(const QString& nombre, const QString& reportes, bool silencioso = true,
+            const std::function<void(sync::RegistroLista&)>& opciones = {})
+{
+    return correrListas({nombre}, reportes, silencioso, opciones);
 }
 
 // Compares a run's dump with its stored reference line by line; with CORVINA_GRABAR_REFERENCIA

@@ -513,7 +513,8 @@ TEST_F(SincronizacionFamiliaTest, WaitingSnapshotRowsAreTheRowsTheDirectCopyWrit
     EXPECT_TRUE(enEspera());
 
     const QStringList esperadas = copias(directa.NroTransmision);
-    EXPECT_EQ(esperadas.size(), 7) << esperadas.join(QLatin1Char('\n')).toStdString();
+    // Seven copies, and the notes of the four price-list rows the run added to those articles.
+    EXPECT_EQ(esperadas.size(), 11) << esperadas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(copias(enLote.NroTransmision), esperadas);
     EXPECT_EQ(enLote.listas.at(0).contadores.Actualizados, directa.listas.at(0).contadores.Actualizados);
     EXPECT_TRUE(enLote.listas.at(0).completa);

@@ -467,14 +467,8 @@ TEST_F(SincronizacionTest, ReceptionHoldsTheRunTotalsAndLeavesOtherTypesAlone)
                  {QStringLiteral("E-3"), QStringLiteral("Precio malo"), QStringLiteral("40")}});
     LISTA_CSV("Uno", "uno.csv");
     LISTA_CSV("Dos", "dos.csv");
-    RegistroLista registro;
-    registro.InicializarFormulario();
-    Sincronizacion run(registro);
-    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-    PedidoSincronizacion pedido;
-    pedido.listas = {QStringLiteral("Uno"), QStringLiteral("Dos")};
-    pedido.silencioso = true;
-    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    const ResultadoSincronizacion r = correrListas({QStringLiteral("Uno"), QStringLiteral("Dos")},
+                                                   carpeta.filePath(QStringLiteral("reportes")));
     ASSERT_EQ(r.NroTransmision, 1);
     EXPECT_EQ(r.Leidos, 3);
     EXPECT_EQ(leer(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Tipo = 'P'")),
