@@ -41,7 +41,11 @@
 #                                   nesting 3 levels deep), beside the run without it, in each round.
 #                                   The list's articles are on BENCH_VENTAS sale price lists (default
 #                                   3, as the demo's articles are on theirs; 0 for none), whose rows
-#                                   the run and the baseline give the new supplier price.
+#                                   the run and the baseline give the new supplier price. Last, the
+#                                   statements the run sends the database per source row and per
+#                                   stretch, by the row's road (new article, changed price, unchanged
+#                                   row), counted on small lists of one road each (bench_run
+#                                   sentencias; with --detalle it names each statement).
 #   bash scripts/bench.sh translator the SQL Server translator and the statement splitter on large
 #                                   inputs (thousands of names, deep nesting, 10,000 statements, a
 #                                   trigger body of 100,000 statements), ours beside SQLite preparing
@@ -250,6 +254,7 @@ bench_run() {
     echo "  compuestos:  $(cat "$tmp/comp.last")"
   fi
   rm -rf "$tmp"
+  "$exe" sentencias "$BUILD_DIR/bench-data/sentencias"
 }
 
 bench_translator() {
