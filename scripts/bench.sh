@@ -163,7 +163,7 @@ bench_hostiles() {
 
 bench_run() {
   local rows="${BENCH_ROWS:-100000}" runs="${BENCH_RUNS:-3}" ventas="${BENCH_VENTAS:-3}"
-  local data="$BUILD_DIR/bench-data/run-r-$rows-v$ventas"
+  local data="$BUILD_DIR/bench-data/run-s-$rows-v$ventas"
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j3 --target bench_run corvina >/dev/null
   local exe="$BUILD_DIR/tests/bench/run/bench_run" prog="$BUILD_DIR/app/corvina"

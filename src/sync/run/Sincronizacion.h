@@ -264,6 +264,11 @@ private:
         QSet<QString> consultados;     // the codes asked for, as the rows give them
         QSet<QString> tocados;         // codes whose articles a row has written since
         std::optional<qint64> version; // the database's version the answer was read at
+        // Read with the articles: the codes (as stored) of those with no price-list row nor draft
+        // under the other layout of their code, and whether no price-list row lies under the other
+        // layout of the list's code (the rows' statements then name the codes as stored alone).
+        QSet<QString> unaDisposicion;
+        bool listaUnaDisposicion = false;
     };
     Anticipo m_anticipo;
     void anticiparArticulos(const QStringList& columnas, const std::vector<std::vector<QVariant>>& filas);
@@ -307,10 +312,15 @@ private:
     void colaFila(Fila& f);
     bool esInsumo(const QString& idArticulo);
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
-                                   Money precioProvAnt);
+                                   Money precioProvAnt, bool soloGuardado);
     void grabarHistorialPendiente();
     bool grabarSnapshotsPendientes();
-    bool copiarPrecios(const QString& idArticulo, QString& error);
+    bool copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado = false);
+    // The row's article's price-list rows and drafts lie all under its code as stored (the look-up
+    // of its batch asked, and the stretch it was checked in still runs): its statements name that
+    // code alone. soloListaGuardada: the list's code too.
+    bool soloCodigoGuardado(const Fila& f) const;
+    bool soloListaGuardada(const Fila& f) const;
     void anotarFilaCreada(const QString& idArticulo, const QString& idLista, const QString& tipo);
     bool copiarVariantes(Fila& f);
     QString nuevoCodigoArticulo();

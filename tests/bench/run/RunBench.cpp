@@ -25,14 +25,15 @@
 #include "platform/ado/Recordset.h"
 #include "platform/schema/FamilySchema.h"
 #include "platform/system/Dialogs.h"
+#include "pricing/SnapshotPrecios.h"
 #include "support/ForwardingBackend.h"
 #include "sync/run/Sincronizacion.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <cmath>
@@ -249,6 +250,16 @@ int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = M
                         .arg(20 + 10 * l)
                         .arg(l));
     }
+    // The reception's snapshot table as the program creates it (its first run did): the run and the
+    // baseline write their copies into the same table, its checks and triggers included.
+    const QStringList snapshot = pricing::SentenciaCrearTablaSnapshot().split(QStringLiteral("\r\n"));
+    for (const qsizetype parte : {2, 3}) {
+        c.executeBatch(snapshot.at(parte));
+        if (!c.errors().empty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(c.errors().descriptions()));
+            return 1;
+        }
+    }
     // The user the built program signs in as when the benchmark starts it unattended.
     ejecutar(c,
              QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
@@ -448,7 +459,6 @@ int baseline(const QString& carpeta)
                 qPrintable(recuento(c)));
     return 0;
 }
-
 
 // The statements of one counting run of the list in `carpeta`, in stretches of `tramo` rows, by
 // shape: a child process each, so that every run starts as the program does.

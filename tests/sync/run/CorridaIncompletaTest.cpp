@@ -5,6 +5,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "common/FechaServidor.h"
+#include "data/CodigoDisposiciones.h"
 #include "platform/ado/ErrorNumbers.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
@@ -340,6 +341,47 @@ TEST_F(CorridaIncompletaTest, AnArticleAnotherRunInsertsAfterTheLookAheadIsNotCr
                   1)
             << i;
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '900'")), 1);
+}
+
+// Another program commits, between two stretches of the run, a sale-list row under the other layout
+// of the code of an article the run's look-up read with the stretch before: the stretch that comes
+// to the article's row knows it (the look-up's knowledge of which codes have rows under their other
+// layout is read again with it), gives the row the new supplier price and copies it for the undo.
+TEST_F(CorridaIncompletaTest, ARowAnotherProgramAddsUnderTheOtherLayoutBetweenStretchesIsReached)
+{
+    struct UnaFilaPorTramo {
+        UnaFilaPorTramo() { FijarFilasPorTramo(1); }
+        ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
+    } unaFilaPorTramo;
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
+    for (int i = 1; i <= 4; ++i)
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
+                           "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('A-%1', 'Articulo %1', "
+                           "'   1', 'PRV1', 'P-0%1', 'Con Cuenta', 1); INSERT INTO V_MA_PRECIOS "
+                           "(IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-%1', '  10', 'C', 1)")
+                .arg(i));
+    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+    origen(4, QStringLiteral("cuenta.csv"));
+    const QString otraDisposicion = CodigoAlineadoEn(QStringLiteral("A-4"), kAnchoArticulo);
+    backend->otro = &base;
+    backend->commitDelOtro = 1;
+    backend->despuesDelCommit = [&] {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES (%1, "
+                           "'   3', 'V', 1)")
+                .arg(texto(otraDisposicion)));
+    };
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 4);
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   3'")),
+              QStringLiteral("13"));
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                         QStringLiteral("Transmision = %1 AND IdLista = '   3'").arg(r.NroTransmision)),
+              1);
 }
 
 // A run of two lists dies in the second one, after the first one stored its counts in the
