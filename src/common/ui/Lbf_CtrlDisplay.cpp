@@ -370,6 +370,15 @@ void Lbf_CtrlDisplay::closeEvent(QCloseEvent* evento)
     evento->ignore();
 }
 
+void Lbf_CtrlDisplay::keyPressEvent(QKeyEvent* evento)
+{
+    if (evento->key() == Qt::Key_Escape) {
+        presionarCancelar();
+        return;
+    }
+    QWidget::keyPressEvent(evento);
+}
+
 void instalarCartelQt()
 {
     setFabricaVistaCartel([] { return std::make_unique<Lbf_CtrlDisplay>(); });

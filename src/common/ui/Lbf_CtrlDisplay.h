@@ -71,8 +71,10 @@ public:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
-    // Closing the banner is its "Cancelar": it stays up until the work ends.
+    // Closing the banner is its "Cancelar": it stays up until the work ends. Esc on the banner
+    // itself (the window manager may give it the keyboard) is its "Cancelar" too.
     void closeEvent(QCloseEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     void Tick();

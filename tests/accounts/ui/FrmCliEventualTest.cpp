@@ -31,6 +31,23 @@ void teclear(const QString& texto)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
+// For the record (CORVINA_CAPTURA names the folder; on a real display under a window manager):
+// a real click of the window system on `ventana` at `punto` (the window manager raises what it
+// clicks), then the whole screen as the window manager stacks it.
+void capturarTrasClic(QWidget& ventana, QPoint punto, const QString& nombre)
+{
+    const QString carpeta = qEnvironmentVariable("CORVINA_CAPTURA");
+    if (carpeta.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const QPoint global = ventana.mapToGlobal(punto);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
+                                                  QString::number(global.y()), QStringLiteral("click"),
+                                                  QStringLiteral("1")});
+    QTest::qWait(500); // the window manager restacks after the click
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png")});
+}
+
 // Runs `accion` on the account dialog once its modal show has started; the dialog is closed
 // afterwards whatever the action did, so that a failing check never leaves the show waiting.
 void alAbrir(std::function<void(FrmCliEventual&)> accion, int intentos = 200)
@@ -234,6 +251,7 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryBannerStaysInFrontAndEndsFromItsCance
                 QTest::mouseClick(v.windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
                                   servicios->mapTo(&v, QPoint(8, servicios->height() / 2)));
                 cartel->removeEventFilter(&alzada);
+                capturarTrasClic(v, QPoint(v.width() / 2, 8), QStringLiteral("consulta_tras_clic_en_dialogo"));
                 if (fin == Fin::Escape) {
                     QTest::keyClick(v.focusWidget() ? v.focusWidget() : &v, Qt::Key_Escape);
                 } else if (fin == Fin::Cierre) {

@@ -208,8 +208,9 @@ TEST_F(Cartel, TheWindowsBeneathTakeNoInputWhileItIsUpAndAClickThereRaisesIt)
     ContarEventos alzadas(QEvent::ZOrderChange);
     v->installEventFilter(&alzadas);
     clic(casilla);
+    EXPECT_FALSE(casilla->isChecked()) << "the window beneath took a click";
     QTest::keyClick(principal.windowHandle(), Qt::Key_Space);
-    EXPECT_FALSE(casilla->isChecked()) << "the window beneath took a click or a key";
+    EXPECT_FALSE(casilla->isChecked()) << "the window beneath took a key";
     EXPECT_GE(alzadas.cuenta, 1) << "a click on the window beneath did not raise the banner";
     bool cancelado = true;
     cartel.CartelMostrar(cancelado);
@@ -234,6 +235,13 @@ TEST_F(Cartel, TheWindowsBeneathTakeNoInputWhileItIsUpAndAClickThereRaisesIt)
     EXPECT_EQ(propios, 1) << "the window's own Cancelar still takes its click";
     cartel.CartelMostrar(cancelado);
     EXPECT_TRUE(cancelado) << "and presses the banner's";
+    cartel.CartelCerrar();
+
+    // The window manager may give the banner itself the keyboard: Esc there is its Cancelar too.
+    cartel.CartelInicio(QStringLiteral("Procesando"), true);
+    QTest::keyClick(ventana()->windowHandle(), Qt::Key_Escape);
+    cartel.CartelMostrar(cancelado);
+    EXPECT_TRUE(cancelado) << "Esc on the banner";
     cartel.CartelCerrar();
 
     clic(casilla);
