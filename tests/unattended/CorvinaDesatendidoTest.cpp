@@ -155,6 +155,21 @@ protected:
         return lineas;
     }
 
+    // The connection's time-out of the program's next starts, as an installation sets it: the
+    // setting "TimeOut" of the statistics database beside the main one.
+    void fijarTiempoDeEspera(int segundos) const
+    {
+        const QString estadisticas = QFileInfo(base).absolutePath() + QStringLiteral("/BX_ESTADISTICAS.db");
+        ASSERT_TRUE(QFile::exists(estadisticas) || QFile::copy(base, estadisticas));
+        ado::Connection bx;
+        ASSERT_TRUE(bx.open(QStringLiteral("Provider=SQLite;Data Source=") + estadisticas));
+        bx.execute(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"));
+        bx.execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos', "
+                                  "'TimeOut', '%1')")
+                       .arg(segundos));
+        ASSERT_TRUE(bx.errors().empty()) << bx.errors().descriptions().toStdString();
+    }
+
     void agregarAlOrigen(const QByteArray& linea)
     {
         QFile f(origen);
@@ -250,17 +265,7 @@ TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)
 TEST_F(CorvinaDesatendidoTest, ALockHeldPastTheTimeOutEndsTheRunAfterOneWaitInAll)
 {
     constexpr int kSegundos = 3;
-    const QString estadisticas = QFileInfo(base).absolutePath() + QStringLiteral("/BX_ESTADISTICAS.db");
-    ASSERT_TRUE(QFile::copy(base, estadisticas));
-    {
-        ado::Connection bx;
-        ASSERT_TRUE(bx.open(QStringLiteral("Provider=SQLite;Data Source=") + estadisticas));
-        bx.execute(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"));
-        bx.execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos', "
-                                  "'TimeOut', '%1')")
-                       .arg(kSegundos));
-        ASSERT_TRUE(bx.errors().empty()) << bx.errors().descriptions().toStdString();
-    }
+    fijarTiempoDeEspera(kSegundos);
     // What a start and an end cost on this machine, with nothing to wait for.
     QElapsedTimer reloj;
     reloj.start();

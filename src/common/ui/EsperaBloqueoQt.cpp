@@ -116,6 +116,8 @@ void EsperaBloqueoQt::empezar()
     m_cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
     if (m_cartel) {
         m_lineaAnterior = m_cartel->LblCtrol[kLineaEspera]->text();
+        // The run's banner may have gone behind a window the operator clicked before.
+        m_cartel->raise();
     } else {
         m_propio = std::make_unique<Lbf_CtrlDisplay>();
         m_cartel = m_propio.get();
@@ -124,7 +126,6 @@ void EsperaBloqueoQt::empezar()
         m_cartel->ponerLinea(1, QStringLiteral("Cancelar deja de esperar y la operación no se hace."));
     }
     m_cartel->bloquearTodas(true);
-    m_cartel->raise();
     m_procesando = false;
 }
 

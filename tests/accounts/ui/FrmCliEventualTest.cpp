@@ -40,12 +40,13 @@ void capturarTrasClic(QWidget& ventana, QPoint punto, const QString& nombre)
     if (carpeta.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     const QPoint global = ventana.mapToGlobal(punto);
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
-                                                  QString::number(global.y()), QStringLiteral("click"),
-                                                  QStringLiteral("1")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
     QTest::qWait(500); // the window manager restacks after the click
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                 carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png")});
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png")});
 }
 
 // Runs `accion` on the account dialog once its modal show has started; the dialog is closed
@@ -251,7 +252,8 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryBannerStaysInFrontAndEndsFromItsCance
                 QTest::mouseClick(v.windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
                                   servicios->mapTo(&v, QPoint(8, servicios->height() / 2)));
                 cartel->removeEventFilter(&alzada);
-                capturarTrasClic(v, QPoint(v.width() / 2, 8), QStringLiteral("consulta_tras_clic_en_dialogo"));
+                capturarTrasClic(v, QPoint(v.width() / 2, 8),
+                                 QStringLiteral("consulta_tras_clic_en_dialogo"));
                 if (fin == Fin::Escape) {
                     QTest::keyClick(v.focusWidget() ? v.focusWidget() : &v, Qt::Key_Escape);
                 } else if (fin == Fin::Cierre) {
