@@ -993,6 +993,7 @@ void PanelArticulo::cmdArtAsociarTodo_Click()
         QString codigo = g.TextMatrix(f, GrillaPrecios::CodigoProveedor).trimmed();
         // The row's article as its row holds it.
         QString clave = g.ClaveArticulo(f), costo, cuentaAsoc = cuenta, moneda = QStringLiteral("1"), mensaje;
+        ResultadoAsociacion resultado = ResultadoAsociacion::Rechazada;
         ado::Recordset rs;
         bool leido = false;
         if (rs.open(QStringLiteral("SELECT TOP 1 IDARTICULO, COSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
@@ -1009,9 +1010,12 @@ void PanelArticulo::cmdArtAsociarTodo_Click()
             // Without its cost the row would be listed at 0: it goes to the problems instead.
             problemas += QStringLiteral("- ") + id + QStringLiteral(" (") + codigo +
                          QStringLiteral("): no se pudo leer el costo del articulo") + kCrLf;
-        } else if (AsociarArticuloProveedor(clave, costo, cuentaAsoc, codigo, moneda, mensaje, false)) {
+        } else if (AsociarArticuloProveedor(clave, costo, cuentaAsoc, codigo, moneda, mensaje, false,
+                                            &resultado)) {
             ++asociados;
-        } else if (mensaje.contains(QLatin1String("ya existe"), Qt::CaseInsensitive)) {
+        } else if (resultado == ResultadoAsociacion::YaEstaba) {
+            // Said by the association itself: a database that refuses the row (a unique index)
+            // is a problem to list, whatever its message says.
             ++yaEstaban;
         } else {
             problemas += QStringLiteral("- ") + id + QStringLiteral(" (") + codigo + QStringLiteral("): ") +

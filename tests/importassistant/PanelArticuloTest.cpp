@@ -314,6 +314,30 @@ TEST_F(PanelArticuloTest, BulkAssociationCountsWhatWasThereAndListsAnArticleWith
     EXPECT_FALSE(dialogos->prompts().back().text.contains(QLatin1String("Con problemas")));
 }
 
+// The database refusing the row as a repeated key says "Ya existe un registro..." in its first
+// sentence: the article was not associated, and that is a problem to list, not one "ya estaba".
+TEST_F(PanelArticuloTest, BulkAssociationListsARowTheDatabaseRefusesAsRepeatedAsAProblem)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("12"));
+    articulo(QStringLiteral("11"), QStringLiteral("Mate"), QStringLiteral("8"));
+    // The supplier's list holds article 11 for it, and article 10 under another account: the list
+    // takes each article once (its unique index), whoever supplies it.
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (IDLISTA, TIPOLISTA, NOMBRE) VALUES ('1001', 'C', 'P')"));
+    for (const auto& [id, cuenta] : {std::pair{"11", "211001"}, std::pair{"10", "299999"}})
+        base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, CUENTAPROVEEDOR, "
+                                 "IDARTICULOPROVEEDOR, COSTO) VALUES ('1001', 'C', %1, '%2', 'X', 1)")
+                      .arg(texto(guardado(QString::fromLatin1(id))), QString::fromLatin1(cuenta)));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("YB-1"));
+
+    dialogos->expectMessage(AnswerYes, QStringLiteral("de 1 articulos"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Codigos asociados: 0\r\nYa estaban asociados: 0\r\n\r\n"
+                                                     "Con problemas:\r\n- 10 (YB-1): Ya existe un registro"));
+    p.cmdArtAsociarTodo_Click();
+    EXPECT_EQ(dialogos->prompts().back().style & MsgStyle::IconMask, MsgStyle::Exclamation);
+}
+
 TEST_F(PanelArticuloTest, DraftSavedByHandGoesWhereTheUserChoosesWithItsExtension)
 {
     filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("90"));

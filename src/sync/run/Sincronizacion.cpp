@@ -388,13 +388,16 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
 
     ListaSeleccionada = pedido.ListaSeleccionada;
     m_panelPendiente.clear();
-    if (!guardarPanel(pedido))
+    const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
+    if (!guardarPanel(pedido)) {
+        // The operator stopped waiting for another program's lock: the run did not start.
+        resultado.cancelada = ado::lockWaitsGivenUp() != esperasAbandonadas;
         return resultado;
+    }
 
     // From here the banner stands for the run: a wait for another program's lock shows in it,
     // and its "Cancelar" ends the run.
     gCartel().CartelInicio(QStringLiteral("Sincronizando listas"), true);
-    const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
     // Receptions that a killed run left without counts are completed first.
     pricing::CompletarRecepcionesInterrumpidas();
     // And the roll-ups such runs owed are written.
