@@ -25,6 +25,10 @@
 
 class QTextStream;
 
+namespace corvina::sources {
+class SourceDatabase;
+}
+
 namespace corvina::pricing {
 class RecepcionEnCurso;
 }
@@ -204,6 +208,11 @@ private:
     // The panel's settings could not be saved before the run (the database was locked): saved at
     // its end.
     QString m_panelPendiente;
+    // The source the default list's preparation opened and read the header of: the run reads the
+    // list's rows from that same opening (a workbook is read once per run), unless a pre-process
+    // ran since.
+    QString m_cadenaOrigenPrevio;
+    std::shared_ptr<sources::SourceDatabase> m_origenPrevio;
     // Highest numeric article code: read when the list starts, and again when another writer
     // has taken the next one.
     std::optional<long long> m_ultimoCodigo;

@@ -2,8 +2,10 @@
 #include "common/ui/Tema.h"
 #include "masterdata/ConsultaLista.h"
 #include "platform/ado/Recordset.h"
+#include "platform/sources/XlsReaderProgram.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/FailingDesktopOpener.h"
+#include "support/XlsWorkbook.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ListasVentana.h"
@@ -24,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -381,6 +384,53 @@ TEST_F(FrmSincronizarTest, RunOfTheDefaultListBuildsItsStatementFromTheSheetChos
     EXPECT_EQ(
         base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'Nuevo de la planilla'")),
         1);
+}
+
+// The default list's preparation reads the sheet's header and the run its rows, from one reading of
+// the workbook by the reader process.
+TEST_F(FrmSincronizarTest, RunOfTheDefaultListReadsItsWorkbookOnce)
+{
+    class Abridor : public DesktopOpener {
+    public:
+        bool open(const QString&) override { return true; }
+    };
+    const auto previo = setDesktopOpener(std::make_shared<Abridor>());
+    const QString libro = carpetaDatos.filePath(QStringLiteral("proveedor.xls"));
+    {
+        QFile f(libro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xls::workbookFile({xls::priceList(QStringLiteral("Hoja1"), 5, QStringLiteral("D"))}));
+    }
+    QTemporaryDir programas;
+    const QString lecturas = programas.filePath(QStringLiteral("lecturas"));
+    const QString contado = programas.filePath(QStringLiteral("lector"));
+    {
+        QFile f(contado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho x >> '" + lecturas.toUtf8() + "'\nexec '" +
+                sources::xlsReaderProgram().toUtf8() + "' \"$@\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString real = sources::xlsReaderProgram();
+    sources::setXlsReaderProgram(contado);
+    base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET Hoja = NULL WHERE Proveedor = 'Lista Default'"));
+    fila(QStringLiteral("Lista Default"))->setCheckState(0, Qt::Checked);
+    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Lista Default")));
+    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista Default")));
+    dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo "));
+    ventana->lblCambiarDirectorio_Click();
+    ASSERT_EQ(ventana->cmbHojas->findText(QStringLiteral("Hoja1$")), 0);
+    ventana->cmbHojas->setCurrentIndex(0);
+    ventana->chkAltas->setChecked(false);
+    ventana->CmdIniciar->click();
+    sources::setXlsReaderProgram(real);
+    setDesktopOpener(previo);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE 'D-%'")),
+              5);
+    QFile leidas(lecturas);
+    ASSERT_TRUE(leidas.open(QIODevice::ReadOnly));
+    EXPECT_EQ(leidas.readAll(), QByteArray("x\n"));
 }
 
 TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)
