@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (std::int64_t at = 0; at < stream.bytes.size(); at += 97) {
                 const std::int64_t offset = stream.fileOffset(at);
                 if (offset < 0 || offset >= static_cast<std::int64_t>(size) ||
-                    data[offset] != static_cast<unsigned char>(stream.bytes[at]))
+                    data[offset] != static_cast<unsigned char>(stream.bytes.at(qsizetype(at))))
                     __builtin_trap();
             }
         }
