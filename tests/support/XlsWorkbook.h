@@ -150,7 +150,8 @@ inline QByteArray workbookStream(const std::vector<Sheet>& sheets)
     // SST and CONTINUE records, each string whole in one record.
     QByteArray sst;
     {
-        QByteArray body = le32(static_cast<std::uint32_t>(textCells)) + le32(static_cast<std::uint32_t>(shared.size()));
+        QByteArray body =
+            le32(static_cast<std::uint32_t>(textCells)) + le32(static_cast<std::uint32_t>(shared.size()));
         bool first = true;
         for (const QString& t : shared) {
             const QByteArray piece = le16(static_cast<std::uint16_t>(t.size())) + chars(t);
@@ -223,15 +224,15 @@ inline QByteArray workbookStream(const std::vector<Sheet>& sheets)
 
 // How the compound file around the workbook stream is made, and damaged.
 struct Container {
-    int chainSectors = -1;     // the workbook's chain ends after this many sectors (-1: it is whole)
-    bool chainLoops = false;   // its middle sector leads back to its first
-    qint64 declaredSize = -1;  // the size its directory entry gives (-1: its bytes)
-    QByteArray bookBefore;     // a "Book" stream listed before "Workbook" (empty: none)
+    int chainSectors = -1;    // the workbook's chain ends after this many sectors (-1: it is whole)
+    bool chainLoops = false;  // its middle sector leads back to its first
+    qint64 declaredSize = -1; // the size its directory entry gives (-1: its bytes)
+    QByteArray bookBefore;    // a "Book" stream listed before "Workbook" (empty: none)
     int miniShift = 6;
     int rootType = 5;
-    int longName = 0;          // an entry before the workbook whose name says this many bytes
-    bool padTo4096 = true;     // false: a stream under 4096 bytes, in regular sectors, no mini FAT
-    bool inMiniStream = false; // the workbook (under 4096 bytes) in the mini stream, with a mini FAT
+    int longName = 0;            // an entry before the workbook whose name says this many bytes
+    bool padTo4096 = true;       // false: a stream under 4096 bytes, in regular sectors, no mini FAT
+    bool inMiniStream = false;   // the workbook (under 4096 bytes) in the mini stream, with a mini FAT
     bool miniOutOfOrder = false; // its first two mini sectors stored the other way round (and chained so)
 };
 
@@ -320,7 +321,8 @@ inline QByteArray compoundFile(const QByteArray& workbook, const Container& c = 
     if (c.inMiniStream) {
         fat[miniFat] = kEnd;
         for (std::size_t i = 0; i < 128; ++i)
-            put32(f, 512 * (1 + qsizetype(miniFat)) + 4 * qsizetype(i), i < miniChain.size() ? miniChain[i] : kFree);
+            put32(f, 512 * (1 + qsizetype(miniFat)) + 4 * qsizetype(i),
+                  i < miniChain.size() ? miniChain[i] : kFree);
     }
     for (std::size_t k = 0; k < streams.size(); ++k) {
         const Stream& s = streams[k];

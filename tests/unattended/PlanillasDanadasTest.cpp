@@ -9,9 +9,9 @@
 #include "unattended/HashArchivo.h"
 #include "unattended/SincronizacionDesatendida.h"
 
-#include "platform/sources/XlsReaderProgram.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/RecordingDesktopOpener.h"
+#include "support/XlsReaderStandIn.h"
 #include "support/XlsWorkbook.h"
 
 #include <sys/resource.h>
@@ -28,18 +28,11 @@ protected:
         m_ejecutorAnterior = setEjecutorSincronizacion(std::make_shared<EjecutorCorrida>());
         gUsuarioSistema = QStringLiteral("ANA");
         QDir().mkpath(enDatos(QStringLiteral("origen")));
-        base.exec(
-            QStringLiteral(
-                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Lista, Tabla, Hoja, SoloAlta, "
-                "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
-                "PreProcesoGeneraArchivo) VALUES ('Lista X', %1, %2, '  10', %3, 'Hoja1$', 0, 0, 1, 0, "
-                "0, '', 0)")
-                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Extended "
-                                          "Properties='Excel 8.0;HDR=Yes';")
-                               .arg(origen())),
-                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
-                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [Hoja1$]")),
-                     texto(origen())));
+        listaDeArchivo(QStringLiteral("Lista X"),
+                       QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Extended "
+                                      "Properties='Excel 8.0;HDR=Yes';")
+                           .arg(origen()),
+                       QStringLiteral("Hoja1$"), origen());
     }
     void TearDown() override
     {
@@ -58,7 +51,8 @@ protected:
     }
     QString hash()
     {
-        return leer(QStringLiteral("SELECT UltimoHashProcesado FROM V_TA_TREVALO WHERE Proveedor = 'Lista X'"));
+        return leer(
+            QStringLiteral("SELECT UltimoHashProcesado FROM V_TA_TREVALO WHERE Proveedor = 'Lista X'"));
     }
 
 private:
@@ -75,20 +69,7 @@ std::vector<xls::Sheet> lista(int filas, const QString& prefijo = QStringLiteral
 TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWholeOneIsSynchronized)
 {
     // Counts the reader process's reads of each run.
-    QTemporaryDir programas;
-    const QString lecturas = programas.filePath(QStringLiteral("lecturas"));
-    const QString contado = programas.filePath(QStringLiteral("lector"));
-    {
-        QFile f(contado);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho x >> '" + lecturas.toUtf8() + "'\nexec '" +
-                sources::xlsReaderProgram().toUtf8() + "' \"$@\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QString real = sources::xlsReaderProgram();
-    sources::setXlsReaderProgram(contado);
-
+    const XlsReaderStandIn contado(XlsReaderStandIn::real());
     auto con = [](auto cambio) {
         xls::Container c;
         cambio(c);
@@ -105,14 +86,15 @@ TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWh
     fechas.cells.push_back(xls::text(0, 3, QStringLiteral("ALTA")));
     for (int fila = 1; fila <= 20; ++fila)
         fechas.cells.push_back(xls::date(fila, 3, 2147483647.0));
-    std::sort(fechas.cells.begin(), fechas.cells.end(),
-              [](const xls::Cell& a, const xls::Cell& b) { return std::pair(a.row, a.column) < std::pair(b.row, b.column); });
+    std::sort(fechas.cells.begin(), fechas.cells.end(), [](const xls::Cell& a, const xls::Cell& b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
 
     const struct {
         const char* nombre;
         QByteArray archivo;
         int salida;
-        const char* enLog;   // (for a whole one: the prefix of its codes)
+        const char* enLog; // (for a whole one: the prefix of its codes)
         int filas = 0;
     } casos[] = {
         {"cadena cortada", xls::compoundFile(listaLarga, con([](auto& c) { c.chainSectors = 3; })),
@@ -122,25 +104,28 @@ TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWh
          SalidaDesatendida::SincronizacionFallida, "la cadena de sectores del libro vuelve sobre si misma"},
         {"flujo mas corto que sus registros",
          xls::compoundFile(listaLarga, con([&](auto& c) {
-             // (Past the globals, whose shared texts take the first half.)
-             c.declaredSize = listaLarga.size() * 3 / 4;
-             c.chainSectors = int((listaLarga.size() * 3 / 4 + 511) / 512);
-         })),
+                               // (Past the globals, whose shared texts take the first half.)
+                               c.declaredSize = listaLarga.size() * 3 / 4;
+                               c.chainSectors = int((listaLarga.size() * 3 / 4 + 511) / 512);
+                           })),
          SalidaDesatendida::SincronizacionFallida, "el libro termina antes del fin de la hoja Hoja1"},
         {"Book antes de Workbook",
          xls::workbookFile(lista(20), con([](auto& c) {
-             c.bookBefore = xls::workbookStream({xls::priceList(QStringLiteral("Hoja1"), 2),
-                                                 xls::farCells(QStringLiteral("S2"), xls::Sheet::Exact),
-                                                 xls::farCells(QStringLiteral("S3"), xls::Sheet::Exact),
-                                                 xls::farCells(QStringLiteral("S4"), xls::Sheet::Exact)});
-         })),
+                               c.bookBefore = xls::workbookStream(
+                                   {xls::priceList(QStringLiteral("Hoja1"), 2),
+                                    xls::farCells(QStringLiteral("S2"), xls::Sheet::Exact),
+                                    xls::farCells(QStringLiteral("S3"), xls::Sheet::Exact),
+                                    xls::farCells(QStringLiteral("S4"), xls::Sheet::Exact)});
+                           })),
          SalidaDesatendida::SincronizacionFallida,
          "la hoja S4 declara 65536 filas por 256 columnas y con las hojas anteriores el libro declara"},
-        {"sectores pequenos de 128 bytes", xls::workbookFile(lista(20), con([](auto& c) { c.miniShift = 7; })),
+        {"sectores pequenos de 128 bytes",
+         xls::workbookFile(lista(20), con([](auto& c) { c.miniShift = 7; })),
          SalidaDesatendida::SincronizacionFallida, "el tamano de sus sectores pequenos no es valido"},
         {"raiz de otro tipo", xls::workbookFile(lista(20), con([](auto& c) { c.rootType = 1; })),
          SalidaDesatendida::SincronizacionFallida, "su directorio no empieza por la entrada raiz"},
-        {"dimensiones de largo 0", xls::workbookFile({dimensionesVacias}), SalidaDesatendida::SincronizacionFallida,
+        {"dimensiones de largo 0", xls::workbookFile({dimensionesVacias}),
+         SalidaDesatendida::SincronizacionFallida,
          "el registro de dimensiones de la hoja Hoja1 esta incompleto"},
         {"sin dimensiones, celdas lejanas",
          xls::workbookFile({sinDimensiones, xls::farCells(QStringLiteral("S2"), xls::Sheet::None),
@@ -154,19 +139,19 @@ TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWh
          SalidaDesatendida::SincronizacionFallida,
          "la celda de la fila 2, columna 4 de la hoja Hoja1 tiene una fecha posterior al 31/12/9999"},
         {"una fila despues de su area", xls::workbookFile({filaDeMas}), SalidaDesatendida::Correcta, "M", 50},
-        {"flujo pequeno sin FAT pequena", xls::compoundFile(xls::workbookStream(lista(3, QStringLiteral("C"))),
-                                                            con([](auto& c) { c.padTo4096 = false; })),
+        {"flujo pequeno sin FAT pequena",
+         xls::compoundFile(xls::workbookStream(lista(3, QStringLiteral("C"))),
+                           con([](auto& c) { c.padTo4096 = false; })),
          SalidaDesatendida::Correcta, "C", 3},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
-        QFile::remove(lecturas);
+        const int lecturasAntes = contado.readings();
         escribir(origen(), caso.archivo);
         const qsizetype antes = lineasLog().size();
         EXPECT_EQ(correr(), caso.salida);
         const QString lineas = lineasLog().mid(antes).join(QLatin1Char('\n'));
-        QFile leidas(lecturas);
-        const int lecturasDelLector = leidas.open(QIODevice::ReadOnly) ? int(leidas.readAll().count('x')) : 0;
+        const int lecturasDelLector = contado.readings() - lecturasAntes;
         if (caso.salida == SalidaDesatendida::Correcta) {
             EXPECT_EQ(articulos(QString::fromLatin1(caso.enLog)), caso.filas) << lineas.toStdString();
             EXPECT_EQ(hash(), HashArchivo(origen()));
@@ -182,7 +167,6 @@ TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWh
             EXPECT_EQ(lecturasDelLector, 0);
         }
     }
-    sources::setXlsReaderProgram(real);
 
     // Neither this process nor any reader process it started went past 300 MB.
     rusage propio{}, hijos{};

@@ -147,9 +147,9 @@ FormatKind formatKind(const QString& format)
 // their names for decoding an Excel 5 sheet name.
 std::optional<QString> codePageName(std::uint16_t page)
 {
-    static const std::uint16_t known[] = {367, 437,  720,  737,  775,  850,  852,  855,   857,   858,
-                                          860, 861,  862,  863,  864,  865,  866,  869,   874,   932,
-                                          936, 949,  950,  1200, 1250, 1251, 1252, 1253,  1254,  1255,
+    static const std::uint16_t known[] = {367,  437,  720,  737,  775,   850,   852,  855,  857,  858,
+                                          860,  861,  862,  863,  864,   865,   866,  869,  874,  932,
+                                          936,  949,  950,  1200, 1250,  1251,  1252, 1253, 1254, 1255,
                                           1256, 1257, 1258, 1361, 10000, 32768, 32769};
     if (std::find(std::begin(known), std::end(known), page) == std::end(known))
         return std::nullopt;
@@ -307,7 +307,7 @@ private:
     std::vector<SheetCells> m_cells;
     std::uint16_t m_codePage = 1252;
     bool m_date1904 = false;
-    std::vector<std::uint16_t> m_cellFormats;                   // XF -> number format
+    std::vector<std::uint16_t> m_cellFormats;                        // XF -> number format
     std::vector<std::pair<std::uint16_t, FormatKind>> m_dateFormats; // as the library keeps them
     bool m_sharedSeen = false;
 };
@@ -380,8 +380,9 @@ void Walk::run()
             return;
     }
     if (state != State::Between) {
-        damaged(m_sheet >= 0 ? QStringLiteral("el libro termina antes del fin de la hoja %1").arg(sheetName(m_sheet))
-                             : QStringLiteral("el libro termina antes del fin de sus registros"));
+        damaged(m_sheet >= 0
+                    ? QStringLiteral("el libro termina antes del fin de la hoja %1").arg(sheetName(m_sheet))
+                    : QStringLiteral("el libro termina antes del fin de sus registros"));
         return;
     }
     finish();
@@ -398,7 +399,8 @@ bool Walk::record(std::uint16_t type, const unsigned char* r, qsizetype length, 
             return damaged(QStringLiteral("su registro de pagina de codigos esta incompleto"));
         m_codePage = u16(r);
         if (!codePageName(m_codePage))
-            return damaged(QStringLiteral("usa la pagina de codigos %1, que el lector no conoce").arg(m_codePage));
+            return damaged(
+                QStringLiteral("usa la pagina de codigos %1, que el lector no conoce").arg(m_codePage));
         return true;
     case kDateMode:
         if (length < 2)
@@ -459,7 +461,8 @@ bool Walk::boundSheet(const unsigned char* r, qsizetype length)
     } else {
         if (nameAt + chars > length)
             return damaged(QStringLiteral("el nombre de una hoja sale de su registro"));
-        QStringDecoder decoder(codePageName(m_codePage).value_or(QStringLiteral("windows-1252")).toLatin1().constData());
+        QStringDecoder decoder(
+            codePageName(m_codePage).value_or(QStringLiteral("windows-1252")).toLatin1().constData());
         if (!decoder.isValid())
             decoder = QStringDecoder("windows-1252");
         sheet.name = decoder(QByteArrayView(reinterpret_cast<const char*>(r + nameAt), chars));
@@ -560,8 +563,8 @@ bool Walk::cell(std::uint16_t type, const unsigned char* r, qsizetype length)
             checkDate(u16(r + 4 + 6 * k), v.integer, v.whole, v.number, row, column + k);
         }
         if (column + cells - 1 > 0xFFFF)
-            return damaged(
-                QStringLiteral("una fila de celdas de la hoja %1 pasa de la ultima columna").arg(sheetName(m_sheet)));
+            return damaged(QStringLiteral("una fila de celdas de la hoja %1 pasa de la ultima columna")
+                               .arg(sheetName(m_sheet)));
         break;
     case kLabel: {
         const int chars = u16(r + 6);
@@ -598,14 +601,15 @@ bool Walk::dimensions(const unsigned char* r, qsizetype length, qsizetype at)
         return true;
     SheetCells& sheet = m_cells[static_cast<std::size_t>(m_sheet)];
     if (length < (m_biff8 ? 14 : 10))
-        return damaged(
-            QStringLiteral("el registro de dimensiones de la hoja %1 esta incompleto").arg(sheetName(m_sheet)));
+        return damaged(QStringLiteral("el registro de dimensiones de la hoja %1 esta incompleto")
+                           .arg(sheetName(m_sheet)));
     if (sheet.dimensions)
-        return damaged(QStringLiteral("la hoja %1 tiene dos registros de dimensiones").arg(sheetName(m_sheet)));
+        return damaged(
+            QStringLiteral("la hoja %1 tiene dos registros de dimensiones").arg(sheetName(m_sheet)));
     // The library sets aside the cells it meets before a sheet's dimensions.
     if (sheet.cells)
-        return damaged(
-            QStringLiteral("la hoja %1 tiene celdas antes de su registro de dimensiones").arg(sheetName(m_sheet)));
+        return damaged(QStringLiteral("la hoja %1 tiene celdas antes de su registro de dimensiones")
+                           .arg(sheetName(m_sheet)));
     sheet.dimensions = true;
     if (m_biff8) {
         sheet.declaredRows = u32(r + 4);

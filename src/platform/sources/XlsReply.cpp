@@ -168,7 +168,8 @@ bool XlsReply::parse(QByteArrayView answer, std::int64_t maxCellBytes, QString* 
             }
             case kShared:
                 if (in.u32() >= m_shared.size())
-                    return bad(QStringLiteral("una celda de la hoja %1 muestra un texto que no existe").arg(s + 1));
+                    return bad(
+                        QStringLiteral("una celda de la hoja %1 muestra un texto que no existe").arg(s + 1));
                 break;
             default: {
                 const QByteArrayView text = in.take(in.u8());

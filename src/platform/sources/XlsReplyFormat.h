@@ -45,10 +45,10 @@ enum Tag : unsigned char {
 enum Exit : int {
     kExitRead = 0,
     kExitUsage = 2,
-    kExitRefused = 3,         // the library refused the workbook (the answer holds its code)
-    kExitOutOfMemory = 4,     // past its memory limit, or the library lacked memory
-    kExitAnswerTooLarge = 5,  // the answer grew past its limit
-    kExitCannotWrite = 6,     // the answer file could not be written
+    kExitRefused = 3,        // the library refused the workbook (the answer holds its code)
+    kExitOutOfMemory = 4,    // past its memory limit, or the library lacked memory
+    kExitAnswerTooLarge = 5, // the answer grew past its limit
+    kExitCannotWrite = 6,    // the answer file could not be written
 };
 
 // The code of a refusal when the library answered "done" without a workbook, as it does when a

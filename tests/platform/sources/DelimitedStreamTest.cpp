@@ -43,10 +43,11 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-Reading readInBlocks(const QString& path, qsizetype block)
+Reading readInBlocks(const QString& path, qsizetype block, const ReadLimits& limits = ReadLimits())
 {
     DelimitedTextReader reader(path);
     reader.setBlockBytes(block);
+    reader.setLimits(limits);
     Reading r;
     if (!reader.open(&r.error))
         return r;
@@ -59,6 +60,18 @@ Reading readInBlocks(const QString& path, qsizetype block)
         },
         &r.error);
     return r;
+}
+
+// A reading within record budgets: `rows` rows and no error, or the error that names `error`.
+void expectBudget(const Reading& r, const char* name, qsizetype block, int rows, const char* error)
+{
+    if (!error) {
+        EXPECT_TRUE(r.error.isEmpty()) << name << " " << block << ": " << r.error.toStdString();
+        EXPECT_EQ(r.rows.size(), rows) << name << " " << block;
+    } else {
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(error)))
+            << name << " " << block << ": " << r.error.toStdString();
+    }
 }
 
 // The rows of the whole text converted and split in one piece (rows numbered as the reader does).
@@ -213,29 +226,8 @@ TEST(DelimitedStream, RecordsHaveABudgetOfFieldsAndBytesCheckedWhileTheyAreRead)
     for (const auto& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
         ASSERT_TRUE(writeFile(path, c.bytes)) << c.name;
-        for (qsizetype block : {1000, 64 * 1024, 1024 * 1024}) {
-            DelimitedTextReader reader(path);
-            reader.setBlockBytes(block);
-            reader.setLimits(limits);
-            QString error;
-            ASSERT_TRUE(reader.open(&error)) << error.toStdString();
-            int rows = 0;
-            const bool ok = reader.readTextRows(
-                0,
-                [&](int, const std::vector<QByteArrayView>&) {
-                    ++rows;
-                    return true;
-                },
-                &error);
-            if (!c.error) {
-                EXPECT_TRUE(ok) << c.name << " " << block << ": " << error.toStdString();
-                EXPECT_EQ(rows, 2) << c.name << " " << block;
-            } else {
-                EXPECT_FALSE(ok) << c.name << " " << block;
-                EXPECT_TRUE(error.contains(QString::fromUtf8(c.error)))
-                    << c.name << " " << block << ": " << error.toStdString();
-            }
-        }
+        for (qsizetype block : {1000, 64 * 1024, 1024 * 1024})
+            expectBudget(readInBlocks(path, block, limits), c.name, block, 2, c.error);
     }
 }
 
@@ -276,27 +268,11 @@ TEST(DelimitedStream, RecordBudgetsAndTheirMessagesDoNotDependOnWhereTheBlocksEn
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
         ASSERT_TRUE(writeFile(path, c.bytes)) << c.name;
         for (qsizetype block = 1; block <= c.bytes.size() + 1; ++block) {
-            DelimitedTextReader reader(path);
-            reader.setBlockBytes(block);
-            reader.setLimits(limits);
-            QString error;
-            ASSERT_TRUE(reader.open(&error)) << error.toStdString();
-            int rows = 0;
-            const bool ok = reader.readTextRows(
-                0,
-                [&](int, const std::vector<QByteArrayView>&) {
-                    ++rows;
-                    return true;
-                },
-                &error);
-            if (!c.error) {
-                EXPECT_TRUE(ok) << c.name << " " << block << ": " << error.toStdString();
-                EXPECT_EQ(rows, 3) << c.name << " " << block;
-            } else {
-                EXPECT_FALSE(ok) << c.name << " " << block;
-                EXPECT_TRUE(error.contains(QString::fromUtf8(c.error)) &&
-                            error.contains(QStringLiteral("supera el tamano maximo")))
-                    << c.name << " " << block << ": " << error.toStdString();
+            const Reading r = readInBlocks(path, block, limits);
+            expectBudget(r, c.name, block, 3, c.error);
+            if (c.error) {
+                EXPECT_TRUE(r.error.contains(QStringLiteral("supera el tamano maximo")))
+                    << c.name << " " << block;
             }
         }
     }

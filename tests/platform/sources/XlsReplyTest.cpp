@@ -34,10 +34,7 @@ struct Answer {
         bytes += b;
         return *this;
     }
-    Answer& cell(char tag, int row, int column)
-    {
-        return u8(tag).u32(row).u16(column);
-    }
+    Answer& cell(char tag, int row, int column) { return u8(tag).u32(row).u16(column); }
     Answer& text(const QByteArray& t) { return u32(t.size()).raw(t); }
     Answer& number(double d)
     {
@@ -59,16 +56,29 @@ Answer header()
 Answer wellFormed()
 {
     Answer a = header();
-    a.u8('T').text("Tuerca")
-        .cell('s', 0, 0).u32(0)
-        .cell('n', 0, 2).number(12.0)
-        .cell('t', 1, 0).text("Pi\xC3\xB1\xC3\xB3n")
-        .cell('n', 1, 1).number(10.25)
-        .cell('d', 2, 0).u8(10).raw("2024-03-15")
-        .cell('m', 2, 1).u8(19).raw("2024-03-15 10:30:00")
-        .cell('s', 2, 2).u32(0)
-        .u8('E').u32(7)
-        .u8('Z').u32(1).little(7, 8)
+    a.u8('T')
+        .text("Tuerca")
+        .cell('s', 0, 0)
+        .u32(0)
+        .cell('n', 0, 2)
+        .number(12.0)
+        .cell('t', 1, 0)
+        .text("Pi\xC3\xB1\xC3\xB3n")
+        .cell('n', 1, 1)
+        .number(10.25)
+        .cell('d', 2, 0)
+        .u8(10)
+        .raw("2024-03-15")
+        .cell('m', 2, 1)
+        .u8(19)
+        .raw("2024-03-15 10:30:00")
+        .cell('s', 2, 2)
+        .u32(0)
+        .u8('E')
+        .u32(7)
+        .u8('Z')
+        .u32(1)
+        .little(7, 8)
         .end();
     return a;
 }
@@ -79,7 +89,8 @@ QStringList rows(const XlsReply& r)
     r.readSheet(0, [&](int number, const std::vector<QVariant>& cells) {
         QStringList parts;
         for (const QVariant& v : cells)
-            parts << (v.isNull() ? QStringLiteral("-") : QString::fromLatin1(v.typeName()) + u':' + v.toString());
+            parts << (v.isNull() ? QStringLiteral("-")
+                                 : QString::fromLatin1(v.typeName()) + u':' + v.toString());
         out << QString::number(number) + u' ' + parts.join(u'|');
         return true;
     });
@@ -100,7 +111,9 @@ TEST(XlsReply, AWellFormedAnswerGivesItsRowsAndAnyFaultRefusesItWhole)
                            "3 QDate:2024-03-15|QDateTime:2024-03-15T10:30:00.000|QString:Tuerca",
                        }));
 
-    auto changed = [&](qsizetype at, const QByteArray& with) { return QByteArray(good).replace(at, with.size(), with); };
+    auto changed = [&](qsizetype at, const QByteArray& with) {
+        return QByteArray(good).replace(at, with.size(), with);
+    };
     const qsizetype cells = header().bytes.size();
     const struct {
         const char* name;
@@ -110,7 +123,7 @@ TEST(XlsReply, AWellFormedAnswerGivesItsRowsAndAnyFaultRefusesItWhole)
         {"cortada", good.left(good.size() - 3)},
         {"de mas al final", good + 'x'},
         {"sin inicio", changed(0, "CVXLS999")},
-        {"tipo desconocido", changed(cells + 11, "q")},                           // the first cell's tag
+        {"tipo desconocido", changed(cells + 11, "q")},                              // the first cell's tag
         {"texto no definido", changed(cells + 11 + 7, QByteArray("\x05\0\0\0", 4))}, // shared text 5
         {"fila fuera del area", changed(cells + 11 + 1, QByteArray("\x09\0\0\0", 4))},
         {"fuera de orden", changed(cells + 11 + 11 + 5, QByteArray("\0\0", 2))}, // (0,2) then (0,0)

@@ -2,9 +2,9 @@
 #include "common/ui/Tema.h"
 #include "masterdata/ConsultaLista.h"
 #include "platform/ado/Recordset.h"
-#include "platform/sources/XlsReaderProgram.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/FailingDesktopOpener.h"
+#include "support/XlsReaderStandIn.h"
 #include "support/XlsWorkbook.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
@@ -80,6 +80,28 @@ protected:
     {
         const auto encontrados = ventana->LvwDiario->findItems(nombre, Qt::MatchExactly, 0);
         return encontrados.isEmpty() ? nullptr : encontrados.front();
+    }
+
+    // Runs the default list from the panel over `libro`, its sheet chosen there (the list names
+    // none), with new articles allowed.
+    void correrListaDefault(const QString& libro)
+    {
+        class Abridor : public DesktopOpener {
+        public:
+            bool open(const QString&) override { return true; }
+        };
+        const auto previo = setDesktopOpener(std::make_shared<Abridor>());
+        base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET Hoja = NULL WHERE Proveedor = 'Lista Default'"));
+        fila(QStringLiteral("Lista Default"))->setCheckState(0, Qt::Checked);
+        ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Lista Default")));
+        ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista Default")));
+        dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo "));
+        ventana->lblCambiarDirectorio_Click();
+        ASSERT_EQ(ventana->cmbHojas->findText(QStringLiteral("Hoja1$")), 0);
+        ventana->cmbHojas->setCurrentIndex(0);
+        ventana->chkAltas->setChecked(false); // the list blocks new articles until then
+        ventana->CmdIniciar->click();
+        setDesktopOpener(previo);
     }
 
     QString archivo;
@@ -354,27 +376,11 @@ TEST_F(FrmSincronizarTest, OpeningAListsFileThatNothingOpensSaysWhereTheFileIs)
 
 TEST_F(FrmSincronizarTest, RunOfTheDefaultListBuildsItsStatementFromTheSheetChosenInThePanel)
 {
-    class Abridor : public DesktopOpener {
-    public:
-        bool open(const QString&) override { return true; }
-    };
-    const auto previo = setDesktopOpener(std::make_shared<Abridor>());
     const QString libro = carpetaDatos.filePath(QStringLiteral("proveedor.xlsx"));
     escribirXlsx(libro,
                  {{QStringLiteral("Codigo"), QStringLiteral("Detalle"), QStringLiteral("Costo")},
                   {QStringLiteral("N-9"), QStringLiteral("Nuevo de la planilla"), QStringLiteral("12")}});
-    // Only the panel names the sheet.
-    base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET Hoja = NULL WHERE Proveedor = 'Lista Default'"));
-    fila(QStringLiteral("Lista Default"))->setCheckState(0, Qt::Checked);
-    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Lista Default")));
-    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista Default")));
-    dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo "));
-    ventana->lblCambiarDirectorio_Click();
-    ASSERT_EQ(ventana->cmbHojas->findText(QStringLiteral("Hoja1$")), 0);
-    ventana->cmbHojas->setCurrentIndex(0);
-    ventana->chkAltas->setChecked(false); // the list blocks new articles until then
-    ventana->CmdIniciar->click();
-    setDesktopOpener(previo);
+    correrListaDefault(libro);
     EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"),
                          QStringLiteral(
                              "Proveedor = 'Lista Default' AND Hoja = 'Hoja1$' AND Sentencia = 'SELECT "
@@ -390,47 +396,17 @@ TEST_F(FrmSincronizarTest, RunOfTheDefaultListBuildsItsStatementFromTheSheetChos
 // the workbook by the reader process.
 TEST_F(FrmSincronizarTest, RunOfTheDefaultListReadsItsWorkbookOnce)
 {
-    class Abridor : public DesktopOpener {
-    public:
-        bool open(const QString&) override { return true; }
-    };
-    const auto previo = setDesktopOpener(std::make_shared<Abridor>());
     const QString libro = carpetaDatos.filePath(QStringLiteral("proveedor.xls"));
     {
         QFile f(libro);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(xls::workbookFile({xls::priceList(QStringLiteral("Hoja1"), 5, QStringLiteral("D"))}));
     }
-    QTemporaryDir programas;
-    const QString lecturas = programas.filePath(QStringLiteral("lecturas"));
-    const QString contado = programas.filePath(QStringLiteral("lector"));
-    {
-        QFile f(contado);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho x >> '" + lecturas.toUtf8() + "'\nexec '" +
-                sources::xlsReaderProgram().toUtf8() + "' \"$@\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QString real = sources::xlsReaderProgram();
-    sources::setXlsReaderProgram(contado);
-    base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET Hoja = NULL WHERE Proveedor = 'Lista Default'"));
-    fila(QStringLiteral("Lista Default"))->setCheckState(0, Qt::Checked);
-    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Lista Default")));
-    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista Default")));
-    dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo "));
-    ventana->lblCambiarDirectorio_Click();
-    ASSERT_EQ(ventana->cmbHojas->findText(QStringLiteral("Hoja1$")), 0);
-    ventana->cmbHojas->setCurrentIndex(0);
-    ventana->chkAltas->setChecked(false);
-    ventana->CmdIniciar->click();
-    sources::setXlsReaderProgram(real);
-    setDesktopOpener(previo);
+    const XlsReaderStandIn contado(XlsReaderStandIn::real());
+    correrListaDefault(libro);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE 'D-%'")),
               5);
-    QFile leidas(lecturas);
-    ASSERT_TRUE(leidas.open(QIODevice::ReadOnly));
-    EXPECT_EQ(leidas.readAll(), QByteArray("x\n"));
+    EXPECT_EQ(contado.readings(), 1);
 }
 
 TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)

@@ -8,10 +8,10 @@
 #include "grid/ui/FrmCampos.h"
 #include "grid/ui/frmPlanillaDatos.h"
 #include "masterdata/ConsultaLista.h"
-#include "platform/sources/XlsReaderProgram.h"
 #include "platform/system/ui/QtDialogs.h"
 #include "support/NextModal.h"
 #include "support/Waiting.h"
+#include "support/XlsReaderStandIn.h"
 #include "support/XlsWorkbook.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "sync/window/ui/VentanaAbierta.h"
@@ -349,24 +349,13 @@ TEST_F(VentanaPrincipalTest, PreviewOfAWorkbookShowsItWholeOrSaysWhatWentWrongRe
     EXPECT_EQ(ventana->MSFlexGrid2->item(2, 0)->text(), QStringLiteral("P-3"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(2, 2)->text(), QStringLiteral("13"));
 
-    QTemporaryDir programas;
-    const QString rompe = programas.filePath(QStringLiteral("lector"));
-    {
-        QFile f(rompe);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nkill -SEGV $$\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QString real = sources::xlsReaderProgram();
-    sources::setXlsReaderProgram(rompe);
+    const XlsReaderStandIn rompe("kill -SEGV $$");
     escribirEn(RegistroLista::Proveedor, QStringLiteral("Rompe"));
     ventana->cmbTabla->setCurrentText(QStringLiteral("Hoja1$"));
     dialogos->expectMessage(AnswerOK,
                             QStringLiteral("No se puede leer la planilla Rompe.xls: el archivo esta danado: "
                                            "el lector de planillas Excel 97-2003 se detuvo al leerlo."));
     ventana->CmdProbarLectura->click();
-    sources::setXlsReaderProgram(real);
     if (!qEnvironmentVariableIsEmpty("CORVINA_CAPTURA"))
         ventana->grab().save(QStringLiteral("/tmp/corvina_vista_xls.png"));
     EXPECT_TRUE(ventana->isVisible());
