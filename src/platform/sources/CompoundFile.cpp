@@ -253,14 +253,24 @@ bool CompoundFile::readWorkbookStream(int entry, Stream* stream, QString* damage
     } else if (!exactChain(e.start, (e.size + sectorSize - 1) / sectorSize, &chain, damage)) {
         return false;
     }
+    bool contiguous = true;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        stream->pieces.push_back(sectorOffset(chain[i]));
+        contiguous = contiguous && (i == 0 || chain[i] == chain[i - 1] + 1);
+    }
+    // A stream in consecutive sectors (as writers lay most out) is read where it lies.
+    if (contiguous) {
+        stream->bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(sector(chain.front())),
+                                                static_cast<qsizetype>(wanted));
+        return true;
+    }
     stream->bytes.reserve(static_cast<qsizetype>(wanted));
     for (const std::uint32_t s : chain) {
-        stream->pieces.push_back(sectorOffset(s));
-        if (wanted > 0) {
-            const std::int64_t take = std::min(sectorSize, wanted);
-            stream->bytes.append(reinterpret_cast<const char*>(sector(s)), static_cast<qsizetype>(take));
-            wanted -= take;
-        }
+        const std::int64_t take = std::min(sectorSize, wanted);
+        stream->bytes.append(reinterpret_cast<const char*>(sector(s)), static_cast<qsizetype>(take));
+        wanted -= take;
+        if (wanted == 0)
+            break;
     }
     return true;
 }

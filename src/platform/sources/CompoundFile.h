@@ -41,7 +41,7 @@ public:
         bool inMiniStream = false;
     };
     // The workbook stream whole, as the library reads it; false (and why in `damage`) when its
-    // chain does not hold exactly its declared size.
+    // chain does not hold exactly its declared size. (Its bytes may point into the file's data.)
     bool readWorkbookStream(int entry, Stream* stream, QString* damage) const;
 
 private:

@@ -55,26 +55,6 @@ private:
     QString m_path;
 };
 
-// Copies the file into `to` block by block; false when it cannot be read whole.
-bool copyFile(const QString& from, const QString& to)
-{
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(block.data(), block.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        if (out.write(block.constData(), got) != got)
-            return false;
-    }
-    return out.flush();
-}
-
 } // namespace
 
 XlsReader::XlsReader(QString path) : m_path(std::move(path)) {}
@@ -106,19 +86,9 @@ bool XlsReader::open(QString* error)
         *error = QStringLiteral("El archivo %1 no es una planilla de Excel 97-2003 valida.").arg(name);
         return false;
     }
-    // Read, not mapped: a file cut short while it is read would kill the program.
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = unreadableFileMessage(m_path);
+    QByteArray bytes;
+    if (!readBytes(&bytes, error))
         return false;
-    }
-    if (file.size() > kMaxWorkbookFileBytes) {
-        *error = refusal(QStringLiteral("el archivo pasa de %1 MB, mas de lo que puede ser un libro de Excel "
-                                        "97-2003")
-                             .arg(kMaxWorkbookFileBytes / (1024 * 1024)));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
     WorkbookDeclarations declared;
     if (!check(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &declared, error))
         return false;
@@ -202,6 +172,28 @@ bool XlsReader::check(const unsigned char* data, std::int64_t size, WorkbookDecl
     return true;
 }
 
+bool XlsReader::readBytes(QByteArray* bytes, QString* error) const
+{
+    // Read, not mapped: a file cut short while it is read would kill the program.
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = unreadableFileMessage(m_path);
+        return false;
+    }
+    if (file.size() > kMaxWorkbookFileBytes) {
+        *error = refusal(QStringLiteral("el archivo pasa de %1 MB, mas de lo que puede ser un libro de Excel "
+                                        "97-2003")
+                             .arg(kMaxWorkbookFileBytes / (1024 * 1024)));
+        return false;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = unreadableFileMessage(m_path);
+        return false;
+    }
+    return true;
+}
+
 std::vector<SheetInfo> XlsReader::sheets() const
 {
     return m_sheets;
@@ -237,21 +229,12 @@ bool XlsReader::runReader(QString* error)
             return false;
         }
     }
-    if (!copyFile(m_path, copy.path())) {
-        *error = unreadableFileMessage(m_path);
+    QByteArray bytes;
+    if (!readBytes(&bytes, error))
         return false;
-    }
-    QFile workbook(copy.path());
-    if (!workbook.open(QIODevice::ReadWrite)) {
-        *error = refusal(QStringLiteral("no se pudo leer su copia temporal"));
-        return false;
-    }
     WorkbookDeclarations declared;
-    {
-        const QByteArray bytes = workbook.readAll();
-        if (!check(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &declared, error))
-            return false;
-    }
+    if (!check(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &declared, error))
+        return false;
     bool same = declared.sheets.size() == m_sheets.size();
     for (std::size_t i = 0; same && i < m_sheets.size(); ++i)
         same = declared.sheets[i].name == m_sheets[i].name;
@@ -259,17 +242,17 @@ bool XlsReader::runReader(QString* error)
         *error = refusal(QStringLiteral("el archivo cambio desde que se abrio; vuelva a abrirlo"));
         return false;
     }
-    for (const auto& [at, byte] : declared.patches) {
-        if (!workbook.seek(at) || !workbook.putChar(byte)) {
+    for (const auto& [at, byte] : declared.patches)
+        bytes[static_cast<qsizetype>(at)] = byte;
+    {
+        QFile workbook(copy.path());
+        if (!workbook.open(QIODevice::WriteOnly) || workbook.write(bytes) != bytes.size() ||
+            !workbook.flush()) {
             *error = refusal(QStringLiteral("no se pudo escribir su copia temporal"));
             return false;
         }
     }
-    if (!workbook.flush()) {
-        *error = refusal(QStringLiteral("no se pudo escribir su copia temporal"));
-        return false;
-    }
-    workbook.close();
+    bytes = QByteArray(); // (its memory is not held while the reader process runs)
 
     std::int64_t cells = 0;
     for (const WorkbookDeclarations::Area& area : declared.areas)

@@ -30,6 +30,8 @@ public:
     bool readSheet(int index, const RowSink& sink, QString* error) override;
 
 private:
+    // The whole file (a workbook is never larger than a few hundred MB).
+    bool readBytes(QByteArray* bytes, QString* error) const;
     // The checks of open() on the file's bytes: the declarations, or false and the message.
     bool check(const unsigned char* data, std::int64_t size, WorkbookDeclarations* declared,
                QString* error) const;

@@ -93,6 +93,7 @@ bool XlsReply::parse(QByteArrayView answer, std::int64_t maxCellBytes, QString* 
     m_code = 0;
     m_sheets.clear();
     m_shared.clear();
+    m_sharedStrings.clear();
     auto bad = [&](const QString& why) {
         *fault = why;
         m_sheets.clear();
@@ -188,6 +189,7 @@ bool XlsReply::parse(QByteArrayView answer, std::int64_t maxCellBytes, QString* 
     if (in.u8() != kFinish || in.u32() != m_shared.size() || in.u64() != total ||
         in.take(sizeof kEnd) != QByteArrayView(kEnd, sizeof kEnd) || in.bad() || !in.atEnd())
         return bad(QStringLiteral("esta incompleta o tiene datos de mas al final"));
+    m_sharedStrings.assign(m_shared.size(), QString());
     return true;
 }
 
@@ -244,9 +246,14 @@ void XlsReply::readSheet(int index, const RowSink& sink, const ProgressSink& pro
             cell = QString::fromUtf8(text);
             break;
         }
-        case kShared:
-            cell = QString::fromUtf8(m_shared[in.u32()]);
+        case kShared: {
+            const std::uint32_t id = in.u32();
+            QString& text = m_sharedStrings[id];
+            if (text.isNull())
+                text = QString::fromUtf8(m_shared[id]);
+            cell = text;
             break;
+        }
         case kDate:
             cell = QDate::fromString(QString::fromLatin1(in.take(in.u8())), Qt::ISODate);
             break;

@@ -42,6 +42,8 @@ private:
     int m_code = 0;
     std::vector<Sheet> m_sheets;
     std::vector<QByteArrayView> m_shared;
+    // Each shared text decoded once, on first use: a text many cells show is one string.
+    mutable std::vector<QString> m_sharedStrings;
 };
 
 } // namespace corvina::sources
