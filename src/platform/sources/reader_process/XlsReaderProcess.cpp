@@ -23,6 +23,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVINA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVINA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 using namespace corvina::sources::xlsreply;
@@ -213,7 +221,11 @@ int main(int argc, char** argv)
     // answer's limit fails (EFBIG) instead of ending the process unexplained.
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
+#if !defined(CORVINA_ADDRESS_SANITIZER)
+    // (Under the address sanitizer, which reserves terabytes of address space, the sanitizer's own
+    // allocator bounds the memory.)
     limit(RLIMIT_AS, argumentBytes(argv[3]));
+#endif
     limit(RLIMIT_FSIZE, argumentBytes(argv[4]));
     std::signal(SIGXFSZ, SIG_IGN);
 
