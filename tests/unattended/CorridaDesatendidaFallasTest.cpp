@@ -104,18 +104,11 @@ protected:
         m_ejecutorAnterior = setEjecutorSincronizacion(ejecutor);
         gUsuarioSistema = QStringLiteral("ANA");
         QDir().mkpath(enDatos(QStringLiteral("origen")));
-        base.exec(
-            QStringLiteral(
-                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Lista, Tabla, Hoja, SoloAlta, "
-                "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
-                "PreProcesoGeneraArchivo) VALUES ('Lista A', %1, %2, '  10', %3, 'Hoja1$', 0, 0, 1, 0, "
-                "0, '', 0)")
-                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited\"")
-                               .arg(enDatos(QStringLiteral("origen")))),
-                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
-                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
-                     texto(origen())));
+        listaDeArchivo(QStringLiteral("Lista A"),
+                       QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                      "Properties=\"text;HDR=Yes;FMT=Delimited\"")
+                           .arg(enDatos(QStringLiteral("origen"))),
+                       QStringLiteral("lista.csv"), origen());
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "support/Waiting.h"
+#include "support/XlsWorkbook.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -257,6 +258,57 @@ TEST_F(CorvinaDesatendidoTest, ASecondRunOfAChangedSourceAddsNoArticleTwice)
     ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta);
     for (const char* codigo : {"DL-1001", "DL-1004", "DL-1006", "DL-1007"})
         EXPECT_EQ(articulosConCodigo(QString::fromLatin1(codigo)), 1) << codigo;
+}
+
+// The program finds its .xls reader process beside itself, as installed, and a damaged workbook
+// ends the run with its cause. The library that reads .xls files is not even linked into it.
+TEST_F(CorvinaDesatendidoTest, AWorkbookIsReadBesideTheProgramAndADamagedOneEndsWithItsCause)
+{
+    const QString libro = QDir(home.path()).filePath(QStringLiteral("demo/lista.xls"));
+    const QByteArray stream =
+        xls::workbookStream({xls::priceList(QStringLiteral("Hoja1"), 400, QStringLiteral("X"))});
+    auto escribirLibro = [&](const QByteArray& bytes) {
+        QFile f(libro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    escribirLibro(xls::compoundFile(stream));
+    {
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+        cn.execute(QStringLiteral(
+                       "UPDATE V_TA_TREVALO SET odbc = 'Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
+                       "Extended Properties=''Excel 8.0;HDR=Yes'';', Tabla = '%1', Hoja = 'Hoja1$', "
+                       "Sentencia = 'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                       "[PRECIO] as ART_PRECIOPROV from [Hoja1$]' WHERE Proveedor = '%2'")
+                       .arg(libro, kLista));
+        cn.close();
+    }
+    ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(articulosConCodigo(QStringLiteral("X-400")), 1);
+
+    xls::Container cortada;
+    cortada.chainSectors = 3;
+    escribirLibro(xls::compoundFile(stream, cortada));
+    EXPECT_EQ(correr(kLista), SalidaDesatendida::SincronizacionFallida);
+    EXPECT_TRUE(log()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("No se puede leer la planilla lista.xls: el archivo esta danado "
+                                             "(la cadena de sectores del libro termina "
+                                             "antes de su tamano declarado).")))
+        << log().join(QLatin1Char('\n')).toStdString();
+
+    const auto enlazadas = [](const QString& programa) {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), programa});
+        EXPECT_TRUE(readelf.waitForFinished(kGenerousWaitMs));
+        return QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    };
+    const QString programa = QStringLiteral(CORVINA_PROGRAMA);
+    EXPECT_TRUE(enlazadas(programa).contains(QStringLiteral("libQt6Core")));
+    EXPECT_FALSE(enlazadas(programa).contains(QStringLiteral("freexl")));
+    EXPECT_TRUE(enlazadas(QFileInfo(programa).dir().filePath(QStringLiteral("corvina-xls-reader")))
+                    .contains(QStringLiteral("libfreexl")));
 }
 
 TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)
