@@ -416,5 +416,50 @@ TEST_F(PanelArticuloTest, ANumberOutOfRangeIsRefusedWithItsErrorAndNothingIsWrit
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 0);
 }
 
+// A box typed with no number in it ("abc", a date, separators out of place) is never written as 0:
+// the recomputation says so, and "Modificar" and "Alta Articulo" refuse it before writing.
+TEST_F(PanelArticuloTest, ABoxWithNoNumberInItIsRefusedAndNothingIsWritten)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("100"));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    const int nueva = filaGrilla(QString(), QStringLiteral("Fideos"), QStringLiteral("1"));
+    p.PrepararPrecioVenta();
+    const auto comoEsta = [this] {
+        return leer(QStringLiteral("SELECT COUNT(*) || '|' || MAX(COSTO) || '|' || MAX(PRECIO1) FROM "
+                                   "V_MA_ARTICULOS"));
+    };
+    const QString antes = comoEsta();
+    for (const QString& textoCaja :
+         {QStringLiteral("1,5,5"), QStringLiteral("1.5.2024"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(textoCaja.toStdString());
+        const QString dice = QStringLiteral("Error 13: '") + textoCaja + QStringLiteral("' no es un numero");
+        // The cost typed: the sale price is not computed from a cost of 0.
+        p.Refrescar(f, false);
+        p.txtArtUtilidad = QStringLiteral("30");
+        p.txtArtCosto = textoCaja;
+        p.txtArt_Change(9);
+        EXPECT_TRUE(p.txtArtPrecioVenta.isEmpty());
+        EXPECT_EQ(a.lblEstado, dice + QLatin1Char('.'));
+
+        // "Modificar" with that cost, and with a good cost but that sale price.
+        p.mSinConfirmar = true;
+        dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo modificar el articulo.\r\n") + dice);
+        p.cmdArtModificar_Click();
+        p.txtArtCosto = QStringLiteral("100");
+        p.txtArtPrecioVenta = textoCaja;
+        dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo modificar el articulo.\r\n") + dice);
+        p.cmdArtModificar_Click();
+        p.mSinConfirmar = false;
+
+        // A new article with that cost.
+        p.CargarPanelArticulo(nueva, false);
+        p.txtArtCosto = textoCaja;
+        QString mensaje;
+        EXPECT_FALSE(p.AltaArticuloFila(nueva, false, mensaje));
+        EXPECT_TRUE(mensaje.startsWith(dice)) << mensaje.toStdString();
+        EXPECT_EQ(comoEsta(), antes);
+    }
+}
+
 } // namespace
 } // namespace corvina::test
