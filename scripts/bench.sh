@@ -19,11 +19,26 @@
 #   bash scripts/bench.sh hostiles  crafted files a source must refuse within its budgets: a csv of
 #                                   one 40 MB record of "1;" fields under a header of two, a 26 KB
 #                                   .xls of 60 sheets (and one of 4) each with cells at A1 and
-#                                   IV65536, an .xls with a 20,000-character cell. Ours (source
-#                                   database: open and SELECT, as a run reads its source) beside a
-#                                   baseline (Python's csv module; reading the .xls file's bytes):
-#                                   elapsed and processor seconds, peak memory (ours: the program,
-#                                   and the trial-read child's when one ran), and our message.
+#                                   IV65536, an .xls with a 20,000-character cell, and the hand-made
+#                                   damaged or lying .xls workbooks (a sector chain cut after 3 of
+#                                   its sectors or looping, a "Book" stream of far cells before
+#                                   "Workbook", a mini sector of 128 bytes, sheets without
+#                                   dimensions whose far cells pass the budget, a directory name of
+#                                   28,672 bytes, 150 dates the library would count for 2 s each;
+#                                   and two it reads whole: a last row past the declared area, a
+#                                   small stream without a mini FAT).
+#                                   Ours (source database: open and SELECT, as a run reads its
+#                                   source) beside a baseline (Python's csv module; reading the
+#                                   .xls file's bytes): elapsed and processor seconds, peak memory
+#                                   (ours: the program, and the .xls reader process's when one
+#                                   ran), and our message.
+#   bash scripts/bench.sh xls       an .xls of 60,000 rows x 12 columns (BENCH_ROWS, at most 65,535):
+#                                   ours (the reader process reads it whole, the program loads it
+#                                   into SQLite and SELECTs it; and the reader alone) beside the
+#                                   workbook library read in the bench's own process (what the
+#                                   program did before); seconds (minimum / median of BENCH_RUNS),
+#                                   peak memory of ours and of the reader process, "x" the
+#                                   baseline's time over ours.
 #   bash scripts/bench.sh run       the synchronization run on a realistic list (purchase price list
 #                                   with its list code, six mapped columns): a supplier csv of
 #                                   100,000 rows (half changed prices of articles this list loaded
@@ -146,9 +161,12 @@ bench_hostiles() {
     echo "Generando los archivos hostiles en $data ..."
     "$PY" tests/bench/sources/readers_baseline.py make-hostiles "$data"
   fi
+  [ -f "$data/fechas.xls" ] || "$BUILD_DIR/tests/bench/sources/bench_readers" --hostiles "$data"
   field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
   local file ours base who kind
-  for file in registro.csv lejanas60.xls lejanas4.xls texto_largo.xls; do
+  for file in registro.csv lejanas60.xls lejanas4.xls texto_largo.xls cadena_cortada.xls cadena_ciclica.xls \
+    flujo_corto.xls book_antes.xls sectores_pequenos.xls raiz.xls dimensiones_vacias.xls sin_dimensiones.xls \
+    nombre_largo.xls fechas.xls fila_de_mas.xls pequeno_sin_fat.xls; do
     if [ "${file##*.}" = csv ]; then kind=csv; who="Python csv"; else kind=bytes; who="bytes del archivo"; fi
     base=$("$PY" tests/bench/sources/readers_baseline.py "$kind" "$data/$file")
     ours=$("$BUILD_DIR/tests/bench/sources/bench_readers" "$data/$file" "$([ $kind = csv ] && echo "$file" || echo 'S1$')" || true)
@@ -159,6 +177,42 @@ bench_hostiles() {
       "$(echo "$ours" | field cpu)" "$(echo "$ours" | field peak_mb)" "$(echo "$ours" | field peak_child_mb)"
     echo "  -> $(echo "$ours" | sed -n 's/.*error=//p')"
   done
+}
+
+bench_xls() {
+  local rows="${BENCH_ROWS:-60000}" runs="${BENCH_RUNS:-3}"
+  local data="$BUILD_DIR/bench-data/xls-$rows"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_readers >/dev/null
+  if [ ! -f "$data/lista.xls" ]; then
+    echo "Generando $rows filas x 12 columnas en $data/lista.xls ..."
+    "$PY" tests/bench/sources/readers_baseline.py make-xls "$data" "$rows"
+  fi
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  local exe="$BUILD_DIR/tests/bench/sources/bench_readers" file="$data/lista.xls"
+  # BENCH_RUNS readings of each: minimum and median of the seconds, the largest peaks.
+  measure() {
+    local times=() peaks=() children=() out i
+    for ((i = 0; i < runs; i++)); do
+      out=$("$@")
+      times+=("$(echo "$out" | field seconds)")
+      peaks+=("$(echo "$out" | field peak_mb)")
+      children+=("$(echo "$out" | field peak_child_mb)")
+    done
+    local sorted; sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+    echo "$(echo "$sorted" | head -n 1) $(echo "$sorted" | sed -n "$(((runs + 1) / 2))p") \
+$(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1) $(printf '%s\n' "${children[@]:-0}" | sort -g | tail -n 1)"
+  }
+  echo "($runs lecturas de cada una: minimo / mediana de los segundos, pico de memoria; $(( $(stat -c %s "$file") / 1024 )) KB)"
+  local bmin bmed bmb bc omin omed omb oc rmin rmed rmb rc
+  read -r bmin bmed bmb bc <<<"$(measure "$exe" "$file" 'Hoja1$' --freexl)"
+  read -r omin omed omb oc <<<"$(measure "$exe" "$file" 'Hoja1$')"
+  read -r rmin rmed rmb rc <<<"$(measure "$exe" "$file" 'Hoja1$' --solo-lector)"
+  printf '%-26s: %7.3f / %7.3f s  %6.1f MB\n' "libfreexl en el proceso" "$bmin" "$bmed" "$bmb"
+  printf '%-26s: %7.3f / %7.3f s  %6.1f MB (lector %s MB)   x%.2f\n' "Corvina lector+SQL" "$omin" "$omed" "$omb" \
+    "${oc:-0}" "$(echo "$bmed / $omed" | bc -l)"
+  printf '%-26s: %7.3f / %7.3f s  %6.1f MB (lector %s MB)   x%.2f\n' "  (lector solo)" "$rmin" "$rmed" "$rmb" \
+    "${rc:-0}" "$(echo "$bmed / $rmed" | bc -l)"
 }
 
 bench_run() {
@@ -282,10 +336,11 @@ case "${1:-}" in
   readers) bench_readers ;;
   extremes) bench_extremes ;;
   hostiles) bench_hostiles ;;
+  xls) bench_xls ;;
   run) bench_run ;;
   translator) bench_translator translator ;;
   ini) bench_translator ini ;;
   revision) bench_revision ;;
   busqueda) bench_busqueda ;;
-  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|run|translator|ini|revision|busqueda" >&2; exit 2 ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|translator|ini|revision|busqueda" >&2; exit 2 ;;
 esac

@@ -33,11 +33,18 @@ bool esArchivo(const QString& ruta)
     return QFileInfo(ruta).isFile();
 }
 
-// The busy banner while the registry is asked, closed on every way out.
+// The busy banner while the registry is asked, closed on every way out, and before anything is
+// said: a message must not open under it.
 class CartelConsulta {
 public:
     CartelConsulta() { gCartel().CartelInicio(QStringLiteral("Consulta ARCA"), true); }
-    ~CartelConsulta() { gCartel().CartelCerrar(); }
+    ~CartelConsulta() { cerrar(); }
+    void cerrar()
+    {
+        if (m_abierto)
+            gCartel().CartelCerrar();
+        m_abierto = false;
+    }
     CartelConsulta(const CartelConsulta&) = delete;
     CartelConsulta& operator=(const CartelConsulta&) = delete;
 
@@ -54,6 +61,7 @@ public:
 
 private:
     bool m_cancelado = false;
+    bool m_abierto = true;
 };
 
 QString direccion(const QString& clave, const QString& defecto, const QString& ruta)
@@ -198,6 +206,7 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
     if (cartel.fueCancelado())
         return false;
     if (!login.ticket) {
+        cartel.cerrar();
         ErrorAutenticacion = true;
         mensaje = login.error.trimmed();
         dialogs().message(QStringLiteral("No se pudo autenticar en ARCA para consultar el padron.\r\n\r\n") +
@@ -217,11 +226,13 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
     if (!padron.connect(direccion(kCfgUrlPadron, kUrlPadronDefecto,
                                   QStringLiteral("/sr-padron/webservices/personaServiceA5")),
                         kCfgUrlPadron)) {
+        cartel.cerrar();
         dialogs().message(QStringLiteral("No se pudo conectar al padrón ARCA.\r\n\r\n") + padron.errorText(),
                           MsgStyle::Critical, kTituloPrograma);
         return false;
     }
     const bool encontrado = padron.query(cuit);
+    cartel.cerrar();
     if (cartel.fueCancelado())
         return false;
     if (!encontrado) {

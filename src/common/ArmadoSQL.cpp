@@ -4,6 +4,7 @@
 #include "common/AvisoError.h"
 
 #include "data/DB_Dll.h"
+#include "platform/ado/LockWait.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
@@ -11,6 +12,8 @@
 #include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
+
+#include <algorithm>
 
 namespace corvina {
 
@@ -125,6 +128,12 @@ void ArmarValoresInsert(QString& prefijo, ListaCamposSQL& pares, bool reiniciar)
 
 namespace {
 
+bool esperaAbandonada(const ado::ErrorList& errores)
+{
+    return std::any_of(errores.begin(), errores.end(),
+                       [](const ado::Error& e) { return ado::isCancelledWait(e); });
+}
+
 // Reads the errors the batch left: first native number and the collected lines. Returns false
 // when there are none.
 bool recogerErrores(ado::ErrorList& errores, long& nativo, QString& texto, QString& textoError,
@@ -139,8 +148,10 @@ bool recogerErrores(ado::ErrorList& errores, long& nativo, QString& texto, QStri
     bool propios = true;
     for (int i = 0; i < lineas; ++i) {
         const ado::Error& e = errores.item(i);
-        texto +=
-            QString::number(e.nativeError) + QStringLiteral(" : ") + e.description + QStringLiteral("\r\n");
+        // The data layer's own errors have no server number: a "0 : " would lead their sentence.
+        if (e.nativeError != 0)
+            texto += QString::number(e.nativeError) + QStringLiteral(" : ");
+        texto += e.description + QStringLiteral("\r\n");
         propios = propios && isSpanishErrorText(e.description);
     }
     // The error rows keep the engine's lines; a person reads them after a Spanish sentence.
@@ -148,7 +159,7 @@ bool recogerErrores(ado::ErrorList& errores, long& nativo, QString& texto, QStri
     resumen.description = texto.trimmed();
     aviso = propios ? texto : explainedError(resumen);
     textoError = texto;
-    if ((ignorarDuplicado && nativo == 2627) || (ignorarClaveForanea && nativo == 547)) {
+    if ((ignorarDuplicado && (nativo == 2627 || nativo == 2601)) || (ignorarClaveForanea && nativo == 547)) {
         textoError = errores.first().description;
         texto.clear();
     }
@@ -186,12 +197,15 @@ void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroErr
             long nativo = 0;
             QString texto;
             QString aviso;
+            const bool abandonada = esperaAbandonada(errores);
             hayError = recogerErrores(errores, nativo, texto, textoError, aviso, ignorarDuplicado,
                                       ignorarClaveForanea);
+            bool abandonadaAlConfirmar = false;
             if (!hayError) {
                 db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"));
                 // A commit the database refuses (a lock held by another program) stored nothing:
                 // that is a failure like any other, and the transaction must not stay open.
+                abandonadaAlConfirmar = esperaAbandonada(errores);
                 hayError = recogerErrores(errores, nativo, texto, textoError, aviso, ignorarDuplicado,
                                           ignorarClaveForanea);
             }
@@ -199,7 +213,10 @@ void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroErr
                 db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
                 errores.clear();
                 QString proceso = AppInfo::exeName();
-                RegistrarErrorAux(transaccion, proceso, nativo, texto);
+                // The operator stopped waiting: nothing was refused, and the error row would only
+                // wait for the same lock again.
+                if (!abandonada && !abandonadaAlConfirmar)
+                    RegistrarErrorAux(transaccion, proceso, nativo, texto);
                 if (!texto.trimmed().isEmpty() && mostrarMensaje)
                     dialogs().message(aviso, MsgStyle::Critical, QStringLiteral("Aviso al Operador!"));
             }

@@ -54,9 +54,11 @@ void ArmarValoresInsert(QString& prefijo, ListaCamposSQL& pares, bool reiniciar)
 // gDB(), then COMMIT; on any database error rolls everything back, writes an AUX_ERR row and,
 // with `mostrarMensaje`, shows the collected errors. Out: `hayError`, `nroError` (the first
 // error's native number, 0 when none; untouched when nothing ran), `script` (the transaction
-// text), `textoError` ("<native> : <description>" CR LF per error). With `ignorarDuplicado`
-// (2627) or `ignorarClaveForanea` (547) the batch is still rolled back and recorded, but no
-// message is shown and `textoError` is the first error's description alone.
+// text), `textoError` ("<native> : <description>" CR LF per error; the description alone for an
+// error without a native number, the data layer's own). With `ignorarDuplicado` (2627, 2601) or
+// `ignorarClaveForanea` (547) the batch is still rolled back and recorded, but no message is
+// shown and `textoError` is the first error's description alone. A batch whose wait for another
+// program's lock the operator gave up was refused by no one: it writes no AUX_ERR row.
 void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroError, bool ignorarDuplicado,
                            bool ignorarClaveForanea, QString& script, QString& textoError,
                            bool mostrarMensaje);

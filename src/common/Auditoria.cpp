@@ -7,11 +7,15 @@
 #include "platform/system/Clock.h"
 
 #include "data/DB_Dll.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
+#include "platform/system/Dialogs.h"
+
+#include <optional>
 
 namespace corvina {
 
@@ -23,8 +27,10 @@ QString comillas(const QString& texto)
     return SQLValue(ado::Value(texto), QStringLiteral("'"));
 }
 
-void insertarAccion(const QString& TC, const QString& idComprobante, const QString& complemento, bool nuevo,
-                    bool modificado, const QString& evento, const QString& cuenta, bool error)
+// The database's reason when the row was not written.
+std::optional<ado::Error> insertarAccion(const QString& TC, const QString& idComprobante,
+                                         const QString& complemento, bool nuevo, bool modificado,
+                                         const QString& evento, const QString& cuenta, bool error)
 {
     QString tipoAccion = QStringLiteral("'B'");
     if (error)
@@ -57,7 +63,11 @@ void insertarAccion(const QString& TC, const QString& idComprobante, const QStri
 
     DB_Dll& db = gDB();
     DescartarErroresNuevos descartar(db.gCnn.errors());
+    const ado::ErrorMark antes = db.gCnn.errors().mark();
     db.EjecutaConsultaSQL(sentencia);
+    if (db.gCnn.errors().addedSince(antes))
+        return db.gCnn.errors().firstSince(antes);
+    return std::nullopt;
 }
 
 } // namespace
@@ -71,11 +81,18 @@ void RegistrarAccionComprobante(const QString& TC, const QString& idComprobante,
         complemento = QStringLiteral("0");
     // The audit row is a courtesy to whoever reads the log later: a value that cannot be written
     // (a complement out of range) costs the row, never the caller's work.
+    std::optional<ado::Error> fallo;
     try {
-        insertarAccion(TC, idComprobante, complemento, nuevo, modificado, evento, cuenta, error);
+        fallo = insertarAccion(TC, idComprobante, complemento, nuevo, modificado, evento, cuenta, error);
     } catch (const NumberedError&) {
     }
     gCamposSQL.clear();
+    if (fallo && dialogs().unattended())
+        dialogs().message(QStringLiteral("No se pudo escribir la fila de auditoria \"") +
+                              CortarTexto(evento, 255).trimmed() + QStringLiteral("\" de '") + idComprobante +
+                              QStringLiteral("' (V_MV_CPTEACCIONES): ") +
+                              explainedError(*fallo, QString(), ErrorLayout::OneLine),
+                          MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Auditoria"));
 }
 
 void RegistrarErrorAux(const QString& sql, QString& proceso, long error, const QString& descripcion)

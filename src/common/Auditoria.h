@@ -13,7 +13,9 @@ namespace corvina {
 // date, the user, the computer, the event text (at most 255 characters), the process (the
 // executable's name, a blank and the unattended list name), an empty batch process and the
 // account (at most 15 characters). Every value is written as a safe literal. `borrado` is
-// accepted and not read. Leaves gCamposSQL empty.
+// accepted and not read. Leaves gCamposSQL empty. A row the database does not take is said in the
+// day's log of an unattended run (whoever reads the audit later must know a row is missing);
+// with an operator at the screen it is lost quietly.
 void RegistrarAccionComprobante(const QString& TC, const QString& idComprobante, QString& complemento,
                                 bool nuevo, bool modificado, bool borrado, const QString& evento,
                                 const QString& cuenta, bool error);

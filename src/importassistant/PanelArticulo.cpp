@@ -13,6 +13,7 @@
 #include "masterdata/CodigoArticulo.h"
 #include "masterdata/ModGlobal.h"
 #include "masterdata/Stock.h"
+#include "platform/ado/DecimalText.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
@@ -36,9 +37,24 @@ QString texto(const QString& t)
     return SQLValue(ado::Value(t), QStringLiteral("'"));
 }
 
+// The amount a box holds. A text with no number in it ("abc", "1,5,5") stops what it was typed
+// for, naming the text: it is never written as 0.
+Money monto(const QString& t)
+{
+    if (!t.trimmed().isEmpty() && !ado::decimal::parseFlexible(t))
+        throw NumberedError(ErrorNumber::TypeMismatch,
+                            QStringLiteral("'%1' no es un numero").arg(t.trimmed()));
+    return TextoAMoneda(t);
+}
+
+double valor(const QString& t)
+{
+    return monto(t).toDouble();
+}
+
 QString numero(const QString& t)
 {
-    return SQLValue(TextoAMoneda(t), QStringLiteral("@"));
+    return SQLValue(monto(t), QStringLiteral("@"));
 }
 
 // An article found by the key a row carries: the code as its row holds it, and whether the other
@@ -320,6 +336,12 @@ bool PanelArticulo::GrabarArticulo(const QString& idArticulo, bool completo, QSt
 
 bool PanelArticulo::grabarArticulo(const QString& idArticulo, bool completo, QString& error)
 {
+    if (completo) {
+        // The sale price follows the whole save: a box of it that holds no number stops the save
+        // before the article is written.
+        monto(txtArtPrecioVenta);
+        monto(txtArtUtilidad);
+    }
     const std::optional<ArticuloGuardado> articulo = guardado(idArticulo, error);
     if (!articulo)
         return false;
@@ -362,7 +384,7 @@ bool PanelArticulo::grabarArticulo(const QString& idArticulo, bool completo, QSt
     }
 
     QStringList lote;
-    if (TextoAMoneda(txtArtUdsBulto).toDouble() > 0) {
+    if (monto(txtArtUdsBulto).toDouble() > 0) {
         if (bulto.isEmpty() || bulto == venta) {
             bulto = gUnidadBL.trimmed();
             txtArtUnidadBulto = bulto;
@@ -411,7 +433,13 @@ bool PanelArticulo::AltaArticuloFila(int fila, bool preguntar, QString& mensaje)
     }
     Money costo;
     try {
-        costo = TextoAMoneda(txtArtCosto);
+        costo = monto(txtArtCosto);
+        // The sale price is written once the article exists: a box that holds no number stops
+        // the creation before anything is written.
+        monto(txtArtPrecioVenta);
+        monto(txtArtUtilidad);
+        if (!PrecioNuevoEsCosto(a.mColumnaPrecio, a.mEsFactura))
+            monto(g.TextMatrix(fila, GrillaPrecios::PrecioNuevo));
     } catch (const NumberedError& e) {
         mensaje = textoError(e);
         return false;
@@ -649,7 +677,7 @@ QString PanelArticulo::DestinoPrecioVenta() const
 
 double PanelArticulo::FactorIva() const
 {
-    return FactorIvaVenta(mVentaConIva, chkArtExento, TextoADouble(txtArtTasaIVA),
+    return FactorIvaVenta(mVentaConIva, chkArtExento, valor(txtArtTasaIVA),
                           TextoADouble(Cfg(QStringLiteral("PIVA"))));
 }
 
@@ -657,14 +685,13 @@ void PanelArticulo::CalcularPrecioVentaPanel()
 {
     if (txtArtUtilidad.trimmed().isEmpty())
         return;
-    if (const auto p =
-            CalcularPrecioVenta(TextoADouble(txtArtCosto), TextoADouble(txtArtUtilidad), FactorIva()))
+    if (const auto p = CalcularPrecioVenta(valor(txtArtCosto), valor(txtArtUtilidad), FactorIva()))
         txtArtPrecioVenta = TextoNumero(*p, 2);
 }
 
 void PanelArticulo::CalcularUtilidadPanel()
 {
-    const auto m = CalcularUtilidad(TextoADouble(txtArtCosto), TextoADouble(txtArtPrecioVenta), FactorIva());
+    const auto m = CalcularUtilidad(valor(txtArtCosto), valor(txtArtPrecioVenta), FactorIva());
     txtArtUtilidad = m ? TextoNumero(*m, 2) : QString();
 }
 
@@ -744,13 +771,16 @@ void PanelArticulo::txtArt_Change(int indice)
         else if (indice == 16)
             CalcularUtilidadPanel();
     } catch (const NumberedError& e) {
-        // A number out of range is not taken: the box the recomputation fills stays empty and
-        // the status line says why (a message box on every keystroke would stop the typing).
+        // A number out of range, or a text with no number, is not taken: the box the
+        // recomputation fills stays empty and the status line says why (a message box on every keystroke
+        // would stop the typing).
         if (indice == 16)
             txtArtUtilidad.clear();
         else
             txtArtPrecioVenta.clear();
-        estado(textoError(e) + QStringLiteral(". El valor ingresado no es un numero valido."));
+        estado(e.number() == ErrorNumber::TypeMismatch
+                   ? textoError(e) + QLatin1Char('.')
+                   : textoError(e) + QStringLiteral(". El valor ingresado no es un numero valido."));
     }
     mCargandoPanel = false;
 }
@@ -993,6 +1023,7 @@ void PanelArticulo::cmdArtAsociarTodo_Click()
         QString codigo = g.TextMatrix(f, GrillaPrecios::CodigoProveedor).trimmed();
         // The row's article as its row holds it.
         QString clave = g.ClaveArticulo(f), costo, cuentaAsoc = cuenta, moneda = QStringLiteral("1"), mensaje;
+        ResultadoAsociacion resultado = ResultadoAsociacion::Rechazada;
         ado::Recordset rs;
         bool leido = false;
         if (rs.open(QStringLiteral("SELECT TOP 1 IDARTICULO, COSTO FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
@@ -1009,9 +1040,12 @@ void PanelArticulo::cmdArtAsociarTodo_Click()
             // Without its cost the row would be listed at 0: it goes to the problems instead.
             problemas += QStringLiteral("- ") + id + QStringLiteral(" (") + codigo +
                          QStringLiteral("): no se pudo leer el costo del articulo") + kCrLf;
-        } else if (AsociarArticuloProveedor(clave, costo, cuentaAsoc, codigo, moneda, mensaje, false)) {
+        } else if (AsociarArticuloProveedor(clave, costo, cuentaAsoc, codigo, moneda, mensaje, false,
+                                            &resultado)) {
             ++asociados;
-        } else if (mensaje.contains(QLatin1String("ya existe"), Qt::CaseInsensitive)) {
+        } else if (resultado == ResultadoAsociacion::YaEstaba) {
+            // Said by the association itself: a database that refuses the row (a unique index)
+            // is a problem to list, whatever its message says.
             ++yaEstaban;
         } else {
             problemas += QStringLiteral("- ") + id + QStringLiteral(" (") + codigo + QStringLiteral("): ") +

@@ -59,8 +59,13 @@ QString nuevaLista(const QString& cuenta)
 
 bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& CuentaProveedor,
                               QString& CodigoProveedor, QString& IdMoneda, QString& Mensaje,
-                              bool SoloListaExistente)
+                              bool SoloListaExistente, ResultadoAsociacion* Resultado)
 {
+    const auto resultado = [Resultado](ResultadoAsociacion r) {
+        if (Resultado)
+            *Resultado = r;
+        return r == ResultadoAsociacion::Asociado;
+    };
     DB_Dll& db = gDB();
     // The supplier's account and list as the rows hold them, in whichever layout that is: the
     // new row names them so.
@@ -77,7 +82,7 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
         }
     }
     if (SoloListaExistente && lista.trimmed().isEmpty())
-        return false;
+        return resultado(ResultadoAsociacion::SinLista);
     if (lista.trimmed().isEmpty()) {
         ado::Recordset rs;
         abrir(QStringLiteral("select top 1 * from V_MA_PRECIOS where ") +
@@ -100,7 +105,7 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
             Mensaje =
                 QStringLiteral("No quedan codigos libres para una nueva lista de costos del proveedor ") +
                 CuentaProveedor;
-            return false;
+            return resultado(ResultadoAsociacion::Rechazada);
         }
         cabecera = QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (IDLISTA,NOMBRE,TIPOLISTA) VALUES (") +
                    literal(lista) + QLatin1Char(',') + literal(nombre) + QStringLiteral(",'C')");
@@ -114,7 +119,7 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
                              QStringLiteral(" and idarticulo ") + EnAmbasDisposiciones(IdArticulo))) {
         Mensaje = QStringLiteral("El articulo ya existe en la lista ") + lista.trimmed() +
                   QStringLiteral(" del proveedor ") + CuentaProveedor;
-        return false;
+        return resultado(ResultadoAsociacion::YaEstaba);
     }
 
     QString v = lista;
@@ -147,13 +152,13 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
             db.gCnn.commitTrans();
         if (db.gCnn.errors().empty()) {
             Mensaje = QStringLiteral("OK");
-            return true;
+            return resultado(ResultadoAsociacion::Asociado);
         }
     }
     Mensaje = explainedError(db.gCnn.errors().first());
     if (transaccion && db.gCnn.transactionLevel() > 0)
         db.gCnn.rollbackTrans();
-    return false;
+    return resultado(ResultadoAsociacion::Rechazada);
 }
 
 QString ProximoCodigoArticulo()

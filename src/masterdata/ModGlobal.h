@@ -17,9 +17,17 @@ namespace corvina {
 // CuentaProveedor lose their apostrophes once the row is built. A row of the list that names the
 // article in either layout counts as already there. The new list's header and the row are stored
 // together or not at all.
+// `Resultado`, when given, says which of those it was, so that no caller reads it from the words
+// of Mensaje (a database's refusal of a repeated key also says "ya existe").
+enum class ResultadoAsociacion {
+    Asociado,  // the row was stored
+    YaEstaba,  // the list already held the article
+    SinLista,  // SoloListaExistente and the supplier's record names no list
+    Rechazada, // no free code for a new list, or the database refused the row
+};
 bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& CuentaProveedor,
                               QString& CodigoProveedor, QString& IdMoneda, QString& Mensaje,
-                              bool SoloListaExistente);
+                              bool SoloListaExistente, ResultadoAsociacion* Resultado = nullptr);
 
 // The next free numeric article code: the successor of the first used number whose successor
 // is free, zero-filled to "ART_AnchoCodigo" when "ART_RellenarCodigo" is "SI", and answered by

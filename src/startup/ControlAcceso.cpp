@@ -4,6 +4,7 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/ConsultaStock.h"
+#include "platform/ado/LockWait.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraSistema.h"
 #include "platform/koranet/KoraUtil.h"
@@ -17,6 +18,8 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <chrono>
+#include <optional>
 
 namespace corvina {
 
@@ -131,7 +134,10 @@ void RegistraIngresoTarea(const QString& argumento)
         const QDeadlineTimer plazo(std::int64_t(std::max(1, db.gCnn.commandTimeout())) * 1000);
         for (;;) {
             GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, false);
-            if (!hayError || nroError != kErrorBloqueo || plazo.hasExpired())
+            // An unattended run waits once in all: when that wait is spent, so is this one.
+            const std::optional<std::chrono::milliseconds> resto = ado::lockWaitAllowanceLeft();
+            if (!hayError || nroError != kErrorBloqueo || plazo.hasExpired() ||
+                (resto && resto->count() == 0))
                 break;
             QThread::msleep(200);
         }
@@ -162,10 +168,20 @@ void RegistrarEgreso()
     if (gIdControlAcceso == 0)
         return;
     try {
-        gDB().EjecutaConsultaSQL(QStringLiteral("UPDATE CONTROL_ACCESO ") +
-                                 QStringLiteral(" SET EGRESO = '") + ahoraTexto() + QStringLiteral("'") +
-                                 QStringLiteral(" WHERE EGRESO IS NULL AND ") + QStringLiteral(" ID = ") +
-                                 QString::number(gIdControlAcceso));
+        DB_Dll& db = gDB();
+        const ado::ErrorMark antes = db.gCnn.errors().mark();
+        db.EjecutaConsultaSQL(QStringLiteral("UPDATE CONTROL_ACCESO ") + QStringLiteral(" SET EGRESO = '") +
+                              ahoraTexto() + QStringLiteral("'") +
+                              QStringLiteral(" WHERE EGRESO IS NULL AND ") + QStringLiteral(" ID = ") +
+                              QString::number(gIdControlAcceso));
+        // Nobody sees an unattended run end: a sign-in left without its exit time is said in the
+        // day's log.
+        if (db.gCnn.errors().addedSince(antes) && dialogs().unattended())
+            dialogs().message(
+                QStringLiteral(
+                    "No se pudo registrar la salida en el registro de accesos (Control_Acceso): ") +
+                    explainedError(db.gCnn.errors().firstSince(antes), QString(), ErrorLayout::OneLine),
+                MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Aviso al Operador!"));
     } catch (const std::exception& e) {
         dialogs().message(explainedException(e), MsgStyle::OKOnly, QCoreApplication::applicationName());
     }

@@ -6,6 +6,7 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "masterdata/Lib_ClsCons3.h"
+#include "platform/ado/LockWait.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraIni.h"
 #include "platform/koranet/KoraSistema.h"
@@ -24,6 +25,8 @@
 #include "unattended/LogSincronizacion.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <chrono>
 
 namespace corvina {
 
@@ -116,6 +119,11 @@ struct Inicio {
         VerificaConexionBX();
         RegistrarPerf(QStringLiteral("VerificaConexion VerificaConexionBX"), paso);
         db.gCnn.setCommandTimeout(gTimeOut);
+        // Nobody waits for an unattended run: another program's lock may keep it waiting once the
+        // time-out in all, not once per statement (each later statement that meets the lock then
+        // fails at once, and the run stops).
+        if (desatendido)
+            ado::setLockWaitAllowance(std::chrono::seconds(std::max<int>(1, gTimeOut)));
         // Reads do not wait behind the family's writers (read uncommitted). A server that refuses
         // the level keeps its own: start-up goes on, with the refusal in the timing log.
         const ado::ErrorList antes = db.gCnn.errors();

@@ -119,23 +119,31 @@ const QString kTextoMejora =
 
 } // namespace
 
-QString TextoErrorAsistente(const QString& encabezado)
+ErrorAsistente ErrorEnCursoAsistente()
 {
-    // Errors that carry no number of their own take the family's "internal error".
-    long numero = 51;
-    QString detalle;
+    ErrorAsistente error;
     try {
         throw;
     } catch (const NumberedError& e) {
-        numero = e.number();
-        detalle = explainedError(e.info());
+        error.numero = e.number();
+        error.detalle = explainedError(e.info());
     } catch (const std::exception& e) {
-        detalle = QString::fromUtf8(e.what());
+        error.detalle = QString::fromUtf8(e.what());
     } catch (...) {
-        detalle = QStringLiteral("Error desconocido.");
+        error.detalle = QStringLiteral("Error desconocido.");
     }
-    return encabezado + CRLF + CRLF + QStringLiteral("Nro: ") + QString::number(numero) + CRLF +
-           QStringLiteral("Detalle: ") + detalle;
+    return error;
+}
+
+QString TextoErrorAsistente(const QString& encabezado, const ErrorAsistente& error)
+{
+    return encabezado + CRLF + CRLF + QStringLiteral("Nro: ") + QString::number(error.numero) + CRLF +
+           QStringLiteral("Detalle: ") + error.detalle;
+}
+
+QString TextoErrorAsistente(const QString& encabezado)
+{
+    return TextoErrorAsistente(encabezado, ErrorEnCursoAsistente());
 }
 
 QString MejorarInstruccion(ComponenteIA& componente, const QString& instruccion)
@@ -475,9 +483,10 @@ void AsistenteScript::GenerarScriptTemporal()
     try {
         generar(copiaBase);
     } catch (...) {
-        const QString texto = TextoErrorAsistente(QStringLiteral("Error al generar el script temporal."));
-        mensaje(texto, MsgStyle::Critical);
-        mostrarResultadoGeneracion(false, texto.mid(texto.indexOf(QStringLiteral("Detalle: ")) + 9));
+        const ErrorAsistente error = ErrorEnCursoAsistente();
+        mensaje(TextoErrorAsistente(QStringLiteral("Error al generar el script temporal."), error),
+                MsgStyle::Critical);
+        mostrarResultadoGeneracion(false, error.detalle);
     }
 }
 

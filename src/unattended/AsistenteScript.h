@@ -45,9 +45,18 @@ constexpr long kErrorRutaOriginal = -2147219404;
 constexpr long kErrorBackupOriginal = -2147219403;
 constexpr long kErrorReemplazoOriginal = -2147219402;
 
-// The text of the window's error boxes for the error being handled (call it inside a catch):
-// `encabezado` + CR LF CR LF + "Nro: " + number + CR LF + "Detalle: " + description.
+// The error being handled (call it inside a catch): its number (51, the family's "internal
+// error", when it carries none) and its description as a person reads it.
+struct ErrorAsistente {
+    long numero = 51;
+    QString detalle;
+};
+ErrorAsistente ErrorEnCursoAsistente();
+
+// The text of the window's error boxes for that error: `encabezado` + CR LF CR LF + "Nro: " +
+// number + CR LF + "Detalle: " + description (the error being handled when none is given).
 QString TextoErrorAsistente(const QString& encabezado);
+QString TextoErrorAsistente(const QString& encabezado, const ErrorAsistente& error);
 
 // The largest file that may be attached for the AI.
 constexpr qint64 kLimiteAdjunto = 15728640;

@@ -1,7 +1,10 @@
 #include "common/ConfiguracionFixture.h"
 
 #include "common/ArmadoSQL.h"
+#include "platform/ado/LockWait.h"
 #include "platform/koranet/SqlLiteral.h"
+
+#include <QScopeGuard>
 
 namespace corvina::test {
 namespace {
@@ -168,6 +171,39 @@ TEST_F(ArmadoSQLTest, BatchCommitsWhenEveryStatementSucceeds)
                           QStringLiteral("\r") + unidad(QStringLiteral("   2")) + QStringLiteral("\r"));
     EXPECT_EQ(base.count(QStringLiteral("v_ta_unidadNegocio")), 2);
     EXPECT_EQ(base.count(QStringLiteral("AUX_ERR")), 0);
+}
+
+// The operator gives up waiting for another program's lock: one press ends the batch. Nothing was
+// refused, so no failure row is written (it would only wait for the same lock again), and the
+// message is the data layer's own sentence with no "0 : " before it.
+TEST_F(ArmadoSQLTest, ABatchWhoseLockWaitIsGivenUpEndsWithOnePressAndWritesNoFailureRow)
+{
+    struct Observador : ado::LockWaitObserver {
+        int esperas = 0;
+        bool waiting(std::chrono::milliseconds) override { return false; } // Cancelar, at once
+        void waitEnded() override { ++esperas; }
+    } observador;
+    ado::Connection otro;
+    ASSERT_TRUE(otro.open(base.connectionString()));
+    ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    ado::setLockWaitObserver(&observador);
+    const auto sinObservador = qScopeGuard([&] {
+        ado::setLockWaitObserver(nullptr);
+        otro.executeNative(QStringLiteral("ROLLBACK"));
+    });
+    lote << unidad(QStringLiteral("   1"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Se dejó de esperar a la base de datos"));
+    correr(false, true);
+
+    EXPECT_TRUE(hayError);
+    EXPECT_EQ(observador.esperas, 1) << "the failure row waited for the same lock again";
+    EXPECT_TRUE(textoError.startsWith(QStringLiteral("Se dejó de esperar"))) << textoError.toStdString();
+    ASSERT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_TRUE(dialogos->prompts()[0].text.startsWith(QStringLiteral("Se dejó de esperar")))
+        << dialogos->prompts()[0].text.toStdString();
+    otro.executeNative(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(base.count(QStringLiteral("AUX_ERR")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("v_ta_unidadNegocio")), 0);
 }
 
 TEST_F(ArmadoSQLTest, BatchWhoseSecondStatementFailsLeavesNothingButTheFailureRow)

@@ -314,6 +314,30 @@ TEST_F(PanelArticuloTest, BulkAssociationCountsWhatWasThereAndListsAnArticleWith
     EXPECT_FALSE(dialogos->prompts().back().text.contains(QLatin1String("Con problemas")));
 }
 
+// The database refusing the row as a repeated key says "Ya existe un registro..." in its first
+// sentence: the article was not associated, and that is a problem to list, not one "ya estaba".
+TEST_F(PanelArticuloTest, BulkAssociationListsARowTheDatabaseRefusesAsRepeatedAsAProblem)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("12"));
+    articulo(QStringLiteral("11"), QStringLiteral("Mate"), QStringLiteral("8"));
+    // The supplier's list holds article 11 for it, and article 10 under another account: the list
+    // takes each article once (its unique index), whoever supplies it.
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (IDLISTA, TIPOLISTA, NOMBRE) VALUES ('1001', 'C', 'P')"));
+    for (const auto& [id, cuenta] : {std::pair{"11", "211001"}, std::pair{"10", "299999"}})
+        base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, CUENTAPROVEEDOR, "
+                                 "IDARTICULOPROVEEDOR, COSTO) VALUES ('1001', 'C', %1, '%2', 'X', 1)")
+                      .arg(texto(guardado(QString::fromLatin1(id))), QString::fromLatin1(cuenta)));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    a.grdPrecios.setTextMatrix(f, GrillaPrecios::CodigoProveedor, QStringLiteral("YB-1"));
+
+    dialogos->expectMessage(AnswerYes, QStringLiteral("de 1 articulos"));
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Codigos asociados: 0\r\nYa estaban asociados: 0\r\n\r\n"
+                                                     "Con problemas:\r\n- 10 (YB-1): Ya existe un registro"));
+    p.cmdArtAsociarTodo_Click();
+    EXPECT_EQ(dialogos->prompts().back().style & MsgStyle::IconMask, MsgStyle::Exclamation);
+}
+
 TEST_F(PanelArticuloTest, DraftSavedByHandGoesWhereTheUserChoosesWithItsExtension)
 {
     filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("90"));
@@ -390,6 +414,51 @@ TEST_F(PanelArticuloTest, ANumberOutOfRangeIsRefusedWithItsErrorAndNothingIsWrit
     p.cmdArtModificar_Click();
     EXPECT_EQ(articuloComoEsta(), antes);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS")), 0);
+}
+
+// A box typed with no number in it ("abc", a date, separators out of place) is never written as 0:
+// the recomputation says so, and "Modificar" and "Alta Articulo" refuse it before writing.
+TEST_F(PanelArticuloTest, ABoxWithNoNumberInItIsRefusedAndNothingIsWritten)
+{
+    articulo(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("100"));
+    const int f = filaGrilla(QStringLiteral("10"), QStringLiteral("Yerba"), QStringLiteral("1"));
+    const int nueva = filaGrilla(QString(), QStringLiteral("Fideos"), QStringLiteral("1"));
+    p.PrepararPrecioVenta();
+    const auto comoEsta = [this] {
+        return leer(QStringLiteral("SELECT COUNT(*) || '|' || MAX(COSTO) || '|' || MAX(PRECIO1) FROM "
+                                   "V_MA_ARTICULOS"));
+    };
+    const QString antes = comoEsta();
+    for (const QString& textoCaja :
+         {QStringLiteral("1,5,5"), QStringLiteral("1.5.2024"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(textoCaja.toStdString());
+        const QString dice = QStringLiteral("Error 13: '") + textoCaja + QStringLiteral("' no es un numero");
+        // The cost typed: the sale price is not computed from a cost of 0.
+        p.Refrescar(f, false);
+        p.txtArtUtilidad = QStringLiteral("30");
+        p.txtArtCosto = textoCaja;
+        p.txtArt_Change(9);
+        EXPECT_TRUE(p.txtArtPrecioVenta.isEmpty());
+        EXPECT_EQ(a.lblEstado, dice + QLatin1Char('.'));
+
+        // "Modificar" with that cost, and with a good cost but that sale price.
+        p.mSinConfirmar = true;
+        dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo modificar el articulo.\r\n") + dice);
+        p.cmdArtModificar_Click();
+        p.txtArtCosto = QStringLiteral("100");
+        p.txtArtPrecioVenta = textoCaja;
+        dialogos->expectMessage(AnswerOK, QStringLiteral("No se pudo modificar el articulo.\r\n") + dice);
+        p.cmdArtModificar_Click();
+        p.mSinConfirmar = false;
+
+        // A new article with that cost.
+        p.CargarPanelArticulo(nueva, false);
+        p.txtArtCosto = textoCaja;
+        QString mensaje;
+        EXPECT_FALSE(p.AltaArticuloFila(nueva, false, mensaje));
+        EXPECT_TRUE(mensaje.startsWith(dice)) << mensaje.toStdString();
+        EXPECT_EQ(comoEsta(), antes);
+    }
 }
 
 } // namespace

@@ -56,6 +56,7 @@ public:
         return m_real->columnDeclaration(table, column, declaredType, collation);
     }
     std::optional<std::uint64_t> schemaGeneration() override { return m_real->schemaGeneration(); }
+    bool waitingForLock() const override { return m_real->waitingForLock(); }
 
 protected:
     ado::Backend& real() { return *m_real; }

@@ -7,10 +7,15 @@
 #include "unattended/SincronizacionDesatendida.h"
 
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/LockWait.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/DiscoLleno.h"
 #include "support/ForwardingBackend.h"
 #include "support/RecordingDesktopOpener.h"
+#include "sync/run/Sincronizacion.h"
+
+#include <QScopeGuard>
+#include <chrono>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +57,17 @@ public:
         }
         return ForwardingBackend::execute(sql, params, timeout, errors);
     }
+    // Another program takes the lock right after the run's n-th commit.
+    bool commit(ado::ErrorList& errors) override
+    {
+        const bool ok = ForwardingBackend::commit(errors);
+        if (ok && ++confirmaciones == bloquearTrasConfirmacion && alBloquear)
+            alBloquear();
+        return ok;
+    }
+    int bloquearTrasConfirmacion = 0;
+    int confirmaciones = 0;
+    std::function<void()> alBloquear;
     bool fallarRecepcion = false;
     int fallarEnAlta = 0;
     int altas = 0;
@@ -88,18 +104,11 @@ protected:
         m_ejecutorAnterior = setEjecutorSincronizacion(ejecutor);
         gUsuarioSistema = QStringLiteral("ANA");
         QDir().mkpath(enDatos(QStringLiteral("origen")));
-        base.exec(
-            QStringLiteral(
-                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Lista, Tabla, Hoja, SoloAlta, "
-                "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
-                "PreProcesoGeneraArchivo) VALUES ('Lista A', %1, %2, '  10', %3, 'Hoja1$', 0, 0, 1, 0, "
-                "0, '', 0)")
-                .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                          "Properties=\"text;HDR=Yes;FMT=Delimited\"")
-                               .arg(enDatos(QStringLiteral("origen")))),
-                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
-                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
-                     texto(origen())));
+        listaDeArchivo(QStringLiteral("Lista A"),
+                       QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                      "Properties=\"text;HDR=Yes;FMT=Delimited\"")
+                           .arg(enDatos(QStringLiteral("origen"))),
+                       QStringLiteral("lista.csv"), origen());
     }
     void TearDown() override
     {
@@ -308,6 +317,56 @@ TEST_F(CorridaDesatendidaFallasTest, AReportTheFullDiskKeptEmptyIsNotNamedAsWrit
         lineas.contains(QStringLiteral("Filas rechazadas de 'Lista A': 1; no se pudo escribir su reporte.")))
         << lineas.toStdString();
     EXPECT_FALSE(lineas.contains(QStringLiteral("Filas rechazadas de 'Lista A': /"))) << lineas.toStdString();
+}
+
+// Another program takes the lock part-way through the list and keeps it past the time-out (400 s
+// in the field). Nobody waits for the run: it waits once the time-out in all (the allowance an
+// unattended start gives it), stops at the first statement that timed out with the stretches it
+// wrote whole, says why, and leaves its reception marked. The next start completes that reception
+// as interrupted and synchronizes the rest.
+TEST_F(CorridaDesatendidaFallasTest, ALockTakenPartWayStopsTheRunAfterOneWaitAndTheNextCompletesItsReception)
+{
+    escribir(origen(), filas(60));
+    sync::FijarFilasPorTramo(10);
+    ado::Connection otro;
+    ASSERT_TRUE(otro.open(base.connectionString()));
+    backend->bloquearTrasConfirmacion = 3;
+    backend->alBloquear = [&] {
+        ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    };
+    gDB().gCnn.setCommandTimeout(30);
+    ado::setLockWaitAllowance(std::chrono::milliseconds(500));
+    const auto fin = qScopeGuard([&] {
+        ado::setLockWaitAllowance(std::nullopt);
+        sync::FijarFilasPorTramo(0);
+        otro.executeNative(QStringLiteral("ROLLBACK"));
+    });
+    EXPECT_EQ(correr(), SalidaDesatendida::SincronizacionFallida);
+    const QString primera = log();
+    otro.executeNative(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(primera.contains(QLatin1String("No se pudo sincronizar la lista 'Lista A': ")))
+        << primera.toStdString();
+    EXPECT_TRUE(primera.contains(QStringLiteral("bloqueada por otra conexión"))) << primera.toStdString();
+    // Whole stretches only, each article with its price row; the reception still marked.
+    const long escritos =
+        base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%P-%'"));
+    EXPECT_GT(escritos, 0);
+    EXPECT_LT(escritos, 60);
+    EXPECT_EQ(escritos % 10, 0);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("TIPOLISTA = 'C' AND IDLISTA = '  10'")),
+        escritos);
+    EXPECT_EQ(hash(), QString());
+    ASSERT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 1);
+    EXPECT_FALSE(
+        leer(QStringLiteral("SELECT MarcaEnCurso FROM MV_TRANSMISIONES WHERE Tipo = 'P'")).isEmpty());
+
+    ado::setLockWaitAllowance(std::nullopt);
+    EXPECT_EQ(correr(), SalidaDesatendida::Correcta) << log().toStdString();
+    comprobarCompleta(60);
+    EXPECT_TRUE(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P' ORDER BY "
+                                    "Transmision"))
+                    .endsWith(QLatin1String("(interrumpida)")));
 }
 
 TEST_F(CorridaDesatendidaFallasTest, ASourceThatCannotBeReadNamesItsCauseAndWritesNothing)

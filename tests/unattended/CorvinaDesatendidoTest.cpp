@@ -6,9 +6,11 @@
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "support/Waiting.h"
+#include "support/XlsWorkbook.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -166,6 +168,21 @@ protected:
         return lineas;
     }
 
+    // The connection's time-out of the program's next starts, as an installation sets it: the
+    // setting "TimeOut" of the statistics database beside the main one.
+    void fijarTiempoDeEspera(int segundos) const
+    {
+        const QString estadisticas = QFileInfo(base).absolutePath() + QStringLiteral("/BX_ESTADISTICAS.db");
+        ASSERT_TRUE(QFile::exists(estadisticas) || QFile::copy(base, estadisticas));
+        ado::Connection bx;
+        ASSERT_TRUE(bx.open(QStringLiteral("Provider=SQLite;Data Source=") + estadisticas));
+        bx.execute(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"));
+        bx.execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos', "
+                                  "'TimeOut', '%1')")
+                       .arg(segundos));
+        ASSERT_TRUE(bx.errors().empty()) << bx.errors().descriptions().toStdString();
+    }
+
     void agregarAlOrigen(const QByteArray& linea)
     {
         QFile f(origen);
@@ -243,6 +260,57 @@ TEST_F(CorvinaDesatendidoTest, ASecondRunOfAChangedSourceAddsNoArticleTwice)
         EXPECT_EQ(articulosConCodigo(QString::fromLatin1(codigo)), 1) << codigo;
 }
 
+// The program finds its .xls reader process beside itself, as installed, and a damaged workbook
+// ends the run with its cause. The library that reads .xls files is not even linked into it.
+TEST_F(CorvinaDesatendidoTest, AWorkbookIsReadBesideTheProgramAndADamagedOneEndsWithItsCause)
+{
+    const QString libro = QDir(home.path()).filePath(QStringLiteral("demo/lista.xls"));
+    const QByteArray stream =
+        xls::workbookStream({xls::priceList(QStringLiteral("Hoja1"), 400, QStringLiteral("X"))});
+    auto escribirLibro = [&](const QByteArray& bytes) {
+        QFile f(libro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    escribirLibro(xls::compoundFile(stream));
+    {
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+        cn.execute(QStringLiteral(
+                       "UPDATE V_TA_TREVALO SET odbc = 'Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
+                       "Extended Properties=''Excel 8.0;HDR=Yes'';', Tabla = '%1', Hoja = 'Hoja1$', "
+                       "Sentencia = 'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                       "[PRECIO] as ART_PRECIOPROV from [Hoja1$]' WHERE Proveedor = '%2'")
+                       .arg(libro, kLista));
+        cn.close();
+    }
+    ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(articulosConCodigo(QStringLiteral("X-400")), 1);
+
+    xls::Container cortada;
+    cortada.chainSectors = 3;
+    escribirLibro(xls::compoundFile(stream, cortada));
+    EXPECT_EQ(correr(kLista), SalidaDesatendida::SincronizacionFallida);
+    EXPECT_TRUE(log()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("No se puede leer la planilla lista.xls: el archivo esta danado "
+                                             "(la cadena de sectores del libro termina "
+                                             "antes de su tamano declarado).")))
+        << log().join(QLatin1Char('\n')).toStdString();
+
+    const auto enlazadas = [](const QString& programa) {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), programa});
+        EXPECT_TRUE(readelf.waitForFinished(kGenerousWaitMs));
+        return QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    };
+    const QString programa = QStringLiteral(CORVINA_PROGRAMA);
+    EXPECT_TRUE(enlazadas(programa).contains(QStringLiteral("libQt6Core")));
+    EXPECT_FALSE(enlazadas(programa).contains(QStringLiteral("freexl")));
+    EXPECT_TRUE(enlazadas(QFileInfo(programa).dir().filePath(QStringLiteral("corvina-xls-reader")))
+                    .contains(QStringLiteral("libfreexl")));
+}
+
 TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)
 {
     const int transmisiones = contar(QStringLiteral("MV_TRANSMISIONES"));
@@ -250,6 +318,61 @@ TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)
     EXPECT_TRUE(log().contains(QStringLiteral("No se encontro la lista 'Lista Z' configurada. Se aborta.")))
         << log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisiones);
+}
+
+// Another program holds the database's write lock from before the start for longer than any wait
+// (600 s in the field; here until the test lets it go). Nobody waits for the run: it waits once
+// the connection's time-out in all (the statistics database's TimeOut, short here), stops at the
+// first statement that timed out with exit 12 and a line that says why, writes nothing, and says
+// in the day's log which audit and access-log rows it could not write. Once the lock is gone the
+// next run synchronizes the list.
+TEST_F(CorvinaDesatendidoTest, ALockHeldPastTheTimeOutEndsTheRunAfterOneWaitInAll)
+{
+    constexpr int kSegundos = 3;
+    fijarTiempoDeEspera(kSegundos);
+    // What a start and an end cost on this machine, with nothing to wait for.
+    QElapsedTimer reloj;
+    reloj.start();
+    ASSERT_EQ(correr(QStringLiteral("Lista Z")), SalidaDesatendida::ListaNoEncontrada);
+    const qint64 arranque = reloj.elapsed();
+    const int articulos = contar(QStringLiteral("V_MA_ARTICULOS"));
+    const int transmisiones = contar(QStringLiteral("MV_TRANSMISIONES"));
+    const int auditoria = contar(QStringLiteral("V_MV_CPTEACCIONES"));
+    const int accesos = contar(QStringLiteral("Control_Acceso"));
+
+    ado::Connection otro;
+    ASSERT_TRUE(otro.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+    ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    reloj.restart();
+    const int codigo = correr(kLista);
+    const qint64 duracion = reloj.elapsed();
+    otro.executeNative(QStringLiteral("ROLLBACK"));
+    const QString todo = log().join(QLatin1Char('\n'));
+    EXPECT_EQ(codigo, SalidaDesatendida::SincronizacionFallida) << todo.toStdString();
+    // One wait plus the start and the end; every statement waiting on its own took several.
+    EXPECT_LT(duracion, arranque + 2 * kSegundos * 1000) << todo.toStdString();
+    EXPECT_EQ(log().filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo': ")).size(), 1)
+        << todo.toStdString();
+    EXPECT_FALSE(log().filter(QStringLiteral("bloqueada por otr")).isEmpty()) << todo.toStdString();
+    EXPECT_FALSE(
+        log().filter(QStringLiteral("No se pudo registrar el ingreso en el registro de accesos")).isEmpty())
+        << todo.toStdString();
+    for (const char* fila : {"Inicio sincronizacion automatica", "Fin sincronizacion automatica"})
+        EXPECT_FALSE(log()
+                         .filter(QStringLiteral("No se pudo escribir la fila de auditoria \"") +
+                                 QString::fromLatin1(fila))
+                         .isEmpty())
+            << fila << "\n"
+            << todo.toStdString();
+    EXPECT_EQ(contar(QStringLiteral("V_MA_ARTICULOS")), articulos);
+    EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisiones);
+    EXPECT_EQ(contar(QStringLiteral("V_MV_CPTEACCIONES")), auditoria);
+    EXPECT_EQ(contar(QStringLiteral("Control_Acceso")), accesos);
+    EXPECT_TRUE(hashGuardado().isEmpty());
+
+    ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(articulosConCodigo(QStringLiteral("DL-1001")), 1);
+    EXPECT_EQ(hashGuardado().compare(md5(origen), Qt::CaseInsensitive), 0);
 }
 
 // The disk fills part-way through the list (the process may not grow a file past a limit, as on a

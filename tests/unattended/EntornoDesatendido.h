@@ -38,6 +38,22 @@ protected:
 
     QString enDatos(const QString& relativo) const { return datos.path() + QLatin1Char('/') + relativo; }
 
+    // A purchase list '  10' of a source file through the connection string `odbc`, its statement
+    // mapping the columns CODIGO, DESCRIPCION and PRECIO of `tabla`.
+    void listaDeArchivo(const QString& nombre, const QString& odbc, const QString& tabla, const QString& ruta)
+    {
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Lista, Tabla, Hoja, SoloAlta, "
+                "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, '  10', %4, 'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
+                .arg(texto(nombre), texto(odbc),
+                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
+                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [%1]")
+                               .arg(tabla)),
+                     texto(ruta)));
+    }
+
     // Writes a file (folders made), returns its path.
     QString escribir(const QString& ruta, const QByteArray& contenido)
     {

@@ -3,6 +3,7 @@
 #include "common/Dll_Display.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -14,37 +15,6 @@ namespace {
 
 // The line of the banner that shows the wait: the third, which the run's banner leaves free.
 constexpr int kLineaEspera = 2;
-
-bool esEntrada(QEvent::Type tipo)
-{
-    switch (tipo) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::InputMethod:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool deUnaVentana(const QObject* objeto)
 {
@@ -75,6 +45,14 @@ QWidget* EsperaBloqueoQt::cartel() const
     return m_cartel.data();
 }
 
+void EsperaBloqueoQt::nuevaAccion()
+{
+    if (m_enEspera || !m_abandonada)
+        return;
+    m_abandonada = false;
+    qApp->removeEventFilter(this);
+}
+
 bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)
 {
     // A wait of another connection while this one's events run: it only sleeps (bounded by its
@@ -83,11 +61,16 @@ bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)
         return true;
     if (waited.count() < kMsAntesDelCartel)
         return true;
-    // The work the open banner stands for was cancelled: it waits no longer than a moment.
+    // The work the open banner stands for was cancelled, or the operator already gave up a wait
+    // of what the program is doing now: it waits no longer than a moment, and shows nothing.
     if (auto* abierto = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista()); abierto && abierto->abortado())
+        return false;
+    if (m_abandonada)
         return false;
     if (!m_enEspera)
         empezar();
+    if (m_cierrePedido)
+        return abandonar();
     if (!m_cartel)
         return true;
     const int segundos = static_cast<int>(waited.count() / 1000);
@@ -100,7 +83,17 @@ bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)
     m_procesando = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     m_procesando = false;
-    return !(m_cartel && m_cartel->abortado());
+    if (m_cierrePedido || (m_cartel && m_cartel->abortado()))
+        return abandonar();
+    return true;
+}
+
+bool EsperaBloqueoQt::abandonar()
+{
+    // One press ends the wait and what it was for: the statements that follow it (an error row,
+    // the rest of a save) give up at once, until the program waits for the operator again.
+    m_abandonada = true;
+    return false;
 }
 
 void EsperaBloqueoQt::waitEnded()
@@ -113,9 +106,18 @@ void EsperaBloqueoQt::empezar()
 {
     m_enEspera = true;
     m_segundos = -1;
+    m_cierrePedido = false;
+    m_cierre.clear();
+    // Before anything can process events (the banner's own making does): from here no window
+    // but the banner takes input, and no window's timer fires.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+    m_procesando = true;
     m_cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
     if (m_cartel) {
         m_lineaAnterior = m_cartel->LblCtrol[kLineaEspera]->text();
+        // The run's banner may have gone behind a window the operator clicked before.
+        m_cartel->raise();
     } else {
         m_propio = std::make_unique<Lbf_CtrlDisplay>();
         m_cartel = m_propio.get();
@@ -123,20 +125,31 @@ void EsperaBloqueoQt::empezar()
         m_cartel->ponerLinea(0, QStringLiteral("La base de datos está bloqueada por otra conexión."));
         m_cartel->ponerLinea(1, QStringLiteral("Cancelar deja de esperar y la operación no se hace."));
     }
-    qApp->installEventFilter(this);
+    m_cartel->bloquearTodas(true);
+    m_procesando = false;
 }
 
 void EsperaBloqueoQt::terminar()
 {
-    qApp->removeEventFilter(this);
+    // After a wait given up the filter stays, to see the operator's next click or key.
+    if (!m_abandonada)
+        qApp->removeEventFilter(this);
     m_enEspera = false;
     if (m_propio) {
         m_propio->cerrar();
         m_propio.reset();
     } else if (m_cartel) {
+        m_cartel->bloquearTodas(false);
         m_cartel->ponerLinea(kLineaEspera, m_lineaAnterior);
     }
     m_cartel.clear();
+    // A close asked for during the wait is done now that the statement has ended.
+    if (m_cierrePedido) {
+        m_cierrePedido = false;
+        if (m_cierre)
+            QMetaObject::invokeMethod(m_cierre.data(), "close", Qt::QueuedConnection);
+        m_cierre.clear();
+    }
 }
 
 bool EsperaBloqueoQt::delCartel(const QObject* objeto) const
@@ -153,10 +166,28 @@ bool EsperaBloqueoQt::delCartel(const QObject* objeto) const
 
 bool EsperaBloqueoQt::eventFilter(QObject* objeto, QEvent* evento)
 {
-    if (!m_enEspera || delCartel(objeto))
+    if (!m_enEspera) {
+        // The operator's own click or key starts something new.
+        const QEvent::Type tipo = evento->type();
+        if ((tipo == QEvent::MouseButtonPress || tipo == QEvent::KeyPress) && evento->spontaneous())
+            nuevaAccion();
         return false;
-    if (esEntrada(evento->type())) {
-        // Refused, as a modal window refuses it (a close asked for stays unanswered).
+    }
+    if (delCartel(objeto))
+        return false;
+    if (evento->type() == QEvent::Close) {
+        // A close (the window's own, or the session ending) gives the wait up, as "Cancelar"
+        // does, and is done once the statement has ended.
+        if (QWidget* ventana = Lbf_CtrlDisplay::ventanaDe(objeto)) {
+            m_cierrePedido = true;
+            m_cierre = ventana;
+        }
+        evento->ignore();
+        return true;
+    }
+    if (Lbf_CtrlDisplay::esEntrada(evento->type())) {
+        if (m_cartel)
+            return m_cartel->refusar(objeto, evento);
         evento->ignore();
         return true;
     }
@@ -166,8 +197,14 @@ bool EsperaBloqueoQt::eventFilter(QObject* objeto, QEvent* evento)
 
 void instalarEsperaBloqueoQt()
 {
-    if (!instalada())
+    if (!instalada()) {
         instalada() = std::make_unique<EsperaBloqueoQt>();
+        // The program waits for the operator again: what follows is a new action.
+        if (auto* despachador = QAbstractEventDispatcher::instance())
+            QObject::connect(despachador, &QAbstractEventDispatcher::aboutToBlock, instalada().get(),
+                             [espera = instalada().get()] { espera->nuevaAccion(); });
+    }
+    instalada()->nuevaAccion();
     ado::setLockWaitObserver(instalada().get());
 }
 

@@ -2,8 +2,10 @@
 // What the windows do while a statement of theirs waits for another program's lock on the
 // database (platform/ado/LockWait.h): after a moment the busy banner shows the wait (the banner
 // already open, else one of its own with "Cancelar"), every window keeps repainting, and only the
-// banner takes the mouse and the keyboard. Its "Cancelar" gives the wait up; a banner that was
-// cancelled before the wait gives it up after that moment. The other windows' timers wait with the
+// banner takes the mouse and the keyboard (Esc, or the window's own "Cancelar", act as the
+// banner's). Its "Cancelar" gives the wait up; a banner that was cancelled before the wait gives it
+// up after that moment. A close asked for meanwhile (the window's, or the session ending) gives the
+// wait up too, and is done once the statement has ended. The other windows' timers wait with the
 // database: what they run could need the waiting connection.
 
 #include "platform/ado/LockWait.h"
@@ -33,16 +35,25 @@ public:
 
     // The banner that shows the present wait (nullptr when none is shown).
     QWidget* cartel() const;
+    // The operator starts something new (the program waits for them again, or they click or type):
+    // a wait given up before no longer ends the next.
+    void nuevaAccion();
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     bool delCartel(const QObject* objeto) const;
+    bool abandonar();
     void empezar();
     void terminar();
 
     bool m_enEspera = false;
+    // The operator gave a wait up: the waits of the same action give up too.
+    bool m_abandonada = false;
+    // A window's close asked for during the wait: the wait is given up, and the close done after.
+    bool m_cierrePedido = false;
+    QPointer<QWidget> m_cierre;
     bool m_procesando = false;
     int m_segundos = -1;
     QPointer<Lbf_CtrlDisplay> m_cartel;

@@ -3,15 +3,20 @@
 #include "common/ui/EsperaBloqueoQt.h"
 #include "common/ui/Tema.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace corvina {
@@ -34,6 +39,25 @@ constexpr int kCuadros = 12;
 constexpr int kIntervaloMs = 100;
 // The banner is drawn at 200/255 opacity so that the work behind it stays visible.
 constexpr double kOpacidad = 200.0 / 255.0;
+// The property that marks a window's own "Cancelar" of the banner's work.
+constexpr const char* kPropiedadCancelar = "corvinaCancelaCartel";
+
+bool esPulsacion(QEvent::Type tipo)
+{
+    return tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonDblClick ||
+           tipo == QEvent::NonClientAreaMouseButtonPress || tipo == QEvent::NonClientAreaMouseButtonDblClick;
+}
+
+bool esMouse(QEvent::Type tipo)
+{
+    return tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonRelease ||
+           tipo == QEvent::MouseButtonDblClick;
+}
+
+bool esCancelarMarcado(const QWidget* w)
+{
+    return w && w->property(kPropiedadCancelar).toBool() && w->isEnabled() && w->isVisible();
+}
 
 } // namespace
 
@@ -81,6 +105,11 @@ Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
+Lbf_CtrlDisplay::~Lbf_CtrlDisplay()
+{
+    terminarBloqueo();
+}
+
 QPixmap Lbf_CtrlDisplay::Cuadro(int n)
 {
     QPixmap imagen(kAnchoImagen, kAltoImagen);
@@ -118,6 +147,7 @@ void Lbf_CtrlDisplay::mostrar(const QString& titulo, bool permiteCancelar)
     CmdDisplayCancelar->setVisible(permiteCancelar);
     ponerSobreVentanaActiva();
     show();
+    empezarBloqueo();
 }
 
 void Lbf_CtrlDisplay::ponerSobreVentanaActiva()
@@ -126,8 +156,23 @@ void Lbf_CtrlDisplay::ponerSobreVentanaActiva()
     m_duenaModal = duena && duena != this;
     if (!m_duenaModal)
         duena = QApplication::activeWindow();
-    if (duena == this)
+    if (duena == this || qobject_cast<Lbf_CtrlDisplay*>(duena))
         duena = nullptr;
+    // No window of the program is active (another banner just went, or the operator is in
+    // another program): the one window on screen is the one the work belongs to.
+    if (!duena) {
+        const auto ventanas = QApplication::topLevelWidgets();
+        for (QWidget* w : ventanas) {
+            if (w == this || !w->isVisible() || qobject_cast<Lbf_CtrlDisplay*>(w) ||
+                w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+                continue;
+            if (duena) {
+                duena = nullptr;
+                break;
+            }
+            duena = w;
+        }
+    }
     if (duena)
         duena = duena->window();
     m_duena = duena;
@@ -174,7 +219,164 @@ void Lbf_CtrlDisplay::siempreVisible(bool activo)
 void Lbf_CtrlDisplay::cerrar()
 {
     Timer1->stop();
+    terminarBloqueo();
     hide();
+}
+
+void Lbf_CtrlDisplay::marcarCancelar(QAbstractButton& boton)
+{
+    boton.setProperty(kPropiedadCancelar, true);
+}
+
+void Lbf_CtrlDisplay::presionarCancelar()
+{
+    if (!CmdDisplayCancelar->isHidden())
+        CmdDisplayCancelar->click();
+}
+
+bool Lbf_CtrlDisplay::esEntrada(QEvent::Type tipo)
+{
+    switch (tipo) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget* Lbf_CtrlDisplay::ventanaDe(QObject* objeto)
+{
+    for (QObject* o = objeto; o; o = o->parent()) {
+        if (o->isWidgetType())
+            return static_cast<QWidget*>(o)->window();
+        if (const auto* ventana = qobject_cast<const QWindow*>(o)) {
+            const auto ventanas = QApplication::topLevelWidgets();
+            for (QWidget* w : ventanas)
+                if (w->windowHandle() == ventana)
+                    return w;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void Lbf_CtrlDisplay::empezarBloqueo()
+{
+    // The windows on screen now are the ones the work holds; a window opened later (a message
+    // the work shows) takes its input as usual.
+    m_bloqueadas.clear();
+    const auto ventanas = QApplication::topLevelWidgets();
+    for (QWidget* w : ventanas)
+        if (w != this && w->isVisible())
+            m_bloqueadas.emplace_back(w);
+    if (!m_bloqueando)
+        qApp->installEventFilter(this);
+    m_bloqueando = true;
+}
+
+void Lbf_CtrlDisplay::terminarBloqueo()
+{
+    if (m_bloqueando && qApp)
+        qApp->removeEventFilter(this);
+    m_bloqueando = false;
+    m_bloqueadas.clear();
+    m_botonPulsado.clear();
+}
+
+bool Lbf_CtrlDisplay::bloqueada(const QWidget* ventana) const
+{
+    return std::any_of(m_bloqueadas.begin(), m_bloqueadas.end(),
+                       [ventana](const QPointer<QWidget>& w) { return w == ventana; });
+}
+
+bool Lbf_CtrlDisplay::esBotonCancelar(QObject* objeto, QEvent* evento)
+{
+    if (!esMouse(evento->type()))
+        return false;
+    QWidget* boton = nullptr;
+    if (objeto->isWidgetType()) {
+        boton = static_cast<QWidget*>(objeto);
+    } else if (QWidget* ventana = ventanaDe(objeto)) {
+        // The window system's window hands the click on to the widget under the mouse (or to
+        // the button that took the press).
+        boton = evento->type() == QEvent::MouseButtonRelease && m_botonPulsado
+                    ? m_botonPulsado.data()
+                    : ventana->childAt(static_cast<QMouseEvent*>(evento)->position().toPoint());
+    }
+    if (!esCancelarMarcado(boton))
+        return false;
+    if (evento->type() == QEvent::MouseButtonRelease) {
+        if (objeto == boton) {
+            m_botonPulsado.clear();
+            presionarCancelar();
+        }
+    } else {
+        m_botonPulsado = qobject_cast<QAbstractButton*>(boton);
+    }
+    return true;
+}
+
+bool Lbf_CtrlDisplay::refusar(QObject* objeto, QEvent* evento)
+{
+    const QEvent::Type tipo = evento->type();
+    if (!esEntrada(tipo) || isHidden())
+        return false;
+    QWidget* ventana = ventanaDe(objeto);
+    if (!ventana || ventana == this || (!m_bloquearTodas && !bloqueada(ventana)))
+        return false;
+    if (tipo == QEvent::KeyPress || tipo == QEvent::ShortcutOverride) {
+        if (static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+            presionarCancelar();
+            evento->accept();
+            return true;
+        }
+    }
+    if (esBotonCancelar(objeto, evento))
+        return false;
+    if (esPulsacion(tipo))
+        raise();
+    evento->ignore();
+    return true;
+}
+
+bool Lbf_CtrlDisplay::eventFilter(QObject* objeto, QEvent* evento)
+{
+    return refusar(objeto, evento);
+}
+
+void Lbf_CtrlDisplay::closeEvent(QCloseEvent* evento)
+{
+    presionarCancelar();
+    evento->ignore();
+}
+
+void Lbf_CtrlDisplay::keyPressEvent(QKeyEvent* evento)
+{
+    if (evento->key() == Qt::Key_Escape) {
+        presionarCancelar();
+        return;
+    }
+    QWidget::keyPressEvent(evento);
 }
 
 void instalarCartelQt()

@@ -169,6 +169,9 @@ public:
     // when the backend cannot tell. A caller may keep what it derived from the schema (translated
     // statements) for as long as the number stays the same.
     virtual std::optional<std::uint64_t> schemaGeneration() { return std::nullopt; }
+    // True while a statement of this connection waits for another connection's lock and the
+    // wait's observer runs (LockWait.h): nothing may use the connection meanwhile.
+    virtual bool waitingForLock() const { return false; }
 };
 
 // The two real backends.

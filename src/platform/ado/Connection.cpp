@@ -1,6 +1,7 @@
 #include "platform/ado/Connection.h"
 
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/LockWait.h"
 #include "platform/ado/SqlText.h"
 #include "platform/ado/SqlTranslator.h"
 
@@ -131,6 +132,9 @@ bool Connection::open(const QString& connectionString)
 
 void Connection::close()
 {
+    // Never under a statement that waits: the library is inside it.
+    if (m_backend && m_backend->waitingForLock())
+        return;
     if (m_backend) {
         m_backend->close();
         if (!m_backendInjected)
@@ -172,6 +176,13 @@ bool Connection::setIsolationLevel(long adoLevel)
 
 bool Connection::usable()
 {
+    // A statement of this connection waits for another program's lock, and what the wait lets run
+    // meanwhile (the windows' events) reached it again: refused before anything is translated,
+    // kept or run, so that nothing of it is left behind once the wait ends.
+    if (m_backend && m_backend->waitingForLock()) {
+        m_errors.add(connectionWaitingError(m_backend->name()));
+        return false;
+    }
     if (isOpen())
         return true;
     m_errors.add(layerError(

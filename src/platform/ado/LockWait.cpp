@@ -2,6 +2,7 @@
 
 #include "platform/ado/ErrorNumbers.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace ado {
@@ -9,6 +10,7 @@ namespace ado {
 namespace {
 
 thread_local LockWaitObserver* t_observer = nullptr;
+thread_local std::optional<std::chrono::milliseconds> t_allowance;
 std::atomic<std::uint64_t> g_givenUp{0};
 
 // ADO's "operation cancelled by the user" (adErrOperationCancelled).
@@ -24,6 +26,22 @@ void setLockWaitObserver(LockWaitObserver* observer)
 LockWaitObserver* lockWaitObserver()
 {
     return t_observer;
+}
+
+void setLockWaitAllowance(std::optional<std::chrono::milliseconds> total)
+{
+    t_allowance = total;
+}
+
+std::optional<std::chrono::milliseconds> lockWaitAllowanceLeft()
+{
+    return t_allowance;
+}
+
+void spendLockWaitAllowance(std::chrono::milliseconds waited)
+{
+    if (t_allowance)
+        t_allowance = std::max(std::chrono::milliseconds(0), *t_allowance - waited);
 }
 
 std::uint64_t lockWaitsGivenUp()

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace ado {
 
@@ -29,6 +30,16 @@ public:
 // other threads never call it.
 void setLockWaitObserver(LockWaitObserver* observer);
 LockWaitObserver* lockWaitObserver();
+
+// A bound on all the waits of the calling thread together: an unattended run waits for another
+// program's lock at most once the time-out in all, not once per statement. Every wait spends
+// from it; once it is spent, a statement that finds the database locked fails at once as a lock
+// time-out (1205). None (the default): each statement waits up to its own time-out.
+void setLockWaitAllowance(std::optional<std::chrono::milliseconds> total);
+// What is left of it (none: no bound set).
+std::optional<std::chrono::milliseconds> lockWaitAllowanceLeft();
+// Spends `waited` from the calling thread's bound, if one is set.
+void spendLockWaitAllowance(std::chrono::milliseconds waited);
 
 // How many waits the observers gave up since the program started (any thread).
 std::uint64_t lockWaitsGivenUp();

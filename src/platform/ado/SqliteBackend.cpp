@@ -593,12 +593,16 @@ struct SqliteBackend::Impl {
     bool schemaChanging = false; // the authorizer saw the statement being prepared change the schema
 
     // The wait for another connection's lock (LockWait.h): how long a statement may wait (none: no
-    // limit), when the present wait began, and whether an observer saw it or gave it up.
+    // limit), when the present wait began and how much of it the thread's bound has been charged,
+    // and whether an observer saw it or gave it up.
     std::optional<std::chrono::milliseconds> busyLimit;
     std::chrono::steady_clock::time_point busySince;
+    std::chrono::steady_clock::time_point busyCharged;
     bool waitObserved = false;
     bool waitGivenUp = false;
     bool inObserver = false;
+    // The errors list of the operation under way (nullptr when it has none).
+    ErrorList* operationErrors = nullptr;
 
     void setBusyLimit(int seconds)
     {
@@ -608,6 +612,30 @@ struct SqliteBackend::Impl {
             busyLimit.reset();
     }
 
+    // Charges the thread's bound on all its waits (an unattended run) with the time waited since
+    // the last charge.
+    void chargeWait(std::chrono::steady_clock::time_point now)
+    {
+        spendLockWaitAllowance(std::chrono::duration_cast<std::chrono::milliseconds>(now - busyCharged));
+        busyCharged = now;
+    }
+
+    // Asks the observer whether to wait on. Whatever it lets run on this connection meanwhile is
+    // refused (Connection refuses a connection that waits); those refusals are for whoever asked,
+    // so the waiting statement's errors list is as it was before.
+    bool askObserver(LockWaitObserver& observer, std::chrono::milliseconds waited)
+    {
+        const std::optional<ErrorList> before =
+            operationErrors ? std::optional<ErrorList>(*operationErrors) : std::nullopt;
+        inObserver = true;
+        const bool goOn = observer.waiting(waited);
+        inObserver = false;
+        if (before &&
+            (operationErrors->mark() != before->mark() || operationErrors->count() != before->count()))
+            operationErrors->restore(*before);
+        return goOn;
+    }
+
     // Called by the library while the database is locked by another connection; 0 ends the wait
     // (the statement then fails busy). With no observer it sleeps as the library's own time-out
     // does; with one it asks it every few milliseconds.
@@ -615,21 +643,24 @@ struct SqliteBackend::Impl {
     {
         auto* d = static_cast<Impl*>(self);
         const auto now = std::chrono::steady_clock::now();
-        if (count == 0)
+        if (count == 0) {
             d->busySince = now;
+            d->busyCharged = now;
+        }
+        d->chargeWait(now);
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - d->busySince);
-        if (d->busyLimit && waited >= *d->busyLimit)
+        std::optional<std::chrono::milliseconds> limit = d->busyLimit;
+        if (const std::optional<std::chrono::milliseconds> left = lockWaitAllowanceLeft())
+            limit = std::min(limit.value_or(std::chrono::milliseconds::max()), waited + *left);
+        if (limit && waited >= *limit)
             return 0;
         const std::chrono::milliseconds remaining =
-            d->busyLimit ? *d->busyLimit - waited : std::chrono::milliseconds::max();
+            limit ? *limit - waited : std::chrono::milliseconds::max();
         std::chrono::milliseconds pause;
         LockWaitObserver* observer = d->inObserver ? nullptr : lockWaitObserver();
         if (observer) {
             d->waitObserved = true;
-            d->inObserver = true;
-            const bool goOn = observer->waiting(waited);
-            d->inObserver = false;
-            if (!goOn) {
+            if (!d->askObserver(*observer, waited)) {
                 d->waitGivenUp = true;
                 countLockWaitGivenUp();
                 return 0;
@@ -640,14 +671,20 @@ struct SqliteBackend::Impl {
             pause = std::chrono::milliseconds(kPauses[std::min(count, 11)]);
         }
         sqlite3_sleep(static_cast<int>(std::max<std::int64_t>(1, std::min(pause, remaining).count())));
+        d->chargeWait(std::chrono::steady_clock::now());
         return 1;
     }
 
     // Before an operation: a new wait, not given up.
-    void startOperation() { waitGivenUp = false; }
+    void startOperation(ErrorList* errors)
+    {
+        waitGivenUp = false;
+        operationErrors = errors;
+    }
     // After it: the observer hears that its wait ended.
     void endOperation()
     {
+        operationErrors = nullptr;
         if (!waitObserved)
             return;
         waitObserved = false;
@@ -656,7 +693,7 @@ struct SqliteBackend::Impl {
     }
     struct Operation {
         Impl& d;
-        explicit Operation(Impl& impl) : d(impl) { d.startOperation(); }
+        Operation(Impl& impl, ErrorList* errors) : d(impl) { d.startOperation(errors); }
         ~Operation() { d.endOperation(); }
         Operation(const Operation&) = delete;
         Operation& operator=(const Operation&) = delete;
@@ -789,7 +826,7 @@ struct SqliteBackend::Impl {
             errors.add(connectionWaitingError(QStringLiteral("SQLite")));
             return false;
         }
-        const Operation operation(*this);
+        const Operation operation(*this, &errors);
         const bool inTransaction = sqlite3_get_autocommit(db.get()) == 0;
         const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
         // A rollback (asked for, or done by the library after a failure) may put back an older schema.
@@ -1026,7 +1063,7 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
 {
     close();
     keepFreedMemory();
-    const Impl::Operation operation(*d);
+    const Impl::Operation operation(*d, &errors);
     const QByteArray path = destination.sqlitePath.toUtf8();
     // A connection is used by one thread at a time (a thread that needs the database opens its
     // own), so the library need not lock each call on it.
@@ -1102,7 +1139,7 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         result.failedStatements = 1;
         return result;
     }
-    const Impl::Operation operation(*d);
+    const Impl::Operation operation(*d, &errors);
     sqlite3* db = d->db.get();
     d->setBusyLimit(commandTimeoutSeconds);
     d->timedOut = false;
@@ -1323,6 +1360,11 @@ std::optional<std::uint64_t> SqliteBackend::schemaGeneration()
     if (!m_open)
         return std::nullopt;
     return d->generation;
+}
+
+bool SqliteBackend::waitingForLock() const
+{
+    return d->inObserver;
 }
 
 std::unique_ptr<Backend> makeSqliteBackend()

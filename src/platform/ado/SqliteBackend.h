@@ -45,6 +45,7 @@ public:
     bool columnDeclaration(const QString& table, const QString& column, QString* declaredType,
                            QString* collation) override;
     std::optional<std::uint64_t> schemaGeneration() override;
+    bool waitingForLock() const override;
 
     // The library handle (nullptr when closed), for registering functions and for tests.
     sqlite3* handle() const;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <cstring>
 #include <limits>
 
@@ -149,8 +150,10 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
     // The end of a part (not the last) cuts the record: the fields before the one it cuts wait in
     // the state, and that one is split again from its start with the next part. A record cut
     // between its last field and its line break is split again whole (once per record).
-    auto cut = [&](bool wholeRecord = false) {
-        if (n - recordStart > budget.maxBytes)
+    // (`end`: where the record's bytes end so far; a line break that the part's end cuts is none
+    // of them.)
+    auto cut = [&](bool wholeRecord = false, qsizetype end = -1) {
+        if ((end < 0 ? n : end) - recordStart > budget.maxBytes)
             return over(SplitState<Buffer>::Over::Bytes);
         state.consumed = recordStart;
         state.recordLine = recordLine;
@@ -308,7 +311,7 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
         // End of the record (line break or end of text).
         if (i < n && data[i] == Char('\r')) {
             if (!last && i + 1 >= n)
-                return cut(true); // CR LF or a CR alone
+                return cut(true, i); // CR LF or a CR alone
             ++i;
         }
         if (i < n && data[i] == Char('\n'))
@@ -383,17 +386,6 @@ private:
     int m_counts[3][20] = {};
     bool m_inQuotes = false;
 };
-
-// The length of the part of a block that ends after its last plain ASCII byte: a UTF-8 decoder
-// is between characters there, whatever came before.
-qsizetype asciiPrefix(const char* data, qsizetype size)
-{
-    for (qsizetype i = size; i > 0; --i) {
-        if (static_cast<unsigned char>(data[i - 1]) < 0x80)
-            return i;
-    }
-    return 0;
-}
 
 // The length of the part of a block before the UTF-8 sequence that the block's end may cut
 // (from its last byte that is not a continuation byte): valid UTF-8 on both sides of such a
@@ -639,15 +631,15 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
             used += windows1252ToUtf8(block.constData(), got, room(3 * got));
             break;
         case Encoding::Utf8Replacing: {
+            // Each block is decoded up to the character its end may cut (at most 3 bytes wait for
+            // the next one): every fault then reads as the same replacement characters wherever
+            // the blocks end, and a U+FEFF is a character like any other (the file's own BOM was
+            // skipped), never dropped for starting a piece.
             raw.append(block.constData(), got);
-            const qsizetype whole = last ? raw.size() : asciiPrefix(raw.constData(), raw.size());
-            // Every record ends in a line break: bytes held back past the budget are one record.
-            if (raw.size() - whole > budget.maxBytes) {
-                state.over = SplitState<QByteArray>::Over::Bytes;
-                state.recordLine = state.line;
-                return overBudget();
-            }
-            const QByteArray utf8 = QString::fromUtf8(raw.constData(), whole).toUtf8();
+            const qsizetype whole = last ? raw.size() : utf8Prefix(raw.constData(), raw.size());
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            const QByteArray utf8 = QString(decoder(QByteArrayView(raw.constData(), whole))).toUtf8();
             std::memcpy(room(utf8.size()), utf8.constData(), size_t(utf8.size()));
             used += utf8.size();
             raw.remove(0, whole);

@@ -58,8 +58,8 @@ void sourceNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
     const auto n = parseTextNumber(text, comma);
     if (!n)
         sqlite3_result_value(ctx, argv[0]);
-    else if (*n == double(qint64(*n)) && std::abs(*n) < 9.0e15)
-        sqlite3_result_int64(ctx, qint64(*n));
+    else if (const std::optional<qint64> whole = wholeNumber(*n))
+        sqlite3_result_int64(ctx, *whole);
     else
         sqlite3_result_double(ctx, *n);
 }
@@ -514,9 +514,9 @@ private:
 
     static int stageNumber(PendingCell& cell, double n)
     {
-        if (n == double(qint64(n)) && std::abs(n) < 9.0e15) {
+        if (const std::optional<qint64> whole = wholeNumber(n)) {
             cell.type = SQLITE_INTEGER;
-            cell.integer = qint64(n);
+            cell.integer = *whole;
         } else {
             cell.type = SQLITE_FLOAT;
             cell.real = n;

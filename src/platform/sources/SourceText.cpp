@@ -318,6 +318,13 @@ void assignUtf8(QVariant& cell, const char* data, qsizetype size)
     cell = QString::fromUtf8(data, size);
 }
 
+std::optional<qint64> wholeNumber(double value)
+{
+    if (!(std::fabs(value) < 9.0e15) || value != std::floor(value))
+        return std::nullopt;
+    return static_cast<qint64>(value);
+}
+
 QString numberText(double value)
 {
     if (value == std::floor(value) && std::fabs(value) < 1e15)

@@ -36,6 +36,11 @@ std::optional<double> parseTextNumber(QStringView text, bool decimalComma);
 // The same for UTF-8 text.
 std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma);
 
+// A number that is whole and within the range where every integer is exact (below 9e15 either
+// way), as that integer; nullopt otherwise (NaN and the infinities included). The range is
+// checked before the conversion, which is undefined for a double past qint64.
+std::optional<qint64> wholeNumber(double value);
+
 // Sets a cell to the UTF-8 text, reusing the string the cell already holds when no one else
 // shares it (a reader that fills the same cells row after row then allocates almost nothing).
 void assignUtf8(QVariant& cell, const char* data, qsizetype size);

@@ -1,128 +1,74 @@
 #include "platform/sources/XlsReader.h"
 
-#include "platform/sources/CompoundFile.h"
 #include "platform/sources/SourceText.h"
+#include "platform/sources/XlsReplyFormat.h"
+#include "platform/system/Files.h"
+#include "platform/system/ProcessRunner.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <cmath>
-#include <csignal>
-#include <freexl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+#include <climits>
 
 namespace corvina::sources {
 
 namespace {
 
-constexpr int kTrialTimeLimitMs = 120 * 1000;
-
-// Reads every cell of every sheet, as the source database will.
-bool walkWorkbook(const void* handle)
-{
-    unsigned int count = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        return false;
-    for (unsigned int i = 0; i < count && i < 65535; ++i) {
-        const char* name = nullptr;
-        freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name);
-        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(i)) != FREEXL_OK)
-            continue;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-            continue;
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue value;
-                freexl_get_cell_value(handle, r, c, &value);
-            }
-        }
-    }
-    return true;
-}
-
-// What the trial read found: read; crashed or ran past the time limit; could not open the
-// workbook within its memory (the library then answers that it lacks memory, or gives no
-// workbook and no error, as it does when an allocation fails while it reads the records).
-enum class Trial { Read, Failed, NotOpenedInMemory };
-
-// The exit status of a trial child that could not open the workbook within its memory.
-constexpr int kTrialNotOpened = 3;
-
-// The address space the process takes now (what a child starts with).
-std::int64_t addressSpaceBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return statm.readLine().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
-}
-
-// libfreexl 1.0 can crash on a damaged or crafted workbook. The workbook is therefore read once in
-// a child process, which may take `memoryBytes` of memory beyond what it starts with; only when
-// the child gets through is it read here. Failed when the child crashed or ran past the time
-// limit.
-Trial trialRead(const QByteArray& path, std::int64_t memoryBytes)
-{
-    // (Worked out before the fork: the child only calls the library.)
-    const std::int64_t now = addressSpaceBytes();
-    const rlim_t limit = now > 0 ? static_cast<rlim_t>(now + memoryBytes) : RLIM_INFINITY;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return Trial::Read; // no child possible: read it here as before
-    if (pid == 0) {
-        const rlimit memory{limit, limit};
-        setrlimit(RLIMIT_AS, &memory);
-        const void* handle = nullptr;
-        const int rc = freexl_open(path.constData(), &handle);
-        if (rc == FREEXL_INSUFFICIENT_MEMORY || (rc == FREEXL_OK && !handle))
-            _exit(kTrialNotOpened);
-        if (rc == FREEXL_OK)
-            walkWorkbook(handle);
-        _exit(0);
-    }
-    int status = 0;
-    for (int waited = 0;; waited += 10) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0)
-            return Trial::Failed;
-        if (waited >= kTrialTimeLimitMs) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return Trial::Failed;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kTrialNotOpened)
-        return Trial::NotOpenedInMemory;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Trial::Read : Trial::Failed;
-}
-
-// What the library takes for each cell of a sheet's declared area.
+// The cells the library takes room for in one sheet at most: it refuses a sheet past 256 MB of
+// cells, at 16 bytes a cell.
+constexpr std::int64_t kLibrarySheetCells = std::int64_t(16) * 1024 * 1024;
+// What the library takes for each cell of a sheet's area.
 constexpr std::int64_t kLibraryCellBytes = 16;
+// The library copies each text it reads, eight bytes a character at most, and the reader process
+// starts with its own code and libraries: its memory is these times the workbook's records, its
+// cells, and this much besides.
+constexpr std::int64_t kReaderBytesPerStreamByte = 16;
+constexpr std::int64_t kReaderBaseBytes = std::int64_t(64) * 1024 * 1024;
+// An answer holds at most 15 bytes a cell, and each text once, in UTF-8.
+constexpr std::int64_t kAnswerBytesPerCell = 16;
+constexpr std::int64_t kAnswerBytesPerStreamByte = 8;
+constexpr std::int64_t kAnswerBaseBytes = std::int64_t(16) * 1024 * 1024;
+// The shared texts the library takes at most.
+constexpr std::int64_t kLibrarySharedTexts = 1024 * 1024;
+// No Excel 97-2003 workbook comes near this.
+constexpr qint64 kMaxWorkbookFileBytes = qint64(1) << 30;
+
+// A temporary file that goes when this goes.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QString& extension)
+        : m_path(Files::createTempFile(QStringLiteral("corvina-xls-"), extension, &m_error))
+    {
+    }
+    ~TemporaryFile()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const QString& path() const { return m_path; }
+    const QString& error() const { return m_error; }
+
+private:
+    QString m_error;
+    QString m_path;
+};
 
 } // namespace
 
 XlsReader::XlsReader(QString path) : m_path(std::move(path)) {}
 
-XlsReader::~XlsReader()
+XlsReader::~XlsReader() = default;
+
+QString XlsReader::refusal(const QString& clause) const
 {
-    if (m_handle)
-        freexl_close(m_handle);
+    return QStringLiteral("No se puede leer la planilla %1: %2.").arg(QFileInfo(m_path).fileName(), clause);
 }
 
 bool XlsReader::open(QString* error)
 {
-    const QFileInfo info(m_path);
-    const QString name = info.fileName();
+    const QString name = QFileInfo(m_path).fileName();
     const std::optional<QByteArray> probe = readFileHead(m_path, 512, error);
     if (!probe)
         return false;
@@ -140,123 +86,112 @@ bool XlsReader::open(QString* error)
         *error = QStringLiteral("El archivo %1 no es una planilla de Excel 97-2003 valida.").arg(name);
         return false;
     }
-    // What the file's own records declare, checked before the library is asked for it.
-    const WorkbookDeclarations declared = readDeclarations();
-    std::int64_t cells = 0;
-    for (const WorkbookDeclarations::Area& area : declared.areas) {
-        const std::int64_t areaCells = area.rows * area.columns;
-        cells += areaCells;
-        if (areaCells <= m_limits.maxTableCells && cells <= m_limits.maxSourceCells)
-            continue;
-        const QString sheet = area.sheet >= 0 ? declared.sheets[area.sheet].name : QStringLiteral("?");
-        *error =
-            areaCells > m_limits.maxTableCells
-                ? QStringLiteral("No se puede leer la planilla %1: la hoja %2 declara %3 filas por %4 "
-                                 "columnas, mas de las %5 celdas que se pueden cargar de una hoja.")
-                      .arg(name, sheet)
-                      .arg(area.rows)
-                      .arg(area.columns)
-                      .arg(m_limits.maxTableCells)
-                : QStringLiteral("No se puede leer la planilla %1: la hoja %2 declara %3 filas por %4 "
-                                 "columnas y con las hojas anteriores el libro declara %5 celdas, mas de "
-                                 "las %6 que se pueden cargar de un origen.")
-                      .arg(name, sheet)
-                      .arg(area.rows)
-                      .arg(area.columns)
-                      .arg(cells)
-                      .arg(m_limits.maxSourceCells);
+    QByteArray bytes;
+    if (!readBytes(&bytes, error))
         return false;
-    }
-    if (declared.longText >= 0) {
-        const QString where = declared.longTextSheet >= 0
-                                  ? QStringLiteral("la celda de la fila %1, columna %2 de la hoja %3")
-                                        .arg(declared.longTextRow + 1)
-                                        .arg(declared.longTextColumn + 1)
-                                        .arg(declared.sheets[declared.longTextSheet].name)
-                                  : QStringLiteral("un texto del libro");
-        *error = QStringLiteral("No se puede leer la planilla %1: %2 tiene %3 caracteres y el lector de "
-                                "planillas Excel 97-2003 no lee textos tan largos. Guarde la planilla como "
-                                "libro de Excel (.xlsx) y use ese archivo.")
-                     .arg(name, where)
-                     .arg(declared.longTextChars);
+    WorkbookDeclarations declared;
+    if (!check(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &declared, error))
         return false;
-    }
-    // The library's cells, and the memory a source may take for its texts and the rest.
-    const std::int64_t memoryBytes = cells * kLibraryCellBytes + m_limits.maxSourceMemoryBytes;
-    switch (trialRead(QFile::encodeName(m_path), memoryBytes)) {
-    case Trial::Read:
-        break;
-    case Trial::NotOpenedInMemory:
-        *error = QStringLiteral("No se puede leer la planilla %1: el lector de planillas Excel 97-2003 no "
-                                "puede abrirla con los %2 MB de memoria que puede usar para ella (necesita "
-                                "mas, o el archivo esta danado).")
-                     .arg(name)
-                     .arg(memoryBytes / (1024 * 1024));
-        return false;
-    case Trial::Failed:
-        *error =
-            QStringLiteral("No se puede leer la planilla %1: el archivo esta danado y el lector de planillas "
-                           "Excel 97-2003 no puede procesarlo.")
-                .arg(name);
-        return false;
-    }
-    const int rc = freexl_open(QFile::encodeName(m_path).constData(), &m_handle);
-    if (rc != FREEXL_OK || !m_handle) {
-        // (The library may answer OK without a workbook: it is no workbook it can read.)
-        if (m_handle)
-            freexl_close(m_handle);
-        m_handle = nullptr;
-        *error = QStringLiteral("No se puede leer la planilla %1: el archivo esta danado, protegido con "
-                                "contrasena o no es un libro de Excel 97-2003 (codigo %2).")
-                     .arg(name)
-                     .arg(rc);
-        return false;
-    }
-    unsigned int count = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        count = 0;
-    for (unsigned int i = 0; i < count && i < 65535; ++i) {
-        const char* sheetName = nullptr;
-        if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &sheetName) == FREEXL_OK &&
-            sheetName)
-            m_sheets.push_back(SheetInfo{QString::fromUtf8(sheetName), false});
-    }
-    markHiddenSheets(declared.sheets);
+    m_sheets.clear();
+    for (const SheetVisibility& s : declared.sheets)
+        m_sheets.push_back(SheetInfo{s.name, s.visibility != 0});
     return true;
 }
 
-WorkbookDeclarations XlsReader::readDeclarations() const
+bool XlsReader::check(const unsigned char* data, std::int64_t size, WorkbookDeclarations* declared,
+                      QString* error) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-        return {};
-    const uchar* data = file.map(0, file.size());
-    if (!data)
-        return {};
-    WorkbookDeclarations declared = readWorkbookDeclarations(data, file.size());
-    file.unmap(const_cast<uchar*>(data));
-    return declared;
+    *declared = readWorkbookDeclarations(data, size);
+    if (declared->password) {
+        *error = refusal(QStringLiteral("esta protegida con contrasena. Abrala con Excel, quitele la "
+                                        "contrasena y guardela de nuevo"));
+        return false;
+    }
+    if (!declared->damage.isEmpty()) {
+        *error = refusal(QStringLiteral("el archivo esta danado (%1)").arg(declared->damage));
+        return false;
+    }
+    const std::int64_t sheetCells = std::min(m_limits.maxTableCells, kLibrarySheetCells);
+    std::int64_t cells = 0;
+    for (std::size_t i = 0; i < declared->areas.size(); ++i) {
+        const WorkbookDeclarations::Area& area = declared->areas[i];
+        const std::int64_t areaCells = area.rows * area.columns;
+        cells += areaCells;
+        if (areaCells <= sheetCells && cells <= m_limits.maxSourceCells)
+            continue;
+        const QString verb = area.declared ? QStringLiteral("declara") : QStringLiteral("ocupa");
+        *error = refusal(
+            areaCells > sheetCells
+                ? QStringLiteral("la hoja %1 %2 %3 filas por %4 columnas, mas de las %5 celdas que se pueden "
+                                 "cargar de una hoja")
+                      .arg(declared->sheets[i].name, verb)
+                      .arg(area.rows)
+                      .arg(area.columns)
+                      .arg(sheetCells)
+                : QStringLiteral("la hoja %1 %2 %3 filas por %4 columnas y con las hojas anteriores el libro "
+                                 "declara %5 celdas, mas de las %6 que se pueden cargar de un origen")
+                      .arg(declared->sheets[i].name, verb)
+                      .arg(area.rows)
+                      .arg(area.columns)
+                      .arg(cells)
+                      .arg(m_limits.maxSourceCells));
+        return false;
+    }
+    if (declared->sharedTexts > kLibrarySharedTexts) {
+        *error = refusal(QStringLiteral("tiene %1 textos compartidos, mas de los %2 que lee el lector de "
+                                        "planillas Excel 97-2003. Guarde la planilla como libro de Excel "
+                                        "(.xlsx) y use ese archivo")
+                             .arg(declared->sharedTexts)
+                             .arg(kLibrarySharedTexts));
+        return false;
+    }
+    if (declared->longText >= 0) {
+        const QString where = declared->longTextSheet >= 0
+                                  ? QStringLiteral("la celda de la fila %1, columna %2 de la hoja %3")
+                                        .arg(declared->longTextRow + 1)
+                                        .arg(declared->longTextColumn + 1)
+                                        .arg(declared->sheets[declared->longTextSheet].name)
+                                  : QStringLiteral("un texto del libro");
+        *error =
+            refusal(QStringLiteral("%1 tiene %2 caracteres y el lector de planillas Excel 97-2003 no lee "
+                                   "textos tan largos. Guarde la planilla como libro de Excel (.xlsx) y "
+                                   "use ese archivo")
+                        .arg(where)
+                        .arg(declared->longTextChars));
+        return false;
+    }
+    if (declared->lateDateSheet >= 0) {
+        *error = refusal(QStringLiteral("la celda de la fila %1, columna %2 de la hoja %3 tiene una fecha "
+                                        "posterior al 31/12/9999 (el dia %4); corrija esa celda")
+                             .arg(declared->lateDateRow + 1)
+                             .arg(declared->lateDateColumn + 1)
+                             .arg(declared->sheets[declared->lateDateSheet].name)
+                             .arg(declared->lateDateDays));
+        return false;
+    }
+    return true;
 }
 
-void XlsReader::markHiddenSheets(const std::vector<SheetVisibility>& records)
+bool XlsReader::readBytes(QByteArray* bytes, QString* error) const
 {
-    // libfreexl does not tell a sheet's visibility: it comes from the workbook's own records.
-    // By name; by position when the names do not match (an Excel 5 name in another code page).
-    bool byName = true;
-    for (const SheetInfo& s : m_sheets) {
-        byName = byName && std::any_of(records.begin(), records.end(),
-                                       [&](const SheetVisibility& r) { return r.name == s.name; });
+    // Read, not mapped: a file cut short while it is read would kill the program.
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = unreadableFileMessage(m_path);
+        return false;
     }
-    for (size_t i = 0; i < m_sheets.size(); ++i) {
-        if (byName) {
-            for (const SheetVisibility& r : records) {
-                if (r.name == m_sheets[i].name)
-                    m_sheets[i].hidden = r.visibility != 0;
-            }
-        } else if (records.size() == m_sheets.size()) {
-            m_sheets[i].hidden = records[i].visibility != 0;
-        }
+    if (file.size() > kMaxWorkbookFileBytes) {
+        *error = refusal(QStringLiteral("el archivo pasa de %1 MB, mas de lo que puede ser un libro de Excel "
+                                        "97-2003")
+                             .arg(kMaxWorkbookFileBytes / (1024 * 1024)));
+        return false;
     }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = unreadableFileMessage(m_path);
+        return false;
+    }
+    return true;
 }
 
 std::vector<SheetInfo> XlsReader::sheets() const
@@ -264,81 +199,164 @@ std::vector<SheetInfo> XlsReader::sheets() const
     return m_sheets;
 }
 
+bool XlsReader::readWorkbook(QString* error)
+{
+    // A workbook the reader process could not read is not read again.
+    if (!m_read && m_failure.isEmpty() && !runReader(&m_failure) && m_failure.isEmpty())
+        m_failure = refusal(QStringLiteral("el lector de planillas Excel 97-2003 no pudo leerla"));
+    if (m_read)
+        return true;
+    *error = m_failure;
+    return false;
+}
+
+bool XlsReader::runReader(QString* error)
+{
+    const QString program = xlsReaderProgram();
+    if (!QFileInfo(program).isExecutable()) {
+        *error = refusal(QStringLiteral("no se encuentra el lector de planillas Excel 97-2003 (%1); "
+                                        "reinstale el programa")
+                             .arg(QDir::toNativeSeparators(program)));
+        return false;
+    }
+    // The reader reads a private copy: exactly the bytes checked here, with the areas that some
+    // writers leave short of their cells mended.
+    const TemporaryFile copy(QStringLiteral(".xls"));
+    const TemporaryFile answer(QStringLiteral(".respuesta"));
+    for (const TemporaryFile* f : {&copy, &answer}) {
+        if (f->path().isEmpty()) {
+            *error = refusal(QStringLiteral("no se pudo crear un archivo temporal: %1").arg(f->error()));
+            return false;
+        }
+    }
+    QByteArray bytes;
+    if (!readBytes(&bytes, error))
+        return false;
+    WorkbookDeclarations declared;
+    if (!check(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &declared, error))
+        return false;
+    bool same = declared.sheets.size() == m_sheets.size();
+    for (std::size_t i = 0; same && i < m_sheets.size(); ++i)
+        same = declared.sheets[i].name == m_sheets[i].name;
+    if (!same) {
+        *error = refusal(QStringLiteral("el archivo cambio desde que se abrio; vuelva a abrirlo"));
+        return false;
+    }
+    for (const auto& [at, byte] : declared.patches)
+        bytes[static_cast<qsizetype>(at)] = byte;
+    {
+        QFile workbook(copy.path());
+        if (!workbook.open(QIODevice::WriteOnly) || workbook.write(bytes) != bytes.size() ||
+            !workbook.flush()) {
+            *error = refusal(QStringLiteral("no se pudo escribir su copia temporal"));
+            return false;
+        }
+    }
+    bytes = QByteArray(); // (its memory is not held while the reader process runs)
+
+    std::int64_t cells = 0;
+    for (const WorkbookDeclarations::Area& area : declared.areas)
+        cells += area.rows * area.columns;
+    const std::int64_t memory =
+        kReaderBaseBytes + kLibraryCellBytes * cells + kReaderBytesPerStreamByte * declared.streamBytes;
+    const std::int64_t answerBytes =
+        kAnswerBaseBytes + kAnswerBytesPerCell * cells + kAnswerBytesPerStreamByte * declared.streamBytes;
+    ProcessOptions options;
+    options.program = program;
+    options.arguments = {copy.path(), answer.path(), QString::number(memory), QString::number(answerBytes)};
+    options.timeLimitMs = static_cast<int>(std::clamp<std::int64_t>(m_limits.workbookReadMs, 1, INT_MAX));
+    options.captureOutput = true; // (whatever it says goes nowhere: its status and answer say it all)
+    const ProcessResult run = runProcess(options);
+    if (!run.started) {
+        *error = refusal(
+            QStringLiteral("no se pudo iniciar el lector de planillas Excel 97-2003: %1").arg(run.error));
+        return false;
+    }
+    if (run.timedOut) {
+        const std::int64_t seconds = (m_limits.workbookReadMs + 999) / 1000;
+        *error = refusal(
+            QStringLiteral("el lector de planillas Excel 97-2003 no termino de leerla en %1 segundo%2 "
+                           "y se detuvo: el archivo es demasiado lento de leer o esta danado")
+                .arg(seconds)
+                .arg(seconds == 1 ? QString() : QStringLiteral("s")));
+        return false;
+    }
+    switch (run.exitCode) {
+    case xlsreply::kExitRead:
+    case xlsreply::kExitRefused:
+        break;
+    case xlsreply::kExitOutOfMemory:
+        *error =
+            refusal(QStringLiteral("es demasiado grande: el lector de planillas Excel 97-2003 necesita mas "
+                                   "de los %1 MB de memoria que puede usar para ella")
+                        .arg(memory / (1024 * 1024)));
+        return false;
+    case xlsreply::kExitAnswerTooLarge:
+        *error =
+            refusal(QStringLiteral("es demasiado grande: sus celdas pasan de los %1 MB que se pueden leer "
+                                   "de ella")
+                        .arg(answerBytes / (1024 * 1024)));
+        return false;
+    case -1:
+        *error = refusal(QStringLiteral("el archivo esta danado: el lector de planillas Excel 97-2003 se "
+                                        "detuvo al leerlo"));
+        return false;
+    default:
+        *error = refusal(QStringLiteral("el lector de planillas Excel 97-2003 termino sin leerla (codigo %1)")
+                             .arg(run.exitCode));
+        return false;
+    }
+    // The answer stays mapped while the sheets are read; its file goes at once.
+    auto file = std::make_unique<QFile>(answer.path());
+    const uchar* mapped = nullptr;
+    if (file->open(QIODevice::ReadOnly) && file->size() > 0)
+        mapped = file->map(0, file->size());
+    QString fault = QStringLiteral("no hay respuesta");
+    const bool parsed =
+        mapped && m_reply.parse(QByteArrayView(reinterpret_cast<const char*>(mapped), file->size()),
+                                m_limits.maxCellBytes, &fault);
+    if (!parsed) {
+        *error =
+            refusal(QStringLiteral("el archivo esta danado: el lector de planillas Excel 97-2003 dio una "
+                                   "respuesta que no se puede usar (%1)")
+                        .arg(fault));
+        return false;
+    }
+    if (m_reply.refused()) {
+        *error =
+            refusal(m_reply.refusalCode() == xlsreply::kRecordFault
+                        ? QStringLiteral("el archivo esta danado: tiene registros que el lector de planillas "
+                                         "Excel 97-2003 no puede leer")
+                        : QStringLiteral("el archivo esta danado o no es un libro de Excel 97-2003 que el "
+                                         "lector pueda leer (codigo %1)")
+                              .arg(m_reply.refusalCode()));
+        return false;
+    }
+    // What the library read is what the check found: the same sheets, each of the same area.
+    bool matches = m_reply.sheets().size() == declared.areas.size();
+    for (std::size_t i = 0; matches && i < declared.areas.size(); ++i)
+        matches = m_reply.sheets()[i].rows == declared.areas[i].rows &&
+                  m_reply.sheets()[i].columns == declared.areas[i].columns;
+    if (!matches) {
+        *error =
+            refusal(QStringLiteral("el archivo esta danado: el lector de planillas Excel 97-2003 leyo en "
+                                   "el otras hojas que las que el libro declara"));
+        return false;
+    }
+    m_answerFile = std::move(file);
+    m_read = true;
+    return true;
+}
+
 bool XlsReader::readSheet(int index, const RowSink& sink, QString* error)
 {
-    if (!m_handle || index < 0 || index >= static_cast<int>(m_sheets.size())) {
+    if (index < 0 || index >= static_cast<int>(m_sheets.size())) {
         *error = QStringLiteral("La hoja pedida no existe en el libro %1.").arg(QFileInfo(m_path).fileName());
         return false;
     }
-    if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK) {
-        *error = QStringLiteral("No se puede leer la hoja %1.").arg(m_sheets[index].name);
+    if (!readWorkbook(error))
         return false;
-    }
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK) {
-        *error = QStringLiteral("No se pueden leer las dimensiones de la hoja %1.").arg(m_sheets[index].name);
-        return false;
-    }
-    std::vector<QVariant> cells;
-    for (unsigned int r = 0; r < rows; ++r) {
-        cells.assign(columns, QVariant());
-        bool any = false;
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(m_handle, r, c, &value) != FREEXL_OK)
-                continue;
-            QVariant v;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                v = static_cast<qint64>(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE: {
-                const double d = value.value.double_value;
-                if (d == std::floor(d) && std::fabs(d) < 9.0e15)
-                    v = static_cast<qint64>(d);
-                else
-                    v = d;
-                break;
-            }
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-                if (value.value.text_value) {
-                    const QString text = QString::fromUtf8(value.value.text_value);
-                    if (text.size() > m_limits.maxCellBytes) {
-                        *error =
-                            QStringLiteral("La celda de la fila %1 de la hoja %2 supera el tamano maximo.")
-                                .arg(r + 1)
-                                .arg(m_sheets[index].name);
-                        return false;
-                    }
-                    if (!text.isEmpty())
-                        v = text;
-                }
-                break;
-            case FREEXL_CELL_DATE:
-                v = QDate::fromString(QString::fromLatin1(value.value.text_value), Qt::ISODate);
-                break;
-            case FREEXL_CELL_DATETIME:
-                v = QDateTime::fromString(QString::fromLatin1(value.value.text_value),
-                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                break;
-            case FREEXL_CELL_TIME:
-                v = QString::fromLatin1(value.value.text_value);
-                break;
-            default:
-                break;
-            }
-            if (!v.isNull()) {
-                cells[c] = std::move(v);
-                any = true;
-            }
-        }
-        if (m_progress && r % 4096 == 0)
-            m_progress(r, rows);
-        if (any && !sink(static_cast<int>(r + 1), cells))
-            return true;
-    }
+    m_reply.readSheet(index, sink, m_progress);
     return true;
 }
 

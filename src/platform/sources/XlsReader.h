@@ -1,8 +1,18 @@
 #pragma once
-// Excel 97-2003 workbooks (.xls, BIFF) through libfreexl.
+// Excel 97-2003 workbooks (.xls, BIFF). The program checks the file's own records first
+// (XlsDeclarations); the workbook library (libfreexl) then reads a private copy of the file in a
+// process of its own (corvina-xls-reader), under a memory limit, an answer-size limit and one time
+// limit for the whole read, and hands every cell back in an answer the program parses strictly
+// (XlsReply). The program's own process never calls the library: a damaged or crafted workbook
+// can crash it, make it read outside its buffers or take all the memory there is.
 
-#include "platform/sources/CompoundFile.h"
 #include "platform/sources/SourceTypes.h"
+#include "platform/sources/XlsDeclarations.h"
+#include "platform/sources/XlsReaderProgram.h"
+#include "platform/sources/XlsReply.h"
+
+#include <QFile>
+#include <memory>
 
 namespace corvina::sources {
 
@@ -10,20 +20,33 @@ class XlsReader : public SheetSource {
 public:
     explicit XlsReader(QString path);
     ~XlsReader() override;
+    // Checks the workbook's records, without the library: a damaged, encrypted or too large
+    // workbook is refused here, with a Spanish message. Its sheets are known after this.
     bool open(QString* error);
 
     std::vector<SheetInfo> sheets() const override;
+    // The first sheet read has the reader process read the whole workbook; every sheet then comes
+    // from its answer. A workbook refused there stays refused, with the same message.
     bool readSheet(int index, const RowSink& sink, QString* error) override;
 
 private:
-    // What the workbook's own records declare (empty when they cannot be read).
-    WorkbookDeclarations readDeclarations() const;
-    // Marks the hidden and very hidden sheets, from the workbook's sheet records.
-    void markHiddenSheets(const std::vector<SheetVisibility>& records);
+    // The whole file (a workbook is never larger than a few hundred MB).
+    bool readBytes(QByteArray* bytes, QString* error) const;
+    // The checks of open() on the file's bytes: the declarations, or false and the message.
+    bool check(const unsigned char* data, std::int64_t size, WorkbookDeclarations* declared,
+               QString* error) const;
+    // The whole workbook read once by the reader process (readWorkbook keeps the outcome).
+    bool readWorkbook(QString* error);
+    bool runReader(QString* error);
+    // "No se puede leer la planilla <name>: <clause>."
+    QString refusal(const QString& clause) const;
 
     QString m_path;
-    const void* m_handle = nullptr;
     std::vector<SheetInfo> m_sheets;
+    bool m_read = false;
+    QString m_failure;                   // why the reader process could not read the workbook, once it tried
+    std::unique_ptr<QFile> m_answerFile; // the answer, mapped (its file is already removed)
+    XlsReply m_reply;
 };
 
 } // namespace corvina::sources

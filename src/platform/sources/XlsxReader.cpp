@@ -560,8 +560,8 @@ void finishCell(SheetState* s)
             s->style >= 0 && s->style < static_cast<int>(s->dateStyles->size()) && (*s->dateStyles)[s->style];
         if (isDate)
             v = serialToDate(d, s->date1904);
-        else if (d == std::floor(d) && std::fabs(d) < 9.0e15)
-            v = static_cast<qint64>(d);
+        else if (const std::optional<qint64> whole = wholeNumber(d))
+            v = *whole;
         else
             v = d;
     }

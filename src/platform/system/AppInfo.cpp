@@ -60,10 +60,13 @@ QString AppInfo::programFolder()
     const State& s = state();
     if (!s.programFolderOverride.isEmpty())
         return s.programFolderOverride;
+    return executableFolder();
+}
+
+QString AppInfo::executableFolder()
+{
     const QString exe = executablePath();
-    if (exe.isEmpty())
-        return QDir::currentPath();
-    return QFileInfo(exe).absolutePath();
+    return exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath();
 }
 
 QString AppInfo::dataFolder()

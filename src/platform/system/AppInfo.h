@@ -12,6 +12,9 @@ public:
     static void initialize(int argc, char** argv);
     // Folder of the executable: the program's read-only files live here.
     static QString programFolder();
+    // Folder of the running executable itself, whatever setProgramFolder says: where the programs
+    // installed beside it are.
+    static QString executableFolder();
     // Where everything the program writes goes: $CORVINA_HOME when set, else the XDG data
     // folder + "/corvina". Created on first use.
     static QString dataFolder();

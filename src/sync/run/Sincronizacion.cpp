@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <exception>
 #include <stdexcept>
@@ -318,8 +319,10 @@ bool Sincronizacion::prepararListaDefault(const PedidoSincronizacion& pedido, co
     m_lista.cmbTabla = hoja;
     m_lista.txtFields[RegistroLista::IndiceCampo(QStringLiteral("sqlprevio"))] = previa;
 
-    // Only the sheet's header and first row are read.
-    sources::SourceDatabase origen;
+    // Only the sheet's header and first row are read; the run reads the rest from this opening.
+    m_origenPrevio = std::make_shared<sources::SourceDatabase>();
+    m_cadenaOrigenPrevio = odbc;
+    sources::SourceDatabase& origen = *m_origenPrevio;
     QStringList columnas;
     bool conFilas = false;
     if (!origen.openConnectionString(odbc) ||
@@ -330,6 +333,7 @@ bool Sincronizacion::prepararListaDefault(const PedidoSincronizacion& pedido, co
                 return false;
             })) {
         mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
+        m_origenPrevio.reset();
         return false;
     }
     // A statement cut short would replace the stored one with a text that cannot run.
@@ -388,13 +392,18 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
 
     ListaSeleccionada = pedido.ListaSeleccionada;
     m_panelPendiente.clear();
-    if (!guardarPanel(pedido))
+    // The source the default list's preparation opened serves this run only.
+    const auto soltarOrigen = qScopeGuard([this] { m_origenPrevio.reset(); });
+    const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
+    if (!guardarPanel(pedido)) {
+        // The operator stopped waiting for another program's lock: the run did not start.
+        resultado.cancelada = ado::lockWaitsGivenUp() != esperasAbandonadas;
         return resultado;
+    }
 
     // From here the banner stands for the run: a wait for another program's lock shows in it,
     // and its "Cancelar" ends the run.
     gCartel().CartelInicio(QStringLiteral("Sincronizando listas"), true);
-    const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
     // Receptions that a killed run left without counts are completed first.
     pricing::CompletarRecepcionesInterrumpidas();
     // And the roll-ups such runs owed are written.
@@ -640,12 +649,19 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     };
 
     // The source is opened and its statement's tables loaded before anything is written: a source
-    // that cannot be read leaves no reception, no price-list header and no stamp behind.
-    sources::SourceDatabase origen;
+    // that cannot be read leaves no reception, no price-list header and no stamp behind. The one
+    // the default list's preparation opened is read again only when a pre-process changed it.
+    std::shared_ptr<sources::SourceDatabase> abierto;
+    if (m_origenPrevio && m_cadenaOrigenPrevio == conexion)
+        abierto = std::exchange(m_origenPrevio, nullptr);
+    const bool yaAbierto = abierto != nullptr;
+    if (!abierto)
+        abierto = std::make_shared<sources::SourceDatabase>();
+    sources::SourceDatabase& origen = *abierto;
     QString sqlOrigen;
     long filasLista = 0;
     bool leidaHastaElFinal = false;
-    if (!origen.openConnectionString(conexion) || !origen.rewrite(sentencia, &sqlOrigen)) {
+    if ((!yaAbierto && !origen.openConnectionString(conexion)) || !origen.rewrite(sentencia, &sqlOrigen)) {
         resultado.falla = origen.lastError();
         mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
     } else {
@@ -842,6 +858,8 @@ void Sincronizacion::preProcesar()
         mCancelar = true;
     CursorEspera(true);
     QCoreApplication::processEvents();
+    // The script may rewrite the source: what was read of it before is read again.
+    m_origenPrevio.reset();
     int codigo = 0;
     const QString producido = servicio->EjecutarPreProceso(script, origen, codigo, genera, !mSilencioso,
                                                            m_lista.txtFields[RegistroLista::Usuario],

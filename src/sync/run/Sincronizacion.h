@@ -25,6 +25,10 @@
 
 class QTextStream;
 
+namespace corvina::sources {
+class SourceDatabase;
+}
+
 namespace corvina::pricing {
 class RecepcionEnCurso;
 }
@@ -213,6 +217,11 @@ private:
     QString m_fallaEnvio;
     // A write after the list's rows failed: told, and kept in the list's result.
     void finPendiente(ResultadoLista& resultado, const QString& que, const QString& causa);
+    // The source the default list's preparation opened and read the header of: the run reads the
+    // list's rows from that same opening (a workbook is read once per run), unless a pre-process
+    // ran since.
+    QString m_cadenaOrigenPrevio;
+    std::shared_ptr<sources::SourceDatabase> m_origenPrevio;
     // Highest numeric article code: read when the list needs its first new code, and again when
     // another writer has taken the next one (see nuevoCodigoArticulo).
     std::optional<long long> m_ultimoCodigo;

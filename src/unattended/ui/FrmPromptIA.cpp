@@ -1,6 +1,7 @@
 #include "unattended/ui/FrmPromptIA.h"
 
 #include "common/Dll_Display.h"
+#include "common/ui/Lbf_CtrlDisplay.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
 #include "unattended/CarpetasDatos.h"
@@ -252,6 +253,8 @@ FrmPromptIA::FrmPromptIA(QWidget* parent, AsistenteScript::FabricaIA fabrica)
             accept();
         }
     });
+    // While the AI or a test run is awaited, this "Cancelar" (and Esc) is the busy banner's own.
+    Lbf_CtrlDisplay::marcarCancelar(*CmdCancelar);
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { reject(); });
     connect(cmdCopiarPromptBase, &QPushButton::clicked, this, [this] { copiarPrompt(); });
     connect(cmdCopiarScript, &QPushButton::clicked, this, [this] { copiarScript(); });

@@ -31,6 +31,24 @@ void teclear(const QString& texto)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
+// For the record (CORVINA_CAPTURA names the folder; on a real display under a window manager):
+// a real click of the window system on `ventana` at `punto` (the window manager raises what it
+// clicks), then the whole screen as the window manager stacks it.
+void capturarTrasClic(QWidget& ventana, QPoint punto, const QString& nombre)
+{
+    const QString carpeta = qEnvironmentVariable("CORVINA_CAPTURA");
+    if (carpeta.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const QPoint global = ventana.mapToGlobal(punto);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(500); // the window manager restacks after the click
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png")});
+}
+
 // Runs `accion` on the account dialog once its modal show has started; the dialog is closed
 // afterwards whatever the action did, so that a failing check never leaves the show waiting.
 void alAbrir(std::function<void(FrmCliEventual&)> accion, int intentos = 200)
@@ -189,10 +207,11 @@ TEST_F(FrmCliEventualTest, EscapeCancelsAndTheCallerGetsNoAccount)
     EXPECT_EQ(base.count(QStringLiteral("MA_CUENTAS")), 5) << "nothing created";
 }
 
-// While the registry is asked the busy banner stands over the modal account dialog: a click on
-// its "Cancelar" that goes through the window system ends the query, and so does closing the
-// dialog with Esc; nothing is said afterwards and nothing of the account changes.
-TEST_F(FrmCliEventualTest, TheRegistryQueryEndsFromTheBannersCancelOrWhenTheDialogCloses)
+// While the registry is asked the busy banner stands over the modal account dialog: the dialog
+// takes no click meanwhile (a click there raises the banner again), and a click on the banner's
+// "Cancelar" that goes through the window system ends the query, as Esc on the dialog does and as
+// closing the dialog does; nothing is said afterwards and nothing of the account changes.
+TEST_F(FrmCliEventualTest, TheRegistryQueryBannerStaysInFrontAndEndsFromItsCancelEscOrTheDialogsClose)
 {
     TaxRegistryStandIn peer;
     if (!prepararPadron(peer))
@@ -201,9 +220,11 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryEndsFromTheBannersCancelOrWhenTheDial
     gTiempoEsperaPadronMs = 20000; // longer than the test waits: only a cancel ends the exchange
     instalarCartelQt();
     const auto sinCartel = qScopeGuard([] { setFabricaVistaCartel({}); });
-    for (const bool conEscape : {false, true}) {
-        SCOPED_TRACE(conEscape ? "Esc" : "click");
+    enum class Fin { Clic, Escape, Cierre };
+    for (const Fin fin : {Fin::Clic, Fin::Escape, Fin::Cierre}) {
+        SCOPED_TRACE(fin == Fin::Clic ? "click" : fin == Fin::Escape ? "Esc" : "close");
         bool visto = false;
+        int alzadas = 0;
         alAbrir([&](FrmCliEventual& v) {
             EXPECT_EQ(QApplication::activeModalWidget(), &v);
             v.campo(QStringLiteral("NUMERO_DOCUMENTO"))->setFocus();
@@ -215,8 +236,28 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryEndsFromTheBannersCancelOrWhenTheDial
                 visto = true;
                 ASSERT_NE(cartel->windowHandle(), nullptr);
                 EXPECT_EQ(cartel->windowHandle()->transientParent(), v.windowHandle());
-                if (conEscape) {
+                // A click meant for the banner that lands on the dialog beneath is not taken.
+                struct Alzada : QObject {
+                    int& cuenta;
+                    explicit Alzada(int& c) : cuenta(c) {}
+                    bool eventFilter(QObject*, QEvent* e) override
+                    {
+                        cuenta += e->type() == QEvent::ZOrderChange;
+                        return false;
+                    }
+                } alzada(alzadas);
+                cartel->installEventFilter(&alzada);
+                QCheckBox* servicios = v.ChkServicios();
+                EXPECT_TRUE(servicios->isVisible() && servicios->isEnabled());
+                QTest::mouseClick(v.windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                                  servicios->mapTo(&v, QPoint(8, servicios->height() / 2)));
+                cartel->removeEventFilter(&alzada);
+                capturarTrasClic(v, QPoint(v.width() / 2, 8),
+                                 QStringLiteral("consulta_tras_clic_en_dialogo"));
+                if (fin == Fin::Escape) {
                     QTest::keyClick(v.focusWidget() ? v.focusWidget() : &v, Qt::Key_Escape);
+                } else if (fin == Fin::Cierre) {
+                    v.close();
                 } else {
                     // Through the window system, where a modal window drops what it blocks.
                     const QPoint boton = cartel->CmdDisplayCancelar->geometry().center();
@@ -231,7 +272,9 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryEndsFromTheBannersCancelOrWhenTheDial
             EXPECT_TRUE(visto) << v.LblProceso()->text().toStdString();
             EXPECT_LT(reloj.elapsed(), 15000) << "the query went on after the cancel";
             EXPECT_EQ(gCartel().vista(), nullptr);
-            EXPECT_EQ(v.isVisible(), !conEscape);
+            EXPECT_FALSE(v.ChkServicios()->isChecked()) << "the dialog beneath took a click";
+            EXPECT_GE(alzadas, 1) << "a click on the dialog did not raise the banner";
+            EXPECT_EQ(v.isVisible(), fin != Fin::Cierre);
             EXPECT_EQ(v.campo(QStringLiteral("CONTACTO"))->text(), QString());
         });
         AperturaCliEventual apertura;

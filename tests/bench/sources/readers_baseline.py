@@ -16,6 +16,9 @@
                                          record of 40 MB of "1;"), lejanas60.xls and lejanas4.xls
                                          (60 and 4 sheets, each with a cell at A1 and one at
                                          IV65536) and texto_largo.xls (a cell of 20,000 characters)
+  readers_baseline.py make-xls FOLDER ROWS
+                                         writes lista.xls (Excel 97-2003, 12 columns, at most 65,535
+                                         rows) with xlwt
   readers_baseline.py xlsx FILE          reads with openpyxl in read-only mode
   readers_baseline.py csv FILE           reads with the csv module
   readers_baseline.py bytes FILE         reads the file's bytes (the least any reader does)
@@ -157,6 +160,21 @@ def make_extremes(folder):
                 {1: [(0, "PRIMERA"), (1999, "ULTIMA")], 16778: [(0, "FIN")]})
 
 
+def make_xls(folder, rows):
+    import xlwt
+    os.makedirs(folder, exist_ok=True)
+    header = ["CODIGO", "DESCRIPCION", "MARCA", "RUBRO", "PRECIO", "PRECIO2", "IVA", "UNIDAD",
+              "BARRA", "STOCK", "FAMILIA", "OBS"]
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Hoja1")
+    for c, h in enumerate(header):
+        sheet.write(0, c, h)
+    for i in range(min(rows, 65535)):
+        for c, v in enumerate(list_row(i)):
+            sheet.write(i + 1, c, v)
+    book.save(os.path.join(folder, "lista.xls"))
+
+
 def make_hostiles(folder):
     import xlwt
     os.makedirs(folder, exist_ok=True)
@@ -216,6 +234,8 @@ elif sys.argv[1] == "make-extremes":
     make_extremes(sys.argv[2])
 elif sys.argv[1] == "make-hostiles":
     make_hostiles(sys.argv[2])
+elif sys.argv[1] == "make-xls":
+    make_xls(sys.argv[2], int(sys.argv[3]))
 elif sys.argv[1] == "xlsx":
     read_xlsx(sys.argv[2])
 elif sys.argv[1] == "bytes":

@@ -4,6 +4,7 @@
 #include "support/NextModal.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -152,6 +153,99 @@ TEST_F(Cartel, OverAModalDialogTheBannerTakesARealClickAndClosingTheDialogCancel
     bool cancelado = true;
     cartel.CartelMostrar(cancelado);
     EXPECT_FALSE(cancelado);
+}
+
+// Counts the events of one kind that reach an object.
+class ContarEventos : public QObject {
+public:
+    explicit ContarEventos(QEvent::Type tipo) : m_tipo(tipo) {}
+    int cuenta = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == m_tipo)
+            ++cuenta;
+        return false;
+    }
+
+private:
+    QEvent::Type m_tipo;
+};
+
+// A click that goes through the window system, as the mouse's does: on a check box's box, on
+// anything else's middle.
+void clic(QWidget* control)
+{
+    QWidget* superior = control->window();
+    const QPoint punto =
+        qobject_cast<QCheckBox*>(control) ? QPoint(8, control->height() / 2) : control->rect().center();
+    QTest::mouseClick(superior->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                      control->mapTo(superior, punto));
+}
+
+// While the banner is up, the windows it stands over take no click and no key, as under a modal
+// window: a click there raises the banner again, and Esc there or the window's own "Cancelar"
+// press the banner's. A window the work opens afterwards (a message) takes its input as usual.
+TEST_F(Cartel, TheWindowsBeneathTakeNoInputWhileItIsUpAndAClickThereRaisesIt)
+{
+    QWidget principal;
+    principal.resize(400, 300);
+    auto* casilla = new QCheckBox(QStringLiteral("Bloquear Altas"), &principal);
+    casilla->setGeometry(10, 10, 200, 30);
+    auto* propio = new QPushButton(QStringLiteral("Cancelar"), &principal);
+    propio->setGeometry(10, 60, 120, 30);
+    Lbf_CtrlDisplay::marcarCancelar(*propio);
+    int propios = 0;
+    QObject::connect(propio, &QPushButton::clicked, [&] { ++propios; });
+    principal.show();
+    QApplication::setActiveWindow(&principal);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal));
+    casilla->setFocus();
+
+    cartel.CartelInicio(QStringLiteral("Procesando"), true);
+    Lbf_CtrlDisplay* v = ventana();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->windowHandle()->transientParent(), principal.windowHandle());
+    ContarEventos alzadas(QEvent::ZOrderChange);
+    v->installEventFilter(&alzadas);
+    clic(casilla);
+    EXPECT_FALSE(casilla->isChecked()) << "the window beneath took a click";
+    QTest::keyClick(principal.windowHandle(), Qt::Key_Space);
+    EXPECT_FALSE(casilla->isChecked()) << "the window beneath took a key";
+    EXPECT_GE(alzadas.cuenta, 1) << "a click on the window beneath did not raise the banner";
+    bool cancelado = true;
+    cartel.CartelMostrar(cancelado);
+    EXPECT_FALSE(cancelado);
+
+    QWidget aviso;
+    auto* respuesta = new QCheckBox(QStringLiteral("Si"), &aviso);
+    respuesta->setGeometry(10, 10, 100, 30);
+    aviso.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&aviso));
+    clic(respuesta);
+    EXPECT_TRUE(respuesta->isChecked()) << "a window opened after the banner is not held";
+    aviso.hide();
+
+    QTest::keyClick(principal.windowHandle(), Qt::Key_Escape);
+    cartel.CartelMostrar(cancelado);
+    EXPECT_TRUE(cancelado) << "Esc on the window beneath is the banner's Cancelar";
+    cartel.CartelCerrar();
+
+    cartel.CartelInicio(QStringLiteral("Procesando"), true);
+    clic(propio);
+    EXPECT_EQ(propios, 1) << "the window's own Cancelar still takes its click";
+    cartel.CartelMostrar(cancelado);
+    EXPECT_TRUE(cancelado) << "and presses the banner's";
+    cartel.CartelCerrar();
+
+    // The window manager may give the banner itself the keyboard: Esc there is its Cancelar too.
+    cartel.CartelInicio(QStringLiteral("Procesando"), true);
+    QTest::keyClick(ventana()->windowHandle(), Qt::Key_Escape);
+    cartel.CartelMostrar(cancelado);
+    EXPECT_TRUE(cancelado) << "Esc on the banner";
+    cartel.CartelCerrar();
+
+    clic(casilla);
+    EXPECT_TRUE(casilla->isChecked()) << "the banner is gone: the window takes clicks again";
 }
 
 TEST_F(Cartel, AlwaysOnTopKeepsPlaceAndSize)

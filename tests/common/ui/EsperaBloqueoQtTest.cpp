@@ -1,6 +1,7 @@
-// A statement of a modal dialog that waits for another program's lock: the wait's banner belongs
-// to the dialog, takes a real click on its "Cancelar", and the dialog takes none meanwhile; a
-// timer of the dialog fires only once the database answers.
+// A statement that waits for another program's lock: the wait's banner belongs to the window it
+// stands over and takes a real click on its "Cancelar", the window takes none meanwhile, and
+// none of its timers or queued keys runs before the database answers; a close asked for during the
+// wait gives the wait up and is done once the statement has ended.
 
 #include "common/ui/EsperaBloqueoQt.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -94,6 +96,81 @@ TEST_F(EsperaBloqueo, TheWaitOfAModalDialogShowsOverItAndOnlyItsBannerTakesAReal
     EXPECT_TRUE(visto);
     EXPECT_EQ(duena, &dialogo);
     EXPECT_TRUE(caja->text().isEmpty()) << "the dialog took keys while the database kept it waiting";
+}
+
+// With no banner open the wait makes its own, and making it lets events run: the input filter
+// and the held timers must be in place first. A window's timer that would run a statement on the
+// waiting connection, and a key posted before the statement, reach nothing during the wait.
+TEST_F(EsperaBloqueo, NoTimerOrQueuedKeyOfAWindowRunsWhileTheWaitsOwnBannerIsMade)
+{
+    QWidget ventana;
+    ventana.resize(300, 200);
+    auto* caja = new QLineEdit(&ventana);
+    ventana.show();
+    QApplication::setActiveWindow(&ventana);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    caja->setFocus();
+    int disparos = 0;
+    ado::ErrorList delTemporizador;
+    QTimer temporizador(&ventana);
+    QObject::connect(&temporizador, &QTimer::timeout, [&] {
+        ++disparos;
+        propia.execute(QStringLiteral("SELECT count(*) FROM t"));
+        if (!propia.errors().empty())
+            delTemporizador = propia.errors();
+    });
+    QTimer prueba; // the test's own: not a window's
+    prueba.setInterval(5);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(esperaBloqueoQt()->cartel());
+        if (cartel && cartel->isVisible())
+            QTest::mouseClick(cartel->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                              cartel->CmdDisplayCancelar->geometry().center());
+    });
+    temporizador.start(1);
+    prueba.start();
+    QCoreApplication::postEvent(
+        caja, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    propia.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    prueba.stop();
+    temporizador.stop();
+    ASSERT_EQ(propia.errors().count(), 1);
+    EXPECT_TRUE(ado::isCancelledWait(propia.errors().first()));
+    EXPECT_EQ(disparos, 0) << "a window's timer fired during the wait";
+    EXPECT_TRUE(delTemporizador.empty()) << delTemporizador.descriptions().toStdString();
+    EXPECT_TRUE(caja->text().isEmpty()) << "a key reached the window during the wait";
+}
+
+// Closing the window (its close button, or the session ending) during the wait is not lost: the
+// wait is given up as "Cancelar" gives it up, and the window closes once the statement has ended.
+TEST_F(EsperaBloqueo, ACloseDuringTheWaitGivesItUpAndIsDoneOnceTheStatementHasEnded)
+{
+    QWidget ventana;
+    ventana.resize(300, 200);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    bool pedido = false;
+    bool visibleAlTerminar = false;
+    QTimer prueba;
+    prueba.setInterval(5);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = esperaBloqueoQt()->cartel();
+        if (!pedido && cartel && cartel->isVisible()) {
+            pedido = true;
+            ventana.close(); // what a termination signal does to the main window
+        }
+    });
+    prueba.start();
+    propia.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    prueba.stop();
+    visibleAlTerminar = ventana.isVisible();
+    ASSERT_TRUE(pedido);
+    ASSERT_EQ(propia.errors().count(), 1);
+    EXPECT_TRUE(ado::isCancelledWait(propia.errors().first()))
+        << propia.errors().descriptions().toStdString();
+    EXPECT_TRUE(visibleAlTerminar) << "the window closed under the statement that waited";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ventana.isVisible(); }, test::kGenerousWaitMs))
+        << "the close asked for during the wait was lost";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/sources/SourceTypes.h"
+#include "platform/sources/XlsReaderProgram.h"
 
 namespace corvina::sources::fuzz {
 
@@ -48,6 +49,9 @@ inline void ensureApplication()
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
+#ifdef CORVINA_XLS_READER
+    setXlsReaderProgram(QStringLiteral(CORVINA_XLS_READER));
+#endif
 }
 
 } // namespace corvina::sources::fuzz

@@ -1,6 +1,8 @@
-// libFuzzer target: the compound-file reader and the sheet records of an .xls, on their own (the
-// workbook's cells go through libfreexl in fuzz_xls_reader).
+// libFuzzer target: the compound-file reader and the checks of an .xls workbook's records, on
+// their own (fuzz_xls_reader takes the workbook through the source database and the reader
+// process).
 #include "platform/sources/CompoundFile.h"
+#include "platform/sources/XlsDeclarations.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +11,24 @@ using namespace corvina::sources;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    readSheetVisibility(data, static_cast<std::int64_t>(size));
+    const WorkbookDeclarations declared = readWorkbookDeclarations(data, static_cast<std::int64_t>(size));
+    // Every byte it would mend lies inside the file.
+    for (const auto& [at, byte] : declared.patches) {
+        if (at < 0 || at >= static_cast<std::int64_t>(size))
+            __builtin_trap();
+    }
     CompoundFile file;
     if (file.open(data, static_cast<std::int64_t>(size))) {
-        const int entry = file.findStream({QStringLiteral("Workbook"), QStringLiteral("Book")});
-        file.readStream(entry, 1 << 20);
+        CompoundFile::Stream stream;
+        QString damage;
+        if (file.readWorkbookStream(file.workbookEntry(), &stream, &damage)) {
+            for (std::int64_t at = 0; at < stream.bytes.size(); at += 97) {
+                const std::int64_t offset = stream.fileOffset(at);
+                if (offset < 0 || offset >= static_cast<std::int64_t>(size) ||
+                    data[offset] != static_cast<unsigned char>(stream.bytes.at(qsizetype(at))))
+                    __builtin_trap();
+            }
+        }
     }
     return 0;
 }

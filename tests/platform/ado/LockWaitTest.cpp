@@ -43,6 +43,9 @@ protected:
         ASSERT_TRUE(holder.open(cs));
         ASSERT_TRUE(waiter.open(cs));
         waiter.execute(QStringLiteral("CREATE TABLE t (n int)"));
+        // A date column: how a date literal compared with it is translated depends on its type.
+        waiter.execute(QStringLiteral("CREATE TABLE f (d datetime)"));
+        waiter.execute(QStringLiteral("INSERT INTO f VALUES ('20260131')"));
         ASSERT_EQ(waiter.errors().count(), 0) << waiter.errors().descriptions().toStdString();
         ASSERT_TRUE(holder.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements == 0);
         holder.executeNative(QStringLiteral("INSERT INTO t VALUES (1)"));
@@ -127,6 +130,58 @@ TEST_F(LockWait, TheWaitingConnectionRefusesWhatTheObserverRunsOnIt)
     ASSERT_GE(after.count(), 1);
     EXPECT_TRUE(isCancelledWait(after.item(after.count() - 1))) << after.descriptions().toStdString();
     holder.executeNative(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(count(), 0);
+}
+
+// What the observer lets run on the waiting connection is refused and leaves nothing behind: no
+// translation kept without the column facts the wait kept from it, and no entry in the errors
+// list of the statement that waited.
+TEST_F(LockWait, AStatementRefusedDuringTheWaitLeavesNoTranslationAndNoErrorBehind)
+{
+    waiter.setCommandTimeout(30);
+    const QString porFecha = QStringLiteral("SELECT COUNT(*) FROM f WHERE d = '20260131'");
+    ErrorList inside;
+    observer.onWaiting = [&](std::chrono::milliseconds) {
+        if (observer.calls == 1) {
+            waiter.execute(porFecha);
+            inside = waiter.errors();
+        }
+        if (observer.calls == 3)
+            holder.executeNative(QStringLiteral("COMMIT"));
+        return true;
+    };
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    EXPECT_EQ(waiter.errors().count(), 0) << "the statement that waited ends with another's refusal: "
+                                          << waiter.errors().descriptions().toStdString();
+    ASSERT_EQ(inside.count(), 1);
+    EXPECT_EQ(inside.first().sqlState, QStringLiteral("HY010"));
+    auto rs = waiter.execute(porFecha);
+    ASSERT_TRUE(rs->isOpen() && !rs->eof()) << waiter.errors().descriptions().toStdString();
+    EXPECT_EQ(rs->value(0).toInt64(), 1) << "the refused text's translation was kept";
+}
+
+// An unattended run waits once the time-out in all: the waits of its statements spend from one
+// allowance, and once it is spent a statement that meets the lock fails without waiting.
+TEST_F(LockWait, TheThreadsAllowanceBoundsAllItsWaitsTogether)
+{
+    waiter.setCommandTimeout(30);
+    setLockWaitAllowance(std::chrono::milliseconds(300));
+    struct Sin {
+        ~Sin() { setLockWaitAllowance(std::nullopt); }
+    } sin;
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    ASSERT_EQ(waiter.errors().count(), 1);
+    EXPECT_EQ(waiter.errors().first().nativeError, 1205);
+    EXPECT_GT(observer.calls, 0);
+    EXPECT_EQ(lockWaitAllowanceLeft(), std::chrono::milliseconds(0));
+    // The next statement that meets the lock is not asked about at all: it did not wait.
+    const int calls = observer.calls;
+    waiter.errors().clear();
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+    ASSERT_EQ(waiter.errors().count(), 1);
+    EXPECT_EQ(waiter.errors().first().nativeError, 1205);
+    EXPECT_EQ(observer.calls, calls);
+    // A statement that needs no lock still runs.
     EXPECT_EQ(count(), 0);
 }
 

@@ -1,154 +1,215 @@
+// The program's own reading of an .xls file before the workbook library (in its process) is given
+// it: the stream the library chooses, the sectors it follows, the records where it stops, the areas
+// it takes room for. Whatever the library would read otherwise than the file says is damage.
 #include "platform/sources/CompoundFile.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/SourceFixtures.h"
+#include "platform/sources/XlsDeclarations.h"
 #include "platform/sources/XlsReader.h"
+#include "support/XlsWorkbook.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace corvina::sources;
 using namespace corvina::sources::test;
+namespace xls = corvina::test::xls;
 
 namespace {
 
-void put16(QByteArray& b, qsizetype at, std::uint16_t v)
+WorkbookDeclarations declarations(const QByteArray& file)
 {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
+    return readWorkbookDeclarations(reinterpret_cast<const unsigned char*>(file.constData()), file.size());
 }
 
-void put32(QByteArray& b, qsizetype at, std::uint32_t v)
+QStringList sheetNames(const WorkbookDeclarations& d)
 {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
+    QStringList names;
+    for (const SheetVisibility& s : d.sheets)
+        names << s.name;
+    return names;
 }
 
-QByteArray record(std::uint16_t type, const QByteArray& body)
+xls::Sheet smallSheet(const QString& name = QStringLiteral("Hoja1"))
 {
-    QByteArray r(4, 0);
-    put16(r, 0, type);
-    put16(r, 2, static_cast<std::uint16_t>(body.size()));
-    return r + body;
+    return xls::priceList(name, 2);
 }
 
-QByteArray boundSheet(const QString& name, int visibility, bool wide)
+TEST(CompoundFile, ASmallWorkbookIsReadFromTheStartOfTheMiniStreamWhereTheLibraryReadsIt)
 {
-    QByteArray body(8, 0);
-    body[4] = char(visibility);
-    body[6] = char(name.size());
-    body[7] = char(wide ? 1 : 0);
-    for (QChar c : name) {
-        body.append(char(c.unicode() & 0xFF));
-        if (wide)
-            body.append(char(c.unicode() >> 8));
-    }
-    return record(0x0085, body);
+    const QByteArray stream = xls::workbookStream({smallSheet()});
+    ASSERT_LT(stream.size(), 4096);
+    xls::Container mini;
+    mini.inMiniStream = true;
+    const WorkbookDeclarations inOrder = declarations(xls::compoundFile(stream, mini));
+    EXPECT_TRUE(inOrder.damage.isEmpty()) << inOrder.damage.toStdString();
+    EXPECT_EQ(sheetNames(inOrder), QStringList{QStringLiteral("Hoja1")});
+
+    // Chained out of order the stream is whole by its chain, but the library reads the mini
+    // stream from its start: it would read other bytes.
+    mini.miniOutOfOrder = true;
+    EXPECT_TRUE(declarations(xls::compoundFile(stream, mini))
+                    .damage.contains(QStringLiteral("no esta al principio")));
+
+    // Without a mini FAT the library reads even a small stream from regular sectors: so it is read.
+    xls::Container regular;
+    regular.padTo4096 = false;
+    const WorkbookDeclarations small = declarations(xls::compoundFile(stream, regular));
+    EXPECT_TRUE(small.damage.isEmpty()) << small.damage.toStdString();
+    EXPECT_EQ(small.areas.size(), 1u);
 }
 
-// A workbook stream small enough for the mini stream: BOF, two sheets, then another record.
-QByteArray smallWorkbook()
+TEST(CompoundFile, ContainersTheLibraryWouldReadOtherwiseThanTheirStreamsSayAreDamage)
 {
-    QByteArray bof(16, 0);
-    put16(bof, 0, 0x0600);
-    put16(bof, 2, 0x0005);
-    return record(0x0809, bof) + boundSheet(QStringLiteral("Lista de precios"), 0, false) +
-           boundSheet(QStringLiteral("Oc\u20AC"), 2, true) + record(0x008C, QByteArray(4, 0));
-}
-
-// A version 3 compound file: sector 0 FAT, 1 directory, 2 mini FAT, 3 the mini stream. The
-// workbook takes mini sectors 0 and 2, chained out of order.
-QByteArray compoundFile(const QByteArray& stream, bool loopingDirectory = false)
-{
-    QByteArray f(512 * 5, char(0));
-    const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    for (int i = 0; i < 8; ++i)
-        f[i] = char(signature[i]);
-    put16(f, 0x18, 0x3E);
-    put16(f, 0x1A, 3);
-    put16(f, 0x1C, 0xFFFE);
-    put16(f, 0x1E, 9);
-    put16(f, 0x20, 6);
-    put32(f, 0x2C, 1);
-    put32(f, 0x30, 1);
-    put32(f, 0x38, 4096);
-    put32(f, 0x3C, 2);
-    put32(f, 0x40, 1);
-    put32(f, 0x44, 0xFFFFFFFE);
-    for (int i = 0; i < 109; ++i)
-        put32(f, 0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
-    const int fat = 512, directory = 1024, miniFat = 1536, mini = 2048;
-    for (int i = 0; i < 128; ++i)
-        put32(f, fat + 4 * i, 0xFFFFFFFF);
-    put32(f, fat + 0, 0xFFFFFFFD);
-    put32(f, fat + 4, loopingDirectory ? 1 : 0xFFFFFFFE);
-    put32(f, fat + 8, 0xFFFFFFFE);
-    put32(f, fat + 12, 0xFFFFFFFE);
-    auto entry = [&](int index, const QString& name, int type, std::uint32_t start, std::uint32_t size) {
-        const int at = directory + 128 * index;
-        for (int c = 0; c < name.size(); ++c)
-            put16(f, at + 2 * c, name[c].unicode());
-        put16(f, at + 0x40, static_cast<std::uint16_t>(2 * (name.size() + 1)));
-        f[at + 0x42] = char(type);
-        put32(f, at + 0x74, start);
-        put32(f, at + 0x78, size);
+    const std::vector<xls::Sheet> sheets{xls::priceList(QStringLiteral("Hoja1"), 300)};
+    const QByteArray whole = xls::workbookFile(sheets);
+    ASSERT_GT(whole.size(), 512 * 10);
+    struct Case {
+        const char* name;
+        xls::Container container;
+        const char* damage;
     };
-    entry(0, QStringLiteral("Root Entry"), 5, 3, 512);
-    entry(1, QStringLiteral("Workbook"), 2, 0, static_cast<std::uint32_t>(stream.size()));
-    for (int i = 0; i < 128; ++i)
-        put32(f, miniFat + 4 * i, 0xFFFFFFFF);
-    put32(f, miniFat + 0, 2);
-    put32(f, miniFat + 8, 0xFFFFFFFE);
-    f.replace(mini, std::min<qsizetype>(64, stream.size()), stream.left(64));
-    if (stream.size() > 64)
-        f.replace(mini + 128, stream.size() - 64, stream.mid(64, 64));
-    return f;
-}
-
-std::vector<SheetVisibility> visibility(const QByteArray& file)
-{
-    return readSheetVisibility(reinterpret_cast<const unsigned char*>(file.constData()), file.size());
-}
-
-TEST(CompoundFile, SmallWorkbookIsReadFromTheMiniStreamFollowingItsChain)
-{
-    const QByteArray stream = smallWorkbook();
-    ASSERT_GT(stream.size(), 64);
-    ASSERT_LE(stream.size(), 128);
-    const QByteArray file = compoundFile(stream);
-    CompoundFile cf;
-    ASSERT_TRUE(cf.open(reinterpret_cast<const unsigned char*>(file.constData()), file.size()));
-    const int entry = cf.findStream({QStringLiteral("Book"), QStringLiteral("WORKBOOK")});
-    ASSERT_GE(entry, 0);
-    EXPECT_EQ(cf.readStream(entry, 1 << 20), stream);
-    EXPECT_EQ(cf.readStream(entry, 10), stream.left(10));
-
-    const auto sheets = visibility(file);
-    ASSERT_EQ(sheets.size(), 2u);
-    EXPECT_EQ(sheets[0].name, QStringLiteral("Lista de precios"));
-    EXPECT_EQ(sheets[0].visibility, 0);
-    EXPECT_EQ(sheets[1].name, QStringLiteral("Oc\u20AC"));
-    EXPECT_EQ(sheets[1].visibility, 2);
-}
-
-TEST(CompoundFile, DamagedFilesGiveNoSheetsAndEndQuickly)
-{
-    const QByteArray good = compoundFile(smallWorkbook());
-    QByteArray badShift = good;
-    put16(badShift, 0x1E, 30);
-    QByteArray pastTheEnd = good;
-    put32(pastTheEnd, 0x30, 5000); // directory beyond the file
-    QByteArray hugeStream = good;
-    put32(hugeStream, 1024 + 128 + 0x78, 0x7FFFFFFF);
-    QByteArray badRecord = good;
-    badRecord[2048 + 22] = char(0xFF); // a BOUNDSHEET longer than the stream
+    std::vector<Case> cases;
+    auto add = [&](const char* name, auto change, const char* damage) {
+        xls::Container c;
+        change(c);
+        cases.push_back(Case{name, c, damage});
+    };
+    add(
+        "cadena cortada", [](xls::Container& c) { c.chainSectors = 3; },
+        "termina antes de su tamano declarado");
+    add(
+        "cadena ciclica", [](xls::Container& c) { c.chainLoops = true; }, "vuelve sobre si misma");
+    add(
+        "cadena de mas", [](xls::Container& c) { c.declaredSize = 4096; },
+        "sigue despues de su tamano declarado");
+    add(
+        "sectores pequenos de 128", [](xls::Container& c) { c.miniShift = 7; },
+        "sectores pequenos no es valido");
+    add(
+        "raiz de otro tipo", [](xls::Container& c) { c.rootType = 1; }, "no empieza por la entrada raiz");
+    add(
+        "nombre largo", [](xls::Container& c) { c.longName = 28672; }, "nombre de 28672 bytes");
+    for (const Case& c : cases) {
+        const WorkbookDeclarations d = declarations(xls::workbookFile(sheets, c.container));
+        EXPECT_TRUE(d.damage.contains(QString::fromUtf8(c.damage)))
+            << c.name << ": " << d.damage.toStdString();
+        EXPECT_TRUE(d.areas.empty()) << c.name;
+    }
+    // Files cut short or pointing outside themselves end quickly, damaged.
+    QByteArray directoryOutside = whole;
+    xls::detail::put32(directoryOutside, 0x30, 5000);
     for (const QByteArray& file :
-         {good.left(600), badShift, pastTheEnd, QByteArray(4096, char(0xD0)), badRecord})
-        EXPECT_TRUE(visibility(file).empty());
-    // Chains that loop, and a huge declared size, read only what the file holds, and end.
-    QByteArray miniLoop = good;
-    put32(miniLoop, 1536 + 8, 0);
-    for (const QByteArray& file : {hugeStream, compoundFile(smallWorkbook(), true), miniLoop})
-        EXPECT_LE(visibility(file).size(), 2u);
+         {whole.left(600), whole.left(3000), directoryOutside, QByteArray(4096, char(0xD0))})
+        EXPECT_FALSE(declarations(file).damage.isEmpty());
+    EXPECT_TRUE(declarations(whole).damage.isEmpty()) << declarations(whole).damage.toStdString();
+}
+
+TEST(CompoundFile, TheWorkbookIsTheStreamTheLibraryChoosesBookBeforeWorkbookIncluded)
+{
+    // The library takes the first entry named "Workbook" or "Book" of the directory's first sector.
+    xls::Container c;
+    c.bookBefore = xls::workbookStream({smallSheet(QStringLiteral("DeBook"))});
+    const WorkbookDeclarations d =
+        declarations(xls::workbookFile({smallSheet(QStringLiteral("DeWorkbook"))}, c));
+    EXPECT_TRUE(d.damage.isEmpty()) << d.damage.toStdString();
+    EXPECT_EQ(sheetNames(d), QStringList{QStringLiteral("DeBook")});
+}
+
+TEST(XlsDeclarations, RecordsAreWalkedToWhereTheLibraryStopsAndEverySheetMustEndBeforeIt)
+{
+    const xls::Sheet list = xls::priceList(QStringLiteral("Hoja1"), 300);
+    const QByteArray stream = xls::workbookStream({list});
+    // The stream declared (and chained) shorter than its records: the library would stop without a
+    // word in the middle of the sheet.
+    xls::Container shortStream;
+    shortStream.declaredSize = stream.size() / 2;
+    shortStream.padTo4096 = false;
+    shortStream.chainSectors = int((stream.size() / 2 + 511) / 512);
+    // (The stream's bytes stay whole in the file: only its size and chain lie.)
+    const QByteArray cut = xls::compoundFile(stream, shortStream);
+    xls::Sheet emptyDimensions = list;
+    emptyDimensions.dimensions = xls::Sheet::Empty;
+    xls::Sheet cellBeforeDimensions = smallSheet();
+    QByteArray beforeDimensions = xls::workbookStream({cellBeforeDimensions});
+    {
+        // A cell record moved before the sheet's DIMENSIONS record.
+        const qsizetype dims = beforeDimensions.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
+        const qsizetype cell = beforeDimensions.indexOf(QByteArray("\x03\x02\x0E\x00", 4));
+        ASSERT_GT(dims, 0);
+        ASSERT_GT(cell, dims);
+        const QByteArray record = beforeDimensions.mid(cell, 18);
+        beforeDimensions.remove(cell, 18);
+        beforeDimensions.insert(dims, record);
+    }
+    QByteArray encrypted = xls::workbookStream({smallSheet()});
+    encrypted.insert(20, QByteArray("\x2F\x00\x06\x00\x00\x00\x00\x00\x00\x00", 10));
+    // (The sheet's offset moves with the insertion: it is refused before that matters.)
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* damage;
+    } cases[] = {
+        {"flujo corto", cut, "termina antes del fin de la hoja Hoja1"},
+        {"dimensiones vacias", xls::workbookFile({emptyDimensions}),
+         "dimensiones de la hoja Hoja1 esta incompleto"},
+        {"celda antes de las dimensiones", xls::compoundFile(beforeDimensions),
+         "la hoja Hoja1 tiene celdas antes de su registro de dimensiones"},
+        {"hoja sin fin", xls::compoundFile(stream.left(stream.size() - 4)),
+         "termina antes del fin de la hoja Hoja1"},
+    };
+    for (const auto& c : cases) {
+        const WorkbookDeclarations d = declarations(c.file);
+        EXPECT_TRUE(d.damage.contains(QString::fromUtf8(c.damage)))
+            << c.name << ": " << d.damage.toStdString();
+    }
+    EXPECT_TRUE(declarations(xls::compoundFile(encrypted)).password);
+}
+
+TEST(XlsDeclarations, AreasAreThoseTheLibraryTakesCountedFromTheCellsWhereTheyPassTheDeclaredOnes)
+{
+    // No dimensions: the library sizes the sheet by its farthest cell.
+    xls::Sheet far{QStringLiteral("Lejos"),
+                   {xls::text(0, 0, QStringLiteral("A")), xls::number(65535, 255, 1)},
+                   xls::Sheet::None};
+    const WorkbookDeclarations undeclared = declarations(xls::workbookFile({far}));
+    ASSERT_TRUE(undeclared.damage.isEmpty()) << undeclared.damage.toStdString();
+    ASSERT_EQ(undeclared.areas.size(), 1u);
+    EXPECT_EQ(undeclared.areas[0].rows, 65536);
+    EXPECT_EQ(undeclared.areas[0].columns, 256);
+    EXPECT_FALSE(undeclared.areas[0].declared);
+
+    // A last row one past the declared area (as some writers leave it): the area grows to hold it,
+    // and the bytes that give the library that area are those of the DIMENSIONS record's row count.
+    xls::Sheet shortArea = xls::priceList(QStringLiteral("Hoja1"), 5);
+    shortArea.dimensions = xls::Sheet::OneRowShort;
+    const QByteArray file = xls::workbookFile({shortArea});
+    const WorkbookDeclarations grown = declarations(file);
+    ASSERT_TRUE(grown.damage.isEmpty()) << grown.damage.toStdString();
+    EXPECT_EQ(grown.areas[0].rows, 6);
+    EXPECT_EQ(grown.areas[0].columns, 3);
+    ASSERT_EQ(grown.patches.size(), 4u);
+    const qsizetype dimensions = file.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
+    ASSERT_GT(dimensions, 0);
+    EXPECT_EQ(grown.patches[0].first, dimensions + 4 + 4);
+    EXPECT_EQ(grown.patches[0].second, char(6));
+    EXPECT_EQ(file.at(qsizetype(grown.patches[0].first)), char(5));
+}
+
+TEST(XlsDeclarations, DatesPastTheYear9999AreFoundByTheFormatTheLibraryReadsThemWith)
+{
+    const auto lateDate = [](const xls::Cell& cell) {
+        xls::Sheet s = smallSheet();
+        s.cells.push_back(cell);
+        return declarations(xls::workbookFile({s}));
+    };
+    const WorkbookDeclarations bomb = lateDate(xls::date(3, 1, 2147483647.0));
+    EXPECT_EQ(bomb.lateDateSheet, 0);
+    EXPECT_EQ(bomb.lateDateRow, 3);
+    EXPECT_EQ(bomb.lateDateColumn, 1);
+    EXPECT_EQ(bomb.lateDateDays, 2147483647);
+    EXPECT_EQ(lateDate(xls::date(3, 1, 2958465)).lateDateSheet, -1);        // 31/12/9999
+    EXPECT_EQ(lateDate(xls::date(3, 1, 3e10)).lateDateSheet, -1);           // past an int: no days counted
+    EXPECT_EQ(lateDate(xls::number(3, 1, 2147483647.0)).lateDateSheet, -1); // a number, not a date
 }
 
 TEST(XlsSource, HiddenAndVeryHiddenSheetsAreMarkedAndStayTables)
@@ -174,30 +235,6 @@ TEST(XlsSource, HiddenAndVeryHiddenSheetsAreMarkedAndStayTables)
     SourceResult r;
     ASSERT_TRUE(db.query(QStringLiteral("SELECT * FROM [Muy oculta$]"), &r)) << db.lastError().toStdString();
     EXPECT_EQ(rowsOf(r), QStringList{QStringLiteral("2")});
-}
-
-TEST(XlsSource, TrialReadRunsUnderAMemoryLimitOfItsOwn)
-{
-    // One sheet of 65536 rows by 256 columns: the library takes 256 MB for its cells, within the
-    // cell budget. With no memory beyond those cells the trial read fails for want of memory, and
-    // says so, before the program takes that memory itself.
-    ReadLimits limits;
-    limits.maxSourceMemoryBytes = 0;
-    XlsReader limited(fixture(QStringLiteral("lejana.xls")));
-    limited.setLimits(limits);
-    QString error;
-    EXPECT_FALSE(limited.open(&error));
-    EXPECT_TRUE(
-        error.contains(QStringLiteral("No se puede leer la planilla lejana.xls: el lector de planillas "
-                                      "Excel 97-2003 no puede abrirla con los 256 MB de memoria")))
-        << error.toStdString();
-
-    // An ordinary workbook gets through with little room.
-    limits.maxSourceMemoryBytes = 64 * 1024 * 1024;
-    XlsReader reader(fixture(QStringLiteral("lista.xls")));
-    reader.setLimits(limits);
-    ASSERT_TRUE(reader.open(&error)) << error.toStdString();
-    EXPECT_EQ(reader.sheets().size(), 4u);
 }
 
 TEST(XlsSource, TextsTheReaderTakesReadWholeAndLongerOnesAreRefusedByCell)

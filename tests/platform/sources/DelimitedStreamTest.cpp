@@ -4,6 +4,7 @@
 #include "platform/sources/SourceText.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,11 +20,19 @@ struct Reading {
     QString error;
 };
 
+// UTF-8 as it stands: a U+FEFF that starts a field is a character of it (QString::fromUtf8 would
+// drop it).
+QString utf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 QString rowText(int line, const std::vector<QByteArrayView>& fields)
 {
     QStringList parts;
     for (QByteArrayView f : fields)
-        parts << QString::fromUtf8(f);
+        parts << utf8(f);
     return QString::number(line) + u':' + parts.join(u'|');
 }
 
@@ -34,10 +43,11 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-Reading readInBlocks(const QString& path, qsizetype block)
+Reading readInBlocks(const QString& path, qsizetype block, const ReadLimits& limits = ReadLimits())
 {
     DelimitedTextReader reader(path);
     reader.setBlockBytes(block);
+    reader.setLimits(limits);
     Reading r;
     if (!reader.open(&r.error))
         return r;
@@ -52,6 +62,18 @@ Reading readInBlocks(const QString& path, qsizetype block)
     return r;
 }
 
+// A reading within record budgets: `rows` rows and no error, or the error that names `error`.
+void expectBudget(const Reading& r, const char* name, qsizetype block, int rows, const char* error)
+{
+    if (!error) {
+        EXPECT_TRUE(r.error.isEmpty()) << name << " " << block << ": " << r.error.toStdString();
+        EXPECT_EQ(r.rows.size(), rows) << name << " " << block;
+    } else {
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(error)))
+            << name << " " << block << ": " << r.error.toStdString();
+    }
+}
+
 // The rows of the whole text converted and split in one piece (rows numbered as the reader does).
 Reading readWhole(const QByteArray& file, Bytes bytes, char separator)
 {
@@ -60,7 +82,7 @@ Reading readWhole(const QByteArray& file, Bytes bytes, char separator)
         raw.remove(0, 3);
     const QByteArray text = bytes == Bytes::Utf8          ? raw
                             : bytes == Bytes::Windows1252 ? windows1252ToUtf8(raw.constData(), raw.size())
-                                                          : QString::fromUtf8(raw).toUtf8();
+                                                          : utf8(raw).toUtf8();
     Reading r;
     int row = 0;
     parseDelimitedUtf8(
@@ -126,6 +148,11 @@ TEST(DelimitedStream, EveryBlockSizeGivesTheRowsOfTheWholeText)
          "cod,desc\nP1,ca\xF1o \xE2\x82\nP2,\xC3\nP3,\xF0\x9F\x98 \xE2\x82\xAC\n",
          Bytes::Utf8WithFaults, ','},
         {"final", "a\tb\tc\n1\t2\t\n\n3\t\"4\"\"\"\t", Bytes::Utf8, '\t'},
+        // U+FEFF inside the text is a character like any other, wherever a block starts.
+        {"feff",
+         "\xEF\xBB\xBF"
+         "cod,desc\n\xEF\xBB\xBFP1,x\xFF\n\xEF\xBB\xBFP2,\xEF\xBB\xBF\xEF\xBB\xBFy\nP3,z\xEF\xBB\xBF\n",
+         Bytes::Utf8WithFaults, ','},
         {"grande", largeFile(), Bytes::Utf8, ';'},
     };
     QTemporaryDir dir;
@@ -199,27 +226,53 @@ TEST(DelimitedStream, RecordsHaveABudgetOfFieldsAndBytesCheckedWhileTheyAreRead)
     for (const auto& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
         ASSERT_TRUE(writeFile(path, c.bytes)) << c.name;
-        for (qsizetype block : {1000, 64 * 1024, 1024 * 1024}) {
-            DelimitedTextReader reader(path);
-            reader.setBlockBytes(block);
-            reader.setLimits(limits);
-            QString error;
-            ASSERT_TRUE(reader.open(&error)) << error.toStdString();
-            int rows = 0;
-            const bool ok = reader.readTextRows(
-                0,
-                [&](int, const std::vector<QByteArrayView>&) {
-                    ++rows;
-                    return true;
-                },
-                &error);
-            if (!c.error) {
-                EXPECT_TRUE(ok) << c.name << " " << block << ": " << error.toStdString();
-                EXPECT_EQ(rows, 2) << c.name << " " << block;
-            } else {
-                EXPECT_FALSE(ok) << c.name << " " << block;
-                EXPECT_TRUE(error.contains(QString::fromUtf8(c.error)))
-                    << c.name << " " << block << ": " << error.toStdString();
+        for (qsizetype block : {1000, 64 * 1024, 1024 * 1024})
+            expectBudget(readInBlocks(path, block, limits), c.name, block, 2, c.error);
+    }
+}
+
+TEST(DelimitedStream, RecordBudgetsAndTheirMessagesDoNotDependOnWhereTheBlocksEnd)
+{
+    QTemporaryDir dir;
+    ReadLimits limits;
+    limits.maxCellBytes = limits.maxRecordBytes = 32;
+    const QByteArray exact = QByteArray(15, 'x') + ';' + QByteArray(16, 'y'); // 32 bytes
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* error; // null: read whole, 3 rows
+    } cases[] = {
+        // Exactly the budget, then CR LF: a block may end between the CR and the LF.
+        {"justo", "a;b\r\n" + exact + "\r\n1;2\r\n", nullptr},
+        {"justo con fallas",
+         "\xEF\xBB\xBF"
+         "a;b\r\n" +
+             exact + "\r\n1;\xFF\r\n",
+         nullptr},
+        {"pasado", "a;b\r\n" + exact + "z\r\n1;2\r\n",
+         "El registro de la linea 2 del archivo pasado.csv supera"},
+        // A record that starts on line 2 and passes the budget on line 3, in a text with faults.
+        {"linea del registro",
+         "\xEF\xBB\xBF"
+         "a;b\n\"1\n2\";" +
+             QByteArray(40, char(0xFF)) + "\n",
+         "de la linea 2"},
+        // A run of bytes that are no UTF-8 is refused at the field's limit, not decoded whole first.
+        {"sin fin de fallas",
+         "\xEF\xBB\xBF"
+         "a;b\n1;" +
+             QByteArray(400, char(0xFF)) + "\n",
+         "de la linea 2"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
+        ASSERT_TRUE(writeFile(path, c.bytes)) << c.name;
+        for (qsizetype block = 1; block <= c.bytes.size() + 1; ++block) {
+            const Reading r = readInBlocks(path, block, limits);
+            expectBudget(r, c.name, block, 3, c.error);
+            if (c.error) {
+                EXPECT_TRUE(r.error.contains(QStringLiteral("supera el tamano maximo")))
+                    << c.name << " " << block;
             }
         }
     }

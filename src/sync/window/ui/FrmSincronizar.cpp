@@ -6,6 +6,7 @@
 #include "common/FechaServidor.h"
 #include "common/Programas.h"
 #include "common/ui/EstadoFormularioVentana.h"
+#include "common/ui/Lbf_CtrlDisplay.h"
 #include "common/ui/Tema.h"
 #include "controls/ui/VozuDiv.h"
 #include "data/DB_Dll.h"
@@ -305,6 +306,8 @@ QWidget* FrmSincronizar::crearPestanaListas()
     cmdAsistenteImportar = new QPushButton(QStringLiteral("Asistente de importacion"), pagina);
     cmdAsistenteImportar->setObjectName(QStringLiteral("cmdAsistenteImportar"));
     connect(cmdAsistenteImportar, &QPushButton::clicked, this, [this] { cmdAsistenteImportar_Click(); });
+    // While a run's banner is up, this "Cancelar" (and Esc) is the banner's own.
+    Lbf_CtrlDisplay::marcarCancelar(*CmdCancelar);
     connect(CmdCancelar, &QPushButton::clicked, this, [this] {
         mCancelar = true;
         if (m_corrida)
@@ -1181,7 +1184,8 @@ void FrmSincronizar::CmdIniciar_Click()
                   .arg(total.SinCambios)
                   .arg(total.Errores)
                   .arg(r.cancelada ? QStringLiteral("   (cancelada)") : QString())
-            : QString());
+        : r.cancelada ? QStringLiteral("Sincronizacion cancelada: no se sincronizo ninguna lista.")
+                      : QString());
     // The run leaves the editor reset: the list of lists is reloaded and no list is selected.
     InicializarFormulario();
     QString ninguna;

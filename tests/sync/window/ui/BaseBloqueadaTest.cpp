@@ -23,14 +23,17 @@
 namespace corvina::test {
 namespace {
 
-// Counts the presses that reach a widget.
+// Counts the presses that reach a widget, and the times it was raised.
 class ContarPulsaciones : public QObject {
 public:
     int pulsaciones = 0;
+    int alzadas = 0;
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::MouseButtonPress)
             ++pulsaciones;
+        if (e->type() == QEvent::ZOrderChange)
+            ++alzadas;
         return false;
     }
 };
@@ -200,6 +203,54 @@ TEST_F(BaseBloqueadaTest, ALockBeforeTheRunShowsItsBannerAtOnceOnlyTheBannerTake
     sincronizar();
     EXPECT_EQ(articulosDeLaLista(), kFilas);
     EXPECT_EQ(tablaGuardada(), copia);
+}
+
+// The banner stands in front of the main window (its transient child, raised again by a click
+// on the window), and the window's own "Cancelar", or Esc, is the banner's: one press ends the
+// wait and the run, and the window says that nothing was synchronized.
+TEST_F(BaseBloqueadaTest, TheMainWindowsCancelarOrEscEndsTheWaitWithOnePressAndSaysNothingWasDone)
+{
+    const QString copia = carpetaDatos.filePath(QStringLiteral("copia.csv"));
+    ASSERT_TRUE(QFile::copy(archivo, copia));
+    for (const bool conEscape : {false, true}) {
+        SCOPED_TRACE(conEscape ? "Esc" : "Cancelar");
+        elegir(copia);
+        bloquear();
+        ContarPulsaciones alzadas;
+        bool visto = false;
+        int cartelesDespues = 0;
+        bool encima = false;
+        mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
+            if (!cartel || !cartel->isVisible())
+                return;
+            if (visto) {
+                ++cartelesDespues; // the wait given up ends its banner: any later one is a new wait
+                return;
+            }
+            visto = true;
+            encima = cartel->windowHandle()->transientParent() == ventana->windowHandle();
+            cartel->installEventFilter(&alzadas);
+            clic(ventana.get(), ventana->chkAltas);
+            if (conEscape)
+                QTest::keyClick(ventana->windowHandle(), Qt::Key_Escape);
+            else
+                clic(ventana.get(), ventana->CmdCancelar);
+        });
+        sincronizar();
+        ASSERT_TRUE(visto);
+        EXPECT_TRUE(encima) << "the banner is not the main window's transient child";
+        EXPECT_GE(alzadas.alzadas, 1) << "a click on the main window did not raise the banner";
+        EXPECT_EQ(cartelesDespues, 0) << "the run waited again after the press";
+        EXPECT_EQ(contar.pulsaciones, 0);
+        EXPECT_FALSE(ventana->chkAltas->isChecked());
+        EXPECT_EQ(ventana->lblContadores->text(),
+                  QStringLiteral("Sincronizacion cancelada: no se sincronizo ninguna lista."));
+        EXPECT_EQ(contarBase(QStringLiteral("MV_TRANSMISIONES")), 0);
+        EXPECT_EQ(articulosDeLaLista(), 0);
+        EXPECT_EQ(tablaGuardada(), archivo);
+        soltar();
+        QObject::disconnect(&reloj, &QTimer::timeout, nullptr, nullptr);
+    }
 }
 
 TEST_F(BaseBloqueadaTest, ALockThatGoesLetsTheRunGoOnAndThePanelIsSaved)

@@ -4,6 +4,8 @@
 #include "platform/ado/Recordset.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/FailingDesktopOpener.h"
+#include "support/XlsReaderStandIn.h"
+#include "support/XlsWorkbook.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
 #include "sync/window/ListasVentana.h"
@@ -24,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -77,6 +80,28 @@ protected:
     {
         const auto encontrados = ventana->LvwDiario->findItems(nombre, Qt::MatchExactly, 0);
         return encontrados.isEmpty() ? nullptr : encontrados.front();
+    }
+
+    // Runs the default list from the panel over `libro`, its sheet chosen there (the list names
+    // none), with new articles allowed.
+    void correrListaDefault(const QString& libro)
+    {
+        class Abridor : public DesktopOpener {
+        public:
+            bool open(const QString&) override { return true; }
+        };
+        const auto previo = setDesktopOpener(std::make_shared<Abridor>());
+        base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET Hoja = NULL WHERE Proveedor = 'Lista Default'"));
+        fila(QStringLiteral("Lista Default"))->setCheckState(0, Qt::Checked);
+        ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Lista Default")));
+        ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista Default")));
+        dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo "));
+        ventana->lblCambiarDirectorio_Click();
+        ASSERT_EQ(ventana->cmbHojas->findText(QStringLiteral("Hoja1$")), 0);
+        ventana->cmbHojas->setCurrentIndex(0);
+        ventana->chkAltas->setChecked(false); // the list blocks new articles until then
+        ventana->CmdIniciar->click();
+        setDesktopOpener(previo);
     }
 
     QString archivo;
@@ -351,27 +376,11 @@ TEST_F(FrmSincronizarTest, OpeningAListsFileThatNothingOpensSaysWhereTheFileIs)
 
 TEST_F(FrmSincronizarTest, RunOfTheDefaultListBuildsItsStatementFromTheSheetChosenInThePanel)
 {
-    class Abridor : public DesktopOpener {
-    public:
-        bool open(const QString&) override { return true; }
-    };
-    const auto previo = setDesktopOpener(std::make_shared<Abridor>());
     const QString libro = carpetaDatos.filePath(QStringLiteral("proveedor.xlsx"));
     escribirXlsx(libro,
                  {{QStringLiteral("Codigo"), QStringLiteral("Detalle"), QStringLiteral("Costo")},
                   {QStringLiteral("N-9"), QStringLiteral("Nuevo de la planilla"), QStringLiteral("12")}});
-    // Only the panel names the sheet.
-    base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET Hoja = NULL WHERE Proveedor = 'Lista Default'"));
-    fila(QStringLiteral("Lista Default"))->setCheckState(0, Qt::Checked);
-    ventana->LvwDiario->setCurrentItem(fila(QStringLiteral("Lista Default")));
-    ventana->LvwDiario_ItemClick(fila(QStringLiteral("Lista Default")));
-    dialogos->expectOpenFile(libro, QStringLiteral("Seleccion del Archivo "));
-    ventana->lblCambiarDirectorio_Click();
-    ASSERT_EQ(ventana->cmbHojas->findText(QStringLiteral("Hoja1$")), 0);
-    ventana->cmbHojas->setCurrentIndex(0);
-    ventana->chkAltas->setChecked(false); // the list blocks new articles until then
-    ventana->CmdIniciar->click();
-    setDesktopOpener(previo);
+    correrListaDefault(libro);
     EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"),
                          QStringLiteral(
                              "Proveedor = 'Lista Default' AND Hoja = 'Hoja1$' AND Sentencia = 'SELECT "
@@ -381,6 +390,23 @@ TEST_F(FrmSincronizarTest, RunOfTheDefaultListBuildsItsStatementFromTheSheetChos
     EXPECT_EQ(
         base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("DESCRIPCION = 'Nuevo de la planilla'")),
         1);
+}
+
+// The default list's preparation reads the sheet's header and the run its rows, from one reading of
+// the workbook by the reader process.
+TEST_F(FrmSincronizarTest, RunOfTheDefaultListReadsItsWorkbookOnce)
+{
+    const QString libro = carpetaDatos.filePath(QStringLiteral("proveedor.xls"));
+    {
+        QFile f(libro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xls::workbookFile({xls::priceList(QStringLiteral("Hoja1"), 5, QStringLiteral("D"))}));
+    }
+    const XlsReaderStandIn contado(XlsReaderStandIn::real());
+    correrListaDefault(libro);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE 'D-%'")),
+              5);
+    EXPECT_EQ(contado.readings(), 1);
 }
 
 TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)

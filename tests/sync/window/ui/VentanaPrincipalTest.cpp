@@ -11,6 +11,8 @@
 #include "platform/system/ui/QtDialogs.h"
 #include "support/NextModal.h"
 #include "support/Waiting.h"
+#include "support/XlsReaderStandIn.h"
+#include "support/XlsWorkbook.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "sync/window/ui/VentanaAbierta.h"
 #include "unattended/LogSincronizacion.h"
@@ -316,6 +318,48 @@ TEST_F(VentanaPrincipalTest, PreviewShowsBarCodesAsWritten)
     ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 1);
     EXPECT_EQ(ventana->MSFlexGrid2->item(0, 1)->text(), QStringLiteral("7790001000017"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(0, 2)->text(), QStringLiteral("1234,5"));
+}
+
+// The preview of an .xls list reads the workbook in the reader process: a last row past the declared
+// area (as some writers leave it) is shown whole, and a reader process that dies on a file is
+// a message that the file is damaged, with the window still there.
+TEST_F(VentanaPrincipalTest, PreviewOfAWorkbookShowsItWholeOrSaysWhatWentWrongReadingIt)
+{
+    auto lista = [&](const QString& nombre, const QByteArray& bytes) {
+        const QString libro = carpetaDatos.filePath(nombre + QStringLiteral(".xls"));
+        QFile f(libro);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        base.exec(QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, Tabla, Hoja, CuentaProveedor) VALUES "
+                                 "('%1', '%2', 'Hoja1$', '211000001')")
+                      .arg(nombre, libro));
+    };
+    xls::Sheet corta = xls::priceList(QStringLiteral("Hoja1"), 3);
+    corta.dimensions = xls::Sheet::OneRowShort;
+    lista(QStringLiteral("Corta"), xls::workbookFile({corta}));
+    lista(QStringLiteral("Rompe"), xls::workbookFile({xls::priceList(QStringLiteral("Hoja1"), 2)}));
+    abrir();
+    ventana->SSTab1->setCurrentIndex(1);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Corta"));
+    ventana->SSTab2->setCurrentIndex(1);
+    ventana->cmbTabla->setCurrentText(QStringLiteral("Hoja1$"));
+    ventana->CmdProbarLectura->click();
+    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 3);
+    EXPECT_EQ(ventana->MSFlexGrid2->item(2, 0)->text(), QStringLiteral("P-3"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(2, 2)->text(), QStringLiteral("13"));
+
+    const XlsReaderStandIn rompe("kill -SEGV $$");
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Rompe"));
+    ventana->cmbTabla->setCurrentText(QStringLiteral("Hoja1$"));
+    dialogos->expectMessage(AnswerOK,
+                            QStringLiteral("No se puede leer la planilla Rompe.xls: el archivo esta danado: "
+                                           "el lector de planillas Excel 97-2003 se detuvo al leerlo."));
+    ventana->CmdProbarLectura->click();
+    if (!qEnvironmentVariableIsEmpty("CORVINA_CAPTURA"))
+        ventana->grab().save(QStringLiteral("/tmp/corvina_vista_xls.png"));
+    EXPECT_TRUE(ventana->isVisible());
+    EXPECT_EQ(ventana->MSFlexGrid2->rowCount(), 3); // the preview before it stays
 }
 
 TEST_F(VentanaPrincipalTest, DisabledBoxesLookDisabledAndFlatButtonsShowTheFocus)
