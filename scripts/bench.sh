@@ -248,6 +248,7 @@ bench_run() {
     echo "$out" >"$tmp/ours.last"
     # The built program, unattended as a scheduler starts it, on another copy of the same data.
     cp "$data/familia.db" "$data/programa.db"; rm -f "$data/programa.db-wal" "$data/programa.db-shm"
+    sync "$data/programa.db" # the copy on disk before the clock starts, as the modes above do
     local t0 t1
     t0=$(date +%s.%N)
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" CORVINA_CLAVE_SISTEMA="$clave" \

@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <map>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace corvina;
 
@@ -295,12 +296,23 @@ int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = M
     return 0;
 }
 
+// The write-ahead log written into the database file, as closing the connection does: the
+// program and the sqlite3 shell close theirs within their time, so each timed mode does it too.
+void volcarRegistro(ado::Connection& c)
+{
+    c.executeNative(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 QString copia(const QString& carpeta, const QString& nombre)
 {
     const QString destino = carpeta + QLatin1Char('/') + nombre;
     for (const char* sufijo : {"", "-wal", "-shm"})
         QFile::remove(destino + QLatin1String(sufijo));
     QFile::copy(carpeta + QStringLiteral("/familia.db"), destino);
+    // The copy reaches the disk before the clock starts: its write-back is not the measured work's.
+    QFile hecho(destino);
+    if (hecho.open(QIODevice::ReadWrite))
+        ::fsync(hecho.handle());
     return destino;
 }
 
@@ -329,6 +341,7 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
     pedido.listas = {QStringLiteral("Bench")};
     pedido.silencioso = true;
     const sync::ResultadoSincronizacion r = sync::SincronizarListas(pedido);
+    volcarRegistro(db.gCnn);
     const double segundos = reloj.nsecsElapsed() / 1e9;
     if (r.listas.empty())
         return 1;
@@ -454,6 +467,7 @@ int baseline(const QString& carpeta)
         if (!ejecutar(c, sql))
             return 1;
     c.commitTrans();
+    volcarRegistro(c);
     const double segundos = reloj.nsecsElapsed() / 1e9;
     std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f %s\n", segundos, cpuSegundos() - cpu0, picoMb(),
                 qPrintable(recuento(c)));
