@@ -1395,10 +1395,10 @@ bool claveDuplicada(const ado::ErrorList& errores)
 
 // The codes a statement gives, read a page at a time in code order so that a million of them are
 // never held whole (the process would keep that memory for the whole run). `consulta` holds "%1"
-// for the page's size and "%2" where the pages after the first add their condition on the code.
-// Each code goes to `cada`, which ends the reading by answering false. False when the database
-// failed.
-bool LeerCodigosPorPagina(const QString& consulta, int pagina,
+// for the page's size and "%2" where the pages after the first add their condition on the code;
+// `valores` are its own values. Each code goes to `cada`, which ends the reading by answering
+// false. False when the database failed.
+bool LeerCodigosPorPagina(const QString& consulta, int pagina, const Valores& valores,
                           const std::function<bool(const ado::Value&)>& cada)
 {
     const QString primera = consulta.arg(pagina).arg(QString());
@@ -1408,7 +1408,10 @@ bool LeerCodigosPorPagina(const QString& consulta, int pagina,
     for (;;) {
         ado::Recordset rs;
         db.gCnn.errors().clear();
-        AbrirConValores(ultimo ? siguiente : primera, ultimo ? Valores{*ultimo} : Valores{}, rs);
+        Valores conUltimo = valores;
+        if (ultimo)
+            conUltimo.push_back(*ultimo);
+        AbrirConValores(ultimo ? siguiente : primera, conUltimo, rs);
         if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
             db.gCnn.errors().clear();
             return false;
@@ -1595,6 +1598,49 @@ std::optional<std::size_t> claveCodigo(const QString& codigo)
     return qHash(QStringView(clave.constData(), clave.size()), 0);
 }
 
+// The keys (claveCodigo) of the articles that have sale price-list rows, list by list: the lists'
+// codes one seek each along the index of the lists' key, then each list's sale rows along the same
+// index (their articles' codes are in it: the rows themselves are never read). False when it cannot
+// be known here (a code without a key, or the database failed).
+bool leerArticulosConFilasVenta(int pagina, std::vector<std::size_t>& claves)
+{
+    DB_Dll& db = gDB();
+    std::optional<ado::Value> lista;
+    for (;;) {
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        AbrirConValores(
+            lista ? QStringLiteral("SELECT TOP 1 IDLISTA FROM V_MA_PRECIOS WHERE IDLISTA > ? ORDER BY "
+                                   "IDLISTA")
+                  : QStringLiteral("SELECT TOP 1 IDLISTA FROM V_MA_PRECIOS ORDER BY IDLISTA"),
+            lista ? Valores{*lista} : Valores{}, rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            return false;
+        }
+        if (rs.eof())
+            return true;
+        lista = rs.value(0);
+        db.CierraRecordset(rs);
+        bool sinClave = false;
+        const bool leidas = LeerCodigosPorPagina(
+            QStringLiteral(
+                "SELECT TOP %1 IDARTICULO FROM V_MA_PRECIOS WHERE IDLISTA = ? AND TIPOLISTA = 'V'%2 "
+                "ORDER BY IDARTICULO"),
+            pagina, {*lista}, [&](const ado::Value& codigo) {
+                const std::optional<std::size_t> k = claveCodigo(TextoCampo(codigo));
+                if (!k) {
+                    sinClave = true;
+                    return false;
+                }
+                claves.push_back(*k);
+                return true;
+            });
+        if (!leidas || sinClave)
+            return false;
+    }
+}
+
 } // namespace
 
 // Most articles have no sale price-list row, and the supplier price went to the sale rows with one
@@ -1613,23 +1659,13 @@ bool Sincronizacion::conFilasVenta(const QString& idArticulo)
         if (++v.consultas <= m_filasVentaPorFila)
             return true;
         v.leidas = true;
-        const bool leidas = LeerCodigosPorPagina(
-            QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V'%2 "
-                           "GROUP BY IDARTICULO ORDER BY IDARTICULO"),
-            m_filasPorPagina, [&v](const ado::Value& codigo) {
-                const std::optional<std::size_t> k = claveCodigo(TextoCampo(codigo));
-                if (!k) {
-                    v.todas = true;
-                    return false;
-                }
-                v.claves.push_back(*k);
-                return true;
-            });
-        if (!leidas) {
+        if (!leerArticulosConFilasVenta(m_filasPorPagina, v.claves))
             v.todas = true;
+        if (v.todas)
             return true;
-        }
+        // An article on several sale lists was read once per list.
         std::sort(v.claves.begin(), v.claves.end());
+        v.claves.erase(std::unique(v.claves.begin(), v.claves.end()), v.claves.end());
     }
     return v.todas || std::binary_search(v.claves.begin(), v.claves.end(), *clave) ||
            v.nuevas.contains(*clave);
