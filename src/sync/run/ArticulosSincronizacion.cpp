@@ -1122,8 +1122,17 @@ std::optional<qint64> Sincronizacion::versionDatos()
 void Sincronizacion::revisarLecturasCompartidas()
 {
     const std::optional<qint64> anterior = std::exchange(m_versionTramo, versionDatos());
-    if (!m_versionTramo || m_versionTramo != anterior)
+    if (!m_versionTramo || m_versionTramo != anterior) {
         m_ultimoCodigoVigente = false;
+        // What the list read once of the whole database may miss rows the other writer added:
+        // the articles with sale rows and the recipes' inputs are asked row by row from here on
+        // (as in a short list), the parents with variants are read again when next needed.
+        if (m_filasVenta.leidas)
+            m_filasVenta.todas = true;
+        if (m_insumos)
+            m_insumos->todos = true;
+        m_padresConVariantes.reset();
+    }
     Anticipo& a = m_anticipo;
     if (!a.activo || (m_versionTramo && a.version == m_versionTramo))
         return;

@@ -384,6 +384,67 @@ TEST_F(CorridaIncompletaTest, ARowAnotherProgramAddsUnderTheOtherLayoutBetweenSt
               1);
 }
 
+// What a long list reads once of the whole database is not trusted past another program's commit:
+// that program gives an article a sale-list row after the run read which articles have them, and
+// a variant to another one; the stretches after its commit still give the sale row the new
+// supplier price and copy the variant for the undo.
+TEST_F(CorridaIncompletaTest, ReadsOfTheWholeListAreNotTrustedAfterAnotherProgramCommits)
+{
+    struct UnaFilaPorTramo {
+        UnaFilaPorTramo() { FijarFilasPorTramo(1); }
+        ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
+    } unaFilaPorTramo;
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
+    for (int i = 1; i <= 6; ++i)
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
+                           "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('A-%1', 'Articulo %1', "
+                           "'   1', 'PRV1', 'P-0%1', 'Con Cuenta', 1); INSERT INTO V_MA_PRECIOS "
+                           "(IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-%1', '  10', 'C', 1)")
+                .arg(i));
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-1', '   3', 'V', 1); "
+        "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
+        "('A-1|M', "
+        "'Talle M', '   1', 1, 'M')"));
+    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+    origen(6, QStringLiteral("cuenta.csv"));
+    backend->otro = &base;
+    backend->commitDelOtro = 3;
+    backend->despuesDelCommit = [&] {
+        base.exec(QStringLiteral(
+            "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-6', '   3', 'V', "
+            "1); "
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
+            "('A-5|M', 'Talle M', '   1', 1, 'M')"));
+    };
+    RegistroLista registro;
+    registro.InicializarFormulario();
+    Sincronizacion run(registro);
+    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+    run.setFilasVentaPorFila(1); // past the first row, which articles have sale rows is read once
+    PedidoSincronizacion pedido;
+    pedido.listas = {QStringLiteral("Con Cuenta")};
+    pedido.silencioso = true;
+    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = 'A-1' AND IDLISTA = '   3'")),
+        QStringLiteral("10"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = 'A-6' AND IDLISTA = '   3'")),
+        QStringLiteral("15"));
+    for (const char* variante : {"A-1|M", "A-5|M"})
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                             QStringLiteral("Transmision = %1 AND IdArticulo = '%2'")
+                                 .arg(r.NroTransmision)
+                                 .arg(QLatin1String(variante))),
+                  1)
+            << variante;
+}
+
 // A run of two lists dies in the second one, after the first one stored its counts in the
 // reception: the next start completes the reception as interrupted all the same, from its history
 // rows, because the run's mark stayed on it.
