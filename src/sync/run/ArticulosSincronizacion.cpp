@@ -1127,8 +1127,10 @@ void Sincronizacion::revisarLecturasCompartidas()
         // What the list read once of the whole database may miss rows the other writer added:
         // the articles with sale rows and the recipes' inputs are asked row by row from here on
         // (as in a short list), the parents with variants are read again when next needed.
-        if (m_filasVenta.leidas)
+        if (m_filasVenta.leidas) {
             m_filasVenta.todas = true;
+            m_filasVenta.bits = {};
+        }
         if (m_insumos)
             m_insumos->todos = true;
         m_padresConVariantes.reset();
@@ -1607,11 +1609,11 @@ std::optional<std::size_t> claveCodigo(const QString& codigo)
     return qHash(QStringView(clave.constData(), clave.size()), 0);
 }
 
-// The keys (claveCodigo) of the articles that have sale price-list rows, list by list: the lists'
-// codes one seek each along the index of the lists' key, then each list's sale rows along the same
-// index (their articles' codes are in it: the rows themselves are never read). False when it cannot
-// be known here (a code without a key, or the database failed).
-bool leerArticulosConFilasVenta(int pagina, std::vector<std::size_t>& claves)
+// The articles that have sale price-list rows, list by list, each code's key (claveCodigo) given
+// to `cada`: the lists' codes one seek each along the index of the lists' key, then each list's
+// sale rows along the same index (their articles' codes are in it: the rows themselves are never
+// read). False when it cannot be known here (a code without a key, or the database failed).
+bool leerArticulosConFilasVenta(int pagina, const std::function<void(std::size_t)>& cada)
 {
     DB_Dll& db = gDB();
     std::optional<ado::Value> lista;
@@ -1642,7 +1644,7 @@ bool leerArticulosConFilasVenta(int pagina, std::vector<std::size_t>& claves)
                     sinClave = true;
                     return false;
                 }
-                claves.push_back(*k);
+                cada(*k);
                 return true;
             });
         if (!leidas || sinClave)
@@ -1652,11 +1654,36 @@ bool leerArticulosConFilasVenta(int pagina, std::vector<std::size_t>& claves)
 
 } // namespace
 
+// The slot of a key among the bits: the hash mixed by a multiplication, so that a hash whose low
+// bits vary little still spreads.
+std::size_t Sincronizacion::FilasVenta::ranura(std::size_t clave)
+{
+    const std::uint64_t h = static_cast<std::uint64_t>(clave) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h >> 32) & (kBits - 1);
+}
+
+void Sincronizacion::FilasVenta::poner(std::size_t clave)
+{
+    if (bits.empty())
+        bits.assign(kBits / 64, 0);
+    const std::size_t r = ranura(clave);
+    bits[r / 64] |= std::uint64_t{1} << (r % 64);
+}
+
+bool Sincronizacion::FilasVenta::tiene(std::size_t clave) const
+{
+    if (bits.empty())
+        return false;
+    const std::size_t r = ranura(clave);
+    return (bits[r / 64] >> (r % 64)) & 1U;
+}
+
 // Most articles have no sale price-list row, and the supplier price went to the sale rows with one
 // statement per changed article: past the first rows of a list, the codes of the articles that
-// have sale rows are read once and the statement runs only for those (a hash shared by another
-// code only runs a statement that changes nothing). A code that is not plain ASCII, among the
-// rows or the stored codes, always takes the statement.
+// have sale rows are read once and the statement runs only for those. They are kept as bits of
+// their hashes: a code whose slot another code set only runs a statement that changes nothing
+// (with a million articles on sale lists, about three rows in a hundred). A code that is not plain
+// ASCII, among the rows or the stored codes, always takes the statement.
 bool Sincronizacion::conFilasVenta(const QString& idArticulo)
 {
     FilasVenta& v = m_filasVenta;
@@ -1668,16 +1695,12 @@ bool Sincronizacion::conFilasVenta(const QString& idArticulo)
         if (++v.consultas <= m_filasVentaPorFila)
             return true;
         v.leidas = true;
-        if (!leerArticulosConFilasVenta(m_filasPorPagina, v.claves))
+        if (!leerArticulosConFilasVenta(m_filasPorPagina, [&v](std::size_t k) { v.poner(k); })) {
             v.todas = true;
-        if (v.todas)
-            return true;
-        // An article on several sale lists was read once per list.
-        std::sort(v.claves.begin(), v.claves.end());
-        v.claves.erase(std::unique(v.claves.begin(), v.claves.end()), v.claves.end());
+            v.bits = {};
+        }
     }
-    return v.todas || std::binary_search(v.claves.begin(), v.claves.end(), *clave) ||
-           v.nuevas.contains(*clave);
+    return v.todas || v.tiene(*clave);
 }
 
 void Sincronizacion::anotarFilaVenta(const QString& idArticulo)
@@ -1685,7 +1708,7 @@ void Sincronizacion::anotarFilaVenta(const QString& idArticulo)
     if (!m_filasVenta.leidas || m_filasVenta.todas)
         return;
     if (const std::optional<std::size_t> clave = claveCodigo(idArticulo))
-        m_filasVenta.nuevas.insert(*clave);
+        m_filasVenta.poner(*clave);
     else
         m_filasVenta.todas = true;
 }

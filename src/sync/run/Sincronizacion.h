@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -251,11 +252,16 @@ private:
     // The articles that have sale price-list rows, as hashes of their codes (see
     // conFilasVenta): read once per list when the list is long enough to gain from it.
     struct FilasVenta {
-        long consultas = 0;              // rows asked about before the codes were read
-        bool leidas = false;             // the codes were read
-        bool todas = false;              // a code no hash can stand for: every row is updated
-        std::vector<std::size_t> claves; // sorted
-        QSet<std::size_t> nuevas;        // sale rows this list inserted after the read
+        long consultas = 0;  // rows asked about before the codes were read
+        bool leidas = false; // the codes were read
+        bool todas = false;  // a code no hash can stand for: every row is updated
+        // One bit per hash slot, set for the codes read and for the sale rows this list inserted
+        // after the read: a few megabytes whatever the number of sale rows.
+        std::vector<std::uint64_t> bits;
+        static constexpr std::size_t kBits = std::size_t{1} << 25;
+        void poner(std::size_t clave);
+        bool tiene(std::size_t clave) const;
+        static std::size_t ranura(std::size_t clave);
     };
     FilasVenta m_filasVenta;
     // The articles of the rows waiting to run, looked up together by the list's supplier code
