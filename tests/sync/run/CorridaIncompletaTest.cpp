@@ -125,6 +125,15 @@ public:
     std::function<void()> despuesDelCommit;
 };
 
+// Stretches of `filas` rows while it lives, so that a test knows between which rows the run
+// commits.
+struct FilasPorTramo {
+    explicit FilasPorTramo(int filas) { FijarFilasPorTramo(filas); }
+    ~FilasPorTramo() { FijarFilasPorTramo(0); }
+    FilasPorTramo(const FilasPorTramo&) = delete;
+    FilasPorTramo& operator=(const FilasPorTramo&) = delete;
+};
+
 class CorridaIncompletaTest : public BaseFamiliaTest {
 protected:
     void SetUp() override
@@ -186,6 +195,21 @@ protected:
             QStringLiteral("V_MA_ARTICULOS a"),
             QStringLiteral("EXISTS (SELECT 1 FROM V_MA_ARTICULOS b WHERE b.IDARTICULO <> "
                            "a.IDARTICULO AND LTRIM(RTRIM(b.IDARTICULO)) = LTRIM(RTRIM(a.IDARTICULO)))"));
+    }
+
+    // Articles A-1 .. A-n of supplier PRV1, each with its purchase row on list "  10" at cost 1,
+    // the rows P-01 .. P-0n of the list "Con Cuenta" (n below 10).
+    void articulosConCuenta(int n)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
+        for (int i = 1; i <= n; ++i)
+            base.exec(QStringLiteral(
+                          "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
+                          "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('A-%1', 'Articulo %1', '   1', "
+                          "'PRV1', 'P-0%1', 'Con Cuenta', 1); INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, "
+                          "TIPOLISTA, COSTO) VALUES ('A-%1', '  10', 'C', 1)")
+                          .arg(i));
     }
 
     ResultadoSincronizacion correr()
@@ -290,10 +314,7 @@ TEST_F(CorridaIncompletaTest, ANumberTakenMeanwhileInTheOtherLayoutIsNotRepeated
         SCOPED_TRACE(enTramos ? "en tramos" : "fila por fila");
         base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
         base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
-        struct UnaFilaPorTramo {
-            UnaFilaPorTramo() { FijarFilasPorTramo(1); }
-            ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
-        } unaFilaPorTramo;
+        const FilasPorTramo unaFilaPorTramo(1);
         origen(6);
         backend->altas = 0;
         backend->siguienteRecortado.clear();
@@ -315,10 +336,7 @@ TEST_F(CorridaIncompletaTest, ANumberTakenMeanwhileInTheOtherLayoutIsNotRepeated
 // supplier code keeps one article.
 TEST_F(CorridaIncompletaTest, AnArticleAnotherRunInsertsAfterTheLookAheadIsNotCreatedTwice)
 {
-    struct DosFilasPorTramo {
-        DosFilasPorTramo() { FijarFilasPorTramo(2); }
-        ~DosFilasPorTramo() { FijarFilasPorTramo(0); }
-    } dosFilasPorTramo;
+    const FilasPorTramo dosFilasPorTramo(2);
     base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
     lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
     origen(6, QStringLiteral("cuenta.csv"));
@@ -349,18 +367,8 @@ TEST_F(CorridaIncompletaTest, AnArticleAnotherRunInsertsAfterTheLookAheadIsNotCr
 // layout is read again with it), gives the row the new supplier price and copies it for the undo.
 TEST_F(CorridaIncompletaTest, ARowAnotherProgramAddsUnderTheOtherLayoutBetweenStretchesIsReached)
 {
-    struct UnaFilaPorTramo {
-        UnaFilaPorTramo() { FijarFilasPorTramo(1); }
-        ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
-    } unaFilaPorTramo;
-    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
-    for (int i = 1; i <= 4; ++i)
-        base.exec(
-            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
-                           "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('A-%1', 'Articulo %1', "
-                           "'   1', 'PRV1', 'P-0%1', 'Con Cuenta', 1); INSERT INTO V_MA_PRECIOS "
-                           "(IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-%1', '  10', 'C', 1)")
-                .arg(i));
+    const FilasPorTramo unaFilaPorTramo(1);
+    articulosConCuenta(4);
     lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
     origen(4, QStringLiteral("cuenta.csv"));
     const QString otraDisposicion = CodigoAlineadoEn(QStringLiteral("A-4"), kAnchoArticulo);
@@ -390,18 +398,8 @@ TEST_F(CorridaIncompletaTest, ARowAnotherProgramAddsUnderTheOtherLayoutBetweenSt
 // supplier price and copy the variant for the undo.
 TEST_F(CorridaIncompletaTest, ReadsOfTheWholeListAreNotTrustedAfterAnotherProgramCommits)
 {
-    struct UnaFilaPorTramo {
-        UnaFilaPorTramo() { FijarFilasPorTramo(1); }
-        ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
-    } unaFilaPorTramo;
-    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
-    for (int i = 1; i <= 6; ++i)
-        base.exec(
-            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
-                           "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('A-%1', 'Articulo %1', "
-                           "'   1', 'PRV1', 'P-0%1', 'Con Cuenta', 1); INSERT INTO V_MA_PRECIOS "
-                           "(IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-%1', '  10', 'C', 1)")
-                .arg(i));
+    const FilasPorTramo unaFilaPorTramo(1);
+    articulosConCuenta(6);
     base.exec(QStringLiteral(
         "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-1', '   3', 'V', 1); "
         "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
@@ -450,10 +448,7 @@ TEST_F(CorridaIncompletaTest, ReadsOfTheWholeListAreNotTrustedAfterAnotherProgra
 // rows, because the run's mark stayed on it.
 TEST_F(CorridaIncompletaTest, ARunKilledInItsSecondListIsCompletedAsInterrupted)
 {
-    struct UnaFilaPorTramo {
-        UnaFilaPorTramo() { FijarFilasPorTramo(1); }
-        ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
-    } unaFilaPorTramo;
+    const FilasPorTramo unaFilaPorTramo(1);
     lista(QStringLiteral("Uno"), QStringLiteral("uno.csv"));
     lista(QStringLiteral("Dos"), QStringLiteral("dos.csv"));
     origen(3, QStringLiteral("uno.csv"), QStringLiteral("U-"));
