@@ -56,7 +56,11 @@
 #                                   nesting 3 levels deep), beside the run without it, in each round.
 #                                   The list's articles are on BENCH_VENTAS sale price lists (default
 #                                   3, as the demo's articles are on theirs; 0 for none), whose rows
-#                                   the run and the baseline give the new supplier price.
+#                                   the run and the baseline give the new supplier price. Last, the
+#                                   statements the run sends the database per source row and per
+#                                   stretch, by the row's road (new article, changed price, unchanged
+#                                   row), counted on small lists of one road each (bench_run
+#                                   sentencias; with --detalle it names each statement).
 #   bash scripts/bench.sh translator the SQL Server translator and the statement splitter on large
 #                                   inputs (thousands of names, deep nesting, 10,000 statements, a
 #                                   trigger body of 100,000 statements), ours beside SQLite preparing
@@ -213,7 +217,7 @@ $(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1) $(printf '%s\n' "${children
 
 bench_run() {
   local rows="${BENCH_ROWS:-100000}" runs="${BENCH_RUNS:-3}" ventas="${BENCH_VENTAS:-3}"
-  local data="$BUILD_DIR/bench-data/run-r-$rows-v$ventas"
+  local data="$BUILD_DIR/bench-data/run-s-$rows-v$ventas"
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j3 --target bench_run corvina >/dev/null
   local exe="$BUILD_DIR/tests/bench/run/bench_run" prog="$BUILD_DIR/app/corvina"
@@ -244,6 +248,7 @@ bench_run() {
     echo "$out" >"$tmp/ours.last"
     # The built program, unattended as a scheduler starts it, on another copy of the same data.
     cp "$data/familia.db" "$data/programa.db"; rm -f "$data/programa.db-wal" "$data/programa.db-shm"
+    sync "$data/programa.db" # the copy on disk before the clock starts, as the modes above do
     local t0 t1
     t0=$(date +%s.%N)
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" CORVINA_CLAVE_SISTEMA="$clave" \
@@ -304,6 +309,7 @@ bench_run() {
     echo "  compuestos:  $(cat "$tmp/comp.last")"
   fi
   rm -rf "$tmp"
+  "$exe" sentencias "$BUILD_DIR/bench-data/sentencias"
 }
 
 bench_translator() {

@@ -82,6 +82,19 @@ std::vector<ado::Value> ValoresCodigoDe(const QString& guardado, int ancho)
     return {ado::Value(guardado), ado::Value(otra), ado::Value(otra)};
 }
 
+QString CondicionCodigoDe(const QString& columna, const QString& tabla, const QString& columnaTabla,
+                          bool soloGuardado)
+{
+    return soloGuardado ? columna + QStringLiteral(" = ?") : CondicionCodigoDe(columna, tabla, columnaTabla);
+}
+
+std::vector<ado::Value> ValoresCodigoDe(const QString& guardado, int ancho, bool soloGuardado)
+{
+    if (soloGuardado)
+        return {ado::Value(guardado)};
+    return ValoresCodigoDe(guardado, ancho);
+}
+
 QString CondicionCodigoDeTexto(const QString& columna, const QString& tabla, const QString& columnaTabla,
                                const QString& guardado, int ancho)
 {

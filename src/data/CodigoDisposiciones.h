@@ -51,6 +51,13 @@ QString OrdenCodigoPreferidoLigado(const QString& columna);
 // two rows hold one code in the two layouts, each keeps its own.
 QString CondicionCodigoDe(const QString& columna, const QString& tabla, const QString& columnaTabla);
 std::vector<ado::Value> ValoresCodigoDe(const QString& guardado, int ancho);
+// The same, for a caller that knows whether rows lie under the code's other layout (it asked in the
+// same transaction, nobody else writing meanwhile): with `soloGuardado` none does, and the condition
+// is "<columna> = ?" bound with the code as stored alone (one seek, no subquery); without it, the
+// forms above.
+QString CondicionCodigoDe(const QString& columna, const QString& tabla, const QString& columnaTabla,
+                          bool soloGuardado);
+std::vector<ado::Value> ValoresCodigoDe(const QString& guardado, int ancho, bool soloGuardado);
 // The same condition for statements built as text, each value a safe literal.
 QString CondicionCodigoDeTexto(const QString& columna, const QString& tabla, const QString& columnaTabla,
                                const QString& guardado, int ancho);

@@ -10,6 +10,8 @@
 #include "platform/koranet/SqlLiteral.h"
 #include "pricing/ConsultaParametrizada.h"
 
+#include <array>
+
 namespace corvina::pricing {
 
 namespace {
@@ -46,17 +48,22 @@ QString copiaPrecios(const QString& n, const QString& condicion, const QString& 
            usuario + QStringLiteral(" FROM V_MA_PRECIOS WHERE ") + condicion;
 }
 
-// The condition of copiaPrecios with the code bound (ValoresCodigoDe's three values).
-const QString& preciosLigados()
+// The condition of copiaPrecios with the code bound (ValoresCodigoDe's values): with
+// `soloGuardado` the caller knows that no price-list row nor draft lies under the other layout of
+// the article's code.
+const QString& preciosLigados(bool soloGuardado)
 {
-    static const QString condicion = CondicionCodigoDe(
-        QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"));
-    return condicion;
+    static const std::array<QString, 2> condicion{
+        CondicionCodigoDe(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                          QStringLiteral("IDARTICULO"), false),
+        CondicionCodigoDe(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                          QStringLiteral("IDARTICULO"), true)};
+    return condicion[soloGuardado ? 1 : 0];
 }
 
 // The values of a copy of the article's row, then its price-list rows, then its drafts; with
 // `conCopia` each row's first value is the article whose copy it is.
-Valores valoresCopia(int Transmision, const QString& usuario, const QString& IdArticulo,
+Valores valoresCopia(int Transmision, const QString& usuario, const QString& IdArticulo, bool soloGuardado,
                      bool conCopia = false)
 {
     Valores v;
@@ -69,7 +76,7 @@ Valores valoresCopia(int Transmision, const QString& usuario, const QString& IdA
     v.emplace_back(IdArticulo);
     for (int tabla = 0; tabla < 2; ++tabla) {
         inicio();
-        for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
+        for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo, soloGuardado))
             v.push_back(std::move(c));
     }
     return v;
@@ -163,18 +170,24 @@ bool PrepararSnapshotEnEspera()
     return sirve;
 }
 
-QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo)
+QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool soloGuardado)
 {
     gDB().gCnn.errors().clear();
     // The moment is the row's, as the table's default would give it when the row is written.
-    static const QString n = QStringLiteral("?");
-    static const QString ahora = QStringLiteral("?,?,GETDATE()");
-    static const QString sql = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (Copia,") +
-                               kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n) +
-                               QStringLiteral(" UNION ALL") + copiaPrecios(ahora, preciosLigados(), n) +
-                               QStringLiteral(" UNION ALL") + copiaBorradores(ahora, preciosLigados(), n);
+    static const std::array<QString, 2> sql = [] {
+        const QString n = QStringLiteral("?");
+        const QString ahora = QStringLiteral("?,?,GETDATE()");
+        std::array<QString, 2> r;
+        for (const bool solo : {false, true})
+            r[solo ? 1 : 0] = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (Copia,") +
+                              kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n) +
+                              QStringLiteral(" UNION ALL") + copiaPrecios(ahora, preciosLigados(solo), n) +
+                              QStringLiteral(" UNION ALL") + copiaBorradores(ahora, preciosLigados(solo), n);
+        return r;
+    }();
     const QString usuario = gUsuarioSistema.trimmed();
-    EjecutarConValores(sql, valoresCopia(Transmision, usuario, IdArticulo, true));
+    EjecutarConValores(sql[soloGuardado ? 1 : 0],
+                       valoresCopia(Transmision, usuario, IdArticulo, soloGuardado, true));
     return tomarError();
 }
 
@@ -184,13 +197,17 @@ QString GrabarSnapshotsEnEspera()
     db.gCnn.errors().clear();
     // The existence test of each copy against the table as it was before this statement: the rows of
     // one article go in together, and an article another writer copied under the reception since it
-    // was read is left with that copy.
+    // was read is left with that copy. The test is made once per article, not once per row it
+    // copies (an article has its own row and one for each of its price-list rows).
     static const QString grabar =
         QStringLiteral(" INSERT INTO V_AV_AzeciosSnapshot (") + kColumnasEspera +
         QStringLiteral(") SELECT ") + kColumnasEspera + QStringLiteral(" FROM ") + kTablaEspera +
-        QStringLiteral(" E WHERE E.Copia IS NULL OR NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
-                       "S.Transmision = E.Transmision AND S.IdArticulo = E.Copia AND S.IdLista = '' AND "
-                       "S.TipoLista = '') ORDER BY Orden");
+        QStringLiteral(" E WHERE E.Copia IS NULL OR E.Copia NOT IN (SELECT C.Copia FROM (SELECT DISTINCT "
+                       "Transmision, Copia FROM ") +
+        kTablaEspera +
+        QStringLiteral(" WHERE Copia IS NOT NULL) C WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
+                       "S.Transmision = C.Transmision AND S.IdArticulo = C.Copia AND S.IdLista = '' AND "
+                       "S.TipoLista = '')) ORDER BY Orden");
     static const QString vaciar = QStringLiteral("DELETE FROM ") + kTablaEspera;
     EjecutarConValores(grabar, {});
     if (db.gCnn.errors().count() == 0)
@@ -277,7 +294,7 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
         .join(kCrLf);
 }
 
-QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo)
+QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool soloGuardado)
 {
     if (IdArticulo.trimmed().isEmpty() || Transmision <= 0)
         return QString();
@@ -297,15 +314,23 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo)
         const bool existe = rs.state() != ado::adStateClosed && !rs.eof();
         if (!existe) {
             static const QString n = QStringLiteral("?");
+            const QString& ligados = preciosLigados(soloGuardado);
             // The copies in one statement: the article's row first, then its price-list rows and
             // its drafts, as the statements one by one write them. A statement that fails leaves
             // nothing behind, so on a failure of the row's data the statements run one by one and
             // leave what they leave; a fault of the database itself is the first one's as well.
-            static const QString ambas = kColumnasSnapshot + copiaArticulo(n, n, n) +
-                                         QStringLiteral(" UNION ALL") + copiaPrecios(n, preciosLigados(), n) +
-                                         QStringLiteral(" UNION ALL") +
-                                         copiaBorradores(n, preciosLigados(), n);
-            EjecutarConValores(ambas, valoresCopia(Transmision, gUsuarioSistema.trimmed(), IdArticulo));
+            static const std::array<QString, 2> juntas = [] {
+                std::array<QString, 2> r;
+                for (const bool solo : {false, true})
+                    r[solo ? 1 : 0] =
+                        kColumnasSnapshot + copiaArticulo(n, n, n) + QStringLiteral(" UNION ALL") +
+                        copiaPrecios(n, preciosLigados(solo), n) + QStringLiteral(" UNION ALL") +
+                        copiaBorradores(n, preciosLigados(solo), n);
+                return r;
+            }();
+            EjecutarConValores(
+                juntas[soloGuardado ? 1 : 0],
+                valoresCopia(Transmision, gUsuarioSistema.trimmed(), IdArticulo, soloGuardado));
             if (db.gCnn.errors().count() > 0 && ado::databaseFault(db.gCnn.errors())) {
                 anotar();
             } else if (db.gCnn.errors().count() > 0) {
@@ -313,15 +338,14 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo)
                 EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n), valores);
                 anotar();
                 Valores delArticulo{Transmision, gUsuarioSistema.trimmed()};
-                for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo))
+                for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo, soloGuardado))
                     delArticulo.push_back(std::move(c));
                 if (error.isEmpty()) {
-                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, preciosLigados(), n), delArticulo);
+                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, ligados, n), delArticulo);
                     anotar();
                 }
                 if (error.isEmpty()) {
-                    EjecutarConValores(kColumnasSnapshot + copiaBorradores(n, preciosLigados(), n),
-                                       delArticulo);
+                    EjecutarConValores(kColumnasSnapshot + copiaBorradores(n, ligados, n), delArticulo);
                     anotar();
                 }
             }

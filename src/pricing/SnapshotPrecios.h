@@ -19,7 +19,9 @@ QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo);
 // Copies the article once per reception; nothing for an empty id or a number below 1, nor when
 // the database holds the article's copy under the reception already (whoever made it). Returns
 // the database's description when the copy failed ("" when it was made or was not needed).
-QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo);
+// `soloGuardado`: the caller knows, in the same transaction, that no price-list row nor draft lies
+// under the other layout of the article's code (the copy then names the code as stored alone).
+QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool soloGuardado = false);
 
 // The kinds of snapshot rows (TipoLista) that are no copy of a price-list row: a draft sale price's
 // copy, and the rows the reception created for an article that existed before ("N" and the kind).
@@ -43,8 +45,8 @@ QString AnotarFilaCreada(int Transmision, const QString& IdArticulo, const QStri
 // but the database's own fix-ups on the snapshot table); prepares the waiting table, emptied.
 bool PrepararSnapshotEnEspera();
 // Reads the article's copy into the waiting table (its rows as the copy would write them now).
-// Returns the database's description when it failed.
-QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo);
+// Returns the database's description when it failed. `soloGuardado` as for GuardarSnapshotArticulo.
+QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool soloGuardado = false);
 // Writes the waiting copies and notes, in the order they were read, and empties the waiting table;
 // a copy of an article the reception holds a copy of already is not written. A failure is the
 // database's: the caller undoes its transaction.

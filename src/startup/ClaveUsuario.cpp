@@ -1,9 +1,9 @@
 #include "startup/ClaveUsuario.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <openssl/evp.h>
 
 namespace corvina {
 
@@ -15,10 +15,19 @@ constexpr int kLargoDigest = 32;
 constexpr int kLargoSal = 16;
 int gIteraciones = 0;
 
+// PBKDF2 with HMAC-SHA-256 (RFC 8018), by the crypto library: the same key as any other
+// implementation, in a fraction of the time a generic HMAC per iteration takes (every unattended
+// start checks its user's password). Empty when the library failed, which matches no stored hash.
 QByteArray derivar(const QString& clave, const QByteArray& sal, int iteraciones)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, clave.toUtf8(), sal, iteraciones,
-                                              kLargoDigest);
+    const QByteArray texto = clave.toUtf8();
+    QByteArray clave256(kLargoDigest, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(texto.constData(), static_cast<int>(texto.size()),
+                          reinterpret_cast<const unsigned char*>(sal.constData()),
+                          static_cast<int>(sal.size()), iteraciones, EVP_sha256(), kLargoDigest,
+                          reinterpret_cast<unsigned char*>(clave256.data())) != 1)
+        return QByteArray();
+    return clave256;
 }
 
 bool igualesEnTiempoConstante(const QByteArray& a, const QByteArray& b)

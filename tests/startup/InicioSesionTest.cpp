@@ -324,6 +324,24 @@ TEST(ClaveUsuario, OnlyTheExactPasswordMatchesItsSaltedHash)
     FijarIteracionesParaPruebas(0);
 }
 
+// Hashes stored before keep matching: the derivation is PBKDF2-HMAC-SHA-256 as RFC 8018 gives it
+// (the published vector for "password" and "salt"), and a hash of the default strength written by
+// another implementation of it.
+TEST(ClaveUsuario, HashesOfEveryImplementationOfTheDerivationMatch)
+{
+    const QString vector =
+        QStringLiteral("pbkdf2-sha256$4096$") + QString::fromLatin1(QByteArrayLiteral("salt").toBase64()) +
+        QLatin1Char('$') +
+        QString::fromLatin1(
+            QByteArray::fromHex("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a")
+                .toBase64());
+    EXPECT_TRUE(VerificarClaveUsuario(QStringLiteral("password"), vector));
+    EXPECT_FALSE(VerificarClaveUsuario(QStringLiteral("Password"), vector));
+    const QString guardada = QStringLiteral(
+        "pbkdf2-sha256$200000$MDEyMzQ1Njc4OWFiY2RlZg==$i7IhT4hUqt96Vzv3YsbPZI+Mlw12eZ3L1/8wOShzRCY=");
+    EXPECT_TRUE(VerificarClaveUsuario(QStringLiteral("Secreta ñ 1"), guardada));
+}
+
 TEST_F(InicioSesion, UnattendedStartTakesConnectionDataAndUserFromTheSharedIniFile)
 {
     QTemporaryDir programa;

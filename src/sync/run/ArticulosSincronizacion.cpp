@@ -254,17 +254,17 @@ const QString& sentenciaPrecioArticulo(int n)
     return textos[static_cast<std::size_t>(n)];
 }
 
-const QString& sentenciaPrecioFilaPrecios(bool compra, int n)
+const QString& sentenciaPrecioFilaPrecios(bool compra, int n, bool unaDisposicion)
 {
-    static const std::array<std::array<QString, 9>, 2> textos = [] {
-        std::array<std::array<QString, 9>, 2> r;
-        for (int i = 1; i <= 8; ++i) {
-            r[0][static_cast<std::size_t>(i)] = SentenciaPrecioFilaPrecios(false, columnaPrecio(i));
-            r[1][static_cast<std::size_t>(i)] = SentenciaPrecioFilaPrecios(true, columnaPrecio(i));
-        }
+    static const std::array<std::array<QString, 9>, 4> textos = [] {
+        std::array<std::array<QString, 9>, 4> r;
+        for (int i = 1; i <= 8; ++i)
+            for (int k = 0; k < 4; ++k)
+                r[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] =
+                    SentenciaPrecioFilaPrecios((k & 1) != 0, columnaPrecio(i), (k & 2) != 0);
         return r;
     }();
-    return textos[compra ? 1 : 0][static_cast<std::size_t>(n)];
+    return textos[(compra ? 1 : 0) + (unaDisposicion ? 2 : 0)][static_cast<std::size_t>(n)];
 }
 
 using pricing::AbrirConValores;
@@ -907,8 +907,9 @@ bool mismoSinBlancosFinales(QStringView a, QStringView b)
 // The rows about to run are looked up with one statement per few hundred codes, by the same
 // condition each row would ask alone (supplier account, code in either layout, the list's name).
 // Only on the embedded database, and only where nothing but the rows' own articles changes while
-// they run: composites rolled up and the retail cost correction write other articles, so those
-// lists ask row by row; a row that wrote an article's variants ends the batch's look-up.
+// they run: the retail cost correction writes other articles, so those lists ask row by row (the
+// composites are rolled up after the list's last row); a row that wrote an article's variants ends
+// the batch's look-up.
 void Sincronizacion::anticiparArticulos(const QStringList& columnas,
                                         const std::vector<std::vector<QVariant>>& filas)
 {
@@ -917,8 +918,7 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
     if (!db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite || filas.size() < 2 ||
         CuentaProveedorLista.isEmpty() || listaTexto.trimmed().isEmpty() || m_lista.ChkClave(2) ||
-        (m_lista.ChkListaCompras() && m_lista.ChkSoloUpdate()) || m_lista.ChkActualizarInsumos() ||
-        m_lista.mRetail)
+        (m_lista.ChkListaCompras() && m_lista.ChkSoloUpdate()) || m_lista.mRetail)
         return;
     int indice = -1;
     for (int i = 0; i < columnas.size(); ++i)
@@ -949,20 +949,112 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
     m_anticipo = std::move(a);
 }
 
+namespace {
+
+// Whether no price-list row lies under the other layout of the list's code (the list's rows are
+// named by its code as the header holds it, one of the two layouts the statements name; a code in
+// neither names both). Nothing when the database failed.
+std::optional<bool> listaUnaDisposicion(const QString& idLista)
+{
+    const QString recortada = idLista.trimmed();
+    const QString alineada = CodigoAlineadoEn(recortada, kAnchoLista);
+    if (recortada.isEmpty() || (idLista != recortada && idLista != alineada))
+        return false;
+    if (recortada == alineada)
+        return true; // a code as wide as the column has one layout
+    DB_Dll& db = gDB();
+    ado::Recordset rs;
+    db.gCnn.errors().clear();
+    AbrirConValores(QStringLiteral("SELECT TOP 1 IDLISTA FROM V_MA_PRECIOS WHERE IDLISTA = ?"),
+                    {idLista == recortada ? alineada : recortada}, rs);
+    if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+        db.gCnn.errors().clear();
+        return std::nullopt;
+    }
+    const bool una = rs.eof();
+    db.CierraRecordset(rs);
+    return una;
+}
+
+// Of the looked-up articles (their codes as stored), those under whose other layout no price-list
+// row nor draft lies, asked with one statement per 400 articles. Nothing when it cannot be known
+// here (a code that compares in ways only the database knows, or the database failed): their rows
+// name both layouts.
+QSet<QString> articulosUnaDisposicion(const QStringList& guardados)
+{
+    QSet<QString> r;
+    QStringList preguntar;
+    for (const QString& guardado : guardados) {
+        const QString otra = OtraDisposicion(guardado, kAnchoArticulo);
+        const std::optional<QString> propia = codigoComparable(guardado, false);
+        const std::optional<QString> ajena = codigoComparable(otra, false);
+        if (!propia || !ajena)
+            continue;
+        if (*propia == *ajena)
+            r.insert(guardado); // a code as wide as the column has one layout
+        else
+            preguntar << guardado;
+    }
+    DB_Dll& db = gDB();
+    QSet<QString> ocupadas; // the other layouts that hold rows, as codes compare
+    for (qsizetype desde = 0; desde < preguntar.size(); desde += 400) {
+        const qsizetype n = std::min<qsizetype>(400, preguntar.size() - desde);
+        Valores valores;
+        valores.reserve(static_cast<std::size_t>(2 * n));
+        for (int tabla = 0; tabla < 2; ++tabla)
+            for (qsizetype i = desde; i < desde + n; ++i)
+                valores.emplace_back(OtraDisposicion(preguntar.at(i), kAnchoArticulo));
+        QString marcas = QStringLiteral("?,").repeated(n);
+        marcas.chop(1);
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        AbrirConValores(QStringLiteral("SELECT IDARTICULO FROM V_MA_PRECIOS WHERE IDARTICULO IN (") + marcas +
+                            QStringLiteral(") UNION ALL SELECT IDARTICULO FROM V_MA_PRECIOS_BORRADOR WHERE "
+                                           "IDARTICULO IN (") +
+                            marcas + QLatin1Char(')'),
+                        valores, rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            return {};
+        }
+        for (; !rs.eof(); rs.moveNext()) {
+            const std::optional<QString> clave = codigoComparable(TextoCampo(rs.value(0)), false);
+            if (!clave)
+                return {};
+            ocupadas.insert(*clave);
+        }
+        db.CierraRecordset(rs);
+    }
+    for (const QString& guardado : std::as_const(preguntar))
+        if (!ocupadas.contains(*codigoComparable(OtraDisposicion(guardado, kAnchoArticulo), false)))
+            r.insert(guardado);
+    return r;
+}
+
+} // namespace
+
 // The articles stored under `codigos` (each code in both layouts), into the look-up's rows, read
-// afresh. False when the answer cannot be used (the database failed, or a stored code compares in
-// ways only the database knows).
+// afresh, with what the rows' statements may know of the layouts their codes' rows are in. False
+// when the answer cannot be used (the database failed, or a stored code compares in ways only the
+// database knows).
 bool Sincronizacion::leerAnticipo(Anticipo& a, const std::vector<ado::Value>& codigos)
 {
     DB_Dll& db = gDB();
     a.activo = false;
     a.filas.clear();
+    a.unaDisposicion.clear();
+    a.listaUnaDisposicion = false;
     // Read before the rows: a commit of another writer in between shows as a change at the next
     // stretch, which reads them again.
     a.version = versionDatos();
+    const std::optional<bool> lista = listaUnaDisposicion(IdListaPrecios);
+    if (!lista)
+        return false;
+    a.listaUnaDisposicion = *lista;
     const QString base =
         kColumnasArticulo + QStringLiteral(" WHERE CUENTAPROVEEDOR IN (?, ?) AND PRESENTACION = ? AND "
                                            "CODIGOARTPROVEEDOR IN (");
+    QStringList encontrados;
     for (std::size_t desde = 0; desde < codigos.size(); desde += 400) {
         const std::size_t hasta = std::min(codigos.size(), desde + 400);
         Valores valores = ValoresCodigo(CuentaProveedorLista, kAnchoCuenta);
@@ -997,10 +1089,13 @@ bool Sincronizacion::leerAnticipo(Anticipo& a, const std::vector<ado::Value>& co
                 codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), true);
             if (!clave)
                 return false;
+            if (a.columnasArticulo)
+                encontrados << TextoCampo(fila[cIdArticulo]);
             a.filas[*clave].push_back(std::move(fila));
         }
         db.CierraRecordset(rs);
     }
+    a.unaDisposicion = articulosUnaDisposicion(encontrados);
     a.activo = true;
     return true;
 }
@@ -1027,8 +1122,19 @@ std::optional<qint64> Sincronizacion::versionDatos()
 void Sincronizacion::revisarLecturasCompartidas()
 {
     const std::optional<qint64> anterior = std::exchange(m_versionTramo, versionDatos());
-    if (!m_versionTramo || m_versionTramo != anterior)
+    if (!m_versionTramo || m_versionTramo != anterior) {
         m_ultimoCodigoVigente = false;
+        // What the list read once of the whole database may miss rows the other writer added:
+        // the articles with sale rows and the recipes' inputs are asked row by row from here on
+        // (as in a short list), the parents with variants are read again when next needed.
+        if (m_filasVenta.leidas) {
+            m_filasVenta.todas = true;
+            m_filasVenta.bits = {};
+        }
+        if (m_insumos)
+            m_insumos->todos = true;
+        m_padresConVariantes.reset();
+    }
     Anticipo& a = m_anticipo;
     if (!a.activo || (m_versionTramo && a.version == m_versionTramo))
         return;
@@ -1087,7 +1193,23 @@ bool Sincronizacion::articuloAnticipado(Fila& f)
     f.RsArticulo.openFromResult(std::move(resultado), &gDB().gCnn);
     f.columnasArticulo = a.columnasArticulo;
     f.encontrado = elegida != nullptr;
+    f.unaDisposicion =
+        elegida && a.columnasArticulo && a.unaDisposicion.contains(TextoCampo((*elegida)[cIdArticulo]));
+    f.listaUnaDisposicion = f.unaDisposicion && a.listaUnaDisposicion;
     return true;
+}
+
+bool Sincronizacion::soloCodigoGuardado(const Fila& f) const
+{
+    // What the look-up knew holds while its stretch runs: nobody else writes meanwhile, and the
+    // run's own rows never add a row under another article's other layout (a new code is free in
+    // both layouts, and a row it adds for an article goes under that article's code).
+    return f.unaDisposicion && m_lote.abierto;
+}
+
+bool Sincronizacion::soloListaGuardada(const Fila& f) const
+{
+    return f.listaUnaDisposicion && soloCodigoGuardado(f);
 }
 
 // A row ran: the codes of what it wrote (its own code, and the stored code of the article it
@@ -1284,10 +1406,10 @@ bool claveDuplicada(const ado::ErrorList& errores)
 
 // The codes a statement gives, read a page at a time in code order so that a million of them are
 // never held whole (the process would keep that memory for the whole run). `consulta` holds "%1"
-// for the page's size and "%2" where the pages after the first add their condition on the code.
-// Each code goes to `cada`, which ends the reading by answering false. False when the database
-// failed.
-bool LeerCodigosPorPagina(const QString& consulta, int pagina,
+// for the page's size and "%2" where the pages after the first add their condition on the code;
+// `valores` are its own values. Each code goes to `cada`, which ends the reading by answering
+// false. False when the database failed.
+bool LeerCodigosPorPagina(const QString& consulta, int pagina, const Valores& valores,
                           const std::function<bool(const ado::Value&)>& cada)
 {
     const QString primera = consulta.arg(pagina).arg(QString());
@@ -1297,7 +1419,10 @@ bool LeerCodigosPorPagina(const QString& consulta, int pagina,
     for (;;) {
         ado::Recordset rs;
         db.gCnn.errors().clear();
-        AbrirConValores(ultimo ? siguiente : primera, ultimo ? Valores{*ultimo} : Valores{}, rs);
+        Valores conUltimo = valores;
+        if (ultimo)
+            conUltimo.push_back(*ultimo);
+        AbrirConValores(ultimo ? siguiente : primera, conUltimo, rs);
         if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
             db.gCnn.errors().clear();
             return false;
@@ -1431,7 +1556,7 @@ void Sincronizacion::altaArticulo(Fila& f)
         m_ultimoCodigo = *m_ultimoCodigo + 1;
     if (m_padresConVariantes && f.IDARTICULO.contains(QLatin1Char('|')))
         m_padresConVariantes->insert(f.IDARTICULO.section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
-    GrabarHistorialPrecioProv(QStringLiteral("A"), f.IDARTICULO, precio, Money());
+    GrabarHistorialPrecioProv(QStringLiteral("A"), f.IDARTICULO, precio, Money(), false);
     c.Altas += 1;
 
     // Price-list rows: one batch, the purchase row's values before the sale row's.
@@ -1484,13 +1609,81 @@ std::optional<std::size_t> claveCodigo(const QString& codigo)
     return qHash(QStringView(clave.constData(), clave.size()), 0);
 }
 
+// The articles that have sale price-list rows, list by list, each code's key (claveCodigo) given
+// to `cada`: the lists' codes one seek each along the index of the lists' key, then each list's
+// sale rows along the same index (their articles' codes are in it: the rows themselves are never
+// read). False when it cannot be known here (a code without a key, or the database failed).
+bool leerArticulosConFilasVenta(int pagina, const std::function<void(std::size_t)>& cada)
+{
+    DB_Dll& db = gDB();
+    std::optional<ado::Value> lista;
+    for (;;) {
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        AbrirConValores(
+            lista ? QStringLiteral("SELECT TOP 1 IDLISTA FROM V_MA_PRECIOS WHERE IDLISTA > ? ORDER BY "
+                                   "IDLISTA")
+                  : QStringLiteral("SELECT TOP 1 IDLISTA FROM V_MA_PRECIOS ORDER BY IDLISTA"),
+            lista ? Valores{*lista} : Valores{}, rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            return false;
+        }
+        if (rs.eof())
+            return true;
+        lista = rs.value(0);
+        db.CierraRecordset(rs);
+        bool sinClave = false;
+        const bool leidas = LeerCodigosPorPagina(
+            QStringLiteral(
+                "SELECT TOP %1 IDARTICULO FROM V_MA_PRECIOS WHERE IDLISTA = ? AND TIPOLISTA = 'V'%2 "
+                "ORDER BY IDARTICULO"),
+            pagina, {*lista}, [&](const ado::Value& codigo) {
+                const std::optional<std::size_t> k = claveCodigo(TextoCampo(codigo));
+                if (!k) {
+                    sinClave = true;
+                    return false;
+                }
+                cada(*k);
+                return true;
+            });
+        if (!leidas || sinClave)
+            return false;
+    }
+}
+
 } // namespace
+
+// The slot of a key among the bits: the hash mixed by a multiplication, so that a hash whose low
+// bits vary little still spreads.
+std::size_t Sincronizacion::FilasVenta::ranura(std::size_t clave)
+{
+    const std::uint64_t h = static_cast<std::uint64_t>(clave) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h >> 32) & (kBits - 1);
+}
+
+void Sincronizacion::FilasVenta::poner(std::size_t clave)
+{
+    if (bits.empty())
+        bits.assign(kBits / 64, 0);
+    const std::size_t r = ranura(clave);
+    bits[r / 64] |= std::uint64_t{1} << (r % 64);
+}
+
+bool Sincronizacion::FilasVenta::tiene(std::size_t clave) const
+{
+    if (bits.empty())
+        return false;
+    const std::size_t r = ranura(clave);
+    return (bits[r / 64] >> (r % 64)) & 1U;
+}
 
 // Most articles have no sale price-list row, and the supplier price went to the sale rows with one
 // statement per changed article: past the first rows of a list, the codes of the articles that
-// have sale rows are read once and the statement runs only for those (a hash shared by another
-// code only runs a statement that changes nothing). A code that is not plain ASCII, among the
-// rows or the stored codes, always takes the statement.
+// have sale rows are read once and the statement runs only for those. They are kept as bits of
+// their hashes: a code whose slot another code set only runs a statement that changes nothing
+// (with a million articles on sale lists, about three rows in a hundred). A code that is not plain
+// ASCII, among the rows or the stored codes, always takes the statement.
 bool Sincronizacion::conFilasVenta(const QString& idArticulo)
 {
     FilasVenta& v = m_filasVenta;
@@ -1502,26 +1695,12 @@ bool Sincronizacion::conFilasVenta(const QString& idArticulo)
         if (++v.consultas <= m_filasVentaPorFila)
             return true;
         v.leidas = true;
-        const bool leidas = LeerCodigosPorPagina(
-            QStringLiteral("SELECT TOP %1 IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V'%2 "
-                           "GROUP BY IDARTICULO ORDER BY IDARTICULO"),
-            m_filasPorPagina, [&v](const ado::Value& codigo) {
-                const std::optional<std::size_t> k = claveCodigo(TextoCampo(codigo));
-                if (!k) {
-                    v.todas = true;
-                    return false;
-                }
-                v.claves.push_back(*k);
-                return true;
-            });
-        if (!leidas) {
+        if (!leerArticulosConFilasVenta(m_filasPorPagina, [&v](std::size_t k) { v.poner(k); })) {
             v.todas = true;
-            return true;
+            v.bits = {};
         }
-        std::sort(v.claves.begin(), v.claves.end());
     }
-    return v.todas || std::binary_search(v.claves.begin(), v.claves.end(), *clave) ||
-           v.nuevas.contains(*clave);
+    return v.todas || v.tiene(*clave);
 }
 
 void Sincronizacion::anotarFilaVenta(const QString& idArticulo)
@@ -1529,13 +1708,13 @@ void Sincronizacion::anotarFilaVenta(const QString& idArticulo)
     if (!m_filasVenta.leidas || m_filasVenta.todas)
         return;
     if (const std::optional<std::size_t> clave = claveCodigo(idArticulo))
-        m_filasVenta.nuevas.insert(*clave);
+        m_filasVenta.poner(*clave);
     else
         m_filasVenta.todas = true;
 }
 
 void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo,
-                                               Money precioProv, Money precioProvAnt)
+                                               Money precioProv, Money precioProvAnt, bool soloGuardado)
 {
     DB_Dll& db = gDB();
     Valores valores{ancho(tipo, 1),    momentoServidor(),    ancho(idArticulo, 25),
@@ -1552,11 +1731,16 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
     }
     if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
-    thread_local SentenciaDeLista listasVenta;
+    thread_local std::array<SentenciaDeLista, 2> listasVenta;
     Valores listas{monto(precioProv), gUsuarioSistema};
-    for (ado::Value& v : ValoresCodigoDe(idArticulo, kAnchoArticulo))
+    for (ado::Value& v : ValoresCodigoDe(idArticulo, kAnchoArticulo, soloGuardado))
         listas.push_back(std::move(v));
-    EjecutarConValores(listasVenta.para(ColumnaPrecioProv, SentenciaPrecioProvListasVenta), listas);
+    EjecutarConValores(listasVenta[soloGuardado ? 1 : 0].para(ColumnaPrecioProv,
+                                                              [soloGuardado](const QString& columna) {
+                                                                  return SentenciaPrecioProvListasVenta(
+                                                                      columna, soloGuardado);
+                                                              }),
+                       listas);
     db.gCnn.errors().clear();
 }
 
@@ -1614,7 +1798,7 @@ bool Sincronizacion::grabarSnapshotsPendientes()
 // The article's prices copied into the reception's snapshot before the run first changes them
 // (a row's article, or a composite the roll-up is about to write). False when no copy was made:
 // `error` holds the database's description, or is empty when the batch was undone under it.
-bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error)
+bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado)
 {
     // An article this run copied is not read again; whether the reception holds a copy of any
     // other is the database's to say, where the copy is written.
@@ -1626,13 +1810,13 @@ bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error)
     // after those waiting, so that the rows keep their order.
     bool apartada = false;
     if (m_snapshotEnEspera && m_lote.abierto) {
-        apartada = pricing::ApartarSnapshotArticulo(NroTransmision, idArticulo).isEmpty();
+        apartada = pricing::ApartarSnapshotArticulo(NroTransmision, idArticulo, soloGuardado).isEmpty();
         if (apartada)
             ++m_lote.snapshots;
         else if (!grabarSnapshotsPendientes())
             return false;
     }
-    error = apartada ? QString() : pricing::GuardarSnapshotArticulo(NroTransmision, idArticulo);
+    error = apartada ? QString() : pricing::GuardarSnapshotArticulo(NroTransmision, idArticulo, soloGuardado);
     if (!error.isEmpty())
         return false;
     m_conSnapshot.insert(clave);
@@ -1691,7 +1875,7 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         f.impuestos = montoArticulo(f, cImpuestos);
     f.IDARTICULO = textoArticulo(f, cIdArticulo);
     QString error;
-    if (!copiarPrecios(f.IDARTICULO, error)) {
+    if (!copiarPrecios(f.IDARTICULO, error, soloCodigoGuardado(f))) {
         // Without its copy the reception could not give the article its prices back: it is
         // left as it is.
         if (!error.isEmpty())
@@ -1780,7 +1964,8 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
     if (!mismoImporte(anterior, f.precioProv)) {
         f.precioCambiado = true;
         c.Actualizados += 1;
-        GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior);
+        GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior,
+                                  soloCodigoGuardado(f));
     } else {
         c.SinCambios += 1;
     }
@@ -1820,7 +2005,8 @@ void Sincronizacion::actualizarPrecio(Fila& f)
         // Only a changed value makes the article count as updated.
         if (cambioReal)
             f.ArticuloModificado = true;
-        GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior);
+        GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior,
+                                  soloCodigoGuardado(f));
     }
 
     // The supplier's class holds the supplier price: the row's own value for that class must not
@@ -1870,21 +2056,26 @@ void Sincronizacion::preciosVenta(Fila& f)
     }
     db.gCnn.errors().clear();
 
+    const bool guardadas = soloListaGuardada(f);
     const auto lista = [&](bool compra) {
         if (compra && costoCompraDirecto(f))
             return;
-        const Valores condicion = ValoresFilaPrecios(IdListaPrecios, f.IDARTICULO);
+        const Valores condicion = ValoresFilaPrecios(IdListaPrecios, f.IDARTICULO, guardadas);
         const auto conCondicion = [&](Valores v) {
             v.insert(v.end(), condicion.begin(), condicion.end());
             return v;
         };
-        static const QString leerCompra = SentenciaLeerFilaPrecios(true);
-        static const QString leerVenta = SentenciaLeerFilaPrecios(false);
-        static const QString costoCompra = SentenciaCostoFilaPrecios(true);
-        static const QString costoVenta = SentenciaCostoFilaPrecios(false);
+        // By purchase (1) and the codes as stored alone (2).
+        static const std::array<QString, 4> leer{
+            SentenciaLeerFilaPrecios(false, false), SentenciaLeerFilaPrecios(true, false),
+            SentenciaLeerFilaPrecios(false, true), SentenciaLeerFilaPrecios(true, true)};
+        static const std::array<QString, 4> costo{
+            SentenciaCostoFilaPrecios(false, false), SentenciaCostoFilaPrecios(true, false),
+            SentenciaCostoFilaPrecios(false, true), SentenciaCostoFilaPrecios(true, true)};
+        const std::size_t forma = (compra ? 1 : 0) + (guardadas ? 2 : 0);
         static const QString costoColumna = QStringLiteral("COSTO");
         ado::Recordset fila;
-        AbrirConValores(compra ? leerCompra : leerVenta, condicion, fila);
+        AbrirConValores(leer[forma], condicion, fila);
         if (fila.state() == ado::adStateClosed || fila.eof()) {
             const bool costo = esColumnaCosto(ColumnaPrecioProv);
             const ado::Value politicaValor = valorPolitica(f.politica);
@@ -1915,12 +2106,11 @@ void Sincronizacion::preciosVenta(Fila& f)
                 anotarFilaCreada(f.IDARTICULO, IdListaPrecios,
                                  compra ? QStringLiteral("C") : QStringLiteral("V"));
             }
-            AbrirConValores(compra ? leerCompra : leerVenta, condicion, fila);
+            AbrirConValores(leer[forma], condicion, fila);
         }
         if (!mismoImporte(montoCampo(fila, costoColumna), f.precioProv)) {
             db.gCnn.errors().clear();
-            EjecutarConValores(compra ? costoCompra : costoVenta,
-                               conCondicion({monto(f.precioProv), gUsuarioSistema}));
+            EjecutarConValores(costo[forma], conCondicion({monto(f.precioProv), gUsuarioSistema}));
             if (compra && db.gCnn.errors().count() > 0)
                 mensaje(explainedError(db.gCnn.errors().first()), 64, QStringLiteral("Aviso"));
             db.gCnn.errors().clear();
@@ -1929,7 +2119,7 @@ void Sincronizacion::preciosVenta(Fila& f)
             const QString& columna = columnaPrecio(n);
             if (f.precios[n] == kNoDado || mismoImporte(montoCampo(fila, columna), f.precios[n]))
                 continue;
-            EjecutarConValores(sentenciaPrecioFilaPrecios(compra, n),
+            EjecutarConValores(sentenciaPrecioFilaPrecios(compra, n, guardadas),
                                conCondicion({monto(f.precios[n]), gUsuarioSistema}));
         }
         db.gCnn.errors().clear();
@@ -1962,17 +2152,21 @@ bool Sincronizacion::costoCompraDirecto(Fila& f)
     if (f.precioProv.raw() <= -kLimite || f.precioProv.raw() >= kLimite)
         return false;
     const double centavos = f.precioProv.rounded(2).toDouble();
-    static const QString sentencia =
-        SentenciaCostoFilaPrecios(true) +
-        QStringLiteral(" AND COSTO BETWEEN -1000000000000 AND 1000000000000 AND (COSTO < ? OR COSTO > ?)");
+    const bool guardadas = soloListaGuardada(f);
+    static const std::array<QString, 2> sentencia = [] {
+        const QString lejos = QStringLiteral(
+            " AND COSTO BETWEEN -1000000000000 AND 1000000000000 AND (COSTO < ? OR COSTO > ?)");
+        return std::array<QString, 2>{SentenciaCostoFilaPrecios(true, false) + lejos,
+                                      SentenciaCostoFilaPrecios(true, true) + lejos};
+    }();
     long filas = -1;
     db.gCnn.errors().clear();
     Valores valores{monto(f.precioProv), gUsuarioSistema};
-    for (ado::Value& v : ValoresFilaPrecios(IdListaPrecios, f.IDARTICULO))
+    for (ado::Value& v : ValoresFilaPrecios(IdListaPrecios, f.IDARTICULO, guardadas))
         valores.push_back(std::move(v));
     valores.emplace_back(centavos - 0.0051);
     valores.emplace_back(centavos + 0.0051);
-    EjecutarConValores(sentencia, valores, &filas);
+    EjecutarConValores(sentencia[guardadas ? 1 : 0], valores, &filas);
     if (db.gCnn.errors().count() > 0) {
         db.gCnn.errors().clear();
         return false;

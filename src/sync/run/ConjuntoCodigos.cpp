@@ -3,15 +3,14 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <cstring>
 
 namespace corvina::sync {
 
 namespace {
 
-std::size_t hashCodigo(QStringView codigo)
-{
-    return qHash(codigo, 0);
-}
+// The first byte of a code kept character by character (see codificar).
+constexpr unsigned char kEnteros = 255;
 
 std::uint32_t marcaDe(std::size_t hash)
 {
@@ -21,15 +20,45 @@ std::uint32_t marcaDe(std::size_t hash)
 
 } // namespace
 
-QStringView ConjuntoCodigos::codigoNumero(std::uint32_t numero) const
+// A code as the set keeps it. Codes are stored right-aligned in their column, most of them blanks
+// and digits: a code whose characters are all Latin-1 takes one byte for its leading blanks (how
+// many) and one per character after them; any other code, or one with more leading blanks than a
+// byte counts, takes kEnteros and then its characters' two bytes each. Two codes are the same code
+// exactly when they are kept as the same bytes.
+void ConjuntoCodigos::codificar(QStringView codigo, Bytes& bytes)
+{
+    bytes.clear();
+    qsizetype blancos = 0;
+    while (blancos < codigo.size() && codigo[blancos] == QLatin1Char(' '))
+        ++blancos;
+    const bool latin1 = blancos < kEnteros && std::all_of(codigo.begin() + blancos, codigo.end(),
+                                                          [](QChar c) { return c.unicode() < 256; });
+    if (latin1) {
+        bytes.reserve(1 + codigo.size() - blancos);
+        bytes.push_back(static_cast<char>(blancos));
+        for (qsizetype i = blancos; i < codigo.size(); ++i)
+            bytes.push_back(static_cast<char>(codigo[i].unicode()));
+        return;
+    }
+    bytes.resize(1 + codigo.size() * 2);
+    bytes[0] = static_cast<char>(kEnteros);
+    std::memcpy(bytes.data() + 1, codigo.utf16(), static_cast<std::size_t>(codigo.size()) * 2);
+}
+
+std::size_t ConjuntoCodigos::hashDe(QByteArrayView bytes)
+{
+    return qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+}
+
+QByteArrayView ConjuntoCodigos::codigoNumero(std::uint32_t numero) const
 {
     const std::size_t desde = m_inicios[numero];
-    const std::size_t hasta = numero + 1 < m_inicios.size() ? m_inicios[numero + 1] : m_caracteres.size();
-    return QStringView(m_caracteres.data() + desde, static_cast<qsizetype>(hasta - desde));
+    const std::size_t hasta = numero + 1 < m_inicios.size() ? m_inicios[numero + 1] : m_bytes.size();
+    return QByteArrayView(m_bytes.data() + desde, static_cast<qsizetype>(hasta - desde));
 }
 
 // The code's slot, or the empty one where it would go.
-std::size_t ConjuntoCodigos::ranuraDe(QStringView codigo, std::size_t hash) const
+std::size_t ConjuntoCodigos::ranuraDe(QByteArrayView codigo, std::size_t hash) const
 {
     const std::size_t mascara = m_ranuras.size() - 1;
     const std::uint32_t marca = marcaDe(hash);
@@ -42,19 +71,27 @@ std::size_t ConjuntoCodigos::ranuraDe(QStringView codigo, std::size_t hash) cons
 
 bool ConjuntoCodigos::contains(QStringView codigo) const
 {
-    return !m_ranuras.empty() && m_ranuras[ranuraDe(codigo, hashCodigo(codigo))].numero != 0;
+    if (m_ranuras.empty())
+        return false;
+    Bytes bytes;
+    codificar(codigo, bytes);
+    const QByteArrayView v(bytes.data(), bytes.size());
+    return m_ranuras[ranuraDe(v, hashDe(v))].numero != 0;
 }
 
 void ConjuntoCodigos::insert(QStringView codigo)
 {
     if ((m_inicios.size() + 1) * 2 > m_ranuras.size())
         agrandar();
-    const std::size_t hash = hashCodigo(codigo);
-    Ranura& s = m_ranuras[ranuraDe(codigo, hash)];
+    Bytes bytes;
+    codificar(codigo, bytes);
+    const QByteArrayView v(bytes.data(), bytes.size());
+    const std::size_t hash = hashDe(v);
+    Ranura& s = m_ranuras[ranuraDe(v, hash)];
     if (s.numero != 0)
         return;
-    m_inicios.push_back(m_caracteres.size());
-    m_caracteres.insert(m_caracteres.end(), codigo.utf16(), codigo.utf16() + codigo.size());
+    m_inicios.push_back(m_bytes.size());
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     s.marca = marcaDe(hash);
     s.numero = static_cast<std::uint32_t>(m_inicios.size());
 }
@@ -64,7 +101,7 @@ void ConjuntoCodigos::agrandar()
     m_ranuras.assign(std::max<std::size_t>(64, m_ranuras.size() * 2), Ranura{});
     const std::size_t mascara = m_ranuras.size() - 1;
     for (std::uint32_t n = 0; n < m_inicios.size(); ++n) {
-        const std::size_t hash = hashCodigo(codigoNumero(n));
+        const std::size_t hash = hashDe(codigoNumero(n));
         std::size_t r = hash & mascara;
         while (m_ranuras[r].numero != 0)
             r = (r + 1) & mascara;
@@ -74,7 +111,7 @@ void ConjuntoCodigos::agrandar()
 
 void ConjuntoCodigos::clear()
 {
-    m_caracteres = {};
+    m_bytes = {};
     m_inicios = {};
     m_ranuras = {};
 }

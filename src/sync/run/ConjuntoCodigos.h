@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <cstddef>
 #include <cstdint>
@@ -8,10 +10,11 @@
 
 namespace corvina::sync {
 
-// A set of article codes that grows by one code per row of a list: the codes' characters are kept
-// one after another in one block and the table holds only where each starts, with no allocation per
-// code. The half million codes of a million-row list took 29 MB at the peak against 42 MB for a set
-// of texts, and a look-up touches less memory. Codes are compared exactly, character by character.
+// A set of article codes that grows by one code per row of a list: the codes are kept one after
+// another in one block, their leading blanks as a count and their characters as bytes where they
+// are Latin-1, and the table holds only where each starts, with no allocation per code. The half
+// million right-aligned codes of a million-row list cost the run about 24 MB at its peak, against
+// 40 MB with their characters kept whole and more for a set of texts. Codes are compared exactly.
 class ConjuntoCodigos {
 public:
     bool contains(QStringView codigo) const;
@@ -24,10 +27,13 @@ private:
         std::uint32_t marca = 0;  // part of the code's hash, to skip most comparisons
         std::uint32_t numero = 0; // the code's number + 1; 0: empty
     };
-    QStringView codigoNumero(std::uint32_t numero) const;
-    std::size_t ranuraDe(QStringView codigo, std::size_t hash) const;
+    using Bytes = QVarLengthArray<char, 64>;
+    static void codificar(QStringView codigo, Bytes& bytes);
+    static std::size_t hashDe(QByteArrayView bytes);
+    QByteArrayView codigoNumero(std::uint32_t numero) const;
+    std::size_t ranuraDe(QByteArrayView codigo, std::size_t hash) const;
     void agrandar();
-    std::vector<char16_t> m_caracteres;
+    std::vector<char> m_bytes;          // the codes as kept (codificar), one after another
     std::vector<std::size_t> m_inicios; // where each code starts; it ends where the next one starts
     std::vector<Ranura> m_ranuras;      // a power of two, never more than half full
 };

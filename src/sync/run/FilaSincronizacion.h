@@ -57,6 +57,11 @@ struct Sincronizacion::Fila {
     ado::Recordset RsArticulo;
     bool columnasArticulo = false; // RsArticulo has the article look-up's columns, in its order
     bool encontrado = false;
+    // The look-up of the row's batch found its article and no price-list row nor draft under the
+    // other layout of the article's code (listaUnaDisposicion: nor under the other layout of the
+    // list's code). See Sincronizacion::soloCodigoGuardado.
+    bool unaDisposicion = false;
+    bool listaUnaDisposicion = false;
     bool ArticuloModificado = false;
     bool escrituraFallida = false;
     bool sinSnapshot = false;         // its snapshot could not be kept: the article is not touched

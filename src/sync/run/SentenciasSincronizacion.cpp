@@ -16,25 +16,35 @@ QString marcas(std::size_t n)
     return QStringLiteral(",?").repeated(static_cast<qsizetype>(n));
 }
 
-// The list's code in either layout, and the article's rows under its code as stored or under its
-// other layout while no article holds that one (ValoresFilaPrecios).
-QString condicionFilaPrecios(bool compra)
+// An existing article's row of the list. Either layout of the list's code, and the article's rows
+// under its code as stored or under its other layout while no article holds that one
+// (ValoresFilaPrecios); the article's two codes are named once more as a plain list, which the
+// database takes for the third column of the list's key (without it SQLite reads the list's rows
+// whole for each row of the run). With `unaDisposicion` the run knows that no row of the list lies
+// under the other layout of either code: the codes as they are stored, one seek of the key.
+QString condicionFilaPrecios(bool compra, bool unaDisposicion)
 {
-    static const QString resto =
-        QStringLiteral(" AND IDLISTA IN (?, ?) AND ") + CondicionCodigoDe(QStringLiteral("IDARTICULO"),
-                                                                          QStringLiteral("V_MA_ARTICULOS"),
-                                                                          QStringLiteral("IDARTICULO"));
+    static const QString ambas =
+        QStringLiteral(" AND IDLISTA IN (?, ?) AND ") +
+        CondicionCodigoDe(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                          QStringLiteral("IDARTICULO")) +
+        QStringLiteral(" AND IDARTICULO IN (?, ?)");
+    static const QString guardadas = QStringLiteral(" AND IDLISTA = ? AND IDARTICULO = ?");
     return (compra ? QStringLiteral(" WHERE TIPOLISTA = 'C'") : QStringLiteral(" WHERE TIPOLISTA = 'V'")) +
-           resto;
+           (unaDisposicion ? guardadas : ambas);
 }
 
 } // namespace
 
-std::vector<ado::Value> ValoresFilaPrecios(const QString& idLista, const QString& idArticulo)
+std::vector<ado::Value> ValoresFilaPrecios(const QString& idLista, const QString& idArticulo,
+                                           bool unaDisposicion)
 {
+    if (unaDisposicion)
+        return {ado::Value(idLista), ado::Value(idArticulo)};
     std::vector<ado::Value> r = ValoresCodigo(idLista, kAnchoLista);
-    for (ado::Value& v : ValoresCodigoDe(idArticulo, kAnchoArticulo))
-        r.push_back(std::move(v));
+    const QString otra = OtraDisposicion(idArticulo, kAnchoArticulo);
+    for (const QString* v : {&idArticulo, &otra, &otra, &idArticulo, &otra})
+        r.emplace_back(*v);
     return r;
 }
 
@@ -108,12 +118,12 @@ QString SentenciaHistorialPrecioProv()
         "Transmision) Values (?,?,?,?,?,?)");
 }
 
-QString SentenciaPrecioProvListasVenta(const QString& columnaPrecioProv)
+QString SentenciaPrecioProvListasVenta(const QString& columnaPrecioProv, bool unaDisposicion)
 {
     return QStringLiteral(" update v_ma_precios set ") + columnaPrecioProv +
            QStringLiteral(" = ?,desdetrigger = 0, usuario = ? where ") +
            CondicionCodigoDe(QStringLiteral("idarticulo"), QStringLiteral("V_MA_ARTICULOS"),
-                             QStringLiteral("IDARTICULO")) +
+                             QStringLiteral("IDARTICULO"), unaDisposicion) +
            QStringLiteral(" and TipoLista = 'V'");
 }
 
@@ -151,11 +161,11 @@ QString SentenciaPrecioArticulo(const QString& columna)
            QStringLiteral(" = ?, DESDETRIGGER = 0, usuario = ? WHERE IDARTICULO = ?");
 }
 
-QString SentenciaLeerFilaPrecios(bool compra)
+QString SentenciaLeerFilaPrecios(bool compra, bool unaDisposicion)
 {
     return QStringLiteral("SELECT COSTO,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8 FROM "
                           "V_MA_PRECIOS") +
-           condicionFilaPrecios(compra);
+           condicionFilaPrecios(compra, unaDisposicion);
 }
 
 QString SentenciaInsertarFilaPrecios(bool compra, const QString& columnaPrecioProv)
@@ -174,17 +184,19 @@ QString SentenciaInsertarFilaPrecios(bool compra, const QString& columnaPrecioPr
     return s + (compra ? QStringLiteral(",?,?,?,?,0,1,?,'C',?,?)") : QStringLiteral(",?,?,?,?,0,?,'V',?,?)"));
 }
 
-QString SentenciaCostoFilaPrecios(bool compra)
+QString SentenciaCostoFilaPrecios(bool compra, bool unaDisposicion)
 {
     return QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = ?,DESDETRIGGER = 0, usuario = ?") +
-           (compra ? QStringLiteral(",ActualizaBase = 1") : QString()) + condicionFilaPrecios(compra);
+           (compra ? QStringLiteral(",ActualizaBase = 1") : QString()) +
+           condicionFilaPrecios(compra, unaDisposicion);
 }
 
-QString SentenciaPrecioFilaPrecios(bool compra, const QString& columna)
+QString SentenciaPrecioFilaPrecios(bool compra, const QString& columna, bool unaDisposicion)
 {
     return QStringLiteral("UPDATE V_MA_PRECIOS SET ") + columna +
            QStringLiteral(" = ?,DESDETRIGGER = 0, usuario = ?") +
-           (compra ? QStringLiteral(",ActualizaBase = 1") : QString()) + condicionFilaPrecios(compra);
+           (compra ? QStringLiteral(",ActualizaBase = 1") : QString()) +
+           condicionFilaPrecios(compra, unaDisposicion);
 }
 
 QString SentenciaUtilidad(const QString& clasePrecioVenta)

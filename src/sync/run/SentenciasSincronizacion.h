@@ -41,9 +41,14 @@ QString SentenciaFilaPreciosAlta(bool compra, const QString& columnaPrecioProv,
 // The supplier-price history row. Values: Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt,
 // Transmision.
 QString SentenciaHistorialPrecioProv();
+// Where the run names an existing article's price-list rows, `unaDisposicion` says that it knows
+// (from the look-up of the article, read in the same stretch) that no price-list row lies under the
+// other layout of the article's code, nor of the list's code: the statements then name the codes
+// as stored alone. Otherwise the rows under either layout, as CondicionCodigoDe finds them.
+
 // The supplier price on the article's sale price-list rows. Values: the price, usuario, then
-// ValoresCodigoDe of the article's code.
-QString SentenciaPrecioProvListasVenta(const QString& columnaPrecioProv);
+// ValoresCodigoDe(the article's code, kAnchoArticulo, unaDisposicion).
+QString SentenciaPrecioProvListasVenta(const QString& columnaPrecioProv, bool unaDisposicion);
 
 // Full update of an existing article. Values: the supplier price (twice when its column is not the
 // cost), FHULTIMOCOSTO, DESCRIPCION, IdRUBRO, IDTIPO, PRESENTACION, IDUNIDAD, CUENTAPROVEEDOR,
@@ -64,13 +69,15 @@ QString SentenciaPrecioArticulo(const QString& columna);
 // DESCRIPCIONARTICULO, RUBRO, TIPO, the supplier price (twice when its column is not the cost),
 // IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, POLITICAPRECIOS, IdMoneda, IDLISTA, nombre. The
 // UPDATEs: the amount, usuario, then the condition's.
-QString SentenciaLeerFilaPrecios(bool compra);
+QString SentenciaLeerFilaPrecios(bool compra, bool unaDisposicion);
 QString SentenciaInsertarFilaPrecios(bool compra, const QString& columnaPrecioProv);
-QString SentenciaCostoFilaPrecios(bool compra);
-QString SentenciaPrecioFilaPrecios(bool compra, const QString& columna);
-// The condition's values: the list's code in either layout, the article's code as stored and its
-// other layout (twice).
-std::vector<ado::Value> ValoresFilaPrecios(const QString& idLista, const QString& idArticulo);
+QString SentenciaCostoFilaPrecios(bool compra, bool unaDisposicion);
+QString SentenciaPrecioFilaPrecios(bool compra, const QString& columna, bool unaDisposicion);
+// The condition's values: the list's code and the article's code as stored; without
+// `unaDisposicion` the list's code in either layout, then the article's code as stored, its other
+// layout (twice), and the two once more.
+std::vector<ado::Value> ValoresFilaPrecios(const QString& idLista, const QString& idArticulo,
+                                           bool unaDisposicion);
 
 // Margin and sale price from the row's margin. Values: utilidad, the price, usuario, IDARTICULO.
 QString SentenciaUtilidad(const QString& clasePrecioVenta);

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -251,11 +252,16 @@ private:
     // The articles that have sale price-list rows, as hashes of their codes (see
     // conFilasVenta): read once per list when the list is long enough to gain from it.
     struct FilasVenta {
-        long consultas = 0;              // rows asked about before the codes were read
-        bool leidas = false;             // the codes were read
-        bool todas = false;              // a code no hash can stand for: every row is updated
-        std::vector<std::size_t> claves; // sorted
-        QSet<std::size_t> nuevas;        // sale rows this list inserted after the read
+        long consultas = 0;  // rows asked about before the codes were read
+        bool leidas = false; // the codes were read
+        bool todas = false;  // a code no hash can stand for: every row is updated
+        // One bit per hash slot, set for the codes read and for the sale rows this list inserted
+        // after the read: a few megabytes whatever the number of sale rows.
+        std::vector<std::uint64_t> bits;
+        static constexpr std::size_t kBits = std::size_t{1} << 25;
+        void poner(std::size_t clave);
+        bool tiene(std::size_t clave) const;
+        static std::size_t ranura(std::size_t clave);
     };
     FilasVenta m_filasVenta;
     // The articles of the rows waiting to run, looked up together by the list's supplier code
@@ -273,6 +279,11 @@ private:
         QSet<QString> consultados;     // the codes asked for, as the rows give them
         QSet<QString> tocados;         // codes whose articles a row has written since
         std::optional<qint64> version; // the database's version the answer was read at
+        // Read with the articles: the codes (as stored) of those with no price-list row nor draft
+        // under the other layout of their code, and whether no price-list row lies under the other
+        // layout of the list's code (the rows' statements then name the codes as stored alone).
+        QSet<QString> unaDisposicion;
+        bool listaUnaDisposicion = false;
     };
     Anticipo m_anticipo;
     void anticiparArticulos(const QStringList& columnas, const std::vector<std::vector<QVariant>>& filas);
@@ -316,10 +327,15 @@ private:
     void colaFila(Fila& f);
     bool esInsumo(const QString& idArticulo);
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
-                                   Money precioProvAnt);
+                                   Money precioProvAnt, bool soloGuardado);
     void grabarHistorialPendiente();
     bool grabarSnapshotsPendientes();
-    bool copiarPrecios(const QString& idArticulo, QString& error);
+    bool copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado = false);
+    // The row's article's price-list rows and drafts lie all under its code as stored (the look-up
+    // of its batch asked, and the stretch it was checked in still runs): its statements name that
+    // code alone. soloListaGuardada: the list's code too.
+    bool soloCodigoGuardado(const Fila& f) const;
+    bool soloListaGuardada(const Fila& f) const;
     void anotarFilaCreada(const QString& idArticulo, const QString& idLista, const QString& tipo);
     bool copiarVariantes(Fila& f);
     QString nuevoCodigoArticulo();

@@ -9,7 +9,13 @@
 //   bench_run compuestos <folder>    the run with the list's option to update composites on: every
 //                                    tenth article (all with a changed price) is an input of a
 //                                    composite of 3 to 10 inputs, composites nest 3 levels deep
-// Each timed mode prints "seconds=... peak_mb=..." and the resulting counts.
+//   bench_run sentencias <folder>    the statements the run sends the database for each source row
+//                                    and for each stretch, by the row's road (new article, changed
+//                                    price, unchanged row), on lists of 2,500 and 5,000 rows of one
+//                                    road each, in stretches of 50 and 100 rows
+// Each timed mode prints "seconds=... peak_mb=..." and the resulting counts. With
+// BENCH_FILAS_TRAMO=n a stretch of the run ends after n rows instead of its 25 ms (for profiles
+// under valgrind, where the clock would make every stretch a row or two).
 
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
@@ -19,6 +25,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/schema/FamilySchema.h"
 #include "platform/system/Dialogs.h"
+#include "pricing/SnapshotPrecios.h"
 #include "support/ForwardingBackend.h"
 #include "sync/run/Sincronizacion.h"
 
@@ -26,11 +33,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace corvina;
 
@@ -90,8 +100,9 @@ QString recuento(ado::Connection& c)
 }
 
 // With --sentencias: the SQLite backend under a wrapper that counts the statements reaching it
-// by shape (literals and numbers blanked), printed after the run. For counting only: the time of
-// such a run is not the benchmark's figure.
+// by shape (literals and numbers blanked), the transactions' BEGIN, COMMIT and ROLLBACK among
+// them, printed after the run: "<count> <seconds inside the backend> <shape>" a line each, on
+// standard error. For counting only: the time of such a run is not the benchmark's figure.
 class BackendContador : public corvina::test::ForwardingBackend {
 public:
     explicit BackendContador(std::unique_ptr<ado::Backend> real) : ForwardingBackend(std::move(real)) {}
@@ -112,15 +123,43 @@ public:
         QString forma = sql;
         forma.replace(literal, QStringLiteral("_"));
         forma = forma.simplified();
-        ++m_formas[forma];
         QElapsedTimer reloj;
         reloj.start();
         ado::BatchResult r = ForwardingBackend::execute(sql, params, t, e);
-        m_tiempos[forma] += reloj.nsecsElapsed();
+        contar(forma, reloj.nsecsElapsed());
+        return r;
+    }
+    bool beginTransaction(ado::ErrorList& e) override
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        const bool r = ForwardingBackend::beginTransaction(e);
+        contar(QStringLiteral("BEGIN"), reloj.nsecsElapsed());
+        return r;
+    }
+    bool commit(ado::ErrorList& e) override
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        const bool r = ForwardingBackend::commit(e);
+        contar(QStringLiteral("COMMIT"), reloj.nsecsElapsed());
+        return r;
+    }
+    bool rollback(ado::ErrorList& e) override
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        const bool r = ForwardingBackend::rollback(e);
+        contar(QStringLiteral("ROLLBACK"), reloj.nsecsElapsed());
         return r;
     }
 
 private:
+    void contar(const QString& forma, qint64 nanosegundos)
+    {
+        ++m_formas[forma];
+        m_tiempos[forma] += nanosegundos;
+    }
     std::map<QString, long> m_formas;
     std::map<QString, qint64> m_tiempos; // nanoseconds inside the backend, by shape
 };
@@ -156,7 +195,11 @@ void crearCompuestos(ado::Connection& c, long articulos)
     c.commitTrans();
 }
 
-int crear(const QString& carpeta, long filas, int listasVenta)
+// Which rows the supplier's list gives: half changed prices of existing articles and half new
+// articles (the benchmark's list), or every row of one road (the statement count's lists).
+enum class Mezcla { Mitad, Nuevas, Cambiadas, Iguales };
+
+int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = Mezcla::Mitad)
 {
     QDir().mkpath(carpeta);
     const QString base = carpeta + QStringLiteral("/familia.db");
@@ -208,6 +251,16 @@ int crear(const QString& carpeta, long filas, int listasVenta)
                         .arg(20 + 10 * l)
                         .arg(l));
     }
+    // The reception's snapshot table as the program creates it (its first run did): the run and the
+    // baseline write their copies into the same table, its checks and triggers included.
+    const QStringList snapshot = pricing::SentenciaCrearTablaSnapshot().split(QStringLiteral("\r\n"));
+    for (const qsizetype parte : {2, 3}) {
+        c.executeBatch(snapshot.at(parte));
+        if (!c.errors().empty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(c.errors().descriptions()));
+            return 1;
+        }
+    }
     // The user the built program signs in as when the benchmark starts it unattended.
     ejecutar(c,
              QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
@@ -232,12 +285,22 @@ int crear(const QString& carpeta, long filas, int listasVenta)
     QTextStream out(&csv);
     out << "CODIGO,DESCRIPCION,ABREVIADA,PRECIO,PEDIDO,MAXIMO\r\n";
     for (long i = 1; i <= filas; ++i) {
-        if (i % 2 == 0)
-            out << 'P' << i << ",Articulo " << i << ",Art " << i << ",12.5,5,50\r\n"; // existing, changed
-        else
+        const bool existente = mezcla == Mezcla::Mitad ? i % 2 == 0 : mezcla != Mezcla::Nuevas;
+        if (!existente)
             out << 'Q' << i << ",Nuevo " << i << ",Nvo " << i << ",7.25,5,50\r\n"; // new article
+        else if (mezcla == Mezcla::Iguales)
+            out << 'P' << i << ",Articulo " << i << ",Art " << i << ",10,5,50\r\n"; // existing, same price
+        else
+            out << 'P' << i << ",Articulo " << i << ",Art " << i << ",12.5,5,50\r\n"; // existing, changed
     }
     return 0;
+}
+
+// The write-ahead log written into the database file, as closing the connection does: the
+// program and the sqlite3 shell close theirs within their time, so each timed mode does it too.
+void volcarRegistro(ado::Connection& c)
+{
+    c.executeNative(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 QString copia(const QString& carpeta, const QString& nombre)
@@ -246,6 +309,10 @@ QString copia(const QString& carpeta, const QString& nombre)
     for (const char* sufijo : {"", "-wal", "-shm"})
         QFile::remove(destino + QLatin1String(sufijo));
     QFile::copy(carpeta + QStringLiteral("/familia.db"), destino);
+    // The copy reaches the disk before the clock starts: its write-back is not the measured work's.
+    QFile hecho(destino);
+    if (hecho.open(QIODevice::ReadWrite))
+        ::fsync(hecho.handle());
     return destino;
 }
 
@@ -265,6 +332,8 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
     if (compuestos)
         GrabaDfg(QStringLiteral("Corvina_ActualizarInsumos"), ado::Value(QStringLiteral("SI")));
+    if (const int tramo = qEnvironmentVariableIntValue("BENCH_FILAS_TRAMO"); tramo > 0)
+        sync::FijarFilasPorTramo(tramo);
     QElapsedTimer reloj;
     reloj.start();
     const double cpu0 = cpuSegundos();
@@ -272,6 +341,7 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
     pedido.listas = {QStringLiteral("Bench")};
     pedido.silencioso = true;
     const sync::ResultadoSincronizacion r = sync::SincronizarListas(pedido);
+    volcarRegistro(db.gCnn);
     const double segundos = reloj.nsecsElapsed() / 1e9;
     if (r.listas.empty())
         return 1;
@@ -397,9 +467,104 @@ int baseline(const QString& carpeta)
         if (!ejecutar(c, sql))
             return 1;
     c.commitTrans();
+    volcarRegistro(c);
     const double segundos = reloj.nsecsElapsed() / 1e9;
     std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f %s\n", segundos, cpuSegundos() - cpu0, picoMb(),
                 qPrintable(recuento(c)));
+    return 0;
+}
+
+// The statements of one counting run of the list in `carpeta`, in stretches of `tramo` rows, by
+// shape: a child process each, so that every run starts as the program does.
+std::map<QString, long> contarSentencias(const QString& carpeta, int tramo)
+{
+    QProcess hijo;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("BENCH_FILAS_TRAMO"), QString::number(tramo));
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    entorno.insert(QStringLiteral("CORVINA_HOME"), carpeta + QStringLiteral("/home"));
+    hijo.setProcessEnvironment(entorno);
+    hijo.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("ours"), carpeta, QStringLiteral("--sentencias")});
+    std::map<QString, long> formas;
+    if (!hijo.waitForFinished(-1) || hijo.exitCode() != 0) {
+        std::fprintf(stderr, "la corrida de %s no termino bien\n", qPrintable(carpeta));
+        return formas;
+    }
+    static const QRegularExpression linea(QStringLiteral("^\\s*(\\d+)\\s+[0-9.]+ s  (.*)$"));
+    for (const QString& texto : QString::fromUtf8(hijo.readAllStandardError()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = linea.match(texto);
+        if (m.hasMatch())
+            formas[m.captured(2)] += m.captured(1).toLong();
+    }
+    return formas;
+}
+
+long total(const std::map<QString, long>& formas)
+{
+    long n = 0;
+    for (const auto& [forma, cuantas] : formas)
+        n += cuantas;
+    return n;
+}
+
+// Statements per source row and per stretch for each road of a row, worked out from three runs
+// of lists of one road: 2,500 and 5,000 rows in stretches of 50, and 5,000 in stretches of 100.
+// The statements of the run's start and end are the same in all three; a stretch's are those that
+// double when the stretches halve; the rest, between the two lengths, are the rows'. The look-up of
+// the next rows' articles (one statement per 256 rows) counts in the rows. With `detalle`, each
+// statement's share as well.
+int sentencias(const QString& carpeta, bool detalle)
+{
+    const struct {
+        const char* nombre;
+        const char* carpeta;
+        Mezcla mezcla;
+    } caminos[] = {{"articulo nuevo", "nuevas", Mezcla::Nuevas},
+                   {"precio cambiado", "cambiadas", Mezcla::Cambiadas},
+                   {"fila sin cambios", "iguales", Mezcla::Iguales}};
+    constexpr long kCorta = 2500;
+    constexpr long kLarga = 5000;
+    constexpr int kTramo = 50;
+    std::printf("Sentencias a la base por fila de la lista y por tramo (listas de %ld y %ld filas de un solo "
+                "camino, tramos de %d y %d filas; BEGIN y COMMIT cuentan):\n",
+                kCorta, kLarga, kTramo, 2 * kTramo);
+    std::printf("  %-20s %9s %10s\n", "camino", "por fila", "por tramo");
+    for (const auto& camino : caminos) {
+        const QString base = carpeta + QStringLiteral("/sentencias-") + QLatin1String(camino.carpeta);
+        const QString corta = base + QStringLiteral("-corta");
+        const QString larga = base + QStringLiteral("-larga");
+        if (crear(corta, kCorta, 3, camino.mezcla) != 0 || crear(larga, kLarga, 3, camino.mezcla) != 0)
+            return 1;
+        const std::map<QString, long> t1 = contarSentencias(corta, kTramo);
+        const std::map<QString, long> t2 = contarSentencias(larga, kTramo);
+        const std::map<QString, long> t3 = contarSentencias(larga, 2 * kTramo);
+        if (t1.empty() || t2.empty() || t3.empty())
+            return 1;
+        const double tramosMenos = double(kLarga) / kTramo - double(kLarga) / (2 * kTramo);
+        const double tramosMas = double(kLarga - kCorta) / kTramo;
+        const auto partes = [&](long n1, long n2, long n3) {
+            const double porTramo = (n2 - n3) / tramosMenos;
+            return std::pair{(n2 - n1 - porTramo * tramosMas) / double(kLarga - kCorta), porTramo};
+        };
+        const auto [porFila, porTramo] = partes(total(t1), total(t2), total(t3));
+        std::printf("  %-20s %9.2f %10.2f\n", camino.nombre, porFila, porTramo);
+        if (!detalle)
+            continue;
+        std::map<QString, bool> todas;
+        for (const auto* t : {&t1, &t2, &t3})
+            for (const auto& [forma, n] : *t)
+                todas[forma] = true;
+        for (const auto& [forma, hay] : todas) {
+            const auto cuenta = [&forma](const std::map<QString, long>& t) {
+                const auto it = t.find(forma);
+                return it == t.end() ? 0L : it->second;
+            };
+            const auto [fila, tramo] = partes(cuenta(t1), cuenta(t2), cuenta(t3));
+            if (std::abs(fila) >= 0.005 || std::abs(tramo) >= 0.005)
+                std::printf("      %7.3f %7.3f  %s\n", fila, tramo, qPrintable(forma.left(150)));
+        }
+    }
     return 0;
 }
 
@@ -415,6 +580,8 @@ int main(int argc, char** argv)
         return nuestra(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("compuestos"))
         return nuestra(a.at(2), a.contains(QLatin1String("--sentencias")), true);
+    if (a.size() >= 3 && a.at(1) == QLatin1String("sentencias"))
+        return sentencias(a.at(2), a.contains(QLatin1String("--detalle")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
         return baseline(a.at(2));
     if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {
@@ -425,7 +592,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> [<listas de venta>] | ours <carpeta> "
-                         "[--sentencias] | compuestos <carpeta> | "
+                         "[--sentencias] | compuestos <carpeta> | sentencias <carpeta> [--detalle] | "
                          "base <carpeta> | recuento <base.db>\n");
     return 2;
 }

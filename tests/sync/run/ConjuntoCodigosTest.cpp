@@ -13,8 +13,18 @@ TEST(ConjuntoCodigos, HoldsExactlyTheCodesPutInThroughItsGrowth)
     ConjuntoCodigos s;
     EXPECT_FALSE(s.contains(u"1"));
     // Numeric codes as the run makes them, and codes that differ only in case, blanks, a character
-    // outside ASCII or their length.
+    // outside ASCII or Latin-1, their length, or how many blanks lead them (also past what one byte
+    // counts).
     const QStringList raros = {QString(),
+                               QStringLiteral("   12"),
+                               QStringLiteral("  12"),
+                               QString(254, QLatin1Char(' ')) + QStringLiteral("7"),
+                               QString(255, QLatin1Char(' ')) + QStringLiteral("7"),
+                               QString(300, QLatin1Char(' ')) + QStringLiteral("7"),
+                               QString(3, QLatin1Char(' ')),
+                               QStringLiteral("\u00ff1"),
+                               QStringLiteral("\u01001"),
+                               QStringLiteral("  \u0100"),
                                QStringLiteral("A"),
                                QStringLiteral("a"),
                                QStringLiteral("A "),
@@ -34,8 +44,11 @@ TEST(ConjuntoCodigos, HoldsExactlyTheCodesPutInThroughItsGrowth)
         ASSERT_EQ(s.contains(QString::number(i)), i % 2 == 1) << i;
     for (const QString& r : raros)
         EXPECT_TRUE(s.contains(r)) << r.toStdString();
-    for (const char16_t* fuera : {u"b", u"ÑANDÚ ", u"1234567890123456789012", u"0", u"20001"})
+    for (const char16_t* fuera :
+         {u"b", u"ÑANDÚ ", u"1234567890123456789012", u"0", u"20001", u" 12", u"12", u"    ", u" \u0100"})
         EXPECT_FALSE(s.contains(fuera));
+    for (const int blancos : {253, 256, 299, 301})
+        EXPECT_FALSE(s.contains(QString(blancos, QLatin1Char(' ')) + QStringLiteral("7"))) << blancos;
 
     s.clear();
     EXPECT_EQ(s.size(), 0u);

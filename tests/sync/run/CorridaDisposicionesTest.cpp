@@ -11,6 +11,7 @@
 #include "sync/run/PlanillaPrueba.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace corvina::test {
 namespace {
@@ -292,6 +293,70 @@ TEST_F(CorridaDisposicionesTest, UndoGivesBackASaleRowStoredUnderTheOtherLayoutO
     ASSERT_TRUE(a.ok) << a.error.toStdString();
     EXPECT_EQ(costo(QStringLiteral("12C")), QStringLiteral("15"));
     EXPECT_EQ(leer(filaVenta), QStringLiteral("15"));
+}
+
+// Rows whose articles are looked up together: an article whose price-list rows and draft lie under
+// the other layout of its code, and one whose purchase row lies under the other layout of the
+// list's code, beside an article with all its rows under its own codes. Each row's statements
+// reach the rows in either layout (the look-up knows which articles need both), the snapshot keeps
+// them, and the undo gives them back.
+TEST_F(CorridaDisposicionesTest, RowsLookedUpTogetherReachRowsUnderTheOtherLayoutOfTheirCodes)
+{
+    const QString otroArticulo = CodigoAlineadoEn(QStringLiteral("12C"), kAnchoArticulo);
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV9', 'Proveedor')"));
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', 'L1', 'Familia'), ('V', 'L1', "
+        "'Familia')"));
+    for (const auto& [codigo, codProv, costo] :
+         {std::tuple{"12C", "Q-3", 15}, std::tuple{"12D", "Q-4", 25}, std::tuple{"12E", "Q-5", 35}})
+        articuloProveedor(codigo, codProv, "x", costo, QStringLiteral("PRV9"));
+    // 12C: its purchase row, a sale row and a draft under its code right-aligned.
+    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES (%1, "
+                             "'L1', 'C', 15), (%1, '   2', 'V', 15)")
+                  .arg(texto(otroArticulo)));
+    base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo, "
+                             "Precio4) VALUES (%1, 'V', '   2', 15, 20)")
+                  .arg(texto(otroArticulo)));
+    // 12D: its purchase row under the list's code right-aligned; 12E: all under its own codes.
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('12D', "
+                       "'  L1', 'C', 25), ('12E', 'L1', 'C', 35), ('12E', '   2', 'V', 35)"));
+    lista(QStringLiteral("PRV9"), QStringLiteral("L1"),
+          {{QStringLiteral("Q-3"), QStringLiteral("x"), QStringLiteral("30")},
+           {QStringLiteral("Q-4"), QStringLiteral("x"), QStringLiteral("40")},
+           {QStringLiteral("Q-5"), QStringLiteral("x"), QStringLiteral("50")}});
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 3);
+    const auto filas = [this](const QString& articulo, const char* tipo) {
+        return this->filas(QStringLiteral("SELECT IDLISTA, COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = %1 AND "
+                                          "TIPOLISTA = '%2' ORDER BY IDLISTA")
+                               .arg(texto(articulo), QLatin1String(tipo)));
+    };
+    // No second purchase row under the codes as stored: the run reached the one there was.
+    EXPECT_EQ(filas(otroArticulo, "C"), QStringList{QStringLiteral("L1|30")});
+    EXPECT_EQ(filas(QStringLiteral("12C"), "C"), QStringList());
+    EXPECT_EQ(filas(otroArticulo, "V"), QStringList{QStringLiteral("2|30")});
+    EXPECT_EQ(filas(QStringLiteral("12D"), "C"), QStringList{QStringLiteral("L1|40")});
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '12D' AND TIPOLISTA = 'C'")),
+        1);
+    EXPECT_EQ(filas(QStringLiteral("12E"), "C"), QStringList{QStringLiteral("L1|50")});
+    EXPECT_EQ(filas(QStringLiteral("12E"), "V"),
+              (QStringList{QStringLiteral("2|50"), QStringLiteral("L1|50")}));
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                         QStringLiteral("Transmision = %1 AND TipoLista = 'BV'").arg(r.NroTransmision)),
+              1)
+        << "the draft's copy";
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(filas(otroArticulo, "C"), QStringList{QStringLiteral("L1|15")});
+    EXPECT_EQ(filas(otroArticulo, "V"), QStringList{QStringLiteral("2|15")});
+    EXPECT_EQ(filas(QStringLiteral("12D"), "C"), QStringList{QStringLiteral("L1|25")});
+    EXPECT_EQ(filas(QStringLiteral("12E"), "C"), QStringList{QStringLiteral("L1|35")});
+    EXPECT_EQ(costo(QStringLiteral("12C")), QStringLiteral("15"));
 }
 
 } // namespace

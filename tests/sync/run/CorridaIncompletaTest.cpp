@@ -5,6 +5,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "common/FechaServidor.h"
+#include "data/CodigoDisposiciones.h"
 #include "platform/ado/ErrorNumbers.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
@@ -124,6 +125,15 @@ public:
     std::function<void()> despuesDelCommit;
 };
 
+// Stretches of `filas` rows while it lives, so that a test knows between which rows the run
+// commits.
+struct FilasPorTramo {
+    explicit FilasPorTramo(int filas) { FijarFilasPorTramo(filas); }
+    ~FilasPorTramo() { FijarFilasPorTramo(0); }
+    FilasPorTramo(const FilasPorTramo&) = delete;
+    FilasPorTramo& operator=(const FilasPorTramo&) = delete;
+};
+
 class CorridaIncompletaTest : public BaseFamiliaTest {
 protected:
     void SetUp() override
@@ -185,6 +195,21 @@ protected:
             QStringLiteral("V_MA_ARTICULOS a"),
             QStringLiteral("EXISTS (SELECT 1 FROM V_MA_ARTICULOS b WHERE b.IDARTICULO <> "
                            "a.IDARTICULO AND LTRIM(RTRIM(b.IDARTICULO)) = LTRIM(RTRIM(a.IDARTICULO)))"));
+    }
+
+    // Articles A-1 .. A-n of supplier PRV1, each with its purchase row on list "  10" at cost 1,
+    // the rows P-01 .. P-0n of the list "Con Cuenta" (n below 10).
+    void articulosConCuenta(int n)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
+        for (int i = 1; i <= n; ++i)
+            base.exec(QStringLiteral(
+                          "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
+                          "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('A-%1', 'Articulo %1', '   1', "
+                          "'PRV1', 'P-0%1', 'Con Cuenta', 1); INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, "
+                          "TIPOLISTA, COSTO) VALUES ('A-%1', '  10', 'C', 1)")
+                          .arg(i));
     }
 
     ResultadoSincronizacion correr()
@@ -289,10 +314,7 @@ TEST_F(CorridaIncompletaTest, ANumberTakenMeanwhileInTheOtherLayoutIsNotRepeated
         SCOPED_TRACE(enTramos ? "en tramos" : "fila por fila");
         base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
         base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
-        struct UnaFilaPorTramo {
-            UnaFilaPorTramo() { FijarFilasPorTramo(1); }
-            ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
-        } unaFilaPorTramo;
+        const FilasPorTramo unaFilaPorTramo(1);
         origen(6);
         backend->altas = 0;
         backend->siguienteRecortado.clear();
@@ -314,10 +336,7 @@ TEST_F(CorridaIncompletaTest, ANumberTakenMeanwhileInTheOtherLayoutIsNotRepeated
 // supplier code keeps one article.
 TEST_F(CorridaIncompletaTest, AnArticleAnotherRunInsertsAfterTheLookAheadIsNotCreatedTwice)
 {
-    struct DosFilasPorTramo {
-        DosFilasPorTramo() { FijarFilasPorTramo(2); }
-        ~DosFilasPorTramo() { FijarFilasPorTramo(0); }
-    } dosFilasPorTramo;
+    const FilasPorTramo dosFilasPorTramo(2);
     base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
     lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
     origen(6, QStringLiteral("cuenta.csv"));
@@ -342,15 +361,94 @@ TEST_F(CorridaIncompletaTest, AnArticleAnotherRunInsertsAfterTheLookAheadIsNotCr
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '900'")), 1);
 }
 
+// Another program commits, between two stretches of the run, a sale-list row under the other layout
+// of the code of an article the run's look-up read with the stretch before: the stretch that comes
+// to the article's row knows it (the look-up's knowledge of which codes have rows under their other
+// layout is read again with it), gives the row the new supplier price and copies it for the undo.
+TEST_F(CorridaIncompletaTest, ARowAnotherProgramAddsUnderTheOtherLayoutBetweenStretchesIsReached)
+{
+    const FilasPorTramo unaFilaPorTramo(1);
+    articulosConCuenta(4);
+    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+    origen(4, QStringLiteral("cuenta.csv"));
+    const QString otraDisposicion = CodigoAlineadoEn(QStringLiteral("A-4"), kAnchoArticulo);
+    backend->otro = &base;
+    backend->commitDelOtro = 1;
+    backend->despuesDelCommit = [&] {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES (%1, "
+                           "'   3', 'V', 1)")
+                .arg(texto(otraDisposicion)));
+    };
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 4);
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   3'")),
+              QStringLiteral("13"));
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                         QStringLiteral("Transmision = %1 AND IdLista = '   3'").arg(r.NroTransmision)),
+              1);
+}
+
+// What a long list reads once of the whole database is not trusted past another program's commit:
+// that program gives an article a sale-list row after the run read which articles have them, and
+// a variant to another one; the stretches after its commit still give the sale row the new
+// supplier price and copy the variant for the undo.
+TEST_F(CorridaIncompletaTest, ReadsOfTheWholeListAreNotTrustedAfterAnotherProgramCommits)
+{
+    const FilasPorTramo unaFilaPorTramo(1);
+    articulosConCuenta(6);
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-1', '   3', 'V', 1); "
+        "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
+        "('A-1|M', "
+        "'Talle M', '   1', 1, 'M')"));
+    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+    origen(6, QStringLiteral("cuenta.csv"));
+    backend->otro = &base;
+    backend->commitDelOtro = 3;
+    backend->despuesDelCommit = [&] {
+        base.exec(QStringLiteral(
+            "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-6', '   3', 'V', "
+            "1); "
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
+            "('A-5|M', 'Talle M', '   1', 1, 'M')"));
+    };
+    RegistroLista registro;
+    registro.InicializarFormulario();
+    Sincronizacion run(registro);
+    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+    run.setFilasVentaPorFila(1); // past the first row, which articles have sale rows is read once
+    PedidoSincronizacion pedido;
+    pedido.listas = {QStringLiteral("Con Cuenta")};
+    pedido.silencioso = true;
+    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = 'A-1' AND IDLISTA = '   3'")),
+        QStringLiteral("10"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = 'A-6' AND IDLISTA = '   3'")),
+        QStringLiteral("15"));
+    for (const char* variante : {"A-1|M", "A-5|M"})
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                             QStringLiteral("Transmision = %1 AND IdArticulo = '%2'")
+                                 .arg(r.NroTransmision)
+                                 .arg(QLatin1String(variante))),
+                  1)
+            << variante;
+}
+
 // A run of two lists dies in the second one, after the first one stored its counts in the
 // reception: the next start completes the reception as interrupted all the same, from its history
 // rows, because the run's mark stayed on it.
 TEST_F(CorridaIncompletaTest, ARunKilledInItsSecondListIsCompletedAsInterrupted)
 {
-    struct UnaFilaPorTramo {
-        UnaFilaPorTramo() { FijarFilasPorTramo(1); }
-        ~UnaFilaPorTramo() { FijarFilasPorTramo(0); }
-    } unaFilaPorTramo;
+    const FilasPorTramo unaFilaPorTramo(1);
     lista(QStringLiteral("Uno"), QStringLiteral("uno.csv"));
     lista(QStringLiteral("Dos"), QStringLiteral("dos.csv"));
     origen(3, QStringLiteral("uno.csv"), QStringLiteral("U-"));
