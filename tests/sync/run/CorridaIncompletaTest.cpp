@@ -443,6 +443,43 @@ TEST_F(CorridaIncompletaTest, ReadsOfTheWholeListAreNotTrustedAfterAnotherProgra
             << variante;
 }
 
+// With the composites' option, the recipes' inputs a long list reads once are not trusted past
+// another program's commit either: that program makes A-4 the input of K-2 after the run read them,
+// and K-2 is rolled up all the same. K-4's recipe names A-5 right-aligned; K-3 does not follow its
+// inputs.
+TEST_F(CorridaIncompletaTest, InputsOfCompositesAreAskedAgainAfterAnotherProgramCommits)
+{
+    const FilasPorTramo unaFilaPorTramo(1);
+    articulosConCuenta(6);
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, ActualizaCosto) VALUES "
+        "('K-1', 'Compuesto 1', '   1', 0, 1), ('K-2', 'Compuesto 2', '   1', 0, 1), ('K-3', 'Compuesto "
+        "3', '   1', 0, 0), ('K-4', 'Compuesto 4', '   1', 0, 1); "
+        "INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) VALUES ('K-1', "
+        "'A-2', 2, '   1'), ('K-4', '                      A-5', 1, '   1'), ('K-3', 'A-6', 1, '   1')"));
+    fila(QStringLiteral("Corvina_ActualizarInsumos"), QStringLiteral("SI"));
+    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+    origen(6, QStringLiteral("cuenta.csv"));
+    backend->otro = &base;
+    backend->commitDelOtro = 3;
+    backend->despuesDelCommit = [&] {
+        base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, "
+                                 "IdUnidadInsumo) VALUES ('K-2', 'A-4', 3, '   1')"));
+    };
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("r")));
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
+    // 2 x 11; 3 x 13; K-3 keeps its cost; 14.
+    for (const auto& [compuesto, costo] :
+         {std::pair{"K-1", "22"}, std::pair{"K-2", "39"}, std::pair{"K-3", "0"}, std::pair{"K-4", "14"}})
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'")
+                           .arg(QLatin1String(compuesto))),
+                  QLatin1String(costo))
+            << compuesto;
+}
+
 // A run of two lists dies in the second one, after the first one stored its counts in the
 // reception: the next start completes the reception as interrupted all the same, from its history
 // rows, because the run's mark stayed on it.
