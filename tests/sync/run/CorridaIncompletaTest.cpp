@@ -217,6 +217,18 @@ protected:
         return correrLista(QStringLiteral("Texto"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
+    // The list "Con Cuenta" of `filas` rows of supplier PRV1, run while another program does
+    // `escribir` just after the run's commit number `commit`.
+    ResultadoSincronizacion correrMientrasOtroEscribe(int filas, int commit, std::function<void()> escribir)
+    {
+        lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+        origen(filas, QStringLiteral("cuenta.csv"));
+        backend->otro = &base;
+        backend->commitDelOtro = commit;
+        backend->despuesDelCommit = std::move(escribir);
+        return correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    }
+
     long articulosDeLaLista()
     {
         return base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%P-%'"));
@@ -338,18 +350,12 @@ TEST_F(CorridaIncompletaTest, AnArticleAnotherRunInsertsAfterTheLookAheadIsNotCr
 {
     const FilasPorTramo dosFilasPorTramo(2);
     base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
-    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
-    origen(6, QStringLiteral("cuenta.csv"));
-    backend->otro = &base;
-    backend->commitDelOtro = 1;
-    backend->despuesDelCommit = [this] {
+    const ResultadoSincronizacion r = correrMientrasOtroEscribe(6, 1, [this] {
         base.exec(
             QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
                            "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('900', 'Alta de la otra "
                            "corrida', '   1', 'PRV1', 'P-05', 'Con Cuenta', 14)"));
-    };
-    const ResultadoSincronizacion r =
-        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    });
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(backend->despuesDelCommit) << "the other run wrote during this one";
     EXPECT_EQ(r.listas[0].contadores.Altas, 5);
@@ -369,19 +375,13 @@ TEST_F(CorridaIncompletaTest, ARowAnotherProgramAddsUnderTheOtherLayoutBetweenSt
 {
     const FilasPorTramo unaFilaPorTramo(1);
     articulosConCuenta(4);
-    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
-    origen(4, QStringLiteral("cuenta.csv"));
     const QString otraDisposicion = CodigoAlineadoEn(QStringLiteral("A-4"), kAnchoArticulo);
-    backend->otro = &base;
-    backend->commitDelOtro = 1;
-    backend->despuesDelCommit = [&] {
+    const ResultadoSincronizacion r = correrMientrasOtroEscribe(4, 1, [&] {
         base.exec(
             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES (%1, "
                            "'   3', 'V', 1)")
                 .arg(texto(otraDisposicion)));
-    };
-    const ResultadoSincronizacion r =
-        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    });
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
     EXPECT_EQ(r.listas[0].contadores.Actualizados, 4);
@@ -458,16 +458,10 @@ TEST_F(CorridaIncompletaTest, InputsOfCompositesAreAskedAgainAfterAnotherProgram
         "INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) VALUES ('K-1', "
         "'A-2', 2, '   1'), ('K-4', '                      A-5', 1, '   1'), ('K-3', 'A-6', 1, '   1')"));
     fila(QStringLiteral("Corvina_ActualizarInsumos"), QStringLiteral("SI"));
-    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
-    origen(6, QStringLiteral("cuenta.csv"));
-    backend->otro = &base;
-    backend->commitDelOtro = 3;
-    backend->despuesDelCommit = [&] {
+    const ResultadoSincronizacion r = correrMientrasOtroEscribe(6, 3, [this] {
         base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, "
                                  "IdUnidadInsumo) VALUES ('K-2', 'A-4', 3, '   1')"));
-    };
-    const ResultadoSincronizacion r =
-        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("r")));
+    });
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
     EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
