@@ -1,5 +1,6 @@
 #include "pricing/CostosCompuestos.h"
 
+#include "data/CodigoDisposiciones.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/PreciosFixture.h"
 
@@ -277,6 +278,31 @@ TEST_F(CompuestosTest, ListRollUpComputesEachOfTwoCompositesHoldingOneCodeInTheT
         leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(texto(alineado))),
         QStringLiteral("15"));
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
+}
+
+// Inputs held by two articles each, one in each layout of the code: each recipe line costs the
+// article its code as written answers first (digits right-aligned, letters trimmed, a code written
+// with its leading blanks as it stands), whatever the other lines name.
+TEST_F(CompuestosTest, EachRecipeLineTakesTheArticleItsCodeAnswersFirst)
+{
+    for (const auto& [codigo, costo] : {std::pair{"12", 1}, std::pair{"AB", 2}}) {
+        const QString c = QString::fromLatin1(codigo);
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD) VALUES "
+                           "(%1, 'Recortado', %2, 'UN'), (%3, 'Alineado', %4, 'UN')")
+                .arg(texto(c))
+                .arg(costo)
+                .arg(texto(CodigoAlineadoEn(c, 25)))
+                .arg(costo * 100));
+    }
+    compuesto(QStringLiteral("K"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) "
+                       "VALUES (%1, '12', 1, 'UN'), (%1, 'AB', 1, 'UN'), (%1, %2, 10, 'UN')")
+            .arg(texto(id(QStringLiteral("K"))), texto(CodigoAlineadoEn(QStringLiteral("AB"), 25))));
+    EXPECT_TRUE(ActualizarCostoCompuestosDeLista({QStringLiteral("AB")}, QString()).isEmpty());
+    // 100 + 2 + 10 x 200.
+    EXPECT_EQ(costo(QStringLiteral("K")), QStringLiteral("2102"));
 }
 
 TEST_P(CompuestosEnDisposicion, DraftRowsAreInsertedWithTheListNameThenUpdatedInPlace)

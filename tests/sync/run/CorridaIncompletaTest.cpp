@@ -217,6 +217,18 @@ protected:
         return correrLista(QStringLiteral("Texto"), carpeta.filePath(QStringLiteral("reportes")));
     }
 
+    // The list "Con Cuenta" of `filas` rows of supplier PRV1, run while another program does
+    // `escribir` just after the run's commit number `commit`.
+    ResultadoSincronizacion correrMientrasOtroEscribe(int filas, int commit, std::function<void()> escribir)
+    {
+        lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+        origen(filas, QStringLiteral("cuenta.csv"));
+        backend->otro = &base;
+        backend->commitDelOtro = commit;
+        backend->despuesDelCommit = std::move(escribir);
+        return correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    }
+
     long articulosDeLaLista()
     {
         return base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%P-%'"));
@@ -338,18 +350,12 @@ TEST_F(CorridaIncompletaTest, AnArticleAnotherRunInsertsAfterTheLookAheadIsNotCr
 {
     const FilasPorTramo dosFilasPorTramo(2);
     base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV1', 'Proveedor')"));
-    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
-    origen(6, QStringLiteral("cuenta.csv"));
-    backend->otro = &base;
-    backend->commitDelOtro = 1;
-    backend->despuesDelCommit = [this] {
+    const ResultadoSincronizacion r = correrMientrasOtroEscribe(6, 1, [this] {
         base.exec(
             QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, CUENTAPROVEEDOR, "
                            "CODIGOARTPROVEEDOR, PRESENTACION, COSTO) VALUES ('900', 'Alta de la otra "
                            "corrida', '   1', 'PRV1', 'P-05', 'Con Cuenta', 14)"));
-    };
-    const ResultadoSincronizacion r =
-        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    });
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(backend->despuesDelCommit) << "the other run wrote during this one";
     EXPECT_EQ(r.listas[0].contadores.Altas, 5);
@@ -369,19 +375,13 @@ TEST_F(CorridaIncompletaTest, ARowAnotherProgramAddsUnderTheOtherLayoutBetweenSt
 {
     const FilasPorTramo unaFilaPorTramo(1);
     articulosConCuenta(4);
-    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
-    origen(4, QStringLiteral("cuenta.csv"));
     const QString otraDisposicion = CodigoAlineadoEn(QStringLiteral("A-4"), kAnchoArticulo);
-    backend->otro = &base;
-    backend->commitDelOtro = 1;
-    backend->despuesDelCommit = [&] {
+    const ResultadoSincronizacion r = correrMientrasOtroEscribe(4, 1, [&] {
         base.exec(
             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES (%1, "
                            "'   3', 'V', 1)")
                 .arg(texto(otraDisposicion)));
-    };
-    const ResultadoSincronizacion r =
-        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")));
+    });
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
     EXPECT_EQ(r.listas[0].contadores.Actualizados, 4);
@@ -441,6 +441,37 @@ TEST_F(CorridaIncompletaTest, ReadsOfTheWholeListAreNotTrustedAfterAnotherProgra
                                  .arg(QLatin1String(variante))),
                   1)
             << variante;
+}
+
+// With the composites' option, the recipes' inputs a long list reads once are not trusted past
+// another program's commit either: that program makes A-4 the input of K-2 after the run read them,
+// and K-2 is rolled up all the same. K-4's recipe names A-5 right-aligned; K-3 does not follow its
+// inputs.
+TEST_F(CorridaIncompletaTest, InputsOfCompositesAreAskedAgainAfterAnotherProgramCommits)
+{
+    const FilasPorTramo unaFilaPorTramo(1);
+    articulosConCuenta(6);
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, ActualizaCosto) VALUES "
+        "('K-1', 'Compuesto 1', '   1', 0, 1), ('K-2', 'Compuesto 2', '   1', 0, 1), ('K-3', 'Compuesto "
+        "3', '   1', 0, 0), ('K-4', 'Compuesto 4', '   1', 0, 1); "
+        "INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) VALUES ('K-1', "
+        "'A-2', 2, '   1'), ('K-4', '                      A-5', 1, '   1'), ('K-3', 'A-6', 1, '   1')"));
+    fila(QStringLiteral("Corvina_ActualizarInsumos"), QStringLiteral("SI"));
+    const ResultadoSincronizacion r = correrMientrasOtroEscribe(6, 3, [this] {
+        base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, "
+                                 "IdUnidadInsumo) VALUES ('K-2', 'A-4', 3, '   1')"));
+    });
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
+    // 2 x 11; 3 x 13; K-3 keeps its cost; 14.
+    for (const auto& [compuesto, costo] :
+         {std::pair{"K-1", "22"}, std::pair{"K-2", "39"}, std::pair{"K-3", "0"}, std::pair{"K-4", "14"}})
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'")
+                           .arg(QLatin1String(compuesto))),
+                  QLatin1String(costo))
+            << compuesto;
 }
 
 // A run of two lists dies in the second one, after the first one stored its counts in the
