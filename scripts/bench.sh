@@ -239,10 +239,13 @@ bench_run() {
   local tmp; tmp=$(mktemp -d)
   local i out
   for ((i = 0; i < runs; i++)); do
-    out=$("$exe" base "$data"); echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/base"
+    # What each mode leaves in the page cache reaches the disk before the next one starts, off
+    # the clock: its write-back is not the next mode's work.
+    out=$("$exe" base "$data"); sync
+    echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/base"
     echo "$(echo "$out" | field cpu) 0" >>"$tmp/base.cpu"
     echo "$out" >"$tmp/base.last"
-    out=$(QT_QPA_PLATFORM=offscreen "$exe" ours "$data")
+    out=$(QT_QPA_PLATFORM=offscreen "$exe" ours "$data"); sync
     echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/ours"
     echo "$(echo "$out" | field cpu) 0" >>"$tmp/ours.cpu"
     echo "$out" >"$tmp/ours.last"
@@ -256,10 +259,11 @@ bench_run() {
       "@Server=sqlite:$(realpath "$data")/programa.db; @DbName=bench; @Usuario=SUPERVISOR; @ParametroAdicional=Bench;" \
       </dev/null >/dev/null 2>"$tmp/prog.err" || echo "  (el programa termino con error: $(tail -n 2 "$tmp/prog.err"))"
     t1=$(date +%s.%N)
+    sync
     echo "$(echo "$t1 - $t0" | bc -l) $(echo "$(field peak_kb <"$tmp/time") / 1024" | bc -l)" >>"$tmp/prog"
     echo "$(sed -n 's/.*cpu=\([0-9.]*\) \([0-9.]*\).*/\1 + \2/p' "$tmp/time" | bc -l) 0" >>"$tmp/prog.cpu"
     if [ "${BENCH_COMPUESTOS:-1}" = 1 ]; then
-      out=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data")
+      out=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data"); sync
       echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/comp"
       echo "$(echo "$out" | field cpu) 0" >>"$tmp/comp.cpu"
       echo "$out" >"$tmp/comp.last"
