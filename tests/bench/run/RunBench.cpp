@@ -15,7 +15,9 @@
 //                                    road each, in stretches of 50 and 100 rows
 // Each timed mode prints "seconds=... peak_mb=..." and the resulting counts. With
 // BENCH_FILAS_TRAMO=n a stretch of the run ends after n rows instead of its 25 ms (for profiles
-// under valgrind, where the clock would make every stretch a row or two).
+// under valgrind, where the clock would make every stretch a row or two). With --sentencias after
+// ours or base, each statement's count and seconds inside the backend (BackendContador): the run
+// and the set-wise writes compared statement by statement.
 
 #include "common/Configuracion.h"
 #include "data/DB_Dll.h"
@@ -367,10 +369,12 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
 // The same writes as the run, set-wise over the loaded source table: the reception, the snapshot
 // of the matched articles and their price-list rows, the history, the article updates and inserts,
 // the purchase price-list rows and the sale-list rows of the matched articles.
-int baseline(const QString& carpeta)
+int baseline(const QString& carpeta, bool contar)
 {
     const QString base = copia(carpeta, QStringLiteral("base.db"));
     ado::Connection c;
+    if (contar)
+        c.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
     if (!c.open(cadena(base)))
         return 1;
     QElapsedTimer reloj;
@@ -583,7 +587,7 @@ int main(int argc, char** argv)
     if (a.size() >= 3 && a.at(1) == QLatin1String("sentencias"))
         return sentencias(a.at(2), a.contains(QLatin1String("--detalle")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
-        return baseline(a.at(2));
+        return baseline(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {
         ado::Connection c;
         if (!c.open(cadena(a.at(2))))
@@ -593,6 +597,6 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> [<listas de venta>] | ours <carpeta> "
                          "[--sentencias] | compuestos <carpeta> | sentencias <carpeta> [--detalle] | "
-                         "base <carpeta> | recuento <base.db>\n");
+                         "base <carpeta> [--sentencias] | recuento <base.db>\n");
     return 2;
 }
