@@ -101,8 +101,8 @@ void EjecutarConValores(const QString& sql, const Valores& valores, long* filas)
     if (caminoPropio(db)) {
         ado::ErrorList& errores = db.gCnn.errors();
         const ado::ErrorMark desde = errores.mark();
-        long n = -1;
-        db.gCnn.execute(sql, &n, valores);
+        // Nothing of a result is read here: no recordset is made for it.
+        const long n = db.gCnn.executeBatch(sql, valores).rowsAffected;
         if (filas)
             *filas = n;
         if (!enlacePerdido(db.gCnn, desde))

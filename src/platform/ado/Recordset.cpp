@@ -498,6 +498,15 @@ Field Recordset::field(int index) const
     return f;
 }
 
+Value Recordset::value(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        throw std::out_of_range("field index out of range");
+    if (const std::vector<Value>* row = d->current())
+        return (*row)[static_cast<std::size_t>(index)];
+    return Value();
+}
+
 Field Recordset::field(const QString& name) const
 {
     const int index = fieldIndex(name);
