@@ -31,7 +31,8 @@ bool caminoPropio(const DB_Dll& db)
 {
     if (!db.gCnn.isOpen())
         return false;
-    const QString cadena = db.gCnn.connectionString().isEmpty() ? db.gConnString : db.gCnn.connectionString();
+    const QString& cadena =
+        db.gCnn.connectionString().isEmpty() ? db.gConnString : db.gCnn.connectionString();
     // Asked for every statement of a run with the same connection string: the answer for the last
     // string is kept (the same shared text is the same string; a changed one is a new text).
     thread_local QString ultima;

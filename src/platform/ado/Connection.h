@@ -33,7 +33,7 @@ public:
     void close();
     ObjectState state() const;
     bool isOpen() const { return state() == adStateOpen; }
-    QString connectionString() const { return m_connectionString; }
+    const QString& connectionString() const { return m_connectionString; }
     Dialect dialect() const;
     QString defaultDatabase() const;
     // ADO's DefaultDatabase property: on a server, the database unqualified names refer to.

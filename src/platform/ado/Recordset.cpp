@@ -507,6 +507,16 @@ Value Recordset::value(int index) const
     return Value();
 }
 
+std::vector<Value> Recordset::takeRow()
+{
+    if (d->mode != adEditNone || !d->onRow())
+        return {};
+    std::vector<Value>& row = d->rows[static_cast<std::size_t>(d->pos)];
+    std::vector<Value> taken(static_cast<std::size_t>(fieldCount()));
+    taken.swap(row);
+    return taken;
+}
+
 Field Recordset::field(const QString& name) const
 {
     const int index = fieldIndex(name);

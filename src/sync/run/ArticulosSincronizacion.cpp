@@ -1079,10 +1079,9 @@ bool Sincronizacion::leerAnticipo(Anticipo& a, const std::vector<ado::Value>& co
                 return false;
         }
         for (; !rs.eof(); rs.moveNext()) {
-            std::vector<ado::Value> fila;
-            fila.reserve(a.columnas->size());
-            for (int i = 0; i < static_cast<int>(a.columnas->size()); ++i)
-                fila.push_back(rs.value(i));
+            std::vector<ado::Value> fila = rs.takeRow();
+            if (fila.size() != a.columnas->size())
+                return false;
             // A stored code that is not plain ASCII may equal a code of the rows in ways only the
             // database knows: these rows ask it themselves.
             const std::optional<QString> clave =
