@@ -31,7 +31,8 @@ bool caminoPropio(const DB_Dll& db)
 {
     if (!db.gCnn.isOpen())
         return false;
-    const QString cadena = db.gCnn.connectionString().isEmpty() ? db.gConnString : db.gCnn.connectionString();
+    const QString& cadena =
+        db.gCnn.connectionString().isEmpty() ? db.gConnString : db.gCnn.connectionString();
     // Asked for every statement of a run with the same connection string: the answer for the last
     // string is kept (the same shared text is the same string; a changed one is a new text).
     thread_local QString ultima;
@@ -101,8 +102,8 @@ void EjecutarConValores(const QString& sql, const Valores& valores, long* filas)
     if (caminoPropio(db)) {
         ado::ErrorList& errores = db.gCnn.errors();
         const ado::ErrorMark desde = errores.mark();
-        long n = -1;
-        db.gCnn.execute(sql, &n, valores);
+        // Nothing of a result is read here: no recordset is made for it.
+        const long n = db.gCnn.executeBatch(sql, valores).rowsAffected;
         if (filas)
             *filas = n;
         if (!enlacePerdido(db.gCnn, desde))

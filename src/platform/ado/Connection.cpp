@@ -285,8 +285,20 @@ void Connection::rebuildFixTriggers(const FixTriggersTable& table, BatchResult& 
 void Connection::forgetPlans()
 {
     m_plans.clear();
+    m_recentPlans = {};
     m_plansGeneration.reset();
 }
+
+namespace {
+
+// The same text by its storage: storage that two strings share cannot change under either (a
+// change copies it first), so the same characters of it are the same text.
+bool sameStorage(const QString& a, const QString& b)
+{
+    return a.data_ptr().isSharedWith(b.data_ptr()) && a.constData() == b.constData() && a.size() == b.size();
+}
+
+} // namespace
 
 std::shared_ptr<const Connection::Plan> Connection::planFor(const QString& sql, QString* refusal)
 {
@@ -295,12 +307,24 @@ std::shared_ptr<const Connection::Plan> Connection::planFor(const QString& sql, 
     const std::optional<std::uint64_t> generation = m_backend->schemaGeneration();
     if (generation != m_plansGeneration || !generation) {
         m_plans.clear();
+        m_recentPlans = {};
         m_plansGeneration = generation;
     }
+    const auto remember = [this, &sql](const std::shared_ptr<const Plan>& plan) {
+        if (!sql.data_ptr().isMutable()) // a literal or raw data: no storage of its own to share
+            return;
+        m_recentPlans[m_nextRecentPlan] = RecentPlan{sql, plan};
+        m_nextRecentPlan = (m_nextRecentPlan + 1) % m_recentPlans.size();
+    };
     if (generation) {
+        for (const RecentPlan& recent : m_recentPlans)
+            if (recent.plan && sameStorage(sql, recent.sql))
+                return recent.plan;
         const auto it = m_plans.constFind(sql);
-        if (it != m_plans.constEnd())
+        if (it != m_plans.constEnd()) {
+            remember(it.value());
             return it.value();
+        }
     }
 
     TranslatorContext context;
@@ -322,9 +346,12 @@ std::shared_ptr<const Connection::Plan> Connection::planFor(const QString& sql, 
     }
     auto plan = std::make_shared<const Plan>(planOf(translation.steps));
     if (generation) {
-        if (m_plans.size() >= kMaxPlans)
+        if (m_plans.size() >= kMaxPlans) {
             m_plans.clear();
+            m_recentPlans = {};
+        }
         m_plans.insert(sql, plan);
+        remember(plan);
     }
     return plan;
 }

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,7 +33,7 @@ public:
     void close();
     ObjectState state() const;
     bool isOpen() const { return state() == adStateOpen; }
-    QString connectionString() const { return m_connectionString; }
+    const QString& connectionString() const { return m_connectionString; }
     Dialect dialect() const;
     QString defaultDatabase() const;
     // ADO's DefaultDatabase property: on a server, the database unqualified names refer to.
@@ -103,6 +104,14 @@ private:
     // run again (a Command's text, a repeated query) is translated once.
     QHash<QString, std::shared_ptr<const Plan>> m_plans;
     std::optional<std::uint64_t> m_plansGeneration;
+    // The plans of the last texts run, found by their text's storage: a statement run row after
+    // row is most often the very same shared string, and is found without hashing its text.
+    struct RecentPlan {
+        QString sql; // a reference to the text's storage, which keeps it from changing
+        std::shared_ptr<const Plan> plan;
+    };
+    std::array<RecentPlan, 8> m_recentPlans;
+    std::size_t m_nextRecentPlan = 0;
 };
 
 } // namespace ado

@@ -498,6 +498,25 @@ Field Recordset::field(int index) const
     return f;
 }
 
+Value Recordset::value(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        throw std::out_of_range("field index out of range");
+    if (const std::vector<Value>* row = d->current())
+        return (*row)[static_cast<std::size_t>(index)];
+    return Value();
+}
+
+std::vector<Value> Recordset::takeRow()
+{
+    if (d->mode != adEditNone || !d->onRow())
+        return {};
+    std::vector<Value>& row = d->rows[static_cast<std::size_t>(d->pos)];
+    std::vector<Value> taken(static_cast<std::size_t>(fieldCount()));
+    taken.swap(row);
+    return taken;
+}
+
 Field Recordset::field(const QString& name) const
 {
     const int index = fieldIndex(name);

@@ -60,8 +60,11 @@ public:
     int fieldIndex(const QString& name) const; // without regard to case; -1 when absent
     Field field(int index) const;              // the current row's value (Null at BOF/EOF)
     Field field(const QString& name) const;    // throws std::out_of_range for an unknown name
-    Value value(int index) const { return field(index).value; }
+    Value value(int index) const;              // field(index).value, without the column's facts
     Value value(const QString& name) const { return field(name).value; }
+    // The current row's values handed over whole (none at BOF/EOF or while editing): the row
+    // reads as Nulls after it.
+    std::vector<Value> takeRow();
     const std::vector<ColumnInfo>& columns() const;
     // The same list, for a result built later with these columns (see SharedColumns).
     const SharedColumns& sharedColumns() const;

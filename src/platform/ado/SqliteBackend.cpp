@@ -762,6 +762,7 @@ struct SqliteBackend::Impl {
         columnMeta.clear();
         translatorMeta.clear();
         statements.clear(); // one in use stays alive with its runner, and is finalized after it
+        recentTaken = {};
     }
 
     // Hashes of the last texts run without being kept.
@@ -778,15 +779,49 @@ struct SqliteBackend::Impl {
         return false;
     }
 
+    // The kept statements taken last, found by their text's storage: a statement run row after
+    // row is most often the very same shared string, found without hashing its text. Only kept
+    // statements are here: one dropped from the kept ones leaves this list with it.
+    std::array<std::shared_ptr<CachedStatement>, 8> recentTaken{};
+    std::size_t nextTaken = 0;
+
+    static bool sameStorage(const QString& a, const QString& b)
+    {
+        // Storage that two strings share cannot change under either (a change copies it first).
+        return a.data_ptr().isSharedWith(b.data_ptr()) && a.constData() == b.constData() &&
+               a.size() == b.size();
+    }
+
     std::shared_ptr<CachedStatement> takeCached(const QString& sql)
     {
-        const auto it = statements.constFind(sql);
-        if (it == statements.constEnd() || it.value()->inUse)
+        std::shared_ptr<CachedStatement> entry;
+        for (const std::shared_ptr<CachedStatement>& recent : recentTaken)
+            if (recent && sameStorage(sql, recent->sql)) {
+                entry = recent;
+                break;
+            }
+        if (!entry) {
+            const auto it = statements.constFind(sql);
+            if (it == statements.constEnd())
+                return nullptr;
+            entry = it.value();
+            if (!entry->inUse && sameStorage(sql, entry->sql)) {
+                recentTaken[nextTaken] = entry;
+                nextTaken = (nextTaken + 1) % recentTaken.size();
+            }
+        }
+        if (entry->inUse)
             return nullptr;
-        std::shared_ptr<CachedStatement> entry = it.value();
         entry->inUse = true;
         entry->lastUse = ++useClock;
         return entry;
+    }
+
+    void forgetKept(const std::shared_ptr<CachedStatement>& entry)
+    {
+        for (std::shared_ptr<CachedStatement>& recent : recentTaken)
+            if (recent == entry)
+                recent.reset();
     }
 
     void keep(const std::shared_ptr<CachedStatement>& entry)
@@ -800,9 +835,12 @@ struct SqliteBackend::Impl {
             }
             if (oldest == statements.end())
                 return;
+            forgetKept(oldest.value());
             statements.erase(oldest);
         }
         entry->lastUse = ++useClock;
+        if (const auto it = statements.constFind(entry->sql); it != statements.constEnd())
+            forgetKept(it.value());
         statements.insert(entry->sql, entry);
     }
 
@@ -1115,6 +1153,7 @@ void SqliteBackend::close()
 {
     // Every statement goes before its connection.
     d->statements.clear();
+    d->recentTaken = {};
     d->columnMeta.clear();
     d->db.reset();
     m_open = false;

@@ -84,10 +84,10 @@ Money montoCampo(const ado::Recordset& rs, int i)
 {
     if (i < 0)
         return Money();
-    const ado::Field f = rs.field(i);
-    if (f.isNull())
+    const ado::Value v = rs.value(i);
+    if (v.isNull())
         return Money();
-    return Money::fromCurrencyRaw(f.value.toCurrency());
+    return Money::fromCurrencyRaw(v.toCurrency());
 }
 
 Money montoCampo(const ado::Recordset& rs, const QString& columna)
@@ -800,7 +800,7 @@ int campoArticulo(const Sincronizacion::Fila& f, ColumnaArticulo columna)
 
 QString textoEn(const Sincronizacion::Fila& f, int i)
 {
-    return i < 0 ? QString() : TextoCampo(f.RsArticulo.field(i));
+    return i < 0 ? QString() : TextoCampo(f.RsArticulo.value(i));
 }
 
 // A field of the row's article, as TextoCampo and montoCampo read it.
@@ -1079,10 +1079,9 @@ bool Sincronizacion::leerAnticipo(Anticipo& a, const std::vector<ado::Value>& co
                 return false;
         }
         for (; !rs.eof(); rs.moveNext()) {
-            std::vector<ado::Value> fila;
-            fila.reserve(a.columnas->size());
-            for (int i = 0; i < static_cast<int>(a.columnas->size()); ++i)
-                fila.push_back(rs.value(i));
+            std::vector<ado::Value> fila = rs.takeRow();
+            if (fila.size() != a.columnas->size())
+                return false;
             // A stored code that is not plain ASCII may equal a code of the rows in ways only the
             // database knows: these rows ask it themselves.
             const std::optional<QString> clave =
@@ -1168,9 +1167,9 @@ bool Sincronizacion::articuloAnticipado(Fila& f)
     // for a stored code that is not the row's own.
     std::optional<std::optional<QString>> plano;
     std::optional<std::optional<QString>> alineado;
-    const std::vector<ado::Value>* elegida = nullptr;
-    if (const auto it = a.filas.constFind(*clave); it != a.filas.cend()) {
-        for (const std::vector<ado::Value>& fila : *it) {
+    std::vector<ado::Value>* elegida = nullptr;
+    if (const auto it = a.filas.find(*clave); it != a.filas.end()) {
+        for (std::vector<ado::Value>& fila : *it) {
             const ado::Value& codigo = fila[static_cast<std::size_t>(a.columnaCodigo)];
             const QString* texto = std::get_if<QString>(&codigo.storage());
             if (!texto || !mismoSinBlancosFinales(*texto, f.codigoProv)) {
@@ -1187,15 +1186,19 @@ bool Sincronizacion::articuloAnticipado(Fila& f)
             elegida = &fila;
         }
     }
-    ado::ResultSet resultado{a.columnas, {}};
-    if (elegida)
-        resultado.rows.push_back(*elegida);
-    f.RsArticulo.openFromResult(std::move(resultado), &gDB().gCnn);
     f.columnasArticulo = a.columnasArticulo;
     f.encontrado = elegida != nullptr;
     f.unaDisposicion =
         elegida && a.columnasArticulo && a.unaDisposicion.contains(TextoCampo((*elegida)[cIdArticulo]));
     f.listaUnaDisposicion = f.unaDisposicion && a.listaUnaDisposicion;
+    ado::ResultSet resultado{a.columnas, {}};
+    if (elegida) {
+        // The row takes the article's values themselves: a later row of the same code asks the
+        // database, as it would once this row wrote the article.
+        resultado.rows.push_back(std::move(*elegida));
+        a.tocados.insert(*clave);
+    }
+    f.RsArticulo.openFromResult(std::move(resultado), &gDB().gCnn);
     return true;
 }
 

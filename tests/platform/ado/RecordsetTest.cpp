@@ -80,6 +80,27 @@ TEST_F(RecordsetTest, MovesThroughRowsWithAdoBofEofAndPositions)
     EXPECT_EQ(rs.state(), adStateClosed);
 }
 
+TEST_F(RecordsetTest, TakenRowHandsOverItsValuesAndReadsAsNullsAfter)
+{
+    native(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, nombre varchar(10));"
+                          "INSERT INTO t VALUES (1,'a'),(2,'b')"));
+    Recordset rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT id, nombre FROM t ORDER BY id"), c));
+    const std::vector<Value> first = rs.takeRow();
+    ASSERT_EQ(first.size(), 2U);
+    EXPECT_EQ(first[0].toInt64(), 1);
+    EXPECT_EQ(first[1].toString(), QStringLiteral("a"));
+    EXPECT_TRUE(rs.value(0).isNull());
+    EXPECT_TRUE(rs.field(1).isNull());
+    rs.moveNext();
+    EXPECT_EQ(rs.value(1).toString(), QStringLiteral("b"));
+    EXPECT_EQ(rs.takeRow()[1].toString(), QStringLiteral("b"));
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_TRUE(rs.takeRow().empty()); // no current row
+    EXPECT_EQ(rs.recordCount(), 2);
+}
+
 TEST_F(RecordsetTest, AddNewReadsBackTheIdentityAndTheDefaults)
 {
     native(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre varchar(10), "

@@ -269,3 +269,31 @@ TEST_F(StatementReuse, FailureOfAReusedStatementReplacesTheErrorsListAndSuccessL
     ASSERT_EQ(c.errors().count(), 1);
     EXPECT_EQ(c.errors().first().nativeError, 208);
 }
+
+TEST_F(StatementReuse, TextRunAgainIsFoundByWhatItSaysNotByWhereItIsStored)
+{
+    // The same string run over and over is found by its storage; a string changed since (its
+    // storage copied on change), raw data changed under its string, and more texts than the
+    // connection remembers that way must each run what they say now.
+    QString text = QString::fromLatin1("SELECT 10 AS V");
+    EXPECT_EQ(first(text).toInt64(), 10);
+    EXPECT_EQ(first(text).toInt64(), 10);
+    text.replace(7, 2, QStringLiteral("20"));
+    EXPECT_EQ(first(text).toInt64(), 20);
+
+    char16_t raw[] = u"SELECT 30 AS V";
+    const QString rawText = QString::fromRawData(reinterpret_cast<const QChar*>(raw), 14);
+    EXPECT_EQ(first(rawText).toInt64(), 30);
+    raw[7] = u'4';
+    EXPECT_EQ(first(rawText).toInt64(), 40);
+
+    std::vector<QString> texts;
+    for (int i = 0; i < 20; ++i)
+        texts.push_back(QString::fromLatin1("SELECT %1 AS V").arg(100 + i));
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 20; ++i) {
+            SCOPED_TRACE(i);
+            const int pick = round == 1 ? 19 - i : i;
+            EXPECT_EQ(first(texts[static_cast<std::size_t>(pick)]).toInt64(), 100 + pick);
+        }
+}
