@@ -423,6 +423,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     m_desfaseServidorMs = HoraInicio.msecsTo(FechaServidor());
     m_conSnapshot.clear();
     m_snapshotEnEspera = false;
+    m_preciosSinDisparadores = false;
+    m_ventasAplazadas.reset();
     NroTransmision = 0;
     m_cancelarHabilitado = true;
     mCancelar = false;
@@ -814,6 +816,7 @@ void Sincronizacion::abrirRecepcion()
     pricing::CrearTablaSnapshot();
     pricing::CrearTablaCompuestosPendientes();
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
+    m_preciosSinDisparadores = pricing::SoloArreglosPropios(QStringLiteral("V_MA_PRECIOS"));
 }
 
 void Sincronizacion::preProcesar()
