@@ -1130,6 +1130,9 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     } catch (const std::exception& e) {
         fallo = QString::fromLocal8Bit(e.what());
     }
+    // Sale rows held back for a purchase row the row never reached: written as the row's price was.
+    if (m_ventasAplazadas)
+        ventasAplazadasSolas();
     if (!fallo.isEmpty()) {
         gDB().gCnn.errors().clear();
         reportar(f.IDARTICULO, f.descripcion.isEmpty() ? textoFila(f).mid(1) : f.descripcion,
