@@ -288,11 +288,16 @@ bench_run() {
     "$bc" "$oc" "$(echo "$oc / $bc" | bc -l)" "$pc" "$(echo "$pc / $bc" | bc -l)"
   # The machine's speed can change between rounds: each round's three readings are taken one after
   # the other, so the ratio within a round is the steadiest figure.
+  # ronda <readings> <base readings>: the median of the rounds' ratios of the first field.
+  ronda() { paste -d' ' "$tmp/$1" "$tmp/$2" | awk '{print $1 / $3}' | sort -g |
+    awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  rondas() { paste -d' ' "$tmp/$1" "$tmp/$2" | awk '{printf "%.2f ", $1 / $3}'; }
   if [ "$runs" -gt 1 ]; then
-    ronda() { paste -d' ' "$tmp/$1.cpu" "$tmp/base.cpu" | awk '{print $1 / $3}' | sort -g |
-      awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
     printf 'CPU por ronda (mediana de los cocientes): sincronizacion %.2f veces, programa %.2f veces\n' \
-      "$(ronda ours)" "$(ronda prog)"
+      "$(ronda ours.cpu base.cpu)" "$(ronda prog.cpu base.cpu)"
+    printf '  cada ronda, CPU de la sincronizacion: %s\n' "$(rondas ours.cpu base.cpu)"
+    printf 'Reloj por ronda (mediana de los cocientes): sincronizacion %.2f veces, programa %.2f veces\n' \
+      "$(ronda ours base)" "$(ronda prog base)"
   fi
   echo "  base:        $(cat "$tmp/base.last")"
   echo "  sincronizar: $(cat "$tmp/ours.last")"
@@ -307,8 +312,9 @@ bench_run() {
     printf 'CPU (mediana): con compuestos %.3f s (%.2f veces sin la opcion)\n' "$cc" "$(echo "$cc / $oc" | bc -l)"
     if [ "$runs" -gt 1 ]; then
       printf 'CPU por ronda (mediana de los cocientes): con compuestos %.2f veces sin la opcion\n' \
-        "$(paste -d' ' "$tmp/comp.cpu" "$tmp/ours.cpu" | awk '{print $1 / $3}' | sort -g |
-          awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}')"
+        "$(ronda comp.cpu ours.cpu)"
+      printf 'Reloj por ronda (mediana de los cocientes): con compuestos %.2f veces sin la opcion\n' \
+        "$(ronda comp ours)"
     fi
     echo "  compuestos:  $(cat "$tmp/comp.last")"
   fi

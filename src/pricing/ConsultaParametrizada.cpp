@@ -129,4 +129,22 @@ void AbrirConValores(const QString& sql, const Valores& valores, ado::Recordset&
     db.AbrirRecordset(TextoConValores(sql, valores), rs);
 }
 
+bool SoloArreglosPropios(const QString& tabla)
+{
+    ado::Connection& cn = gDB().gCnn;
+    if (!cn.isOpen() || cn.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return false;
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r = cn.executeNative(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' UNION "
+            "ALL SELECT name, tbl_name FROM sqlite_temp_master WHERE type = 'trigger') WHERE tbl_name = ? "
+            "COLLATE NOCASE AND name NOT LIKE 'TR\\_FIXROW\\_%' ESCAPE '\\'"),
+        {tabla});
+    const bool propios = cn.errors().count() == antes.count() && r.rows && r.rows->rows.size() == 1 &&
+                         r.rows->rows.front().front().toInt64() == 0;
+    cn.errors().restore(antes);
+    return propios;
+}
+
 } // namespace corvina::pricing

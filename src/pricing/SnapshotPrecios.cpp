@@ -135,19 +135,10 @@ bool PrepararSnapshotEnEspera()
         return false;
     ado::Connection& cn = db.gCnn;
     const ado::ErrorList antes = cn.errors();
-    bool sirve = false;
-    {
-        // A trigger of someone else's may refuse a row, which only a statement per article can
-        // report as that article's; the fix-up triggers only rewrite stored forms. The user's name
-        // goes into every row: one too long would be refused for each.
-        const ado::BatchResult r = cn.executeNative(QStringLiteral(
-            "SELECT COUNT(*) FROM (SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' UNION ALL "
-            "SELECT name, tbl_name FROM sqlite_temp_master WHERE type = 'trigger') WHERE tbl_name = "
-            "'V_AV_AzeciosSnapshot' COLLATE NOCASE AND name NOT LIKE 'TR\\_FIXROW\\_%' ESCAPE '\\'"));
-        const bool sinDisparadores = cn.errors().count() == antes.count() && r.rows &&
-                                     r.rows->rows.size() == 1 && r.rows->rows.front().front().toInt64() == 0;
-        sirve = sinDisparadores && gUsuarioSistema.trimmed().size() <= 50;
-    }
+    // A trigger of someone else's may refuse a row, which only a statement per article can report
+    // as that article's. The user's name goes into every row: one too long would be refused for each.
+    bool sirve =
+        SoloArreglosPropios(QStringLiteral("V_AV_AzeciosSnapshot")) && gUsuarioSistema.trimmed().size() <= 50;
     if (sirve) {
         // A column that may not be empty would refuse a row, unless the copy always fills it.
         const ado::BatchResult r = cn.executeNative(QStringLiteral(

@@ -82,6 +82,13 @@ private:
     std::vector<ColumnInfo>* m_own = nullptr; // m_columns's list when this result made it
 };
 
+// The SQL function the embedded database's connections have beside the SQL Server ones: it gives
+// back its argument and counts the call. A statement that writes rows of two kinds names the rows
+// of one kind with it (in an expression the library works out once per row written) and reads how
+// many there were in BatchResult::countedRows. Only the program's own statements can call it: a
+// trigger or a view cannot.
+inline constexpr const char* kCountedRowFunction = "corvina_counted_row";
+
 struct BatchResult {
     // Rows changed by the batch's INSERT/UPDATE/DELETE statements, added up; -1 when none ran.
     long rowsAffected = -1;
@@ -89,6 +96,8 @@ struct BatchResult {
     std::optional<ResultSet> rows;
     // Statements that failed (their errors are in the errors list).
     int failedStatements = 0;
+    // On the embedded database: the calls of kCountedRowFunction the batch made.
+    long countedRows = 0;
 };
 
 struct TableInfo {

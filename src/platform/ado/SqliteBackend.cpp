@@ -552,6 +552,7 @@ struct SqliteBackend::Impl {
     DbHandle db;
     bool hasDeadline = false;
     bool timedOut = false;
+    long countedRows = 0; // the calls of corvina_counted_row in the batch running
     std::chrono::steady_clock::time_point deadline;
 
     // Statements prepared once and run again; a few dozen cover a run's repeated statements.
@@ -698,6 +699,12 @@ struct SqliteBackend::Impl {
         Operation(const Operation&) = delete;
         Operation& operator=(const Operation&) = delete;
     };
+
+    static void onCountedRow(sqlite3_context* context, int, sqlite3_value** argv)
+    {
+        ++static_cast<Impl*>(sqlite3_user_data(context))->countedRows;
+        sqlite3_result_value(context, argv[0]);
+    }
 
     static int onProgress(void* self)
     {
@@ -1143,6 +1150,9 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     registerSqlServerFunctions(db.get());
     sqlite3_progress_handler(db.get(), 1000, &Impl::onProgress, d.get());
     sqlite3_set_authorizer(db.get(), &Impl::onAuthorize, d.get());
+    // Not deterministic: the library calls it for every row, never once for the statement.
+    sqlite3_create_function_v2(db.get(), kCountedRowFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, d.get(),
+                               &Impl::onCountedRow, nullptr, nullptr, nullptr);
     d->db = std::move(db);
     d->schemaChanged();
     m_open = true;
@@ -1180,6 +1190,7 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
     }
     const Impl::Operation operation(*d, &errors);
     sqlite3* db = d->db.get();
+    d->countedRows = 0;
     d->setBusyLimit(commandTimeoutSeconds);
     d->timedOut = false;
     d->hasDeadline = commandTimeoutSeconds > 0;
@@ -1202,6 +1213,7 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         sqlite3_clear_bindings(raw);
         cached->inUse = false;
         result.rowsAffected = anyChange ? changed : -1;
+        result.countedRows = d->countedRows;
         return result;
     }
 
@@ -1268,6 +1280,7 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
             break;
     }
     result.rowsAffected = anyChange ? changed : -1;
+    result.countedRows = d->countedRows;
     return result;
 }
 

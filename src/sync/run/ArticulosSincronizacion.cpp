@@ -1717,7 +1717,8 @@ void Sincronizacion::anotarFilaVenta(const QString& idArticulo)
 }
 
 void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo,
-                                               Money precioProv, Money precioProvAnt, bool soloGuardado)
+                                               Money precioProv, Money precioProvAnt, bool soloGuardado,
+                                               bool conCompra)
 {
     DB_Dll& db = gDB();
     Valores valores{ancho(tipo, 1),    momentoServidor(),    ancho(idArticulo, 25),
@@ -1734,6 +1735,18 @@ void Sincronizacion::GrabarHistorialPrecioProv(const QString& tipo, const QStrin
     }
     if (precioProv == precioProvAnt || !conFilasVenta(idArticulo))
         return;
+    if (conCompra && soloGuardado) {
+        m_ventasAplazadas = VentasAplazadas{idArticulo, precioProv};
+        return;
+    }
+    precioProvListasVenta(idArticulo, precioProv, soloGuardado);
+}
+
+// The supplier price into the article's sale price-list rows (their cost, or the column the list
+// takes it in). A failure changes nothing and is not reported: the article's own price holds.
+void Sincronizacion::precioProvListasVenta(const QString& idArticulo, Money precioProv, bool soloGuardado)
+{
+    DB_Dll& db = gDB();
     thread_local std::array<SentenciaDeLista, 2> listasVenta;
     Valores listas{monto(precioProv), gUsuarioSistema};
     for (ado::Value& v : ValoresCodigoDe(idArticulo, kAnchoArticulo, soloGuardado))
@@ -2009,7 +2022,7 @@ void Sincronizacion::actualizarPrecio(Fila& f)
         if (cambioReal)
             f.ArticuloModificado = true;
         GrabarHistorialPrecioProv(QStringLiteral("M"), f.IDARTICULO, f.precioProv, anterior,
-                                  soloCodigoGuardado(f));
+                                  soloCodigoGuardado(f), ventasConCompra(f));
     }
 
     // The supplier's class holds the supplier price: the row's own value for that class must not
@@ -2130,6 +2143,9 @@ void Sincronizacion::preciosVenta(Fila& f)
     };
     if (listaCompras())
         lista(true);
+    // The purchase row's statement took the sale rows' with it; were it not reached, they go alone.
+    if (m_ventasAplazadas)
+        ventasAplazadasSolas();
     if (listaVentas())
         lista(false);
 }
@@ -2145,17 +2161,43 @@ void Sincronizacion::preciosVenta(Fila& f)
 bool Sincronizacion::costoCompraDirecto(Fila& f)
 {
     DB_Dll& db = gDB();
-    if (!f.precioCambiado || !db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite)
+    if (!costoCompraDirectoPosible(f)) {
+        if (m_ventasAplazadas)
+            ventasAplazadasSolas();
         return false;
-    for (int n = 1; n <= 8; ++n)
-        if (f.precios[n] != kNoDado)
-            return false;
-    // Far from the ends of the range, where a double still holds a cent's fraction exactly enough.
-    constexpr std::int64_t kLimite = std::int64_t(1000000000) * 10000;
-    if (f.precioProv.raw() <= -kLimite || f.precioProv.raw() >= kLimite)
-        return false;
+    }
     const double centavos = f.precioProv.rounded(2).toDouble();
     const bool guardadas = soloListaGuardada(f);
+    if (m_ventasAplazadas && guardadas && m_ventasAplazadas->idArticulo == f.IDARTICULO &&
+        m_ventasAplazadas->precioProv == f.precioProv) {
+        // The sale rows held back with this row's purchase row: one statement for both, each row
+        // under the condition its own statement puts (every sale row of the article; the purchase
+        // row far enough from the new price). The purchase row written is counted apart. Only
+        // where no trigger but the fix-ups lies on the table: nothing else sees the rows change
+        // in another order, nor ActualizaBase named for the sale rows too.
+        static const QString juntas =
+            QStringLiteral(
+                "UPDATE V_MA_PRECIOS SET COSTO = ?, DESDETRIGGER = 0, usuario = ?, ActualizaBase = "
+                "CASE WHEN TIPOLISTA = 'V' THEN ActualizaBase ELSE ") +
+            QLatin1String(ado::kCountedRowFunction) +
+            QStringLiteral(
+                "(1) END WHERE IDARTICULO = ? AND (TIPOLISTA = 'V' OR TIPOLISTA = 'C' AND IDLISTA = ? "
+                "AND COSTO BETWEEN -1000000000000 AND 1000000000000 AND (COSTO < ? OR COSTO > ?))");
+        m_ventasAplazadas.reset();
+        ado::Connection& cn = db.gCnn;
+        cn.errors().clear();
+        const ado::BatchResult r =
+            cn.executeNative(juntas, {monto(f.precioProv), gUsuarioSistema, f.IDARTICULO, IdListaPrecios,
+                                      centavos - 0.0051, centavos + 0.0051});
+        if (cn.errors().count() == 0)
+            return r.countedRows > 0;
+        // It wrote nothing: each statement on its own, as always.
+        cn.errors().clear();
+        precioProvListasVenta(f.IDARTICULO, f.precioProv, true);
+        return false;
+    }
+    if (m_ventasAplazadas)
+        ventasAplazadasSolas();
     static const std::array<QString, 2> sentencia = [] {
         const QString lejos = QStringLiteral(
             " AND COSTO BETWEEN -1000000000000 AND 1000000000000 AND (COSTO < ? OR COSTO > ?)");
@@ -2175,6 +2217,38 @@ bool Sincronizacion::costoCompraDirecto(Fila& f)
         return false;
     }
     return filas > 0;
+}
+
+bool Sincronizacion::costoCompraDirectoPosible(const Fila& f) const
+{
+    const DB_Dll& db = gDB();
+    if (!f.precioCambiado || !db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return false;
+    for (int n = 1; n <= 8; ++n)
+        if (f.precios[n] != kNoDado)
+            return false;
+    // Far from the ends of the range, where a double still holds a cent's fraction exactly enough.
+    constexpr std::int64_t kLimite = std::int64_t(1000000000) * 10000;
+    return f.precioProv.raw() > -kLimite && f.precioProv.raw() < kLimite;
+}
+
+// Whether the sale rows' statement of a changed supplier price may wait for the purchase row's:
+// the row's next statement on the database is that one (no sale price, tax or supplier's class
+// writes anything in between), both name the codes as stored alone, and the supplier price is the
+// cost the purchase row takes.
+bool Sincronizacion::ventasConCompra(const Fila& f) const
+{
+    return m_preciosSinDisparadores && listaCompras() && esColumnaCosto(ColumnaPrecioProv) &&
+           (f.impuestos == kNoDado || mismoImporte(montoArticulo(f, cImpuestos), f.impuestos)) &&
+           claseDelProveedor(ClasePrecioListaProv) == 0 && soloListaGuardada(f) &&
+           costoCompraDirectoPosible(f);
+}
+
+// The sale rows held back go on their own, as they would have gone with their row's price.
+void Sincronizacion::ventasAplazadasSolas()
+{
+    const VentasAplazadas v = *std::exchange(m_ventasAplazadas, std::nullopt);
+    precioProvListasVenta(v.idArticulo, v.precioProv, true);
 }
 
 bool Sincronizacion::tieneVariantes(const QString& idArticulo)

@@ -423,6 +423,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     m_desfaseServidorMs = HoraInicio.msecsTo(FechaServidor());
     m_conSnapshot.clear();
     m_snapshotEnEspera = false;
+    m_preciosSinDisparadores = false;
+    m_ventasAplazadas.reset();
     NroTransmision = 0;
     m_cancelarHabilitado = true;
     mCancelar = false;
@@ -814,6 +816,7 @@ void Sincronizacion::abrirRecepcion()
     pricing::CrearTablaSnapshot();
     pricing::CrearTablaCompuestosPendientes();
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
+    m_preciosSinDisparadores = pricing::SoloArreglosPropios(QStringLiteral("V_MA_PRECIOS"));
 }
 
 void Sincronizacion::preProcesar()
@@ -1127,6 +1130,9 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     } catch (const std::exception& e) {
         fallo = QString::fromLocal8Bit(e.what());
     }
+    // Sale rows held back for a purchase row the row never reached: written as the row's price was.
+    if (m_ventasAplazadas)
+        ventasAplazadasSolas();
     if (!fallo.isEmpty()) {
         gDB().gCnn.errors().clear();
         reportar(f.IDARTICULO, f.descripcion.isEmpty() ? textoFila(f).mid(1) : f.descripcion,

@@ -188,8 +188,9 @@ private:
     long Leidos = 0;
     double m_actualizadosRun = 0;
     qint64 m_desfaseServidorMs = 0;
-    ConjuntoCodigos m_conSnapshot;   // articles copied into this run's snapshot
-    bool m_snapshotEnEspera = false; // a batch's snapshot rows may wait for its commit (this run)
+    ConjuntoCodigos m_conSnapshot;         // articles copied into this run's snapshot
+    bool m_snapshotEnEspera = false;       // a batch's snapshot rows may wait for its commit (this run)
+    bool m_preciosSinDisparadores = false; // no trigger on the price-list rows but the fix-ups (this run)
 
     // Per-list values.
     QString ListaEnCurso;
@@ -326,8 +327,11 @@ private:
     void preciosVenta(Fila& f);
     void colaFila(Fila& f);
     bool esInsumo(const QString& idArticulo);
+    // `conCompra`: the sale rows' statement is held back for the purchase row's, which follows it
+    // with nothing in between (ventasConCompra).
     void GrabarHistorialPrecioProv(const QString& tipo, const QString& idArticulo, Money precioProv,
-                                   Money precioProvAnt, bool soloGuardado);
+                                   Money precioProvAnt, bool soloGuardado, bool conCompra = false);
+    void precioProvListasVenta(const QString& idArticulo, Money precioProv, bool soloGuardado);
     void grabarHistorialPendiente();
     bool grabarSnapshotsPendientes();
     bool copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado = false);
@@ -350,6 +354,17 @@ private:
     QStringList m_nombresColumnas;           // the same trimmed and in capitals
     static QString textoFila(const Fila& f); // the cells read, each after a comma
     bool costoCompraDirecto(Fila& f);
+    bool costoCompraDirectoPosible(const Fila& f) const;
+    bool ventasConCompra(const Fila& f) const;
+    // A changed supplier price of an article with sale price-list rows, waiting for the purchase
+    // row's statement so that one statement writes both (costoCompraDirecto). Never left past the
+    // row that held it back.
+    struct VentasAplazadas {
+        QString idArticulo;
+        Money precioProv;
+    };
+    std::optional<VentasAplazadas> m_ventasAplazadas;
+    void ventasAplazadasSolas();
     std::vector<std::pair<int, int>> m_destinosColumnas; // what each feeds (leerCampos), with its number
     Money m_descuento; // the list's discount, a percentage read when the list starts
     // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table

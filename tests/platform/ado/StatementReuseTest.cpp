@@ -297,3 +297,43 @@ TEST_F(StatementReuse, TextRunAgainIsFoundByWhatItSaysNotByWhereItIsStored)
             EXPECT_EQ(first(texts[static_cast<std::size_t>(pick)]).toInt64(), 100 + pick);
         }
 }
+
+TEST_F(StatementReuse, CountedRowsAreEachBatchsOwnAndOnlyTheProgramsStatementsCanCount)
+{
+    run(QStringLiteral("CREATE TABLE t (k TEXT, v INTEGER)"));
+    run(QStringLiteral("INSERT INTO t VALUES ('a', 1), ('a', 2), ('b', 3), ('c', 4)"));
+    const auto valor = [this](const QString& sql) {
+        const BatchResult r = c.executeNative(sql);
+        return r.rows && !r.rows->rows.empty() ? r.rows->rows.front().front() : Value();
+    };
+    // Rows of two kinds written by one statement; those of one kind counted. The same text runs
+    // prepared, then kept, and counts afresh each time.
+    const QString marcar =
+        QStringLiteral("UPDATE t SET v = CASE WHEN k = 'a' THEN v + 1 ELSE %1(v) + 1 END WHERE k <> 'c'")
+            .arg(QLatin1String(kCountedRowFunction));
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        c.errors().clear();
+        const BatchResult r = c.executeNative(marcar);
+        EXPECT_TRUE(c.errors().empty()) << describe(c.errors());
+        EXPECT_EQ(r.rowsAffected, 3);
+        EXPECT_EQ(r.countedRows, 1);
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("3,4,5,4"));
+    EXPECT_EQ(c.executeNative(QStringLiteral("UPDATE t SET v = v")).countedRows, 0);
+
+    // A trigger or a view that calls it fails when it is used, and counts nothing.
+    c.executeNative(QStringLiteral("CREATE TRIGGER contar AFTER INSERT ON t BEGIN SELECT %1(NEW.v); END")
+                        .arg(QLatin1String(kCountedRowFunction)));
+    c.errors().clear();
+    const BatchResult insertado = c.executeNative(QStringLiteral("INSERT INTO t VALUES ('d', 5)"));
+    EXPECT_FALSE(c.errors().empty());
+    EXPECT_EQ(insertado.countedRows, 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM t")).toInt64(), 4);
+    c.executeNative(QStringLiteral("CREATE VIEW contados AS SELECT %1(v) AS v FROM t")
+                        .arg(QLatin1String(kCountedRowFunction)));
+    c.errors().clear();
+    const BatchResult leido = c.executeNative(QStringLiteral("SELECT * FROM contados"));
+    EXPECT_FALSE(c.errors().empty());
+    EXPECT_EQ(leido.countedRows, 0);
+}

@@ -6,6 +6,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "platform/system/DesktopOpener.h"
+#include "support/ForwardingBackend.h"
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
@@ -549,6 +550,143 @@ TEST_F(SincronizacionFamiliaTest, RefusedWaitingSnapshotUndoesTheBatchAndEndsThe
     const QString deLaRecepcion = QStringLiteral("Transmision = %1").arg(r.NroTransmision);
     EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), deLaRecepcion), 0);
     EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosProvHis"), deLaRecepcion), 0);
+}
+
+// The run's connection on a backend that counts the statements naming the counted-row function:
+// the one statement that writes an article's sale rows and its purchase row together.
+class SincronizacionJuntasTest : public SincronizacionFamiliaTest {
+protected:
+    class Contador : public ForwardingBackend {
+    public:
+        Contador() : ForwardingBackend(ado::makeSqliteBackend()) {}
+        ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                                 ado::ErrorList& errors) override
+        {
+            if (sql.contains(QLatin1String(ado::kCountedRowFunction)))
+                ++juntas;
+            return ForwardingBackend::execute(sql, params, timeout, errors);
+        }
+        int juntas = 0;
+    };
+
+    void SetUp() override
+    {
+        auto propio = std::make_unique<Contador>();
+        contador = propio.get();
+        gDB().gCnn.setBackend(std::move(propio));
+        SincronizacionFamiliaTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SincronizacionFamiliaTest::TearDown();
+        gDB().gCnn.setBackend(nullptr);
+    }
+
+    Contador* contador = nullptr;
+};
+
+// A changed supplier price goes to the article's sale price-list rows and to its purchase row with
+// one statement when nothing but the database's fix-ups watches the price-list rows: what it
+// writes is what the two statements write, for a purchase row far from the new price, one within
+// half a cent of it, one missing, one that holds no number, an article without sale rows and a
+// code the list gives twice.
+TEST_F(SincronizacionJuntasTest, OneStatementForSaleAndPurchaseRowsWritesWhatTheTwoWrite)
+{
+    ado::Connection& cn = base.connection();
+    const auto preparar = [&] {
+        cn.executeNative(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
+        cn.executeNative(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
+        // Article, supplier code, and its price-list rows: list, type, cost.
+        const struct {
+            const char* id;
+            const char* prov;
+            std::vector<std::tuple<const char*, const char*, const char*>> filas;
+        } articulos[] = {
+            {"J-1", "PJ-1", {{"  10", "C", "10"}, {"  30", "V", "10"}, {"  10", "V", "9"}}},
+            {"J-2", "PJ-2", {{"  10", "C", "12.004"}, {"  30", "V", "10"}}},
+            {"J-3", "PJ-3", {{"  30", "V", "10"}, {"  40", "V", "11"}}},
+            {"J-4", "PJ-4", {{"  10", "C", "10"}}},
+            {"J-5", "PJ-5", {{"  10", "C", "'abc'"}, {"  30", "V", "10"}}},
+            {"J-6", "PJ-6", {{"  10", "C", "10"}, {"  30", "V", "10"}}},
+        };
+        for (const auto& a : articulos) {
+            articulo(QString::fromLatin1(a.id), QString::fromLatin1(a.prov), QString::fromLatin1(a.id),
+                     QStringLiteral("10"));
+            for (const auto& [idLista, tipo, costo] : a.filas)
+                cn.executeNative(
+                    QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO, "
+                                   "ActualizaBase, usuario) VALUES ('%1', '%2', %3, %4, 0, 'antes')")
+                        .arg(QString::fromLatin1(idLista), QString::fromLatin1(tipo),
+                             texto(alineado(QString::fromLatin1(a.id))), QString::fromLatin1(costo)));
+        }
+        ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+    };
+    // What the run wrote, every value as the database holds it.
+    const auto estado = [&](int recepcion) {
+        QStringList lineas;
+        for (const QString& sql :
+             {QStringLiteral("SELECT trim(IDARTICULO) || '|' || quote(COSTO) FROM V_MA_ARTICULOS ORDER BY 1"),
+              QStringLiteral(
+                  "SELECT trim(IDARTICULO) || '|' || IDLISTA || '|' || TIPOLISTA || '|' || quote(COSTO) "
+                  "|| quote(ActualizaBase) || quote(DESDETRIGGER) || quote(usuario) FROM V_MA_PRECIOS "
+                  "ORDER BY 1"),
+              QStringLiteral(
+                  "SELECT trim(IdArticulo) || '|' || IdLista || '|' || TipoLista || '|' || quote(Costo) "
+                  "FROM V_AV_AzeciosSnapshot WHERE Transmision = %1 ORDER BY Id")
+                  .arg(recepcion),
+              QStringLiteral(
+                  "SELECT Tipo || '|' || trim(IdArticulo) || '|' || quote(PrecioProv) || "
+                  "quote(PrecioProvAnt) FROM V_AV_AzeciosProvHis WHERE Transmision = %1 ORDER BY Id")
+                  .arg(recepcion)}) {
+            const ado::BatchResult r = cn.executeNative(sql);
+            EXPECT_TRUE(r.rows) << sql.toStdString();
+            if (r.rows)
+                for (const std::vector<ado::Value>& fila : r.rows->rows)
+                    lineas << fila.front().toString();
+        }
+        return lineas;
+    };
+
+    lista(QStringLiteral("Familia"),
+          {kEncabezado,
+           {QStringLiteral("PJ-1"), QStringLiteral("Uno"), QStringLiteral("12")},
+           {QStringLiteral("PJ-2"), QStringLiteral("Dos"), QStringLiteral("12")},
+           {QStringLiteral("PJ-3"), QStringLiteral("Tres"), QStringLiteral("12")},
+           {QStringLiteral("PJ-9"), QStringLiteral("Nuevo"), QStringLiteral("4")},
+           {QStringLiteral("PJ-4"), QStringLiteral("Cuatro"), QStringLiteral("12")},
+           {QStringLiteral("PJ-5"), QStringLiteral("Cinco"), QStringLiteral("12")},
+           {QStringLiteral("PJ-6"), QStringLiteral("Seis"), QStringLiteral("12")},
+           {QStringLiteral("PJ-6"), QStringLiteral("Seis"), QStringLiteral("14")}},
+          kProv, QStringLiteral("'211001'"), QStringLiteral("'  10'"));
+    correr(QStringLiteral("Familia")); // creates the snapshot table
+
+    // A trigger of the user's on the price-list rows: each statement on its own.
+    preparar();
+    cn.executeNative(
+        QStringLiteral("CREATE TRIGGER vigilar AFTER DELETE ON V_MA_PRECIOS BEGIN SELECT 1; END"));
+    contador->juntas = 0;
+    const ResultadoSincronizacion separadas = correr(QStringLiteral("Familia"));
+    EXPECT_EQ(contador->juntas, 0);
+    cn.executeNative(QStringLiteral("DROP TRIGGER vigilar"));
+
+    preparar();
+    contador->juntas = 0;
+    const ResultadoSincronizacion juntas = correr(QStringLiteral("Familia"));
+    // Every changed article the look-up found, but the second row of a code given twice.
+    EXPECT_EQ(contador->juntas, 6);
+
+    const QStringList esperado = estado(separadas.NroTransmision);
+    EXPECT_EQ(estado(juntas.NroTransmision), esperado);
+    // Cost, ActualizaBase, DESDETRIGGER and user of the purchase rows: far and written, near and
+    // kept, missing and added, no number and written, written by the second row of a code; and of
+    // a sale row, whose ActualizaBase stays.
+    for (const char* fila : {"J-1|  10|C|1210''", "J-2|  10|C|12.00400'antes'", "J-3|  10|C|1210NULL",
+                             "J-5|  10|C|1210''", "J-6|  10|C|1410''", "J-3|  40|V|1200''"})
+        EXPECT_TRUE(esperado.contains(QString::fromLatin1(fila))) << fila;
+    ASSERT_EQ(juntas.listas.size(), 1u);
+    EXPECT_EQ(juntas.listas[0].contadores.Actualizados, separadas.listas[0].contadores.Actualizados);
+    EXPECT_EQ(juntas.listas[0].contadores.Altas, 1);
+    EXPECT_TRUE(juntas.listas[0].completa);
 }
 
 } // namespace
