@@ -4,8 +4,11 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/SqliteFunctions.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -15,6 +18,7 @@ namespace {
 
 // A whole number of more digits does not fit the 64 bits both databases count in.
 constexpr int kDigitosNumero = 18;
+static_assert(kDigitosNumero == ado::kCodeNumberDigits);
 
 QString donde(const QString& condicion)
 {
@@ -22,19 +26,31 @@ QString donde(const QString& condicion)
                                          : QStringLiteral(" WHERE (") + condicion + QLatin1Char(')');
 }
 
-// Opens `sql` on `cn`; a statement the database refuses is raised with its own error.
-void abrir(ado::Connection& cn, ado::Recordset& rs, const QString& sql,
-           const std::vector<ado::Value>& valores)
+// A name both dialects read alike (no schema, brackets or expression).
+bool nombreSimple(const QString& nombre)
 {
-    const ado::ErrorMark desde = cn.errors().mark();
-    if (rs.open(sql, cn, valores))
-        return;
+    static const QRegularExpression simple(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return simple.match(nombre).hasMatch();
+}
+
+// Raises the first error the database added since `desde`.
+[[noreturn]] void lanzar(ado::Connection& cn, ado::ErrorMark desde)
+{
     if (cn.errors().addedSince(desde)) {
         const ado::Error& e = cn.errors().firstSince(desde);
         throw NumberedError(e.number, e.description,
                             e.source.isEmpty() ? QStringLiteral("CodigoNuevo") : e.source);
     }
     throw NumberedError(3709, QStringLiteral("No se pudo abrir la consulta."), QStringLiteral("CodigoNuevo"));
+}
+
+// Opens `sql` on `cn`; a statement the database refuses is raised with its own error.
+void abrir(ado::Connection& cn, ado::Recordset& rs, const QString& sql,
+           const std::vector<ado::Value>& valores)
+{
+    const ado::ErrorMark desde = cn.errors().mark();
+    if (!rs.open(sql, cn, valores))
+        lanzar(cn, desde);
 }
 
 } // namespace
@@ -78,20 +94,43 @@ QString ExpresionNumeroCodigo(const QString& columna, int desde)
 }
 
 std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
-                                        const QString& condicion, int desde)
+                                        const QString& condicion, int desde, bool sinCeroInicial)
 {
-    ado::Recordset rs;
-    abrir(cn, rs,
-          QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna, desde) +
-              QStringLiteral(") AS Mayor FROM ") + tabla + donde(condicion),
-          {});
-    if (rs.eof())
+    ado::Value mayor;
+    if (condicion.trimmed().isEmpty() && cn.dialect() == ado::Dialect::SqlServerOnSqlite &&
+        nombreSimple(tabla) && nombreSimple(columna)) {
+        // The embedded database works the number out with one function call a row: the
+        // expression's trims, pattern and cast cost several times the scan itself.
+        const ado::ErrorMark desdeError = cn.errors().mark();
+        const ado::BatchResult r =
+            cn.executeNative(QStringLiteral("SELECT MAX(%1(%2, ?, ?)) FROM %3")
+                                 .arg(QLatin1String(ado::kCodeNumberFunction), columna, tabla),
+                             {ado::Value(desde), ado::Value(sinCeroInicial ? 1 : 0)});
+        if (r.failedStatements > 0 || !r.rows)
+            lanzar(cn, desdeError);
+        if (r.rows->rows.empty() || r.rows->rows.front().empty())
+            return std::nullopt;
+        mayor = r.rows->rows.front().front();
+    } else {
+        QString filtro = condicion.trimmed();
+        if (sinCeroInicial) {
+            const QString sinCero = QStringLiteral("LEFT(LTRIM(") + columna + QStringLiteral("),1)<>'0'");
+            filtro =
+                filtro.isEmpty() ? sinCero : sinCero + QStringLiteral(" AND (") + filtro + QLatin1Char(')');
+        }
+        ado::Recordset rs;
+        abrir(cn, rs,
+              QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna, desde) +
+                  QStringLiteral(") AS Mayor FROM ") + tabla + donde(filtro),
+              {});
+        if (rs.eof())
+            return std::nullopt;
+        mayor = rs.value(0);
+        rs.close();
+    }
+    if (mayor.isNull())
         return std::nullopt;
-    const ado::Value v = rs.value(0);
-    rs.close();
-    if (v.isNull())
-        return std::nullopt;
-    return NumeroDeCodigo(TextoCampo(v));
+    return NumeroDeCodigo(TextoCampo(mayor));
 }
 
 std::optional<qint64> MayorNumeroInicialCodigo(ado::Connection& cn, const QString& tabla,

@@ -32,10 +32,12 @@ std::optional<qint64> NumeroInicialDeCodigo(QStringView codigo);
 QString ExpresionNumeroCodigo(const QString& columna, int desde = 0);
 
 // The highest such number among the codes of `columna` in `tabla` whose rows meet `condicion`
-// ("" for every row); none when none of them is a number. A statement the database refuses
-// raises NumberedError with the database's error, which also stays in the connection's list.
+// ("" for every row) and, with `sinCeroInicial`, whose trimmed code does not begin with "0"; none
+// when none of them is a number. A statement the database refuses raises NumberedError with the
+// database's error, which also stays in the connection's list.
 std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
-                                        const QString& condicion = QString(), int desde = 0);
+                                        const QString& condicion = QString(), int desde = 0,
+                                        bool sinCeroInicial = false);
 
 // The highest number read from the start of the codes of `columna` (NumeroInicialDeCodigo), over
 // the rows that meet `condicion`; none when no code begins with a digit. Raises as

@@ -58,6 +58,62 @@ TEST(CodigoNuevo, TheHighestNumberCountsEveryLayoutAndSkipsCodesThatAreNoNumber)
     EXPECT_TRUE(cn.errors().empty());
 }
 
+// With no condition the embedded database counts with its own function; a condition (here one
+// every row meets) takes the SQL Server expression. Both must give the same number for any code.
+TEST(CodigoNuevo, TheEmbeddedDatabasesOwnCountGivesWhatTheExpressionGives)
+{
+    TestDatabase base{TestDatabase::OwnTables{
+        QStringLiteral("CREATE TABLE UNO (Codigo varchar(40) COLLATE SQLSERVER_CI);")}};
+    ado::Connection& cn = base.connection();
+    const QString t = QStringLiteral("UNO"), c = QStringLiteral("Codigo"), todas = QStringLiteral("1 = 1");
+    // Blanks at either end, leading zeros, signs, other blanks and letters, 18 and 19 digits,
+    // letters and digits beyond ASCII (the superscript and full-width digits are no number).
+    const char* const codigos[] = {
+        "  14",
+        "14",
+        "0013",
+        " 013 ",
+        "0",
+        "00",
+        "10",
+        "",
+        "   ",
+        "12A",
+        "1 2",
+        "-5",
+        "+5",
+        "1e3",
+        "12.0",
+        "\t12",
+        "999999999999999999",
+        "1234567890123456789",
+        "  0999999999999999999",
+        "A005",
+        "AB12",
+        "A01X",
+        "\u00f112",
+        "\u00e11",
+        "1\u00b2",
+        "\uff11\uff12",
+        "\u00e1\u00e105",
+    };
+    for (const char* codigo : codigos) {
+        const QString texto = QString::fromUtf8(codigo);
+        cn.executeNative(QStringLiteral("DELETE FROM UNO"));
+        cn.executeNative(QStringLiteral("INSERT INTO UNO VALUES (?)"), {ado::Value(texto)});
+        for (const int desde : {0, 1, 2})
+            for (const bool sinCero : {false, true})
+                EXPECT_EQ(MayorNumeroCodigo(cn, t, c, QString(), desde, sinCero),
+                          MayorNumeroCodigo(cn, t, c, todas, desde, sinCero))
+                    << "'" << texto.toStdString() << "' desde " << desde << (sinCero ? " sin cero" : "");
+    }
+    EXPECT_TRUE(cn.errors().empty());
+    // Over a whole table, codes of either layout; those that begin with "0" left out on request.
+    TestDatabase otra{TestDatabase::OwnTables{kTablas}};
+    EXPECT_EQ(MayorNumeroCodigo(otra.connection(), QStringLiteral("TABLA"), c, QString(), 0, true), 14);
+    EXPECT_EQ(MayorNumeroCodigo(otra.connection(), QStringLiteral("TABLA"), c, todas, 0, true), 14);
+}
+
 // The quick add reads its highest code as the family's programs did: the number the code starts
 // with, whatever follows it.
 TEST(CodigoNuevo, TheNumberAtTheStartOfACodeCountsWhateverFollowsIt)
@@ -113,6 +169,15 @@ TEST(CodigoNuevo, AStatementTheDatabaseRefusesIsRaisedWithItsError)
     } catch (const NumberedError& e) {
         ASSERT_FALSE(cn.errors().empty());
         EXPECT_EQ(e.description(), cn.errors().first().description);
+        // The expression's road reports the same error.
+        cn.errors().clear();
+        try {
+            MayorNumeroCodigo(cn, QStringLiteral("NOEXISTE"), QStringLiteral("Codigo"),
+                              QStringLiteral("1 = 1"));
+            ADD_FAILURE() << "nothing raised";
+        } catch (const NumberedError& otro) {
+            EXPECT_EQ(otro.number(), e.number());
+        }
     }
     EXPECT_THROW(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("NoHay"), QStringLiteral("1"), 4),
                  NumberedError);

@@ -1145,6 +1145,11 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
         if (!inMemory) {
             sqlite3_exec(db.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
             sqlite3_exec(db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+            // The log is copied back into the database every 10,000 pages (about 40 MB) instead
+            // of SQLite's 1,000: a long run of short transactions then waits for a tenth of the
+            // copies and their disk syncs, and a page it changes again and again is copied once
+            // per copy instead of once per 1,000 pages.
+            sqlite3_exec(db.get(), "PRAGMA wal_autocheckpoint = 10000", nullptr, nullptr, nullptr);
         }
     }
     registerSqlServerFunctions(db.get());

@@ -390,6 +390,38 @@ void lenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int64(ctx, withoutTrailingBlanks(s).size());
 }
 
+// The number a code stands for: corvina_code_number(code, skip, noLeadingZero) (kCodeNumberFunction).
+// Works on the UTF-8 bytes without building any text: this runs once per row of a whole table.
+void codeNumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const auto* p = sqlite3_value_text(argv[0]);
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    std::string_view t(reinterpret_cast<const char*>(p), static_cast<std::size_t>(bytes));
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    if (sqlite3_value_int(argv[2]) != 0 && !t.empty() && t.front() == '0')
+        return sqlite3_result_null(ctx);
+    // The characters skipped are counted as SUBSTRING counts them: one per UTF-8 sequence.
+    for (sqlite3_int64 skip = sqlite3_value_int64(argv[1]); skip > 0 && !t.empty(); --skip) {
+        t.remove_prefix(1);
+        while (!t.empty() && (static_cast<unsigned char>(t.front()) & 0xC0) == 0x80)
+            t.remove_prefix(1);
+    }
+    if (t.empty() || t.size() > kCodeNumberDigits)
+        return sqlite3_result_null(ctx);
+    sqlite3_int64 n = 0;
+    for (const char c : t) {
+        if (c < '0' || c > '9')
+            return sqlite3_result_null(ctx);
+        n = n * 10 + (c - '0');
+    }
+    sqlite3_result_int64(ctx, n);
+}
+
 // CHARINDEX(needle, text[, start]): 1-based, 0 when absent; compares as the collation does.
 void charindexFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -1043,6 +1075,7 @@ void registerSqlServerFunctions(sqlite3* db)
     addFunction(db, "replicate", 2, true, replicateFunction);
     addFunction(db, "object_id", 1, false, objectIdFunction);
     addFunction(db, "object_id", 2, false, objectIdFunction);
+    addFunction(db, kCodeNumberFunction, 3, true, codeNumberFunction);
 }
 
 } // namespace ado

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <string_view>
 
 struct sqlite3;
@@ -31,6 +32,15 @@ inline constexpr const char* kNumberOverflowPrefix = "The conversion of the varc
 inline constexpr const char* kNumericConversionFailedPrefix = "Error converting data type varchar to";
 inline constexpr const char* kMoneyConversionFailed =
     "Cannot convert a char value to money. The char value has incorrect syntax.";
+
+// corvina_code_number(code, skip, noLeadingZero): the whole number a code stands for, in either
+// layout (the code without its leading and trailing blanks, less its first `skip` characters),
+// when that part is 1 to kCodeNumberDigits ASCII digits; Null otherwise, and also when
+// noLeadingZero is not 0 and the trimmed code begins with "0". The same number as the SQL Server
+// expression the program writes for it (CodigoNuevo), worked out once per row without building
+// any text.
+inline constexpr const char* kCodeNumberFunction = "corvina_code_number";
+inline constexpr std::size_t kCodeNumberDigits = 18;
 
 // Registers the collations "SQLSERVER_CI" and "Latin1_General_CI_AI" and every function above.
 void registerSqlServerFunctions(sqlite3* db);

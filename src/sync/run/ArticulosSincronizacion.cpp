@@ -1461,9 +1461,7 @@ QString Sincronizacion::nuevoCodigoArticulo()
     const QString columna = QStringLiteral("IDARTICULO");
     const auto armar = [](qint64 n) { return FmtCodigo(QString::number(n), kAnchoArticulo); };
     const auto leerMayor = [&] {
-        m_ultimoCodigo =
-            MayorNumeroCodigo(db.gCnn, tabla, columna, QStringLiteral("LEFT(LTRIM(IDARTICULO),1)<>'0'"))
-                .value_or(0);
+        m_ultimoCodigo = MayorNumeroCodigo(db.gCnn, tabla, columna, QString(), 0, true).value_or(0);
         m_ultimoCodigoVigente = enTramo;
     };
     try {
