@@ -1,7 +1,10 @@
 #include "platform/ado/DecimalText.h"
 
+#include <QVarLengthArray>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace ado::decimal {
 
@@ -101,93 +104,258 @@ std::optional<Decimal> parseInvariant(const QString& text)
     return makeDecimal(negative, intDigits, fracDigits, exponent);
 }
 
-std::optional<Decimal> parseFlexible(const QString& text, Blanks blanks)
+namespace {
+
+template <typename Char> char16_t unit(Char c)
 {
-    const QString s = text.trimmed();
-    if (s.isEmpty())
-        return Decimal{};
-    int i = 0;
-    const int n = s.size();
+    return static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(c));
+}
+
+template <typename Char> bool isSpace(Char c)
+{
+    const char16_t u = unit(c);
+    return u == u' ' || (u >= u'\t' && u <= u'\r') || (u >= 0x80 && QChar(u).isSpace());
+}
+
+// A number's digits as scanned, before they become a Decimal or a double.
+struct Scanned {
     bool negative = false;
-    if (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')) {
-        negative = s[i] == QLatin1Char('-');
+    QVarLengthArray<char, 64> intDigits;
+    QVarLengthArray<char, 64> fracDigits;
+    long exponent = 0;
+};
+
+// The one rule of DecimalText.h over UTF-16 or ASCII text.
+template <typename Char> bool scan(const Char* s, qsizetype n, const NumberForm& form, Scanned& out)
+{
+    qsizetype i = 0;
+    const auto trim = [&] {
+        while (i < n && isSpace(s[i]))
+            ++i;
+        while (n > i && isSpace(s[n - 1]))
+            --n;
+    };
+    const auto isSymbol = [&](Char c) {
+        return (form.signs == Signs::MoneyOrPercent && (unit(c) == u'$' || unit(c) == u'%')) ||
+               (form.signs == Signs::TrailingPercent && unit(c) == u'%');
+    };
+    trim();
+    if (i == n)
+        return true; // "" is zero
+    bool symbol = false;
+    if (form.signs == Signs::MoneyOrPercent && isSymbol(s[i])) {
+        ++i;
+        symbol = true;
+        trim();
+    }
+    if (n > i && isSymbol(s[n - 1])) {
+        --n;
+        symbol = true;
+        trim();
+    }
+    if (i == n)
+        return !symbol;
+    if (unit(s[i]) == u'+' || unit(s[i]) == u'-') {
+        out.negative = unit(s[i]) == u'-';
         ++i;
     }
-    const int bodyStart = i;
-    int digitCount = 0, dots = 0, commas = 0, lastDot = -1, lastComma = -1, spaces = 0;
-    const auto isGroupBlank = [blanks](QChar c) {
-        return blanks == Blanks::GroupSeparator && (c == QLatin1Char(' ') || c == QChar(0xA0));
+    const qsizetype bodyStart = i;
+    int digitCount = 0, dots = 0, commas = 0, spaces = 0;
+    const auto isGroupBlank = [&](char16_t c) {
+        return form.blanks == Blanks::GroupSeparator &&
+               (c == u' ' || c == 0xA0 || c == 0x2009 || c == 0x202F);
     };
-    while (i < n) {
-        const QChar c = s[i];
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    for (; i < n; ++i) {
+        const char16_t c = unit(s[i]);
         if (isDigit(c))
             ++digitCount;
         else if (isGroupBlank(c))
             ++spaces;
-        else if (c == QLatin1Char('.')) {
+        else if (c == u'.')
             ++dots;
-            lastDot = i;
-        } else if (c == QLatin1Char(',')) {
+        else if (c == u',')
             ++commas;
-            lastComma = i;
-        } else
+        else
             break;
-        ++i;
     }
-    const int bodyEnd = i;
+    const qsizetype bodyEnd = i;
     if (digitCount == 0)
-        return std::nullopt;
-    long exponent = 0;
-    if (!readExponent(s, i, exponent) || i != n)
-        return std::nullopt;
+        return false;
+    if (form.exponent && i < n && (unit(s[i]) == u'e' || unit(s[i]) == u'E')) {
+        ++i;
+        bool negative = false;
+        if (i < n && (unit(s[i]) == u'+' || unit(s[i]) == u'-')) {
+            negative = unit(s[i]) == u'-';
+            ++i;
+        }
+        if (i >= n || !isDigit(unit(s[i])))
+            return false;
+        long value = 0;
+        for (; i < n && isDigit(unit(s[i])); ++i) {
+            if (value < 1000000)
+                value = value * 10 + (unit(s[i]) - u'0');
+        }
+        out.exponent = negative ? -value : value;
+    }
+    if (i != n)
+        return false;
 
     // Which character, if any, is the decimal point, and which one separates groups.
-    QChar point, group;
+    char16_t point = 0, group = 0;
     if (dots > 0 && commas > 0) {
-        point = lastDot > lastComma ? QLatin1Char('.') : QLatin1Char(',');
-        group = lastDot > lastComma ? QLatin1Char(',') : QLatin1Char('.');
-        if ((point == QLatin1Char('.') ? dots : commas) != 1)
-            return std::nullopt;
-    } else if (dots == 1) {
-        point = QLatin1Char('.');
-    } else if (commas == 1) {
-        point = QLatin1Char(',');
+        qsizetype last = bodyEnd - 1;
+        while (unit(s[last]) != u'.' && unit(s[last]) != u',')
+            --last;
+        point = unit(s[last]);
+        group = point == u'.' ? u',' : u'.';
+        if ((point == u'.' ? dots : commas) != 1)
+            return false;
+    } else if (dots == 1 || commas == 1) {
+        point = dots == 1 ? u'.' : u',';
+        // A source's other mark alone between a first group and one of three digits groups them.
+        if (!form.decimalMark.isNull() && point != form.decimalMark.unicode() && spaces == 0) {
+            qsizetype at = bodyStart;
+            while (unit(s[at]) != point)
+                ++at;
+            const qsizetype before = at - bodyStart, after = bodyEnd - at - 1;
+            if (before >= 1 && before <= 3 && after == 3) {
+                group = point;
+                point = 0;
+            }
+        }
     } else if (dots > 1) {
-        group = QLatin1Char('.');
+        group = u'.';
     } else if (commas > 1) {
-        group = QLatin1Char(',');
+        group = u',';
     }
     if (spaces > 0) {
-        if (!group.isNull())
-            return std::nullopt; // two kinds of group separator
-        group = QLatin1Char(' ');
+        if (group != 0)
+            return false; // two kinds of group separator
+        group = u' ';
     }
 
     // A group separator stands only between groups of three digits after a first group of one to
     // three, and only before the decimal point: "1.5.2024" or "1,5,5" is no number, not 152024.
-    QByteArray intDigits, fracDigits;
     bool afterPoint = false;
     bool grouped = false;
     int run = 0; // digits since the start or the last group separator
-    for (int k = bodyStart; k < bodyEnd; ++k) {
-        const QChar c = s[k];
+    for (qsizetype k = bodyStart; k < bodyEnd; ++k) {
+        const char16_t c = unit(s[k]);
         if (isDigit(c)) {
-            (afterPoint ? fracDigits : intDigits).append(char(c.unicode()));
+            (afterPoint ? out.fracDigits : out.intDigits).append(char(c));
             ++run;
-        } else if (c == point && !point.isNull()) {
+        } else if (point != 0 && c == point) {
             if (grouped && run != 3)
-                return std::nullopt;
+                return false;
             afterPoint = true;
         } else {
             if (afterPoint || run == 0 || run > 3 || (grouped && run != 3))
-                return std::nullopt;
+                return false;
             grouped = true;
             run = 0;
         }
     }
-    if (grouped && !afterPoint && run != 3)
+    return !(grouped && !afterPoint && run != 3);
+}
+
+template <typename Char>
+std::optional<Decimal> parseScanned(const Char* s, qsizetype n, const NumberForm& form)
+{
+    Scanned scanned;
+    if (!scan(s, n, form, scanned))
         return std::nullopt;
-    return makeDecimal(negative, intDigits, fracDigits, exponent);
+    return makeDecimal(scanned.negative, QByteArray(scanned.intDigits.constData(), scanned.intDigits.size()),
+                       QByteArray(scanned.fracDigits.constData(), scanned.fracDigits.size()),
+                       scanned.exponent);
+}
+
+template <typename Char>
+std::optional<double> doubleScanned(const Char* s, qsizetype n, const NumberForm& form)
+{
+    Scanned d;
+    if (!scan(s, n, form, d))
+        return std::nullopt;
+    const qsizetype digits = d.intDigits.size() + d.fracDigits.size();
+    // Up to 15 digits and 22 decimals, both the digits and the power of ten are exact doubles,
+    // and one division or product rounds as the full conversion does.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const long scale = long(d.fracDigits.size()) - d.exponent;
+    if (digits <= 15 && scale >= -22 && scale <= 22) {
+        std::uint64_t mantissa = 0;
+        for (char c : d.intDigits)
+            mantissa = mantissa * 10 + std::uint64_t(c - '0');
+        for (char c : d.fracDigits)
+            mantissa = mantissa * 10 + std::uint64_t(c - '0');
+        const double m = static_cast<double>(mantissa);
+        const double v = scale >= 0 ? m / kPowers[scale] : m * kPowers[-scale];
+        return d.negative ? -v : v;
+    }
+    QByteArray plain;
+    plain.reserve(digits + 16);
+    if (d.negative)
+        plain.append('-');
+    if (d.intDigits.isEmpty())
+        plain.append('0');
+    plain.append(d.intDigits.constData(), d.intDigits.size());
+    if (!d.fracDigits.isEmpty()) {
+        plain.append('.');
+        plain.append(d.fracDigits.constData(), d.fracDigits.size());
+    }
+    if (d.exponent != 0)
+        plain.append('e').append(QByteArray::number(qlonglong(d.exponent)));
+    double v = 0;
+    const auto [end, ec] = std::from_chars(plain.constData(), plain.constData() + plain.size(), v);
+    if (ec != std::errc() || end != plain.constData() + plain.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+NumberForm sourceForm(QChar decimalMark, Signs signs)
+{
+    return NumberForm{decimalMark, Blanks::Refused, signs, false};
+}
+
+std::optional<Decimal> parse(QStringView text, const NumberForm& form)
+{
+    return parseScanned(text.utf16(), text.size(), form);
+}
+
+std::optional<double> parseDouble(QLatin1StringView ascii, const NumberForm& form)
+{
+    return doubleScanned(ascii.data(), ascii.size(), form);
+}
+
+std::optional<double> parseDouble(QStringView text, const NumberForm& form)
+{
+    return doubleScanned(text.utf16(), text.size(), form);
+}
+
+std::optional<Decimal> parseFlexible(const QString& text, Blanks blanks)
+{
+    return parse(text, NumberForm{QChar(), blanks, Signs::None, true});
+}
+
+QString toInvariantText(const Decimal& d)
+{
+    if (d.digits.isEmpty())
+        return QStringLiteral("0");
+    QByteArray t = d.digits;
+    if (d.exponent >= 0) {
+        t.append(QByteArray(d.exponent, '0'));
+    } else {
+        const int fraction = -d.exponent;
+        if (fraction >= t.size())
+            t.prepend(QByteArray(fraction - t.size() + 1, '0'));
+        t.insert(t.size() - fraction, '.');
+    }
+    if (d.negative)
+        t.prepend('-');
+    return QString::fromLatin1(t);
 }
 
 std::optional<std::int64_t> toScaled(const Decimal& d, int decimals)

@@ -1,9 +1,10 @@
 #include "platform/sources/SourceText.h"
 
+#include "platform/ado/DecimalText.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -201,70 +202,9 @@ std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size)
 
 namespace {
 
-// The number grammar of parseTextNumber over trimmed text of UTF-16 or ASCII characters.
-template <typename Char>
-std::optional<double> parseNumber(const Char* text, qsizetype size, bool decimalComma)
+ado::decimal::NumberForm formOf(bool decimalComma)
 {
-    if (size == 0 || size > 64)
-        return std::nullopt;
-    const Char decimal = decimalComma ? Char(',') : Char('.');
-    char plain[80];
-    int length = 0;
-    qsizetype i = 0;
-    const bool negative = text[0] == Char('-');
-    if (negative || text[0] == Char('+')) {
-        if (negative)
-            plain[length++] = '-';
-        ++i;
-    }
-    int digits = 0;
-    int fractionDigits = 0;
-    std::uint64_t mantissa = 0; // the digits as an integer while there are at most 19
-    int groupDigits = -1;       // digits since the last thousands dot, -1 when none seen
-    int firstGroupDigits = 0;
-    bool seenDecimal = false;
-    for (; i < size; ++i) {
-        const Char c = text[i];
-        if (c >= Char('0') && c <= Char('9')) {
-            plain[length++] = static_cast<char>(c);
-            if (++digits <= 19)
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - Char('0'));
-            if (seenDecimal) {
-                ++fractionDigits;
-            } else if (groupDigits >= 0) {
-                ++groupDigits;
-            } else {
-                ++firstGroupDigits;
-            }
-        } else if (c == decimal && !seenDecimal) {
-            if (groupDigits >= 0 && groupDigits != 3)
-                return std::nullopt;
-            seenDecimal = true;
-            plain[length++] = '.';
-        } else if (decimalComma && c == Char('.') && !seenDecimal) {
-            if (firstGroupDigits == 0 || firstGroupDigits > 3 || (groupDigits >= 0 && groupDigits != 3))
-                return std::nullopt;
-            groupDigits = 0;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0 || (groupDigits >= 0 && !seenDecimal && groupDigits != 3))
-        return std::nullopt;
-    // Up to 15 digits and 22 decimals, both the digits and the power of ten are exact doubles,
-    // and one division rounds as the full conversion does.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (digits <= 15 && fractionDigits <= 22) {
-        const double v = static_cast<double>(mantissa) / kPowers[fractionDigits];
-        return negative ? -v : v;
-    }
-    double v = 0;
-    const auto [end, ec] = std::from_chars(plain, plain + length, v);
-    if (ec != std::errc() || end != plain + length || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return ado::decimal::sourceForm(decimalComma ? QLatin1Char(',') : QLatin1Char('.'));
 }
 
 } // namespace
@@ -272,7 +212,9 @@ std::optional<double> parseNumber(const Char* text, qsizetype size, bool decimal
 std::optional<double> parseTextNumber(QStringView text, bool decimalComma)
 {
     text = text.trimmed();
-    return parseNumber(reinterpret_cast<const char16_t*>(text.data()), text.size(), decimalComma);
+    if (text.isEmpty() || text.size() > 64)
+        return std::nullopt;
+    return ado::decimal::parseDouble(text, formOf(decimalComma));
 }
 
 std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma)
@@ -291,7 +233,9 @@ std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma)
         if (static_cast<unsigned char>(p[i]) >= 0x80)
             return parseTextNumber(QString::fromUtf8(p, size), decimalComma);
     }
-    return parseNumber(p, size, decimalComma);
+    if (size == 0 || size > 64)
+        return std::nullopt;
+    return ado::decimal::parseDouble(QLatin1StringView(p, size), formOf(decimalComma));
 }
 
 void assignUtf8(QVariant& cell, const char* data, qsizetype size)

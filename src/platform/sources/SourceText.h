@@ -29,9 +29,11 @@ bool isValidUtf8(const char* data, qsizetype size);
 // The bytes decoded as UTF-8 in one pass; nullopt when they are not valid UTF-8.
 std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size);
 
-// A number written in a text source, as the text driver reads it: optional sign, digits and one
-// decimal separator (',' when decimalComma, else '.'); with decimalComma a '.' groups thousands
-// ("1.234,50"). Blanks around are allowed. Anything else is not a number.
+// A number written in a text source in the source's own form (decimal mark ',' when decimalComma,
+// else '.'): the one rule of ado::decimal::sourceForm, which the run also reads text cells by, so
+// a column typed as numbers holds the values its cells would read as one by one ("1.234" is 1234
+// with decimalComma, "12.50" is 12.5). Blanks around are allowed. Anything else, or more than 64
+// characters, is not a number.
 std::optional<double> parseTextNumber(QStringView text, bool decimalComma);
 // The same for UTF-8 text.
 std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma);

@@ -154,3 +154,90 @@ TEST(TextoAMoneda, PlainDigitsGiveWhatTheGeneralReaderGives)
             EXPECT_EQ(TextoAMoneda(texto), general) << t;
     }
 }
+
+// A source's cell is read in the source's own form: its decimal mark, and the other mark alone
+// before exactly three digits groups them. The same text always gives the same value, and the
+// loader's typing of a column (parseDouble) and the run's reading of one cell (parse) agree.
+TEST(SourceForm, TheOtherMarkAloneBeforeThreeDigitsGroupsThem)
+{
+    struct Case {
+        const char* text;
+        const char* comma; // decimal mark ","
+        const char* point; // decimal mark "."
+    };
+    const Case cases[] = {
+        {"1.234", "1234", "1.234"},
+        {"1,234", "1.234", "1234"},
+        {"1.234.567", "1234567", "1234567"},
+        {"1.234,5", "1234.5", "1234.5"},
+        {"12.50", "12.5", "12.5"},
+        {"1.2345", "1.2345", "1.2345"},
+        {"1.2", "1.2", "1.2"},
+        {"1234.567", "1234.567", "1234.567"},
+        {"-1.234", "-1234", "-1.234"},
+        {"5", "5", "5"},
+        {"1.5.2024", nullptr, nullptr},
+        {"consultar", nullptr, nullptr},
+        {"1e5", nullptr, nullptr},
+        {"$ 12", nullptr, nullptr},
+        {"10%", nullptr, nullptr},
+        {"1 234", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool comma : {true, false}) {
+            SCOPED_TRACE(std::string(c.text) + (comma ? " with ','" : " with '.'"));
+            const ado::decimal::NumberForm form = ado::decimal::sourceForm(comma ? u',' : u'.');
+            const char* expected = comma ? c.comma : c.point;
+            const QString text = QString::fromUtf8(c.text);
+            const auto d = ado::decimal::parse(text, form);
+            ASSERT_EQ(d.has_value(), expected != nullptr);
+            ASSERT_EQ(ado::decimal::parseDouble(text, form).has_value(), expected != nullptr);
+            ASSERT_EQ(ado::decimal::parseDouble(QLatin1StringView(c.text), form).has_value(),
+                      expected != nullptr);
+            if (!d)
+                continue;
+            EXPECT_EQ(ado::decimal::toInvariantText(*d), QLatin1String(expected));
+            EXPECT_EQ(*ado::decimal::parseDouble(text, form), QString::fromLatin1(expected).toDouble());
+        }
+    }
+}
+
+// "$" and "%" only as the first or last sign of the text; thin and narrow no-break spaces group
+// digits as a blank does, under the same rule.
+TEST(SourceForm, SignsStandOnlyAtTheEndsAndThinSpacesGroupLikeBlanks)
+{
+    const ado::decimal::NumberForm prices{QChar(), ado::decimal::Blanks::GroupSeparator,
+                                          ado::decimal::Signs::MoneyOrPercent, false};
+    const ado::decimal::NumberForm rate =
+        ado::decimal::sourceForm(u',', ado::decimal::Signs::TrailingPercent);
+    struct Case {
+        const char* text;
+        const ado::decimal::NumberForm& form;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"$ 1.234,50", prices, "1234.5"},
+        {"1 234,50 $", prices, "1234.5"},
+        {"10%", prices, "10"},
+        {"1\u2009234,50", prices, "1234.5"},
+        {"1\u202f234\u202f567", prices, "1234567"},
+        {"12\u20093", prices, nullptr},
+        {"12$34", prices, nullptr},
+        {"1%5", prices, nullptr},
+        {"$1$2$3", prices, nullptr},
+        {"$", prices, nullptr},
+        {"10,5%", rate, "10.5"},
+        {"10,5 %", rate, "10.5"},
+        {"$10", rate, nullptr},
+        {"%10", rate, nullptr},
+        {"IVA 21", rate, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto d = ado::decimal::parse(QString::fromUtf8(c.text), c.form);
+        ASSERT_EQ(d.has_value(), c.value != nullptr);
+        if (d) {
+            EXPECT_EQ(ado::decimal::toInvariantText(*d), QLatin1String(c.value));
+        }
+    }
+}
