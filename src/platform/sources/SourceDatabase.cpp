@@ -1,6 +1,7 @@
 #include "platform/sources/SourceDatabase.h"
 
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/koranet/Regional.h"
 #include "platform/sources/DbfReader.h"
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/MdbReader.h"
@@ -711,11 +712,13 @@ struct SourceDatabase::Impl {
     ReadLimits limits;
     std::int64_t cellsLoaded = 0; // by the tables loaded so far, against limits.maxSourceCells
     bool inMemory = false;        // the tables are in memory, within limits.maxSourceMemoryBytes
+    QChar textDecimalMark;        // the decimal mark of the text file loaded last; null when none
 
     void reset()
     {
         cellsLoaded = 0;
         inMemory = false;
+        textDecimalMark = QChar();
         if (db && !sqliteSource)
             sqlite3_close_v2(db);
         db = nullptr;
@@ -827,6 +830,8 @@ struct SourceDatabase::Impl {
                            limits.maxTableCells, cellsLoaded, limits.maxSourceCells);
         if (source.cellsAreText() && !range)
             loader.m_numericColumns = source.numericColumns(withHeader);
+        if (source.cellsAreText())
+            textDecimalMark = source.decimalComma() ? QLatin1Char(',') : QLatin1Char('.');
         if (!loader.begin()) {
             error = QStringLiteral("No se puede preparar la tabla %1: %2").arg(table, loader.error);
             return false;
@@ -990,6 +995,11 @@ bool SourceDatabase::isOpen() const
 SourceKind SourceDatabase::kind() const
 {
     return d->kind;
+}
+
+QChar SourceDatabase::decimalMark() const
+{
+    return d->textDecimalMark.isNull() ? Regional::decimalSeparator() : d->textDecimalMark;
 }
 
 QString SourceDatabase::lastError() const

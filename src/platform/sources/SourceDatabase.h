@@ -54,6 +54,10 @@ public:
     bool forEachRow(const QString& statement, const std::function<void(const QStringList& columns)>& columns,
                     const std::function<bool(const std::vector<QVariant>& row)>& row);
 
+    // The decimal mark its text cells are written with: the text file's own (loaded last), else
+    // the regional settings'. Read after a statement has loaded its tables.
+    QChar decimalMark() const;
+
     QString lastError() const;
     void setProgress(ProgressSink progress);
     void setLimits(const ReadLimits& limits);

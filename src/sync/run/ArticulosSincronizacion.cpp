@@ -28,7 +28,6 @@
 #include "sync/run/Sincronizacion.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
@@ -117,17 +116,19 @@ QString textoCelda(const QVariant& v)
     }
 }
 
-// Whether a cell's text is a number as a whole: a sign, digits and separators, read by the
-// program's own number reader ("abc", "12A", "1e5" and "1.5.2024" are none).
-bool textoNumerico(const QString& t)
+// A number in a cell's text, read in the source's own form (its decimal mark; a "%" after a
+// rate): the loader typed the cell's column by the same rule, so whatever the other cells of the
+// column hold, "1.234" in a source whose decimal mark is "," is 1234 ("abc", "12A", "1e5" and
+// "1.5.2024" are none).
+std::optional<ado::decimal::Decimal> numeroTexto(const QString& t, QChar marca,
+                                                 ado::decimal::Signs signos = ado::decimal::Signs::None)
 {
-    static const QRegularExpression forma(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
-    return forma.match(t).hasMatch() && ado::decimal::parseFlexible(t);
+    return ado::decimal::parse(t, ado::decimal::sourceForm(marca, signos));
 }
 
-// An amount from a cell: numbers as they are, text read by the program's own number reader
-// (never pasted into SQL).
-std::optional<Money> montoCelda(const QVariant& v)
+// An amount from a cell: numbers as they are, text read in the source's form (never pasted into
+// SQL).
+std::optional<Money> montoCelda(const QVariant& v, QChar marca)
 {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
@@ -138,9 +139,10 @@ std::optional<Money> montoCelda(const QVariant& v)
     const QString t = v.toString().trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    if (!textoNumerico(t))
+    const auto d = numeroTexto(t, marca);
+    if (!d)
         return kNoDado;
-    return TextoAMoneda(t);
+    return TextoAMoneda(ado::decimal::toInvariantText(*d));
 }
 
 // A cell the source gave as a number (or a Boolean): never "no number", whatever its text.
@@ -153,15 +155,27 @@ bool celdaNumerica(const QVariant& v)
 
 // An amount cell that holds no number ("consultar", "30%") rejects its row: it is never taken as
 // 0 nor as not given. The first such cell names the rejection.
-bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, const QString& crudo)
+bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, const QString& crudo,
+                     QChar marca, ado::decimal::Signs signos = ado::decimal::Signs::None)
 {
-    const int tipo = v.typeId();
-    if (tipo == QMetaType::Double || tipo == QMetaType::LongLong || tipo == QMetaType::Int ||
-        tipo == QMetaType::Bool || crudo.trimmed().isEmpty() || textoNumerico(crudo.trimmed()))
+    if (celdaNumerica(v) || crudo.trimmed().isEmpty() || numeroTexto(crudo.trimmed(), marca, signos))
         return false;
     if (f.celdaInvalida.isEmpty())
         f.celdaInvalida = motivo + QStringLiteral(": ") + crudo.trimmed();
     return true;
+}
+
+// The number a cell holds, as the program writes numbers ("1234.5") for the steps that read it
+// again as text: "" for an empty cell; a cell that holds no number rejects the row and gives "".
+QString numeroCelda(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, QChar marca,
+                    ado::decimal::Signs signos = ado::decimal::Signs::None)
+{
+    const QString crudo = textoCelda(v).trimmed();
+    if (celdaNumerica(v) || crudo.isEmpty())
+        return crudo;
+    if (celdaNoNumerica(f, v, motivo, crudo, marca, signos))
+        return QString();
+    return ado::decimal::toInvariantText(*numeroTexto(crudo, marca, signos));
 }
 
 QString limpio(const QString& t)
@@ -485,7 +499,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.codigoProv = codigoProvCelda(crudo);
             break;
         case Destino::PrecioProv: {
-            const auto m = montoCelda(v);
+            const auto m = montoCelda(v, m_marcaDecimal);
             if (m && *m == kNoDado && !textoCelda(v).trimmed().isEmpty()) {
                 f.precioInvalido = textoCelda(v).trimmed();
             } else if (m) {
@@ -499,16 +513,16 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         }
         case Destino::Impuestos:
-            if (const auto m = montoCelda(v);
-                m && (celdaNumerica(v) ||
-                      !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"), textoCelda(v))))
+            if (const auto m = montoCelda(v, m_marcaDecimal);
+                m && (celdaNumerica(v) || !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"),
+                                                           textoCelda(v), m_marcaDecimal)))
                 f.impuestos = *m;
             break;
         case Destino::Precio:
-            if (const auto m = montoCelda(v);
+            if (const auto m = montoCelda(v, m_marcaDecimal);
                 m && (celdaNumerica(v) ||
                       !celdaNoNumerica(f, v, QStringLiteral("Precio %1 no numerico").arg(nombre.at(10)),
-                                       textoCelda(v))))
+                                       textoCelda(v), m_marcaDecimal)))
                 f.precios[static_cast<std::size_t>(numero)] = *m;
             break;
         case Destino::Sexo:
@@ -528,7 +542,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.cuentaContable = crudo;
             break;
         case Destino::PrecioPor:
-            f.precioPor = crudo;
+            f.precioPor = numeroCelda(f, v, QStringLiteral("Divisor no numerico"), m_marcaDecimal);
             break;
         case Destino::UnidadCompra:
             f.UD_CPRA = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
@@ -553,7 +567,9 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         }
         case Destino::TasaIva:
-            f.tasaIva = limpio(crudo);
+            // A rate may carry its "%" ("10,5%").
+            f.tasaIva = numeroCelda(f, v, QStringLiteral("Tasa de IVA no numerica"), m_marcaDecimal,
+                                    ado::decimal::Signs::TrailingPercent);
             break;
         case Destino::CodigoBarra: {
             const QString b = limpio(crudo);
@@ -562,23 +578,27 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         }
         case Destino::PuntoPedido:
         case Destino::PuntoMaximo: {
-            // A stock point that is not a number keeps its starting value. A whole number of
-            // ordinary size reads as itself through its text: it is taken as it is.
+            // A stock point that is not a number rejects its row; an empty one is 0. A whole
+            // number of ordinary size reads as itself through its text: it is taken as it is.
             int p = 0;
             const int tipo = v.typeId();
             if ((tipo == QMetaType::LongLong || tipo == QMetaType::Int) && v.toLongLong() > -1000000000LL &&
                 v.toLongLong() < 1000000000LL) {
                 p = static_cast<int>(std::clamp(v.toLongLong(), -32768LL, 32767LL));
             } else {
-                const double d = TextoAMoneda(limpio(textoCelda(v))).toDouble();
+                const QString numero =
+                    numeroCelda(f, v,
+                                d == Destino::PuntoPedido ? QStringLiteral("Punto de pedido no numerico")
+                                                          : QStringLiteral("Punto maximo no numerico"),
+                                m_marcaDecimal);
+                const double d = TextoAMoneda(numero).toDouble();
                 p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
             }
             (d == Destino::PuntoPedido ? f.puntoPedido : f.puntoMaximo) = p;
             break;
         }
         case Destino::Utilidad:
-            celdaNoNumerica(f, v, QStringLiteral("Utilidad no numerica"), crudo);
-            f.utilidad = limpio(crudo);
+            f.utilidad = numeroCelda(f, v, QStringLiteral("Utilidad no numerica"), m_marcaDecimal);
             break;
         case Destino::Ninguno:
             break;
@@ -1529,9 +1549,9 @@ void Sincronizacion::altaArticulo(Fila& f)
     if (!costo)
         agregar(valores, monto(precio));
     agregar(valores, ListaEnCurso, unidad, CuentaProveedorLista, f.codigoProv, politica, f.descripcionAbrev,
-            moneda, f.tasaIva, f.codigoBarra, ancho(textoONulo(f.sexo), 1), textoONulo(f.talleVariante),
-            textoONulo(f.colorVariante), textoONulo(f.cuentaContableC), textoONulo(f.cuentaContable),
-            ancho(textoONulo(f.UD_CPRA), 4));
+            moneda, monto(TextoAMoneda(f.tasaIva)), f.codigoBarra, ancho(textoONulo(f.sexo), 1),
+            textoONulo(f.talleVariante), textoONulo(f.colorVariante), textoONulo(f.cuentaContableC),
+            textoONulo(f.cuentaContable), ancho(textoONulo(f.UD_CPRA), 4));
     valores.insert(valores.end(), otrasValores.begin(), otrasValores.end());
 
     db.gCnn.errors().clear();

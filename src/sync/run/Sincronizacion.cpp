@@ -711,7 +711,11 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             return !detenida;
         };
         const bool ok = origen.forEachRow(
-            sentencia, [&](const QStringList& cols) { columnas = cols; },
+            sentencia,
+            [&](const QStringList& cols) {
+                columnas = cols;
+                m_marcaDecimal = origen.decimalMark();
+            },
             [&](const std::vector<QVariant>& celdas) {
                 pendientes.push_back(celdas);
                 return pendientes.size() < kFilasAnticipadas || correrPendientes();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <utility>
 
 namespace corvina::test {
 namespace {
@@ -323,6 +324,97 @@ TEST_F(SincronizacionFamiliaTest, CellsThatAreNoNumberOrOutOfRangeRejectOnlyThei
     EXPECT_TRUE(lineas.contains(QStringLiteral("Error en la fila: "))) << lineas.toStdString();
     EXPECT_TRUE(lineas.contains(QStringLiteral("\tP-5,,7791234567890123\tError en la fila: ")))
         << lineas.toStdString();
+}
+
+// A text cell is read in its source's own form whatever the other cells of its column hold: the
+// loader types a column that is all numbers by the same rule the run reads a text cell by. In
+// this ";" file the decimal mark is ",", so "1.234" is 1234 next to numbers and next to text.
+class PrecioJuntoAOtrosTest : public SincronizacionFamiliaTest,
+                              public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(PrecioJuntoAOtrosTest, AThousandsPriceIsReadTheSameWhateverStandsInItsColumn)
+{
+    const auto [vecino, costoVecino] = GetParam();
+    lista(QStringLiteral("Vecinos"),
+          {kEncabezado,
+           {QStringLiteral("P-1"), QStringLiteral("Mil"), QStringLiteral("1.234")},
+           {QStringLiteral("P-2"), QStringLiteral("Vecino"), QLatin1String(vecino)}},
+          kProv);
+    const ResultadoSincronizacion r = correr(QStringLiteral("Vecinos"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Mil'")),
+              QStringLiteral("1234"));
+    if (costoVecino) {
+        contadores(r, 2, 0, 0, 0);
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Vecino'")),
+                  QLatin1String(costoVecino));
+    } else {
+        contadores(r, 1, 0, 0, 1);
+        EXPECT_TRUE(
+            reporte(r).contains(QStringLiteral("\tVecino\tPrecio no numerico: ") + QLatin1String(vecino)))
+            << reporte(r).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vecinos, PrecioJuntoAOtrosTest,
+                         ::testing::Values(std::pair<const char*, const char*>{"5", "5"},
+                                           std::pair<const char*, const char*>{"12,50", "12.5"},
+                                           std::pair<const char*, const char*>{"12.50", "12.5"},
+                                           std::pair<const char*, const char*>{"consultar", nullptr},
+                                           std::pair<const char*, const char*>{"1.5.2024", nullptr}));
+
+// A divisor or VAT rate cell is a number in the source's form (a rate may end in "%") or it rejects
+// its row naming the value: it never counts as none, and no text reaches a number column.
+TEST_F(SincronizacionFamiliaTest, DivisorAndVatRateCellsAreNumbersOrRejectTheirRow)
+{
+    struct Caso {
+        const char* descripcion;
+        const char* divisor;
+        const char* tasa;
+        const char* costo;     // nullptr: the row is rejected
+        const char* tasaLeida; // the stored TasaIVA, or the report line
+    };
+    const Caso casos[] = {
+        {"Docena", "12", "21", "10", "21"},
+        {"Media", "1,5", "10,5", "80", "10.5"},
+        {"Porcentaje", "", "10,5%", "120", "10.5"},
+        {"Cero", "0", "", "120", "0"},
+        {"Unidades", "12 u", "21", nullptr, "Divisor no numerico: 12 u"},
+        {"Equis", "x12", "21", nullptr, "Divisor no numerico: x12"},
+        {"Texto", "12", "IVA 21", nullptr, "Tasa de IVA no numerica: IVA 21"},
+        {"Signo", "12", "21%%", nullptr, "Tasa de IVA no numerica: 21%%"},
+        {"Miles", "1.000", "21", "0.12", "21"},
+    };
+    std::vector<QStringList> filas{{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
+                                    QStringLiteral("PRECIO"), QStringLiteral("DIV"), QStringLiteral("IVA")}};
+    int codigo = 0;
+    for (const Caso& c : casos)
+        filas.push_back({QStringLiteral("P-%1").arg(++codigo), QLatin1String(c.descripcion),
+                         QStringLiteral("120"), QLatin1String(c.divisor), QLatin1String(c.tasa)});
+    lista(QStringLiteral("Divisores"), filas,
+          kProv + QStringLiteral(", [DIV] as ART_PRECIOPOR, [IVA] as ART_TASAIVA"));
+    const ResultadoSincronizacion r = correr(QStringLiteral("Divisores"));
+    contadores(r, 5, 0, 0, 4);
+    const QString lineas = reporte(r);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.descripcion);
+        const QString donde = QStringLiteral("DESCRIPCION = '%1'").arg(QLatin1String(c.descripcion));
+        if (!c.costo) {
+            EXPECT_EQ(base.countNative(QStringLiteral("V_MA_ARTICULOS"), donde), 0);
+            EXPECT_TRUE(lineas.contains(
+                QStringLiteral("\t%1\t%2").arg(QLatin1String(c.descripcion), QLatin1String(c.tasaLeida))))
+                << lineas.toStdString();
+            continue;
+        }
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE ") + donde),
+                  QLatin1String(c.costo));
+        EXPECT_EQ(base.countNative(QStringLiteral("V_MA_ARTICULOS"),
+                                   donde +
+                                       QStringLiteral(" AND typeof(TasaIVA) IN ('integer', 'real') AND "
+                                                      "TasaIVA = ") +
+                                       QLatin1String(c.tasaLeida)),
+                  1)
+            << "TasaIVA holds the number " << c.tasaLeida;
+    }
 }
 
 TEST_F(SincronizacionFamiliaTest, ListWithoutPriceListCodeMakesNoPriceListsAndSaysSo)
