@@ -65,6 +65,8 @@ bool LeerLibro(const QString& ruta, LibroValores& libro, QString& error)
     for (int i = 0; i < static_cast<int>(hojas.size()); ++i) {
         HojaValores hoja;
         hoja.nombre = hojas[static_cast<std::size_t>(i)].name;
+        if (fuente->cellsAreText())
+            hoja.marcaDecimal = fuente->decimalComma() ? QLatin1Char(',') : QLatin1Char('.');
         hoja.oculta = hojas[static_cast<std::size_t>(i)].hidden;
         std::vector<std::pair<int, std::vector<QVariant>>> leidas;
         int primeraFila = 0, ultimaFila = 0, primeraCol = 0, ultimaCol = 0;
@@ -167,13 +169,9 @@ LecturaPrecio LeerPrecioCelda(const HojaValores& hoja, int fila, int columna)
             return {Money::fromInt(v.toLongLong()), EstadoPrecio::Leido};
         case QMetaType::Double:
             return {Money::fromDouble(v.toDouble()), EstadoPrecio::Leido};
-        case QMetaType::QString: {
-            if (const std::optional<QString> regional = Regional::parseNumber(v.toString())) {
-                if (const std::optional<Money> m = Money::parse(*regional))
-                    return {*m, EstadoPrecio::Leido};
-            }
-            return LeerPrecio(v.toString().remove(QLatin1Char('$')));
-        }
+        case QMetaType::QString:
+            return LeerPrecio(v.toString(),
+                              hoja.marcaDecimal.isNull() ? Regional::decimalSeparator() : hoja.marcaDecimal);
         default:
             return {Money(), EstadoPrecio::NoEsImporte};
         }

@@ -22,6 +22,7 @@ struct HojaValores {
     int filas = 0;
     int columnas = 0;
     std::vector<std::vector<QVariant>> celdas; // [fila-1][columna-1]
+    QChar marcaDecimal; // a delimited text's decimal mark; null: the regional settings'
 
     const QVariant& celda(int fila, int columna) const;
 };
@@ -42,9 +43,10 @@ QString NormalizarTitulo(const QString& texto);
 // form; trimmed.
 QString TextoCelda(const HojaValores& hoja, int fila, int columna);
 
-// The cell as a price: a number as it stands; a text as the regional settings read it ("1.234" is
-// 1234 in es-AR), else by ValorPrecio's tolerant reading ("$ 1.234,50", "12.5"). Says when the
-// cell is empty, holds no amount or one out of range.
+// The cell as a price: a number as it stands; a text by ValorPrecio's tolerant reading in the
+// sheet's form, its decimal mark that of the delimited text, else the regional settings' ("1.234"
+// is 1234 in es-AR, "$ 1.234,50", "12.5"). Says when the cell is empty, holds no amount or one
+// out of range.
 LecturaPrecio LeerPrecioCelda(const HojaValores& hoja, int fila, int columna);
 // The same amount; 0 for a column below 1, an empty cell, a text that holds no amount or an
 // amount out of range.

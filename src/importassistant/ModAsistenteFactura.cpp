@@ -58,24 +58,33 @@ int DecimalesConfigurados()
 
 double ValorNumerico(const QString& entrada)
 {
+    // "$" and "%" only as the first or last sign of the text: "12$34" and "1%5" hold no number.
     QString t = entrada.trimmed();
-    t.remove(QLatin1Char('$'));
-    t.remove(QLatin1Char('%'));
-    t = t.trimmed();
+    if (t.startsWith(QLatin1Char('$')))
+        t = t.mid(1).trimmed();
+    if (t.endsWith(QLatin1Char('%')) || t.endsWith(QLatin1Char('$')))
+        t = t.chopped(1).trimmed();
+    // The blanks that separate groups as the shared reader takes them (thin and narrow no-break
+    // spaces included).
+    const auto blanco = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QChar(0xA0) || c == QChar(0x2009) || c == QChar(0x202F);
+    };
     // The leading number: a sign, then digits with their separators ("10.5 kg" is 10.5).
     QString n;
     int i = 0;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         n += t[i++];
-    while (i < t.size() && (t[i] == QLatin1Char(' ') || t[i] == QChar(0xA0)))
+    while (i < t.size() && blanco(t[i]))
         ++i;
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
         if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('.') &&
-            c != QLatin1Char(',') && c != QLatin1Char(' ') && c != QChar(0xA0))
+            c != QLatin1Char(',') && !blanco(c))
             break;
         n += c;
     }
+    if (t.mid(i).contains(QLatin1Char('$')) || t.mid(i).contains(QLatin1Char('%')))
+        return 0;
     // Separators only between groups of three (blanks too): "1.5.2024" holds no number.
     const auto d = ado::decimal::parseFlexible(n.trimmed(), ado::decimal::Blanks::GroupSeparator);
     if (n.trimmed().isEmpty() || !d)

@@ -43,9 +43,10 @@ void CargarPreciosTodasLasListas(const QString& codigo25, const QString& descrip
 // (within a ten-thousandth) stays; a step of 0 or less keeps the price.
 Money RedondearPrecio(Money precio, double paso);
 
-// The leading number of a text, whichever of "." and "," is the decimal point ("$" and "%"
-// ignored, blanks between groups of three taken as group separators); group separators only
-// between groups of three ("1.5.2024" holds none); 0 when there is none.
+// The leading number of a text, whichever of "." and "," is the decimal point ("$" and "%" only
+// as the first or last sign of the text, "12$34" holds none; blanks, thin and narrow no-break
+// spaces between groups of three taken as group separators); group separators only between
+// groups of three ("1.5.2024" holds none); 0 when there is none.
 double ValorNumerico(const QString& texto);
 
 // The digits of the text, in their order.

@@ -5,7 +5,7 @@
 
 namespace corvina::importassistant {
 
-LecturaPrecio LeerPrecio(const QString& texto)
+LecturaPrecio LeerPrecio(const QString& texto, QChar marcaDecimal)
 {
     QString t = texto.trimmed();
     if (t.isEmpty())
@@ -13,30 +13,27 @@ LecturaPrecio LeerPrecio(const QString& texto)
     const LecturaPrecio noEsImporte{Money(), EstadoPrecio::NoEsImporte};
     bool negativo = false;
     if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')')) && t.size() >= 2) {
-        t = t.mid(1, t.size() - 2);
+        t = t.mid(1, t.size() - 2).trimmed();
         negativo = true;
     }
-    t.remove(QLatin1Char('$'));
-    t.remove(QLatin1Char('%'));
-    t = t.trimmed();
     if (t.startsWith(QLatin1Char('-'))) {
         t = t.mid(1).trimmed();
         negativo = true;
-    }
-    // Digits with separators only: the shared reader would also take an exponent or a sign.
-    for (const QChar c : t)
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('.') &&
-            c != QLatin1Char(',') && c != QLatin1Char(' ') && c != QChar(0xA0))
+        if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
             return noEsImporte;
-    // Group separators (blanks included) only between groups of three: "1.5.2024" is no price.
-    const auto d = ado::decimal::parseFlexible(t, ado::decimal::Blanks::GroupSeparator);
+    }
+    // "$" and "%" only as the first or last sign ("12$34" holds no price); group separators
+    // (blanks included) only between groups of three ("1.5.2024" holds none); no exponent.
+    const ado::decimal::NumberForm forma{marcaDecimal, ado::decimal::Blanks::GroupSeparator,
+                                         ado::decimal::Signs::MoneyOrPercent, false};
+    const auto d = ado::decimal::parse(t, forma);
     if (t.isEmpty() || !d)
         return noEsImporte;
     const auto raw = ado::decimal::toScaled(*d, 4);
     if (!raw)
         return {Money(), EstadoPrecio::FueraDeRango};
     const Money m = Money::fromRaw(*raw);
-    return {negativo ? -m : m, EstadoPrecio::Leido};
+    return {negativo && m > Money() ? -m : m, EstadoPrecio::Leido};
 }
 
 QString MotivoPrecio(const LecturaPrecio& precio)

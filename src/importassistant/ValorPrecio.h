@@ -1,9 +1,10 @@
 #pragma once
 // Prices as suppliers write them, in cells, documents and typed boxes: "(1.234,56)",
-// "$ 1 234,5", "2.50%". The program's number reading (ado::decimal::parseFlexible, blanks also
-// separating groups): whichever of "." and "," stands further right is the decimal point, a
-// separator that occurs once alone is decimal, and group separators stand only between groups of
-// three ("1.5.2024" holds no amount).
+// "$ 1 234,5", "2.50%". The program's number reading (ado::decimal::parse, blanks, thin and
+// narrow no-break spaces also separating groups): whichever of "." and "," stands further right
+// is the decimal point, a separator that occurs once alone is decimal, and group separators stand
+// only between groups of three ("1.5.2024" holds no amount). "$" and "%" are taken only as the
+// first or last sign of the text: "12$34" and "1%5" hold no amount.
 
 #include "platform/koranet/Money.h"
 
@@ -19,8 +20,10 @@ struct LecturaPrecio {
     EstadoPrecio estado = EstadoPrecio::Vacio;
 };
 
-// The tolerant reading of ValorPrecio, telling why it gave no amount.
-LecturaPrecio LeerPrecio(const QString& texto);
+// The tolerant reading of ValorPrecio, telling why it gave no amount. With a decimal mark ("," or
+// "."), the text is read in that form, as a sheet's cell is: the other mark alone before three
+// digits groups them ("1.234" is 1234 where the mark is ",").
+LecturaPrecio LeerPrecio(const QString& texto, QChar marcaDecimal = QChar());
 // Why a row with this price is not compared, for the list the user sees; "" for an amount above 0
 // and for an empty price (a row without a price is a heading, not a lost price).
 QString MotivoPrecio(const LecturaPrecio& precio);

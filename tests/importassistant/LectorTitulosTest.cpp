@@ -245,10 +245,17 @@ TEST_F(LectorTitulosTest, APriceTextReadsWithTheRegionalSettings)
         const char* esAR;
         const char* enUS;
     };
-    const Caso casos[] = {
-        {"1.234", "1234", "1.234"},          {"1,234", "1.234", "1234"},   {"1.234,5", "1234.5", "1234.5"},
-        {"1,234.5", "1234.5", "1234.5"},     {"12.5", "12.5", "12.5"},     {"$ 1.234,50", "1234.5", "1234.5"},
-        {"1.234.567", "1234567", "1234567"}, {"-1.234", "-1234", "-1.234"}};
+    const Caso casos[] = {{"1.234", "1234", "1.234"},
+                          {"1,234", "1.234", "1234"},
+                          {"1.234,5", "1234.5", "1234.5"},
+                          {"1,234.5", "1234.5", "1234.5"},
+                          {"12.5", "12.5", "12.5"},
+                          {"$ 1.234,50", "1234.5", "1234.5"},
+                          {"1.234.567", "1234567", "1234567"},
+                          {"-1.234", "-1234", "-1.234"},
+                          {"(1.234)", "-1234", "-1.234"},
+                          {"1\u2009234,5", "1234.5", "1234.5"},
+                          {"10%", "10", "10"}};
     HojaValores hoja;
     hoja.filas = 1;
     hoja.columnas = 1;
@@ -262,6 +269,11 @@ TEST_F(LectorTitulosTest, APriceTextReadsWithTheRegionalSettings)
             const LecturaPrecio p = LeerPrecioCelda(hoja, 1, 1);
             EXPECT_EQ(p.estado, EstadoPrecio::Leido);
             EXPECT_EQ(p.valor.toString(), QLatin1String(argentina ? c.esAR : c.enUS));
+        }
+        // A "$" inside the text is no sign of a price.
+        for (const char* texto : {"12$34", "$1$2$3", "1%5"}) {
+            hoja.celdas[0][0] = QString::fromUtf8(texto);
+            EXPECT_EQ(LeerPrecioCelda(hoja, 1, 1).estado, EstadoPrecio::NoEsImporte) << texto;
         }
         // Neither reading takes a separator out of place ("1.5.2024" is no price, not 152024).
         for (const TextoNumero& c : kTextosNumero) {

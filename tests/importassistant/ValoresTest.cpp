@@ -62,7 +62,20 @@ TEST(ValoresAsistente, PricesAndFiguresTakeGroupSeparatorsOnlyBetweenGroupsOfThr
                             {"$ 1 234 567", "1234567"},
                             {"12 3", nullptr},
                             {"1 2345,5", nullptr},
-                            {"1 234.567.890", nullptr}};
+                            {"1 234.567.890", nullptr},
+                            // Thin and narrow no-break spaces separate groups as a blank does.
+                            {"1\u2009234,50", "1234.5"},
+                            {"1\u202f234,50", "1234.5"},
+                            {"1\u2009234\u2009567", "1234567"},
+                            {"12\u20093", nullptr},
+                            // "$" and "%" only as the first or last sign of the text.
+                            {"$ 1.234,50", "1234.5"},
+                            {"10%", "10"},
+                            {"12$34", nullptr},
+                            {"1%5", nullptr},
+                            {"$1$2$3", nullptr},
+                            {"$", nullptr},
+                            {"%%5", nullptr}};
     for (const TextoNumero& c : kTextosNumero)
         casos.push_back({c.texto, c.valor});
     for (const Caso& c : casos) {
