@@ -18,8 +18,12 @@ namespace corvina {
 std::optional<Money> LeerDescuentoLista(const QString& texto);
 
 // The message for a discount text that LeerDescuentoLista does not read, naming the list and
-// saying why (no number, or not below 100).
+// saying why (no number, not below 100, or below 100 only past the four decimals it keeps).
 QString MensajeDescuentoInvalido(const QString& lista, const QString& texto);
+
+// A discount as the list editor's box shows it once read: regional, with two decimals or as many
+// as it has (four at most), so that "99,999" stays below 100 (two places would make it "100,00").
+QString TextoDescuentoLista(Money porcentaje);
 
 // The list's stored discount ("TxtDescuento_" + trimmed list name), read as above.
 std::optional<Money> DescuentoListaGuardado(const QString& lista, QString* texto = nullptr);

@@ -11,7 +11,6 @@
 #include "masterdata/Lib_ClsCons3.h"
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/koranet/Regional.h"
-#include "platform/koranet/ValueFormats.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/Dialogs.h"
 #include "sync/window/CatalogoCampos.h"
@@ -200,7 +199,7 @@ bool FrmSincronizar::TxtDescuento_LostFocus()
         return false;
     }
     if (!texto.trimmed().isEmpty())
-        TxtDescuento->setText(FmtMoneda(*porcentaje, 2));
+        TxtDescuento->setText(TextoDescuentoLista(*porcentaje));
     return true;
 }
 

@@ -383,6 +383,51 @@ TEST_F(EditorListaTest, DiscountIsReadAsAPercentageAndTextThatIsNoNumberIsNotSav
               1);
 }
 
+// A discount just below 100 keeps its typed decimals ("99,999" is not shown as "100,00", which the
+// list would then refuse); one that only four decimals make 100 is refused at once, saying why.
+TEST_F(EditorListaTest, DiscountKeepsItsDecimalsAndOneThatRoundsTo100IsRefusedWithTheReason)
+{
+    ventana->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    lista(QStringLiteral("Herramientas Sur"), libro);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
+    ASSERT_TRUE(ventana->registro().mEditando);
+    ventana->SSTab2->setCurrentIndex(4);
+    auto escribirDescuento = [&](const QString& texto) {
+        ventana->TxtDescuento->setFocus();
+        ventana->TxtDescuento->selectAll();
+        QTest::keyClicks(ventana->TxtDescuento, texto);
+    };
+    const std::pair<QString, QString> guardados[] = {{QStringLiteral("99,999"), QStringLiteral("99,999")},
+                                                     {QStringLiteral("99,9999"), QStringLiteral("99,9999")},
+                                                     {QStringLiteral("12,3"), QStringLiteral("12,30")}};
+    for (const auto& [texto, mostrado] : guardados) {
+        SCOPED_TRACE(texto.toStdString());
+        escribirDescuento(texto);
+        QTest::keyClick(ventana->TxtDescuento, Qt::Key_Tab);
+        EXPECT_EQ(ventana->TxtDescuento->text(), mostrado);
+        EXPECT_FALSE(ventana->TxtDescuento->hasFocus());
+    }
+
+    const QString mensaje = QStringLiteral(
+        "El descuento de la lista 'Herramientas Sur' no es valido ('99,99995'): el descuento se guarda con "
+        "cuatro decimales como maximo, y con cuatro decimales es 100; el descuento debe ser menor que 100.");
+    escribirDescuento(QStringLiteral("99,99995"));
+    dialogos->expectMessage(AnswerOK, mensaje);
+    QTest::keyClick(ventana->TxtDescuento, Qt::Key_Tab);
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_TRUE(ventana->TxtDescuento->hasFocus());
+    EXPECT_EQ(ventana->TxtDescuento->text(), QStringLiteral("99,99995")) << "kept to be mended";
+    QApplication::processEvents();
+    ventana->grab().save(QStringLiteral("/tmp/corvina_descuento_rechazado.png"));
+
+    escribirDescuento(QStringLiteral("99,999"));
+    QTest::keyClick(ventana.get(), Qt::Key_F2);
+    EXPECT_EQ(base.count(QStringLiteral("TA_CONFIGURACION"),
+                         QStringLiteral("CLAVE = 'TxtDescuento_Herramientas Sur' AND VALOR = '99,999'")),
+              1);
+}
+
 TEST_F(EditorListaTest, ASaveTheDatabaseRefusesSaysInSpanishWhatFailed)
 {
     ventana->activateWindow();
