@@ -221,7 +221,8 @@ TEST_F(SincronizacionFamiliaTest, OneCentIsAChangeOnBothRoads)
 }
 
 // A stock point is read from its cell whatever the cell holds: a whole number, one out of the
-// column's range, a fraction, text that is no number, nothing.
+// column's range, a fraction, nothing; text that is no number rejects its row, which keeps the
+// article's stock point.
 TEST_F(SincronizacionFamiliaTest, StockPointsFromEveryKindOfCell)
 {
     const std::pair<QString, QString> casos[] = {
@@ -231,7 +232,7 @@ TEST_F(SincronizacionFamiliaTest, StockPointsFromEveryKindOfCell)
         {QStringLiteral("5000000000"), QStringLiteral("32767")},
         {QStringLiteral("7.9"), QStringLiteral("7")},
         {QStringLiteral("-2.5"), QStringLiteral("-3")},
-        {QStringLiteral("abc"), QStringLiteral("0")},
+        {QStringLiteral("abc"), QStringLiteral("99")},
         {QString(), QStringLiteral("0")},
     };
     std::vector<QStringList> filas{kEncabezado + QStringList{QStringLiteral("PEDIDO")}};
@@ -245,11 +246,13 @@ TEST_F(SincronizacionFamiliaTest, StockPointsFromEveryKindOfCell)
     lista(QStringLiteral("Puntos"), filas, kProv + QStringLiteral(", [PEDIDO] as ART_PUNTOPEDIDO"));
     const ResultadoSincronizacion r =
         correr(QStringLiteral("Puntos"), [](RegistroLista& l) { l.ChkTodo = true; });
-    contadores(r, 0, static_cast<int>(std::size(casos)), 0, 0);
+    contadores(r, 0, static_cast<int>(std::size(casos)) - 1, 0, 1);
     for (std::size_t i = 0; i < std::size(casos); ++i)
         EXPECT_EQ(columna(QStringLiteral("PUNTOPEDIDO"), QStringLiteral("A-") + QString::number(i + 1)),
                   casos[i].second)
             << casos[i].first.toStdString();
+    EXPECT_TRUE(reporte(r).contains(QStringLiteral("\tUno\tPunto de pedido no numerico: abc")))
+        << reporte(r).toStdString();
 }
 
 TEST_F(SincronizacionFamiliaTest, FullUpdateCompletesFromTheStoredArticleAndTakesItsPolicy)
