@@ -392,7 +392,15 @@ TEST_F(EditorListaTest, DiscountKeepsItsDecimalsAndOneThatRoundsTo100IsRefusedWi
     lista(QStringLiteral("Herramientas Sur"), libro);
     escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
     ASSERT_TRUE(ventana->registro().mEditando);
-    ventana->SSTab2->setCurrentIndex(4);
+    // Every tab that holds the box shows it, for the picture below: the outer one first (leaving
+    // the first outer tab sends the inner tabs back to their first).
+    std::vector<std::pair<QTabWidget*, QWidget*>> paginas;
+    for (QWidget* w = ventana->TxtDescuento; w && w->parentWidget(); w = w->parentWidget())
+        if (auto* pestanas = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget());
+            pestanas && pestanas->indexOf(w) >= 0)
+            paginas.emplace_back(pestanas, w);
+    for (auto p = paginas.rbegin(); p != paginas.rend(); ++p)
+        p->first->setCurrentWidget(p->second);
     auto escribirDescuento = [&](const QString& texto) {
         ventana->TxtDescuento->setFocus();
         ventana->TxtDescuento->selectAll();
