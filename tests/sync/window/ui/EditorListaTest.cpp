@@ -103,6 +103,32 @@ protected:
         QTest::keyClick(caja, Qt::Key_Return);
     }
 
+    // The list "Herramientas Sur" open in the editor with its discount box in sight: every tab that
+    // holds the box shows it, the outer one first (leaving the first outer tab sends the inner
+    // tabs back to their first).
+    void editarDescuento()
+    {
+        ventana->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+        lista(QStringLiteral("Herramientas Sur"), libro);
+        escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
+        ASSERT_TRUE(ventana->registro().mEditando);
+        std::vector<std::pair<QTabWidget*, QWidget*>> paginas;
+        for (QWidget* w = ventana->TxtDescuento; w && w->parentWidget(); w = w->parentWidget())
+            if (auto* pestanas = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget());
+                pestanas && pestanas->indexOf(w) >= 0)
+                paginas.emplace_back(pestanas, w);
+        for (auto p = paginas.rbegin(); p != paginas.rend(); ++p)
+            p->first->setCurrentWidget(p->second);
+    }
+
+    void escribirDescuento(const QString& texto)
+    {
+        ventana->TxtDescuento->setFocus();
+        ventana->TxtDescuento->selectAll();
+        QTest::keyClicks(ventana->TxtDescuento, texto);
+    }
+
     QString libro;
     std::shared_ptr<Abridor> abridor = std::make_shared<Abridor>();
     std::shared_ptr<Marcar> marcar = std::make_shared<Marcar>();
@@ -337,17 +363,7 @@ TEST_F(EditorListaTest, RefusedFieldStaysOnItsRowAndNoOtherRowChanges)
 
 TEST_F(EditorListaTest, DiscountIsReadAsAPercentageAndTextThatIsNoNumberIsNotSaved)
 {
-    ventana->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
-    lista(QStringLiteral("Herramientas Sur"), libro);
-    escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
-    ASSERT_TRUE(ventana->registro().mEditando);
-    ventana->SSTab2->setCurrentIndex(4);
-    auto escribirDescuento = [&](const QString& texto) {
-        ventana->TxtDescuento->setFocus();
-        ventana->TxtDescuento->selectAll();
-        QTest::keyClicks(ventana->TxtDescuento, texto);
-    };
+    ASSERT_NO_FATAL_FAILURE(editarDescuento());
     escribirDescuento(QStringLiteral("10%"));
     QTest::keyClick(ventana->TxtDescuento, Qt::Key_Tab);
     EXPECT_EQ(ventana->TxtDescuento->text(), QStringLiteral("10,00"));
@@ -387,25 +403,7 @@ TEST_F(EditorListaTest, DiscountIsReadAsAPercentageAndTextThatIsNoNumberIsNotSav
 // list would then refuse); one that only four decimals make 100 is refused at once, saying why.
 TEST_F(EditorListaTest, DiscountKeepsItsDecimalsAndOneThatRoundsTo100IsRefusedWithTheReason)
 {
-    ventana->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
-    lista(QStringLiteral("Herramientas Sur"), libro);
-    escribirEn(RegistroLista::Proveedor, QStringLiteral("Herramientas Sur"));
-    ASSERT_TRUE(ventana->registro().mEditando);
-    // Every tab that holds the box shows it, for the picture below: the outer one first (leaving
-    // the first outer tab sends the inner tabs back to their first).
-    std::vector<std::pair<QTabWidget*, QWidget*>> paginas;
-    for (QWidget* w = ventana->TxtDescuento; w && w->parentWidget(); w = w->parentWidget())
-        if (auto* pestanas = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget());
-            pestanas && pestanas->indexOf(w) >= 0)
-            paginas.emplace_back(pestanas, w);
-    for (auto p = paginas.rbegin(); p != paginas.rend(); ++p)
-        p->first->setCurrentWidget(p->second);
-    auto escribirDescuento = [&](const QString& texto) {
-        ventana->TxtDescuento->setFocus();
-        ventana->TxtDescuento->selectAll();
-        QTest::keyClicks(ventana->TxtDescuento, texto);
-    };
+    ASSERT_NO_FATAL_FAILURE(editarDescuento());
     const std::pair<QString, QString> guardados[] = {{QStringLiteral("99,999"), QStringLiteral("99,999")},
                                                      {QStringLiteral("99,9999"), QStringLiteral("99,9999")},
                                                      {QStringLiteral("12,3"), QStringLiteral("12,30")}};
