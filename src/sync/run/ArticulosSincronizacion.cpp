@@ -1596,14 +1596,15 @@ void Sincronizacion::altaArticulo(Fila& f)
 
 namespace {
 
-// A hash of an article code as the text collation compares it in its stored layout (the sale-row
-// statement compares that layout only). Only plain ASCII codes have a key; any other is compared
-// the long way.
+// A hash of an article code as the sale-row statement reaches it: the family's other programs may
+// hold an article's sale rows under the other layout of its code, and the statement names both, so
+// both layouts (and the collation's case and trailing blanks) give one key. Only plain ASCII codes
+// have a key; any other is compared the long way.
 std::optional<std::size_t> claveCodigo(const QString& codigo)
 {
-    // qHash of codigoComparable(codigo, false), without building the text: a QString hashes as
+    // qHash of codigoComparable(codigo, true), without building the text: a QString hashes as
     // its characters do.
-    const QStringView t = parteComparable(codigo, false);
+    const QStringView t = parteComparable(codigo, true);
     QVarLengthArray<char16_t, 64> clave(t.size());
     if (!minusculasAscii(t, clave.data()))
         return std::nullopt;
