@@ -1685,9 +1685,13 @@ bool Sincronizacion::FilasVenta::tiene(std::size_t clave) const
 // have sale rows are read once and the statement runs only for those. They are kept as bits of
 // their hashes: a code whose slot another code set only runs a statement that changes nothing
 // (with a million articles on sale lists, about three rows in a hundred). A code that is not plain
-// ASCII, among the rows or the stored codes, always takes the statement.
+// ASCII, among the rows or the stored codes, always takes the statement. Statement by statement
+// (lecturasDeListaVigentes) every changed article takes it: a sale row another program adds during
+// the run is reached by the first change of its article after the commit.
 bool Sincronizacion::conFilasVenta(const QString& idArticulo)
 {
+    if (!lecturasDeListaVigentes())
+        return true;
     FilasVenta& v = m_filasVenta;
     const std::optional<std::size_t> clave = claveCodigo(idArticulo);
     if (!clave)
@@ -2253,8 +2257,18 @@ void Sincronizacion::ventasAplazadasSolas()
 bool Sincronizacion::tieneVariantes(const QString& idArticulo)
 {
     // The parents that have size and colour variants, read once per list (one pass over the
-    // master instead of a pattern search per row).
+    // master instead of a pattern search per row). Statement by statement nothing tells the run
+    // that another program committed, and no seek can ask for one parent's variants (a variant may
+    // be stored right-aligned behind any number of blanks): there the parents are read again once
+    // the last read is older than twenty times what it took, and a second at least. A variant
+    // another program commits during the run reaches every row that starts that long after the
+    // commit, and the reading costs the run a twentieth of its time at most.
+    if (m_padresConVariantes && !lecturasDeListaVigentes() &&
+        m_padresLeidos.elapsed() >=
+            m_vigenciaVariantesMs.value_or(std::max<qint64>(1000, 20 * m_duracionLecturaPadresMs)))
+        m_padresConVariantes.reset();
     if (!m_padresConVariantes) {
+        m_padresLeidos.start();
         m_padresConVariantes.emplace();
         ado::Recordset rs;
         gDB().AbrirRecordset(
@@ -2262,6 +2276,7 @@ bool Sincronizacion::tieneVariantes(const QString& idArticulo)
         for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext())
             m_padresConVariantes->insert(
                 TextoCampo(rs.field(0)).section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
+        m_duracionLecturaPadresMs = m_padresLeidos.restart();
     }
     // The row's price step and its end ask of the same article.
     thread_local UltimoCalculo<QString> clave;
@@ -2313,6 +2328,10 @@ bool Sincronizacion::CodigosReceta::puedeSer(const QString& codigo) const
 // always.
 bool Sincronizacion::esInsumo(const QString& idArticulo)
 {
+    // Statement by statement every row asks (one seek along the recipes' inputs): a recipe another
+    // program adds during the run is reached by the first row of its input after the commit.
+    if (!lecturasDeListaVigentes())
+        return TieneInsumos(idArticulo);
     if (!m_insumos)
         m_insumos = leerCodigosReceta(QStringLiteral("idarticuloINSUMO"));
     return m_insumos->puedeSer(idArticulo) && TieneInsumos(idArticulo);
