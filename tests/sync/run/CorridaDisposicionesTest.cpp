@@ -332,16 +332,12 @@ TEST_P(FilasVentaLeidasTest, SaleRowsUnderTheOtherLayoutTakeTheNewPrice)
     filas.push_back({QStringLiteral("Q-4"), QStringLiteral("x"), QStringLiteral("40")});
     lista(QStringLiteral("PRV9"), QStringLiteral("L1"), filas);
 
-    RegistroLista registro;
-    registro.InicializarFormulario();
-    Sincronizacion run(registro);
-    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-    if (GetParam().filasVentaPorFila)
-        run.setFilasVentaPorFila(*GetParam().filasVentaPorFila);
-    PedidoSincronizacion pedido;
-    pedido.listas = {QStringLiteral("Familia")};
-    pedido.silencioso = true;
-    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Familia"), carpeta.filePath(QStringLiteral("reportes")), true, {},
+                    [](Sincronizacion& run) {
+                        if (GetParam().filasVentaPorFila)
+                            run.setFilasVentaPorFila(*GetParam().filasVentaPorFila);
+                    });
     ASSERT_TRUE(r.completa);
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_EQ(r.listas[0].contadores.Actualizados, 2);

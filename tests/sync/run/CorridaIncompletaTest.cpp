@@ -425,15 +425,10 @@ TEST_F(CorridaIncompletaTest, ReadsOfTheWholeListAreNotTrustedAfterAnotherProgra
             "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
             "('A-5|M', 'Talle M', '   1', 1, 'M')"));
     };
-    RegistroLista registro;
-    registro.InicializarFormulario();
-    Sincronizacion run(registro);
-    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-    run.setFilasVentaPorFila(1); // past the first row, which articles have sale rows is read once
-    PedidoSincronizacion pedido;
-    pedido.listas = {QStringLiteral("Con Cuenta")};
-    pedido.silencioso = true;
-    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")), true, {},
+                    // Past the first row, which articles have sale rows is read once.
+                    [](Sincronizacion& run) { run.setFilasVentaPorFila(1); });
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
     EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
@@ -512,17 +507,14 @@ TEST_P(SinTramosTest, RowsAnotherProgramAddsDuringTheRunAreReached)
             "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
             "('A-5|M', 'Talle M', '   1', 1, 'M')"));
     };
-    RegistroLista registro;
-    registro.InicializarFormulario();
-    Sincronizacion run(registro);
-    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-    run.setFilasVentaPorFila(GetParam());
-    // The variants are read again on every row that asks for them, not after a second.
-    run.setVigenciaVariantesMs(0);
-    PedidoSincronizacion pedido;
-    pedido.listas = {QStringLiteral("Con Cuenta")};
-    pedido.silencioso = true;
-    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")), true, {},
+                    [](Sincronizacion& run) {
+                        run.setFilasVentaPorFila(GetParam());
+                        // The variants are read again on every row that asks for them, not after
+                        // a second.
+                        run.setVigenciaVariantesMs(0);
+                    });
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(backend->despuesDelHistorial) << "the other program wrote during the run";
     EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
