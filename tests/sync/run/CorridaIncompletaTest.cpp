@@ -498,14 +498,12 @@ TEST_P(SinTramosTest, RowsAnotherProgramAddsDuringTheRunAreReached)
     backend->otro = &base;
     backend->historialDelOtro = 3;
     backend->despuesDelHistorial = [this] {
-        base.exec(QStringLiteral(
-            "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('A-6', '   3', 'V', "
-            "1); "
-            "INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, IdUnidadInsumo) VALUES "
-            "('K-2', "
-            "'A-4', 3, '   1'); "
-            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
-            "('A-5|M', 'Talle M', '   1', 1, 'M')"));
+        base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES "
+                                 "('A-6', '   3', 'V', 1)"));
+        base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, "
+                                 "IdUnidadInsumo) VALUES ('K-2', 'A-4', 3, '   1')"));
+        base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, "
+                                 "TALLEDEFAULT) VALUES ('A-5|M', 'Talle M', '   1', 1, 'M')"));
     };
     const ResultadoSincronizacion r =
         correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")), true, {},
