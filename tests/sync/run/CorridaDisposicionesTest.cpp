@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -306,6 +307,11 @@ struct CasoFilasVenta {
     std::optional<long> filasVentaPorFila; // none: the run's default
     int altasAntes;                        // new articles before the two rows
 };
+
+void PrintTo(const CasoFilasVenta& caso, std::ostream* os)
+{
+    *os << caso.nombre;
+}
 
 class FilasVentaLeidasTest : public CorridaDisposicionesTest,
                              public ::testing::WithParamInterface<CasoFilasVenta> {};
