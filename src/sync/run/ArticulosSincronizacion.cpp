@@ -1616,14 +1616,15 @@ void Sincronizacion::altaArticulo(Fila& f)
 
 namespace {
 
-// A hash of an article code as the text collation compares it in its stored layout (the sale-row
-// statement compares that layout only). Only plain ASCII codes have a key; any other is compared
-// the long way.
+// A hash of an article code as the sale-row statement reaches it: the family's other programs may
+// hold an article's sale rows under the other layout of its code, and the statement names both, so
+// both layouts (and the collation's case and trailing blanks) give one key. Only plain ASCII codes
+// have a key; any other is compared the long way.
 std::optional<std::size_t> claveCodigo(const QString& codigo)
 {
-    // qHash of codigoComparable(codigo, false), without building the text: a QString hashes as
+    // qHash of codigoComparable(codigo, true), without building the text: a QString hashes as
     // its characters do.
-    const QStringView t = parteComparable(codigo, false);
+    const QStringView t = parteComparable(codigo, true);
     QVarLengthArray<char16_t, 64> clave(t.size());
     if (!minusculasAscii(t, clave.data()))
         return std::nullopt;
@@ -1704,9 +1705,13 @@ bool Sincronizacion::FilasVenta::tiene(std::size_t clave) const
 // have sale rows are read once and the statement runs only for those. They are kept as bits of
 // their hashes: a code whose slot another code set only runs a statement that changes nothing
 // (with a million articles on sale lists, about three rows in a hundred). A code that is not plain
-// ASCII, among the rows or the stored codes, always takes the statement.
+// ASCII, among the rows or the stored codes, always takes the statement. Statement by statement
+// (lecturasDeListaVigentes) every changed article takes it: a sale row another program adds during
+// the run is reached by the first change of its article after the commit.
 bool Sincronizacion::conFilasVenta(const QString& idArticulo)
 {
+    if (!lecturasDeListaVigentes())
+        return true;
     FilasVenta& v = m_filasVenta;
     const std::optional<std::size_t> clave = claveCodigo(idArticulo);
     if (!clave)
@@ -2272,8 +2277,18 @@ void Sincronizacion::ventasAplazadasSolas()
 bool Sincronizacion::tieneVariantes(const QString& idArticulo)
 {
     // The parents that have size and colour variants, read once per list (one pass over the
-    // master instead of a pattern search per row).
+    // master instead of a pattern search per row). Statement by statement nothing tells the run
+    // that another program committed, and no seek can ask for one parent's variants (a variant may
+    // be stored right-aligned behind any number of blanks): there the parents are read again once
+    // the last read is older than twenty times what it took, and a second at least. A variant
+    // another program commits during the run reaches every row that starts that long after the
+    // commit, and the reading costs the run a twentieth of its time at most.
+    if (m_padresConVariantes && !lecturasDeListaVigentes() &&
+        m_padresLeidos.elapsed() >=
+            m_vigenciaVariantesMs.value_or(std::max<qint64>(1000, 20 * m_duracionLecturaPadresMs)))
+        m_padresConVariantes.reset();
     if (!m_padresConVariantes) {
+        m_padresLeidos.start();
         m_padresConVariantes.emplace();
         ado::Recordset rs;
         gDB().AbrirRecordset(
@@ -2281,6 +2296,7 @@ bool Sincronizacion::tieneVariantes(const QString& idArticulo)
         for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext())
             m_padresConVariantes->insert(
                 TextoCampo(rs.field(0)).section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
+        m_duracionLecturaPadresMs = m_padresLeidos.restart();
     }
     // The row's price step and its end ask of the same article.
     thread_local UltimoCalculo<QString> clave;
@@ -2332,6 +2348,10 @@ bool Sincronizacion::CodigosReceta::puedeSer(const QString& codigo) const
 // always.
 bool Sincronizacion::esInsumo(const QString& idArticulo)
 {
+    // Statement by statement every row asks (one seek along the recipes' inputs): a recipe another
+    // program adds during the run is reached by the first row of its input after the commit.
+    if (!lecturasDeListaVigentes())
+        return TieneInsumos(idArticulo);
     if (!m_insumos)
         m_insumos = leerCodigosReceta(QStringLiteral("idarticuloINSUMO"));
     return m_insumos->puedeSer(idArticulo) && TieneInsumos(idArticulo);

@@ -125,6 +125,9 @@ public:
     // Codes read from the database a page at a time (article codes, articles on sale lists):
     // the rows of one page (default 5000; tests make it small).
     void setFilasPorPagina(int filas) { m_filasPorPagina = filas; }
+    // Statement by statement, how old the read of the parents with variants may grow before it is
+    // read again (default: twenty times what the read took, a second at least; tests make it 0).
+    void setVigenciaVariantesMs(qint64 ms) { m_vigenciaVariantesMs = ms; }
 
     // The "&Cancelar" button: polled between rows.
     void cancelar() { mCancelar = true; }
@@ -236,7 +239,16 @@ private:
     std::optional<qint64> m_versionTramo;
     static std::optional<qint64> versionDatos();
     void revisarLecturasCompartidas();
+    // What the list reads once of the whole database (the articles with sale rows, the recipes'
+    // inputs, the parents with variants) holds while a stretch runs: nobody else writes during it,
+    // and its start read them again if anybody did before. Statement by statement (a server's road,
+    // or a database that opens no transaction) nothing tells the run that another program
+    // committed: those reads are asked row by row there, or read again within a bound.
+    bool lecturasDeListaVigentes() const { return m_lote.abierto; }
     std::optional<QSet<QString>> m_padresConVariantes;
+    QElapsedTimer m_padresLeidos;         // since the parents with variants were read
+    qint64 m_duracionLecturaPadresMs = 0; // how long that read took
+    std::optional<qint64> m_vigenciaVariantesMs;
     // Codes of a recipe column as codes compare, read once per list when the roll-up is on: the
     // inputs of composites that follow their inputs' costs (esInsumo).
     struct CodigosReceta {

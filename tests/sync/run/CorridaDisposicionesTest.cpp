@@ -11,6 +11,9 @@
 #include "sync/run/PlanillaPrueba.h"
 
 #include <algorithm>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <tuple>
 
 namespace corvina::test {
@@ -294,6 +297,72 @@ TEST_F(CorridaDisposicionesTest, UndoGivesBackASaleRowStoredUnderTheOtherLayoutO
     EXPECT_EQ(costo(QStringLiteral("12C")), QStringLiteral("15"));
     EXPECT_EQ(leer(filaVenta), QStringLiteral("15"));
 }
+
+// Past the rows whose sale rows are asked one by one (2,000 by default, or 1), the run knows which
+// articles have sale rows from one read of them: an article stored right-aligned whose sale row
+// another program stored trimmed, and one stored trimmed whose sale row is right-aligned, give their
+// sale rows the new supplier price all the same, as the rows before them would.
+struct CasoFilasVenta {
+    const char* nombre;
+    std::optional<long> filasVentaPorFila; // none: the run's default
+    int altasAntes;                        // new articles before the two rows
+};
+
+void PrintTo(const CasoFilasVenta& caso, std::ostream* os)
+{
+    *os << caso.nombre;
+}
+
+class FilasVentaLeidasTest : public CorridaDisposicionesTest,
+                             public ::testing::WithParamInterface<CasoFilasVenta> {};
+
+TEST_P(FilasVentaLeidasTest, SaleRowsUnderTheOtherLayoutTakeTheNewPrice)
+{
+    const QString alineado = CodigoAlineadoEn(QStringLiteral("12C"), kAnchoArticulo);
+    base.exec(QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('PRV9', 'Proveedor')"));
+    for (const auto& [codigo, codProv] :
+         {std::pair{alineado, "Q-3"}, std::pair{QStringLiteral("12D"), "Q-4"}})
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                           "CUENTAPROVEEDOR, PRESENTACION, COSTO, IDUNIDAD) VALUES (%1, 'x', %2, 'PRV9', "
+                           "'Familia', 15, '   1')")
+                .arg(texto(codigo), texto(QString::fromLatin1(codProv))));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('12C', "
+                       "'   2', 'V', 15), (%1, '   2', 'V', 15)")
+            .arg(texto(CodigoAlineadoEn(QStringLiteral("12D"), kAnchoArticulo))));
+    std::vector<QStringList> filas;
+    for (int i = 1; i <= GetParam().altasAntes; ++i)
+        filas.push_back({QStringLiteral("N-%1").arg(i), QStringLiteral("Nuevo"), QStringLiteral("5")});
+    filas.push_back({QStringLiteral("Q-3"), QStringLiteral("x"), QStringLiteral("30")});
+    filas.push_back({QStringLiteral("Q-4"), QStringLiteral("x"), QStringLiteral("40")});
+    lista(QStringLiteral("PRV9"), QStringLiteral("L1"), filas);
+
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Familia"), carpeta.filePath(QStringLiteral("reportes")), true, {},
+                    [](Sincronizacion& run) {
+                        if (GetParam().filasVentaPorFila)
+                            run.setFilasVentaPorFila(*GetParam().filasVentaPorFila);
+                    });
+    ASSERT_TRUE(r.completa);
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 2);
+    EXPECT_EQ(r.listas[0].contadores.Altas, GetParam().altasAntes);
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   2' AND IDARTICULO = "
+                                  "'12C'")),
+              QStringLiteral("30"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDLISTA = '   2' AND IDARTICULO = "
+                                  "%1")
+                       .arg(texto(CodigoAlineadoEn(QStringLiteral("12D"), kAnchoArticulo)))),
+              QStringLiteral("40"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Umbrales, FilasVentaLeidasTest,
+                         ::testing::Values(CasoFilasVenta{"PastTheFirstRow", 1, 1},
+                                           CasoFilasVenta{"PastTheDefault", std::nullopt, 2000}),
+                         [](const ::testing::TestParamInfo<CasoFilasVenta>& info) {
+                             return std::string(info.param.nombre);
+                         });
 
 // Rows whose articles are looked up together: an article whose price-list rows and draft lie under
 // the other layout of its code, and one whose purchase row lies under the other layout of the

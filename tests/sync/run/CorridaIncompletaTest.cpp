@@ -80,7 +80,11 @@ public:
                 codigoTomado = params[0].toString();
             }
         }
-        return ForwardingBackend::execute(sql, params, timeout, errors);
+        ado::BatchResult r = ForwardingBackend::execute(sql, params, timeout, errors);
+        if (otro && despuesDelHistorial && sql.contains(QLatin1String("V_AV_AzeciosProvHis")) &&
+            ++historiales == historialDelOtro)
+            std::exchange(despuesDelHistorial, nullptr)();
+        return r;
     }
     // Without a transaction every statement commits on its own, so the other connection can write
     // between the run's statements.
@@ -123,6 +127,11 @@ public:
     int commits = 0;
     int commitDelOtro = 0;
     std::function<void()> despuesDelCommit;
+    // Statement by statement, after the run's history row number `historialDelOtro` (one for each
+    // row that changes a price).
+    int historiales = 0;
+    int historialDelOtro = 0;
+    std::function<void()> despuesDelHistorial;
 };
 
 // Stretches of `filas` rows while it lives, so that a test knows between which rows the run
@@ -416,15 +425,10 @@ TEST_F(CorridaIncompletaTest, ReadsOfTheWholeListAreNotTrustedAfterAnotherProgra
             "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, TALLEDEFAULT) VALUES "
             "('A-5|M', 'Talle M', '   1', 1, 'M')"));
     };
-    RegistroLista registro;
-    registro.InicializarFormulario();
-    Sincronizacion run(registro);
-    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-    run.setFilasVentaPorFila(1); // past the first row, which articles have sale rows is read once
-    PedidoSincronizacion pedido;
-    pedido.listas = {QStringLiteral("Con Cuenta")};
-    pedido.silencioso = true;
-    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")), true, {},
+                    // Past the first row, which articles have sale rows is read once.
+                    [](Sincronizacion& run) { run.setFilasVentaPorFila(1); });
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(backend->despuesDelCommit) << "the other program wrote during the run";
     EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
@@ -473,6 +477,59 @@ TEST_F(CorridaIncompletaTest, InputsOfCompositesAreAskedAgainAfterAnotherProgram
                   QLatin1String(costo))
             << compuesto;
 }
+
+// Statement by statement (a server's road: no stretch, and nothing that tells of other programs'
+// commits) what a list reads of the whole database is not trusted either. During the run's third
+// row another program gives A-6 a sale-list row, makes A-4 the input of K-2 and gives A-5 a variant:
+// the rows after its commit reach all three, whether the list is past the rows whose sale rows are
+// asked one by one (1) or within them (the default).
+class SinTramosTest : public CorridaIncompletaTest, public ::testing::WithParamInterface<long> {};
+
+TEST_P(SinTramosTest, RowsAnotherProgramAddsDuringTheRunAreReached)
+{
+    articulosConCuenta(6);
+    base.exec(QStringLiteral(
+        "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, ActualizaCosto) "
+        "VALUES ('K-2', 'Compuesto 2', '   1', 7, 1)"));
+    fila(QStringLiteral("Corvina_ActualizarInsumos"), QStringLiteral("SI"));
+    lista(QStringLiteral("Con Cuenta"), QStringLiteral("cuenta.csv"), QStringLiteral("PRV1"));
+    origen(6, QStringLiteral("cuenta.csv"));
+    backend->sinTransacciones = true;
+    backend->otro = &base;
+    backend->historialDelOtro = 3;
+    backend->despuesDelHistorial = [this] {
+        base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES "
+                                 "('A-6', '   3', 'V', 1)"));
+        base.exec(QStringLiteral("INSERT INTO V_MA_INSUMOS (IdArticulo, idarticuloINSUMO, Cantidad, "
+                                 "IdUnidadInsumo) VALUES ('K-2', 'A-4', 3, '   1')"));
+        base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, COSTO, "
+                                 "TALLEDEFAULT) VALUES ('A-5|M', 'Talle M', '   1', 1, 'M')"));
+    };
+    const ResultadoSincronizacion r =
+        correrLista(QStringLiteral("Con Cuenta"), carpeta.filePath(QStringLiteral("reportes")), true, {},
+                    [](Sincronizacion& run) {
+                        run.setFilasVentaPorFila(GetParam());
+                        // The variants are read again on every row that asks for them, not after
+                        // a second.
+                        run.setVigenciaVariantesMs(0);
+                    });
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(backend->despuesDelHistorial) << "the other program wrote during the run";
+    EXPECT_EQ(r.listas[0].contadores.Actualizados, 6);
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = 'A-6' AND IDLISTA = '   3'")),
+        QStringLiteral("15"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = 'K-2'")),
+              QStringLiteral("39"))
+        << "3 x 13";
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                         QStringLiteral("Transmision = %1 AND IdArticulo = 'A-5|M'").arg(r.NroTransmision)),
+              1);
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = 'A-5|M'")),
+              QStringLiteral("14"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FilasVentaPorFila, SinTramosTest, ::testing::Values(1L, 2000L));
 
 // A run of two lists dies in the second one, after the first one stored its counts in the
 // reception: the next start completes the reception as interrupted all the same, from its history

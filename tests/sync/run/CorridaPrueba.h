@@ -12,10 +12,12 @@
 
 namespace corvina::test {
 
-// The named lists run as one run, in that order, their reports written to `reportes`.
+// The named lists run as one run, in that order, their reports written to `reportes`; `ajustes`
+// sets the run's own limits before it starts.
 inline sync::ResultadoSincronizacion
 correrListas(const QStringList& nombres, const QString& reportes, bool silencioso = true,
-             const std::function<void(sync::RegistroLista&)>& opciones = {})
+             const std::function<void(sync::RegistroLista&)>& opciones = {},
+             const std::function<void(sync::Sincronizacion&)>& ajustes = {})
 {
     sync::RegistroLista registro;
     registro.InicializarFormulario();
@@ -23,6 +25,8 @@ correrListas(const QStringList& nombres, const QString& reportes, bool silencios
         opciones(registro);
     sync::Sincronizacion run(registro);
     run.setCarpetaReportes(reportes);
+    if (ajustes)
+        ajustes(run);
     sync::PedidoSincronizacion pedido;
     pedido.listas = nombres;
     pedido.silencioso = silencioso;
@@ -32,9 +36,10 @@ correrListas(const QStringList& nombres, const QString& reportes, bool silencios
 // The named list run, its reports written to `reportes`.
 inline sync::ResultadoSincronizacion
 correrLista(const QString& nombre, const QString& reportes, bool silencioso = true,
-            const std::function<void(sync::RegistroLista&)>& opciones = {})
+            const std::function<void(sync::RegistroLista&)>& opciones = {},
+            const std::function<void(sync::Sincronizacion&)>& ajustes = {})
 {
-    return correrListas({nombre}, reportes, silencioso, opciones);
+    return correrListas({nombre}, reportes, silencioso, opciones, ajustes);
 }
 
 // Compares a run's dump with its stored reference line by line; with CORVINA_GRABAR_REFERENCIA
