@@ -206,8 +206,17 @@ TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBa
             .arg(texto(id(QStringLiteral("13"))), texto(id(QStringLiteral("1")))));
     base.exec(QStringLiteral(
         "UPDATE V_MA_PRECIOS SET PRECIO4 = 55, COSTO = 44 WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'"));
+    // With the supplier's class set, the roll-up leaves its remark on each composite it writes.
+    fila(QStringLiteral("CLASEPRECIOLISTAPROV"), QStringLiteral("0"));
+    const QString observacion =
+        QStringLiteral("SELECT OBSERVACIONES FROM V_MA_ARTICULOS WHERE IDARTICULO = ") +
+        texto(id(QStringLiteral("10")));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET OBSERVACIONES = 'Receta' WHERE IDARTICULO = ") +
+              texto(id(QStringLiteral("10"))));
     const ResultadoSincronizacion r = correr();
     ASSERT_TRUE(r.completa);
+    ASSERT_TRUE(valor(observacion).startsWith(QStringLiteral("CAMBIA COSTO")))
+        << valor(observacion).toStdString();
     ASSERT_EQ(costo(QStringLiteral("13")), QStringLiteral("42.5"));
     ASSERT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
     ASSERT_EQ(
@@ -220,6 +229,7 @@ TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBa
     EXPECT_EQ(costo(QStringLiteral("13")), QStringLiteral("99"));
     EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
     EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("0")) << "two levels up as well";
+    EXPECT_EQ(valor(observacion), QStringLiteral("Receta"));
     EXPECT_EQ(
         valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
         QStringLiteral("55"));
