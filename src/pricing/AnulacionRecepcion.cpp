@@ -555,8 +555,10 @@ bool leerCuentas(const SentenciaDialecto& consulta, const std::vector<ado::Value
         return false;
     }
     std::size_t i = 0;
-    for (long* c : cuentas)
-        *c = fila[i++].isNull() ? 0 : static_cast<long>(fila[i - 1].toInt64());
+    for (long* c : cuentas) {
+        const ado::Value& v = fila[i++];
+        *c = v.isNull() ? 0 : static_cast<long>(v.toInt64());
+    }
     return true;
 }
 

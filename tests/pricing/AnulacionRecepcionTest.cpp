@@ -152,6 +152,37 @@ protected:
                   QStringLiteral("Lista"));
     }
 
+    // The statements among `sentencias` whose SQLite plan scans a table, each with the step (a copy:
+    // the plans themselves are recorded too).
+    static QStringList sinIndiceEn(const QStringList sentencias, int& vistas)
+    {
+        QStringList sinIndice;
+        for (const QString& sql : sentencias) {
+            const QString inicio = sql.trimmed().left(6).toUpper();
+            if ((inicio != QLatin1String("SELECT") && inicio != QLatin1String("UPDATE") &&
+                 inicio != QLatin1String("DELETE") && inicio != QLatin1String("INSERT") &&
+                 !sql.startsWith(QLatin1String("WITH"))) ||
+                sql.contains(QLatin1String("pragma_")) || sql.contains(QLatin1String("sqlite_master")) ||
+                sql.contains(QLatin1String("ReplicacionPendiente")) ||
+                sql.contains(QLatin1String("V_TA_TPV")))
+                continue;
+            ++vistas;
+            const ado::BatchResult plan =
+                gDB().gCnn.executeNative(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            if (!plan.rows) {
+                sinIndice << sql + QStringLiteral("\n    (sin plan)");
+                continue;
+            }
+            for (const std::vector<ado::Value>& fila : plan.rows->rows) {
+                const QString paso = fila.back().toString();
+                if (paso.startsWith(QLatin1String("SCAN ")) && !paso.startsWith(QLatin1String("SCAN z")) &&
+                    !paso.contains(QLatin1String("CONSTANT ROW")))
+                    sinIndice << sql + QStringLiteral("\n    ") + paso;
+            }
+        }
+        return sinIndice;
+    }
+
     BackendVigilado* backend = nullptr;
 };
 
@@ -565,26 +596,8 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
     FijarFilasPorPasoAnulacion(0);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.borradoresQuitados, 1);
-    const QStringList enviadas = backend->sentencias;
-    QStringList sinIndice;
     int vistas = 0;
-    for (const QString& sql : enviadas) {
-        const QString inicio = sql.trimmed().left(6).toUpper();
-        if ((inicio != QLatin1String("SELECT") && inicio != QLatin1String("UPDATE") &&
-             inicio != QLatin1String("DELETE") && inicio != QLatin1String("INSERT")) ||
-            sql.contains(QLatin1String("pragma_")) || sql.contains(QLatin1String("sqlite_master")) ||
-            sql.contains(QLatin1String("ReplicacionPendiente")) || sql.contains(QLatin1String("V_TA_TPV")))
-            continue;
-        ++vistas;
-        const ado::BatchResult plan = gDB().gCnn.executeNative(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-        ASSERT_TRUE(plan.rows.has_value()) << sql.toStdString();
-        for (const std::vector<ado::Value>& fila : plan.rows->rows) {
-            const QString paso = fila.back().toString();
-            if (paso.startsWith(QLatin1String("SCAN ")) && !paso.startsWith(QLatin1String("SCAN z")) &&
-                !paso.contains(QLatin1String("CONSTANT ROW")))
-                sinIndice << sql + QStringLiteral("\n    ") + paso;
-        }
-    }
+    const QStringList sinIndice = sinIndiceEn(backend->sentencias, vistas);
     EXPECT_GT(vistas, 20);
     EXPECT_TRUE(sinIndice.isEmpty()) << sinIndice.join(QStringLiteral("\n\n")).toStdString();
 }
