@@ -5,7 +5,8 @@
 // marked "ANULA ...". The undo works in steps of the snapshot's articles, each statement seeking the
 // step's rows through an index, and holds the database in short stretches as the run does: what it
 // committed before a failure stays, and undoing the reception again completes it (every step writes
-// values, never adds to them). Only the last stretch marks the reception.
+// values, never adds to them). Only the last stretch marks the reception. The rebuild from the
+// histories, for receptions older than the snapshot, runs in one stretch of its own.
 //
 // The statements that SQLite cannot take as SQL Server writes them (UPDATE ... FROM with a join,
 // CTEs before an UPDATE) come in two texts, one per dialect.
