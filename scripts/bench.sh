@@ -60,7 +60,11 @@
 #                                   statements the run sends the database per source row and per
 #                                   stretch, by the row's road (new article, changed price, unchanged
 #                                   row), counted on small lists of one road each (bench_run
-#                                   sentencias; with --detalle it names each statement).
+#                                   sentencias; with --detalle it names each statement). In each
+#                                   round also (BENCH_ANULAR=0 leaves it out) the undo of the run's
+#                                   reception on what the run left, beside the run and beside the
+#                                   same restore done set-wise in SQL on another copy; the counts
+#                                   and sums after both are the database's before the run.
 #   bash scripts/bench.sh translator the SQL Server translator and the statement splitter on large
 #                                   inputs (thousands of names, deep nesting, 10,000 statements, a
 #                                   trigger body of 100,000 statements), ours beside SQLite preparing
@@ -249,6 +253,17 @@ bench_run() {
     echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/ours"
     echo "$(echo "$out" | field cpu) 0" >>"$tmp/ours.cpu"
     echo "$out" >"$tmp/ours.last"
+    if [ "${BENCH_ANULAR:-1}" = 1 ]; then
+      # The undo of the run's reception on what the run left, beside the same restore set-wise.
+      out=$(QT_QPA_PLATFORM=offscreen "$exe" anular "$data"); sync
+      echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/anul"
+      echo "$(echo "$out" | field cpu) 0" >>"$tmp/anul.cpu"
+      echo "$out" >"$tmp/anul.last"
+      out=$("$exe" anularbase "$data"); sync
+      echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/anulbase"
+      echo "$(echo "$out" | field cpu) 0" >>"$tmp/anulbase.cpu"
+      echo "$out" >"$tmp/anulbase.last"
+    fi
     # The built program, unattended as a scheduler starts it, on another copy of the same data.
     cp "$data/familia.db" "$data/programa.db"; rm -f "$data/programa.db-wal" "$data/programa.db-shm"
     sync "$data/programa.db" # the copy on disk before the clock starts, as the modes above do
@@ -317,6 +332,27 @@ bench_run() {
         "$(ronda comp ours)"
     fi
     echo "  compuestos:  $(cat "$tmp/comp.last")"
+  fi
+  if [ "${BENCH_ANULAR:-1}" = 1 ]; then
+    # The undo of the run's reception, beside the run that made it and beside the same restore
+    # set-wise in SQL; its counts and sums are the database's before the run.
+    local amin amed amb abmin abmed abmb ac abc
+    read -r amin amed amb <<<"$(stats "$tmp/anul")"
+    read -r abmin abmed abmb <<<"$(stats "$tmp/anulbase")"
+    read -r _ ac _ <<<"$(stats "$tmp/anul.cpu")"
+    read -r _ abc _ <<<"$(stats "$tmp/anulbase.cpu")"
+    printf '%-28s: %8.3f / %8.3f s  %6.1f MB\n' "Restauracion por conjuntos" "$abmin" "$abmed" "$abmb"
+    printf '%-28s: %8.3f / %8.3f s  %6.1f MB   %.2f veces la sincronizacion, %.2f veces la restauracion por conjuntos\n' \
+      "Corvina anulacion" "$amin" "$amed" "$amb" "$(echo "$amed / $omed" | bc -l)" "$(echo "$amed / $abmed" | bc -l)"
+    printf 'CPU (mediana): anulacion %.3f s (%.2f veces la sincronizacion, %.2f veces por conjuntos)\n' \
+      "$ac" "$(echo "$ac / $oc" | bc -l)" "$(echo "$ac / $abc" | bc -l)"
+    if [ "$runs" -gt 1 ]; then
+      printf 'Reloj por ronda (mediana de los cocientes): anulacion %.2f veces la sincronizacion, %.2f veces por conjuntos\n' \
+        "$(ronda anul ours)" "$(ronda anul anulbase)"
+    fi
+    echo "  antes:       $("$exe" recuento "$data/familia.db")"
+    echo "  anulacion:   $(cat "$tmp/anul.last")"
+    echo "  por conjuntos: $(cat "$tmp/anulbase.last")"
   fi
   rm -rf "$tmp"
   "$exe" sentencias "$BUILD_DIR/bench-data/sentencias"

@@ -13,7 +13,10 @@
 #include "pricing/SnapshotPrecios.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace corvina::pricing {
 
@@ -68,14 +71,6 @@ ado::BatchResult ejecutar(const SentenciaDialecto& s, const std::vector<ado::Val
         return s.sqlite.isEmpty() ? cn.executeBatch(s.sqlServer, valores)
                                   : cn.executeNative(s.sqlite, valores);
     return cn.executeBatch(QStringLiteral("SET NOCOUNT ON; ") + s.sqlServer, valores);
-}
-
-// The group source of the snapshot's article rows: numbered by article, 40 to a group.
-QString grupoSnapshot(int n)
-{
-    return QStringLiteral("(SELECT S.*, (ROW_NUMBER() OVER (ORDER BY S.IdArticulo) - 1) / 40 AS Grupo FROM "
-                          "V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
-           num(n) + QStringLiteral(" AND S.IdLista = '')");
 }
 
 // The price history and the price-list rows are written by the family's other programs, under
@@ -168,16 +163,13 @@ bool esColumna(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
-
-// --- Statement runners ---------------------------------------------------------------------
-
-bool EjecutarSqlAnulacion(const SentenciaDialecto& sentencia, QString& error,
-                          const std::vector<ado::Value>& valores)
+// Runs one statement: only entries of SQL state class 01 are informational.
+bool correr(const SentenciaDialecto& s, const std::vector<ado::Value>& valores, ado::BatchResult& r,
+            QString& error)
 {
     ado::Connection& cn = conexion();
     cn.errors().clear();
-    const ado::BatchResult r = ejecutar(sentencia, valores);
+    r = ejecutar(s, valores);
     if (const ado::Error* e = primerError(cn.errors())) {
         error = e->description;
         return false;
@@ -190,30 +182,30 @@ bool EjecutarSqlAnulacion(const SentenciaDialecto& sentencia, QString& error,
     return true;
 }
 
+} // namespace
+
+// --- Statement runners ---------------------------------------------------------------------
+
+bool EjecutarSqlAnulacion(const SentenciaDialecto& sentencia, QString& error,
+                          const std::vector<ado::Value>& valores)
+{
+    ado::BatchResult r;
+    return correr(sentencia, valores, r, error);
+}
+
 bool EjecutarSqlAnulacion(const QString& sqlServer, QString& error, const std::vector<ado::Value>& valores)
 {
     return EjecutarSqlAnulacion(SentenciaDialecto{sqlServer, QString()}, error, valores);
 }
 
-ado::Value ValorEscalarSql(const SentenciaDialecto& consulta)
+bool LeerValorSql(const SentenciaDialecto& consulta, ado::Value& valor, QString& error)
 {
-    ado::Connection& cn = conexion();
-    const ado::ErrorList antes = cn.errors();
-    const ado::BatchResult r = ejecutar(consulta, {});
-    cn.errors().restore(antes);
-    if (!r.rows || r.rows->rows.empty() || r.rows->rows.front().empty())
-        return ado::Value();
-    return r.rows->rows.front().front();
-}
-
-ado::Value ValorEscalarSql(const QString& sqlServer)
-{
-    return ValorEscalarSql(SentenciaDialecto{sqlServer, QString()});
-}
-
-long ValorEntero(const ado::Value& valor)
-{
-    return std::lround(Val(TextoCampo(valor)));
+    ado::BatchResult r;
+    if (!correr(consulta, {}, r, error))
+        return false;
+    valor = r.rows && !r.rows->rows.empty() && !r.rows->rows.front().empty() ? r.rows->rows.front().front()
+                                                                             : ado::Value();
+    return true;
 }
 
 // --- The list of receptions ---------------------------------------------------------------
@@ -261,73 +253,106 @@ QString ColumnaPrecioProveedor(const QString& clasePrecioListaProv)
     return QStringLiteral("PRECIO") + clase;
 }
 
-SentenciaDialecto SentenciaRestaurarArticulos(int n, int grupo)
+namespace {
+
+// The snapshot rows of one step of the undo: reception n's rows whose article code lies in (?, ?],
+// sought through the table's index (Transmision, IdArticulo) on both databases.
+QString pasoSnapshot(int n, const QString& alias)
 {
-    static const QString asignaciones =
-        QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, "
-                       "PRECIO3 = S.Precio3, "
-                       "PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, "
-                       "PRECIO8 = S.Precio8, "
-                       "UTILIDAD = S.Utilidad, TASAIVA = S.TasaIVA, DESDETRIGGER = 1");
-    return {QStringLiteral("UPDATE A SET ") + asignaciones + QStringLiteral(" FROM V_MA_ARTICULOS A JOIN ") +
-                grupoSnapshot(n) + QStringLiteral(" S ON S.IdArticulo = A.IDARTICULO WHERE S.Grupo = ") +
-                num(grupo),
-            QStringLiteral("WITH S AS ") + grupoSnapshot(n) +
-                QStringLiteral(" UPDATE V_MA_ARTICULOS AS A SET ") + asignaciones +
-                QStringLiteral(" FROM S WHERE S.IdArticulo = A.IDARTICULO AND S.Grupo = ") + num(grupo)};
+    return alias + QStringLiteral(".Transmision = ") + num(n) + QStringLiteral(" AND ") + alias +
+           QStringLiteral(".IdArticulo > ? AND ") + alias + QStringLiteral(".IdArticulo <= ?");
 }
 
-SentenciaDialecto SentenciaRestaurarFechaCosto(int n, int grupo)
+// The article's copy and the copy of a price-list row, among a step's snapshot rows.
+QString copiaDeArticulo(int n)
 {
-    return {
-        QStringLiteral("UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM V_MA_ARTICULOS A "
-                       "JOIN ") +
-            grupoSnapshot(n) + QStringLiteral(" S ON S.IdArticulo = A.IDARTICULO WHERE S.Grupo = ") +
-            num(grupo),
-        QStringLiteral("WITH S AS ") + grupoSnapshot(n) +
-            QStringLiteral(
-                " UPDATE V_MA_ARTICULOS AS A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 "
-                "FROM S WHERE S.IdArticulo = A.IDARTICULO AND S.Grupo = ") +
-            num(grupo)};
+    return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = ''");
 }
 
-SentenciaDialecto SentenciaRestaurarListas(int n)
+QString copiaDeFila(int n)
+{
+    return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND ") + CondicionCopiaFilaPrecios();
+}
+
+// A remark or a name kept in Texto: copies made before the column existed (NULL) leave the value
+// as it is, and so does a value that only differs from the copy as NULL differs from ''.
+QString textoRestaurado(const QString& columna, bool sqlite)
+{
+    return QStringLiteral("CASE WHEN S.Texto IS NULL OR ") +
+           (sqlite ? QStringLiteral("IFNULL(") : QStringLiteral("ISNULL(")) + columna +
+           QStringLiteral(",'') = S.Texto THEN ") + columna + QStringLiteral(" ELSE NULLIF(S.Texto,'') END");
+}
+
+// The articles the reception created, by the ids of their 'A' history rows in (?, ?] (the index
+// (Transmision, Tipo) holds the id too).
+QString creadosDelPaso(int n)
+{
+    return QStringLiteral("(SELECT H.IdArticulo FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
+           QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ?)");
+}
+
+} // namespace
+
+SentenciaDialecto SentenciaRestaurarArticulos(int n)
+{
+    const auto asignaciones = [](bool sqlite) {
+        return QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
+                              "S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, "
+                              "PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
+                              "S.Utilidad, TASAIVA = S.TasaIVA, OBSERVACIONES = ") +
+               textoRestaurado(QStringLiteral("A.OBSERVACIONES"), sqlite) +
+               QStringLiteral(", DESDETRIGGER = 1");
+    };
+    return {QStringLiteral("UPDATE A SET ") + asignaciones(false) +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
+                               "S.IdArticulo WHERE ") +
+                copiaDeArticulo(n),
+            QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignaciones(true) +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE A.IDARTICULO = S.IdArticulo AND ") +
+                copiaDeArticulo(n)};
+}
+
+SentenciaDialecto SentenciaRestaurarFechaCosto(int n)
+{
+    static const QString asignaciones = QStringLiteral("FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1");
+    return {QStringLiteral("UPDATE A SET ") + asignaciones +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
+                               "S.IdArticulo WHERE ") +
+                copiaDeArticulo(n),
+            QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignaciones +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE A.IDARTICULO = S.IdArticulo AND ") +
+                copiaDeArticulo(n)};
+}
+
+SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
 {
     static const QString asignaciones = QStringLiteral(
         "COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = "
         "S.Precio4, "
         "PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
         "S.Utilidad, DESDETRIGGER = 1");
-    return {
-        QStringLiteral("UPDATE P SET ") + asignaciones +
-            QStringLiteral(" FROM V_MA_PRECIOS P JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo = P.IDARTICULO "
-                           "AND S.IdLista = P.IDLISTA AND S.TipoLista = ISNULL(P.TIPOLISTA,'') WHERE "
-                           "S.Transmision = ") +
-            num(n) + QStringLiteral(" AND S.IdLista <> ''"),
-        QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + asignaciones +
-            QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE S.IdArticulo = P.IDARTICULO AND S.IdLista = "
-                           "P.IDLISTA AND S.TipoLista = IFNULL(P.TIPOLISTA,'') AND S.Transmision = ") +
-            num(n) + QStringLiteral(" AND S.IdLista <> ''")};
+    // The row's whole key, its list type as the copy holds it or, for a copy of a row without a
+    // type, NULL: two statements, each sought through the list's unique index.
+    const QString tipo = tipoNulo ? QStringLiteral("P.TIPOLISTA IS NULL AND S.TipoLista = ''")
+                                  : QStringLiteral("P.TIPOLISTA = S.TipoLista");
+    const QString clave = QStringLiteral("P.IDLISTA = S.IdLista AND ") + tipo +
+                          QStringLiteral(" AND P.IDARTICULO = S.IdArticulo");
+    return {QStringLiteral("UPDATE P SET ") + asignaciones +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") + clave +
+                QStringLiteral(" WHERE ") + copiaDeFila(n),
+            QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + asignaciones +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE ") + clave + QStringLiteral(" AND ") +
+                copiaDeFila(n)};
 }
 
 SentenciaDialecto SentenciaBorrarPreciosCreados(int n)
 {
-    return {QStringLiteral("DELETE P FROM V_MA_PRECIOS P JOIN V_AV_AzeciosProvHis A ON A.IDARTICULO = "
-                           "P.IDARTICULO WHERE A.Transmision = ") +
-                num(n) + QStringLiteral(" AND A.Tipo = 'A'"),
-            QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN (SELECT A.IDARTICULO FROM "
-                           "V_AV_AzeciosProvHis A WHERE A.Transmision = ") +
-                num(n) + QStringLiteral(" AND A.Tipo = 'A')")};
+    return {QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN ") + creadosDelPaso(n), QString()};
 }
 
 SentenciaDialecto SentenciaBorrarArticulosCreados(int n)
 {
-    return {QStringLiteral("DELETE B FROM V_MA_ARTICULOS AS B INNER JOIN V_AV_AzeciosProvHis AS A ON "
-                           "A.IDARTICULO = B.IDARTICULO WHERE A.Transmision = ") +
-                num(n) + QStringLiteral(" AND A.Tipo = 'A'"),
-            QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN (SELECT A.IDARTICULO FROM "
-                           "V_AV_AzeciosProvHis A WHERE A.Transmision = ") +
-                num(n) + QStringLiteral(" AND A.Tipo = 'A')")};
+    return {QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") + creadosDelPaso(n), QString()};
 }
 
 SentenciaDialecto SentenciaProximaRecepcion(int n)
@@ -416,12 +441,14 @@ SentenciaDialecto SentenciaReconstruirListas(int n, const QString& columnaProvee
 
 QString ObservacionRecepcion(int n)
 {
-    return TextoCampo(
-               ValorEscalarSql(
-                   QStringLiteral(
-                       "SELECT OBSERVACIONES FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
-                   num(n)))
-        .trimmed();
+    ado::Value valor;
+    QString error;
+    LeerValorSql(
+        {QStringLiteral("SELECT OBSERVACIONES FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
+             num(n),
+         QString()},
+        valor, error);
+    return TextoCampo(valor).trimmed();
 }
 
 bool RecepcionAnulada(const QString& observacion)
@@ -429,39 +456,18 @@ bool RecepcionAnulada(const QString& observacion)
     return observacion.trimmed().left(5).toUpper() == QLatin1String("ANULA");
 }
 
-bool RestaurarDesdeSnapshot(int n, long& articulos, long& filas, QString& error)
-{
-    articulos = ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE "
-                                                           "Transmision = ") +
-                                            num(n) + QStringLiteral(" AND IdLista = ''")));
-    filas = ValorEntero(ValorEscalarSql(
-        QStringLiteral(
-            "SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.IDARTICULO = "
-            "S.IdArticulo AND P.IDLISTA = S.IdLista AND ISNULL(P.TIPOLISTA,'') = S.TipoLista WHERE "
-            "S.Transmision = ") +
-        num(n) + QStringLiteral(" AND S.IdLista <> ''")));
-    const long grupos = articulos > 0 ? (articulos - 1) / kPorGrupo : 0;
-    for (long g = 0; g <= grupos; ++g) {
-        if (!EjecutarSqlAnulacion(SentenciaRestaurarArticulos(n, static_cast<int>(g)), error))
-            return false;
-        if (!EjecutarSqlAnulacion(SentenciaRestaurarFechaCosto(n, static_cast<int>(g)), error))
-            return false;
-        entreGrupos();
-    }
-    return EjecutarSqlAnulacion(SentenciaRestaurarListas(n), error);
-}
-
 bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
                                QString& error)
 {
     articulos = 0;
     filas = 0;
-    ado::Connection& cn = conexion();
-    const ado::ErrorList antes = cn.errors();
-    const ado::BatchResult inicio = cn.executeBatch(
-        QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
-        num(n));
-    cn.errors().restore(antes);
+    ado::BatchResult inicio;
+    if (!correr(
+            {QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
+                 num(n),
+             QString()},
+            {}, inicio, error))
+        return false;
     if (!inicio.rows || inicio.rows->rows.empty()) {
         error = QStringLiteral("No se encontro la sincronizacion ") + num(n) + QLatin1Char('.');
         return false;
@@ -479,14 +485,19 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
     }
     const QDateTime t0 = QDateTime(dia, hora).addSecs(-60);
     QDateTime t1 = t0.addSecs(6 * 3600);
-    const ado::Value prox = ValorEscalarSql(SentenciaProximaRecepcion(n));
+    ado::Value prox;
+    if (!LeerValorSql(SentenciaProximaRecepcion(n), prox, error))
+        return false;
     if (!prox.isNull()) {
         const QDateTime p = prox.toDateTime();
         if (p.isValid() && p > t0 && p < t1)
             t1 = p;
     }
 
-    articulos = ValorEntero(ValorEscalarSql(SentenciaContarArticulosHistorial(n, t0, t1)));
+    ado::Value cuenta;
+    if (!LeerValorSql(SentenciaContarArticulosHistorial(n, t0, t1), cuenta, error))
+        return false;
+    articulos = static_cast<long>(cuenta.toInt64());
     const long grupos = articulos > 0 ? (articulos - 1) / kPorGrupo : 0;
     for (long g = 0; g <= grupos; ++g) {
         if (!EjecutarSqlAnulacion(
@@ -495,7 +506,9 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
         entreGrupos();
     }
 
-    filas = ValorEntero(ValorEscalarSql(SentenciaContarListasHistorial(n, t0, t1)));
+    if (!LeerValorSql(SentenciaContarListasHistorial(n, t0, t1), cuenta, error))
+        return false;
+    filas = static_cast<long>(cuenta.toInt64());
     if (filas > 0 && !EjecutarSqlAnulacion(SentenciaReconstruirListas(n, columnaProveedor, t0, t1), error))
         return false;
     return true;
@@ -503,22 +516,13 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
 
 namespace {
 
-// A row of another table that the family's other programs write too (drafts, price-list rows),
-// under either layout of the code of an article the snapshot holds (S); the snapshot's copies of
-// such rows hold their codes exactly as the rows do.
-QString deArticuloCopiado(const QString& columna)
-{
-    return CondicionUnionCodigo(QStringLiteral("S.IdArticulo"), QStringLiteral("V_MA_ARTICULOS"), columna,
-                                kAnchoArticulo);
-}
+constexpr int kFilasPorPaso = 256;
+constexpr int kMsPorTramo = 25;
+int gFilasPorPasoFijadas = 0;
 
-// A snapshot row of reception n of the kind `tipo` for the row `fila` (alias of V_MA_PRECIOS_BORRADOR
-// or V_MA_PRECIOS), by the codes the row holds.
-QString conFilaDeSnapshot(int n, const QString& fila, const QString& tipo)
+int filasPorPaso()
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-           QStringLiteral(" AND S.TipoLista = ") + tipo + QStringLiteral(" AND S.IdArticulo = ") + fila +
-           QStringLiteral(".IDARTICULO AND S.IdLista = ") + fila + QStringLiteral(".IDLISTA)");
+    return gFilasPorPasoFijadas > 0 ? gFilasPorPasoFijadas : kFilasPorPaso;
 }
 
 QString literalTipo(const char* tipo)
@@ -526,80 +530,324 @@ QString literalTipo(const char* tipo)
     return QLatin1Char('\'') + QLatin1String(tipo) + QLatin1Char('\'');
 }
 
-// The drafts the reception created ('NBV' rows): deleted.
-QString condicionBorradoresCreados(int n)
+// The first row of a query whose reading failed neither as a statement nor as an entry of the
+// errors list; empty when the query gave no row.
+bool leerFila(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
+              std::vector<ado::Value>& fila, QString& error)
 {
-    return QStringLiteral("TIPOLISTA = 'V' AND ") +
-           conFilaDeSnapshot(n, QStringLiteral("V_MA_PRECIOS_BORRADOR"), literalTipo(kSnapshotBorradorNuevo));
-}
-
-// The drafts of the reception's articles held neither as a copy nor as the reception's own: added
-// by someone else since the reception first changed the article. Left as they are.
-QString condicionBorradoresAgregados(int n)
-{
-    return QStringLiteral("B.TIPOLISTA = 'V' AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
-                          "S.Transmision = ") +
-           num(n) + QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = '' AND ") +
-           deArticuloCopiado(QStringLiteral("B.IDARTICULO")) + QStringLiteral(") AND NOT ") +
-           conFilaDeSnapshot(n, QStringLiteral("B"), literalTipo(kSnapshotBorrador)) +
-           QStringLiteral(" AND NOT ") +
-           conFilaDeSnapshot(n, QStringLiteral("B"), literalTipo(kSnapshotBorradorNuevo));
-}
-
-// The (article, list) pairs a query gives; false when it failed.
-bool leerPares(const QString& sql, std::vector<std::pair<QString, QString>>& pares, QString& error)
-{
-    ado::Connection& cn = conexion();
-    cn.errors().clear();
-    const ado::BatchResult r = cn.executeBatch(sql);
-    if (const ado::Error* e = primerError(cn.errors())) {
-        error = e->description;
+    ado::BatchResult r;
+    if (!correr(consulta, valores, r, error))
         return false;
-    }
-    cn.errors().clear();
-    if (r.rows)
-        for (const auto& fila : r.rows->rows)
-            pares.emplace_back(TextoCampo(fila.at(0)), TextoCampo(fila.at(1)));
+    fila = r.rows && !r.rows->rows.empty() ? r.rows->rows.front() : std::vector<ado::Value>();
     return true;
 }
 
-// The draft sale prices go back with the rest: those the snapshot holds get their values back, those
-// the reception created are deleted, and each reaches the points of sale once the undo commits (a
-// write of its old values, or its deletion), as the roll-up's own drafts did. Drafts others added
-// since are neither changed nor sent.
-bool RestaurarBorradores(int n, long& devueltosCuenta, long& quitadosCuenta, QString& error)
+// Counts read together in one row: a failed reading, or a row that is not there, is an error,
+// never 0.
+bool leerCuentas(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
+                 std::initializer_list<long*> cuentas, QString& error)
 {
-    std::vector<std::pair<QString, QString>> devueltos, quitados;
-    if (!leerPares(QStringLiteral("SELECT B.IDARTICULO, B.idLista FROM V_MA_PRECIOS_BORRADOR B WHERE "
-                                  "B.TIPOLISTA = 'V' AND ") +
-                       conFilaDeSnapshot(n, QStringLiteral("B"), literalTipo(kSnapshotBorrador)),
-                   devueltos, error) ||
-        !leerPares(QStringLiteral("SELECT IDARTICULO, idLista FROM V_MA_PRECIOS_BORRADOR WHERE ") +
-                       condicionBorradoresCreados(n),
-                   quitados, error))
+    std::vector<ado::Value> fila;
+    if (!leerFila(consulta, valores, fila, error))
         return false;
-    devueltosCuenta = static_cast<long>(devueltos.size());
-    quitadosCuenta = static_cast<long>(quitados.size());
-    static const QString asignaciones =
-        QStringLiteral("costo = S.Costo, Precio4 = S.Precio4, desdetrigger = 1");
+    if (fila.size() < cuentas.size()) {
+        error = QStringLiteral("La base de datos no devolvio la cuenta pedida.");
+        return false;
+    }
+    std::size_t i = 0;
+    for (long* c : cuentas) {
+        const ado::Value& v = fila[i++];
+        *c = v.isNull() ? 0 : static_cast<long>(v.toInt64());
+    }
+    return true;
+}
+
+// The values of a statement whose text repeats one step's range `veces` times.
+std::vector<ado::Value> rango(const ado::Value& desde, const ado::Value& hasta, int veces = 1)
+{
+    std::vector<ado::Value> v;
+    for (int i = 0; i < veces; ++i)
+        v.insert(v.end(), {desde, hasta});
+    return v;
+}
+
+// The undo holds the database in stretches, as the run does: each stretch is committed once it has
+// held it for 25 ms (a test may ask for a commit after each step), so that other programs and runs
+// never wait on the undo of a large reception for longer than that. The work is done in steps of
+// the snapshot's articles; every step writes values, never adds to them, so an undo stopped between
+// two stretches is completed by undoing the reception again. Inside a caller's own transaction the
+// whole undo is that transaction's.
+class Tramos {
+public:
+    Tramos() : m_propia(conexion().transactionLevel() == 0) {}
+
+    bool abrir(QString& error)
+    {
+        m_reloj.start();
+        if (!m_propia)
+            return true;
+        ado::Connection& cn = conexion();
+        cn.errors().clear();
+        if (cn.beginTrans()) {
+            cn.errors().clear();
+            return true;
+        }
+        error = explainedFirstError(cn.errors(), QStringLiteral("No se pudo iniciar la transaccion"),
+                                    QStringLiteral("No se pudo iniciar la transaccion."));
+        return false;
+    }
+    // After each step.
+    bool paso(QString& error)
+    {
+        if (gFilasPorPasoFijadas == 0 && m_reloj.elapsed() < kMsPorTramo)
+            return true;
+        return confirmar(error) && abrir(error);
+    }
+    bool confirmar(QString& error)
+    {
+        if (!m_propia)
+            return true;
+        ado::Connection& cn = conexion();
+        cn.errors().clear();
+        if (!cn.commitTrans()) {
+            error = explainedFirstError(cn.errors(), QStringLiteral("No se pudo confirmar la anulacion"),
+                                        QStringLiteral("No se pudo confirmar la anulacion."));
+            deshacer();
+            return false;
+        }
+        m_confirmado = true;
+        // What the stretch gave the points of sale goes to them now that it is committed.
+        EnviarReplicacionesPendientes(true);
+        entreGrupos();
+        return true;
+    }
+    void deshacer()
+    {
+        ado::Connection& cn = conexion();
+        if (!m_propia || cn.transactionLevel() == 0)
+            return;
+        const ado::ErrorList errores = cn.errors();
+        cn.rollbackTrans();
+        cn.errors().restore(errores);
+    }
+    bool confirmado() const { return m_confirmado; }
+
+private:
+    bool m_propia;
+    bool m_confirmado = false;
+    QElapsedTimer m_reloj;
+};
+
+// The last article code of the step after `desde`: the step takes the snapshot's next rows (a
+// code's rows all in one step). Null when no row is left.
+bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila({QStringLiteral("SELECT MAX(z.IdArticulo) FROM (SELECT TOP ") + num(filasPorPaso()) +
+                       QStringLiteral(" S.IdArticulo FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+                       num(n) + QStringLiteral(" AND S.IdArticulo > ? ORDER BY S.IdArticulo) z"),
+                   QString()},
+                  {desde}, fila, error))
+        return false;
+    hasta = fila.empty() ? ado::Value() : fila.front();
+    return true;
+}
+
+bool siguientePasoCreados(int n, const ado::Value& desde, ado::Value& hasta, QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila({QStringLiteral("SELECT MAX(z.ID) FROM (SELECT TOP ") + num(filasPorPaso()) +
+                       QStringLiteral(" H.ID FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
+                       QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? ORDER BY H.ID) z"),
+                   QString()},
+                  {desde}, fila, error))
+        return false;
+    hasta = fila.empty() ? ado::Value() : fila.front();
+    return true;
+}
+
+// The rows of another table that the family's other programs write too (price-list rows `P`,
+// drafts `B`) and that belong to a copied article (S): under the code as the article holds it, or
+// under its other layout while no article holds that one. Two branches, each sought by the row's
+// article code.
+QString deArticuloCopiado(const QString& alias, bool otraDisposicion)
+{
+    const QString columna = alias + QStringLiteral(".IDARTICULO");
+    if (!otraDisposicion)
+        return columna + QStringLiteral(" = S.IdArticulo");
+    return columna + QStringLiteral(" IN (LTRIM(RTRIM(S.IdArticulo)), RIGHT('") +
+           QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' + LTRIM(RTRIM(S.IdArticulo)), ") +
+           num(kAnchoArticulo) + QStringLiteral(")) AND ") + columna +
+           QStringLiteral(" <> S.IdArticulo AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
+                          "X.IDARTICULO = ") +
+           columna + QLatin1Char(')');
+}
+
+// A snapshot row of reception n (alias C) for the row `fila` by the codes it holds, of the kinds
+// `tipos` (an IN list).
+QString conNota(int n, const QString& fila, const QString& columnaLista, const QString& tipos)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") + num(n) +
+           QStringLiteral(" AND C.IdArticulo = ") + fila + QStringLiteral(".IDARTICULO AND C.IdLista = ") +
+           fila + QLatin1Char('.') + columnaLista + QStringLiteral(" AND C.TipoLista IN (") + tipos +
+           QStringLiteral("))");
+}
+
+// The articles and their price-list rows of one step: counted, then put back.
+bool restaurarArticulosYFilas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
+                              QString& error)
+{
+    long copias = 0;
+    long existentes = 0;
+    if (!leerCuentas({QStringLiteral("SELECT COUNT(*), COUNT(A.IDARTICULO) FROM V_AV_AzeciosSnapshot S LEFT "
+                                     "JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo WHERE ") +
+                          copiaDeArticulo(n),
+                      QString()},
+                     paso, {&copias, &existentes}, error))
+        return false;
+    r.articulos += copias;
+    r.articulosSinRestaurar += copias - existentes;
+    if (existentes > 0 && (!EjecutarSqlAnulacion(SentenciaRestaurarArticulos(n), error, paso) ||
+                           !EjecutarSqlAnulacion(SentenciaRestaurarFechaCosto(n), error, paso)))
+        return false;
+
+    const auto encontradas = [n](bool tipoNulo) {
+        return QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON "
+                              "P.IDLISTA = S.IdLista AND ") +
+               (tipoNulo ? QStringLiteral("P.TIPOLISTA IS NULL AND S.TipoLista = ''")
+                         : QStringLiteral("P.TIPOLISTA = S.TipoLista")) +
+               QStringLiteral(" AND P.IDARTICULO = S.IdArticulo WHERE ") + copiaDeFila(n) + QLatin1Char(')');
+    };
+    // Counts side by side, added here: the translator could take "+" between them for text.
+    long filasCopiadas = 0;
+    long filasEncontradas = 0;
+    long filasSinTipo = 0;
+    if (!leerCuentas({QStringLiteral("SELECT (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") +
+                          copiaDeFila(n) + QStringLiteral("), ") + encontradas(false) + QStringLiteral(", ") +
+                          encontradas(true),
+                      QString()},
+                     rango(paso[0], paso[1], 3), {&filasCopiadas, &filasEncontradas, &filasSinTipo}, error))
+        return false;
+    filasEncontradas += filasSinTipo;
+    r.filas += filasEncontradas;
+    r.filasSinRestaurar += std::max(0L, filasCopiadas - filasEncontradas);
+    if (filasEncontradas > 0 && (!EjecutarSqlAnulacion(SentenciaRestaurarListas(n, false), error, paso) ||
+                                 !EjecutarSqlAnulacion(SentenciaRestaurarListas(n, true), error, paso)))
+        return false;
+    return true;
+}
+
+// The (article, list) pairs of a query's first two columns, and its third column when asked.
+bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
+               std::vector<std::pair<QString, QString>>& pares, std::vector<bool>* marca, QString& error)
+{
+    ado::BatchResult r;
+    if (!correr(consulta, valores, r, error))
+        return false;
+    if (r.rows)
+        for (const auto& fila : r.rows->rows) {
+            pares.emplace_back(TextoCampo(fila.at(0)), TextoCampo(fila.at(1)));
+            if (marca)
+                marca->push_back(fila.size() > 2 && fila.at(2).toInt64() == 1);
+        }
+    return true;
+}
+
+// The draft sale prices of one step go back with the rest: those the snapshot holds get their values
+// back (cost, price and name), those the reception created are deleted while they still hold what
+// the reception wrote and no later reception copied or created them; each reaches the points of
+// sale once its stretch commits (a write of its old values, or its deletion), as the roll-up's own
+// drafts did. Drafts others added or changed since are neither changed nor sent.
+bool restaurarBorradores(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
+{
+    static const QString deCopia = QStringLiteral(
+        " FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON B.IDARTICULO = S.IdArticulo AND "
+        "B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ");
+    std::vector<std::pair<QString, QString>> devueltos;
+    long copias = 0;
+    if (!leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") +
+                          pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+                          literalTipo(kSnapshotBorrador),
+                      QString()},
+                     paso, {&copias}, error) ||
+        !leerPares({QStringLiteral("SELECT B.IDARTICULO, B.idLista") + deCopia +
+                        pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+                        literalTipo(kSnapshotBorrador),
+                    QString()},
+                   paso, devueltos, nullptr, error))
+        return false;
+    r.borradores += static_cast<long>(devueltos.size());
+    r.borradoresSinRestaurar += std::max(0L, copias - static_cast<long>(devueltos.size()));
+    const auto asignaciones = [](bool sqlite) {
+        return QStringLiteral("costo = S.Costo, Precio4 = S.Precio4, Nombre = ") +
+               textoRestaurado(QStringLiteral("B.Nombre"), sqlite) + QStringLiteral(", desdetrigger = 1");
+    };
     const SentenciaDialecto devolver{
-        QStringLiteral("UPDATE B SET ") + asignaciones +
-            QStringLiteral(
-                " FROM V_MA_PRECIOS_BORRADOR B JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo = "
-                "B.IDARTICULO AND S.IdLista = B.idLista AND S.TipoLista = 'BV' WHERE B.TIPOLISTA = 'V' "
-                "AND S.Transmision = ") +
-            num(n),
-        QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") + asignaciones +
-            QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE S.IdArticulo = B.IDARTICULO AND S.IdLista = "
-                           "B.idLista AND S.TipoLista = 'BV' AND B.TIPOLISTA = 'V' AND S.Transmision = ") +
-            num(n)};
-    if (!devueltos.empty() && !EjecutarSqlAnulacion(devolver, error))
+        QStringLiteral("UPDATE B SET ") + asignaciones(false) + deCopia +
+            pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+            literalTipo(kSnapshotBorrador),
+        QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") + asignaciones(true) +
+            QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = "
+                           "'V' AND B.idLista = S.IdLista AND ") +
+            pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+            literalTipo(kSnapshotBorrador)};
+    if (!devueltos.empty() && !EjecutarSqlAnulacion(devolver, error, paso))
         return false;
-    if (!quitados.empty() &&
-        !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE ") +
-                                  condicionBorradoresCreados(n),
-                              error))
+
+    // The drafts the reception created: its note holds what it wrote (notes made before that was
+    // kept hold no cost). A later reception's copy or note of the draft makes it that reception's.
+    std::vector<std::pair<QString, QString>> creados;
+    std::vector<bool> intactos;
+    if (!leerPares(
+            {QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN (S.Costo IS NULL OR (B.costo = "
+                            "S.Costo AND B.Precio4 = S.Precio4 AND ISNULL(B.Nombre,'') = "
+                            "ISNULL(S.Texto,''))) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L "
+                            "WHERE L.Transmision IN (SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE "
+                            "T.Tipo = 'P' AND T.Transmision > ") +
+                 num(n) +
+                 QStringLiteral(") AND L.IdArticulo = B.IDARTICULO AND L.IdLista = B.idLista AND "
+                                "L.TipoLista IN (") +
+                 literalTipo(kSnapshotBorrador) + QStringLiteral(", ") + literalTipo(kSnapshotBorradorNuevo) +
+                 QStringLiteral(")) THEN 1 ELSE 0 END") + deCopia + pasoSnapshot(n, QStringLiteral("S")) +
+                 QStringLiteral(" AND S.TipoLista = ") + literalTipo(kSnapshotBorradorNuevo),
+             QString()},
+            paso, creados, &intactos, error))
         return false;
+    std::vector<std::pair<QString, QString>> quitados;
+    for (std::size_t i = 0; i < creados.size(); ++i) {
+        if (!intactos[i]) {
+            ++r.borradoresCambiados;
+            continue;
+        }
+        if (!EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND "
+                                                 "TIPOLISTA = 'V' AND idLista = ?"),
+                                  error, {ado::Value(creados[i].first), ado::Value(creados[i].second)}))
+            return false;
+        quitados.push_back(creados[i]);
+    }
+    r.borradoresQuitados += static_cast<long>(quitados.size());
+
+    // The drafts of the step's articles that the reception neither copied nor created: added since
+    // by someone else, and left as they are.
+    const auto agregados = [n](bool otra) {
+        return QStringLiteral(
+                   "(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON ") +
+               deArticuloCopiado(QStringLiteral("B"), otra) +
+               QStringLiteral(" AND B.TIPOLISTA = 'V' WHERE ") + copiaDeArticulo(n) +
+               QStringLiteral(" AND NOT ") +
+               conNota(n, QStringLiteral("B"), QStringLiteral("idLista"),
+                       literalTipo(kSnapshotBorrador) + QStringLiteral(", ") +
+                           literalTipo(kSnapshotBorradorNuevo)) +
+               QLatin1Char(')');
+    };
+    long agregadosGuardado = 0;
+    long agregadosOtra = 0;
+    if (!leerCuentas({QStringLiteral("SELECT ") + agregados(false) + QStringLiteral(", ") + agregados(true),
+                      QString()},
+                     rango(paso[0], paso[1], 2), {&agregadosGuardado, &agregadosOtra}, error))
+        return false;
+    r.borradoresAgregados += agregadosGuardado + agregadosOtra;
+
     const auto condicion = [](const std::pair<QString, QString>& par) {
         return CondicionFila{{QStringLiteral("IDARTICULO"), par.first},
                              {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
@@ -614,54 +862,42 @@ bool RestaurarBorradores(int n, long& devueltosCuenta, long& quitadosCuenta, QSt
     return true;
 }
 
-// The price-list rows the reception added to its articles ('NC', 'NV' rows), by the codes they hold.
-QString filaDeLaRecepcion(int n)
+// The price-list rows of the step's articles that the snapshot holds no copy of: those the reception
+// itself added (its 'NC', 'NV' notes), and those others added since. The undo leaves both.
+bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-           QStringLiteral(" AND S.IdArticulo = P.IDARTICULO AND S.IdLista = P.IDLISTA AND (S.TipoLista = ") +
-           literalTipo(kSnapshotFilaCompraNueva) +
-           QStringLiteral(" AND P.TIPOLISTA = 'C' OR S.TipoLista = ") + literalTipo(kSnapshotFilaVentaNueva) +
-           QStringLiteral(" AND P.TIPOLISTA = 'V'))");
-}
-
-// What the snapshot holds and the undo could not put back (articles, price-list rows and drafts
-// deleted since), the rows of the reception's articles that others added since (which the undo
-// leaves), and the price-list rows the reception itself added (which it leaves too).
-void contarSinRestaurar(int n, ResultadoAnulacion& r)
-{
-    r.articulosSinRestaurar = ValorEntero(ValorEscalarSql(
-        QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-        QStringLiteral(
-            " AND S.IdLista = '' AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS A WHERE A.IDARTICULO = "
-            "S.IdArticulo)")));
-    r.filasSinRestaurar = ValorEntero(ValorEscalarSql(
-        QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-        QStringLiteral(" AND ") + CondicionCopiaFilaPrecios() +
-        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS P WHERE P.IDARTICULO = S.IdArticulo AND "
-                       "P.IDLISTA = S.IdLista AND ISNULL(P.TIPOLISTA,'') = S.TipoLista)")));
-    r.borradoresSinRestaurar = ValorEntero(ValorEscalarSql(
-        QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-        QStringLiteral(" AND S.TipoLista = ") + literalTipo(kSnapshotBorrador) +
-        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE B.IDARTICULO = "
-                       "S.IdArticulo AND B.idLista = S.IdLista AND B.TIPOLISTA = 'V')")));
-    r.borradoresAgregados =
-        ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS_BORRADOR B WHERE ") +
-                                    condicionBorradoresAgregados(n)));
-    const QString copiado =
-        QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-        QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = '' AND ") +
-        deArticuloCopiado(QStringLiteral("P.IDARTICULO")) +
-        QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
-                       "S.Transmision = ") +
-        num(n) +
-        QStringLiteral(" AND S.IdArticulo = P.IDARTICULO AND S.IdLista = P.IDLISTA AND "
-                       "S.TipoLista = ISNULL(P.TIPOLISTA,''))");
-    r.filasDeLaRecepcion =
-        ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS P WHERE ") + copiado +
-                                    QStringLiteral(" AND ") + filaDeLaRecepcion(n)));
-    r.filasAgregadas =
-        ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS P WHERE ") + copiado +
-                                    QStringLiteral(" AND NOT ") + filaDeLaRecepcion(n)));
+    const auto filas = [n](bool otra, bool deLaRecepcion) {
+        return QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
+               deArticuloCopiado(QStringLiteral("P"), otra) + QStringLiteral(" WHERE ") + copiaDeArticulo(n) +
+               QStringLiteral(
+                   " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
+               num(n) +
+               QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND C.TipoLista = "
+                              "ISNULL(P.TIPOLISTA,''))") +
+               (deLaRecepcion
+                    ? QStringLiteral(
+                          " AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
+                          num(n) +
+                          QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND "
+                                         "(C.TipoLista = ") +
+                          literalTipo(kSnapshotFilaCompraNueva) +
+                          QStringLiteral(" AND P.TIPOLISTA = 'C' OR C.TipoLista = ") +
+                          literalTipo(kSnapshotFilaVentaNueva) + QStringLiteral(" AND P.TIPOLISTA = 'V'))")
+                    : QString()) +
+               QLatin1Char(')');
+    };
+    long c[4] = {};
+    if (!leerCuentas({QStringLiteral("SELECT ") + filas(false, true) + QStringLiteral(", ") +
+                          filas(true, true) + QStringLiteral(", ") + filas(false, false) +
+                          QStringLiteral(", ") + filas(true, false),
+                      QString()},
+                     rango(paso[0], paso[1], 4), {&c[0], &c[1], &c[2], &c[3]}, error))
+        return false;
+    const long deLaRecepcion = c[0] + c[1];
+    const long todas = c[2] + c[3];
+    r.filasDeLaRecepcion += deLaRecepcion;
+    r.filasAgregadas += todas - deLaRecepcion;
+    return true;
 }
 
 // The width of the remark column as the database declares it (250 when it cannot tell).
@@ -677,57 +913,109 @@ int anchoObservacion()
     return ancho;
 }
 
+// Whether the reception has a row of the kind the query names.
+bool hayFila(const QString& sqlServer, bool& hay, QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila({sqlServer, QString()}, {}, fila, error))
+        return false;
+    hay = !fila.empty();
+    return true;
+}
+
 } // namespace
+
+void FijarFilasPorPasoAnulacion(int filas)
+{
+    gFilasPorPasoFijadas = std::max(0, filas);
+}
 
 ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
 {
     ResultadoAnulacion r;
-    ado::Connection& cn = conexion();
     CrearTablaSnapshot();
     const int ancho = anchoObservacion();
     const QString marca = (QStringLiteral("ANULA ") + gUsuarioSistema.trimmed() + QLatin1Char(' ') +
                            Regional::formatDateTime(FechaServidor()))
                               .left(ancho);
 
-    cn.errors().clear();
-    if (!cn.beginTrans()) {
-        r.error = explainedFirstError(cn.errors(), QStringLiteral("No se pudo iniciar la transaccion"),
-                                      QStringLiteral("No se pudo iniciar la transaccion."));
-        return r;
-    }
-    const auto fallar = [&](const QString& error) {
-        const ado::ErrorList errores = cn.errors();
-        cn.rollbackTrans();
-        cn.errors().restore(errores);
+    QString error;
+    Tramos tramos;
+    const auto fallar = [&](const QString& motivo) {
+        tramos.deshacer();
         r.ok = false;
-        r.error = error;
+        r.parcial = tramos.confirmado();
+        r.error = motivo;
+        if (r.parcial)
+            r.error +=
+                QStringLiteral("\r\nUna parte de la anulacion ya quedo grabada y la sincronizacion no se "
+                               "marco como anulada: anulela de nuevo para completarla.");
         return r;
     };
-
-    r.desdeSnapshot =
-        ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE "
-                                                   "Transmision = ") +
-                                    num(n))) > 0;
-    QString error;
-    const bool restaurado = r.desdeSnapshot
-                                ? RestaurarDesdeSnapshot(n, r.articulos, r.filas, error)
-                                : ReconstruirDesdeHistorial(n, columnaProveedor, r.articulos, r.filas, error);
-    if (!restaurado)
-        return fallar(error);
-    if (r.desdeSnapshot) {
-        if (!RestaurarBorradores(n, r.borradores, r.borradoresQuitados, error))
-            return fallar(error);
-        contarSinRestaurar(n, r);
+    if (!tramos.abrir(error)) {
+        r.error = error;
+        return r;
     }
 
-    r.creados = ValorEntero(ValorEscalarSql(QStringLiteral("SELECT COUNT(DISTINCT IdArticulo) FROM "
-                                                           "V_AV_AzeciosProvHis WHERE Transmision = ") +
-                                            num(n) + QStringLiteral(" AND Tipo = 'A'")));
-    if (r.creados > 0) {
-        if (!EjecutarSqlAnulacion(SentenciaBorrarPreciosCreados(n), error))
+    bool copias = false;
+    bool cambios = false;
+    bool altas = false;
+    const QString deLaRecepcion = QStringLiteral(" WHERE Transmision = ") + num(n);
+    if (!hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosSnapshot") + deLaRecepcion, copias, error) ||
+        !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
+                     QStringLiteral(" AND Tipo = 'M'"),
+                 cambios, error) ||
+        !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
+                     QStringLiteral(" AND Tipo = 'A'"),
+                 altas, error))
+        return fallar(error);
+    if (!copias && !cambios && !altas) {
+        // A reception that changed and created nothing: there is nothing to put back, nor to mark.
+        tramos.deshacer();
+        r.ok = true;
+        r.nada = true;
+        return r;
+    }
+    // Only a reception that changed prices and holds no copy of them predates the snapshot.
+    r.desdeSnapshot = copias || !cambios;
+    if (r.desdeSnapshot) {
+        ado::Value desde{QStringLiteral("")};
+        for (;;) {
+            ado::Value hasta;
+            if (!siguientePasoSnapshot(n, desde, hasta, error))
+                return fallar(error);
+            if (hasta.isNull())
+                break;
+            const std::vector<ado::Value> paso{desde, hasta};
+            if (!restaurarArticulosYFilas(n, paso, r, error) || !restaurarBorradores(n, paso, r, error) ||
+                !contarFilasAgregadas(n, paso, r, error) || !tramos.paso(error))
+                return fallar(error);
+            desde = hasta;
+        }
+    } else if (!ReconstruirDesdeHistorial(n, columnaProveedor, r.articulos, r.filas, error)) {
+        return fallar(error);
+    }
+
+    // The articles the reception created go with their price-list rows.
+    ado::Value desde{std::int64_t{0}};
+    for (;;) {
+        ado::Value hasta;
+        if (!siguientePasoCreados(n, desde, hasta, error))
             return fallar(error);
-        if (!EjecutarSqlAnulacion(SentenciaBorrarArticulosCreados(n), error))
+        if (hasta.isNull())
+            break;
+        const std::vector<ado::Value> paso{desde, hasta};
+        long existentes = 0;
+        if (!leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") +
+                              creadosDelPaso(n),
+                          QString()},
+                         paso, {&existentes}, error))
             return fallar(error);
+        r.creados += existentes;
+        if (!EjecutarSqlAnulacion(SentenciaBorrarPreciosCreados(n), error, paso) ||
+            !EjecutarSqlAnulacion(SentenciaBorrarArticulosCreados(n), error, paso) || !tramos.paso(error))
+            return fallar(error);
+        desde = hasta;
     }
 
     if (!EjecutarSqlAnulacion(
@@ -736,25 +1024,17 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
                 num(n),
             error, {ado::Value(marca)}))
         return fallar(QStringLiteral("No se pudo marcar la sincronizacion como anulada: ") + error);
-
-    cn.errors().clear();
-    if (!cn.commitTrans()) {
-        const QString motivo =
-            explainedFirstError(cn.errors(), QStringLiteral("No se pudo confirmar la anulacion"),
-                                QStringLiteral("No se pudo confirmar la anulacion."));
-        if (cn.transactionLevel() > 0)
-            cn.rollbackTrans();
-        r.error = motivo;
-        return r;
-    }
+    if (!tramos.confirmar(error))
+        return fallar(error);
     r.ok = true;
-    // The drafts put back reach the points of sale now that the main database holds them.
-    EnviarReplicacionesPendientes(true);
     return r;
 }
 
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
 {
+    if (r.nada)
+        return QStringLiteral("La sincronizacion ") + num(n) +
+               QStringLiteral(" no cambio ni dio de alta ningun articulo: no habia nada que anular.");
     const QString crlf = QStringLiteral("\r\n");
     QStringList sinRestaurar;
     if (r.articulosSinRestaurar > 0)
@@ -768,6 +1048,11 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
         sinRestaurar << num(r.filasAgregadas) +
                             QStringLiteral(
                                 " filas de listas de precios agregadas despues, que quedan como estan");
+    if (r.borradoresCambiados > 0)
+        sinRestaurar << num(r.borradoresCambiados) +
+                            QStringLiteral(
+                                " precios borrador que agrego la sincronizacion y cambiaron despues, "
+                                "que quedan como estan");
     if (r.borradoresAgregados > 0)
         sinRestaurar << num(r.borradoresAgregados) +
                             QStringLiteral(" precios borrador agregados despues, que quedan como estan");

@@ -2,10 +2,14 @@
 // The list of price receptions and the undo of one: the prices the reception changed go back (from
 // its snapshot rows, or rebuilt from the price histories for a reception older than the snapshot
 // table), the articles it created are deleted with their price-list rows, and the reception is
-// marked "ANULA ...". The whole undo is one transaction: it is done whole or not at all.
+// marked "ANULA ...". The undo works in steps of the snapshot's articles, each statement seeking the
+// step's rows through an index, and holds the database in short stretches as the run does: what it
+// committed before a failure stays, and undoing the reception again completes it (every step writes
+// values, never adds to them). Only the last stretch marks the reception. The rebuild from the
+// histories, for receptions older than the snapshot, runs in one stretch of its own.
 //
 // The statements that SQLite cannot take as SQL Server writes them (UPDATE ... FROM with a join,
-// DELETE with a join, CTEs before an UPDATE) come in two texts, one per dialect.
+// CTEs before an UPDATE) come in two texts, one per dialect.
 
 #include "platform/ado/Value.h"
 
@@ -30,11 +34,9 @@ bool EjecutarSqlAnulacion(const SentenciaDialecto& sentencia, QString& error,
                           const std::vector<ado::Value>& valores = {});
 bool EjecutarSqlAnulacion(const QString& sqlServer, QString& error,
                           const std::vector<ado::Value>& valores = {});
-// The first field of the first row; Null when there is none or the query failed.
-ado::Value ValorEscalarSql(const SentenciaDialecto& consulta);
-ado::Value ValorEscalarSql(const QString& sqlServer);
-// A count read from ValorEscalarSql (Null and text that is no number give 0).
-long ValorEntero(const ado::Value& valor);
+// The first field of the first row (Null when there is none); false, with the database's
+// description in `error`, when the query failed: nothing is read from a failed query.
+bool LeerValorSql(const SentenciaDialecto& consulta, ado::Value& valor, QString& error);
 
 // --- The list of receptions ---------------------------------------------------------------
 // The 100 newest price receptions, newest first, one line each: the number in 8 characters, the
@@ -50,10 +52,13 @@ QString SentenciaDetalle(int numero);
 // the value, or "COSTO" when it is empty or "0".
 QString ColumnaPrecioProveedor(const QString& clasePrecioListaProv);
 
-// The statements, for a reception n and a group of 40 articles g.
-SentenciaDialecto SentenciaRestaurarArticulos(int n, int grupo);
-SentenciaDialecto SentenciaRestaurarFechaCosto(int n, int grupo);
-SentenciaDialecto SentenciaRestaurarListas(int n);
+// The statements of one step of reception n: the snapshot's rows whose article code lies in the
+// range bound as two values (after, up to); for the created articles, the ids of their 'A' history
+// rows in that range.
+SentenciaDialecto SentenciaRestaurarArticulos(int n);
+SentenciaDialecto SentenciaRestaurarFechaCosto(int n);
+// The copies of price-list rows with a list type, or (`tipoNulo`) of rows without one.
+SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo);
 SentenciaDialecto SentenciaBorrarPreciosCreados(int n);
 SentenciaDialecto SentenciaBorrarArticulosCreados(int n);
 // The rebuild from the histories, with its time window [t0, t1).
@@ -69,10 +74,13 @@ SentenciaDialecto SentenciaReconstruirListas(int n, const QString& columnaProvee
 QString ObservacionRecepcion(int n);
 bool RecepcionAnulada(const QString& observacion);
 
-// The parts of the undo, on the main connection, without a transaction of their own.
-bool RestaurarDesdeSnapshot(int n, long& articulos, long& filas, QString& error);
+// The rebuild from the histories, on the main connection, without a transaction of its own.
 bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
                                QString& error);
+
+// Tests: the undo's steps take `filas` snapshot rows (or created articles) and each is committed on
+// its own; 0 goes back to the program's steps and stretches.
+void FijarFilasPorPasoAnulacion(int filas);
 
 struct ResultadoAnulacion {
     bool ok = false;
@@ -92,12 +100,18 @@ struct ResultadoAnulacion {
     long filasAgregadas = 0;
     long borradoresSinRestaurar = 0;
     long borradoresAgregados = 0;
+    // Drafts the reception created that someone changed since (or a later reception took): left.
+    long borradoresCambiados = 0;
+    // The reception changed and created nothing: nothing was undone, nor marked.
+    bool nada = false;
+    // A failed undo that had committed some of its stretches.
+    bool parcial = false;
     QString error;
 };
 
-// The whole undo of reception n in one transaction: restore (or rebuild), deletion of the created
-// articles and the mark "ANULA <user> <server time>" fitted to the remark column's width. On any
-// failure nothing is changed.
+// The whole undo of reception n: restore (or rebuild), deletion of the created articles and the mark
+// "ANULA <user> <server time>" fitted to the remark column's width. A failed statement or reading
+// stops it with the database's description; the stretch it was in is undone.
 ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor);
 // The closing message of a successful undo.
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r);

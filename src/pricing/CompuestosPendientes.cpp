@@ -99,6 +99,9 @@ int CompletarCompuestosPendientes()
                 recepciones.push_back(static_cast<int>(fila.at(0).toInt64()));
         cn.errors().restore(antes);
     }
+    // The copies below need the snapshot table as this program writes it now.
+    if (!recepciones.empty())
+        CrearTablaSnapshot();
     int completadas = 0;
     for (const int n : recepciones) {
         // The roll-up and the end of the debt are committed together; on the embedded database the

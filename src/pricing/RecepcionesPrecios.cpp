@@ -311,15 +311,19 @@ int CompletarRecepcionesInterrumpidas()
             conColumna ? QStringLiteral(", ") + kColumnaMarca + QStringLiteral(" = NULL") : QString();
         const QString cuenta =
             QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosProvHis WHERE Transmision = ") + n;
+        // The rows whose supplier's price changed, as the run counts them when it ends: a row it read
+        // and left as it was has a history row too, with the same price on both sides.
+        const QString cambiadas =
+            cuenta + QStringLiteral(" AND Tipo = 'M' AND (PrecioProvAnt IS NULL OR "
+                                    "ROUND(PrecioProv, 2) <> ROUND(PrecioProvAnt, 2)))");
         db.gCnn.errors().clear();
         long filas = 0;
-        db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET registros_recibidos = ") + cuenta +
-                                  QStringLiteral(" AND Tipo = 'M'), registros_enviados = ") + cuenta +
-                                  QStringLiteral("), observaciones = ") +
-                                  texto(conMarcaInterrumpida(observaciones)) + sinMarca +
-                                  QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + n + sinTerminar +
-                                  sinRefresco,
-                              &filas);
+        db.EjecutaConsultaSQL(
+            QStringLiteral("UPDATE MV_TRANSMISIONES SET registros_recibidos = ") + cambiadas +
+                QStringLiteral(", registros_enviados = ") + cuenta + QStringLiteral("), observaciones = ") +
+                texto(conMarcaInterrumpida(observaciones)) + sinMarca +
+                QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + n + sinTerminar + sinRefresco,
+            &filas);
         if (db.gCnn.errors().empty() && filas > 0)
             ++completadas;
         db.gCnn.errors().clear();

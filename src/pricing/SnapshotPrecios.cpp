@@ -25,7 +25,7 @@ QString texto(const QString& t)
 
 const QString kColumnasSnapshot = QStringLiteral(
     " INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,"
-    "Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario)");
+    "Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto)");
 
 QString copiaArticulo(const QString& n, const QString& id, const QString& usuario)
 {
@@ -33,7 +33,7 @@ QString copiaArticulo(const QString& n, const QString& id, const QString& usuari
            QStringLiteral(
                ",IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,"
                "PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,") +
-           usuario + QStringLiteral(" FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + id;
+           usuario + QStringLiteral(",ISNULL(OBSERVACIONES,'') FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + id;
 }
 
 // The article's price-list rows: `condicion` names them, under the article's code as stored or
@@ -45,7 +45,7 @@ QString copiaPrecios(const QString& n, const QString& condicion, const QString& 
            QStringLiteral(
                ",IDARTICULO,ISNULL(IDLISTA,''),ISNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,"
                "PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,") +
-           usuario + QStringLiteral(" FROM V_MA_PRECIOS WHERE ") + condicion;
+           usuario + QStringLiteral(",NULL FROM V_MA_PRECIOS WHERE ") + condicion;
 }
 
 // The condition of copiaPrecios with the code bound (ValoresCodigoDe's values): with
@@ -91,7 +91,7 @@ QString copiaBorradores(const QString& n, const QString& condicion, const QStrin
     return QStringLiteral(" SELECT ") + n + QStringLiteral(",IDARTICULO,IDLISTA,'") +
            QLatin1String(kSnapshotBorrador) +
            QStringLiteral("',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,") +
-           usuario + QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE ") + condicion +
+           usuario + QStringLiteral(",ISNULL(Nombre,'') FROM V_MA_PRECIOS_BORRADOR WHERE ") + condicion +
            QStringLiteral(" AND TIPOLISTA = 'V'");
 }
 
@@ -115,7 +115,7 @@ bool enSqlite()
 const QString kTablaEspera = QStringLiteral("#AzeciosSnapshotEspera");
 const QString kColumnasEspera = QStringLiteral(
     "Transmision,FechaHora,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,"
-    "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario");
+    "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto");
 
 // The first error the statements left ("" when none); the list is left empty.
 QString tomarError()
@@ -229,13 +229,17 @@ QString SentenciaCrearTablaSnapshot()
             "MONEY NULL, Precio2 MONEY NULL, Precio3 MONEY NULL, Precio4 MONEY NULL, Precio5 MONEY NULL, "
             "Precio6 "
             "MONEY NULL, Precio7 MONEY NULL, Precio8 MONEY NULL, Utilidad FLOAT NULL, TasaIVA FLOAT NULL, "
-            "FhUltimoCosto DATETIME NULL, Usuario NVARCHAR(50) NULL)"),
+            "FhUltimoCosto DATETIME NULL, Usuario NVARCHAR(50) NULL, Texto NVARCHAR(255) NULL)"),
         QStringLiteral(
             " CREATE INDEX IX_V_AV_AzeciosSnapshot_Transmision ON dbo.V_AV_AzeciosSnapshot (Transmision, "
             "IdArticulo)"),
         QStringLiteral("END")}
         .join(kCrLf);
 }
+
+// A table made before the copies kept the article's remark and the draft's name: the column is
+// added, and its copies (Texto NULL) restore neither.
+const QString kAgregarTexto = QStringLiteral("ALTER TABLE V_AV_AzeciosSnapshot ADD Texto NVARCHAR(255) NULL");
 
 void CrearTablaSnapshot()
 {
@@ -253,9 +257,20 @@ void CrearTablaSnapshot()
             const QStringList partes = SentenciaCrearTablaSnapshot().split(kCrLf);
             db.EjecutaConsultaSQL(partes.at(2));
             db.EjecutaConsultaSQL(partes.at(3));
+        } else {
+            const ado::BatchResult columna = db.gCnn.executeNative(
+                QStringLiteral("SELECT 1 FROM pragma_table_info('V_AV_AzeciosSnapshot') WHERE upper(name) = "
+                               "'TEXTO'"));
+            const bool conTexto = columna.rows && !columna.rows->rows.empty();
+            db.gCnn.errors().clear();
+            if (!conTexto)
+                db.EjecutaConsultaSQL(kAgregarTexto);
         }
     } else {
         db.EjecutaConsultaSQL(SentenciaCrearTablaSnapshot());
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(QStringLiteral("IF COL_LENGTH('dbo.V_AV_AzeciosSnapshot','Texto') IS NULL ") +
+                              kAgregarTexto);
     }
     db.gCnn.errors().clear();
 }
@@ -373,9 +388,28 @@ QString AnotarFilaCreada(int Transmision, const QString& IdArticulo, const QStri
         QStringLiteral(
             " (Transmision, FechaHora, IdArticulo, IdLista, TipoLista, Usuario) VALUES (?, GETDATE(), "
             "?, ?, ?, ?)");
-    EjecutarConValores(
-        enEspera ? esperando : directa,
-        {Transmision, IdArticulo, IdLista, QStringLiteral("N") + tipo, gUsuarioSistema.trimmed()});
+    // A draft's note holds what the reception wrote into it, so that its undo deletes it only while
+    // nobody has changed it since.
+    static const QString borrador =
+        QStringLiteral(" SELECT ?, IDARTICULO, idLista, ?, costo, Precio4, ISNULL(Nombre,''), ? FROM "
+                       "V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND TIPOLISTA = 'V' AND idLista = ?");
+    static const QString borradorDirecto =
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista, Costo, "
+            "Precio4, Texto, Usuario)") +
+        borrador;
+    static const QString borradorEsperando =
+        QStringLiteral("INSERT INTO ") + kTablaEspera +
+        QStringLiteral(" (Transmision, IdArticulo, IdLista, TipoLista, Costo, Precio4, Texto, Usuario, "
+                       "FechaHora)") +
+        QString(borrador).replace(QStringLiteral(", ? FROM"), QStringLiteral(", ?, GETDATE() FROM"));
+    const QString nota = QStringLiteral("N") + tipo;
+    if (tipo == QLatin1String(kSnapshotBorrador))
+        EjecutarConValores(enEspera ? borradorEsperando : borradorDirecto,
+                           {Transmision, nota, gUsuarioSistema.trimmed(), IdArticulo, IdLista});
+    else
+        EjecutarConValores(enEspera ? esperando : directa,
+                           {Transmision, IdArticulo, IdLista, nota, gUsuarioSistema.trimmed()});
     const QString error = explainedFirstError(db.gCnn.errors(), QString(), QString(), ErrorLayout::OneLine);
     // A fault of the database itself is left for the caller to see.
     if (!ado::databaseFault(db.gCnn.errors()))

@@ -1,6 +1,7 @@
 #pragma once
 // The price snapshot: the prices of an article (and of its price-list rows and draft sale prices)
-// as they were before a price reception first changed it, kept per reception in
+// as they were before a price reception first changed it (with the article's remark and the draft's
+// name in Texto: the roll-up writes both), kept per reception in
 // V_AV_AzeciosSnapshot. Besides the copies, the reception notes there the rows it created for
 // articles that existed before (a price-list row, a draft sale price), so that its undo knows them
 // from rows other programs added since.
@@ -34,7 +35,8 @@ inline constexpr const char* kSnapshotFilaVentaNueva = "NV";
 QString CondicionCopiaFilaPrecios(const QString& alias = QStringLiteral("S"));
 
 // Notes under the reception a row it created: a price-list row of type "C" or "V" (the kind is
-// the list type) or a draft sale price (kSnapshotBorrador), with its codes as stored. With
+// the list type) or a draft sale price (kSnapshotBorrador), with its codes as stored (a draft's note
+// also holds the cost, price and name the draft has now, what the reception wrote). With
 // `enEspera` (a caller whose copies wait, ApartarSnapshotArticulo) the note waits with them, in
 // its order. Returns the database's description when it failed.
 QString AnotarFilaCreada(int Transmision, const QString& IdArticulo, const QString& IdLista,

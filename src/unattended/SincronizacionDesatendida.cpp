@@ -234,9 +234,12 @@ int sincronizar(const QString& nombre, bool& omitida)
             if (!db.gCnn.errors().empty()) {
                 // The next run reads the file again, since nothing says it was applied: this one
                 // did not end whole.
+                // The database's description may end with its own full stop.
+                QString motivo = explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine);
+                while (motivo.endsWith(QLatin1Char('.')))
+                    motivo.chop(1);
                 EscribirLogSync(QStringLiteral("No se pudo guardar el hash de '") + nombre +
-                                QStringLiteral("': ") +
-                                explainedError(db.gCnn.errors().first(), QString(), ErrorLayout::OneLine) +
+                                QStringLiteral("': ") + motivo +
                                 QStringLiteral(". La proxima corrida lee el archivo de nuevo."));
                 db.gCnn.errors().clear();
                 salida = SalidaDesatendida::SincronizacionFallida;

@@ -122,6 +122,23 @@ protected:
         historialProv(5, 'A', 900, 0, 50);
         historialProv(5, 'M', 1, 101, 1101);
     }
+    void borrador(const QString& articulo, const char* lista, int costo, int precio4, const char* nombre)
+    {
+        base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo, "
+                                 "Precio4, Nombre) VALUES (%1, 'V', '%2', %3, %4, '%5')")
+                      .arg(texto(articulo), QString::fromLatin1(lista))
+                      .arg(costo)
+                      .arg(precio4)
+                      .arg(QString::fromLatin1(nombre)));
+    }
+    QString valoresBorrador(const QString& articulo)
+    {
+        const QString donde =
+            QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ") + texto(articulo);
+        return leer(QStringLiteral("SELECT costo") + donde) + QLatin1Char('/') +
+               leer(QStringLiteral("SELECT Precio4") + donde) + QLatin1Char('/') +
+               leer(QStringLiteral("SELECT Nombre") + donde);
+    }
     void comprobarSinCambios()
     {
         EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("COSTO > 1000")), 85);
@@ -135,33 +152,77 @@ protected:
                   QStringLiteral("Lista"));
     }
 
+    // The statements among `sentencias` whose SQLite plan scans a table, each with the step (a copy:
+    // the plans themselves are recorded too).
+    static QStringList sinIndiceEn(const QStringList sentencias, int& vistas)
+    {
+        QStringList sinIndice;
+        for (const QString& sql : sentencias) {
+            const QString inicio = sql.trimmed().left(6).toUpper();
+            if ((inicio != QLatin1String("SELECT") && inicio != QLatin1String("UPDATE") &&
+                 inicio != QLatin1String("DELETE") && inicio != QLatin1String("INSERT") &&
+                 !sql.startsWith(QLatin1String("WITH"))) ||
+                sql.contains(QLatin1String("pragma_")) || sql.contains(QLatin1String("sqlite_master")) ||
+                sql.contains(QLatin1String("ReplicacionPendiente")) ||
+                sql.contains(QLatin1String("V_TA_TPV")))
+                continue;
+            ++vistas;
+            const ado::BatchResult plan =
+                gDB().gCnn.executeNative(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            if (!plan.rows) {
+                sinIndice << sql + QStringLiteral("\n    (sin plan)");
+                continue;
+            }
+            for (const std::vector<ado::Value>& fila : plan.rows->rows) {
+                const QString paso = fila.back().toString();
+                if (paso.startsWith(QLatin1String("SCAN ")) && !paso.startsWith(QLatin1String("SCAN z")) &&
+                    !paso.contains(QLatin1String("CONSTANT ROW")))
+                    sinIndice << sql + QStringLiteral("\n    ") + paso;
+            }
+        }
+        return sinIndice;
+    }
+
     BackendVigilado* backend = nullptr;
 };
 
 TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
 {
-    EXPECT_EQ(SentenciaRestaurarFechaCosto(7, 2).sqlServer,
-              QStringLiteral(
-                  "UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM V_MA_ARTICULOS A "
-                  "JOIN (SELECT S.*, (ROW_NUMBER() OVER (ORDER BY S.IdArticulo) - 1) / 40 AS Grupo FROM "
-                  "V_AV_AzeciosSnapshot S WHERE S.Transmision = 7 AND S.IdLista = '') S ON S.IdArticulo = "
-                  "A.IDARTICULO WHERE S.Grupo = 2"));
-    EXPECT_EQ(SentenciaRestaurarListas(7).sqlServer,
+    // Each statement of a step seeks the step's snapshot rows through the table's index
+    // (Transmision, IdArticulo), and the rows it writes through their own keys.
+    const QString paso = QStringLiteral("S.Transmision = 7 AND S.IdArticulo > ? AND S.IdArticulo <= ?");
+    EXPECT_EQ(SentenciaRestaurarFechaCosto(7).sqlServer,
+              QStringLiteral("UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM "
+                             "V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo "
+                             "WHERE ") +
+                  paso + QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = ''"));
+    EXPECT_EQ(SentenciaRestaurarListas(7, false).sqlServer,
               QStringLiteral(
                   "UPDATE P SET COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = "
                   "S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = "
                   "S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, DESDETRIGGER = 1 FROM "
-                  "V_MA_PRECIOS P JOIN V_AV_AzeciosSnapshot S ON S.IdArticulo = P.IDARTICULO AND S.IdLista "
-                  "= P.IDLISTA AND S.TipoLista = ISNULL(P.TIPOLISTA,'') WHERE S.Transmision = 7 AND "
-                  "S.IdLista <> ''"));
-    EXPECT_TRUE(SentenciaRestaurarArticulos(7, 0).sqlServer.startsWith(
+                  "V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.IDLISTA = S.IdLista AND P.TIPOLISTA = "
+                  "S.TipoLista AND P.IDARTICULO = S.IdArticulo WHERE ") +
+                  paso +
+                  QStringLiteral(" AND S.IdLista <> '' AND S.TipoLista NOT IN ('BV','NBV','NC','NV')"));
+    EXPECT_TRUE(SentenciaRestaurarListas(7, true).sqlServer.contains(
+        QStringLiteral("P.IDLISTA = S.IdLista AND P.TIPOLISTA IS NULL AND S.TipoLista = '' AND P.IDARTICULO "
+                       "= S.IdArticulo")));
+    EXPECT_TRUE(SentenciaRestaurarArticulos(7).sqlServer.startsWith(
         QStringLiteral("UPDATE A SET COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1,")));
-    EXPECT_EQ(SentenciaBorrarPreciosCreados(7).sqlServer,
-              QStringLiteral("DELETE P FROM V_MA_PRECIOS P JOIN V_AV_AzeciosProvHis A ON A.IDARTICULO = "
-                             "P.IDARTICULO WHERE A.Transmision = 7 AND A.Tipo = 'A'"));
-    EXPECT_EQ(SentenciaBorrarArticulosCreados(7).sqlServer,
-              QStringLiteral("DELETE B FROM V_MA_ARTICULOS AS B INNER JOIN V_AV_AzeciosProvHis AS A ON "
-                             "A.IDARTICULO = B.IDARTICULO WHERE A.Transmision = 7 AND A.Tipo = 'A'"));
+    EXPECT_TRUE(SentenciaRestaurarArticulos(7).sqlServer.contains(
+        QStringLiteral("OBSERVACIONES = CASE WHEN S.Texto IS NULL OR ISNULL(A.OBSERVACIONES,'') = S.Texto "
+                       "THEN A.OBSERVACIONES ELSE NULLIF(S.Texto,'') END")));
+    EXPECT_EQ(
+        SentenciaBorrarPreciosCreados(7).sqlServer,
+        QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN (SELECT H.IdArticulo FROM "
+                       "V_AV_AzeciosProvHis H WHERE H.Transmision = 7 AND H.Tipo = 'A' AND H.ID > ? AND "
+                       "H.ID <= ?)"));
+    EXPECT_EQ(
+        SentenciaBorrarArticulosCreados(7).sqlServer,
+        QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN (SELECT H.IdArticulo FROM "
+                       "V_AV_AzeciosProvHis H WHERE H.Transmision = 7 AND H.Tipo = 'A' AND H.ID > ? AND "
+                       "H.ID <= ?)"));
     EXPECT_EQ(
         SentenciaProximaRecepcion(7).sqlServer,
         QStringLiteral("SELECT MIN(CAST(CONVERT(VARCHAR(10), Fecha, 112) + ' ' + Hora AS DATETIME)) AS Prox "
@@ -254,13 +315,15 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoRestoresExactlyInGroupsDeletesCreated
     // A user name longer than the remark column: the mark is cut to the column, never refused.
     gUsuarioSistema = QStringLiteral("usuario").repeated(40);
     backend->sentencias.clear();
+    FijarFilasPorPasoAnulacion(40);
     const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    FijarFilasPorPasoAnulacion(0);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_TRUE(r.desdeSnapshot);
     EXPECT_EQ(r.articulos, 85);
     EXPECT_EQ(r.filas, 2);
     EXPECT_EQ(r.creados, 1);
-    EXPECT_EQ(backend->contar(QStringLiteral("SET FHULTIMOCOSTO")), 3) << "groups 0, 1 and 2";
+    EXPECT_EQ(backend->contar(QStringLiteral("SET FHULTIMOCOSTO")), 3) << "steps of 40 snapshot rows";
 
     EXPECT_EQ(
         base.count(QStringLiteral("V_MA_ARTICULOS"),
@@ -292,19 +355,54 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoRestoresExactlyInGroupsDeletesCreated
     EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("Transmision = 5")), 87);
 }
 
-TEST_F(AnulacionRecepcionTest, AFailureAnywhereInTheUndoLeavesNothingChanged)
+// A failed statement or reading stops the undo with the database's description: the stretch it
+// was in is undone, the reception is not marked, and undoing it again completes it.
+TEST_F(AnulacionRecepcionTest, AFailureStopsTheUndoInItsStretchAndAnotherUndoCompletesIt)
 {
     corridaConSnapshot();
-    for (const char* falla :
-         {"DELETE FROM V_MA_ARTICULOS", "UPDATE MV_TRANSMISIONES", "UPDATE V_MA_PRECIOS"}) {
-        backend->fallarCon = QString::fromLatin1(falla);
+    const struct {
+        const char* falla;
+        bool primerPaso;  // the failure comes in the first step: nothing was committed
+        bool creadoQueda; // the created article is still there
+    } casos[] = {
+        {"UPDATE V_MA_PRECIOS", true, true},
+        {"SELECT COUNT(*), COUNT(A.IDARTICULO)", true, true},
+        {"V_MA_PRECIOS_BORRADOR B ON", true, true},
+        {"SELECT MAX(z.IdArticulo)", true, true},
+        {"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN", false, true},
+        {"DELETE FROM V_MA_ARTICULOS", false, true},
+        {"UPDATE MV_TRANSMISIONES", false, false},
+    };
+    FijarFilasPorPasoAnulacion(40);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falla);
+        backend->fallarCon = QString::fromLatin1(c.falla);
+        backend->sentencias.clear();
         const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
-        EXPECT_FALSE(r.ok) << falla;
+        ASSERT_GT(backend->contar(backend->fallarCon), 0);
+        EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains(QStringLiteral("falla inyectada"))) << r.error.toStdString();
-        comprobarSinCambios();
+        EXPECT_EQ(r.parcial, !c.primerPaso);
+        EXPECT_EQ(r.error.contains(QStringLiteral("anulela de nuevo para completarla")), !c.primerPaso);
+        EXPECT_EQ(
+            base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
+            c.creadoQueda ? 1 : 0);
+        // The reception is marked only by an undo that completed.
+        EXPECT_EQ(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = 5")),
+                  QStringLiteral("Lista"));
+        if (c.primerPaso)
+            comprobarSinCambios();
     }
     backend->fallarCon.clear();
-    EXPECT_TRUE(AnularRecepcion(5, QStringLiteral("COSTO")).ok);
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    FijarFilasPorPasoAnulacion(0);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("COSTO > 1000")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("COSTO = 999")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
+              0);
+    EXPECT_TRUE(MensajeAnulacion(5, r).endsWith(
+        QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
 }
 
 TEST_F(AnulacionRecepcionTest, RunnersTakeOnlyClassZeroOneAsInformation)
@@ -325,8 +423,14 @@ TEST_F(AnulacionRecepcionTest, RunnersTakeOnlyClassZeroOneAsInformation)
     backend->avisarCon.clear();
     EXPECT_FALSE(EjecutarSqlAnulacion(QStringLiteral("UPDATE NO_EXISTE SET A = 1"), error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(ValorEscalarSql(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE 1 = 0")).isNull());
-    EXPECT_EQ(ValorEntero(ValorEscalarSql(QStringLiteral("SELECT X FROM NO_EXISTE"))), 0);
+    ado::Value valor(7);
+    EXPECT_TRUE(
+        LeerValorSql({QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE 1 = 0"), {}}, valor, error));
+    EXPECT_TRUE(valor.isNull());
+    // A reading that fails is no value at all.
+    error.clear();
+    EXPECT_FALSE(LeerValorSql({QStringLiteral("SELECT X FROM NO_EXISTE"), {}}, valor, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("NO_EXISTE"))) << error.toStdString();
 }
 
 TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndTheCentRule)
@@ -472,6 +576,168 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoReachesNewRowsInTheOtherLayoutOfTheAr
         mensaje.contains(QStringLiteral("1 precios borrador agregados despues, que quedan como estan")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+}
+
+// Every statement the undo sends seeks its rows through an index: SQLite's plan of each, as the
+// backend received it (translated), scans no table.
+TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex)
+{
+    corridaConSnapshot();
+    borrador(id(2), "  20", 5, 6, "Lista 20");
+    borrador(QStringLiteral("3"), "  20", 5, 6, "Lista 20");
+    ASSERT_EQ(GuardarSnapshotArticulo(5, id(2)), QString()); // held already: nothing copied again
+    borrador(id(4), "  20", 7, 8, "Lista 20");
+    ASSERT_EQ(AnotarFilaCreada(5, id(4), QStringLiteral("  20"), QLatin1String(kSnapshotBorrador)),
+              QString());
+    recepcion(6, QStringLiteral("2026-03-11"), QStringLiteral("10:00"));
+    FijarFilasPorPasoAnulacion(40);
+    backend->sentencias.clear();
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    FijarFilasPorPasoAnulacion(0);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.borradoresQuitados, 1);
+    int vistas = 0;
+    const QStringList sinIndice = sinIndiceEn(backend->sentencias, vistas);
+    EXPECT_GT(vistas, 20);
+    EXPECT_TRUE(sinIndice.isEmpty()) << sinIndice.join(QStringLiteral("\n\n")).toStdString();
+}
+
+// The drafts the reception created go only while they hold what it wrote, and never when a later
+// reception copied or created them; a copied draft comes back whole, and so does the remark the
+// roll-up wrote on the composite.
+TEST_F(AnulacionRecepcionTest, CreatedDraftsGoOnlyWhileUntouchedAndCopiesComeBackWhole)
+{
+    recepcion(5, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    for (int i = 1; i <= 3; ++i)
+        articulo(i, 10, 13);
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET OBSERVACIONES = 'Nota' WHERE IDARTICULO = '%1'")
+                  .arg(id(1)));
+    borrador(id(1), "  20", 5, 6, "Antes");
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(GuardarSnapshotArticulo(5, id(i)), QString());
+    // What the reception's roll-up writes: article 1 and its draft, new drafts for 2 and 3.
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 20, OBSERVACIONES = 'CAMBIA COSTO 9' WHERE "
+                             "IDARTICULO = '%1'")
+                  .arg(id(1)));
+    base.exec(
+        QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR SET costo = 20, Precio4 = 26, Nombre = 'Lista 20'"));
+    for (int i : {2, 3}) {
+        borrador(id(i), "  20", 30, 39, "Lista 20");
+        ASSERT_EQ(AnotarFilaCreada(5, id(i), QStringLiteral("  20"), QLatin1String(kSnapshotBorrador)),
+                  QString());
+    }
+    // An operator changes the draft of article 3 afterwards.
+    base.exec(
+        QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR SET Precio4 = 45 WHERE IDARTICULO = '%1'").arg(id(3)));
+
+    ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(valoresBorrador(id(1)), QStringLiteral("5/6/Antes"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT OBSERVACIONES FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(1))),
+        QStringLiteral("Nota"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(1))),
+              QStringLiteral("10"));
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("IDARTICULO = '%1'").arg(id(2))),
+        0);
+    EXPECT_EQ(valoresBorrador(id(3)), QStringLiteral("30/45/Lista 20"));
+    EXPECT_EQ(r.borradores, 1);
+    EXPECT_EQ(r.borradoresQuitados, 1);
+    EXPECT_EQ(r.borradoresCambiados, 1);
+    const QString mensaje = MensajeAnulacion(5, r);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral(
+        "1 precios borrador que agrego la sincronizacion y cambiaron despues, que quedan como estan")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+
+    // A later reception creates article 2's draft again, with the same values: undoing reception 5
+    // a second time leaves it to reception 6.
+    recepcion(6, QStringLiteral("2026-03-11"), QStringLiteral("10:00"));
+    borrador(id(2), "  20", 30, 39, "Lista 20");
+    ASSERT_EQ(AnotarFilaCreada(6, id(2), QStringLiteral("  20"), QLatin1String(kSnapshotBorrador)),
+              QString());
+    r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(valoresBorrador(id(2)), QStringLiteral("30/39/Lista 20"));
+    EXPECT_EQ(r.borradoresQuitados, 0);
+    // Undoing reception 6 deletes it.
+    r = AnularRecepcion(6, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.borradoresQuitados, 1);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("IDARTICULO = '%1'").arg(id(2))),
+        0);
+}
+
+// A reception that changed and created nothing has nothing to undo, and says so; one that only
+// created articles is undone from what it noted, not rebuilt from the histories.
+TEST_F(AnulacionRecepcionTest, AnEmptyReceptionSaysThereWasNothingToUndo)
+{
+    recepcion(7, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    ResultadoAnulacion r = AnularRecepcion(7, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.nada);
+    EXPECT_EQ(
+        MensajeAnulacion(7, r),
+        QStringLiteral("La sincronizacion 7 no cambio ni dio de alta ningun articulo: no habia nada que "
+                       "anular."));
+    EXPECT_EQ(ObservacionRecepcion(7), QStringLiteral("Lista"));
+
+    articulo(900, 50, 60);
+    historialProv(7, 'A', 900, 0, 50);
+    r = AnularRecepcion(7, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(r.nada);
+    EXPECT_TRUE(r.desdeSnapshot);
+    EXPECT_EQ(r.creados, 1);
+    EXPECT_TRUE(MensajeAnulacion(7, r).endsWith(
+        QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
+    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(7)));
+}
+
+// A reception of 5,000 changed articles, each with its purchase row and two sale rows, is undone
+// whole under the program's statement time-out (the bench times the larger ones).
+TEST_F(AnulacionRecepcionTest, AReceptionOfFiveThousandArticlesWithSaleRowsIsUndoneWhole)
+{
+    constexpr int kArticulos = 5000;
+    recepcion(5, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    base.execNative(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO "
+            "V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, PRECIO1, UTILIDAD) SELECT printf('%25d', "
+            "i), 'art', "
+            "i, i * 2, 30 FROM n")
+            .arg(kArticulos));
+    for (const char* lista : {"   7", "  10", "  11"})
+        base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO, PRECIO1) "
+                                 "SELECT '%1', '%2', IDARTICULO, COSTO, PRECIO1 FROM V_MA_ARTICULOS")
+                      .arg(QString::fromLatin1(lista), QLatin1String(lista[3] == '7' ? "C" : "V")));
+    // The copies as the run writes them, then the run's changes.
+    base.exec(QStringLiteral(
+        "INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista, Costo, Impuestos, "
+        "Precio1, Utilidad, TasaIVA, FhUltimoCosto, Texto) SELECT 5, IDARTICULO, '', '', COSTO, IMPUESTOS, "
+        "PRECIO1, UTILIDAD, TASAIVA, FHULTIMOCOSTO, '' FROM V_MA_ARTICULOS"));
+    base.exec(QStringLiteral(
+        "INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista, Costo, Precio1) "
+        "SELECT 5, IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1 FROM V_MA_PRECIOS"));
+    base.exec(QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                             "PrecioProvAnt, Transmision) SELECT 'M', '2026-03-10 10:00:00', IDARTICULO, "
+                             "COSTO + 1, COSTO, 5 FROM V_MA_ARTICULOS"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1, PRECIO1 = PRECIO1 + 1"));
+    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO + 1, PRECIO1 = PRECIO1 + 1"));
+
+    ASSERT_GT(gDB().gCnn.commandTimeout(), 0);
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.articulos, kArticulos);
+    EXPECT_EQ(r.filas, 3 * kArticulos);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("PRECIO1 = 2 * COSTO")),
+              kArticulos);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("PRECIO1 = 2 * COSTO")),
+              3 * kArticulos);
+    EXPECT_TRUE(MensajeAnulacion(5, r).endsWith(
+        QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
 }
 
 TEST_F(AnulacionRecepcionTest, ListShowsTheNewestPriceReceptionsWithTheirNumberFirst)

@@ -5,6 +5,9 @@
 //                                    article on <sale lists> sale price lists (default 3)
 //   bench_run ours <folder>          the run on a copy of the database
 //   bench_run base <folder>          the same writes set-wise on another copy
+//   bench_run anular <folder>        the undo of the run's reception, on a copy of the database the
+//                                    run left (ours.db, from `ours` in the same round)
+//   bench_run anularbase <folder>    the same restore set-wise in SQL, on another copy of it
 //   bench_run recuento <database>    the row counts and sums of what a run writes
 //   bench_run compuestos <folder>    the run with the list's option to update composites on: every
 //                                    tenth article (all with a changed price) is an input of a
@@ -27,6 +30,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/schema/FamilySchema.h"
 #include "platform/system/Dialogs.h"
+#include "pricing/AnulacionRecepcion.h"
 #include "pricing/SnapshotPrecios.h"
 #include "support/ForwardingBackend.h"
 #include "sync/run/Sincronizacion.h"
@@ -305,12 +309,13 @@ void volcarRegistro(ado::Connection& c)
     c.executeNative(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
-QString copia(const QString& carpeta, const QString& nombre)
+QString copia(const QString& carpeta, const QString& nombre,
+              const QString& origen = QStringLiteral("familia.db"))
 {
     const QString destino = carpeta + QLatin1Char('/') + nombre;
     for (const char* sufijo : {"", "-wal", "-shm"})
         QFile::remove(destino + QLatin1String(sufijo));
-    QFile::copy(carpeta + QStringLiteral("/familia.db"), destino);
+    QFile::copy(carpeta + QLatin1Char('/') + origen, destino);
     // The copy reaches the disk before the clock starts: its write-back is not the measured work's.
     QFile hecho(destino);
     if (hecho.open(QIODevice::ReadWrite))
@@ -478,6 +483,101 @@ int baseline(const QString& carpeta, bool contar)
     return 0;
 }
 
+// The number of the reception the run made on the database (its last one).
+int ultimaRecepcion(ado::Connection& c)
+{
+    ado::Recordset rs;
+    rs.open(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'"), c);
+    return rs.isOpen() && !rs.eof() ? static_cast<int>(rs.value(0).toInt64()) : 0;
+}
+
+// The undo of the run's reception, on a copy of the database the run left (ours.db, which `ours`
+// writes in the same round).
+int anular(const QString& carpeta)
+{
+    const QString base = copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db"));
+    setDialogs(makeUnattendedDialogs([](const QString&) {}));
+    gUsuarioSistema = QStringLiteral("bench");
+    DB_Dll& db = gDB();
+    db.SinMensajes = true;
+    db.OpenServerADODB(false, 3, cadena(base));
+    if (!db.gOpenFlag)
+        return 1;
+    gTablaConfiguracion = QStringLiteral("ta_configuracion");
+    const int n = ultimaRecepcion(db.gCnn);
+    QElapsedTimer reloj;
+    reloj.start();
+    const double cpu0 = cpuSegundos();
+    const pricing::ResultadoAnulacion r = pricing::AnularRecepcion(n, QStringLiteral("COSTO"));
+    volcarRegistro(db.gCnn);
+    const double segundos = reloj.nsecsElapsed() / 1e9;
+    if (!r.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.error));
+        return 1;
+    }
+    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld borrados=%ld %s\n", segundos,
+                cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.creados,
+                qPrintable(recuento(db.gCnn)));
+    return 0;
+}
+
+// The same restore set-wise in SQL, on another copy of what the run left: the articles and their
+// price-list rows from the snapshot, the created articles and their rows deleted, the mark.
+int anularBase(const QString& carpeta)
+{
+    const QString base = copia(carpeta, QStringLiteral("anularbase.db"), QStringLiteral("ours.db"));
+    ado::Connection c;
+    if (!c.open(cadena(base)))
+        return 1;
+    const QString n = QString::number(ultimaRecepcion(c));
+    QElapsedTimer reloj;
+    reloj.start();
+    const double cpu0 = cpuSegundos();
+    const QString articulo =
+        QStringLiteral("S.Transmision = ") + n +
+        QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = '' AND A.IDARTICULO = S.IdArticulo");
+    const QString creados =
+        QStringLiteral("(SELECT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = ") + n +
+        QStringLiteral(" AND Tipo = 'A')");
+    const QStringList sentencias = {
+        QStringLiteral(
+            "UPDATE V_MA_ARTICULOS AS A SET COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = "
+            "S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = "
+            "S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
+            "S.Utilidad, TASAIVA = S.TasaIVA, OBSERVACIONES = CASE WHEN S.Texto IS NULL OR "
+            "IFNULL(A.OBSERVACIONES,'') = S.Texto THEN A.OBSERVACIONES ELSE NULLIF(S.Texto,'') END, "
+            "DESDETRIGGER = 1 FROM V_AV_AzeciosSnapshot S WHERE ") +
+            articulo,
+        QStringLiteral(
+            "UPDATE V_MA_ARTICULOS AS A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM "
+            "V_AV_AzeciosSnapshot S WHERE ") +
+            articulo,
+        QStringLiteral(
+            "UPDATE V_MA_PRECIOS AS P SET COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, "
+            "PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, "
+            "PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, DESDETRIGGER = 1 FROM "
+            "V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
+            n +
+            QStringLiteral(" AND S.IdLista <> '' AND S.TipoLista IN ('C','V') AND P.IDLISTA = S.IdLista AND "
+                           "P.TIPOLISTA = S.TipoLista AND P.IDARTICULO = S.IdArticulo"),
+        QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN ") + creados,
+        QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") + creados,
+        QStringLiteral("UPDATE MV_TRANSMISIONES SET OBSERVACIONES = 'ANULA bench' WHERE Tipo = 'P' AND "
+                       "Transmision = ") +
+            n,
+    };
+    c.beginTrans();
+    for (const QString& sql : sentencias)
+        if (!ejecutar(c, sql))
+            return 1;
+    c.commitTrans();
+    volcarRegistro(c);
+    const double segundos = reloj.nsecsElapsed() / 1e9;
+    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f %s\n", segundos, cpuSegundos() - cpu0, picoMb(),
+                qPrintable(recuento(c)));
+    return 0;
+}
+
 // The statements of one counting run of the list in `carpeta`, in stretches of `tramo` rows, by
 // shape: a child process each, so that every run starts as the program does.
 std::map<QString, long> contarSentencias(const QString& carpeta, int tramo)
@@ -588,6 +688,10 @@ int main(int argc, char** argv)
         return sentencias(a.at(2), a.contains(QLatin1String("--detalle")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
         return baseline(a.at(2), a.contains(QLatin1String("--sentencias")));
+    if (a.size() >= 3 && a.at(1) == QLatin1String("anular"))
+        return anular(a.at(2));
+    if (a.size() >= 3 && a.at(1) == QLatin1String("anularbase"))
+        return anularBase(a.at(2));
     if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {
         ado::Connection c;
         if (!c.open(cadena(a.at(2))))
@@ -597,6 +701,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> [<listas de venta>] | ours <carpeta> "
                          "[--sentencias] | compuestos <carpeta> | sentencias <carpeta> [--detalle] | "
-                         "base <carpeta> [--sentencias] | recuento <base.db>\n");
+                         "base <carpeta> [--sentencias] | anular <carpeta> | anularbase <carpeta> | "
+                         "recuento <base.db>\n");
     return 2;
 }

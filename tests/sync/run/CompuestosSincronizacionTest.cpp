@@ -206,8 +206,17 @@ TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBa
             .arg(texto(id(QStringLiteral("13"))), texto(id(QStringLiteral("1")))));
     base.exec(QStringLiteral(
         "UPDATE V_MA_PRECIOS SET PRECIO4 = 55, COSTO = 44 WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'"));
+    // With the supplier's class set, the roll-up leaves its remark on each composite it writes.
+    fila(QStringLiteral("CLASEPRECIOLISTAPROV"), QStringLiteral("0"));
+    const QString observacion =
+        QStringLiteral("SELECT OBSERVACIONES FROM V_MA_ARTICULOS WHERE IDARTICULO = ") +
+        texto(id(QStringLiteral("10")));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET OBSERVACIONES = 'Receta' WHERE IDARTICULO = ") +
+              texto(id(QStringLiteral("10"))));
     const ResultadoSincronizacion r = correr();
     ASSERT_TRUE(r.completa);
+    ASSERT_TRUE(valor(observacion).startsWith(QStringLiteral("CAMBIA COSTO")))
+        << valor(observacion).toStdString();
     ASSERT_EQ(costo(QStringLiteral("13")), QStringLiteral("42.5"));
     ASSERT_EQ(costo(QStringLiteral("11")), QStringLiteral("78"));
     ASSERT_EQ(
@@ -220,6 +229,7 @@ TEST_F(CompuestosSincronizacionTest, UndoOfTheRunGivesTheCompositesTheirPricesBa
     EXPECT_EQ(costo(QStringLiteral("13")), QStringLiteral("99"));
     EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
     EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("0")) << "two levels up as well";
+    EXPECT_EQ(valor(observacion), QStringLiteral("Receta"));
     EXPECT_EQ(
         valor(QStringLiteral("SELECT PRECIO4 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND TIPOLISTA = 'V'")),
         QStringLiteral("55"));
@@ -583,6 +593,57 @@ TEST_F(CompuestosSincronizacionTest, RollUpOfAKilledRunIsWrittenByTheNextStart)
     EXPECT_EQ(costo(QStringLiteral("1")), QStringLiteral("15"));
     EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
     EXPECT_EQ(costo(QStringLiteral("11")), QStringLiteral("0"));
+}
+
+// After a killed run, an operator adds a draft sale price for a composite whose roll-up the run
+// owed. The next start completes the reception (its count is the rows whose price changed) and the
+// roll-up, which rewrites that draft; the reception's undo gives the draft back whole, as the
+// operator left it, and never deletes it.
+TEST_F(CompuestosSincronizacionTest, AnOperatorsDraftAfterAKilledRunComesBackWholeFromItsUndo)
+{
+    TestDatabase pdv;
+    const ShortServerNames sqlite;
+    conBorradores(pdv, sqlite);
+    auto propio = std::make_unique<BackendMuereEnRollUp>();
+    BackendMuereEnRollUp* backend = propio.get();
+    gDB().SinMensajes = true;
+    gDB().gCnn.setBackend(std::move(propio));
+    gDB().OpenServerADODB(false, 3, base.connectionString());
+    ASSERT_TRUE(gDB().gOpenFlag);
+    FijarFilasPorTramo(1);
+    EXPECT_THROW(correr(), Corte);
+    FijarFilasPorTramo(0);
+    ASSERT_TRUE(backend->muerto);
+    gDB().gCnn.setBackend(nullptr);
+    openAsProgram(gDB(), base);
+    const int killed =
+        valor(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'")).toInt();
+    const QString diez = FmtCodigo(QStringLiteral("10"), 25);
+    ASSERT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0);
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, Nombre, costo, "
+                       "Precio4) VALUES (%1, 'V', '   1', 'Operador', 7, 9)")
+            .arg(texto(diez)));
+
+    base.exec(
+        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'NO' WHERE CLAVE = 'Corvina_ActualizarInsumos'"));
+    ASSERT_TRUE(correr().completa);
+    const QString borrador = QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ") + texto(diez);
+    ASSERT_EQ(valor(QStringLiteral("SELECT costo") + borrador), QStringLiteral("70"));
+    // One row of the killed list changed its price (E-1, 15 to 20); E-3 came with the price it had.
+    EXPECT_EQ(valor(QStringLiteral("SELECT registros_recibidos FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND "
+                                   "Transmision = %1")
+                        .arg(killed)),
+              QStringLiteral("1"));
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(killed, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT costo") + borrador), QStringLiteral("7"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT Precio4") + borrador), QStringLiteral("9"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT Nombre") + borrador), QStringLiteral("Operador"));
+    EXPECT_EQ(costo(QStringLiteral("10")), QStringLiteral("0"));
+    EXPECT_TRUE(pricing::MensajeAnulacion(killed, a).contains(QStringLiteral("exactamente")))
+        << pricing::MensajeAnulacion(killed, a).toStdString();
 }
 
 // A composite the list prices itself, one of whose inputs the list changes too: it follows its
