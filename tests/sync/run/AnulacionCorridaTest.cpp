@@ -81,6 +81,7 @@ protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
+        usuarioAnterior = gUsuarioSistema;
         gUsuarioSistema = QStringLiteral("ana");
         articulo(QStringLiteral("1"), QStringLiteral("E-1"), 15);
         articulo(QStringLiteral("2"), QStringLiteral("E-2"), 30);
@@ -108,6 +109,14 @@ protected:
                      texto(carpeta.filePath(QStringLiteral("lista.csv")))));
         antes = estado();
     }
+    void TearDown() override
+    {
+        // The signed-in user is the whole program's: the tests after these in the same process
+        // expect the one they had.
+        gUsuarioSistema = usuarioAnterior;
+        BaseFamiliaTest::TearDown();
+    }
+    QString usuarioAnterior;
 
     void articulo(const QString& id, const QString& codProv, int costo)
     {
