@@ -21,9 +21,8 @@ public:
     // why.
     bool open(const unsigned char* data, std::int64_t size, QString* damage = nullptr);
 
-    // The directory entry of the workbook stream as the library chooses it: the first entry of the
-    // directory's first sector named exactly "Workbook" or "Book" (an Excel 5 workbook); -1 when
-    // there is none.
+    // The directory entry of the workbook stream: the stream named exactly "Workbook" (Excel
+    // 97-2003), else "Book" (Excel 5); -1 when there is none.
     int workbookEntry() const;
     // The declared size of a stream.
     std::int64_t streamSize(int entry) const;
@@ -70,7 +69,7 @@ private:
     std::uint32_t m_miniFatStart = 0;
     std::uint32_t m_miniFatCount = 0;
     std::vector<std::uint32_t> m_fatSectors;
-    std::vector<Entry> m_entries; // the directory's first sector
+    std::vector<Entry> m_entries; // the whole directory
 };
 
 } // namespace corvina::sources
