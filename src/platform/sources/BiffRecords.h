@@ -218,8 +218,7 @@ private:
 // after an option byte of their own, then the runs and the extended data. BIFF5: `chars` bytes
 // in the workbook's code page. `sink(bytes, count, wide)` is given the characters piece by piece;
 // false when the text leaves its records.
-template <class Sink>
-bool readText(Continued& in, std::uint32_t chars, bool biff8, Sink&& sink)
+template <class Sink> bool readText(Continued& in, std::uint32_t chars, bool biff8, Sink&& sink)
 {
     if (!biff8) {
         while (chars > 0) {
@@ -273,8 +272,7 @@ bool readText(Continued& in, std::uint32_t chars, bool biff8, Sink&& sink)
 // [h], [m] or [s] field).
 enum class FormatKind { Number, Date, Time, DateTime, Duration };
 
-template <class Char>
-FormatKind formatKind(const Char* text, std::size_t size)
+template <class Char> FormatKind formatKind(const Char* text, std::size_t size)
 {
     bool date = false, time = false, elapsed = false;
     bool lastWasHour = false; // an "m" after an hour is minutes

@@ -15,7 +15,10 @@ namespace {
 
 class Collected : public xlsdecoder::AnswerOutput {
 public:
-    void write(const void* data, std::size_t size) override { bytes.append(static_cast<const char*>(data), size); }
+    void write(const void* data, std::size_t size) override
+    {
+        bytes.append(static_cast<const char*>(data), size);
+    }
     std::string bytes;
 };
 

@@ -51,11 +51,10 @@ DateText dateText(double value, int kind, bool date1904)
     const std::int64_t seconds = std::llround(value * 86400.0);
     if (format == FormatKind::Duration) {
         const std::int64_t magnitude = seconds < 0 ? -seconds : seconds;
-        out.size = static_cast<std::size_t>(std::snprintf(out.text, sizeof out.text, "%s%lld:%02d:%02d",
-                                                          seconds < 0 ? "-" : "",
-                                                          static_cast<long long>(magnitude / 3600),
-                                                          static_cast<int>(magnitude / 60 % 60),
-                                                          static_cast<int>(magnitude % 60)));
+        out.size = static_cast<std::size_t>(
+            std::snprintf(out.text, sizeof out.text, "%s%lld:%02d:%02d", seconds < 0 ? "-" : "",
+                          static_cast<long long>(magnitude / 3600), static_cast<int>(magnitude / 60 % 60),
+                          static_cast<int>(magnitude % 60)));
         out.tag = reply::kTime;
         return out;
     }
@@ -65,7 +64,8 @@ DateText dateText(double value, int kind, bool date1904)
     const int second = static_cast<int>(seconds % 86400);
     const int hh = second / 3600, mm = second / 60 % 60, ss = second % 60;
     if (format == FormatKind::Time) {
-        out.size = static_cast<std::size_t>(std::snprintf(out.text, sizeof out.text, "%02d:%02d:%02d", hh, mm, ss));
+        out.size =
+            static_cast<std::size_t>(std::snprintf(out.text, sizeof out.text, "%02d:%02d:%02d", hh, mm, ss));
         out.tag = reply::kTime;
         return out;
     }
@@ -87,8 +87,8 @@ DateText dateText(double value, int kind, bool date1904)
             std::snprintf(out.text, sizeof out.text, "%04d-%02d-%02d", year, month, day));
         out.tag = fictitious ? reply::kText : reply::kDate;
     } else {
-        out.size = static_cast<std::size_t>(std::snprintf(out.text, sizeof out.text, "%04d-%02d-%02d %02d:%02d:%02d",
-                                                          year, month, day, hh, mm, ss));
+        out.size = static_cast<std::size_t>(std::snprintf(
+            out.text, sizeof out.text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hh, mm, ss));
         out.tag = fictitious ? reply::kText : reply::kDateTime;
     }
     return out;
@@ -302,10 +302,10 @@ private:
     bool m_biff8 = true;
     bool m_date1904 = false;
     CodePage m_codePage;
-    std::vector<std::uint16_t> m_cellFormats;                  // XF -> number format
+    std::vector<std::uint16_t> m_cellFormats;                // XF -> number format
     std::unordered_map<std::uint16_t, FormatKind> m_formats; // FORMAT records
     std::vector<Sheet> m_sheets;
-    std::string m_shared;                // the shared texts, one after another, in UTF-8
+    std::string m_shared; // the shared texts, one after another, in UTF-8
     std::vector<std::uint32_t> m_sharedEnds;
     bool m_sharedSeen = false;
 };
@@ -319,8 +319,9 @@ bool Decoder::text(Continued& in, std::uint32_t chars, std::string& out)
         return ok;
     }
     std::string bytes;
-    if (!readText(in, chars, false,
-                  [&](const unsigned char* p, std::uint32_t n, bool) { bytes.append(reinterpret_cast<const char*>(p), n); }))
+    if (!readText(in, chars, false, [&](const unsigned char* p, std::uint32_t n, bool) {
+            bytes.append(reinterpret_cast<const char*>(p), n);
+        }))
         return false;
     return m_codePage.convert(bytes, out);
 }
@@ -378,7 +379,8 @@ void Decoder::number(Sheet& sheet, std::uint32_t row, std::uint16_t column, std:
     add(sheet, c);
 }
 
-bool Decoder::textCell(Sheet& sheet, std::uint32_t row, std::uint16_t column, Continued& in, std::uint32_t chars)
+bool Decoder::textCell(Sheet& sheet, std::uint32_t row, std::uint16_t column, Continued& in,
+                       std::uint32_t chars)
 {
     const std::size_t start = sheet.texts.size();
     if (!text(in, chars, sheet.texts))
@@ -444,8 +446,8 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
 {
     const unsigned char* p = r.body;
     static const std::pair<std::uint16_t, std::uint16_t> minimum[] = {
-        {kNumber, 14}, {kRk, 10},       {kMulRk, 6},  {kLabel, 8},   {kRichString, 8},
-        {kLabelShared, 10}, {kBoolErr, 8}, {kFormula, 20}};
+        {kNumber, 14},    {kRk, 10},          {kMulRk, 6},   {kLabel, 8},
+        {kRichString, 8}, {kLabelShared, 10}, {kBoolErr, 8}, {kFormula, 20}};
     bool cell = false;
     for (const auto& [type, bytes] : minimum) {
         if (type == r.type) {
@@ -469,7 +471,8 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
         return true;
     case kMulRk: {
         const std::uint16_t last = u16(p + r.length - 2);
-        if (last < column || last == 0xFFFF || std::size_t(r.length) != 6 + 6 * std::size_t(last - column + 1))
+        if (last < column || last == 0xFFFF ||
+            std::size_t(r.length) != 6 + 6 * std::size_t(last - column + 1))
             return false;
         for (std::uint16_t c = column; c <= last; ++c) {
             const unsigned char* at = p + 4 + 6 * std::size_t(c - column);
@@ -667,7 +670,8 @@ void Decoder::write(Writer& out)
             case Cell::Text:
                 out.cell(reply::kText, c.row, c.column);
                 out.u32(static_cast<std::uint32_t>(c.value & 0xFFFFFFFFu));
-                out.bytes(sheet.texts.data() + (c.value >> 32), static_cast<std::size_t>(c.value & 0xFFFFFFFFu));
+                out.bytes(sheet.texts.data() + (c.value >> 32),
+                          static_cast<std::size_t>(c.value & 0xFFFFFFFFu));
                 break;
             case Cell::Shared: {
                 const auto index = static_cast<std::size_t>(c.value);
