@@ -651,10 +651,10 @@ DATES = ["1900-02-28", "1900-03-01", "1999-12-31", "2024-02-29", "2100-02-28", "
          "2999-12-31", "9999-12-31"]
 
 
-def dates_sheet():
+def dates_sheet(dates=DATES):
     return ("Fechas", rows(
         ["Fecha", "Dia/mes/ano"],
-        *[[cell(("date", d), "fecha"), cell(("date", d), "dma")] for d in DATES],
+        *[[cell(("date", d), "fecha"), cell(("date", d), "dma")] for d in dates],
         ["Fecha y hora", "Hora"],
         [cell(("date", "2024-03-15T13:45:30"), "fecha_hora"), cell(("time", "PT13H45M30S"), "hora")],
         [cell(("date", "2999-12-31T23:59:59"), "fecha_hora"), cell(("time", "PT23H59M59.99S"), "hora")],
@@ -701,7 +701,8 @@ def texts_sheet():
 def libreoffice_corpus():
     keep(lo("formulas_lo", [prices_sheet(), formulas_sheet()]))
     keep(lo("fechas_lo", [dates_sheet()]))
-    keep(lo("fechas_1904_lo", [dates_sheet()], null_date="1904-01-01"))
+    # (No date before 1904 in the 1904 system: Excel shows none.)
+    keep(lo("fechas_1904_lo", [dates_sheet([d for d in DATES if d >= "1904"])], null_date="1904-01-01"))
     keep(lo("numeros_textos_lo", [numbers_sheet(), texts_sheet()]))
     keep(lo("textos_largos_lo", [("Largos", rows(
         ["10000", "x" * 9999 + "y"],
@@ -744,20 +745,23 @@ def gnumeric_corpus():
 
 
 def xlwt_corpus():
+    """xlwt's cells. (Not its formulas: xlwt stores no result with them, an empty text, and Excel
+    and LibreOffice compute them as they open the workbook; a reader of what a workbook holds has
+    nothing to show there.)"""
     import datetime
     import xlwt
     book = xlwt.Workbook(encoding="utf-8")
     date = xlwt.easyxf(num_format_str="YYYY-MM-DD")
     date_time = xlwt.easyxf(num_format_str="YYYY-MM-DD HH:MM:SS")
     sheet = book.add_sheet("Tipos")
-    for c, h in enumerate(["CODIGO", "PRECIO", "ALTA", "ACTIVO", "TOTAL", "NOTA"]):
+    for c, h in enumerate(["CODIGO", "PRECIO", "ALTA", "ACTIVO", "NOTA"]):
         sheet.write(0, c, h)
     data = [
-        ["A001", 10.5, datetime.date(2024, 3, 15), True, xlwt.Formula("B2*2"), "Tornillo"],
-        ["A002", 3, datetime.date(2150, 6, 30), False, xlwt.Formula('"cod "&A3'), "Piñón"],
-        ["A003", 0, datetime.datetime(2999, 12, 31, 23, 59, 59), True, xlwt.Formula("B4>1"), ""],
-        ["A004", -1250.75, datetime.date(9999, 12, 31), False, xlwt.Formula("1/0"), "fin"],
-        ["A005", 123456789, datetime.date(1900, 3, 1), True, xlwt.Formula("SUM(B2:B6)"), "€"],
+        ["A001", 10.5, datetime.date(2024, 3, 15), True, "Tornillo"],
+        ["A002", 3, datetime.date(2150, 6, 30), False, "Piñón"],
+        ["A003", 0, datetime.datetime(2999, 12, 31, 23, 59, 59), True, ""],
+        ["A004", -1250.75, datetime.date(9999, 12, 31), False, "fin"],
+        ["A005", 123456789, datetime.date(1900, 3, 1), True, "€"],
     ]
     for r, values in enumerate(data, start=1):
         for c, v in enumerate(values):
