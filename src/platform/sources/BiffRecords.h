@@ -269,11 +269,13 @@ template <class Sink> bool readText(Continued& in, std::uint32_t chars, bool bif
 
 // The first section of a number format (up to the first ';' outside quotes and brackets) as the
 // values it shows: none, a date, a time of day, a date and time, or a duration (an elapsed
-// [h], [m] or [s] field).
+// [h], [m] or [s] field); and the decimals it shows of the seconds ("ss.00": 2, at most 3).
 enum class FormatKind { Number, Date, Time, DateTime, Duration };
 
-template <class Char> FormatKind formatKind(const Char* text, std::size_t size)
+template <class Char> FormatKind formatKind(const Char* text, std::size_t size, int* secondDecimals = nullptr)
 {
+    if (secondDecimals)
+        *secondDecimals = 0;
     bool date = false, time = false, elapsed = false;
     bool lastWasHour = false; // an "m" after an hour is minutes
     auto lower = [](Char c) { return (c >= 'A' && c <= 'Z') ? Char(c - 'A' + 'a') : c; };
@@ -337,6 +339,18 @@ template <class Char> FormatKind formatKind(const Char* text, std::size_t size)
         case 's':
             time = true;
             lastWasHour = false;
+            while (i + 1 < size && lower(text[i + 1]) == 's')
+                ++i;
+            if (i + 1 < size && text[i + 1] == '.') {
+                int decimals = 0;
+                while (i + 2 < size && text[i + 2] == '0') {
+                    ++decimals;
+                    ++i;
+                }
+                ++i;
+                if (secondDecimals)
+                    *secondDecimals = decimals < 3 ? decimals : 3;
+            }
             break;
         case 'm':
             while (i + 1 < size && lower(text[i + 1]) == 'm')
@@ -379,7 +393,7 @@ template <class Char> FormatKind formatKind(const Char* text, std::size_t size)
 }
 
 // The built-in number formats that show dates and times (those a workbook uses without a FORMAT
-// record of its own).
+// record of its own). (Format 47, "mm:ss.0", shows tenths of a second.)
 inline FormatKind builtinFormatKind(std::uint16_t index)
 {
     if ((index >= 14 && index <= 17) || (index >= 27 && index <= 31) || (index >= 34 && index <= 36) ||

@@ -2,6 +2,7 @@
 
 #include "platform/sources/BiffRecords.h"
 #include "platform/sources/CompoundFile.h"
+#include "platform/sources/XlsDecryption.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -27,7 +28,8 @@ std::optional<QString> codePageName(std::uint16_t page)
     case 367:
         return QStringLiteral("US-ASCII");
     case 1200:
-        return QStringLiteral("UTF-16LE");
+        // (Some writers declare Unicode in an Excel 5 workbook, whose texts are bytes all the same.)
+        return QStringLiteral("windows-1252");
     case 10000:
     case 32768:
         return QStringLiteral("macintosh");
@@ -51,9 +53,10 @@ struct SheetCells {
 // check says why.
 class Walk {
 public:
-    Walk(const QByteArray& stream, WorkbookDeclarations* out)
+    // `decrypted`: the records after FILEPASS were decrypted with the format's default password.
+    Walk(const QByteArray& stream, bool decrypted, WorkbookDeclarations* out)
         : m_bytes(reinterpret_cast<const unsigned char*>(stream.constData())),
-          m_size(static_cast<std::size_t>(stream.size())), m_out(out)
+          m_size(static_cast<std::size_t>(stream.size())), m_decrypted(decrypted), m_out(out)
     {
     }
 
@@ -75,6 +78,7 @@ private:
 
     const unsigned char* m_bytes;
     std::size_t m_size;
+    bool m_decrypted;
     WorkbookDeclarations* m_out;
     bool m_biff8 = true;
     int m_sheet = -1; // the sheet of the substream being read (-1: none)
@@ -175,6 +179,8 @@ bool Walk::globals(const RecordView& r)
 {
     switch (r.type) {
     case kFilePass:
+        if (m_decrypted)
+            return true;
         m_out->password = true;
         return false;
     case kCodePage:
@@ -404,7 +410,16 @@ WorkbookDeclarations checkWorkbookStream(const QByteArray& stream)
 {
     WorkbookDeclarations out;
     out.stream = stream;
-    Walk(out.stream, &out).run();
+    // A workbook Excel or LibreOffice saved encrypted with the format's own password (as they save
+    // one whose structure or sheets are protected) opens without asking: so it is read. One that
+    // needs a password of its own stays refused.
+    const WorkbookProtection protection = decryptWorkbookStream(out.stream);
+    if (protection == WorkbookProtection::Password || protection == WorkbookProtection::Unsupported) {
+        out.password = true;
+        out.stream.clear();
+        return out;
+    }
+    Walk(out.stream, protection == WorkbookProtection::DefaultPassword, &out).run();
     if (!out.damage.isEmpty() || out.password) {
         out.areas.clear();
         out.stream.clear();

@@ -1,8 +1,9 @@
 #pragma once
 // What an .xls workbook's records declare, read by the program itself before the reader process
 // is given the workbook stream: the stream taken out of its compound file (the BIFF8 "Workbook"
-// stream, else the Excel 5 "Book" one), and every record of it walked as the reader process's
-// decoder walks it (BiffRecords.h). The check decodes no cell; it fails closed: a record that
+// stream, else the Excel 5 "Book" one), decrypted when it opens with the format's default password
+// (XlsDecryption), and every record of it walked as the reader process's decoder walks it
+// (BiffRecords.h). The check decodes no cell; it fails closed: a record that
 // leaves its stream or its sheet, a text that leaves its records, a sheet whose records are not
 // found is damage, said in Spanish.
 
@@ -36,7 +37,7 @@ struct WorkbookDeclarations {
         std::int64_t columns = 0;
     };
     std::vector<Area> areas;
-    // The workbook stream whose records were checked, for the reader process.
+    // The workbook stream whose records were checked (decrypted), for the reader process.
     QByteArray stream;
 };
 

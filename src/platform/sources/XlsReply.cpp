@@ -97,18 +97,27 @@ QDateTime dateTimeOf(QByteArrayView text)
 
 bool isTimeText(QByteArrayView text)
 {
-    // [-]h:mm:ss: hours of any length, minutes and seconds below 60.
+    // [-]h:mm:ss[.f[f[f]]]: hours of any length, minutes and seconds below 60.
     qsizetype i = !text.isEmpty() && text[0] == '-' ? 1 : 0;
     const qsizetype hours = i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9')
         ++i;
-    if (i == hours || i - hours > 10 || text.size() - i != 6)
+    if (i == hours || i - hours > 10 || text.size() - i < 6)
         return false;
     const QByteArrayView rest = text.sliced(i);
-    auto twoDigits = [&](qsizetype at) {
-        return rest[at] >= '0' && rest[at] <= '5' && rest[at + 1] >= '0' && rest[at + 1] <= '9';
-    };
-    return rest[0] == ':' && twoDigits(1) && rest[3] == ':' && twoDigits(4);
+    auto digit = [&](qsizetype at) { return rest[at] >= '0' && rest[at] <= '9'; };
+    auto twoDigits = [&](qsizetype at) { return rest[at] >= '0' && rest[at] <= '5' && digit(at + 1); };
+    if (rest[0] != ':' || !twoDigits(1) || rest[3] != ':' || !twoDigits(4))
+        return false;
+    if (rest.size() == 6)
+        return true;
+    if (rest.size() > 10 || rest[6] != '.' || rest.size() == 7)
+        return false;
+    for (qsizetype k = 7; k < rest.size(); ++k) {
+        if (!digit(k))
+            return false;
+    }
+    return true;
 }
 
 } // namespace

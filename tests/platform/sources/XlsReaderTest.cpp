@@ -267,6 +267,29 @@ TEST(XlsReader, AChartInsideASheetIsPassedOverAndTheSheetIsRead)
     EXPECT_EQ(cells.last(), QStringLiteral("6,2 qlonglong:50"));
 }
 
+TEST(XlsReader, AWorkbookEncryptedWithTheFormatsOwnPasswordIsReadAndOneWithAPasswordOfItsOwnIsRefused)
+{
+    // Protected structure or sheets, saved encrypted with the format's published password (XOR
+    // in Excel 5, RC4, RC4 CryptoAPI), and the same encryptions with a password the user gave.
+    for (const char* file :
+         {"xls/protegida_xor_biff5.xls", "xls/protegida_rc4.xls", "xls/protegida_cryptoapi.xls"}) {
+        const QStringList cells =
+            cellsOf(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/") + QString::fromLatin1(file));
+        EXPECT_TRUE(cells.contains(QStringLiteral("2,2 double:12.5")))
+            << file << ": " << cells.join(u'|').toStdString();
+    }
+    for (const char* file :
+         {"xls_cifrados/clave_xor.xls", "xls_cifrados/clave_rc4.xls", "xls_cifrados/clave_cryptoapi.xls"}) {
+        const QStringList cells =
+            cellsOf(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/") + QString::fromLatin1(file));
+        ASSERT_EQ(cells.size(), 1) << file;
+        EXPECT_TRUE(
+            cells[0].endsWith(QStringLiteral(": esta protegida con contrasena. Abrala con Excel, quitele la "
+                                             "contrasena y guardela de nuevo.")))
+            << file << ": " << cells[0].toStdString();
+    }
+}
+
 TEST(XlsDecoder, DatesFollowExcelsCalendarsAndTimesAndDurationsRoundToTheSecond)
 {
     using xlsdecoder::dateText;
@@ -295,7 +318,11 @@ TEST(XlsDecoder, DatesFollowExcelsCalendarsAndTimesAndDurationsRoundToTheSecond)
         {2957003, Date, true, "9999-12-31", xlsreply::kDate},
         {45366.4375, DateTime, false, "2024-03-15 10:30:00", xlsreply::kDateTime},
         {73110 + 86399.99 / 86400, DateTime, false, "2100-03-02 00:00:00", xlsreply::kDateTime},
-        {45366.999995, Date, false, "2024-03-16", xlsreply::kDate},
+        // Seconds are cut to what the format shows, as LibreOffice shows them, but a date and time
+        // that rounds up to midnight is the next day.
+        {45366.999995, Date, false, "2024-03-15", xlsreply::kDate},
+        {45366 + 37829.6 / 86400, DateTime, false, "2024-03-15 10:30:29", xlsreply::kDateTime},
+        {0.99999988, Time, false, "23:59:59", xlsreply::kTime},
         {0.4375, Time, false, "10:30:00", xlsreply::kTime},
         {1.4375, Time, false, "10:30:00", xlsreply::kTime},
         {60.5 / 24, Duration, false, "60:30:00", xlsreply::kTime},
@@ -307,6 +334,11 @@ TEST(XlsDecoder, DatesFollowExcelsCalendarsAndTimesAndDurationsRoundToTheSecond)
         EXPECT_EQ(std::string(d.text, d.size), c.text) << c.value;
         EXPECT_EQ(d.tag, c.tag) << c.value;
     }
+    // The decimals of a second the format shows ("hh:mm:ss.00", "[h]:mm:ss.0").
+    const xlsdecoder::DateText hundredths = dateText(86399.99 / 86400, Time, false, 2);
+    EXPECT_EQ(std::string(hundredths.text, hundredths.size), "23:59:59.99");
+    const xlsdecoder::DateText tenths = dateText(-(90 * 60 + 0.25) / 86400, Duration, false, 1);
+    EXPECT_EQ(std::string(tenths.text, tenths.size), "-1:30:00.2");
 }
 
 } // namespace

@@ -41,33 +41,56 @@ constexpr std::int64_t kEpoch1904 = -24107;
 
 } // namespace
 
-DateText dateText(double value, int kind, bool date1904)
+DateText dateText(double value, int kind, bool date1904, int secondDecimals)
 {
     DateText out;
     const auto format = static_cast<FormatKind>(kind);
     if (!std::isfinite(value) || std::fabs(value) > 1e8)
         return out;
-    // Excel shows whole seconds, rounded.
-    const std::int64_t seconds = std::llround(value * 86400.0);
+    constexpr std::int64_t kMicrosPerDay = std::int64_t(86400) * 1000000;
+    // In microseconds: what a double holds of a time of day, beyond what any format shows.
+    const std::int64_t micros = std::llround(value * 86400e6);
+    const int decimals = std::clamp(secondDecimals, 0, 3);
+    std::int64_t unit = 1000000;
+    for (int d = 0; d < decimals; ++d)
+        unit /= 10;
+    // "hh:mm:ss" and the decimals shown.
+    auto clock = [&](char* at, std::size_t room, std::int64_t shown, bool elapsed) {
+        const std::int64_t seconds = shown / 1000000;
+        int n = elapsed ? std::snprintf(at, room, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                                        static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60))
+                        : std::snprintf(at, room, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                                        static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+        if (decimals > 0)
+            n += std::snprintf(at + n, room - static_cast<std::size_t>(n), ".%0*lld", decimals,
+                               static_cast<long long>(shown % 1000000 / unit));
+        return static_cast<std::size_t>(n);
+    };
     if (format == FormatKind::Duration) {
-        const std::int64_t magnitude = seconds < 0 ? -seconds : seconds;
-        out.size = static_cast<std::size_t>(
-            std::snprintf(out.text, sizeof out.text, "%s%lld:%02d:%02d", seconds < 0 ? "-" : "",
-                          static_cast<long long>(magnitude / 3600), static_cast<int>(magnitude / 60 % 60),
-                          static_cast<int>(magnitude % 60)));
+        const std::int64_t magnitude = micros < 0 ? -micros : micros;
+        const std::size_t sign = micros < 0 ? 1 : 0;
+        if (sign)
+            out.text[0] = '-';
+        out.size = sign + clock(out.text + sign, sizeof out.text - sign, magnitude / unit * unit, true);
         out.tag = reply::kTime;
         return out;
     }
-    if (seconds < 0)
+    if (micros < 0)
         return out;
-    const std::int64_t serialDay = seconds / 86400;
-    const int second = static_cast<int>(seconds % 86400);
-    const int hh = second / 3600, mm = second / 60 % 60, ss = second % 60;
+    std::int64_t serialDay = micros / kMicrosPerDay;
+    std::int64_t ofDay = micros % kMicrosPerDay;
     if (format == FormatKind::Time) {
-        out.size =
-            static_cast<std::size_t>(std::snprintf(out.text, sizeof out.text, "%02d:%02d:%02d", hh, mm, ss));
+        out.size = clock(out.text, sizeof out.text, ofDay / unit * unit, false);
         out.tag = reply::kTime;
         return out;
+    }
+    if (format == FormatKind::DateTime) {
+        // The seconds shown are cut, unless rounding them reaches midnight: then the next day.
+        if ((ofDay + unit / 2) / unit * unit >= kMicrosPerDay) {
+            ++serialDay;
+            ofDay = 0;
+        }
+        ofDay = ofDay / unit * unit;
     }
     int year = 1900, month = 2, day = 29;
     if (date1904) {
@@ -82,15 +105,18 @@ DateText dateText(double value, int kind, bool date1904)
     if (year > 9999)
         return out;
     const bool fictitious = !date1904 && serialDay == 60;
+    out.size = static_cast<std::size_t>(
+        std::snprintf(out.text, sizeof out.text, "%04d-%02d-%02d", year, month, day));
     if (format == FormatKind::Date) {
-        out.size = static_cast<std::size_t>(
-            std::snprintf(out.text, sizeof out.text, "%04d-%02d-%02d", year, month, day));
         out.tag = fictitious ? reply::kText : reply::kDate;
-    } else {
-        out.size = static_cast<std::size_t>(std::snprintf(
-            out.text, sizeof out.text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hh, mm, ss));
-        out.tag = fictitious ? reply::kText : reply::kDateTime;
+        return out;
     }
+    // (A date and time keeps whole seconds.)
+    const int seconds = static_cast<int>(ofDay / 1000000);
+    out.size += static_cast<std::size_t>(std::snprintf(out.text + out.size, sizeof out.text - out.size,
+                                                       " %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                                                       seconds % 60));
+    out.tag = fictitious ? reply::kText : reply::kDateTime;
     return out;
 }
 
@@ -196,6 +222,7 @@ public:
             iconv_close(m_iconv);
     }
     void set(std::uint16_t page) { m_page = page; }
+    std::uint16_t page() const { return m_page; }
     // Appends `bytes` as UTF-8; false when the code page is one the C library does not convert.
     bool convert(const std::string& bytes, std::string& out)
     {
@@ -263,7 +290,7 @@ struct Cell {
     std::uint32_t row = 0;
     std::uint16_t column = 0;
     Kind kind = Number;
-    std::uint8_t format = 0; // a Number's FormatKind
+    std::uint8_t format = 0; // a Number's FormatKind, and the decimals of a second in the high bits
     std::uint64_t value = 0; // a Number's bits; a Text's offset (32) and bytes (32) in its sheet's
                              // texts; a Shared text's number; a Boolean's or an Error's byte
 };
@@ -288,11 +315,13 @@ public:
 private:
     bool globals(const RecordView& r);
     bool sheetRecord(Sheet& sheet, const RecordView& r, Records& records);
-    bool text(Continued& in, std::uint32_t chars, std::string& out);
+    // `cell`: a cell's text (or a formula's), not a name or a format.
+    bool text(Continued& in, std::uint32_t chars, std::string& out, bool cell = false);
     bool smallText(const unsigned char* p, std::size_t length, std::size_t at, std::uint32_t chars,
                    std::string& out);
     bool sharedStrings(const RecordView& r);
-    FormatKind kindOf(std::uint16_t xf) const;
+    // The format kind of a cell's XF, and the decimals of a second it shows in the high bits.
+    std::uint8_t formatOf(std::uint16_t xf) const;
     void number(Sheet& sheet, std::uint32_t row, std::uint16_t column, std::uint16_t xf, double value);
     void add(Sheet& sheet, Cell cell);
     bool textCell(Sheet& sheet, std::uint32_t row, std::uint16_t column, Continued& in, std::uint32_t chars);
@@ -302,15 +331,15 @@ private:
     bool m_biff8 = true;
     bool m_date1904 = false;
     CodePage m_codePage;
-    std::vector<std::uint16_t> m_cellFormats;                // XF -> number format
-    std::unordered_map<std::uint16_t, FormatKind> m_formats; // FORMAT records
+    std::vector<std::uint16_t> m_cellFormats;                  // XF -> number format
+    std::unordered_map<std::uint16_t, std::uint8_t> m_formats; // FORMAT records, as formatOf()
     std::vector<Sheet> m_sheets;
     std::string m_shared; // the shared texts, one after another, in UTF-8
     std::vector<std::uint32_t> m_sharedEnds;
     bool m_sharedSeen = false;
 };
 
-bool Decoder::text(Continued& in, std::uint32_t chars, std::string& out)
+bool Decoder::text(Continued& in, std::uint32_t chars, std::string& out, bool cell)
 {
     if (m_biff8) {
         Utf8 utf8(out);
@@ -323,6 +352,21 @@ bool Decoder::text(Continued& in, std::uint32_t chars, std::string& out)
             bytes.append(reinterpret_cast<const char*>(p), n);
         }))
         return false;
+    // An Excel 5 workbook that declares Unicode (as gnumeric writes one) holds a cell's text that
+    // is not all ASCII in UTF-16, its length in bytes: there a character's high byte of 0 shows.
+    bool utf16 = cell && m_codePage.page() == 1200 && bytes.size() % 2 == 0;
+    for (std::size_t i = 1; utf16 && i < bytes.size(); i += 2) {
+        if (bytes[i] == 0)
+            break;
+        utf16 = i + 2 < bytes.size();
+    }
+    if (utf16) {
+        Utf8 utf8(out);
+        utf8(reinterpret_cast<const unsigned char*>(bytes.data()),
+             static_cast<std::uint32_t>(bytes.size() / 2), true);
+        utf8.finish();
+        return true;
+    }
     return m_codePage.convert(bytes, out);
 }
 
@@ -358,13 +402,16 @@ bool Decoder::sharedStrings(const RecordView& r)
     return true;
 }
 
-FormatKind Decoder::kindOf(std::uint16_t xf) const
+std::uint8_t Decoder::formatOf(std::uint16_t xf) const
 {
     if (xf >= m_cellFormats.size())
-        return FormatKind::Number;
+        return static_cast<std::uint8_t>(FormatKind::Number);
     const std::uint16_t format = m_cellFormats[xf];
     const auto own = m_formats.find(format);
-    return own != m_formats.end() ? own->second : builtinFormatKind(format);
+    if (own != m_formats.end())
+        return own->second;
+    return static_cast<std::uint8_t>(static_cast<int>(builtinFormatKind(format)) |
+                                     (format == 47 ? 1 << 4 : 0));
 }
 
 void Decoder::add(Sheet& sheet, Cell cell)
@@ -374,7 +421,7 @@ void Decoder::add(Sheet& sheet, Cell cell)
 
 void Decoder::number(Sheet& sheet, std::uint32_t row, std::uint16_t column, std::uint16_t xf, double value)
 {
-    Cell c{row, column, Cell::Number, static_cast<std::uint8_t>(kindOf(xf)), 0};
+    Cell c{row, column, Cell::Number, formatOf(xf), 0};
     std::memcpy(&c.value, &value, sizeof value);
     add(sheet, c);
 }
@@ -383,7 +430,7 @@ bool Decoder::textCell(Sheet& sheet, std::uint32_t row, std::uint16_t column, Co
                        std::uint32_t chars)
 {
     const std::size_t start = sheet.texts.size();
-    if (!text(in, chars, sheet.texts))
+    if (!text(in, chars, sheet.texts, true))
         return false;
     const std::size_t bytes = sheet.texts.size() - start;
     if (bytes == 0)
@@ -421,7 +468,9 @@ bool Decoder::globals(const RecordView& r)
                                 : smallText(p, r.length, 3, p[2], code);
         if (!ok)
             return false;
-        m_formats[u16(p)] = formatKind(code.data(), code.size());
+        int decimals = 0;
+        const FormatKind kind = formatKind(code.data(), code.size(), &decimals);
+        m_formats[u16(p)] = static_cast<std::uint8_t>(static_cast<int>(kind) | (decimals << 4));
         return true;
     }
     case kBoundSheet: {
@@ -650,9 +699,10 @@ void Decoder::write(Writer& out)
             case Cell::Number: {
                 double value;
                 std::memcpy(&value, &c.value, sizeof value);
-                const DateText date = c.format == static_cast<std::uint8_t>(FormatKind::Number)
+                const int kind = c.format & 0x0F;
+                const DateText date = kind == static_cast<int>(FormatKind::Number)
                                           ? DateText()
-                                          : dateText(value, c.format, m_date1904);
+                                          : dateText(value, kind, m_date1904, c.format >> 4);
                 if (date.tag == 0) {
                     out.cell(reply::kNumber, c.row, c.column);
                     out.f64(value);
