@@ -34,18 +34,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      std::int64_t(1) << 30, &fault) ||
         reply.refused() == read)
         __builtin_trap();
-    const WorkbookDeclarations declared = checkWorkbookStream(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    if (declared.damage.isEmpty() && !declared.password) {
-        if (!read || reply.sheets().size() != declared.areas.size())
-            __builtin_trap();
-        for (std::size_t i = 0; i < declared.areas.size(); ++i) {
-            if (reply.sheets()[i].rows > declared.areas[i].rows ||
-                reply.sheets()[i].columns > declared.areas[i].columns)
-                __builtin_trap();
-        }
-    }
     for (int i = 0; i < static_cast<int>(reply.sheets().size()); ++i)
         reply.readSheet(i, [](int, const std::vector<QVariant>&) { return true; });
+    // The stream as the program hands it over (decrypted when it opens with the format's own
+    // password): once checked, always decoded, within the check's areas.
+    const WorkbookDeclarations declared = checkWorkbookStream(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    if (!declared.damage.isEmpty() || declared.password)
+        return 0;
+    Collected checked;
+    const auto* stream = reinterpret_cast<const unsigned char*>(declared.stream.constData());
+    if (!xlsdecoder::decodeWorkbook(stream, static_cast<std::size_t>(declared.stream.size()), checked) ||
+        !reply.parse(QByteArrayView(checked.bytes.data(), static_cast<qsizetype>(checked.bytes.size())),
+                     std::int64_t(1) << 30, &fault) ||
+        reply.sheets().size() != declared.areas.size())
+        __builtin_trap();
+    for (std::size_t i = 0; i < declared.areas.size(); ++i) {
+        if (reply.sheets()[i].rows > declared.areas[i].rows ||
+            reply.sheets()[i].columns > declared.areas[i].columns)
+            __builtin_trap();
+    }
     return 0;
 }
