@@ -57,7 +57,7 @@ bool CompoundFile::open(const unsigned char* data, std::int64_t size, QString* d
         return fail(damage, why);
     };
 
-    // The FAT's own sectors as the library lists them: every slot of the header but the unused
+    // The FAT's own sectors: every slot of the header but the unused
     // ones, then those of the DIFAT chain, block after block, as many blocks as the header says.
     for (std::size_t i = 0; i < kHeaderFatEntries; ++i) {
         const std::uint32_t s = u32(data + 0x4C + 4 * i);
@@ -100,7 +100,7 @@ bool CompoundFile::open(const unsigned char* data, std::int64_t size, QString* d
     if (m_fatSectors.empty())
         return damaged(QStringLiteral("no tiene tabla de sectores"));
 
-    // The library cuts workbooks into the mini stream only when the file has a mini FAT.
+    // A workbook lies in the mini stream only when the file has a mini FAT.
     m_miniFatStart = u32(data + 0x3C);
     m_miniFatCount = u32(data + 0x40);
     m_miniCutoff = m_miniFatCount > 0 ? u32(data + 0x38) : 0;
@@ -185,8 +185,8 @@ std::uint32_t CompoundFile::miniFatEntry(std::uint32_t s) const
 bool CompoundFile::exactChain(std::uint32_t start, std::int64_t count, std::vector<std::uint32_t>* out,
                               QString* damage) const
 {
-    // The library follows the chain as long as the records need bytes, and takes its end for the
-    // end of the workbook: a chain that ends early would cut the workbook short without a word.
+    // A chain that ends early would cut the workbook short without a word: it must hold exactly
+    // the stream's declared size.
     std::vector<bool> seen(m_sectorCount, false);
     std::uint32_t s = start;
     for (std::int64_t k = 0; k < count; ++k) {
