@@ -267,6 +267,25 @@ template <class Sink> bool readText(Continued& in, std::uint32_t chars, bool bif
     return after == 0 || in.skip(after);
 }
 
+// The texts of a shared-strings table (SST and its CONTINUE records) one by one: `text(in, chars)`
+// reads each one's characters after its count. False when the table is cut short or a text
+// leaves it; a table may end, at a text's boundary, before the count it declares.
+template <class Text> bool readSharedStrings(Continued& in, Text&& text)
+{
+    const unsigned char* counts = in.take(8);
+    if (!counts)
+        return false;
+    const std::uint32_t declared = u32(counts + 4);
+    for (std::uint32_t k = 0; k < declared; ++k) {
+        if (in.left() == 0 && !in.nextPiece())
+            return true;
+        const unsigned char* chars = in.take(2);
+        if (!chars || !text(in, u16(chars)))
+            return false;
+    }
+    return true;
+}
+
 // The first section of a number format (up to the first ';' outside quotes and brackets) as the
 // values it shows: none, a date, a time of day, a date and time, or a duration (an elapsed
 // [h], [m] or [s] field); and the decimals it shows of the seconds ("ss.00": 2, at most 3).

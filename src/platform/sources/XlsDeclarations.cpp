@@ -273,20 +273,11 @@ bool Walk::sharedStrings(const RecordView& r)
         return damaged(QStringLiteral("tiene dos tablas de textos compartidos"));
     m_sharedSeen = true;
     Continued in(m_bytes, m_size, r);
-    const unsigned char* counts = in.take(8);
-    if (!counts)
-        return damaged(QStringLiteral("su tabla de textos compartidos esta incompleta"));
-    const std::uint32_t declared = u32(counts + 4);
-    for (std::uint32_t k = 0; k < declared; ++k) {
-        // (A table may end, at a text's boundary, before the count it declares.)
-        if (in.left() == 0 && !in.nextPiece())
-            return true;
-        const unsigned char* chars = in.take(2);
-        if (!chars || !skipText(in, u16(chars), true))
-            return damaged(QStringLiteral("un texto compartido sale de su registro"));
+    const bool whole = readSharedStrings(in, [&](Continued& text, std::uint32_t chars) {
         ++m_sharedTexts;
-    }
-    return true;
+        return skipText(text, chars, true);
+    });
+    return whole || damaged(QStringLiteral("un texto compartido sale de su tabla"));
 }
 
 bool Walk::cell(const RecordView& r, Records& records)

@@ -386,20 +386,12 @@ bool Decoder::sharedStrings(const RecordView& r)
         return !m_sharedSeen;
     m_sharedSeen = true;
     Continued in(m_stream, m_size, r);
-    const unsigned char* counts = in.take(8);
-    if (!counts)
-        return false;
-    const std::uint32_t declared = u32(counts + 4);
-    for (std::uint32_t k = 0; k < declared; ++k) {
-        // A table that ends, at a text's boundary, before the count it declares has the texts it holds.
-        if (in.left() == 0 && !in.nextPiece())
-            return true;
-        const unsigned char* chars = in.take(2);
-        if (!chars || !text(in, u16(chars), m_shared))
+    return readSharedStrings(in, [&](Continued& from, std::uint32_t chars) {
+        if (!text(from, chars, m_shared))
             return false;
         m_sharedEnds.push_back(static_cast<std::uint32_t>(m_shared.size()));
-    }
-    return true;
+        return true;
+    });
 }
 
 std::uint8_t Decoder::formatOf(std::uint16_t xf) const
