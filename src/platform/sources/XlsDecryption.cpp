@@ -381,6 +381,10 @@ WorkbookProtection decryptWorkbookStream(std::span<unsigned char> stream)
             at += 4;
             if (headerSize < 32 || headerSize > size - at)
                 return WorkbookProtection::Unsupported;
+            // (Flags: an AES key or one kept outside the file is no RC4 CryptoAPI this reads.)
+            const std::uint32_t flags = u32(p + at);
+            constexpr std::uint32_t kExternal = 0x10;
+            constexpr std::uint32_t kAes = 0x20;
             const std::uint32_t cipher = u32(p + at + 8);
             const std::uint32_t hash = u32(p + at + 12);
             std::uint32_t keyBits = u32(p + at + 16);
@@ -388,8 +392,8 @@ WorkbookProtection decryptWorkbookStream(std::span<unsigned char> stream)
                 keyBits = 40;
             constexpr std::uint32_t kRc4 = 0x6801;
             constexpr std::uint32_t kSha1 = 0x8004;
-            if ((cipher != kRc4 && cipher != 0) || (hash != kSha1 && hash != 0) || keyBits < 40 ||
-                keyBits > 128 || keyBits % 8 != 0)
+            if ((flags & (kExternal | kAes)) || (cipher != kRc4 && cipher != 0) ||
+                (hash != kSha1 && hash != 0) || keyBits < 40 || keyBits > 128 || keyBits % 8 != 0)
                 return WorkbookProtection::Unsupported;
             at += headerSize;
             if (size - at < 4 + 16 + 16 + 4 + 20 || u32(p + at) != 16 || u32(p + at + 36) != 20)

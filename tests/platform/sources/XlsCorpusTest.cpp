@@ -41,6 +41,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace corvina::sources;
@@ -306,6 +307,17 @@ QString described(const QVariant& v)
     return QStringLiteral("%1 (%2)").arg(shortly(rendered(v)), QString::fromLatin1(v.typeName()));
 }
 
+// Cells row by row, then column by column.
+struct InSheetOrder {
+    bool operator()(const QString& a, const QString& b) const
+    {
+        int columnA = 0, rowA = 0, columnB = 0, rowB = 0;
+        parseCellReference(a, &columnA, &rowA);
+        parseCellReference(b, &columnB, &rowB);
+        return std::pair(rowA, columnA) < std::pair(rowB, columnB);
+    }
+};
+
 class XlsCorpus : public testing::TestWithParam<std::string> {};
 
 TEST_P(XlsCorpus, EveryCellReadsAsLibreOfficeShowsIt)
@@ -336,7 +348,7 @@ TEST_P(XlsCorpus, EveryCellReadsAsLibreOfficeShowsIt)
             continue;
         const auto ourCells = ours.cells.find(sheet);
         const auto theirCells = theirs.cells.find(sheet);
-        std::set<QString> addresses;
+        std::set<QString, InSheetOrder> addresses;
         if (ourCells != ours.cells.end())
             for (const auto& [address, value] : ourCells->second)
                 addresses.insert(address);

@@ -737,6 +737,11 @@ def gnumeric_corpus():
     keep(ssconvert(mixed, "gnumeric_biff8", "excel_biff8"))
     keep(ssconvert(mixed, "gnumeric_biff5", "excel_biff7"))
     keep(ssconvert(mixed, "gnumeric_dos_flujos", "excel_dsf"))
+    # gnumeric's own shared-string table: long texts and many short ones cut between its CONTINUE
+    # records where gnumeric cuts them.
+    texts = lo("textos", [("Textos", rows(["9000 de dos bytes", "ñ€" * 4500], ["5000", "x" * 5000],
+                                          *[[f"Compartido {i} ñandú{' €' if i % 5 == 0 else ''}"] for i in range(400)]))])
+    keep(ssconvert(texts, "gnumeric_textos", "excel_biff8"))
     constants = os.path.join(WORK, "constantes.csv")
     with open(constants, "w", encoding="utf-8") as f:
         f.write("Valor,Otro\n#N/A,TRUE\n#DIV/0!,FALSE\n#REF!,1.5\n#VALUE!,-3\n#NUM!,texto\n#NAME?,0\n#NULL!,\n")
