@@ -16,27 +16,28 @@
 #                                   cells' budget. Ours (reader + load into SQLite + SELECT *) beside
 #                                   openpyxl read-only; time, peak memory, and "x" the baseline's
 #                                   time over ours.
-#   bash scripts/bench.sh hostiles  crafted files a source must refuse within its budgets: a csv of
-#                                   one 40 MB record of "1;" fields under a header of two, a 26 KB
-#                                   .xls of 60 sheets (and one of 4) each with cells at A1 and
+#   bash scripts/bench.sh hostiles  crafted files a source must refuse, or read, within its budgets: a
+#                                   csv of one 40 MB record of "1;" fields under a header of two, a
+#                                   26 KB .xls of 60 sheets (and one of 4) each with cells at A1 and
 #                                   IV65536, an .xls with a 20,000-character cell, and the hand-made
 #                                   damaged or lying .xls workbooks (a sector chain cut after 3 of
-#                                   its sectors or looping, a "Book" stream of far cells before
-#                                   "Workbook", a mini sector of 128 bytes, sheets without
-#                                   dimensions whose far cells pass the budget, a directory name of
-#                                   28,672 bytes, 150 dates the library would count for 2 s each;
-#                                   and two it reads whole: a last row past the declared area, a
-#                                   small stream without a mini FAT).
+#                                   its sectors or looping, a mini sector of 128 bytes, sheets
+#                                   without dimensions whose far cells pass the budget, a directory
+#                                   name of 28,672 bytes; and those it reads whole: a "Book" stream
+#                                   of far cells before "Workbook", empty dimensions, 150 dates past
+#                                   9999-12-31, a last row past the declared area, a small stream
+#                                   without a mini FAT).
 #                                   Ours (source database: open and SELECT, as a run reads its
 #                                   source) beside a baseline (Python's csv module; reading the
 #                                   .xls file's bytes): elapsed and processor seconds, peak memory
 #                                   (ours: the program, and the .xls reader process's when one
 #                                   ran), and our message.
 #   bash scripts/bench.sh xls       an .xls of 60,000 rows x 12 columns (BENCH_ROWS, at most 65,535):
-#                                   ours (the reader process reads it whole, the program loads it
-#                                   into SQLite and SELECTs it; and the reader alone) beside the
-#                                   workbook library read in the bench's own process (what the
-#                                   program did before); seconds (minimum / median of BENCH_RUNS),
+#                                   ours (the reader process decodes it whole, the program loads it
+#                                   into SQLite and SELECTs it; and the reader alone) beside
+#                                   libfreexl, the workbook library the reader process used before
+#                                   its own decoder, read in the bench's own process (it reads no
+#                                   formula, so it does less); seconds (minimum / median of BENCH_RUNS),
 #                                   peak memory of ours and of the reader process, "x" the
 #                                   baseline's time over ours.
 #   bash scripts/bench.sh run       the synchronization run on a realistic list (purchase price list

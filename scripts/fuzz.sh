@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh --build-only           builds every target and runs none (CI does this, so
 #                                          that a target that no longer builds cannot land)
 # Targets: tests/fuzz/platform (fuzz_translator, fuzz_ini_file, ...), tests/fuzz/sources
-# (fuzz_xls_reader, fuzz_xls_reply, fuzz_delimited_text, ...) and tests/fuzz/json
+# (fuzz_xls_reader, fuzz_xls_decoder, fuzz_xls_reply, fuzz_delimited_text, ...) and tests/fuzz/json
 # (fuzz_json_reader, fuzz_json_script). Seeds: tests/fuzz/platform/corpus/<target>, and for the
 # others the corpus folder their CMakeLists.txt names (FUZZ_CORPUS=<folder> to choose).
 # Findings (crash-*, timeout-*, oom-*) are written into build-fuzz/findings/<target>/.

@@ -261,7 +261,7 @@ TEST_F(CorvinaDesatendidoTest, ASecondRunOfAChangedSourceAddsNoArticleTwice)
 }
 
 // The program finds its .xls reader process beside itself, as installed, and a damaged workbook
-// ends the run with its cause. The library that reads .xls files is not even linked into it.
+// ends the run with its cause. The program decodes no workbook cell itself.
 TEST_F(CorvinaDesatendidoTest, AWorkbookIsReadBesideTheProgramAndADamagedOneEndsWithItsCause)
 {
     const QString libro = QDir(home.path()).filePath(QStringLiteral("demo/lista.xls"));
@@ -307,8 +307,11 @@ TEST_F(CorvinaDesatendidoTest, AWorkbookIsReadBesideTheProgramAndADamagedOneEnds
     const QString programa = QStringLiteral(CORVINA_PROGRAMA);
     EXPECT_TRUE(enlazadas(programa).contains(QStringLiteral("libQt6Core")));
     EXPECT_FALSE(enlazadas(programa).contains(QStringLiteral("freexl")));
-    EXPECT_TRUE(enlazadas(QFileInfo(programa).dir().filePath(QStringLiteral("corvina-xls-reader")))
-                    .contains(QStringLiteral("libfreexl")));
+    // The reader process beside it decodes the workbook with nothing of the program.
+    const QString lector =
+        enlazadas(QFileInfo(programa).dir().filePath(QStringLiteral("corvina-xls-reader")));
+    EXPECT_TRUE(lector.contains(QStringLiteral("libc.so"))) << lector.toStdString();
+    EXPECT_FALSE(lector.contains(QStringLiteral("libQt6Core"))) << lector.toStdString();
 }
 
 TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)

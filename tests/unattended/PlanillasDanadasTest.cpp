@@ -1,7 +1,8 @@
 // The unattended run of a list pointed at a hand-made .xls: a damaged or lying workbook ends the
 // run with code 12 and a log line that says what is wrong with the file, having written nothing; a
 // workbook whose data is whole (a last row past its declared area, a small stream kept without a
-// mini FAT) is synchronized whole. The workbook is read once by the reader process, and no file
+// mini FAT, a "Book" stream beside "Workbook", empty dimensions, dates past 9999) is synchronized
+// whole. The workbook is read once by the reader process, and no file
 // takes the program, or the reader process, past 300 MB.
 #include "unattended/EntornoDesatendido.h"
 
@@ -78,11 +79,11 @@ TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWh
     const QByteArray listaLarga = xls::workbookStream(lista(2000));
     xls::Sheet sinDimensiones = lista(20).front();
     sinDimensiones.dimensions = xls::Sheet::None;
-    xls::Sheet dimensionesVacias = lista(20).front();
+    xls::Sheet dimensionesVacias = lista(20, QStringLiteral("D")).front();
     dimensionesVacias.dimensions = xls::Sheet::Empty;
     xls::Sheet filaDeMas = lista(50, QStringLiteral("M")).front();
     filaDeMas.dimensions = xls::Sheet::OneRowShort;
-    xls::Sheet fechas = lista(20).front();
+    xls::Sheet fechas = lista(20, QStringLiteral("F")).front();
     fechas.cells.push_back(xls::text(0, 3, QStringLiteral("ALTA")));
     for (int fila = 1; fila <= 20; ++fila)
         fechas.cells.push_back(xls::date(fila, 3, 2147483647.0));
@@ -109,24 +110,11 @@ TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWh
                                c.chainSectors = int((listaLarga.size() * 3 / 4 + 511) / 512);
                            })),
          SalidaDesatendida::SincronizacionFallida, "el libro termina antes del fin de la hoja Hoja1"},
-        {"Book antes de Workbook",
-         xls::workbookFile(lista(20), con([](auto& c) {
-                               c.bookBefore = xls::workbookStream(
-                                   {xls::priceList(QStringLiteral("Hoja1"), 2),
-                                    xls::farCells(QStringLiteral("S2"), xls::Sheet::Exact),
-                                    xls::farCells(QStringLiteral("S3"), xls::Sheet::Exact),
-                                    xls::farCells(QStringLiteral("S4"), xls::Sheet::Exact)});
-                           })),
-         SalidaDesatendida::SincronizacionFallida,
-         "la hoja S4 declara 65536 filas por 256 columnas y con las hojas anteriores el libro declara"},
         {"sectores pequenos de 128 bytes",
          xls::workbookFile(lista(20), con([](auto& c) { c.miniShift = 7; })),
          SalidaDesatendida::SincronizacionFallida, "el tamano de sus sectores pequenos no es valido"},
         {"raiz de otro tipo", xls::workbookFile(lista(20), con([](auto& c) { c.rootType = 1; })),
          SalidaDesatendida::SincronizacionFallida, "su directorio no empieza por la entrada raiz"},
-        {"dimensiones de largo 0", xls::workbookFile({dimensionesVacias}),
-         SalidaDesatendida::SincronizacionFallida,
-         "el registro de dimensiones de la hoja Hoja1 esta incompleto"},
         {"sin dimensiones, celdas lejanas",
          xls::workbookFile({sinDimensiones, xls::farCells(QStringLiteral("S2"), xls::Sheet::None),
                             xls::farCells(QStringLiteral("S3"), xls::Sheet::None),
@@ -135,10 +123,22 @@ TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWh
         {"nombre de directorio largo", xls::workbookFile(lista(20), con([](auto& c) { c.longName = 28672; })),
          SalidaDesatendida::SincronizacionFallida,
          "una entrada de su directorio dice tener un nombre de 28672 bytes"},
-        {"fechas que el lector cuenta por segundos", xls::workbookFile({fechas}),
-         SalidaDesatendida::SincronizacionFallida,
-         "la celda de la fila 2, columna 4 de la hoja Hoja1 tiene una fecha posterior al 31/12/9999"},
         {"una fila despues de su area", xls::workbookFile({filaDeMas}), SalidaDesatendida::Correcta, "M", 50},
+        // Sound workbooks that were once refused: a "Book" stream of far cells before "Workbook"
+        // (the workbook is its "Workbook" stream), dimensions of length 0, dates past 9999-12-31
+        // (numbers, as Excel keeps them).
+        {"Book antes de Workbook",
+         xls::workbookFile(lista(20, QStringLiteral("W")), con([](auto& c) {
+                               c.bookBefore = xls::workbookStream(
+                                   {xls::priceList(QStringLiteral("Hoja1"), 2),
+                                    xls::farCells(QStringLiteral("S2"), xls::Sheet::Exact),
+                                    xls::farCells(QStringLiteral("S3"), xls::Sheet::Exact),
+                                    xls::farCells(QStringLiteral("S4"), xls::Sheet::Exact)});
+                           })),
+         SalidaDesatendida::Correcta, "W", 20},
+        {"dimensiones de largo 0", xls::workbookFile({dimensionesVacias}), SalidaDesatendida::Correcta, "D",
+         20},
+        {"fechas posteriores a 9999", xls::workbookFile({fechas}), SalidaDesatendida::Correcta, "F", 20},
         {"flujo pequeno sin FAT pequena",
          xls::compoundFile(xls::workbookStream(lista(3, QStringLiteral("C"))),
                            con([](auto& c) { c.padTo4096 = false; })),
@@ -163,7 +163,7 @@ TEST_F(PlanillasDanadasTest, ADamagedOrLyingWorkbookEndsTheRunWithItsCauseAndAWh
             EXPECT_FALSE(lineas.contains(QLatin1String("memoria"))) << lineas.toStdString();
             EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), 0);
             EXPECT_EQ(hash(), QString());
-            // Refused by the program's own check: the library never saw the file.
+            // Refused by the program's own check: the reader process never saw the file.
             EXPECT_EQ(lecturasDelLector, 0);
         }
     }

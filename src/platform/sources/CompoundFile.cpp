@@ -57,7 +57,7 @@ bool CompoundFile::open(const unsigned char* data, std::int64_t size, QString* d
         return fail(damage, why);
     };
 
-    // The FAT's own sectors as the library lists them: every slot of the header but the unused
+    // The FAT's own sectors: every slot of the header but the unused
     // ones, then those of the DIFAT chain, block after block, as many blocks as the header says.
     for (std::size_t i = 0; i < kHeaderFatEntries; ++i) {
         const std::uint32_t s = u32(data + 0x4C + 4 * i);
@@ -100,43 +100,50 @@ bool CompoundFile::open(const unsigned char* data, std::int64_t size, QString* d
     if (m_fatSectors.empty())
         return damaged(QStringLiteral("no tiene tabla de sectores"));
 
-    // The library cuts workbooks into the mini stream only when the file has a mini FAT.
+    // A workbook lies in the mini stream only when the file has a mini FAT.
     m_miniFatStart = u32(data + 0x3C);
     m_miniFatCount = u32(data + 0x40);
     m_miniCutoff = m_miniFatCount > 0 ? u32(data + 0x38) : 0;
 
-    // The directory's first sector, the only one the library reads: its entries up to the
-    // workbook, whose names it converts from as many bytes as each entry says.
-    const std::uint32_t directory = u32(data + 0x30);
-    if (directory >= m_sectorCount)
-        return damaged(QStringLiteral("su directorio esta fuera del archivo"));
-    const unsigned char* p = sector(directory);
+    // The directory, sector after sector along its chain (a chain that loops or leaves the file
+    // is damage). Unused entries are passed over whatever they hold.
+    std::uint32_t directory = u32(data + 0x30);
+    std::vector<bool> seen(m_sectorCount, false);
     const std::size_t entriesPerSector = (std::size_t(1) << m_sectorShift) / 128;
-    for (std::size_t i = 0; i < entriesPerSector; ++i) {
-        const unsigned char* e = p + 128 * i;
-        const int nameBytes = u16(e + 0x40);
-        if (nameBytes > 64)
-            return damaged(QStringLiteral("una entrada de su directorio dice tener un nombre de %1 bytes, "
-                                          "mas de los 64 que caben")
-                               .arg(nameBytes));
-        if (nameBytes % 2 != 0)
-            return damaged(QStringLiteral("una entrada de su directorio tiene un nombre danado"));
-        Entry entry;
-        for (int c = 0; c + 1 < nameBytes; c += 2) {
-            const char16_t ch = u16(e + c);
-            if (ch == 0)
-                break;
-            entry.name += QChar(ch);
+    do {
+        if (directory >= m_sectorCount)
+            return damaged(QStringLiteral("su directorio esta fuera del archivo"));
+        if (seen[directory])
+            return damaged(QStringLiteral("su directorio vuelve sobre si mismo"));
+        seen[directory] = true;
+        const unsigned char* p = sector(directory);
+        for (std::size_t i = 0; i < entriesPerSector; ++i) {
+            const unsigned char* e = p + 128 * i;
+            Entry entry;
+            entry.type = e[0x42];
+            if (entry.type != 0) {
+                const int nameBytes = u16(e + 0x40);
+                if (nameBytes > 64)
+                    return damaged(QStringLiteral("una entrada de su directorio dice tener un nombre de %1 "
+                                                  "bytes, mas de los 64 que caben")
+                                       .arg(nameBytes));
+                if (nameBytes % 2 != 0)
+                    return damaged(QStringLiteral("una entrada de su directorio tiene un nombre danado"));
+                for (int c = 0; c + 1 < nameBytes; c += 2) {
+                    const char16_t ch = u16(e + c);
+                    if (ch == 0)
+                        break;
+                    entry.name += QChar(ch);
+                }
+                if (!entry.name.isValidUtf16())
+                    return damaged(QStringLiteral("una entrada de su directorio tiene un nombre danado"));
+                entry.start = u32(e + 0x74);
+                entry.size = u32(e + 0x78); // (version 3 files keep the size in the low 32 bits)
+            }
+            m_entries.push_back(entry);
         }
-        if (!entry.name.isValidUtf16())
-            return damaged(QStringLiteral("una entrada de su directorio tiene un nombre danado"));
-        entry.type = e[0x42];
-        entry.start = u32(e + 0x74);
-        entry.size = u32(e + 0x78); // (the library takes the low 32 bits only)
-        m_entries.push_back(entry);
-        if (entry.name == QLatin1String("Workbook") || entry.name == QLatin1String("Book"))
-            break;
-    }
+        directory = fatEntry(directory);
+    } while (directory != kEndOfChain);
     if (m_entries.front().type != 5 || m_entries.front().name != QLatin1String("Root Entry"))
         return damaged(QStringLiteral("su directorio no empieza por la entrada raiz"));
     return true;
@@ -178,8 +185,8 @@ std::uint32_t CompoundFile::miniFatEntry(std::uint32_t s) const
 bool CompoundFile::exactChain(std::uint32_t start, std::int64_t count, std::vector<std::uint32_t>* out,
                               QString* damage) const
 {
-    // The library follows the chain as long as the records need bytes, and takes its end for the
-    // end of the workbook: a chain that ends early would cut the workbook short without a word.
+    // A chain that ends early would cut the workbook short without a word: it must hold exactly
+    // the stream's declared size.
     std::vector<bool> seen(m_sectorCount, false);
     std::uint32_t s = start;
     for (std::int64_t k = 0; k < count; ++k) {
@@ -204,9 +211,13 @@ int CompoundFile::workbookEntry() const
 {
     if (!m_data)
         return -1;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].name == QLatin1String("Workbook") || m_entries[i].name == QLatin1String("Book"))
-            return static_cast<int>(i);
+    // A workbook saved for both Excel 97-2003 and Excel 5 holds both streams: the first is the
+    // whole of it.
+    for (const char* name : {"Workbook", "Book"}) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].type == 2 && m_entries[i].name == QLatin1String(name))
+                return static_cast<int>(i);
+        }
     }
     return -1;
 }
@@ -231,28 +242,45 @@ bool CompoundFile::readWorkbookStream(int entry, Stream* stream, QString* damage
     std::vector<std::uint32_t> chain;
     std::int64_t wanted = e.size;
     if (e.size <= m_miniCutoff) {
-        // The library reads a small workbook from the start of the mini stream, whatever its own
-        // chain says: read so only when that chain starts there and runs on in order.
+        // A small workbook lies in the mini stream (the root entry's stream), 64 bytes a sector
+        // along its own chain in the mini FAT.
         const Entry& root = m_entries.front();
-        if (e.size > root.size)
-            return fail(damage, QStringLiteral("el libro dice ocupar mas que el flujo que lo contiene"));
+        std::vector<std::uint32_t> rootChain;
+        if (!exactChain(root.start, (root.size + sectorSize - 1) / sectorSize, &rootChain, damage))
+            return false;
+        const std::int64_t held = root.size >> kMiniShift;
         const std::int64_t miniSectors = (e.size + (1 << kMiniShift) - 1) >> kMiniShift;
+        std::vector<bool> seen(static_cast<std::size_t>(std::min<std::int64_t>(held, miniSectors * 64 + 64)),
+                               false);
+        stream->pieceShift = kMiniShift;
+        stream->inMiniStream = true;
         std::uint32_t s = e.start;
         for (std::int64_t k = 0; k < miniSectors; ++k) {
-            if (s != static_cast<std::uint32_t>(k))
-                return fail(damage, QStringLiteral("el libro no esta al principio de su flujo de sectores "
-                                                   "pequenos, donde lo lee el lector"));
+            if (s >= seen.size())
+                return fail(damage,
+                            QStringLiteral("la cadena de sectores pequenos del libro sale de su flujo"));
+            if (seen[s])
+                return fail(damage, QStringLiteral("la cadena de sectores pequenos del libro vuelve sobre si "
+                                                   "misma"));
+            seen[s] = true;
+            const std::int64_t at = std::int64_t(s) << kMiniShift;
+            stream->pieces.push_back(sectorOffset(rootChain[static_cast<std::size_t>(at >> m_sectorShift)]) +
+                                     (at & (sectorSize - 1)));
             s = miniFatEntry(s);
         }
         if (s != kEndOfChain)
             return fail(damage, QStringLiteral("la cadena de sectores pequenos del libro no termina en su "
                                                "tamano declarado"));
-        if (!exactChain(root.start, (root.size + sectorSize - 1) / sectorSize, &chain, damage))
-            return false;
-        stream->inMiniStream = true;
-    } else if (!exactChain(e.start, (e.size + sectorSize - 1) / sectorSize, &chain, damage)) {
-        return false;
+        stream->bytes.reserve(static_cast<qsizetype>(wanted));
+        for (const std::int64_t at : stream->pieces) {
+            const std::int64_t take = std::min<std::int64_t>(std::int64_t(1) << kMiniShift, wanted);
+            stream->bytes.append(reinterpret_cast<const char*>(m_data + at), static_cast<qsizetype>(take));
+            wanted -= take;
+        }
+        return true;
     }
+    if (!exactChain(e.start, (e.size + sectorSize - 1) / sectorSize, &chain, damage))
+        return false;
     bool contiguous = true;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         stream->pieces.push_back(sectorOffset(chain[i]));

@@ -1,11 +1,9 @@
 #pragma once
 // A small reader of OLE2 compound files (the container of .xls workbooks): the header, the FAT
-// with its DIFAT, the directory's first sector, and the workbook stream, read as the workbook
-// library reads them. Built for hostile input and failing closed: every offset is checked against
-// the file, and whatever the library would read otherwise than the format says (a FAT list with
-// gaps, a directory name longer than its field, a chain that ends early, loops or goes on past
-// the stream's size, a mini stream the library would read from the wrong place) is damage, with a
-// Spanish reason.
+// with its DIFAT, the directory, and the workbook stream. Built for hostile input and failing
+// closed: every offset is checked against the file, and whatever cannot be read as the format says
+// (a FAT list with gaps, a directory name longer than its field, a chain that ends early, loops or
+// goes on past the stream's size) is damage, with a Spanish reason.
 
 #include <QByteArray>
 #include <QString>
@@ -17,18 +15,17 @@ namespace corvina::sources {
 class CompoundFile {
 public:
     // `data` stays the caller's and must outlive the object. False when it is no compound file or
-    // its header, FAT or directory cannot be read as the library reads them; `damage` then says
+    // its header, FAT or directory cannot be read as the format says; `damage` then says
     // why.
     bool open(const unsigned char* data, std::int64_t size, QString* damage = nullptr);
 
-    // The directory entry of the workbook stream as the library chooses it: the first entry of the
-    // directory's first sector named exactly "Workbook" or "Book" (an Excel 5 workbook); -1 when
-    // there is none.
+    // The directory entry of the workbook stream: the stream named exactly "Workbook" (Excel
+    // 97-2003), else "Book" (Excel 5); -1 when there is none.
     int workbookEntry() const;
     // The declared size of a stream.
     std::int64_t streamSize(int entry) const;
 
-    // A stream's bytes as the library reads them, and where each of its bytes lies in the file.
+    // A stream's bytes, and where each of its bytes lies in the file.
     struct Stream {
         QByteArray bytes;
         std::vector<std::int64_t> pieces; // the file offset of each piece of 2^pieceShift bytes
@@ -40,7 +37,7 @@ public:
         }
         bool inMiniStream = false;
     };
-    // The workbook stream whole, as the library reads it; false (and why in `damage`) when its
+    // The workbook stream whole; false (and why in `damage`) when its
     // chain does not hold exactly its declared size. (Its bytes may point into the file's data.)
     bool readWorkbookStream(int entry, Stream* stream, QString* damage) const;
 
@@ -66,11 +63,11 @@ private:
     int m_sectorShift = 9;
     int m_miniShift = 6;
     std::uint32_t m_sectorCount = 0; // whole sectors held by the file after the header
-    std::uint32_t m_miniCutoff = 0;  // the library's: 0 when the file has no mini FAT
+    std::uint32_t m_miniCutoff = 0;  // 0 when the file has no mini FAT
     std::uint32_t m_miniFatStart = 0;
     std::uint32_t m_miniFatCount = 0;
     std::vector<std::uint32_t> m_fatSectors;
-    std::vector<Entry> m_entries; // the directory's first sector
+    std::vector<Entry> m_entries; // the whole directory
 };
 
 } // namespace corvina::sources

@@ -58,8 +58,8 @@ struct ReadLimits {
     // scratchCacheBytes, not into memory: memory then stays the same whatever the file's size.
     std::int64_t memorySourceBytes = 16 * 1024 * 1024;
     std::int64_t scratchCacheBytes = 16 * 1024 * 1024;
-    // The whole read of an .xls workbook by the reader process, which is stopped there (the
-    // workbook library counts a date's days one by one: a crafted file could take hours).
+    // The whole read of an .xls workbook by the reader process, which is stopped there (a crafted
+    // file must not hold a run for hours).
     std::int64_t workbookReadMs = 120 * 1000;
 };
 

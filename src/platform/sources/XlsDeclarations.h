@@ -1,17 +1,15 @@
 #pragma once
-// What an .xls workbook's records declare and hold, read by the program itself before the workbook
-// library (which runs in a process of its own) is given the file. The library takes room for
-// every cell of every sheet's area as it opens a file, takes the end of a sector chain or an odd
-// record for the end of the workbook, loses the cells of a sheet that come before its dimensions,
-// reads outside its buffers on some damaged files, counts dates day by day, and cannot read a
-// shared text that goes on through more than two records. The check reads the file as the library
-// will (the stream it chooses, the sectors it follows, the records where it stops) and fails
-// closed: whatever it cannot read so is damage, said in Spanish.
+// What an .xls workbook's records declare, read by the program itself before the reader process
+// is given the workbook stream: the stream taken out of its compound file (the BIFF8 "Workbook"
+// stream, else the Excel 5 "Book" one), decrypted when it opens with the format's default password
+// (XlsDecryption), and every record of it walked as the reader process's decoder walks it
+// (BiffRecords.h). The check decodes no cell; it fails closed: a record that
+// leaves its stream or its sheet, a text that leaves its records, a sheet whose records are not
+// found is damage, said in Spanish.
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace corvina::sources {
@@ -25,47 +23,32 @@ struct SheetVisibility {
 };
 
 struct WorkbookDeclarations {
-    // Why the file cannot be read whole as the library reads it (a clause that follows "el archivo
-    // esta danado: "); empty when it can.
+    // Why the file cannot be read (a clause that follows "el archivo esta danado: "); empty when
+    // it can.
     QString damage;
-    // The workbook is encrypted (its records after FILEPASS are no data the library can read).
+    // The workbook is encrypted with a password of its own (or in a way the program does not know).
     bool password = false;
-    // The sheets as the library lists them, in its order.
+    // The sheets in the workbook's order.
     std::vector<SheetVisibility> sheets;
-    // The area the library takes for each sheet (as `sheets`): its DIMENSIONS grown to the cells it
-    // holds (some writers leave a cell past it), or when it has none, up to its farthest cell as
-    // the library sizes it.
+    // For each sheet (as `sheets`), the most its cells reach: the farthest row and column of the
+    // records that hold a value (an empty text included), never a declared area.
     struct Area {
         std::int64_t rows = 0;
         std::int64_t columns = 0;
-        bool declared = true; // false: the sheet has no dimensions, its cells size it
     };
     std::vector<Area> areas;
-    // The bytes of the file that give the library those grown areas: (file offset, byte).
-    std::vector<std::pair<std::int64_t, char>> patches;
-    // The size of the workbook stream, and the shared texts it declares.
-    std::int64_t streamBytes = 0;
-    std::int64_t sharedTexts = 0;
-    // The first shared text whose characters go on through more than two records (-1 when none),
-    // its length, and the first cell that shows it (sheet -1 when none does).
-    std::int64_t longText = -1;
-    int longTextChars = 0;
-    int longTextSheet = -1;
-    int longTextRow = 0;
-    int longTextColumn = 0;
-    // The first cell whose date lies past 31/12/9999 (sheet -1 when none): the library would count
-    // its days one by one, seconds for each.
-    int lateDateSheet = -1;
-    int lateDateRow = 0;
-    int lateDateColumn = 0;
-    std::int64_t lateDateDays = 0;
+    // The workbook stream whose records were checked (decrypted), for the reader process.
+    QByteArray stream;
 };
 
-// Every sheet, area and the checks above of an .xls file.
+// The stream, sheets, areas and the checks above of an .xls file.
 WorkbookDeclarations readWorkbookDeclarations(const unsigned char* data, std::int64_t size);
 
-// The sheets of an .xls file and their visibility; empty when the file is no workbook the library
-// reads whole.
+// The same checks of a workbook stream already out of its file.
+WorkbookDeclarations checkWorkbookStream(const QByteArray& stream);
+
+// The sheets of an .xls file and their visibility; empty when the file is no workbook that can be
+// read.
 std::vector<SheetVisibility> readSheetVisibility(const unsigned char* data, std::int64_t size);
 
 } // namespace corvina::sources

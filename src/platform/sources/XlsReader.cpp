@@ -14,22 +14,14 @@ namespace corvina::sources {
 
 namespace {
 
-// The cells the library takes room for in one sheet at most: it refuses a sheet past 256 MB of
-// cells, at 16 bytes a cell.
-constexpr std::int64_t kLibrarySheetCells = std::int64_t(16) * 1024 * 1024;
-// What the library takes for each cell of a sheet's area.
-constexpr std::int64_t kLibraryCellBytes = 16;
-// The library copies each text it reads, eight bytes a character at most, and the reader process
-// starts with its own code and libraries: its memory is these times the workbook's records, its
-// cells, and this much besides.
+// The reader process keeps the workbook stream, its shared texts and 16 bytes for each cell until
+// it writes them, and starts with its own code and libraries: its memory is these times the
+// workbook's records and this much besides. (A cell takes 6 bytes of the stream at the least.)
 constexpr std::int64_t kReaderBytesPerStreamByte = 16;
 constexpr std::int64_t kReaderBaseBytes = std::int64_t(64) * 1024 * 1024;
-// An answer holds at most 15 bytes a cell, and each text once, in UTF-8.
-constexpr std::int64_t kAnswerBytesPerCell = 16;
+// An answer holds at most 15 bytes a cell and each text once, in UTF-8: a few times the stream.
 constexpr std::int64_t kAnswerBytesPerStreamByte = 8;
 constexpr std::int64_t kAnswerBaseBytes = std::int64_t(16) * 1024 * 1024;
-// The shared texts the library takes at most.
-constexpr std::int64_t kLibrarySharedTexts = 1024 * 1024;
 // No Excel 97-2003 workbook comes near this.
 constexpr qint64 kMaxWorkbookFileBytes = qint64(1) << 30;
 
@@ -111,62 +103,30 @@ bool XlsReader::check(const unsigned char* data, std::int64_t size, WorkbookDecl
         *error = refusal(QStringLiteral("el archivo esta danado (%1)").arg(declared->damage));
         return false;
     }
-    const std::int64_t sheetCells = std::min(m_limits.maxTableCells, kLibrarySheetCells);
     std::int64_t cells = 0;
     for (std::size_t i = 0; i < declared->areas.size(); ++i) {
         const WorkbookDeclarations::Area& area = declared->areas[i];
         const std::int64_t areaCells = area.rows * area.columns;
         cells += areaCells;
-        if (areaCells <= sheetCells && cells <= m_limits.maxSourceCells)
+        if (areaCells <= m_limits.maxTableCells && cells <= m_limits.maxSourceCells)
             continue;
-        const QString verb = area.declared ? QStringLiteral("declara") : QStringLiteral("ocupa");
-        *error = refusal(
-            areaCells > sheetCells
-                ? QStringLiteral("la hoja %1 %2 %3 filas por %4 columnas, mas de las %5 celdas que se pueden "
-                                 "cargar de una hoja")
-                      .arg(declared->sheets[i].name, verb)
-                      .arg(area.rows)
-                      .arg(area.columns)
-                      .arg(sheetCells)
-                : QStringLiteral("la hoja %1 %2 %3 filas por %4 columnas y con las hojas anteriores el libro "
-                                 "declara %5 celdas, mas de las %6 que se pueden cargar de un origen")
-                      .arg(declared->sheets[i].name, verb)
-                      .arg(area.rows)
-                      .arg(area.columns)
-                      .arg(cells)
-                      .arg(m_limits.maxSourceCells));
-        return false;
-    }
-    if (declared->sharedTexts > kLibrarySharedTexts) {
-        *error = refusal(QStringLiteral("tiene %1 textos compartidos, mas de los %2 que lee el lector de "
-                                        "planillas Excel 97-2003. Guarde la planilla como libro de Excel "
-                                        "(.xlsx) y use ese archivo")
-                             .arg(declared->sharedTexts)
-                             .arg(kLibrarySharedTexts));
-        return false;
-    }
-    if (declared->longText >= 0) {
-        const QString where = declared->longTextSheet >= 0
-                                  ? QStringLiteral("la celda de la fila %1, columna %2 de la hoja %3")
-                                        .arg(declared->longTextRow + 1)
-                                        .arg(declared->longTextColumn + 1)
-                                        .arg(declared->sheets[declared->longTextSheet].name)
-                                  : QStringLiteral("un texto del libro");
         *error =
-            refusal(QStringLiteral("%1 tiene %2 caracteres y el lector de planillas Excel 97-2003 no lee "
-                                   "textos tan largos. Guarde la planilla como libro de Excel (.xlsx) y "
-                                   "use ese archivo")
-                        .arg(where)
-                        .arg(declared->longTextChars));
-        return false;
-    }
-    if (declared->lateDateSheet >= 0) {
-        *error = refusal(QStringLiteral("la celda de la fila %1, columna %2 de la hoja %3 tiene una fecha "
-                                        "posterior al 31/12/9999 (el dia %4); corrija esa celda")
-                             .arg(declared->lateDateRow + 1)
-                             .arg(declared->lateDateColumn + 1)
-                             .arg(declared->sheets[declared->lateDateSheet].name)
-                             .arg(declared->lateDateDays));
+            refusal(areaCells > m_limits.maxTableCells
+                        ? QStringLiteral(
+                              "la hoja %1 ocupa %2 filas por %3 columnas, mas de las %4 celdas que se pueden "
+                              "cargar de una hoja")
+                              .arg(declared->sheets[i].name)
+                              .arg(area.rows)
+                              .arg(area.columns)
+                              .arg(m_limits.maxTableCells)
+                        : QStringLiteral(
+                              "la hoja %1 ocupa %2 filas por %3 columnas y con las hojas anteriores el libro "
+                              "ocupa %4 celdas, mas de las %5 que se pueden cargar de un origen")
+                              .arg(declared->sheets[i].name)
+                              .arg(area.rows)
+                              .arg(area.columns)
+                              .arg(cells)
+                              .arg(m_limits.maxSourceCells));
         return false;
     }
     return true;
@@ -219,8 +179,7 @@ bool XlsReader::runReader(QString* error)
                              .arg(QDir::toNativeSeparators(program)));
         return false;
     }
-    // The reader reads a private copy: exactly the bytes checked here, with the areas that some
-    // writers leave short of their cells mended.
+    // The reader reads a private copy of the workbook stream: exactly the records checked here.
     const TemporaryFile copy(QStringLiteral(".xls"));
     const TemporaryFile answer(QStringLiteral(".respuesta"));
     for (const TemporaryFile* f : {&copy, &answer}) {
@@ -242,25 +201,21 @@ bool XlsReader::runReader(QString* error)
         *error = refusal(QStringLiteral("el archivo cambio desde que se abrio; vuelva a abrirlo"));
         return false;
     }
-    for (const auto& [at, byte] : declared.patches)
-        bytes[static_cast<qsizetype>(at)] = byte;
+    const std::int64_t streamBytes = declared.stream.size();
     {
         QFile workbook(copy.path());
-        if (!workbook.open(QIODevice::WriteOnly) || workbook.write(bytes) != bytes.size() ||
-            !workbook.flush()) {
+        if (!workbook.open(QIODevice::WriteOnly) ||
+            workbook.write(declared.stream) != declared.stream.size() || !workbook.flush()) {
             *error = refusal(QStringLiteral("no se pudo escribir su copia temporal"));
             return false;
         }
     }
-    bytes = QByteArray(); // (its memory is not held while the reader process runs)
+    // (Their memory is not held while the reader process runs.)
+    declared.stream = QByteArray();
+    bytes = QByteArray();
 
-    std::int64_t cells = 0;
-    for (const WorkbookDeclarations::Area& area : declared.areas)
-        cells += area.rows * area.columns;
-    const std::int64_t memory =
-        kReaderBaseBytes + kLibraryCellBytes * cells + kReaderBytesPerStreamByte * declared.streamBytes;
-    const std::int64_t answerBytes =
-        kAnswerBaseBytes + kAnswerBytesPerCell * cells + kAnswerBytesPerStreamByte * declared.streamBytes;
+    const std::int64_t memory = kReaderBaseBytes + kReaderBytesPerStreamByte * streamBytes;
+    const std::int64_t answerBytes = kAnswerBaseBytes + kAnswerBytesPerStreamByte * streamBytes;
     ProcessOptions options;
     options.program = program;
     options.arguments = {copy.path(), answer.path(), QString::number(memory), QString::number(answerBytes)};
@@ -332,11 +287,12 @@ bool XlsReader::runReader(QString* error)
                               .arg(m_reply.refusalCode()));
         return false;
     }
-    // What the library read is what the check found: the same sheets, each of the same area.
+    // What the reader read is what the check found: the same sheets, each within the cells the
+    // check found (its empty texts and results are no cells).
     bool matches = m_reply.sheets().size() == declared.areas.size();
     for (std::size_t i = 0; matches && i < declared.areas.size(); ++i)
-        matches = m_reply.sheets()[i].rows == declared.areas[i].rows &&
-                  m_reply.sheets()[i].columns == declared.areas[i].columns;
+        matches = m_reply.sheets()[i].rows <= declared.areas[i].rows &&
+                  m_reply.sheets()[i].columns <= declared.areas[i].columns;
     if (!matches) {
         *error =
             refusal(QStringLiteral("el archivo esta danado: el lector de planillas Excel 97-2003 leyo en "

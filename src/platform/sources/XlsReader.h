@@ -1,10 +1,11 @@
 #pragma once
-// Excel 97-2003 workbooks (.xls, BIFF). The program checks the file's own records first
-// (XlsDeclarations); the workbook library (libfreexl) then reads a private copy of the file in a
-// process of its own (corvina-xls-reader), under a memory limit, an answer-size limit and one time
-// limit for the whole read, and hands every cell back in an answer the program parses strictly
-// (XlsReply). The program's own process never calls the library: a damaged or crafted workbook
-// can crash it, make it read outside its buffers or take all the memory there is.
+// Excel 97-2003 and Excel 5/95 workbooks (.xls, BIFF8 and BIFF5). The program takes the workbook
+// stream out of the file and checks its records (XlsDeclarations); a process of its own
+// (corvina-xls-reader) then decodes a private copy of that stream, under a memory limit, an
+// answer-size limit and one time limit for the whole read, and hands every cell back, as Excel
+// shows it, in an answer the program parses strictly (XlsReply). The program's own process decodes
+// no cell: a crafted workbook that makes the decoder misbehave or take all the memory there is
+// ends that process only.
 
 #include "platform/sources/SourceTypes.h"
 #include "platform/sources/XlsDeclarations.h"
@@ -20,8 +21,8 @@ class XlsReader : public SheetSource {
 public:
     explicit XlsReader(QString path);
     ~XlsReader() override;
-    // Checks the workbook's records, without the library: a damaged, encrypted or too large
-    // workbook is refused here, with a Spanish message. Its sheets are known after this.
+    // Checks the workbook's records: a damaged, encrypted or too large workbook is refused here,
+    // with a Spanish message. Its sheets are known after this.
     bool open(QString* error);
 
     std::vector<SheetInfo> sheets() const override;

@@ -1,5 +1,6 @@
 #include "platform/sources/XlsReply.h"
 
+#include "platform/sources/BiffRecords.h"
 #include "platform/sources/SourceText.h"
 #include "platform/sources/XlsReplyFormat.h"
 
@@ -69,16 +70,51 @@ bool isCellTag(unsigned char tag)
     case kDate:
     case kDateTime:
     case kTime:
+    case kBoolean:
+    case kError:
         return true;
     default:
         return false;
     }
 }
 
-bool isAscii(QByteArrayView text)
+// A date, a date and time, or a time of day or duration, as the reader writes them.
+QDate dateOf(QByteArrayView text)
 {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\0')
+    return text.size() == 10 ? QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd"))
+                             : QDate();
+}
+
+QDateTime dateTimeOf(QByteArrayView text)
+{
+    if (text.size() != 19 || text[10] != ' ')
+        return QDateTime();
+    const QDate date = dateOf(text.first(10));
+    const QTime time = QTime::fromString(QString::fromLatin1(text.sliced(11)), QStringLiteral("HH:mm:ss"));
+    // (Checked by its date and time: a local time a clock change skips is still the cell's.)
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
+bool isTimeText(QByteArrayView text)
+{
+    // [-]h:mm:ss[.f[f[f]]]: hours of any length, minutes and seconds below 60.
+    qsizetype i = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+    const qsizetype hours = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == hours || i - hours > 10 || text.size() - i < 6)
+        return false;
+    const QByteArrayView rest = text.sliced(i);
+    auto digit = [&](qsizetype at) { return rest[at] >= '0' && rest[at] <= '9'; };
+    auto twoDigits = [&](qsizetype at) { return rest[at] >= '0' && rest[at] <= '5' && digit(at + 1); };
+    if (rest[0] != ':' || !twoDigits(1) || rest[3] != ':' || !twoDigits(4))
+        return false;
+    if (rest.size() == 6)
+        return true;
+    if (rest.size() > 10 || rest[6] != '.' || rest.size() == 7)
+        return false;
+    for (qsizetype k = 7; k < rest.size(); ++k) {
+        if (!digit(k))
             return false;
     }
     return true;
@@ -172,9 +208,20 @@ bool XlsReply::parse(QByteArrayView answer, std::int64_t maxCellBytes, QString* 
                     return bad(
                         QStringLiteral("una celda de la hoja %1 muestra un texto que no existe").arg(s + 1));
                 break;
+            case kBoolean:
+                if (in.u8() > 1)
+                    return bad(QStringLiteral("un valor logico de la hoja %1 no es valido").arg(s + 1));
+                break;
+            case kError:
+                if (!biff::errorText(in.u8()))
+                    return bad(QStringLiteral("un valor de error de la hoja %1 no es valido").arg(s + 1));
+                break;
             default: {
                 const QByteArrayView text = in.take(in.u8());
-                if (text.isEmpty() || !isAscii(text))
+                const bool valid = tag == kDate       ? dateOf(text).isValid()
+                                   : tag == kDateTime ? !dateTimeOf(text).isNull()
+                                                      : isTimeText(text);
+                if (!valid)
                     return bad(QStringLiteral("una fecha de la hoja %1 no es valida").arg(s + 1));
                 break;
             }
@@ -255,11 +302,18 @@ void XlsReply::readSheet(int index, const RowSink& sink, const ProgressSink& pro
             break;
         }
         case kDate:
-            cell = QDate::fromString(QString::fromLatin1(in.take(in.u8())), Qt::ISODate);
+            cell = dateOf(in.take(in.u8()));
             break;
         case kDateTime:
-            cell = QDateTime::fromString(QString::fromLatin1(in.take(in.u8())),
-                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            cell = dateTimeOf(in.take(in.u8()));
+            break;
+        case kBoolean:
+            // (LibreOffice reads TRUE and FALSE as the numbers 1 and 0.)
+            cell = static_cast<qint64>(in.u8());
+            break;
+        case kError:
+            // Excel's text for the error: a price that holds one is no number, and says so.
+            cell = QString::fromLatin1(biff::errorText(in.u8()));
             break;
         default:
             cell = QString::fromLatin1(in.take(in.u8()));

@@ -27,7 +27,7 @@ public:
     // when the answer is not well formed.
     bool parse(QByteArrayView answer, std::int64_t maxCellBytes, QString* fault);
 
-    // The library refused the workbook, with this code (XlsReplyFormat.h).
+    // The reader refused the workbook, with this code (XlsReplyFormat.h).
     bool refused() const { return m_refused; }
     int refusalCode() const { return m_code; }
     const std::vector<Sheet>& sheets() const { return m_sheets; }

@@ -1,7 +1,7 @@
 #pragma once
 // The answer of the workbook reader process (corvina-xls-reader) to the program: the cells of an
-// .xls workbook as the workbook library gives them, written into a file the program created, in
-// a form the program parses strictly. Plain C++ (the reader process links no Qt). Little-endian.
+// .xls workbook's stream as Excel shows them, written into a file the program created, in a form
+// the program parses strictly. Plain C++ (the reader process links no Qt). Little-endian.
 //
 //   "CVXLS001"
 //   'R'                                   read; then every sheet, then the cells of each
@@ -9,14 +9,15 @@
 //     sheets x { u16 name bytes, name (UTF-8), u32 rows, u16 columns }
 //     sheets x { 'B' u16 sheet, cells in row order then column order, 'E' u32 cells of the sheet }
 //     'Z' u32 shared texts, u64 cells
-//   or 'F' i32 code                       the library refused the workbook with this code (its
-//                                         own, below 0), or kRecordFault
+//   or 'F' i32 code                       the reader refused the workbook: kRecordFault
 //   "CVXLSFIN"
 //
 // A cell is u32 row, u16 column after its tag, then: 'i' i32; 'n' f64; 't' u32 bytes, UTF-8 (a text
 // of its own); 's' u32 shared text, defined before by 'T' u32 bytes, UTF-8 (the shared texts are
-// numbered from 0 in the order they are defined); 'd' date, 'm' date and time, 'h' time: u8 bytes,
-// ASCII as the library writes them ("2024-03-15", "2024-03-15 10:30:00", "10:30:00").
+// numbered from 0 in the order they are defined); 'd' date, 'm' date and time, 'h' time of day or
+// duration: u8 bytes, ASCII ("2024-03-15", "2024-03-15 10:30:00", "10:30:00", "-60:30:00");
+// 'b' boolean: u8 0 or 1; 'e' error: u8, its code in the workbook (errorText in BiffRecords.h).
+// A sheet's rows and columns reach to its last cell that holds a value.
 
 #include <cstdint>
 
@@ -39,24 +40,26 @@ enum Tag : unsigned char {
     kDate = 'd',
     kDateTime = 'm',
     kTime = 'h',
+    kBoolean = 'b',
+    kError = 'e',
 };
 
 // The reader's exit status.
 enum Exit : int {
     kExitRead = 0,
     kExitUsage = 2,
-    kExitRefused = 3,        // the library refused the workbook (the answer holds its code)
-    kExitOutOfMemory = 4,    // past its memory limit, or the library lacked memory
+    kExitRefused = 3,        // the reader refused the workbook (the answer holds its code)
+    kExitOutOfMemory = 4,    // past its memory limit
     kExitAnswerTooLarge = 5, // the answer grew past its limit
     kExitCannotWrite = 6,    // the answer file could not be written
 };
 
-// The code of a refusal when the library answered "done" without a workbook, as it does when a
-// record of the workbook is one it cannot read (a cell outside its sheet's area, a text it cannot
-// convert, a length of 0 where it wants one, or its own cap on memory).
+// The code of a refusal: a record of the workbook is one the reader cannot read (a record cut
+// short, a text that leaves its records, a code page it cannot convert).
 inline constexpr int kRecordFault = 1;
 
-// Its arguments: the workbook, the answer file, the memory it may take and the bytes it may write.
+// Its arguments: the workbook stream (as the program took it out of the file), the answer file,
+// the memory it may take and the bytes it may write.
 inline constexpr int kArguments = 5;
 
 } // namespace corvina::sources::xlsreply

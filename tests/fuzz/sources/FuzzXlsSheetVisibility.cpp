@@ -1,6 +1,6 @@
 // libFuzzer target: the compound-file reader and the checks of an .xls workbook's records, on
 // their own (fuzz_xls_reader takes the workbook through the source database and the reader
-// process).
+// process; fuzz_xls_decoder takes a workbook stream through the check and the decoder).
 #include "platform/sources/CompoundFile.h"
 #include "platform/sources/XlsDeclarations.h"
 
@@ -12,11 +12,9 @@ using namespace corvina::sources;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const WorkbookDeclarations declared = readWorkbookDeclarations(data, static_cast<std::int64_t>(size));
-    // Every byte it would mend lies inside the file.
-    for (const auto& [at, byte] : declared.patches) {
-        if (at < 0 || at >= static_cast<std::int64_t>(size))
-            __builtin_trap();
-    }
+    // A workbook read has an area for each of its sheets.
+    if (declared.damage.isEmpty() && !declared.password && declared.areas.size() != declared.sheets.size())
+        __builtin_trap();
     CompoundFile file;
     if (file.open(data, static_cast<std::int64_t>(size))) {
         CompoundFile::Stream stream;

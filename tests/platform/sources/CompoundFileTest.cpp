@@ -1,6 +1,6 @@
-// The program's own reading of an .xls file before the workbook library (in its process) is given
-// it: the stream the library chooses, the sectors it follows, the records where it stops, the areas
-// it takes room for. Whatever the library would read otherwise than the file says is damage.
+// The program's own reading of an .xls file before the reader process is given its workbook stream:
+// the stream, the sectors it lies in, its records walked as the decoder walks them, the cells'
+// reach. Whatever cannot be read so is damage.
 #include "platform/sources/CompoundFile.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/SourceFixtures.h"
@@ -34,7 +34,7 @@ xls::Sheet smallSheet(const QString& name = QStringLiteral("Hoja1"))
     return xls::priceList(name, 2);
 }
 
-TEST(CompoundFile, ASmallWorkbookIsReadFromTheStartOfTheMiniStreamWhereTheLibraryReadsIt)
+TEST(CompoundFile, ASmallWorkbookIsReadAlongItsChainInTheMiniStream)
 {
     const QByteArray stream = xls::workbookStream({smallSheet()});
     ASSERT_LT(stream.size(), 4096);
@@ -43,14 +43,15 @@ TEST(CompoundFile, ASmallWorkbookIsReadFromTheStartOfTheMiniStreamWhereTheLibrar
     const WorkbookDeclarations inOrder = declarations(xls::compoundFile(stream, mini));
     EXPECT_TRUE(inOrder.damage.isEmpty()) << inOrder.damage.toStdString();
     EXPECT_EQ(sheetNames(inOrder), QStringList{QStringLiteral("Hoja1")});
+    EXPECT_EQ(inOrder.stream, stream);
 
-    // Chained out of order the stream is whole by its chain, but the library reads the mini
-    // stream from its start: it would read other bytes.
+    // Chained out of order in the mini stream, it is read in its chain's order.
     mini.miniOutOfOrder = true;
-    EXPECT_TRUE(declarations(xls::compoundFile(stream, mini))
-                    .damage.contains(QStringLiteral("no esta al principio")));
+    const WorkbookDeclarations outOfOrder = declarations(xls::compoundFile(stream, mini));
+    EXPECT_TRUE(outOfOrder.damage.isEmpty()) << outOfOrder.damage.toStdString();
+    EXPECT_EQ(outOfOrder.stream, stream);
 
-    // Without a mini FAT the library reads even a small stream from regular sectors: so it is read.
+    // Without a mini FAT even a small stream lies in regular sectors.
     xls::Container regular;
     regular.padTo4096 = false;
     const WorkbookDeclarations small = declarations(xls::compoundFile(stream, regular));
@@ -58,7 +59,7 @@ TEST(CompoundFile, ASmallWorkbookIsReadFromTheStartOfTheMiniStreamWhereTheLibrar
     EXPECT_EQ(small.areas.size(), 1u);
 }
 
-TEST(CompoundFile, ContainersTheLibraryWouldReadOtherwiseThanTheirStreamsSayAreDamage)
+TEST(CompoundFile, ContainersWhoseStreamsCannotBeReadAsTheySayAreDamage)
 {
     const std::vector<xls::Sheet> sheets{xls::priceList(QStringLiteral("Hoja1"), 300)};
     const QByteArray whole = xls::workbookFile(sheets);
@@ -104,42 +105,34 @@ TEST(CompoundFile, ContainersTheLibraryWouldReadOtherwiseThanTheirStreamsSayAreD
     EXPECT_TRUE(declarations(whole).damage.isEmpty()) << declarations(whole).damage.toStdString();
 }
 
-TEST(CompoundFile, TheWorkbookIsTheStreamTheLibraryChoosesBookBeforeWorkbookIncluded)
+TEST(CompoundFile, AWorkbookWithBothStreamsIsReadFromItsExcel97Stream)
 {
-    // The library takes the first entry named "Workbook" or "Book" of the directory's first sector.
+    // Saved for Excel 5 and for Excel 97-2003: "Book" (before it in the directory) and "Workbook".
     xls::Container c;
     c.bookBefore = xls::workbookStream({smallSheet(QStringLiteral("DeBook"))});
     const WorkbookDeclarations d =
         declarations(xls::workbookFile({smallSheet(QStringLiteral("DeWorkbook"))}, c));
     EXPECT_TRUE(d.damage.isEmpty()) << d.damage.toStdString();
-    EXPECT_EQ(sheetNames(d), QStringList{QStringLiteral("DeBook")});
+    EXPECT_EQ(sheetNames(d), QStringList{QStringLiteral("DeWorkbook")});
 }
 
-TEST(XlsDeclarations, RecordsAreWalkedToWhereTheLibraryStopsAndEverySheetMustEndBeforeIt)
+TEST(XlsDeclarations, RecordsAreWalkedToTheEndAndEverySheetMustEndBeforeIt)
 {
     const xls::Sheet list = xls::priceList(QStringLiteral("Hoja1"), 300);
     const QByteArray stream = xls::workbookStream({list});
-    // The stream declared (and chained) shorter than its records: the library would stop without a
-    // word in the middle of the sheet.
+    // The stream declared (and chained) shorter than its records: it ends in the middle of the sheet.
     xls::Container shortStream;
     shortStream.declaredSize = stream.size() / 2;
     shortStream.padTo4096 = false;
     shortStream.chainSectors = int((stream.size() / 2 + 511) / 512);
     // (The stream's bytes stay whole in the file: only its size and chain lie.)
     const QByteArray cut = xls::compoundFile(stream, shortStream);
-    xls::Sheet emptyDimensions = list;
-    emptyDimensions.dimensions = xls::Sheet::Empty;
-    xls::Sheet cellBeforeDimensions = smallSheet();
-    QByteArray beforeDimensions = xls::workbookStream({cellBeforeDimensions});
+    // A cell that shows a shared text the table does not hold.
+    QByteArray missingText = xls::workbookStream({smallSheet()});
     {
-        // A cell record moved before the sheet's DIMENSIONS record.
-        const qsizetype dims = beforeDimensions.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
-        const qsizetype cell = beforeDimensions.indexOf(QByteArray("\x03\x02\x0E\x00", 4));
-        ASSERT_GT(dims, 0);
-        ASSERT_GT(cell, dims);
-        const QByteArray record = beforeDimensions.mid(cell, 18);
-        beforeDimensions.remove(cell, 18);
-        beforeDimensions.insert(dims, record);
+        const qsizetype cell = missingText.indexOf(QByteArray("\xFD\x00\x0A\x00", 4));
+        ASSERT_GT(cell, 0);
+        xls::detail::put32(missingText, cell + 4 + 6, 9999);
     }
     QByteArray encrypted = xls::workbookStream({smallSheet()});
     encrypted.insert(20, QByteArray("\x2F\x00\x06\x00\x00\x00\x00\x00\x00\x00", 10));
@@ -150,10 +143,8 @@ TEST(XlsDeclarations, RecordsAreWalkedToWhereTheLibraryStopsAndEverySheetMustEnd
         const char* damage;
     } cases[] = {
         {"flujo corto", cut, "termina antes del fin de la hoja Hoja1"},
-        {"dimensiones vacias", xls::workbookFile({emptyDimensions}),
-         "dimensiones de la hoja Hoja1 esta incompleto"},
-        {"celda antes de las dimensiones", xls::compoundFile(beforeDimensions),
-         "la hoja Hoja1 tiene celdas antes de su registro de dimensiones"},
+        {"texto compartido inexistente", xls::compoundFile(missingText),
+         "una celda de la hoja Hoja1 muestra un texto que no existe"},
         {"hoja sin fin", xls::compoundFile(stream.left(stream.size() - 4)),
          "termina antes del fin de la hoja Hoja1"},
     };
@@ -165,51 +156,31 @@ TEST(XlsDeclarations, RecordsAreWalkedToWhereTheLibraryStopsAndEverySheetMustEnd
     EXPECT_TRUE(declarations(xls::compoundFile(encrypted)).password);
 }
 
-TEST(XlsDeclarations, AreasAreThoseTheLibraryTakesCountedFromTheCellsWhereTheyPassTheDeclaredOnes)
+TEST(XlsDeclarations, ASheetReachesItsFarthestCellWhateverItsDimensionsDeclare)
 {
-    // No dimensions: the library sizes the sheet by its farthest cell.
-    xls::Sheet far{QStringLiteral("Lejos"),
-                   {xls::text(0, 0, QStringLiteral("A")), xls::number(65535, 255, 1)},
-                   xls::Sheet::None};
-    const WorkbookDeclarations undeclared = declarations(xls::workbookFile({far}));
-    ASSERT_TRUE(undeclared.damage.isEmpty()) << undeclared.damage.toStdString();
-    ASSERT_EQ(undeclared.areas.size(), 1u);
-    EXPECT_EQ(undeclared.areas[0].rows, 65536);
-    EXPECT_EQ(undeclared.areas[0].columns, 256);
-    EXPECT_FALSE(undeclared.areas[0].declared);
-
-    // A last row one past the declared area (as some writers leave it): the area grows to hold it,
-    // and the bytes that give the library that area are those of the DIMENSIONS record's row count.
-    xls::Sheet shortArea = xls::priceList(QStringLiteral("Hoja1"), 5);
-    shortArea.dimensions = xls::Sheet::OneRowShort;
-    const QByteArray file = xls::workbookFile({shortArea});
-    const WorkbookDeclarations grown = declarations(file);
-    ASSERT_TRUE(grown.damage.isEmpty()) << grown.damage.toStdString();
-    EXPECT_EQ(grown.areas[0].rows, 6);
-    EXPECT_EQ(grown.areas[0].columns, 3);
-    ASSERT_EQ(grown.patches.size(), 4u);
-    const qsizetype dimensions = file.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
-    ASSERT_GT(dimensions, 0);
-    EXPECT_EQ(grown.patches[0].first, dimensions + 4 + 4);
-    EXPECT_EQ(grown.patches[0].second, char(6));
-    EXPECT_EQ(file.at(qsizetype(grown.patches[0].first)), char(5));
-}
-
-TEST(XlsDeclarations, DatesPastTheYear9999AreFoundByTheFormatTheLibraryReadsThemWith)
-{
-    const auto lateDate = [](const xls::Cell& cell) {
-        xls::Sheet s = smallSheet();
-        s.cells.push_back(cell);
-        return declarations(xls::workbookFile({s}));
+    const struct {
+        const char* name;
+        xls::Sheet sheet;
+        std::int64_t rows;
+        std::int64_t columns;
+    } cases[] = {
+        {"sin dimensiones", xls::farCells(QStringLiteral("Lejos"), xls::Sheet::None), 65536, 256},
+        {"dimensiones vacias", xls::farCells(QStringLiteral("Lejos"), xls::Sheet::Empty), 65536, 256},
+        {"una fila de menos",
+         [] {
+             xls::Sheet s = xls::priceList(QStringLiteral("Hoja1"), 5);
+             s.dimensions = xls::Sheet::OneRowShort;
+             return s;
+         }(),
+         6, 3},
     };
-    const WorkbookDeclarations bomb = lateDate(xls::date(3, 1, 2147483647.0));
-    EXPECT_EQ(bomb.lateDateSheet, 0);
-    EXPECT_EQ(bomb.lateDateRow, 3);
-    EXPECT_EQ(bomb.lateDateColumn, 1);
-    EXPECT_EQ(bomb.lateDateDays, 2147483647);
-    EXPECT_EQ(lateDate(xls::date(3, 1, 2958465)).lateDateSheet, -1);        // 31/12/9999
-    EXPECT_EQ(lateDate(xls::date(3, 1, 3e10)).lateDateSheet, -1);           // past an int: no days counted
-    EXPECT_EQ(lateDate(xls::number(3, 1, 2147483647.0)).lateDateSheet, -1); // a number, not a date
+    for (const auto& c : cases) {
+        const WorkbookDeclarations d = declarations(xls::workbookFile({c.sheet}));
+        ASSERT_TRUE(d.damage.isEmpty()) << c.name << ": " << d.damage.toStdString();
+        ASSERT_EQ(d.areas.size(), 1u) << c.name;
+        EXPECT_EQ(d.areas[0].rows, c.rows) << c.name;
+        EXPECT_EQ(d.areas[0].columns, c.columns) << c.name;
+    }
 }
 
 TEST(XlsSource, HiddenAndVeryHiddenSheetsAreMarkedAndStayTables)
@@ -237,14 +208,16 @@ TEST(XlsSource, HiddenAndVeryHiddenSheetsAreMarkedAndStayTables)
     EXPECT_EQ(rowsOf(r), QStringList{QStringLiteral("2")});
 }
 
-TEST(XlsSource, TextsTheReaderTakesReadWholeAndLongerOnesAreRefusedByCell)
+TEST(XlsSource, TextsUpToTheLongestExcelHoldsAreReadWholeThroughTheirContinueRecords)
 {
-    // A text that goes on into one more record is read whole, one byte or two bytes wide.
+    // Texts that go on into one, two or four more records, one byte or two bytes wide.
     const struct {
         const char* file;
         QString text;
     } whole[] = {{"texto_16000.xls", QString(16000, u't')},
-                 {"texto_8000_euros.xls", QString(8000, u'\u20AC')}};
+                 {"texto_8000_euros.xls", QString(8000, u'\u20AC')},
+                 {"texto_20000.xls", QString(20000, u'x')},
+                 {"texto_32767.xls", QString(32767, u'\u00F1')}};
     for (const auto& c : whole) {
         SourceDatabase db;
         ASSERT_TRUE(db.openFile(fixture(QString::fromLatin1(c.file)))) << db.lastError().toStdString();
@@ -253,13 +226,6 @@ TEST(XlsSource, TextsTheReaderTakesReadWholeAndLongerOnesAreRefusedByCell)
         ASSERT_EQ(r.rows.size(), 1u) << c.file;
         EXPECT_EQ(r.rows[0][0].toString(), c.text) << c.file;
     }
-    // Into two more, the library reads none of the workbook: refused, never a workbook without sheets.
-    SourceDatabase db;
-    EXPECT_FALSE(db.openFile(fixture(QStringLiteral("malos/texto_largo.xls"))));
-    EXPECT_TRUE(db.lastError().contains(QStringLiteral(
-        "No se puede leer la planilla texto_largo.xls: la celda de la fila 2, columna 1 de la hoja S1 tiene "
-        "20000 caracteres y el lector de planillas Excel 97-2003 no lee textos tan largos")))
-        << db.lastError().toStdString();
 }
 
 } // namespace

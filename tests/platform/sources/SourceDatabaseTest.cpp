@@ -282,23 +282,21 @@ TEST_P(BadSource, GivesAClearSpanishError)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadSource,
-    ::testing::Values(
-        BadInput{"malos/truncado.xlsx", "danado"}, BadInput{"malos/bomba.xlsx", "bomba"},
-        BadInput{"malos/pagina.xls", "HTML"}, BadInput{"malos/desparejo.csv", "linea 3"},
-        BadInput{"malos/registro_largo.csv",
-                 "La linea 2 del archivo registro_largo.csv tiene mas campos que los 2 del "
-                 "encabezado"},
-        BadInput{"malos/lejanas.xls",
-                 "la hoja S4 declara 65536 filas por 256 columnas y con las hojas anteriores "
-                 "el libro declara 67108864 celdas, mas de las 50331648"},
-        BadInput{"malos/texto_largo.xls", "la celda de la fila 2, columna 1 de la hoja S1 tiene "
-                                          "20000 caracteres"},
-        BadInput{"malos/celda_enorme.csv", "tamano maximo"},
-        BadInput{"malos/demasiado_ancha.xlsx", "2001 columnas y el origen admite como maximo 2000"},
-        BadInput{"malos/dispersa.xlsx", "1048575 filas por 1000 columnas"},
-        BadInput{"memos/desbordado.dbf", "memos de desbordado.dbf esta danado"},
-        BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
-        BadInput{"lista.pdf", "Archivo no reconocido"}));
+    ::testing::Values(BadInput{"malos/truncado.xlsx", "danado"}, BadInput{"malos/bomba.xlsx", "bomba"},
+                      BadInput{"malos/pagina.xls", "HTML"}, BadInput{"malos/desparejo.csv", "linea 3"},
+                      BadInput{"malos/registro_largo.csv",
+                               "La linea 2 del archivo registro_largo.csv tiene mas campos que los 2 del "
+                               "encabezado"},
+                      BadInput{"malos/lejanas.xls",
+                               "la hoja S4 ocupa 65536 filas por 256 columnas y con las hojas anteriores "
+                               "el libro ocupa 67108864 celdas, mas de las 50331648"},
+                      BadInput{"malos/celda_enorme.csv", "tamano maximo"},
+                      BadInput{"malos/demasiado_ancha.xlsx",
+                               "2001 columnas y el origen admite como maximo 2000"},
+                      BadInput{"malos/dispersa.xlsx", "1048575 filas por 1000 columnas"},
+                      BadInput{"memos/desbordado.dbf", "memos de desbordado.dbf esta danado"},
+                      BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
+                      BadInput{"lista.pdf", "Archivo no reconocido"}));
 
 TEST(BadSourceFile, WorkbookThatCrashesTheXlsLibraryIsRefusedWithoutCrashing)
 {

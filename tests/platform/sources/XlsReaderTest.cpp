@@ -4,9 +4,12 @@
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/SourceFixtures.h"
 #include "platform/sources/XlsReplyFormat.h"
+#include "platform/sources/reader_process/XlsDecoder.h"
 #include "support/XlsReaderStandIn.h"
 #include "support/XlsWorkbook.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -138,8 +141,12 @@ TEST(XlsReaderProcess, AWorkbookIsReadOnceForAllItsSheetsAndARefusalIsKept)
 TEST(XlsReaderProcess, TheReaderProcessEndsAtItsMemoryAndAnswerLimitsWithTheirOwnStatus)
 {
     QTemporaryDir dir;
-    const QString path = workbook(dir, QStringLiteral("libro.xls"),
-                                  xls::workbookFile({xls::priceList(QStringLiteral("Hoja1"), 2000)}));
+    // The reader is given the workbook stream, as the program takes it out of the file.
+    const QByteArray file = xls::workbookFile({xls::priceList(QStringLiteral("Hoja1"), 2000)});
+    const WorkbookDeclarations declared =
+        readWorkbookDeclarations(reinterpret_cast<const unsigned char*>(file.constData()), file.size());
+    ASSERT_TRUE(declared.damage.isEmpty()) << declared.damage.toStdString();
+    const QString path = workbook(dir, QStringLiteral("libro.flujo"), declared.stream);
     const QString answer = dir.filePath(QStringLiteral("respuesta"));
     auto run = [&](const QString& book, qint64 memory, qint64 answerBytes) {
         QFile(answer).open(QIODevice::WriteOnly); // the program creates the answer file
@@ -151,21 +158,187 @@ TEST(XlsReaderProcess, TheReaderProcessEndsAtItsMemoryAndAnswerLimitsWithTheirOw
     };
     EXPECT_EQ(run(path, 256 << 20, 64 << 20), xlsreply::kExitRead);
     EXPECT_EQ(run(path, 256 << 20, 4096), xlsreply::kExitAnswerTooLarge);
-    // A sheet up to its farthest cell: the library's 256 MB of cells do not fit in 64 MB.
-    const xls::Sheet far{
-        QStringLiteral("Lejos"), {xls::number(0, 0, 1), xls::number(65535, 255, 2)}, xls::Sheet::None};
-    EXPECT_EQ(run(workbook(dir, QStringLiteral("lejos.xls"), xls::workbookFile({far})), 64 << 20, 64 << 20),
-              xlsreply::kExitOutOfMemory);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (Under the address sanitizer its own allocator bounds the memory instead.)
+    EXPECT_EQ(run(path, 1 << 20, 64 << 20), xlsreply::kExitOutOfMemory);
+#endif
     // The answer of the whole read is one the program takes.
     run(path, 256 << 20, 64 << 20);
-    QFile file(answer);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    XlsReply reply;
+    QFile reply(answer);
+    ASSERT_TRUE(reply.open(QIODevice::ReadOnly));
+    const QByteArray bytes = reply.readAll();
+    XlsReply parsed;
     QString fault;
-    ASSERT_TRUE(reply.parse(bytes, 1024, &fault)) << fault.toStdString();
-    ASSERT_EQ(reply.sheets().size(), 1u);
-    EXPECT_EQ(reply.sheets()[0].cells, 3u * 2001);
+    ASSERT_TRUE(parsed.parse(bytes, 1024, &fault)) << fault.toStdString();
+    ASSERT_EQ(parsed.sheets().size(), 1u);
+    EXPECT_EQ(parsed.sheets()[0].cells, 3u * 2001);
+}
+
+// Every cell of a sheet as "row,column type:value", read through the reader process.
+QStringList cellsOf(const QString& path, int sheet = 0)
+{
+    XlsReader reader(path);
+    QString error;
+    QStringList cells;
+    if (!reader.open(&error))
+        return {error};
+    const bool read = reader.readSheet(
+        sheet,
+        [&](int row, const std::vector<QVariant>& values) {
+            for (std::size_t c = 0; c < values.size(); ++c) {
+                const QVariant& v = values[c];
+                if (!v.isValid())
+                    continue;
+                const QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
+                                     : v.typeId() == QMetaType::QDateTime
+                                         ? v.toDateTime().toString(Qt::ISODate)
+                                         : v.toString();
+                cells << QStringLiteral("%1,%2 %3:%4")
+                             .arg(row)
+                             .arg(c + 1)
+                             .arg(QString::fromLatin1(v.typeName()), text);
+            }
+            return true;
+        },
+        &error);
+    if (!read)
+        return {error};
+    return cells;
+}
+
+TEST(XlsReader, EveryKindOfCellReadsAsExcelShowsItInWorkbooksOtherProgramsWrote)
+{
+    // tests/platform/sources/data/formulas.fods saved as .xls by LibreOffice 7.4 (soffice
+    // --convert-to xls), and by gnumeric's ssconvert as Excel 5/95 (excel_biff7) and with both
+    // streams (excel_dsf) from LibreOffice's .ods of it: numbers and texts from formulas, TRUE and
+    // FALSE (LibreOffice reads them as 1 and 0), errors, dates past 2100 and up to 9999-12-31, a
+    // date and time a hundredth of a second before midnight, a duration past 24 hours.
+    const QStringList common{
+        QStringLiteral("1,1 QString:numero"),
+        QStringLiteral("1,2 qlonglong:1815"),
+        QStringLiteral("1,3 double:453.75"),
+        QStringLiteral("3,2 qlonglong:1"),
+        QStringLiteral("3,3 qlonglong:0"),
+        QStringLiteral("4,2 QString:#N/A"),
+        QStringLiteral("4,3 QString:#DIV/0!"),
+        QStringLiteral("5,2 QDate:2150-06-30"),
+        QStringLiteral("5,3 QDate:9999-12-31"),
+        QStringLiteral("6,2 QDateTime:2100-03-02T00:00:00"),
+        QStringLiteral("6,3 QDateTime:2024-03-15T10:30:00"),
+        QStringLiteral("7,2 QString:60:30:00"),
+        QStringLiteral("7,3 QString:10:30:00"),
+        QStringLiteral("8,3 QString:#VALUE!"),
+    };
+    const struct {
+        const char* file;
+        QStringList also;
+    } files[] = {
+        // (LibreOffice keeps no text result of a formula in the file, and writes #VALUE! for
+        // the square root of -1.)
+        {"formulas_libreoffice.xls",
+         {QStringLiteral("2,2 qlonglong:0"), QStringLiteral("8,2 QString:#VALUE!")}},
+        {"formulas_excel95.xls", {QStringLiteral("2,2 QString:abcd"), QStringLiteral("8,2 QString:#NUM!")}},
+        {"formulas_dos_flujos.xls",
+         {QStringLiteral("2,2 QString:abcd"), QStringLiteral("8,2 QString:#NUM!")}},
+    };
+    for (const auto& f : files) {
+        QStringList cells =
+            cellsOf(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/") + QString::fromLatin1(f.file));
+        QStringList expected = common + f.also;
+        for (const QString& label :
+             {QStringLiteral("texto"), QStringLiteral("logico"), QStringLiteral("error"),
+              QStringLiteral("fecha"), QStringLiteral("fechahora"), QStringLiteral("duracion"),
+              QStringLiteral("errores")})
+            cells.removeIf(
+                [&](const QString& c) { return c.endsWith(QStringLiteral(",1 QString:") + label); });
+        cells.sort();
+        expected.sort();
+        EXPECT_EQ(cells, expected) << f.file;
+    }
+}
+
+TEST(XlsReader, AChartInsideASheetIsPassedOverAndTheSheetIsRead)
+{
+    // openpyxl's .xlsx with a bar chart beside the cells, saved as .xls by LibreOffice: the chart
+    // is a substream of its own inside the sheet's.
+    const QStringList cells = cellsOf(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/grafico.xls"));
+    ASSERT_EQ(cells.size(), 12) << cells.join(u'\n').toStdString();
+    EXPECT_EQ(cells.first(), QStringLiteral("1,1 QString:CODIGO"));
+    EXPECT_EQ(cells.last(), QStringLiteral("6,2 qlonglong:50"));
+}
+
+TEST(XlsReader, AWorkbookEncryptedWithTheFormatsOwnPasswordIsReadAndOneWithAPasswordOfItsOwnIsRefused)
+{
+    // Protected structure or sheets, saved encrypted with the format's published password (XOR
+    // in Excel 5, RC4, RC4 CryptoAPI), and the same encryptions with a password the user gave.
+    for (const char* file :
+         {"xls/protegida_xor_biff5.xls", "xls/protegida_rc4.xls", "xls/protegida_cryptoapi.xls"}) {
+        const QStringList cells =
+            cellsOf(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/") + QString::fromLatin1(file));
+        EXPECT_TRUE(cells.contains(QStringLiteral("2,2 double:12.5")))
+            << file << ": " << cells.join(u'|').toStdString();
+    }
+    for (const char* file :
+         {"xls_cifrados/clave_xor.xls", "xls_cifrados/clave_rc4.xls", "xls_cifrados/clave_cryptoapi.xls"}) {
+        const QStringList cells =
+            cellsOf(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/") + QString::fromLatin1(file));
+        ASSERT_EQ(cells.size(), 1) << file;
+        EXPECT_TRUE(
+            cells[0].endsWith(QStringLiteral(": esta protegida con contrasena. Abrala con Excel, quitele la "
+                                             "contrasena y guardela de nuevo.")))
+            << file << ": " << cells[0].toStdString();
+    }
+}
+
+TEST(XlsDecoder, DatesFollowExcelsCalendarsAndTimesAndDurationsRoundToTheSecond)
+{
+    using xlsdecoder::dateText;
+    enum { Number, Date, Time, DateTime, Duration };
+    const struct {
+        double value;
+        int kind;
+        bool date1904;
+        const char* text; // "" when the value stays a number
+        char tag;
+    } cases[] = {
+        {1, Date, false, "1900-01-01", xlsreply::kDate},
+        {59, Date, false, "1900-02-28", xlsreply::kDate},
+        // Excel's day that never was: its text, as Excel shows it.
+        {60, Date, false, "1900-02-29", xlsreply::kText},
+        {61, Date, false, "1900-03-01", xlsreply::kDate},
+        {73109, Date, false, "2100-02-28", xlsreply::kDate},
+        {73110, Date, false, "2100-03-01", xlsreply::kDate},
+        {91493, Date, false, "2150-06-30", xlsreply::kDate},
+        {401768, Date, false, "2999-12-31", xlsreply::kDate},
+        {2958465, Date, false, "9999-12-31", xlsreply::kDate},
+        {2958466, Date, false, "", 0},
+        {0, Date, false, "", 0},
+        {-1, Date, false, "", 0},
+        {0, Date, true, "1904-01-01", xlsreply::kDate},
+        {2957003, Date, true, "9999-12-31", xlsreply::kDate},
+        {45366.4375, DateTime, false, "2024-03-15 10:30:00", xlsreply::kDateTime},
+        {73110 + 86399.99 / 86400, DateTime, false, "2100-03-02 00:00:00", xlsreply::kDateTime},
+        // Seconds are cut to what the format shows, as LibreOffice shows them, but a date and time
+        // that rounds up to midnight is the next day.
+        {45366.999995, Date, false, "2024-03-15", xlsreply::kDate},
+        {45366 + 37829.6 / 86400, DateTime, false, "2024-03-15 10:30:29", xlsreply::kDateTime},
+        {0.99999988, Time, false, "23:59:59", xlsreply::kTime},
+        {0.4375, Time, false, "10:30:00", xlsreply::kTime},
+        {1.4375, Time, false, "10:30:00", xlsreply::kTime},
+        {60.5 / 24, Duration, false, "60:30:00", xlsreply::kTime},
+        {-1.5 / 24, Duration, false, "-1:30:00", xlsreply::kTime},
+        {1e300, Date, false, "", 0},
+    };
+    for (const auto& c : cases) {
+        const xlsdecoder::DateText d = dateText(c.value, c.kind, c.date1904);
+        EXPECT_EQ(std::string(d.text, d.size), c.text) << c.value;
+        EXPECT_EQ(d.tag, c.tag) << c.value;
+    }
+    // The decimals of a second the format shows ("hh:mm:ss.00", "[h]:mm:ss.0").
+    const xlsdecoder::DateText hundredths = dateText(86399.99 / 86400, Time, false, 2);
+    EXPECT_EQ(std::string(hundredths.text, hundredths.size), "23:59:59.99");
+    const xlsdecoder::DateText tenths = dateText(-(90 * 60 + 0.25) / 86400, Duration, false, 1);
+    EXPECT_EQ(std::string(tenths.text, tenths.size), "-1:30:00.2");
 }
 
 } // namespace

@@ -142,13 +142,60 @@ TEST(XlsReply, AWellFormedAnswerGivesItsRowsAndAnyFaultRefusesItWhole)
     XlsReply tight;
     EXPECT_FALSE(tight.parse(good, 4, &fault));
 
-    // A refusal carries the library's code.
+    // A refusal carries the reader's code.
     Answer refusal;
     refusal.u8('F').u32(std::uint32_t(-3)).end();
     XlsReply refused;
     ASSERT_TRUE(refused.parse(refusal.bytes, 1024, &fault)) << fault.toStdString();
     EXPECT_TRUE(refused.refused());
     EXPECT_EQ(refused.refusalCode(), -3);
+}
+
+TEST(XlsReply, BooleansErrorsTimesAndDurationsAreTakenOnlyInTheirOwnForm)
+{
+    // One cell at A1 of a sheet of one row and one column.
+    auto oneCell = [](char tag, const QByteArray& value) {
+        Answer a;
+        a.u8('R').u16(1).u16(1).raw("S").u32(1).u16(1).u8('B').u16(0).cell(tag, 0, 0).raw(value);
+        a.u8('E').u32(1).u8('Z').u32(0).little(1, 8).end();
+        return a.bytes;
+    };
+    auto shortText = [](const QByteArray& t) { return char(t.size()) + t; };
+    const struct {
+        char tag;
+        QByteArray value;
+        const char* read; // "" when the answer is refused
+    } cases[] = {
+        // (LibreOffice reads TRUE and FALSE as 1 and 0; an error is Excel's text for it.)
+        {'b', QByteArray(1, '\1'), "qlonglong:1"},
+        {'b', QByteArray(1, '\0'), "qlonglong:0"},
+        {'b', QByteArray(1, '\2'), ""},
+        {'e', QByteArray(1, '\x2A'), "QString:#N/A"},
+        {'e', QByteArray(1, '\x07'), "QString:#DIV/0!"},
+        {'e', QByteArray(1, '\x00'), "QString:#NULL!"},
+        {'e', QByteArray(1, '\x2B'), ""},
+        {'h', shortText("60:30:00"), "QString:60:30:00"},
+        {'h', shortText("-1:30:00.25"), "QString:-1:30:00.25"},
+        {'h', shortText("10:61:00"), ""},
+        {'h', shortText("10:30"), ""},
+        {'h', shortText("10:30:00."), ""},
+        {'d', shortText("9999-12-31"), "QDate:9999-12-31"},
+        {'d', shortText("2100-02-29"), ""},
+        {'d', shortText("1900-02-29"), ""},
+        {'m', shortText("2024-03-15T10:30:00"), ""},
+        {'m', shortText("2024-03-15 24:00:00"), ""},
+    };
+    for (const auto& c : cases) {
+        XlsReply r;
+        QString fault;
+        const bool parsed = r.parse(oneCell(c.tag, c.value), 1024, &fault);
+        const QString expected = QString::fromLatin1(c.read);
+        EXPECT_EQ(parsed, !expected.isEmpty())
+            << c.tag << " " << c.value.toStdString() << ": " << fault.toStdString();
+        if (parsed) {
+            EXPECT_EQ(rows(r), QStringList{QStringLiteral("1 ") + expected}) << c.value.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -303,9 +303,8 @@ def write_bad_files(folder):
     # A record that passes the header's fields long before its unterminated quote ends the file.
     with open(os.path.join(folder, "registro_largo.csv"), "wb") as f:
         f.write(b"A;B\n1;2;3;\"" + b"x" * 4096)
-    # Four sheets of 65536 rows by 256 columns in a few kilobytes; a text the .xls reader cannot take.
+    # Four sheets of 65536 rows by 256 columns in a few kilobytes.
     write_far_cells_xls(os.path.join(folder, "lejanas.xls"), 4, 255)
-    write_text_xls(os.path.join(folder, "texto_largo.xls"), "x" * 20000)
     with open(os.path.join(folder, "sin_permiso.csv"), "wb") as f:
         f.write(b"A;B\n1;2\n")
     os.chmod(os.path.join(folder, "sin_permiso.csv"), 0)
@@ -343,6 +342,8 @@ write_shared_strings_xlsx(os.path.join(out, "compartidos.xlsx"), 20000, 40)
 write_far_cells_xls(os.path.join(out, "lejana.xls"), 1, 255)
 write_text_xls(os.path.join(out, "texto_16000.xls"), "t" * 16000)
 write_text_xls(os.path.join(out, "texto_8000_euros.xls"), "\u20ac" * 8000)
+write_text_xls(os.path.join(out, "texto_20000.xls"), "x" * 20000)
+write_text_xls(os.path.join(out, "texto_32767.xls"), "\u00f1" * 32767)
 os.makedirs(os.path.join(out, "memos"), exist_ok=True)
 write_memo_dbf(os.path.join(out, "memos"), "repetido", [8] * 20, 256 * 1024)
 write_memo_dbf(os.path.join(out, "memos"), "desbordado", [8, 2 ** 62], 16, field_length=20)

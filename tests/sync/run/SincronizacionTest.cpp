@@ -613,35 +613,108 @@ TEST_F(SincronizacionTest, ReportNameIsSafeInsideTheReportsFolder)
 namespace corvina::test {
 namespace {
 
+// The demo database and its files in a folder of the test's own, which is the data folder (the
+// reports go there) while it lives.
+class DemoEnCarpeta {
+public:
+    DemoEnCarpeta() : m_homeAnterior(qgetenv("CORVINA_HOME"))
+    {
+        qputenv("CORVINA_HOME", carpeta.path().toUtf8());
+        const QString ruta = carpeta.filePath(QStringLiteral("corvina-demo.db"));
+        QString error;
+        EXPECT_TRUE(createFamilyDatabase(ruta, true, &error)) << error.toStdString();
+        installDemoFiles(carpeta.path(), &error);
+        DB_Dll& db = gDB();
+        db.gCnn.errors().clear();
+        db.OpenServerADODB(false, 3, QStringLiteral("Provider=SQLite;Data Source=") + ruta);
+        EXPECT_TRUE(db.gOpenFlag);
+    }
+    ~DemoEnCarpeta()
+    {
+        DB_Dll& db = gDB();
+        db.gCnn.close();
+        db.gOpenFlag = false;
+        if (m_homeAnterior.isNull())
+            qunsetenv("CORVINA_HOME");
+        else
+            qputenv("CORVINA_HOME", m_homeAnterior);
+    }
+    DemoEnCarpeta(const DemoEnCarpeta&) = delete;
+    DemoEnCarpeta& operator=(const DemoEnCarpeta&) = delete;
+
+    // The demo list run unattended: its exit code, and what it printed into `texto`.
+    int sincronizar(QString* texto)
+    {
+        QTextStream salida(texto);
+        return SincronizarDemo(salida);
+    }
+    QString leer(const QString& sql)
+    {
+        ado::Recordset rs;
+        if (!rs.open(sql, gDB().gCnn)) {
+            ADD_FAILURE() << sql.toStdString();
+            return QString();
+        }
+        return rs.eof() ? QString() : TextoCampo(rs.value(0));
+    }
+
+    QTemporaryDir carpeta;
+    ScopedScriptedDialogs dialogos;
+
+private:
+    QByteArray m_homeAnterior;
+};
+
 TEST(SincronizarDemo, SynchronizesTheDemoListIntoTheDemoDatabaseAndPrintsItsStatistics)
 {
-    QTemporaryDir carpeta;
-    // The report goes into the data folder: the test's own.
-    const QByteArray homeAnterior = qgetenv("CORVINA_HOME");
-    qputenv("CORVINA_HOME", carpeta.path().toUtf8());
-    const QString ruta = carpeta.filePath(QStringLiteral("corvina-demo.db"));
-    QString error;
-    ASSERT_TRUE(createFamilyDatabase(ruta, true, &error)) << error.toStdString();
-    installDemoFiles(carpeta.path(), &error);
-    ScopedScriptedDialogs dialogos;
-    DB_Dll& db = gDB();
-    db.gCnn.errors().clear();
-    db.OpenServerADODB(false, 3, QStringLiteral("Provider=SQLite;Data Source=") + ruta);
-    ASSERT_TRUE(db.gOpenFlag);
+    DemoEnCarpeta demo;
     QString texto;
-    QTextStream salida(&texto);
-    const int codigo = SincronizarDemo(salida);
-    db.gCnn.close();
-    db.gOpenFlag = false;
-    if (homeAnterior.isNull())
-        qunsetenv("CORVINA_HOME");
-    else
-        qputenv("CORVINA_HOME", homeAnterior);
-    EXPECT_TRUE(texto.contains(carpeta.path() + QStringLiteral("/reportes/Proveedor Demo.TXT")))
+    const int codigo = demo.sincronizar(&texto);
+    EXPECT_TRUE(texto.contains(demo.carpeta.path() + QStringLiteral("/reportes/Proveedor Demo.TXT")))
         << texto.toStdString();
     EXPECT_EQ(codigo, 0) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Lista: Proveedor Demo"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Errores: 0"))) << texto.toStdString();
+}
+
+TEST(SincronizarDemo, TheDemoListReadFromAnXlsWhosePricesAreFormulasWritesThemAndRejectsAnErrorPrice)
+{
+    // The demo list's rows saved by LibreOffice as .xls with every price a formula
+    // (data/lista_demo_formulas.fods): "=1650*1", "=400*2", "=[.C3]*10-0.5", ... and "=NA()" for
+    // the last article.
+    DemoEnCarpeta demo;
+    const auto literal = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
+    const QString libro = demo.carpeta.filePath(QStringLiteral("lista_demo.xls"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_DATOS_PRUEBA "/lista_demo_formulas.xls"), libro));
+    gDB().EjecutaConsultaSQL(
+        QStringLiteral("UPDATE V_TA_TREVALO SET odbc = %1, Tabla = %2, Hoja = 'Hoja1$', "
+                       "Sentencia = 'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                       "''Proveedor Demo'' as ART_PRESENTACION, [PRECIO] as ART_PRECIOPROV, [CODBARRA] as "
+                       "ART_CODIGODEBARRA, [UNIDAD] as ART_UNIDADMEDIDA from [Hoja1$]', "
+                       "SqlPrevio = 'Select * from [Hoja1$]' WHERE Proveedor = 'Proveedor Demo'")
+            .arg(literal(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
+                                        "Extended Properties='Excel 8.0;HDR=Yes'")
+                             .arg(libro)),
+                 literal(libro)));
+    QString texto;
+    demo.sincronizar(&texto);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Errores: 1"))) << texto.toStdString();
+    const struct {
+        const char* codigo;
+        const char* costo; // "" when the article was not written
+    } articulos[] = {{"DL-1001", "1650"}, {"DL-1002", "800"},    {"DL-1003", "2310.75"},
+                     {"DL-1004", "4520"}, {"DL-1005", "7999.5"}, {"DL-1006", ""}};
+    for (const auto& a : articulos) {
+        EXPECT_EQ(demo.leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
+                                .arg(literal(FmtCodigo(QString::fromLatin1(a.codigo), 25)))),
+                  QString::fromLatin1(a.costo))
+            << a.codigo;
+    }
+    // The price that holds an error reaches the run as Excel's text for it, and rejects its row.
+    QFile reporte(demo.carpeta.filePath(QStringLiteral("reportes/Proveedor Demo.TXT")));
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
+    const QString lineas = QString::fromUtf8(reporte.readAll());
+    EXPECT_TRUE(lineas.contains(QStringLiteral("Precio no numerico: #N/A"))) << lineas.toStdString();
 }
 
 TEST_F(SincronizacionTest, StatementNamingAFieldTheSourceDoesNotHaveEndsTheListAndWritesNothing)

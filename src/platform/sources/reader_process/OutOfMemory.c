@@ -1,7 +1,6 @@
 /* In the workbook reader process every allocation that fails ends the process, with the status
- * that says it ran out of its memory: the workbook library does not check all of its own, and
- * would crash (or go on with a null text) instead. The process's own definitions take the place
- * of the C library's for the workbook library and the C++ runtime as well. (Not under the
+ * that says it ran out of its memory, never a crash or a half-read workbook. The process's own
+ * definitions take the place of the C library's for the C++ runtime and iconv as well. (Not under the
  * address sanitizer, which brings allocators of its own.) */
 #include <stddef.h>
 #include <unistd.h>

@@ -1,26 +1,24 @@
-// corvina-xls-reader: reads an .xls workbook with libfreexl in a process of its own, under the
-// memory and answer-size limits the program gives it, and writes every cell into the answer file
-// the program created (platform/sources/XlsReplyFormat.h). The program itself never calls the
-// library on a file: a damaged or crafted workbook can crash the library, make it read outside its
-// buffers or take all the memory there is, and here that ends this process only.
+// corvina-xls-reader: decodes an .xls workbook's stream in a process of its own, under the memory
+// and answer-size limits the program gives it, and writes every cell into the answer file the
+// program created (platform/sources/XlsReplyFormat.h). The program itself only checks the
+// workbook's records: a crafted workbook that makes the decoder misbehave or take all the
+// memory there is ends this process only.
 //
-//   corvina-xls-reader WORKBOOK ANSWER MEMORY_BYTES ANSWER_BYTES
+//   corvina-xls-reader STREAM ANSWER MEMORY_BYTES ANSWER_BYTES
 
 #include "platform/sources/XlsReplyFormat.h"
+#include "platform/sources/reader_process/XlsDecoder.h"
 
-#include <freexl.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,11 +36,11 @@ using namespace corvina::sources::xlsreply;
 static_assert(kExitOutOfMemory == 4, "OutOfMemory.c ends the process with this status");
 
 // The answer, written through one buffer; a write that fails ends the process with what it means.
-class Answer {
+class Answer : public corvina::sources::xlsdecoder::AnswerOutput {
 public:
     explicit Answer(int fd) : m_fd(fd) { m_buffer.reserve(kBufferBytes); }
 
-    void bytes(const void* data, std::size_t size)
+    void write(const void* data, std::size_t size) override
     {
         const auto* p = static_cast<const char*>(data);
         if (m_buffer.size() + size > kBufferBytes)
@@ -53,22 +51,6 @@ public:
         }
         m_buffer.insert(m_buffer.end(), p, p + size);
     }
-    void u8(unsigned char v) { bytes(&v, 1); }
-    void u16(std::uint16_t v) { little(v, 2); }
-    void u32(std::uint32_t v) { little(v, 4); }
-    void u64(std::uint64_t v) { little(v, 8); }
-    void f64(double v)
-    {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        little(bits, 8);
-    }
-    void cell(Tag tag, unsigned int row, unsigned short column)
-    {
-        u8(tag);
-        u32(row);
-        u16(column);
-    }
     void flush()
     {
         writeAll(m_buffer.data(), m_buffer.size());
@@ -78,13 +60,6 @@ public:
 private:
     static constexpr std::size_t kBufferBytes = 1 << 20;
 
-    void little(std::uint64_t v, int size)
-    {
-        unsigned char b[8];
-        for (int i = 0; i < size; ++i)
-            b[i] = static_cast<unsigned char>(v >> (8 * i));
-        bytes(b, static_cast<std::size_t>(size));
-    }
     void writeAll(const char* p, std::size_t size)
     {
         while (size > 0) {
@@ -118,97 +93,27 @@ void limit(int resource, std::uint64_t bytes)
     ::setrlimit(resource, &r);
 }
 
-void refused(Answer& answer, int code)
+// The whole stream; false when it cannot be read.
+bool readStream(const char* path, std::vector<unsigned char>* bytes)
 {
-    answer.u8(kRefused);
-    answer.u32(static_cast<std::uint32_t>(code));
-    answer.bytes(kEnd, sizeof kEnd);
-    answer.flush();
-    ::_exit(kExitRefused);
-}
-
-// Every cell of every sheet, in order.
-void writeCells(Answer& answer, const void* book, unsigned int sheets)
-{
-    // A shared text goes into the answer once, however many cells show it: the library hands
-    // every cell the same string of its table.
-    std::unordered_map<const char*, std::uint32_t> shared;
-    std::uint64_t total = 0;
-    for (unsigned int s = 0; s < sheets; ++s) {
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        freexl_select_active_worksheet(book, static_cast<unsigned short>(s));
-        freexl_worksheet_dimensions(book, &rows, &columns);
-        answer.u8(kSheetCells);
-        answer.u16(static_cast<std::uint16_t>(s));
-        std::uint32_t count = 0;
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue value;
-                if (freexl_get_cell_value(book, r, c, &value) != FREEXL_OK)
-                    continue;
-                switch (value.type) {
-                case FREEXL_CELL_INT:
-                    answer.cell(kInteger, r, c);
-                    answer.u32(static_cast<std::uint32_t>(value.value.int_value));
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    answer.cell(kNumber, r, c);
-                    answer.f64(value.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT: {
-                    const char* text = value.value.text_value;
-                    const std::size_t size = text ? std::strlen(text) : 0;
-                    if (size == 0)
-                        continue; // an empty text is an empty cell
-                    answer.cell(kText, r, c);
-                    answer.u32(static_cast<std::uint32_t>(size));
-                    answer.bytes(text, size);
-                    break;
-                }
-                case FREEXL_CELL_SST_TEXT: {
-                    const char* text = value.value.text_value;
-                    const std::size_t size = text ? std::strlen(text) : 0;
-                    if (size == 0)
-                        continue;
-                    auto [it, added] = shared.try_emplace(text, static_cast<std::uint32_t>(shared.size()));
-                    if (added) {
-                        answer.u8(kSharedText);
-                        answer.u32(static_cast<std::uint32_t>(size));
-                        answer.bytes(text, size);
-                    }
-                    answer.cell(kShared, r, c);
-                    answer.u32(it->second);
-                    break;
-                }
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    const char* text = value.value.text_value;
-                    const std::size_t size = text ? std::strlen(text) : 0;
-                    if (size == 0 || size > 255)
-                        continue;
-                    answer.cell(value.type == FREEXL_CELL_DATE       ? kDate
-                                : value.type == FREEXL_CELL_DATETIME ? kDateTime
-                                                                     : kTime,
-                                r, c);
-                    answer.u8(static_cast<unsigned char>(size));
-                    answer.bytes(text, size);
-                    break;
-                }
-                default:
-                    continue;
-                }
-                ++count;
-            }
-        }
-        answer.u8(kSheetEnd);
-        answer.u32(count);
-        total += count;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && info.st_size >= 0;
+    if (ok)
+        bytes->resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (ok && done < bytes->size()) {
+        const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
     }
-    answer.u8(kFinish);
-    answer.u32(static_cast<std::uint32_t>(shared.size()));
-    answer.u64(total);
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -234,36 +139,14 @@ int main(int argc, char** argv)
     if (fd < 0)
         return kExitCannotWrite;
     Answer answer(fd);
-    answer.bytes(kStart, sizeof kStart);
 
-    const void* book = nullptr;
-    const int rc = freexl_open(argv[1], &book);
-    if (rc == FREEXL_INSUFFICIENT_MEMORY)
-        return kExitOutOfMemory;
-    if (rc != FREEXL_OK || !book)
-        refused(answer, rc != FREEXL_OK ? rc : kRecordFault);
-    unsigned int sheets = 0;
-    if (freexl_get_info(book, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets > 0xFFFF)
-        refused(answer, kRecordFault);
-    answer.u8(kRead);
-    answer.u16(static_cast<std::uint16_t>(sheets));
-    for (unsigned int s = 0; s < sheets; ++s) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(book, static_cast<unsigned short>(s), &name) != FREEXL_OK || !name)
-            name = "";
-        const std::size_t size = std::min<std::size_t>(std::strlen(name), 0xFFFF);
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        freexl_select_active_worksheet(book, static_cast<unsigned short>(s));
-        freexl_worksheet_dimensions(book, &rows, &columns);
-        answer.u16(static_cast<std::uint16_t>(size));
-        answer.bytes(name, size);
-        answer.u32(rows);
-        answer.u16(columns);
-    }
-    writeCells(answer, book, sheets);
-    answer.bytes(kEnd, sizeof kEnd);
+    std::vector<unsigned char> stream;
+    if (!readStream(argv[1], &stream))
+        return kExitUsage;
+    const bool read = corvina::sources::xlsdecoder::decodeWorkbook(stream.data(), stream.size(), answer);
     answer.flush();
+    if (!read)
+        return kExitRefused;
     if (::close(fd) != 0)
         return kExitCannotWrite;
     // (The workbook's memory goes with the process.)
