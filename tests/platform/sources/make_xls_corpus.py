@@ -725,7 +725,10 @@ def libreoffice_corpus():
     keep(lo("hoja_protegida_lo", [("Protegida", rows(["CODIGO", "PRECIO"], ["A001", 10.5]))],
             protected_sheets=True))
     chart_data = ("Ventas", rows(["Mes", "Importe"], ["Ene", 10], ["Feb", 20.5], ["Mar", 15], ["Abr", 30]))
-    keep(libreoffice_xls_through_uno("grafico_lo", fods([chart_data], extra_styles=STYLES), extras="chart"))
+    chart = libreoffice_xls_through_uno("grafico_lo", fods([chart_data], extra_styles=STYLES), extras="chart")
+    keep(chart)
+    # The same chart as gnumeric writes it (its Excel 5/95 exporter leaves charts out).
+    keep(ssconvert(chart, "gnumeric_grafico", "excel_biff8"))
     keep(libreoffice_xls_through_uno("dibujos_lo", fods([chart_data], extra_styles=STYLES), extras="shapes"))
 
 
