@@ -210,6 +210,20 @@ protected:
                         .arg(100 + i)
                         .toUtf8());
     }
+    // Starts the demo list and "Proveedor Demo 2" together and waits for both: each must end 0 (the
+    // day's log from line `desde` says why when one does not).
+    void correrJuntas(const QProcessEnvironment& e, int desde = 0) const
+    {
+        std::vector<std::unique_ptr<QProcess>> corridas;
+        for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")})
+            corridas.push_back(iniciar(lista, e));
+        for (auto& p : corridas) {
+            ASSERT_TRUE(p->waitForFinished(300000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), SalidaDesatendida::Correcta)
+                << log().mid(desde).join(QLatin1Char('\n')).toStdString();
+        }
+    }
     // A second list, "Proveedor Demo 2", as the demo list but with its source in a folder of its own
     // and its own price list; returns the path of that source.
     QString agregarSegundaLista() const
@@ -476,14 +490,7 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
 
     QProcessEnvironment e = entorno();
     e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
-    std::vector<std::unique_ptr<QProcess>> corridas;
-    for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")})
-        corridas.push_back(iniciar(lista, e));
-    for (auto& p : corridas) {
-        ASSERT_TRUE(p->waitForFinished(300000));
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
-    }
+    correrJuntas(e);
     EXPECT_TRUE(log().filter(QStringLiteral("PRIMARY KEY")).isEmpty())
         << log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(contar(QStringLiteral("V_MA_ARTICULOS")), articulosAntes + 2 * filas);
@@ -520,15 +527,7 @@ TEST_F(CorvinaDesatendidoTest, TwoListsStartedTogetherBothSynchronizeWhateverThe
         escribirLista(origen, a, kFilas);
         escribirLista(origen2, b, kFilas);
         const int lineasAntes = log().size();
-        std::vector<std::unique_ptr<QProcess>> corridas;
-        for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")})
-            corridas.push_back(iniciar(lista, e));
-        for (auto& p : corridas) {
-            ASSERT_TRUE(p->waitForFinished(300000));
-            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(p->exitCode(), SalidaDesatendida::Correcta)
-                << log().mid(lineasAntes).join(QLatin1Char('\n')).toStdString();
-        }
+        correrJuntas(e, lineasAntes);
         EXPECT_TRUE(log().mid(lineasAntes).filter(QStringLiteral("bloqueada")).isEmpty())
             << log().mid(lineasAntes).join(QLatin1Char('\n')).toStdString();
         for (const QString& prefijo : {a, b}) {
@@ -569,17 +568,7 @@ TEST_F(CorvinaDesatendidoTest, TwoRunsOfOneListAtOnceCreateEveryArticleOnce)
     e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
     const int transmisionesAntes = contar(QStringLiteral("MV_TRANSMISIONES"));
     for (int par = 1; par <= kPares; ++par) {
-        {
-            QFile f(origen);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\n");
-            for (int i = 1; i <= kFilas; ++i)
-                f.write(QStringLiteral("N%1-%2;ARTICULO %1 %2;%3;;UNIDAD\n")
-                            .arg(par)
-                            .arg(i)
-                            .arg(100 + i)
-                            .toUtf8());
-        }
+        escribirLista(origen, QStringLiteral("N%1").arg(par), kFilas);
         // Every other pair, the second run has a data folder of its own (another computer).
         QProcessEnvironment otra = e;
         if (par % 2 == 1)

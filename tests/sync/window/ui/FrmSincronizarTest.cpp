@@ -4,6 +4,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/FailingDesktopOpener.h"
+#include "support/RecordingDesktopOpener.h"
 #include "support/XlsReaderStandIn.h"
 #include "support/XlsWorkbook.h"
 #include "sync/run/PlanillaPrueba.h"
@@ -416,17 +417,7 @@ TEST_F(FrmSincronizarTest, RunOfTheDefaultListReadsItsWorkbookOnce)
 // list's run and its report.
 TEST_F(FrmSincronizarTest, AListThatCannotStartShowsNoCountersMinutesOrReportOfARun)
 {
-    class Abridor : public DesktopOpener {
-    public:
-        QStringList abiertos;
-        bool open(const QString& f) override
-        {
-            abiertos << f;
-            return true;
-        }
-    };
-    const auto abridor = std::make_shared<Abridor>();
-    const auto previo = setDesktopOpener(abridor);
+    const RecordingDesktopOpener abridor;
     const QString carpeta = carpetaDatos.filePath(QStringLiteral("origenes"));
     ASSERT_TRUE(QDir().mkpath(carpeta));
     escribirCsv(carpeta + QStringLiteral("/precios.csv"),
@@ -457,16 +448,15 @@ TEST_F(FrmSincronizarTest, AListThatCannotStartShowsNoCountersMinutesOrReportOfA
     correr({QStringLiteral("BSinSentencia")});
     EXPECT_EQ(ventana->lblContadores->text(), QString());
     EXPECT_EQ(ventana->lblDetalle->text(), QString());
-    EXPECT_TRUE(abridor->abiertos.isEmpty()) << abridor->abiertos.join(u' ').toStdString();
+    EXPECT_TRUE(abridor.opened().isEmpty()) << abridor.opened().join(u' ').toStdString();
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR = 'SV-1'")), 0);
 
     correr({QStringLiteral("AConSentencia"), QStringLiteral("BSinSentencia")});
     EXPECT_TRUE(ventana->lblContadores->text().startsWith(QStringLiteral("Leidos: 1   Altas: 1")))
         << ventana->lblContadores->text().toStdString();
-    ASSERT_EQ(abridor->abiertos.size(), 1);
-    EXPECT_TRUE(QFileInfo(abridor->abiertos.front()).fileName().startsWith(QStringLiteral("AConSentencia")))
-        << abridor->abiertos.front().toStdString();
-    setDesktopOpener(previo);
+    ASSERT_EQ(abridor.opened().size(), 1);
+    EXPECT_TRUE(QFileInfo(abridor.opened().front()).fileName().startsWith(QStringLiteral("AConSentencia")))
+        << abridor.opened().front().toStdString();
 }
 
 TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)
