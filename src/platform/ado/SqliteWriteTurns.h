@@ -5,8 +5,8 @@
 // keep it for as long as it has rows (two runs side by side: one waits for the other's whole
 // list). Here a connection that has waited a while says so while it sleeps between its tries,
 // with a shared lock on a byte of a file beside the database ("<database>-waiting"); a connection
-// about to begin a transaction first lets such a waiter take the lock, for a moment at most. Programs that do not take part (the sqlite3 shell)
-// wait as SQLite makes them.
+// about to begin a transaction first lets such a waiter take the lock, for a moment at most.
+// Programs that do not take part (the sqlite3 shell) wait as SQLite makes them.
 
 #include <QByteArray>
 #include <chrono>
