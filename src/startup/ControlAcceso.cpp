@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <chrono>
@@ -132,23 +133,38 @@ void RegistraIngresoTarea(const QString& argumento)
         // Another program holding the database locked: the row waits for it as long as any
         // statement of the session does (the command time-out), and a row given up is said.
         const QDeadlineTimer plazo(std::int64_t(std::max(1, db.gCnn.commandTimeout())) * 1000);
+        QElapsedTimer esperado;
+        esperado.start();
+        const std::uint64_t abandonadasAntes = ado::lockWaitsGivenUp();
         for (;;) {
             GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, false);
             // An unattended run waits once in all: when that wait is spent, so is this one.
             const std::optional<std::chrono::milliseconds> resto = ado::lockWaitAllowanceLeft();
             if (!hayError || nroError != kErrorBloqueo || plazo.hasExpired() ||
-                (resto && resto->count() == 0))
+                (resto && resto->count() == 0) || ado::lockWaitsGivenUp() != abandonadasAntes)
                 break;
             QThread::msleep(200);
         }
         if (hayError) {
+            // What the operator reads is the time it really waited, in words: the database's own
+            // text of a lock says nothing more, and not in Spanish.
+            const qint64 segundos = std::max<qint64>(1, (esperado.elapsed() + 500) / 1000);
+            const QString tiempo =
+                segundos == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(segundos);
+            QString causa;
+            if (ado::lockWaitsGivenUp() != abandonadasAntes)
+                causa =
+                    QStringLiteral(": se dejo de esperar a la base de datos, bloqueada por otro programa, "
+                                   "despues de ") +
+                    tiempo + QLatin1Char('.');
+            else if (nroError == kErrorBloqueo)
+                causa = QStringLiteral(": la base de datos siguio bloqueada por otro programa durante ") +
+                        tiempo + QLatin1Char('.');
+            else
+                causa = QStringLiteral(". ") + textoError.trimmed();
             const QString texto =
                 QStringLiteral("No se pudo registrar el ingreso en el registro de accesos (Control_Acceso)") +
-                (nroError == kErrorBloqueo ? QStringLiteral(": la base de datos siguio bloqueada por otro "
-                                                            "programa durante %1 segundos")
-                                                 .arg(std::max(1, db.gCnn.commandTimeout()))
-                                           : QString()) +
-                QStringLiteral(". ") + textoError.trimmed();
+                causa;
             EscribirLogErrores(QStringLiteral("RegistraIngresoTarea"), texto, 0);
             dialogs().message(texto, MsgStyle::OKOnly | MsgStyle::Exclamation,
                               QStringLiteral("Aviso al Operador!"));

@@ -119,9 +119,10 @@ struct Inicio {
         VerificaConexionBX();
         RegistrarPerf(QStringLiteral("VerificaConexion VerificaConexionBX"), paso);
         db.gCnn.setCommandTimeout(gTimeOut);
-        // Nobody waits for an unattended run: another program's lock may keep it waiting once the
-        // time-out in all, not once per statement (each later statement that meets the lock then
-        // fails at once, and the run stops).
+        // Nobody waits for an unattended run: a lock another program holds past the time-out keeps
+        // it waiting once, not once per statement (each later statement that meets the lock then
+        // fails at once, and the run stops). Short waits that end with the lock taken, as two runs
+        // side by side give each other at every stretch, spend nothing of that bound.
         if (desatendido)
             ado::setLockWaitAllowance(std::chrono::seconds(std::max<int>(1, gTimeOut)));
         // Reads do not wait behind the family's writers (read uncommitted). A server that refuses

@@ -5,7 +5,9 @@
 #include "startup/Estadisticas.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -91,11 +93,23 @@ TEST_F(ControlAcceso, ARowGivenUpToALockIsSaid)
                             QStringLiteral("No se pudo registrar el ingreso en el registro de accesos "
                                            "(Control_Acceso): la base de datos siguio bloqueada"));
     gUsuarioSistema = QStringLiteral("ANA");
+    QElapsedTimer reloj;
+    reloj.start();
     RegistraIngresoTarea(QString());
     soltar.set_value();
     otro.join();
     gDB().gCnn.setCommandTimeout(tiempo);
     EXPECT_EQ(mensajes->pending(), 0u);
+    // The time it really waited, in Spanish: neither the error's number nor the database's own words.
+    ASSERT_FALSE(mensajes->prompts().empty());
+    const QRegularExpressionMatch dicho =
+        QRegularExpression(QStringLiteral("^No se pudo registrar el ingreso en el registro de accesos "
+                                          "\\(Control_Acceso\\): la base de datos siguio bloqueada por otro "
+                                          "programa durante (\\d+) segundos?\\.$"))
+            .match(mensajes->prompts().back().text);
+    ASSERT_TRUE(dicho.hasMatch()) << mensajes->prompts().back().text.toStdString();
+    EXPECT_GE(dicho.captured(1).toInt(), 1);
+    EXPECT_LE(dicho.captured(1).toInt(), (reloj.elapsed() + 999) / 1000);
     EXPECT_EQ(gIdControlAcceso, 0);
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso"), QStringLiteral("Usuario = 'ANA'")), 0);
 }

@@ -197,6 +197,54 @@ protected:
             .toInt();
     }
 
+    // A price list of `filas` new articles "<prefijo>-1" .. "<prefijo>-<filas>" in `ruta`.
+    static void escribirLista(const QString& ruta, const QString& prefijo, int filas)
+    {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\n");
+        for (int i = 1; i <= filas; ++i)
+            f.write(QStringLiteral("%1-%2;ARTICULO %1 %2;%3;;UNIDAD\n")
+                        .arg(prefijo)
+                        .arg(i)
+                        .arg(100 + i)
+                        .toUtf8());
+    }
+    // Starts the demo list and "Proveedor Demo 2" together and waits for both: each must end 0 (the
+    // day's log from line `desde` says why when one does not).
+    void correrJuntas(const QProcessEnvironment& e, int desde = 0) const
+    {
+        std::vector<std::unique_ptr<QProcess>> corridas;
+        for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")})
+            corridas.push_back(iniciar(lista, e));
+        for (auto& p : corridas) {
+            ASSERT_TRUE(p->waitForFinished(300000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), SalidaDesatendida::Correcta)
+                << log().mid(desde).join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    // A second list, "Proveedor Demo 2", as the demo list but with its source in a folder of its own
+    // and its own price list; returns the path of that source.
+    QString agregarSegundaLista() const
+    {
+        const QString carpeta2 = QDir(home.path()).filePath(QStringLiteral("demo2"));
+        EXPECT_TRUE(QDir().mkpath(carpeta2));
+        ado::Connection cn;
+        EXPECT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+        const QString demo = QFileInfo(origen).absolutePath();
+        cn.executeNative(QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM V_TA_TREVALO WHERE Proveedor = "
+                                        "'Proveedor Demo'"));
+        cn.executeNative(
+            QStringLiteral("UPDATE t SET Proveedor = 'Proveedor Demo 2', Lista = '  11', "
+                           "odbc = replace(odbc, '%1', '%2'), Tabla = replace(Tabla, '%1', '%2')")
+                .arg(demo, carpeta2));
+        cn.executeNative(QStringLiteral("INSERT INTO V_TA_TREVALO SELECT * FROM t"));
+        EXPECT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+        cn.close();
+        return QDir(carpeta2).filePath(QStringLiteral("lista_demo.csv"));
+    }
+
     QTemporaryDir home;
     QString base;
     QString origen;
@@ -438,48 +486,14 @@ TEST_F(CorvinaDesatendidoTest, ADiskThatFillsPartWayFailsTheRunAndTheNextOneComp
 TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
 {
     const int filas = 15000;
-    const QString carpeta2 = QDir(home.path()).filePath(QStringLiteral("demo2"));
-    ASSERT_TRUE(QDir().mkpath(carpeta2));
-    const auto escribirOrigen = [&](const QString& ruta, const char* prefijo) {
-        QFile f(ruta);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\n");
-        for (int i = 1; i <= filas; ++i)
-            f.write(QStringLiteral("%1-%2;ARTICULO %1 %2;%3;;UNIDAD\n")
-                        .arg(QLatin1String(prefijo))
-                        .arg(i)
-                        .arg(100 + i)
-                        .toUtf8());
-    };
-    escribirOrigen(origen, "A");
-    escribirOrigen(QDir(carpeta2).filePath(QStringLiteral("lista_demo.csv")), "B");
-    {
-        ado::Connection cn;
-        ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
-        const QString demo = QFileInfo(origen).absolutePath();
-        cn.executeNative(QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM V_TA_TREVALO WHERE Proveedor = "
-                                        "'Proveedor Demo'"));
-        cn.executeNative(
-            QStringLiteral("UPDATE t SET Proveedor = 'Proveedor Demo 2', Lista = '  11', "
-                           "odbc = replace(odbc, '%1', '%2'), Tabla = replace(Tabla, '%1', '%2')")
-                .arg(demo, carpeta2));
-        cn.executeNative(QStringLiteral("INSERT INTO V_TA_TREVALO SELECT * FROM t"));
-        ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
-        cn.close();
-    }
+    escribirLista(origen, QStringLiteral("A"), filas);
+    escribirLista(agregarSegundaLista(), QStringLiteral("B"), filas);
     const int articulosAntes = contar(QStringLiteral("V_MA_ARTICULOS"));
     const int accesosAntes = contar(QStringLiteral("Control_Acceso"));
 
     QProcessEnvironment e = entorno();
     e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
-    std::vector<std::unique_ptr<QProcess>> corridas;
-    for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")})
-        corridas.push_back(iniciar(lista, e));
-    for (auto& p : corridas) {
-        ASSERT_TRUE(p->waitForFinished(300000));
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
-    }
+    correrJuntas(e);
     EXPECT_TRUE(log().filter(QStringLiteral("PRIMARY KEY")).isEmpty())
         << log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(contar(QStringLiteral("V_MA_ARTICULOS")), articulosAntes + 2 * filas);
@@ -497,6 +511,52 @@ TEST_F(CorvinaDesatendidoTest, TwoListsRunTogetherCreatingArticlesBothComplete)
     EXPECT_EQ(contar(QStringLiteral("Control_Acceso")), accesosAntes + 2);
 }
 
+// Two scheduled lists that start at the same minute on one database, a few thousand new articles
+// each: their stretches interleave and each run waits for the other's again and again, each wait
+// short. A run's bound on waiting is for one lock held past the time-out, so neither stops the
+// other: both end 0 with every row written, with the default time-out and with a short one.
+TEST_F(CorvinaDesatendidoTest, TwoListsStartedTogetherBothSynchronizeWhateverTheTimeOut)
+{
+    constexpr int kFilas = 4000;
+    const QString origen2 = agregarSegundaLista();
+    QProcessEnvironment e = entorno();
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    for (const int segundos : {0, 5}) {
+        SCOPED_TRACE(segundos == 0 ? "default time-out" : "time-out of 5 s");
+        if (segundos > 0)
+            fijarTiempoDeEspera(segundos);
+        const QString a = QStringLiteral("T%1A").arg(segundos);
+        const QString b = QStringLiteral("T%1B").arg(segundos);
+        escribirLista(origen, a, kFilas);
+        escribirLista(origen2, b, kFilas);
+        const int lineasAntes = log().size();
+        correrJuntas(e, lineasAntes);
+        EXPECT_TRUE(log().mid(lineasAntes).filter(QStringLiteral("bloqueada")).isEmpty())
+            << log().mid(lineasAntes).join(QLatin1Char('\n')).toStdString();
+        for (const QString& prefijo : {a, b}) {
+            const QString nuestros = QStringLiteral("CODIGOARTPROVEEDOR LIKE '%1-%'").arg(prefijo);
+            EXPECT_EQ(
+                consultar(QStringLiteral("SELECT COUNT(DISTINCT CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS "
+                                         "WHERE %1")
+                              .arg(nuestros))
+                    .value(0),
+                QString::number(kFilas))
+                << prefijo.toStdString();
+            EXPECT_EQ(consultar(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS p JOIN V_MA_ARTICULOS a ON "
+                                               "a.IDARTICULO = p.IDARTICULO WHERE p.TIPOLISTA = 'C' AND a.%1")
+                                    .arg(nuestros))
+                          .value(0),
+                      QString::number(kFilas))
+                << prefijo.toStdString();
+        }
+        // Each run's audit rows and lines are whole.
+        for (const QString& lista : {kLista, QStringLiteral("Proveedor Demo 2")})
+            EXPECT_EQ(log().mid(lineasAntes).count(QStringLiteral("Fin sincronizacion automatica: ") + lista),
+                      1)
+                << lista.toStdString();
+    }
+}
+
 // Two runs of one list started together on one database, as two computers (each with a data folder
 // of its own) or two scheduled starts on one computer do, pair after pair over newly generated
 // lists: whatever the order in which their stretches commit, every supplier code ends with one
@@ -511,17 +571,7 @@ TEST_F(CorvinaDesatendidoTest, TwoRunsOfOneListAtOnceCreateEveryArticleOnce)
     e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
     const int transmisionesAntes = contar(QStringLiteral("MV_TRANSMISIONES"));
     for (int par = 1; par <= kPares; ++par) {
-        {
-            QFile f(origen);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("CODIGO;DESCRIPCION;PRECIO;CODBARRA;UNIDAD\n");
-            for (int i = 1; i <= kFilas; ++i)
-                f.write(QStringLiteral("N%1-%2;ARTICULO %1 %2;%3;;UNIDAD\n")
-                            .arg(par)
-                            .arg(i)
-                            .arg(100 + i)
-                            .toUtf8());
-        }
+        escribirLista(origen, QStringLiteral("N%1").arg(par), kFilas);
         // Every other pair, the second run has a data folder of its own (another computer).
         QProcessEnvironment otra = e;
         if (par % 2 == 1)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QWindow>
 
 namespace corvina {
@@ -116,6 +117,11 @@ void EsperaBloqueoQt::empezar()
     m_cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
     if (m_cartel) {
         m_lineaAnterior = m_cartel->LblCtrol[kLineaEspera]->text();
+        // A banner whose work cannot stop (start-up's) still lets the operator stop waiting: its
+        // "Cancelar", Esc and its close box give the wait up.
+        m_cancelarPrestado = m_cartel->CmdDisplayCancelar->isHidden();
+        if (m_cancelarPrestado)
+            m_cartel->CmdDisplayCancelar->show();
         // The run's banner may have gone behind a window the operator clicked before.
         m_cartel->raise();
     } else {
@@ -126,6 +132,10 @@ void EsperaBloqueoQt::empezar()
         m_cartel->ponerLinea(1, QStringLiteral("Cancelar deja de esperar y la operación no se hace."));
     }
     m_cartel->bloquearTodas(true);
+    // With no window of the program in front (start-up), the keyboard goes to the banner, so
+    // that Esc reaches it.
+    if (!QApplication::activeWindow())
+        m_cartel->activateWindow();
     m_procesando = false;
 }
 
@@ -141,7 +151,13 @@ void EsperaBloqueoQt::terminar()
     } else if (m_cartel) {
         m_cartel->bloquearTodas(false);
         m_cartel->ponerLinea(kLineaEspera, m_lineaAnterior);
+        // The banner's work goes on as it was: not to be cancelled, and not cancelled.
+        if (m_cancelarPrestado) {
+            m_cartel->CmdDisplayCancelar->hide();
+            m_cartel->CmdDisplayCancelar->setText(QLatin1String(Lbf_CtrlDisplay::kCaptionCancelar));
+        }
     }
+    m_cancelarPrestado = false;
     m_cartel.clear();
     // A close asked for during the wait is done now that the statement has ended.
     if (m_cierrePedido) {

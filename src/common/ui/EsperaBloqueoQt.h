@@ -59,6 +59,8 @@ private:
     QPointer<Lbf_CtrlDisplay> m_cartel;
     std::unique_ptr<Lbf_CtrlDisplay> m_propio;
     QString m_lineaAnterior;
+    // The open banner's "Cancelar" was hidden (its work cannot stop) and shows for the wait only.
+    bool m_cancelarPrestado = false;
 };
 
 // Makes the windows' thread show its waits for a locked database as above (the interactive

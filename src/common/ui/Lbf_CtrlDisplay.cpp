@@ -361,7 +361,29 @@ bool Lbf_CtrlDisplay::refusar(QObject* objeto, QEvent* evento)
 
 bool Lbf_CtrlDisplay::eventFilter(QObject* objeto, QEvent* evento)
 {
+    if (evento->type() == QEvent::Expose)
+        volverAlFrente(objeto);
     return refusar(objeto, evento);
+}
+
+void Lbf_CtrlDisplay::volverAlFrente(QObject* objeto)
+{
+    // A window the banner blocks comes to the front (the window manager raises a window clicked
+    // beneath a modal dialog, and the program never sees that click): the banner, and the dialog
+    // it stands over, go back in front of it, so that "Cancelar" stays in sight.
+    const auto* ventanaSistema = qobject_cast<const QWindow*>(objeto);
+    if (!ventanaSistema || !ventanaSistema->isExposed() || isHidden())
+        return;
+    QWidget* ventana = ventanaDe(objeto);
+    if (!ventana || ventana == this || ventana == m_duena || (!m_bloquearTodas && !bloqueada(ventana)))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (isHidden())
+            return;
+        if (m_duenaModal && m_duena)
+            m_duena->raise();
+        raise();
+    });
 }
 
 void Lbf_CtrlDisplay::closeEvent(QCloseEvent* evento)

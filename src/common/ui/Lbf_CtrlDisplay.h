@@ -82,6 +82,7 @@ private:
     void terminarBloqueo();
     bool bloqueada(const QWidget* ventana) const;
     bool esBotonCancelar(QObject* objeto, QEvent* evento);
+    void volverAlFrente(QObject* objeto);
     // Makes the banner a transient child of the window the user is working in, so that a modal
     // window does not block its "Cancelar" and a window manager keeps it above that window.
     void ponerSobreVentanaActiva();

@@ -2,7 +2,6 @@
 
 #include "platform/ado/ErrorNumbers.h"
 
-#include <algorithm>
 #include <atomic>
 
 namespace ado {
@@ -38,10 +37,10 @@ std::optional<std::chrono::milliseconds> lockWaitAllowanceLeft()
     return t_allowance;
 }
 
-void spendLockWaitAllowance(std::chrono::milliseconds waited)
+void spendLockWaitAllowance()
 {
     if (t_allowance)
-        t_allowance = std::max(std::chrono::milliseconds(0), *t_allowance - waited);
+        t_allowance = std::chrono::milliseconds(0);
 }
 
 std::uint64_t lockWaitsGivenUp()

@@ -31,15 +31,17 @@ public:
 void setLockWaitObserver(LockWaitObserver* observer);
 LockWaitObserver* lockWaitObserver();
 
-// A bound on all the waits of the calling thread together: an unattended run waits for another
-// program's lock at most once the time-out in all, not once per statement. Every wait spends
-// from it; once it is spent, a statement that finds the database locked fails at once as a lock
-// time-out (1205). None (the default): each statement waits up to its own time-out.
+// A bound for the calling thread on a lock another program holds too long: an unattended run
+// waits for one such lock once, not once per statement. Each wait of the thread lasts at most
+// `total`; a wait that ends with the lock taken spends nothing of it (another run's short
+// stretches may make it wait thousands of times), and the first wait that reaches it spends it
+// whole: from then on a statement that finds the database locked fails at once as a lock time-out
+// (1205). None (the default): each statement waits up to its own time-out.
 void setLockWaitAllowance(std::optional<std::chrono::milliseconds> total);
-// What is left of it (none: no bound set).
+// What is left of it: the bound, or 0 once a wait reached it (none: no bound set).
 std::optional<std::chrono::milliseconds> lockWaitAllowanceLeft();
-// Spends `waited` from the calling thread's bound, if one is set.
-void spendLockWaitAllowance(std::chrono::milliseconds waited);
+// A wait of the calling thread reached its time-out: the thread's bound, if one is set, is spent.
+void spendLockWaitAllowance();
 
 // How many waits the observers gave up since the program started (any thread).
 std::uint64_t lockWaitsGivenUp();

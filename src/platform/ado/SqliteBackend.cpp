@@ -11,6 +11,7 @@
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/ado/SqliteHandle.h"
 #include "platform/ado/SqliteJournalVfs.h"
+#include "platform/ado/SqliteWriteTurns.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -594,11 +595,10 @@ struct SqliteBackend::Impl {
     bool schemaChanging = false; // the authorizer saw the statement being prepared change the schema
 
     // The wait for another connection's lock (LockWait.h): how long a statement may wait (none: no
-    // limit), when the present wait began and how much of it the thread's bound has been charged,
-    // and whether an observer saw it or gave it up.
+    // limit), when the present wait began, and whether an observer saw it or gave it up.
     std::optional<std::chrono::milliseconds> busyLimit;
     std::chrono::steady_clock::time_point busySince;
-    std::chrono::steady_clock::time_point busyCharged;
+    SqliteWriteTurns turns;
     bool waitObserved = false;
     bool waitGivenUp = false;
     bool inObserver = false;
@@ -611,14 +611,6 @@ struct SqliteBackend::Impl {
             busyLimit = std::chrono::milliseconds(static_cast<std::int64_t>(seconds) * 1000);
         else
             busyLimit.reset();
-    }
-
-    // Charges the thread's bound on all its waits (an unattended run) with the time waited since
-    // the last charge.
-    void chargeWait(std::chrono::steady_clock::time_point now)
-    {
-        spendLockWaitAllowance(std::chrono::duration_cast<std::chrono::milliseconds>(now - busyCharged));
-        busyCharged = now;
     }
 
     // Asks the observer whether to wait on. Whatever it lets run on this connection meanwhile is
@@ -644,17 +636,21 @@ struct SqliteBackend::Impl {
     {
         auto* d = static_cast<Impl*>(self);
         const auto now = std::chrono::steady_clock::now();
-        if (count == 0) {
+        if (count == 0)
             d->busySince = now;
-            d->busyCharged = now;
-        }
-        d->chargeWait(now);
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - d->busySince);
         std::optional<std::chrono::milliseconds> limit = d->busyLimit;
-        if (const std::optional<std::chrono::milliseconds> left = lockWaitAllowanceLeft())
-            limit = std::min(limit.value_or(std::chrono::milliseconds::max()), waited + *left);
-        if (limit && waited >= *limit)
+        // The thread's bound (an unattended run) is for one lock held too long: it caps this wait,
+        // and only a wait that reaches it spends it. Waits that end with the lock taken, however
+        // many, cost nothing.
+        const std::optional<std::chrono::milliseconds> bound = lockWaitAllowanceLeft();
+        if (bound)
+            limit = std::min(limit.value_or(std::chrono::milliseconds::max()), *bound);
+        if (limit && waited >= *limit) {
+            if (bound && waited >= *bound)
+                spendLockWaitAllowance();
             return 0;
+        }
         const std::chrono::milliseconds remaining =
             limit ? *limit - waited : std::chrono::milliseconds::max();
         std::chrono::milliseconds pause;
@@ -668,11 +664,15 @@ struct SqliteBackend::Impl {
             }
             pause = std::chrono::milliseconds(10);
         } else {
-            static constexpr int kPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-            pause = std::chrono::milliseconds(kPauses[std::min(count, 11)]);
+            // Short pauses: the lock is free only for a moment between another program's stretches,
+            // and that program lets this one go first only for a moment (SqliteWriteTurns).
+            static constexpr int kPauses[] = {1, 1, 2, 2, 5};
+            pause = std::chrono::milliseconds(kPauses[std::min(count, 4)]);
         }
+        // Others see this connection wait while it sleeps, never after the wait (SqliteWriteTurns).
+        d->turns.waiting(waited >= SqliteWriteTurns::kPatience);
         sqlite3_sleep(static_cast<int>(std::max<std::int64_t>(1, std::min(pause, remaining).count())));
-        d->chargeWait(std::chrono::steady_clock::now());
+        d->turns.waiting(false);
         return 1;
     }
 
@@ -1158,6 +1158,9 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     // Not deterministic: the library calls it for every row, never once for the statement.
     sqlite3_create_function_v2(db.get(), kCountedRowFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, d.get(),
                                &Impl::onCountedRow, nullptr, nullptr, nullptr);
+    if (!destination.sqliteReadOnly)
+        if (const char* file = sqlite3_db_filename(db.get(), "main"))
+            d->turns.setDatabase(QByteArray(file));
     d->db = std::move(db);
     d->schemaChanged();
     m_open = true;
@@ -1171,6 +1174,7 @@ void SqliteBackend::close()
     d->recentTaken = {};
     d->columnMeta.clear();
     d->db.reset();
+    d->turns.setDatabase(QByteArray());
     m_open = false;
 }
 
@@ -1367,8 +1371,12 @@ bool SqliteBackend::beginTransaction(ErrorList& errors)
 {
     // The program opens transactions to write. Taking the write lock at once makes a busy
     // database wait here, under the busy time-out, instead of failing a later statement of the
-    // transaction that finds the database changed since its first read.
-    return m_open ? d->exec("BEGIN IMMEDIATE", errors) : refuseClosed(errors);
+    // transaction that finds the database changed since its first read. Another program waiting
+    // for the lock gets it first: a run that begins its stretches one after another would keep it.
+    if (!m_open)
+        return refuseClosed(errors);
+    d->turns.letWaitersGoFirst();
+    return d->exec("BEGIN IMMEDIATE", errors);
 }
 
 std::optional<bool> SqliteBackend::transactionActive() const

@@ -430,6 +430,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     mCancelar = false;
     Leidos = 0;
     m_actualizadosRun = 0;
+    m_ultimoReporte.clear();
     resultado.iniciada = true;
 
     bool invalida = false;
@@ -447,7 +448,6 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             QString ruta = m_reporte;
             GenTmp(AccionTmp::Crear, QString(), QStringLiteral(".TXT"), ruta);
         }
-        m_ultimoReporte = m_reporte;
         rl.reporte = m_reporte;
         QString fallo;
         {
@@ -500,6 +500,10 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             invalida = true;
             break;
         }
+        // The report opened at the end is that of the last list that ran: one that could not start
+        // has only its empty file.
+        if (rl.iniciada)
+            m_ultimoReporte = m_reporte;
         rl.contadores = c;
         // A list whose source could not be read, or that a database fault ended, was not
         // synchronized: its stamp and counters keep the last synchronization's. Nor was one whose
@@ -667,6 +671,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         resultado.falla = origen.lastError();
         mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
     } else {
+        resultado.iniciada = true;
         QStringList columnas;
         // The rows are taken a few hundred at a time, so that their articles are looked up with
         // one statement (anticiparArticulos); each row is then run as it always was, in order.
@@ -739,7 +744,9 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     resultado.completa = leidaHastaElFinal && resultado.falla.isEmpty();
     resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
     cerrarReporte();
-    mostrarProgreso(QString());
+    // A list that could not start shows no minutes or counters of a run.
+    if (resultado.iniciada)
+        mostrarProgreso(QString());
 
     if (c.Errores > 0) {
         // Nobody opens the report of an unattended run: its path goes to the log, when this run

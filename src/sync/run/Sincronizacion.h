@@ -49,7 +49,11 @@ struct ResultadoLista {
     QString lista;
     ContadoresLista contadores;
     bool leida = false; // its rows were read (not skipped by a cancel)
-    QString reporte;    // path of its report of rejected rows
+    // Its source was opened and its statement run: the list started, and its counters and report
+    // are those of a run. A list that could not start (no list row, an invalid configuration, a
+    // source or statement that cannot be opened) has neither.
+    bool iniciada = false;
+    QString reporte; // path of its report of rejected rows
     // The source was opened and read to its end, and every row was applied or rejected for a
     // fault of its own data. A list that a source error or a database fault ended is not.
     bool completa = false;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QExposeEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -246,6 +247,50 @@ TEST_F(Cartel, TheWindowsBeneathTakeNoInputWhileItIsUpAndAClickThereRaisesIt)
 
     clic(casilla);
     EXPECT_TRUE(casilla->isChecked()) << "the banner is gone: the window takes clicks again";
+}
+
+// A click on a window beneath the modal dialog the banner stands over never reaches the program:
+// the window manager raises that window, and the program sees it come to the front (exposed). The
+// dialog and its banner go back in front of it, so that "Cancelar" stays in sight; the banner's
+// own exposure, and the dialog's, move nothing.
+TEST_F(Cartel, AWindowBeneathTheDialogThatComesToTheFrontSendsTheDialogAndTheBannerBackInFront)
+{
+    QWidget asistente;
+    asistente.resize(500, 400);
+    asistente.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&asistente));
+    QDialog dialogo;
+    dialogo.resize(300, 200);
+    int delCartel = -1;
+    int delDialogo = -1;
+    int propias = -1;
+    test::onNextModal([&](QWidget&) {
+        cartel.CartelInicio(QStringLiteral("Consulta ARCA"), true);
+        Lbf_CtrlDisplay* v = ventana();
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
+        ContarEventos alzadasCartel(QEvent::ZOrderChange);
+        ContarEventos alzadasDialogo(QEvent::ZOrderChange);
+        v->installEventFilter(&alzadasCartel);
+        dialogo.installEventFilter(&alzadasDialogo);
+        const auto exponer = [](QWidget& w) {
+            QExposeEvent expuesta(QRegion(QRect(QPoint(), w.size())));
+            QCoreApplication::sendEvent(w.windowHandle(), &expuesta);
+            QTest::qWait(20);
+        };
+        exponer(*v);
+        exponer(dialogo);
+        propias = alzadasCartel.cuenta + alzadasDialogo.cuenta;
+        exponer(asistente);
+        delCartel = alzadasCartel.cuenta;
+        delDialogo = alzadasDialogo.cuenta;
+        cartel.CartelCerrar();
+        dialogo.reject();
+    });
+    dialogo.exec();
+    EXPECT_EQ(propias, 0) << "the banner's or the dialog's own exposure moved them";
+    EXPECT_GE(delDialogo, 1) << "the dialog stayed behind the window beneath it";
+    EXPECT_GE(delCartel, 1) << "the banner stayed behind the window beneath its dialog";
 }
 
 TEST_F(Cartel, AlwaysOnTopKeepsPlaceAndSize)

@@ -4,6 +4,7 @@
 // wait gives the wait up and is done once the statement has ended.
 
 #include "common/ui/EsperaBloqueoQt.h"
+#include "common/Dll_Display.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/LockWait.h"
@@ -171,6 +172,46 @@ TEST_F(EsperaBloqueo, ACloseDuringTheWaitGivesItUpAndIsDoneOnceTheStatementHasEn
     EXPECT_TRUE(visibleAlTerminar) << "the window closed under the statement that waited";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ventana.isVisible(); }, test::kGenerousWaitMs))
         << "the close asked for during the wait was lost";
+}
+
+// Start-up's banner ("Conectando Base de Datos") stands for work that cannot stop, but a wait for
+// another program's lock under it can: for the wait the banner shows its "Cancelar", and one Esc
+// (with no other window of the program, the banner has the keyboard) or its close box gives the
+// wait up. After the wait the banner is as it was: no "Cancelar", and its work not cancelled.
+TEST_F(EsperaBloqueo, AWaitUnderABannerThatCannotBeCancelledIsGivenUpWithEscOrTheCloseBox)
+{
+    for (const bool conEsc : {true, false}) {
+        SCOPED_TRACE(conEsc ? "Esc" : "close box");
+        gCartel().CartelInicio(QStringLiteral("Conectando Base de Datos"), false);
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        ASSERT_NE(cartel, nullptr);
+        ASSERT_TRUE(cartel->CmdDisplayCancelar->isHidden());
+        bool cancelarVisible = false;
+        QTimer prueba; // the test's own: not a window's
+        prueba.setInterval(5);
+        QObject::connect(&prueba, &QTimer::timeout, [&] {
+            if (esperaBloqueoQt()->cartel() != cartel || cancelarVisible)
+                return;
+            cancelarVisible = cartel->CmdDisplayCancelar->isVisible();
+            if (conEsc)
+                QTest::keyClick(cartel, Qt::Key_Escape);
+            else
+                cartel->close();
+        });
+        prueba.start();
+        propia.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        prueba.stop();
+        EXPECT_TRUE(cancelarVisible);
+        ASSERT_EQ(propia.errors().count(), 1);
+        EXPECT_TRUE(ado::isCancelledWait(propia.errors().first()))
+            << propia.errors().descriptions().toStdString();
+        EXPECT_TRUE(cartel->CmdDisplayCancelar->isHidden());
+        EXPECT_FALSE(cartel->abortado());
+        EXPECT_TRUE(cartel->isVisible());
+        gCartel().CartelCerrar();
+        propia.errors().clear();
+        esperaBloqueoQt()->nuevaAccion();
+    }
 }
 
 } // namespace

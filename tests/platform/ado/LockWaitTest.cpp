@@ -160,29 +160,56 @@ TEST_F(LockWait, AStatementRefusedDuringTheWaitLeavesNoTranslationAndNoErrorBehi
     EXPECT_EQ(rs->value(0).toInt64(), 1) << "the refused text's translation was kept";
 }
 
-// An unattended run waits once the time-out in all: the waits of its statements spend from one
-// allowance, and once it is spent a statement that meets the lock fails without waiting.
-TEST_F(LockWait, TheThreadsAllowanceBoundsAllItsWaitsTogether)
+// An unattended run's bound is for one lock held too long. Waits that end with the lock taken
+// spend nothing of it, however long they add up to (two runs side by side make each other wait at
+// every stretch), nor does a statement whose own shorter time-out ran out; the first wait that
+// reaches the bound spends it, and from then on a statement that meets the lock fails without
+// waiting.
+TEST_F(LockWait, OnlyAWaitThatReachesTheThreadsBoundSpendsIt)
 {
-    waiter.setCommandTimeout(30);
-    setLockWaitAllowance(std::chrono::milliseconds(300));
+    setLockWaitAllowance(std::chrono::milliseconds(1500));
     struct Sin {
         ~Sin() { setLockWaitAllowance(std::nullopt); }
     } sin;
+    waiter.setCommandTimeout(1);
     waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
     ASSERT_EQ(waiter.errors().count(), 1);
     EXPECT_EQ(waiter.errors().first().nativeError, 1205);
-    EXPECT_GT(observer.calls, 0);
+    EXPECT_EQ(lockWaitAllowanceLeft(), std::chrono::milliseconds(1500));
+    holder.executeNative(QStringLiteral("ROLLBACK"));
+
+    waiter.setCommandTimeout(30);
+    waiter.errors().clear();
+    observer.onWaiting = [&](std::chrono::milliseconds waited) {
+        if (waited >= std::chrono::milliseconds(400))
+            holder.executeNative(QStringLiteral("COMMIT"));
+        return true;
+    };
+    for (int vez = 1; vez <= 5; ++vez) {
+        ASSERT_EQ(holder.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+        waiter.execute(QStringLiteral("INSERT INTO t VALUES (%1)").arg(vez));
+        ASSERT_EQ(waiter.errors().count(), 0) << vez << ": " << waiter.errors().descriptions().toStdString();
+        EXPECT_GE(observer.last, std::chrono::milliseconds(400));
+    }
+    EXPECT_EQ(lockWaitAllowanceLeft(), std::chrono::milliseconds(1500));
+    EXPECT_EQ(count(), 5);
+
+    observer.onWaiting = [](std::chrono::milliseconds) { return true; };
+    ASSERT_EQ(holder.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (6)"));
+    ASSERT_EQ(waiter.errors().count(), 1);
+    EXPECT_EQ(waiter.errors().first().nativeError, 1205);
+    EXPECT_GE(observer.last, std::chrono::milliseconds(1400));
     EXPECT_EQ(lockWaitAllowanceLeft(), std::chrono::milliseconds(0));
     // The next statement that meets the lock is not asked about at all: it did not wait.
     const int calls = observer.calls;
     waiter.errors().clear();
-    waiter.execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+    waiter.execute(QStringLiteral("INSERT INTO t VALUES (7)"));
     ASSERT_EQ(waiter.errors().count(), 1);
     EXPECT_EQ(waiter.errors().first().nativeError, 1205);
     EXPECT_EQ(observer.calls, calls);
     // A statement that needs no lock still runs.
-    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(count(), 5);
 }
 
 TEST_F(LockWait, WithNoObserverTheWaitOnlySleepsUpToTheTimeOut)

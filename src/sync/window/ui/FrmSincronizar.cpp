@@ -1169,14 +1169,17 @@ void FrmSincronizar::CmdIniciar_Click()
     CmdCancelar->setEnabled(false);
     CmdIniciar->setEnabled(true);
     ContadoresLista total;
+    // A run none of whose lists could start says only why (its messages): it shows no counters.
+    bool alguna = false;
     for (const ResultadoLista& l : r.listas) {
+        alguna = alguna || l.iniciada;
         total.Altas += l.contadores.Altas;
         total.Actualizados += l.contadores.Actualizados;
         total.SinCambios += l.contadores.SinCambios;
         total.Errores += l.contadores.Errores;
     }
     lblContadores->setText(
-        r.iniciada
+        r.iniciada && alguna
             ? QStringLiteral("Leidos: %1   Altas: %2   Actualizados: %3   Sin Cambios: %4   Errores: %5%6")
                   .arg(r.Leidos)
                   .arg(total.Altas)

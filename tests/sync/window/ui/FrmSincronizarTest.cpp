@@ -4,6 +4,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/system/DesktopOpener.h"
 #include "support/FailingDesktopOpener.h"
+#include "support/RecordingDesktopOpener.h"
 #include "support/XlsReaderStandIn.h"
 #include "support/XlsWorkbook.h"
 #include "sync/run/PlanillaPrueba.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -407,6 +410,53 @@ TEST_F(FrmSincronizarTest, RunOfTheDefaultListReadsItsWorkbookOnce)
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE 'D-%'")),
               5);
     EXPECT_EQ(contado.readings(), 1);
+}
+
+// A list saved without its statement cannot start: the run says only why. It shows no counters
+// or minutes of a run and opens no report; with a list before it that ran, what shows is that
+// list's run and its report.
+TEST_F(FrmSincronizarTest, AListThatCannotStartShowsNoCountersMinutesOrReportOfARun)
+{
+    const RecordingDesktopOpener abridor;
+    const QString carpeta = carpetaDatos.filePath(QStringLiteral("origenes"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    escribirCsv(carpeta + QStringLiteral("/precios.csv"),
+                {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
+                 {QStringLiteral("SV-1"), QStringLiteral("Articulo sin sentencia"), QStringLiteral("12")}});
+    const auto agregar = [&](const QString& nombre, const QString& sentencia) {
+        base.exec(
+            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Lista, Tabla, Hoja, "
+                           "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                           "CamposClave, PreProcesoGeneraArchivo) VALUES ('%1', '%2', %3, '  10', '%4', "
+                           "'precios.csv', 0, 0, 1, 0, 0, '', 0)")
+                .arg(nombre, conexionCsv(carpeta), sentencia, carpeta + QStringLiteral("/precios.csv")));
+    };
+    agregar(QStringLiteral("AConSentencia"),
+            QStringLiteral("'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] "
+                           "as ART_PRECIOPROV from [precios.csv]'"));
+    agregar(QStringLiteral("BSinSentencia"), QStringLiteral("NULL"));
+    const auto correr = [&](const QStringList& listas) {
+        ventana->InicializarFormulario();
+        for (const QString& nombre : listas) {
+            ASSERT_NE(fila(nombre), nullptr) << nombre.toStdString();
+            fila(nombre)->setCheckState(0, Qt::Checked);
+        }
+        dialogos->expectMessage(AnswerOK, QStringLiteral("la sentencia esta vacia"));
+        ventana->CmdIniciar->click();
+    };
+
+    correr({QStringLiteral("BSinSentencia")});
+    EXPECT_EQ(ventana->lblContadores->text(), QString());
+    EXPECT_EQ(ventana->lblDetalle->text(), QString());
+    EXPECT_TRUE(abridor.opened().isEmpty()) << abridor.opened().join(u' ').toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR = 'SV-1'")), 0);
+
+    correr({QStringLiteral("AConSentencia"), QStringLiteral("BSinSentencia")});
+    EXPECT_TRUE(ventana->lblContadores->text().startsWith(QStringLiteral("Leidos: 1   Altas: 1")))
+        << ventana->lblContadores->text().toStdString();
+    ASSERT_EQ(abridor.opened().size(), 1);
+    EXPECT_TRUE(QFileInfo(abridor.opened().front()).fileName().startsWith(QStringLiteral("AConSentencia")))
+        << abridor.opened().front().toStdString();
 }
 
 TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)
