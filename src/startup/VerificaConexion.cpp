@@ -216,6 +216,7 @@ void VerificaConexion(bool UltimoValor, const QString& parametrosArgumento, QStr
                       (UltimoValor ? QStringLiteral("True") : QStringLiteral("False")));
     QString parametros = parametrosArgumento.isEmpty() ? AppInfo::commandLine() : parametrosArgumento;
     inicio.desatendido = EsInicioDesatendido(parametros);
+    const std::uint64_t abandonadasAntes = ado::lockWaitsGivenUp();
     try {
         serviciosInicio().cartelAbrir(QStringLiteral("Conectando Base de Datos"),
                                       {QStringLiteral("Iniciando Aplicacion"),
@@ -280,9 +281,20 @@ void VerificaConexion(bool UltimoValor, const QString& parametrosArgumento, QStr
             conectar = true;
         }
 
+        // The operator who gives up a wait for another program's lock gives up the start: what
+        // comes after it (the access log, the main window's load) would only meet the same lock.
+        if (ado::lockWaitsGivenUp() != abandonadasAntes) {
+            dialogs().message(QStringLiteral("Se dejo de esperar a la base de datos, bloqueada por otro "
+                                             "programa. El programa se cierra."),
+                              MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Aviso al Operador!"));
+            terminar(false, CodigoSalida::Cancelado, QString());
+        }
         const float paso = SegundosDesdeMedianoche();
         RegistraIngresoTarea(QString());
         RegistrarPerf(QStringLiteral("VerificaConexion RegistraIngresoTarea"), paso);
+        // The access log's row said that its wait was given up, and that the program closes.
+        if (ado::lockWaitsGivenUp() != abandonadasAntes)
+            terminar(false, CodigoSalida::Cancelado, QString());
         serviciosInicio().cartelCerrar();
         RegistrarPerf(QStringLiteral("VerificaConexion fin"), inicio.comienzo);
     } catch (const TerminateRequested&) {
