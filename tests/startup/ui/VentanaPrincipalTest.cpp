@@ -63,9 +63,9 @@ TEST_F(CargaBajoBloqueo, OneEscOrTheCloseBoxEndsTheStartAfterOneMessageAndALockT
         SCOPED_TRACE(fin == Fin::Esc ? "Esc" : fin == Fin::Cierre ? "close box" : "lock released");
         ScopedScriptedDialogs mensajes;
         if (fin != Fin::Soltar)
-            mensajes->expectMessage(AnswerOK,
-                                    QStringLiteral("se dejo de esperar a la base de datos, bloqueada por otro "
-                                                   "programa, despues de "));
+            mensajes->expectMessage(
+                AnswerOK, QStringLiteral("se dejo de esperar a la base de datos, bloqueada por otro "
+                                         "programa, despues de "));
         // Each wait is answered once: with Esc, the banner's close box, or the other program letting go.
         int esperas = 0;
         QWidget* atendida = nullptr;
@@ -115,12 +115,13 @@ TEST_F(CargaBajoBloqueo, OneEscOrTheCloseBoxEndsTheStartAfterOneMessageAndALockT
         // One message: the time it really waited, in Spanish, and that the program closes.
         ASSERT_EQ(mensajes->prompts().size(), 1u);
         const QString texto = mensajes->prompts().front().text;
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^No se pudo registrar el ingreso en el registro de "
-                                                      "accesos \\(Control_Acceso\\): se dejo de esperar a la "
-                                                      "base de datos, bloqueada por otro programa, despues de "
-                                                      "\\d+ segundos?\\. El programa se cierra\\.$"))
-                        .match(texto)
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^No se pudo registrar el ingreso en el registro de "
+                                              "accesos \\(Control_Acceso\\): se dejo de esperar a la "
+                                              "base de datos, bloqueada por otro programa, despues de "
+                                              "\\d+ segundos?\\. El programa se cierra\\.$"))
+                .match(texto)
+                .hasMatch())
             << texto.toStdString();
         EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 0);
         EXPECT_EQ(m_base->count(QStringLiteral("V_TA_TREVALO")), listas) << "the window's load wrote lists";
