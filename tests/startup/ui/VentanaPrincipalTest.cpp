@@ -2,7 +2,8 @@
 // row waits under start-up's banner "Conectando Base de Datos", which shows its "Cancelar" for the
 // wait. One Esc, or its close box, gives the wait up and the start with it: one message says how
 // long it waited and the program ends, without going on to the window's load and a second wait. A
-// lock that goes lets the start go on.
+// wait given up in an earlier step (the settings' own write) ends the start there, with its one
+// message. A lock that goes lets the start go on.
 
 #include "startup/EntornoInicio.h"
 
@@ -58,14 +59,39 @@ protected:
 TEST_F(CargaBajoBloqueo, OneEscOrTheCloseBoxEndsTheStartAfterOneMessageAndALockThatGoesLetsItGoOn)
 {
     enum class Fin { Esc, Cierre, Soltar };
+    struct Caso {
+        const char* nombre;
+        Fin fin;
+        // The stored colours cannot be read (letters the colour of the background): loading the
+        // settings writes them first, and that write is the first to meet the lock.
+        bool coloresIguales;
+        // What the one message says, whole (empty: no message).
+        const char* mensaje;
+    };
+    const char* const kDelRegistro =
+        "^No se pudo registrar el ingreso en el registro de accesos "
+        "\\(Control_Acceso\\): se dejo de esperar a la base de datos, bloqueada "
+        "por otro programa, despues de \\d+ segundos?\\. El programa se cierra\\.$";
+    const Caso casos[] = {
+        {"Esc at the access log", Fin::Esc, false, kDelRegistro},
+        {"close box at the access log", Fin::Cierre, false, kDelRegistro},
+        {"Esc at the settings", Fin::Esc, true,
+         "^Se dejo de esperar a la base de datos, bloqueada por otro programa\\. El programa se cierra\\.$"},
+        {"lock released", Fin::Soltar, false, ""},
+    };
     const long listas = m_base->count(QStringLiteral("V_TA_TREVALO"));
-    for (const Fin fin : {Fin::Esc, Fin::Cierre, Fin::Soltar}) {
-        SCOPED_TRACE(fin == Fin::Esc ? "Esc" : fin == Fin::Cierre ? "close box" : "lock released");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const Fin fin = caso.fin;
+        if (caso.coloresIguales) {
+            otro.executeNative(QStringLiteral("ROLLBACK"));
+            m_base->exec(
+                QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '16774118' WHERE CLAVE = 'CLetra'"));
+            ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+        }
         ScopedScriptedDialogs mensajes;
         if (fin != Fin::Soltar)
-            mensajes->expectMessage(
-                AnswerOK, QStringLiteral("se dejo de esperar a la base de datos, bloqueada por otro "
-                                         "programa, despues de "));
+            mensajes->expectMessage(AnswerOK, QStringLiteral("e dejo de esperar a la base de datos"));
         // Each wait is answered once: with Esc, the banner's close box, or the other program letting go.
         int esperas = 0;
         QWidget* atendida = nullptr;
@@ -115,13 +141,7 @@ TEST_F(CargaBajoBloqueo, OneEscOrTheCloseBoxEndsTheStartAfterOneMessageAndALockT
         // One message: the time it really waited, in Spanish, and that the program closes.
         ASSERT_EQ(mensajes->prompts().size(), 1u);
         const QString texto = mensajes->prompts().front().text;
-        EXPECT_TRUE(
-            QRegularExpression(QStringLiteral("^No se pudo registrar el ingreso en el registro de "
-                                              "accesos \\(Control_Acceso\\): se dejo de esperar a la "
-                                              "base de datos, bloqueada por otro programa, despues de "
-                                              "\\d+ segundos?\\. El programa se cierra\\.$"))
-                .match(texto)
-                .hasMatch())
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(caso.mensaje)).match(texto).hasMatch())
             << texto.toStdString();
         EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 0);
         EXPECT_EQ(m_base->count(QStringLiteral("V_TA_TREVALO")), listas) << "the window's load wrote lists";
@@ -129,5 +149,10 @@ TEST_F(CargaBajoBloqueo, OneEscOrTheCloseBoxEndsTheStartAfterOneMessageAndALockT
         gDB().gCnn.close();
         gDB().gOpenFlag = false;
         esperaBloqueoQt()->nuevaAccion();
+        if (caso.coloresIguales) {
+            otro.executeNative(QStringLiteral("ROLLBACK"));
+            m_base->exec(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '0' WHERE CLAVE = 'CLetra'"));
+            ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+        }
     }
 }
