@@ -147,7 +147,8 @@ void RegistraIngresoTarea(const QString& argumento)
         }
         if (hayError) {
             // What the operator reads is the time it really waited, in words: the database's own
-            // text of a lock says nothing more, and not in Spanish.
+            // text of a lock says nothing more, and not in Spanish. A wait the operator gave up
+            // ends the start (VerificaConexion), which the message says.
             const qint64 segundos = std::max<qint64>(1, (esperado.elapsed() + 500) / 1000);
             const QString tiempo =
                 segundos == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(segundos);
@@ -156,7 +157,7 @@ void RegistraIngresoTarea(const QString& argumento)
                 causa =
                     QStringLiteral(": se dejo de esperar a la base de datos, bloqueada por otro programa, "
                                    "despues de ") +
-                    tiempo + QLatin1Char('.');
+                    tiempo + QStringLiteral(". El programa se cierra.");
             else if (nroError == kErrorBloqueo)
                 causa = QStringLiteral(": la base de datos siguio bloqueada por otro programa durante ") +
                         tiempo + QLatin1Char('.');

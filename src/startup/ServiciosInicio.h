@@ -24,7 +24,7 @@ ServiciosInicio& serviciosInicio();
 // Exit codes of the program.
 namespace CodigoSalida {
 constexpr int Correcto = 0;
-constexpr int Cancelado = 1;         // the operator cancelled the login form
+constexpr int Cancelado = 1;         // the operator cancelled the login form or a wait for the database
 constexpr int SinConexion = 2;       // the database could not be opened or no connection data
 constexpr int UsuarioRechazado = 3;  // the user check failed (three attempts, or unattended)
 constexpr int ErrorInicio = 4;       // any other error during start-up

@@ -58,6 +58,19 @@ void avisarRechazo()
     ProcessControl::terminate(codigo);
 }
 
+// The operator gave up a wait for another program's lock: the start is given up with it, since
+// what comes after (the access log, the main window's load) would only meet the same lock.
+// `avisar`: no message has said so yet.
+[[noreturn]] void dejarPorEsperaAbandonada(bool avisar)
+{
+    if (avisar)
+        dialogs().message(
+            QStringLiteral("Se dejo de esperar a la base de datos, bloqueada por otro programa. "
+                           "El programa se cierra."),
+            MsgStyle::OKOnly | MsgStyle::Exclamation, QStringLiteral("Aviso al Operador!"));
+    terminar(false, CodigoSalida::Cancelado, QString());
+}
+
 struct Inicio {
     bool desatendido = false;
     // The operator has seen the login form (at the connection step or in the retry loop).
@@ -216,6 +229,7 @@ void VerificaConexion(bool UltimoValor, const QString& parametrosArgumento, QStr
                       (UltimoValor ? QStringLiteral("True") : QStringLiteral("False")));
     QString parametros = parametrosArgumento.isEmpty() ? AppInfo::commandLine() : parametrosArgumento;
     inicio.desatendido = EsInicioDesatendido(parametros);
+    const std::uint64_t abandonadasAntes = ado::lockWaitsGivenUp();
     try {
         serviciosInicio().cartelAbrir(QStringLiteral("Conectando Base de Datos"),
                                       {QStringLiteral("Iniciando Aplicacion"),
@@ -280,14 +294,22 @@ void VerificaConexion(bool UltimoValor, const QString& parametrosArgumento, QStr
             conectar = true;
         }
 
+        if (ado::lockWaitsGivenUp() != abandonadasAntes)
+            dejarPorEsperaAbandonada(true);
         const float paso = SegundosDesdeMedianoche();
         RegistraIngresoTarea(QString());
         RegistrarPerf(QStringLiteral("VerificaConexion RegistraIngresoTarea"), paso);
+        // The access log's row said that its wait was given up, and that the program closes.
+        if (ado::lockWaitsGivenUp() != abandonadasAntes)
+            dejarPorEsperaAbandonada(false);
         serviciosInicio().cartelCerrar();
         RegistrarPerf(QStringLiteral("VerificaConexion fin"), inicio.comienzo);
     } catch (const TerminateRequested&) {
         throw;
     } catch (const std::exception& e) {
+        // A statement whose wait the operator gave up fails as any other.
+        if (ado::lockWaitsGivenUp() != abandonadasAntes)
+            dejarPorEsperaAbandonada(true);
         terminar(inicio.desatendido, CodigoSalida::ErrorInicio,
                  QStringLiteral("Error durante el inicio: ") + QString::fromUtf8(e.what()));
     }

@@ -61,8 +61,11 @@ bool esCancelarMarcado(const QWidget* w)
 
 } // namespace
 
+// A dialog's type, not a plain window's: only then does the window system learn the window the banner
+// stands over (X11's transient-for), and a window manager keeps it above that window when the
+// operator clicks a window beneath, instead of raising the dialog's group without it.
 Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Lbf_CtrlDisplay"));
     setWindowTitle(QStringLiteral("Procesando Datos"));
@@ -375,12 +378,17 @@ void Lbf_CtrlDisplay::volverAlFrente(QObject* objeto)
     if (!ventanaSistema || !ventanaSistema->isExposed() || isHidden())
         return;
     QWidget* ventana = ventanaDe(objeto);
-    if (!ventana || ventana == this || ventana == m_duena || (!m_bloquearTodas && !bloqueada(ventana)))
+    if (!ventana || ventana == this)
         return;
-    QTimer::singleShot(0, this, [this] {
+    // The dialog the banner stands over uncovered: a window manager that raises a modal dialog's
+    // group on a click beneath may put the dialog over its banner. Only the banner moves then.
+    const bool duena = ventana == m_duena;
+    if (!duena && !m_bloquearTodas && !bloqueada(ventana))
+        return;
+    QTimer::singleShot(0, this, [this, duena] {
         if (isHidden())
             return;
-        if (m_duenaModal && m_duena)
+        if (!duena && m_duenaModal && m_duena)
             m_duena->raise();
         raise();
     });

@@ -67,7 +67,9 @@ void cerrarAlTerminar(QWidget& ventana)
     sigaction(SIGHUP, &accion, nullptr);
 }
 
-void instalarCartel()
+} // namespace
+
+void InstalarCartelInicio()
 {
     ServiciosInicio& s = serviciosInicio();
     s.cartelAbrir = [](const QString& titulo, const QStringList& lineas) {
@@ -78,8 +80,6 @@ void instalarCartel()
     };
     s.cartelCerrar = [] { gCartel().CartelCerrar(); };
 }
-
-} // namespace
 
 int Main()
 {
@@ -103,7 +103,7 @@ int Main()
         instalarCursorEsperaQt();
         instalarPresentadorConsultaQt();
         setLoginPrompt(std::make_shared<PromptAcceso>());
-        instalarCartel();
+        InstalarCartelInicio();
         // The price-import assistant confirms or creates the document's supplier in the account dialog.
         importassistant::InstalarFichaProveedorAsistente();
         // A document's totals are shown in the totals window.

@@ -8,4 +8,7 @@ namespace corvina {
 // Needs a QApplication. Returns the process exit code.
 int Main();
 
+// Start-up's busy banner ("Conectando Base de Datos") is the windows' busy banner.
+void InstalarCartelInicio();
+
 } // namespace corvina

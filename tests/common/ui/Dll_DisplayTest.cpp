@@ -251,8 +251,9 @@ TEST_F(Cartel, TheWindowsBeneathTakeNoInputWhileItIsUpAndAClickThereRaisesIt)
 
 // A click on a window beneath the modal dialog the banner stands over never reaches the program:
 // the window manager raises that window, and the program sees it come to the front (exposed). The
-// dialog and its banner go back in front of it, so that "Cancelar" stays in sight; the banner's
-// own exposure, and the dialog's, move nothing.
+// dialog and its banner go back in front of it, so that "Cancelar" stays in sight. A window manager
+// may instead raise the dialog alone over its banner: the dialog is then uncovered (exposed) and the
+// banner alone goes back in front of it. The banner's own exposure moves nothing.
 TEST_F(Cartel, AWindowBeneathTheDialogThatComesToTheFrontSendsTheDialogAndTheBannerBackInFront)
 {
     QWidget asistente;
@@ -264,6 +265,8 @@ TEST_F(Cartel, AWindowBeneathTheDialogThatComesToTheFrontSendsTheDialogAndTheBan
     int delCartel = -1;
     int delDialogo = -1;
     int propias = -1;
+    int trasElDialogo = -1;
+    int dialogoTrasElDialogo = -1;
     test::onNextModal([&](QWidget&) {
         cartel.CartelInicio(QStringLiteral("Consulta ARCA"), true);
         Lbf_CtrlDisplay* v = ventana();
@@ -279,8 +282,11 @@ TEST_F(Cartel, AWindowBeneathTheDialogThatComesToTheFrontSendsTheDialogAndTheBan
             QTest::qWait(20);
         };
         exponer(*v);
-        exponer(dialogo);
         propias = alzadasCartel.cuenta + alzadasDialogo.cuenta;
+        exponer(dialogo);
+        trasElDialogo = alzadasCartel.cuenta;
+        dialogoTrasElDialogo = alzadasDialogo.cuenta;
+        alzadasCartel.cuenta = 0;
         exponer(asistente);
         delCartel = alzadasCartel.cuenta;
         delDialogo = alzadasDialogo.cuenta;
@@ -288,7 +294,9 @@ TEST_F(Cartel, AWindowBeneathTheDialogThatComesToTheFrontSendsTheDialogAndTheBan
         dialogo.reject();
     });
     dialogo.exec();
-    EXPECT_EQ(propias, 0) << "the banner's or the dialog's own exposure moved them";
+    EXPECT_EQ(propias, 0) << "the banner's own exposure moved it or its dialog";
+    EXPECT_GE(trasElDialogo, 1) << "the banner stayed behind its uncovered dialog";
+    EXPECT_EQ(dialogoTrasElDialogo, 0) << "the uncovered dialog was raised over its banner again";
     EXPECT_GE(delDialogo, 1) << "the dialog stayed behind the window beneath it";
     EXPECT_GE(delCartel, 1) << "the banner stayed behind the window beneath its dialog";
 }

@@ -177,7 +177,8 @@ TEST_F(EsperaBloqueo, ACloseDuringTheWaitGivesItUpAndIsDoneOnceTheStatementHasEn
 // Start-up's banner ("Conectando Base de Datos") stands for work that cannot stop, but a wait for
 // another program's lock under it can: for the wait the banner shows its "Cancelar", and one Esc
 // (with no other window of the program, the banner has the keyboard) or its close box gives the
-// wait up. After the wait the banner is as it was: no "Cancelar", and its work not cancelled.
+// wait up. After the wait the banner is as it was: no "Cancelar", and its work not cancelled (what
+// that work does after a wait given up is its own: start-up ends, tests/startup/ui).
 TEST_F(EsperaBloqueo, AWaitUnderABannerThatCannotBeCancelledIsGivenUpWithEscOrTheCloseBox)
 {
     for (const bool conEsc : {true, false}) {

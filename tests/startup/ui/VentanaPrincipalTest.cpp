@@ -1,0 +1,158 @@
+// The main window's load while another program holds the database's write lock: the access log's
+// row waits under start-up's banner "Conectando Base de Datos", which shows its "Cancelar" for the
+// wait. One Esc, or its close box, gives the wait up and the start with it: one message says how
+// long it waited and the program ends, without going on to the window's load and a second wait. A
+// wait given up in an earlier step (the settings' own write) ends the start there, with its one
+// message. A lock that goes lets the start go on.
+
+#include "startup/EntornoInicio.h"
+
+#include "common/Dll_Display.h"
+#include "common/ui/EsperaBloqueoQt.h"
+#include "common/ui/Lbf_CtrlDisplay.h"
+#include "platform/ado/Connection.h"
+#include "platform/system/AppInfo.h"
+#include "startup/ServiciosInicio.h"
+#include "startup/ui/MainCorvina.h"
+#include "startup/ui/VentanaPrincipal.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace corvina;
+using namespace corvina::test;
+
+namespace {
+
+class CargaBajoBloqueo : public EntornoInicio {
+protected:
+    void SetUp() override
+    {
+        EntornoInicio::SetUp();
+        cerrarBase();
+        instalarCartelQt();
+        InstalarCartelInicio();
+        AppInfo::setCommandLine(parametros());
+        ASSERT_TRUE(otro.open(m_base->connectionString()));
+        ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    }
+    void TearDown() override
+    {
+        otro.executeNative(QStringLiteral("ROLLBACK"));
+        AppInfo::setCommandLine(QString());
+        qunsetenv("CORVINA_CLAVE_SISTEMA");
+        serviciosInicio().cartelAbrir = nullptr;
+        serviciosInicio().cartelCerrar = nullptr;
+        setFabricaVistaCartel(nullptr);
+        ado::setLockWaitObserver(nullptr);
+        EntornoInicio::TearDown();
+    }
+    ado::Connection otro; // the other program, holding the write lock
+};
+
+} // namespace
+
+TEST_F(CargaBajoBloqueo, OneEscOrTheCloseBoxEndsTheStartAfterOneMessageAndALockThatGoesLetsItGoOn)
+{
+    enum class Fin { Esc, Cierre, Soltar };
+    struct Caso {
+        const char* nombre;
+        Fin fin;
+        // The stored colours cannot be read (letters the colour of the background): loading the
+        // settings writes them first, and that write is the first to meet the lock.
+        bool coloresIguales;
+        // What the one message says, whole (empty: no message).
+        const char* mensaje;
+    };
+    const char* const kDelRegistro =
+        "^No se pudo registrar el ingreso en el registro de accesos "
+        "\\(Control_Acceso\\): se dejo de esperar a la base de datos, bloqueada "
+        "por otro programa, despues de \\d+ segundos?\\. El programa se cierra\\.$";
+    const Caso casos[] = {
+        {"Esc at the access log", Fin::Esc, false, kDelRegistro},
+        {"close box at the access log", Fin::Cierre, false, kDelRegistro},
+        {"Esc at the settings", Fin::Esc, true,
+         "^Se dejo de esperar a la base de datos, bloqueada por otro programa\\. El programa se cierra\\.$"},
+        {"lock released", Fin::Soltar, false, ""},
+    };
+    const long listas = m_base->count(QStringLiteral("V_TA_TREVALO"));
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const Fin fin = caso.fin;
+        if (caso.coloresIguales) {
+            otro.executeNative(QStringLiteral("ROLLBACK"));
+            m_base->exec(
+                QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '16774118' WHERE CLAVE = 'CLetra'"));
+            ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+        }
+        ScopedScriptedDialogs mensajes;
+        if (fin != Fin::Soltar)
+            mensajes->expectMessage(AnswerOK, QStringLiteral("e dejo de esperar a la base de datos"));
+        // Each wait is answered once: with Esc, the banner's close box, or the other program letting go.
+        int esperas = 0;
+        QWidget* atendida = nullptr;
+        QString titulo;
+        bool cancelarVisible = false;
+        QTimer prueba; // the test's own: not a window's
+        prueba.setInterval(5);
+        QObject::connect(&prueba, &QTimer::timeout, [&] {
+            auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(esperaBloqueoQt()->cartel());
+            if (!cartel || cartel == atendida)
+                return;
+            atendida = cartel;
+            ++esperas;
+            titulo = cartel->windowTitle();
+            cancelarVisible = cartel->CmdDisplayCancelar->isVisible();
+            if (fin == Fin::Esc)
+                QTest::keyClick(cartel, Qt::Key_Escape);
+            else if (fin == Fin::Cierre)
+                cartel->close();
+            else
+                otro.executeNative(QStringLiteral("ROLLBACK"));
+        });
+        // Start-up takes the password out of the environment.
+        qputenv("CORVINA_CLAVE_SISTEMA", kClaveDemo.toUtf8());
+        prueba.start();
+        sync::FrmSincronizar ventana;
+        int salida = -1;
+        try {
+            CargarVentanaPrincipal(ventana);
+        } catch (const TerminateRequested& termino) {
+            salida = termino.exitCode;
+        }
+        prueba.stop();
+        EXPECT_EQ(esperas, 1) << "start-up met the lock more than once";
+        EXPECT_EQ(titulo, QStringLiteral("Conectando Base de Datos"));
+        EXPECT_TRUE(cancelarVisible) << "start-up's banner showed no Cancelar for the wait";
+        EXPECT_EQ(gCartel().vista(), nullptr) << "start-up's banner stayed up";
+        EXPECT_EQ(mensajes->pending(), 0u);
+        if (fin == Fin::Soltar) {
+            EXPECT_EQ(salida, -1);
+            EXPECT_TRUE(mensajes->prompts().empty());
+            EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 1);
+            EXPECT_GT(ventana.LvwDiario->topLevelItemCount(), 0) << "the window's load did not run";
+            continue;
+        }
+        EXPECT_EQ(salida, CodigoSalida::Cancelado);
+        // One message: the time it really waited, in Spanish, and that the program closes.
+        ASSERT_EQ(mensajes->prompts().size(), 1u);
+        const QString texto = mensajes->prompts().front().text;
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(caso.mensaje)).match(texto).hasMatch())
+            << texto.toStdString();
+        EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), 0);
+        EXPECT_EQ(m_base->count(QStringLiteral("V_TA_TREVALO")), listas) << "the window's load wrote lists";
+        EXPECT_EQ(ventana.LvwDiario->topLevelItemCount(), 0) << "the window's load ran";
+        gDB().gCnn.close();
+        gDB().gOpenFlag = false;
+        esperaBloqueoQt()->nuevaAccion();
+        if (caso.coloresIguales) {
+            otro.executeNative(QStringLiteral("ROLLBACK"));
+            m_base->exec(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '0' WHERE CLAVE = 'CLetra'"));
+            ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+        }
+    }
+}
