@@ -355,11 +355,11 @@ SentenciaDialecto SentenciaProximaRecepcion(int n)
 
 SentenciaDialecto SentenciaCrearArticulosHistorial()
 {
-    return {
-        QStringLiteral("CREATE TABLE ") + kTablaX +
-            QStringLiteral(" (Orden int NOT NULL PRIMARY KEY, IdArticulo char(25) COLLATE DATABASE_DEFAULT "
-                           "NULL, PrecioProvAnt money NULL, PrecioProv money NULL)"),
-        QString()};
+    return {QStringLiteral("CREATE TABLE ") + kTablaX +
+                QStringLiteral(
+                    " (Orden int NOT NULL PRIMARY KEY, IdArticulo varchar(25) COLLATE DATABASE_DEFAULT "
+                    "NULL, PrecioProvAnt money NULL, PrecioProv money NULL)"),
+            QString()};
 }
 
 SentenciaDialecto SentenciaArticulosHistorial(int n)

@@ -499,6 +499,55 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
     EXPECT_EQ(error, QStringLiteral("No se encontro la sincronizacion 17."));
 }
 
+// The rebuild commits its groups in the undo's stretches; a failed statement or count stops it
+// with the database's description (a count is never taken as 0), and undoing the reception again
+// completes it with the same values.
+TEST_F(AnulacionRecepcionTest, AFailureStopsTheRebuildAndAnotherUndoCompletesIt)
+{
+    recepcion(3, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    for (int i = 1; i <= 45; ++i) {
+        articulo(i, 500, 600);
+        historialProv(3, 'M', i, 40, 50);
+    }
+    filaLista(45, "  10", "C", 500);
+    base.exec(
+        QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1) VALUES "
+                       "('%1', NULL, '2026-03-09 08:00:00', 41, 61), ('%1', '  10', '2026-03-10 10:05:00', "
+                       "33, 66)")
+            .arg(id(45)));
+    const struct {
+        const char* falla;
+        bool parcial; // groups of articles were committed before it
+    } casos[] = {
+        {"INSERT INTO temp.\"#AnulacionX\"", false},
+        {"UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1", false},
+        {"FROM temp.\"#AnulacionX\" X, V_MA_PRECIOS P", true},
+    };
+    FijarFilasPorPasoAnulacion(40);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falla);
+        backend->fallarCon = QString::fromLatin1(c.falla);
+        const ResultadoAnulacion r = AnularRecepcion(3, QStringLiteral("PRECIO1"));
+        ASSERT_GT(backend->contar(backend->fallarCon), 0);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("falla inyectada"))) << r.error.toStdString();
+        EXPECT_EQ(r.parcial, c.parcial);
+        EXPECT_EQ(ObservacionRecepcion(3), QStringLiteral("Lista"));
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("COSTO = 500")), 1);
+    }
+    backend->fallarCon.clear();
+    const ResultadoAnulacion r = AnularRecepcion(3, QStringLiteral("PRECIO1"));
+    FijarFilasPorPasoAnulacion(0);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.articulos, 45);
+    EXPECT_EQ(r.filas, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("PRECIO1 = 40")), 44);
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(45))),
+              QStringLiteral("61"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("33"));
+    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(3)));
+}
+
 // The price history and the price-list rows are written by the family's other programs: history
 // rows and a list row held under the other layout of their article's and list's codes are taken.
 TEST_F(AnulacionRecepcionTest, RebuildFromHistoryFindsRowsInTheOtherLayoutOfTheirCodes)
