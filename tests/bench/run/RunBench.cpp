@@ -207,6 +207,16 @@ void crearCompuestos(ado::Connection& c, long articulos)
     c.commitTrans();
 }
 
+// A family database from the schema at `base`.
+bool nuevaFamilia(const QString& base)
+{
+    QString error;
+    if (createFamilyDatabase(base, false, &error))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(error));
+    return false;
+}
+
 // Which rows the supplier's list gives: half changed prices of existing articles and half new
 // articles (the benchmark's list), or every row of one road (the statement count's lists).
 enum class Mezcla { Mitad, Nuevas, Cambiadas, Iguales };
@@ -216,11 +226,8 @@ int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = M
     QDir().mkpath(carpeta);
     const QString base = carpeta + QStringLiteral("/familia.db");
     QFile::remove(base);
-    QString error;
-    if (!createFamilyDatabase(base, false, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!nuevaFamilia(base))
         return 1;
-    }
     ado::Connection c;
     if (!c.open(cadena(base)))
         return 1;
@@ -499,9 +506,9 @@ int ultimaRecepcion(ado::Connection& c)
 
 // The undo of the run's reception, on a copy of the database the run left (ours.db, which `ours`
 // writes in the same round).
-int anular(const QString& carpeta)
+// The undo of the database's last reception, timed, signed in as the program is.
+int medirAnulacion(const QString& base)
 {
-    const QString base = copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db"));
     setDialogs(makeUnattendedDialogs([](const QString&) {}));
     gUsuarioSistema = QStringLiteral("bench");
     DB_Dll& db = gDB();
@@ -521,10 +528,16 @@ int anular(const QString& carpeta)
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
     }
-    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld borrados=%ld %s\n", segundos,
-                cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.creados,
-                qPrintable(recuento(db.gCnn)));
+    std::printf(
+        "seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld borrados=%ld desde_snapshot=%d %s\n",
+        segundos, cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.creados, r.desdeSnapshot ? 1 : 0,
+        qPrintable(recuento(db.gCnn)));
     return 0;
+}
+
+int anular(const QString& carpeta)
+{
+    return medirAnulacion(copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db")));
 }
 
 // The undo of a reception without snapshot rows: a database made for it (not timed), then the
@@ -535,11 +548,8 @@ int reconstruir(const QString& carpeta, long articulos)
     const QString base = carpeta + QStringLiteral("/reconstruir.db");
     for (const char* sufijo : {"", "-wal", "-shm"})
         QFile::remove(base + QLatin1String(sufijo));
-    QString error;
-    if (!createFamilyDatabase(base, false, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!nuevaFamilia(base))
         return 1;
-    }
     {
         ado::Connection c;
         if (!c.open(cadena(base)))
@@ -581,28 +591,7 @@ int reconstruir(const QString& carpeta, long articulos)
         volcarRegistro(c);
         c.close();
     }
-    setDialogs(makeUnattendedDialogs([](const QString&) {}));
-    gUsuarioSistema = QStringLiteral("bench");
-    DB_Dll& db = gDB();
-    db.SinMensajes = true;
-    db.OpenServerADODB(false, 3, cadena(base));
-    if (!db.gOpenFlag)
-        return 1;
-    gTablaConfiguracion = QStringLiteral("ta_configuracion");
-    QElapsedTimer reloj;
-    reloj.start();
-    const double cpu0 = cpuSegundos();
-    const pricing::ResultadoAnulacion r = pricing::AnularRecepcion(1, QStringLiteral("COSTO"));
-    volcarRegistro(db.gCnn);
-    const double segundos = reloj.nsecsElapsed() / 1e9;
-    if (!r.ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.error));
-        return 1;
-    }
-    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld desde_snapshot=%d %s\n", segundos,
-                cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.desdeSnapshot ? 1 : 0,
-                qPrintable(recuento(db.gCnn)));
-    return 0;
+    return medirAnulacion(base);
 }
 
 // The same restore set-wise in SQL, on another copy of what the run left: the articles and their
