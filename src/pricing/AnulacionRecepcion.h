@@ -8,8 +8,8 @@
 // values, never adds to them). Only the last stretch marks the reception. The rebuild from the
 // histories, for receptions older than the snapshot, works the same way in groups of its articles.
 //
-// The statements that SQLite cannot take as SQL Server writes them (UPDATE ... FROM with a join,
-// CTEs before an UPDATE) come in two texts, one per dialect.
+// The statements that SQLite cannot take as SQL Server writes them (UPDATE ... FROM with a join)
+// come in two texts, one per dialect.
 
 #include "platform/ado/Value.h"
 
