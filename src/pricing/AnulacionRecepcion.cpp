@@ -73,83 +73,70 @@ ado::BatchResult ejecutar(const SentenciaDialecto& s, const std::vector<ado::Val
     return cn.executeBatch(QStringLiteral("SET NOCOUNT ON; ") + s.sqlServer, valores);
 }
 
+// The reception's articles (X) are taken once into a temporary table, numbered in the order of
+// their codes; the rebuild then works through them in groups of that number.
+const QString kTablaX = QStringLiteral("#AnulacionX");
+const QString kTablaXSqlite = QStringLiteral("temp.\"#AnulacionX\"");
+
 // The price history and the price-list rows are written by the family's other programs, under
-// either layout of their codes: a join between code columns in its dialect's text (on SQLite the
-// statements run natively), the form CondicionUnionCodigo builds.
-QString unionCodigo(const QString& columna, const QString& tabla, const QString& otra, int ancho, bool sqlite)
+// either layout of their codes. The rows of `columna` (an indexed code column) that belong to the
+// code `otra` holds: sought under the code itself and its two layouts, and taken under a layout
+// that is not the code itself only while no row of `tabla` holds it (the code's own row keeps its
+// rows when both layouts are in use).
+QString codigoDe(const QString& columna, const QString& tabla, const QString& otra, int ancho, bool sqlite)
 {
-    if (!sqlite)
-        return CondicionUnionCodigo(columna, tabla, otra, ancho);
     const QString nombre = columna.mid(columna.lastIndexOf(QLatin1Char('.')) + 1);
-    const QString recortada = QStringLiteral("TRIM(") + otra + QLatin1Char(')');
-    return QStringLiteral("(") + columna + QStringLiteral(" = ") + otra + QStringLiteral(" OR ") + columna +
-           QStringLiteral(" IN (") + recortada + QStringLiteral(", SUBSTR('") +
-           QString(ancho, QLatin1Char(' ')) + QStringLiteral("' || ") + recortada + QStringLiteral(", -") +
-           QString::number(ancho) + QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM ") + tabla +
-           QStringLiteral(" CodigoExacto WHERE CodigoExacto.") + nombre + QStringLiteral(" = ") + otra +
+    const QString recortada = sqlite ? QStringLiteral("TRIM(") + otra + QLatin1Char(')')
+                                     : QStringLiteral("LTRIM(RTRIM(") + otra + QStringLiteral("))");
+    const QString blancos = QLatin1Char('\'') + QString(ancho, QLatin1Char(' ')) + QLatin1Char('\'');
+    const QString alineada = sqlite ? QStringLiteral("SUBSTR(") + blancos + QStringLiteral(" || ") +
+                                          recortada + QStringLiteral(", -") + num(ancho) + QLatin1Char(')')
+                                    : QStringLiteral("RIGHT(") + blancos + QStringLiteral(" + ") + recortada +
+                                          QStringLiteral(", ") + num(ancho) + QLatin1Char(')');
+    return columna + QStringLiteral(" IN (") + otra + QStringLiteral(", ") + recortada +
+           QStringLiteral(", ") + alineada + QStringLiteral(") AND (") + columna + QStringLiteral(" = ") +
+           otra + QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM ") + tabla +
+           QStringLiteral(" CodigoExacto WHERE CodigoExacto.") + nombre + QStringLiteral(" = ") + columna +
            QStringLiteral("))");
 }
 
-// The history rows of the reception's articles (X), each under either layout of its article's
-// code, carried by the code as the run wrote it (the article's as its row holds it): one article
-// is one partition whatever layout each of its history rows holds.
-QString historialDeX(bool sqlite)
-{
-    QString columnas = QStringLiteral("X.IdArticulo AS IDARTICULO, h.IDLISTA, h.FechaHora, h.Id");
-    for (const QString& c : kColumnasPrecio)
-        columnas += QStringLiteral(", h.") + c;
-    return columnas + QStringLiteral(" FROM V_AV_AzeciosHis h JOIN X ON ") +
-           unionCodigo(QStringLiteral("X.IdArticulo"), QStringLiteral("V_MA_ARTICULOS"),
-                       QStringLiteral("h.IDARTICULO"), kAnchoArticulo, sqlite);
-}
-
-// A price-list row (P) and the history row of its article and list (FW), in either layout of
-// each code.
-QString filaDeHistorial(bool sqlite)
-{
-    return unionCodigo(QStringLiteral("FW.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
-                       QStringLiteral("P.IDARTICULO"), kAnchoArticulo, sqlite) +
-           QStringLiteral(" AND ") +
-           unionCodigo(QStringLiteral("P.IDLISTA"), QStringLiteral("V_MA_PRECIOSCAB"),
-                       QStringLiteral("FW.IDLISTA"), kAnchoLista, sqlite);
-}
-
-QString cteArticulos(int n, const QString& t0, const QString& t1, bool sqlite)
+// The id of one history row of the article X (and, with `deFila`, of its price-list row P): the
+// article's rows are sought through the history's index (IDARTICULO, FechaHora), newest first for
+// the last one before the window, oldest first for the first one inside it; the list test only
+// filters the rows the index reaches.
+QString filaHistorial(bool ultimaAntes, bool deFila, const QString& t0, const QString& t1, bool sqlite)
 {
     const QString isnull = sqlite ? QStringLiteral("IFNULL") : QStringLiteral("ISNULL");
-    return (sqlite ? QStringLiteral("WITH") : QStringLiteral(";WITH")) +
-           QStringLiteral(" X AS (SELECT IdArticulo, PrecioProvAnt, PrecioProv, (ROW_NUMBER() OVER (ORDER BY "
-                          "IdArticulo) - 1) / 40 AS Grupo FROM") +
-           QStringLiteral(" (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION BY "
-                          "IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
-           num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1),") +
-           QStringLiteral(" PR AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY X.IdArticulo ORDER "
-                          "BY h.FechaHora DESC, h.Id DESC) AS r, ") +
-           historialDeX(sqlite) + QStringLiteral("  WHERE ") + isnull +
-           QStringLiteral("(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora < ") + t0 +
-           QStringLiteral(") q WHERE r = 1),") +
-           QStringLiteral(" FW AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY X.IdArticulo ORDER "
-                          "BY h.FechaHora, h.Id) AS r, ") +
-           historialDeX(sqlite) + QStringLiteral("  WHERE ") + isnull +
-           QStringLiteral("(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora >= ") + t0 +
-           QStringLiteral(" AND h.FechaHora < ") + t1 + QStringLiteral(") q WHERE r = 1) ");
+    QString s = QStringLiteral("(SELECT ") + (sqlite ? QString() : QStringLiteral("TOP 1 ")) +
+                QStringLiteral("h.Id FROM V_AV_AzeciosHis h WHERE ") +
+                codigoDe(QStringLiteral("h.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                         QStringLiteral("X.IdArticulo"), kAnchoArticulo, sqlite) +
+                QStringLiteral(" AND ") + isnull + QStringLiteral("(RTRIM(h.IDLISTA),'') ") +
+                (deFila ? QStringLiteral("<> ''") : QStringLiteral("= ''"));
+    if (deFila)
+        s +=
+            QStringLiteral(" AND ") + codigoDe(QStringLiteral("h.IDLISTA"), QStringLiteral("V_MA_PRECIOSCAB"),
+                                               QStringLiteral("P.IDLISTA"), kAnchoLista, sqlite);
+    s += ultimaAntes ? QStringLiteral(" AND h.FechaHora < ") + t0 +
+                           QStringLiteral(" ORDER BY h.FechaHora DESC, h.Id DESC")
+                     : QStringLiteral(" AND h.FechaHora >= ") + t0 + QStringLiteral(" AND h.FechaHora < ") +
+                           t1 + QStringLiteral(" ORDER BY h.FechaHora, h.Id");
+    return s + (sqlite ? QStringLiteral(" LIMIT 1)") : QStringLiteral(")"));
 }
 
-// One history row for each article and list, whatever layout of the list's code it holds.
-QString cteListas(int n, const QString& t0, const QString& t1, bool sqlite)
+// One group of X: the articles numbered in (?, ?].
+QString grupoDeX()
 {
-    const QString isnull = sqlite ? QStringLiteral("IFNULL") : QStringLiteral("ISNULL");
-    return (sqlite ? QStringLiteral("WITH") : QStringLiteral(";WITH")) +
-           QStringLiteral(
-               " X AS (SELECT IdArticulo, PrecioProvAnt FROM (SELECT IdArticulo, PrecioProvAnt, "
-               "ROW_NUMBER() OVER (PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis "
-               "WHERE Transmision = ") +
-           num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1),") +
-           QStringLiteral(" FW AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY X.IdArticulo, "
-                          "LTRIM(RTRIM(h.IDLISTA)) ORDER BY h.FechaHora, h.Id) AS r, ") +
-           historialDeX(sqlite) + QStringLiteral("  WHERE ") + isnull +
-           QStringLiteral("(RTRIM(h.IDLISTA),'') <> '' AND h.FechaHora >= ") + t0 +
-           QStringLiteral(" AND h.FechaHora < ") + t1 + QStringLiteral(") q WHERE r = 1) ");
+    return QStringLiteral("X.Orden > ? AND X.Orden <= ?");
+}
+
+// The price-list rows of a group's articles (P, under either layout of the article's code) that
+// have a history row in the window (FW).
+QString filasDelGrupo(const QString& t0, const QString& t1, bool sqlite)
+{
+    return codigoDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                    QStringLiteral("X.IdArticulo"), kAnchoArticulo, sqlite) +
+           QStringLiteral(" AND FW.Id = ") + filaHistorial(false, true, t0, t1, sqlite);
 }
 
 // The window keeps repainting between groups; no user input is taken while the undo runs.
@@ -366,16 +353,29 @@ SentenciaDialecto SentenciaProximaRecepcion(int n)
             num(n) + QStringLiteral(" AND datetime(date(Fecha) || ' ' || Hora) IS NOT NULL")};
 }
 
-SentenciaDialecto SentenciaContarArticulosHistorial(int n, const QDateTime& t0, const QDateTime& t1)
+SentenciaDialecto SentenciaCrearArticulosHistorial()
 {
-    return {cteArticulos(n, momentoSqlServer(t0), momentoSqlServer(t1), false) +
-                QStringLiteral("SELECT COUNT(*) FROM X"),
-            cteArticulos(n, momentoSqlite(t0), momentoSqlite(t1), true) +
-                QStringLiteral("SELECT COUNT(*) FROM X")};
+    return {QStringLiteral("CREATE TABLE ") + kTablaX +
+                QStringLiteral(
+                    " (Orden int NOT NULL PRIMARY KEY, IdArticulo varchar(25) COLLATE DATABASE_DEFAULT "
+                    "NULL, PrecioProvAnt money NULL, PrecioProv money NULL)"),
+            QString()};
 }
 
-SentenciaDialecto SentenciaReconstruirArticulos(int n, const QString& columnaProveedor, const QDateTime& t0,
-                                                const QDateTime& t1, int grupo)
+SentenciaDialecto SentenciaArticulosHistorial(int n)
+{
+    return {QStringLiteral("INSERT INTO ") + kTablaX +
+                QStringLiteral(
+                    " (Orden, IdArticulo, PrecioProvAnt, PrecioProv) SELECT ROW_NUMBER() OVER (ORDER BY "
+                    "IdArticulo), IdArticulo, PrecioProvAnt, PrecioProv FROM (SELECT IdArticulo, "
+                    "PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION BY IdArticulo ORDER BY ID) "
+                    "AS r FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
+                num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1"),
+            QString()};
+}
+
+SentenciaDialecto SentenciaReconstruirArticulos(const QString& columnaProveedor, const QDateTime& t0,
+                                                const QDateTime& t1)
 {
     QString sa;
     QString saSqlite;
@@ -391,27 +391,35 @@ SentenciaDialecto SentenciaReconstruirArticulos(int n, const QString& columnaPro
         sa += QStringLiteral(", A.") + c + QStringLiteral(" = ") + valor;
         saSqlite += QStringLiteral(", ") + c + QStringLiteral(" = ") + valor;
     }
-    return {
-        cteArticulos(n, momentoSqlServer(t0), momentoSqlServer(t1), false) +
-            QStringLiteral("UPDATE A SET DESDETRIGGER = 1") + sa +
-            QStringLiteral(" FROM V_MA_ARTICULOS A JOIN X ON X.IdArticulo = A.IDARTICULO LEFT JOIN PR ON "
-                           "PR.IDARTICULO = A.IDARTICULO LEFT JOIN FW ON FW.IDARTICULO = A.IDARTICULO") +
-            QStringLiteral(" WHERE X.Grupo = ") + num(grupo),
-        cteArticulos(n, momentoSqlite(t0), momentoSqlite(t1), true) +
+    const auto historial = [&](bool sqlite) {
+        const QString a = sqlite ? momentoSqlite(t0) : momentoSqlServer(t0);
+        const QString b = sqlite ? momentoSqlite(t1) : momentoSqlServer(t1);
+        return QStringLiteral(" LEFT JOIN V_AV_AzeciosHis PR ON PR.Id = ") +
+               filaHistorial(true, false, a, b, sqlite) +
+               QStringLiteral(" LEFT JOIN V_AV_AzeciosHis FW ON FW.Id = ") +
+               filaHistorial(false, false, a, b, sqlite);
+    };
+    return {QStringLiteral("UPDATE A SET DESDETRIGGER = 1") + sa + QStringLiteral(" FROM ") + kTablaX +
+                QStringLiteral(" X JOIN V_MA_ARTICULOS A ON A.IDARTICULO = X.IdArticulo") + historial(false) +
+                QStringLiteral(" WHERE ") + grupoDeX(),
             QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1") + saSqlite +
-            QStringLiteral(" FROM X LEFT JOIN PR ON PR.IDARTICULO = X.IdArticulo LEFT JOIN FW ON "
-                           "FW.IDARTICULO = X.IdArticulo WHERE X.IdArticulo = A.IDARTICULO AND X.Grupo = ") +
-            num(grupo)};
+                QStringLiteral(" FROM ") + kTablaXSqlite + QStringLiteral(" X") + historial(true) +
+                QStringLiteral(" WHERE A.IDARTICULO = X.IdArticulo AND ") + grupoDeX()};
 }
 
-SentenciaDialecto SentenciaContarListasHistorial(int n, const QDateTime& t0, const QDateTime& t1)
+SentenciaDialecto SentenciaContarListasHistorial(const QDateTime& t0, const QDateTime& t1)
 {
-    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON ");
-    return {cteListas(n, momentoSqlServer(t0), momentoSqlServer(t1), false) + cuenta + filaDeHistorial(false),
-            cteListas(n, momentoSqlite(t0), momentoSqlite(t1), true) + cuenta + filaDeHistorial(true)};
+    const auto cuenta = [&](bool sqlite) {
+        return QStringLiteral("SELECT COUNT(*) FROM ") + (sqlite ? kTablaXSqlite : kTablaX) +
+               QStringLiteral(" X, V_MA_PRECIOS P, V_AV_AzeciosHis FW WHERE ") + grupoDeX() +
+               QStringLiteral(" AND ") +
+               filasDelGrupo(sqlite ? momentoSqlite(t0) : momentoSqlServer(t0),
+                             sqlite ? momentoSqlite(t1) : momentoSqlServer(t1), sqlite);
+    };
+    return {cuenta(false), cuenta(true)};
 }
 
-SentenciaDialecto SentenciaReconstruirListas(int n, const QString& columnaProveedor, const QDateTime& t0,
+SentenciaDialecto SentenciaReconstruirListas(const QString& columnaProveedor, const QDateTime& t0,
                                              const QDateTime& t1)
 {
     QString sp;
@@ -427,14 +435,13 @@ SentenciaDialecto SentenciaReconstruirListas(int n, const QString& columnaProvee
                         QStringLiteral(", P.") + c + QLatin1Char(')');
         }
     }
-    return {cteListas(n, momentoSqlServer(t0), momentoSqlServer(t1), false) +
-                QStringLiteral("UPDATE P SET DESDETRIGGER = 1") + sp +
-                QStringLiteral(" FROM V_MA_PRECIOS P JOIN FW ON ") + filaDeHistorial(false) +
-                QStringLiteral(" JOIN X ON X.IdArticulo = FW.IDARTICULO"),
-            cteListas(n, momentoSqlite(t0), momentoSqlite(t1), true) +
-                QStringLiteral("UPDATE V_MA_PRECIOS AS P SET DESDETRIGGER = 1") + spSqlite +
-                QStringLiteral(" FROM FW JOIN X ON X.IdArticulo = FW.IDARTICULO WHERE ") +
-                filaDeHistorial(true)};
+    return {QStringLiteral("UPDATE P SET DESDETRIGGER = 1") + sp + QStringLiteral(" FROM ") + kTablaX +
+                QStringLiteral(" X, V_MA_PRECIOS P, V_AV_AzeciosHis FW WHERE ") + grupoDeX() +
+                QStringLiteral(" AND ") + filasDelGrupo(momentoSqlServer(t0), momentoSqlServer(t1), false),
+            QStringLiteral("UPDATE V_MA_PRECIOS AS P SET DESDETRIGGER = 1") + spSqlite +
+                QStringLiteral(" FROM ") + kTablaXSqlite + QStringLiteral(" X, V_AV_AzeciosHis FW WHERE ") +
+                grupoDeX() + QStringLiteral(" AND ") +
+                filasDelGrupo(momentoSqlite(t0), momentoSqlite(t1), true)};
 }
 
 // --- The undo ------------------------------------------------------------------------------
@@ -454,64 +461,6 @@ QString ObservacionRecepcion(int n)
 bool RecepcionAnulada(const QString& observacion)
 {
     return observacion.trimmed().left(5).toUpper() == QLatin1String("ANULA");
-}
-
-bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
-                               QString& error)
-{
-    articulos = 0;
-    filas = 0;
-    ado::BatchResult inicio;
-    if (!correr(
-            {QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
-                 num(n),
-             QString()},
-            {}, inicio, error))
-        return false;
-    if (!inicio.rows || inicio.rows->rows.empty()) {
-        error = QStringLiteral("No se encontro la sincronizacion ") + num(n) + QLatin1Char('.');
-        return false;
-    }
-    const auto& fila = inicio.rows->rows.front();
-    const QDate dia = fila.at(0).toDateTime().date();
-    const QString textoHora = TextoCampo(fila.at(1)).trimmed();
-    QTime hora = QTime::fromString(textoHora, QStringLiteral("HH:mm"));
-    if (!hora.isValid())
-        hora = QTime::fromString(textoHora, QStringLiteral("H:mm"));
-    if (!dia.isValid() || !hora.isValid()) {
-        error =
-            QStringLiteral("La sincronizacion ") + num(n) + QStringLiteral(" no tiene fecha y hora validas.");
-        return false;
-    }
-    const QDateTime t0 = QDateTime(dia, hora).addSecs(-60);
-    QDateTime t1 = t0.addSecs(6 * 3600);
-    ado::Value prox;
-    if (!LeerValorSql(SentenciaProximaRecepcion(n), prox, error))
-        return false;
-    if (!prox.isNull()) {
-        const QDateTime p = prox.toDateTime();
-        if (p.isValid() && p > t0 && p < t1)
-            t1 = p;
-    }
-
-    ado::Value cuenta;
-    if (!LeerValorSql(SentenciaContarArticulosHistorial(n, t0, t1), cuenta, error))
-        return false;
-    articulos = static_cast<long>(cuenta.toInt64());
-    const long grupos = articulos > 0 ? (articulos - 1) / kPorGrupo : 0;
-    for (long g = 0; g <= grupos; ++g) {
-        if (!EjecutarSqlAnulacion(
-                SentenciaReconstruirArticulos(n, columnaProveedor, t0, t1, static_cast<int>(g)), error))
-            return false;
-        entreGrupos();
-    }
-
-    if (!LeerValorSql(SentenciaContarListasHistorial(n, t0, t1), cuenta, error))
-        return false;
-    filas = static_cast<long>(cuenta.toInt64());
-    if (filas > 0 && !EjecutarSqlAnulacion(SentenciaReconstruirListas(n, columnaProveedor, t0, t1), error))
-        return false;
-    return true;
 }
 
 namespace {
@@ -637,6 +586,96 @@ private:
     bool m_confirmado = false;
     QElapsedTimer m_reloj;
 };
+
+// The temporary table of the rebuild's articles goes with the rebuild, whatever became of it.
+void quitarArticulosHistorial()
+{
+    ado::Connection& cn = conexion();
+    const ado::ErrorList antes = cn.errors();
+    ejecutar({QStringLiteral("IF OBJECT_ID('tempdb..") + kTablaX +
+                  QStringLiteral("') IS NOT NULL DROP TABLE ") + kTablaX,
+              QStringLiteral("DROP TABLE IF EXISTS ") + kTablaXSqlite},
+             {});
+    cn.errors().restore(antes);
+}
+
+// The rebuild from the histories, in groups of the reception's articles (X, taken once and
+// numbered in the order of their codes), each group's statements seeking the history's rows by
+// article and time, in the stretches of the undo. The counts are taken before the changes they
+// count: the articles before any is written, each group's price-list rows before their update.
+bool reconstruir(int n, const QString& columnaProveedor, long& articulos, long& filas, QString& error,
+                 Tramos& tramos)
+{
+    articulos = 0;
+    filas = 0;
+    std::vector<ado::Value> inicio;
+    if (!leerFila(
+            {QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
+                 num(n),
+             QString()},
+            {}, inicio, error))
+        return false;
+    if (inicio.size() < 2) {
+        error = QStringLiteral("No se encontro la sincronizacion ") + num(n) + QLatin1Char('.');
+        return false;
+    }
+    const QDate dia = inicio.at(0).toDateTime().date();
+    const QString textoHora = TextoCampo(inicio.at(1)).trimmed();
+    QTime hora = QTime::fromString(textoHora, QStringLiteral("HH:mm"));
+    if (!hora.isValid())
+        hora = QTime::fromString(textoHora, QStringLiteral("H:mm"));
+    if (!dia.isValid() || !hora.isValid()) {
+        error =
+            QStringLiteral("La sincronizacion ") + num(n) + QStringLiteral(" no tiene fecha y hora validas.");
+        return false;
+    }
+    const QDateTime t0 = QDateTime(dia, hora).addSecs(-60);
+    QDateTime t1 = t0.addSecs(6 * 3600);
+    ado::Value prox;
+    if (!LeerValorSql(SentenciaProximaRecepcion(n), prox, error))
+        return false;
+    if (!prox.isNull()) {
+        const QDateTime p = prox.toDateTime();
+        if (p.isValid() && p > t0 && p < t1)
+            t1 = p;
+    }
+
+    quitarArticulosHistorial();
+    const bool hecho = [&] {
+        if (!EjecutarSqlAnulacion(SentenciaCrearArticulosHistorial(), error) ||
+            !EjecutarSqlAnulacion(SentenciaArticulosHistorial(n), error) ||
+            !leerCuentas({QStringLiteral("SELECT COUNT(*) FROM ") + kTablaX, QString()}, {}, {&articulos},
+                         error))
+            return false;
+        // Group 0 runs even when there is no article.
+        const long grupos = articulos > 0 ? (articulos - 1) / kPorGrupo : 0;
+        const auto grupo = [](long g) {
+            return rango(ado::Value(static_cast<std::int64_t>(g * kPorGrupo)),
+                         ado::Value(static_cast<std::int64_t>((g + 1) * kPorGrupo)));
+        };
+        const SentenciaDialecto precios = SentenciaReconstruirArticulos(columnaProveedor, t0, t1);
+        for (long g = 0; g <= grupos; ++g) {
+            if (!EjecutarSqlAnulacion(precios, error, grupo(g)) || !tramos.paso(error))
+                return false;
+            entreGrupos();
+        }
+        const SentenciaDialecto cuenta = SentenciaContarListasHistorial(t0, t1);
+        const SentenciaDialecto listas = SentenciaReconstruirListas(columnaProveedor, t0, t1);
+        for (long g = 0; g <= grupos; ++g) {
+            long delGrupo = 0;
+            if (!leerCuentas(cuenta, grupo(g), {&delGrupo}, error))
+                return false;
+            filas += delGrupo;
+            if (delGrupo > 0 && !EjecutarSqlAnulacion(listas, error, grupo(g)))
+                return false;
+            if (!tramos.paso(error))
+                return false;
+        }
+        return true;
+    }();
+    quitarArticulosHistorial();
+    return hecho;
+}
 
 // The last article code of the step after `desde`: the step takes the snapshot's next rows (a
 // code's rows all in one step). Null when no row is left.
@@ -930,6 +969,18 @@ void FijarFilasPorPasoAnulacion(int filas)
     gFilasPorPasoFijadas = std::max(0, filas);
 }
 
+bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
+                               QString& error)
+{
+    Tramos tramos;
+    if (!tramos.abrir(error))
+        return false;
+    if (reconstruir(n, columnaProveedor, articulos, filas, error, tramos) && tramos.confirmar(error))
+        return true;
+    tramos.deshacer();
+    return false;
+}
+
 ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
 {
     ResultadoAnulacion r;
@@ -992,7 +1043,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
                 return fallar(error);
             desde = hasta;
         }
-    } else if (!ReconstruirDesdeHistorial(n, columnaProveedor, r.articulos, r.filas, error)) {
+    } else if (!reconstruir(n, columnaProveedor, r.articulos, r.filas, error, tramos)) {
         return fallar(error);
     }
 

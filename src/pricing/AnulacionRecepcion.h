@@ -6,10 +6,10 @@
 // step's rows through an index, and holds the database in short stretches as the run does: what it
 // committed before a failure stays, and undoing the reception again completes it (every step writes
 // values, never adds to them). Only the last stretch marks the reception. The rebuild from the
-// histories, for receptions older than the snapshot, runs in one stretch of its own.
+// histories, for receptions older than the snapshot, works the same way in groups of its articles.
 //
-// The statements that SQLite cannot take as SQL Server writes them (UPDATE ... FROM with a join,
-// CTEs before an UPDATE) come in two texts, one per dialect.
+// The statements that SQLite cannot take as SQL Server writes them (UPDATE ... FROM with a join)
+// come in two texts, one per dialect.
 
 #include "platform/ado/Value.h"
 
@@ -61,20 +61,23 @@ SentenciaDialecto SentenciaRestaurarFechaCosto(int n);
 SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo);
 SentenciaDialecto SentenciaBorrarPreciosCreados(int n);
 SentenciaDialecto SentenciaBorrarArticulosCreados(int n);
-// The rebuild from the histories, with its time window [t0, t1).
+// The rebuild from the histories: the reception's articles taken once into a temporary table,
+// numbered in the order of their codes; then, for the group of them numbered in the range bound
+// as two values (after, up to), the statements with the time window [t0, t1).
 SentenciaDialecto SentenciaProximaRecepcion(int n);
-SentenciaDialecto SentenciaContarArticulosHistorial(int n, const QDateTime& t0, const QDateTime& t1);
-SentenciaDialecto SentenciaReconstruirArticulos(int n, const QString& columnaProveedor, const QDateTime& t0,
-                                                const QDateTime& t1, int grupo);
-SentenciaDialecto SentenciaContarListasHistorial(int n, const QDateTime& t0, const QDateTime& t1);
-SentenciaDialecto SentenciaReconstruirListas(int n, const QString& columnaProveedor, const QDateTime& t0,
+SentenciaDialecto SentenciaCrearArticulosHistorial();
+SentenciaDialecto SentenciaArticulosHistorial(int n);
+SentenciaDialecto SentenciaReconstruirArticulos(const QString& columnaProveedor, const QDateTime& t0,
+                                                const QDateTime& t1);
+SentenciaDialecto SentenciaContarListasHistorial(const QDateTime& t0, const QDateTime& t1);
+SentenciaDialecto SentenciaReconstruirListas(const QString& columnaProveedor, const QDateTime& t0,
                                              const QDateTime& t1);
 
 // The remark of a reception ("" when it has none).
 QString ObservacionRecepcion(int n);
 bool RecepcionAnulada(const QString& observacion);
 
-// The rebuild from the histories, on the main connection, without a transaction of its own.
+// The rebuild from the histories, on the main connection, in stretches of its own as the undo's.
 bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
                                QString& error);
 

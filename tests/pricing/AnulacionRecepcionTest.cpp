@@ -153,7 +153,7 @@ protected:
     }
 
     // The statements among `sentencias` whose SQLite plan scans a table, each with the step (a copy:
-    // the plans themselves are recorded too).
+    // the plans themselves are recorded too). A subquery's rows, sought already, are read whole.
     static QStringList sinIndiceEn(const QStringList sentencias, int& vistas)
     {
         QStringList sinIndice;
@@ -164,7 +164,9 @@ protected:
                  !sql.startsWith(QLatin1String("WITH"))) ||
                 sql.contains(QLatin1String("pragma_")) || sql.contains(QLatin1String("sqlite_master")) ||
                 sql.contains(QLatin1String("ReplicacionPendiente")) ||
-                sql.contains(QLatin1String("V_TA_TPV")))
+                sql.contains(QLatin1String("V_TA_TPV")) ||
+                // The rebuild's count of its own articles, once.
+                sql == QLatin1String("SELECT COUNT(*) FROM temp.\"#AnulacionX\""))
                 continue;
             ++vistas;
             const ado::BatchResult plan =
@@ -176,6 +178,7 @@ protected:
             for (const std::vector<ado::Value>& fila : plan.rows->rows) {
                 const QString paso = fila.back().toString();
                 if (paso.startsWith(QLatin1String("SCAN ")) && !paso.startsWith(QLatin1String("SCAN z")) &&
+                    !paso.startsWith(QLatin1String("SCAN (subquery-")) &&
                     !paso.contains(QLatin1String("CONSTANT ROW")))
                     sinIndice << sql + QStringLiteral("\n    ") + paso;
             }
@@ -231,72 +234,65 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
 
     const QDateTime t0(QDate(2026, 3, 10), QTime(9, 59));
     const QDateTime t1(QDate(2026, 3, 10), QTime(12, 0));
-    // The history rows of each article under either layout of its code, carried by the code the run
-    // wrote.
-    const QString historial = QStringLiteral(
-        "X.IdArticulo AS IDARTICULO, h.IDLISTA, h.FechaHora, h.Id, h.COSTO, h.PRECIO1, h.PRECIO2, h.PRECIO3, "
-        "h.PRECIO4, h.PRECIO5, h.PRECIO6, h.PRECIO7, h.PRECIO8 FROM V_AV_AzeciosHis h JOIN X ON "
-        "(X.IdArticulo = "
-        "h.IDARTICULO OR X.IdArticulo IN (LTRIM(RTRIM(h.IDARTICULO)), RIGHT('                         ' + "
-        "LTRIM(RTRIM(h.IDARTICULO)), 25)) AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS CodigoExacto WHERE "
-        "CodigoExacto.IdArticulo = h.IDARTICULO))  WHERE ");
-    const QString cte =
-        QStringLiteral(
-            ";WITH X AS (SELECT IdArticulo, PrecioProvAnt, PrecioProv, (ROW_NUMBER() OVER (ORDER BY "
-            "IdArticulo) "
-            "- 1) / 40 AS Grupo FROM (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER "
-            "(PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 AND "
-            "Tipo = 'M') z WHERE r = 1), PR AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY "
-            "X.IdArticulo ORDER BY h.FechaHora DESC, h.Id DESC) AS r, ") +
-        historial +
-        QStringLiteral(
-            "ISNULL(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora < '20260310 09:59:00') q WHERE r = 1), "
-            "FW AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY X.IdArticulo ORDER BY "
-            "h.FechaHora, h.Id) AS r, ") +
-        historial +
-        QStringLiteral(
-            "ISNULL(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora >= '20260310 09:59:00' AND h.FechaHora "
-            "< '20260310 12:00:00') q WHERE r = 1) ");
-    EXPECT_EQ(SentenciaContarArticulosHistorial(7, t0, t1).sqlServer,
-              cte + QStringLiteral("SELECT COUNT(*) FROM X"));
+    // The reception's articles, taken once and numbered in the order of their codes.
     EXPECT_EQ(
-        SentenciaReconstruirArticulos(7, QStringLiteral("precio1"), t0, t1, 1).sqlServer,
-        cte + QStringLiteral(
-                  "UPDATE A SET DESDETRIGGER = 1, A.COSTO = COALESCE(PR.COSTO, CASE WHEN ABS(FW.COSTO - "
-                  "X.PrecioProv) >= 0.01 THEN FW.COSTO END, A.COSTO), A.PRECIO1 = COALESCE(PR.PRECIO1, "
-                  "X.PrecioProvAnt), A.PRECIO2 = COALESCE(PR.PRECIO2, A.PRECIO2), A.PRECIO3 = "
-                  "COALESCE(PR.PRECIO3, A.PRECIO3), A.PRECIO4 = COALESCE(PR.PRECIO4, A.PRECIO4), A.PRECIO5 = "
-                  "COALESCE(PR.PRECIO5, A.PRECIO5), A.PRECIO6 = COALESCE(PR.PRECIO6, A.PRECIO6), A.PRECIO7 = "
-                  "COALESCE(PR.PRECIO7, A.PRECIO7), A.PRECIO8 = COALESCE(PR.PRECIO8, A.PRECIO8) FROM "
-                  "V_MA_ARTICULOS A JOIN X ON X.IdArticulo = A.IDARTICULO LEFT JOIN PR ON PR.IDARTICULO = "
-                  "A.IDARTICULO LEFT JOIN FW ON FW.IDARTICULO = A.IDARTICULO WHERE X.Grupo = 1"));
-    // A list row and its history row, each code in either layout.
-    const QString fila = QStringLiteral(
-        "(FW.IDARTICULO = P.IDARTICULO OR FW.IDARTICULO IN (LTRIM(RTRIM(P.IDARTICULO)), "
-        "RIGHT('                         ' + LTRIM(RTRIM(P.IDARTICULO)), 25)) AND NOT EXISTS (SELECT 1 FROM "
-        "V_MA_ARTICULOS CodigoExacto WHERE CodigoExacto.IDARTICULO = P.IDARTICULO)) AND (P.IDLISTA = "
-        "FW.IDLISTA OR P.IDLISTA IN (LTRIM(RTRIM(FW.IDLISTA)), RIGHT('    ' + LTRIM(RTRIM(FW.IDLISTA)), 4)) "
-        "AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOSCAB CodigoExacto WHERE CodigoExacto.IDLISTA = "
-        "FW.IDLISTA))");
-    EXPECT_TRUE(SentenciaContarListasHistorial(7, t0, t1).sqlServer.endsWith(
-        QStringLiteral("q WHERE r = 1) SELECT COUNT(*) FROM V_MA_PRECIOS P JOIN FW ON ") + fila));
-    const QString listas = SentenciaReconstruirListas(7, QStringLiteral("COSTO"), t0, t1).sqlServer;
-    EXPECT_TRUE(listas.startsWith(
+        SentenciaArticulosHistorial(7).sqlServer,
+        QStringLiteral("INSERT INTO #AnulacionX (Orden, IdArticulo, PrecioProvAnt, PrecioProv) SELECT "
+                       "ROW_NUMBER() OVER (ORDER BY IdArticulo), IdArticulo, PrecioProvAnt, PrecioProv "
+                       "FROM (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION "
+                       "BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 "
+                       "AND Tipo = 'M') z WHERE r = 1"));
+    // A group's history rows are sought by article code (the code itself, then its two layouts, a
+    // layout taken while no article holds it) and time.
+    const QString articulo = QStringLiteral(
+        "h.IDARTICULO IN (X.IdArticulo, LTRIM(RTRIM(X.IdArticulo)), RIGHT('                         ' + "
+        "LTRIM(RTRIM(X.IdArticulo)), 25)) AND (h.IDARTICULO = X.IdArticulo OR NOT EXISTS (SELECT 1 FROM "
+        "V_MA_ARTICULOS CodigoExacto WHERE CodigoExacto.IDARTICULO = h.IDARTICULO))");
+    EXPECT_EQ(
+        SentenciaReconstruirArticulos(QStringLiteral("precio1"), t0, t1).sqlServer,
         QStringLiteral(
-            ";WITH X AS (SELECT IdArticulo, PrecioProvAnt FROM (SELECT IdArticulo, PrecioProvAnt, "
-            "ROW_NUMBER() "
-            "OVER (PARTITION BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 "
-            "AND "
-            "Tipo = 'M') z WHERE r = 1), FW AS (SELECT * FROM (SELECT ROW_NUMBER() OVER (PARTITION BY "
-            "X.IdArticulo, LTRIM(RTRIM(h.IDLISTA)) ORDER BY h.FechaHora, h.Id) AS r, ") +
-        historial +
+            "UPDATE A SET DESDETRIGGER = 1, A.COSTO = COALESCE(PR.COSTO, CASE WHEN ABS(FW.COSTO - "
+            "X.PrecioProv) >= 0.01 THEN FW.COSTO END, A.COSTO), A.PRECIO1 = COALESCE(PR.PRECIO1, "
+            "X.PrecioProvAnt), A.PRECIO2 = COALESCE(PR.PRECIO2, A.PRECIO2), A.PRECIO3 = "
+            "COALESCE(PR.PRECIO3, A.PRECIO3), A.PRECIO4 = COALESCE(PR.PRECIO4, A.PRECIO4), A.PRECIO5 = "
+            "COALESCE(PR.PRECIO5, A.PRECIO5), A.PRECIO6 = COALESCE(PR.PRECIO6, A.PRECIO6), A.PRECIO7 = "
+            "COALESCE(PR.PRECIO7, A.PRECIO7), A.PRECIO8 = COALESCE(PR.PRECIO8, A.PRECIO8) FROM #AnulacionX X "
+            "JOIN V_MA_ARTICULOS A ON A.IDARTICULO = X.IdArticulo LEFT JOIN V_AV_AzeciosHis PR ON PR.Id = "
+            "(SELECT TOP 1 h.Id FROM V_AV_AzeciosHis h WHERE ") +
+            articulo +
+            QStringLiteral(
+                " AND ISNULL(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora < '20260310 09:59:00' ORDER "
+                "BY h.FechaHora DESC, h.Id DESC) LEFT JOIN V_AV_AzeciosHis FW ON FW.Id = (SELECT "
+                "TOP 1 h.Id FROM V_AV_AzeciosHis h WHERE ") +
+            articulo +
+            QStringLiteral(" AND ISNULL(RTRIM(h.IDLISTA),'') = '' AND h.FechaHora >= '20260310 09:59:00' AND "
+                           "h.FechaHora < '20260310 12:00:00' ORDER BY h.FechaHora, h.Id) WHERE X.Orden > ? "
+                           "AND X.Orden <= ?"));
+    // A price-list row of the group's articles and its first history row in the window, each code
+    // in either layout.
+    const QString fila =
         QStringLiteral(
-            "ISNULL(RTRIM(h.IDLISTA),'') <> '' AND h.FechaHora >= '20260310 09:59:00' AND h.FechaHora "
-            "< '20260310 12:00:00') q WHERE r = 1) UPDATE P SET DESDETRIGGER = 1, P.COSTO = "
-            "X.PrecioProvAnt, P.PRECIO1 = ISNULL(FW.PRECIO1, P.PRECIO1),")))
-        << listas.toStdString();
-    EXPECT_TRUE(listas.endsWith(QStringLiteral(" FROM V_MA_PRECIOS P JOIN FW ON ") + fila +
-                                QStringLiteral(" JOIN X ON X.IdArticulo = FW.IDARTICULO")));
+            " X, V_MA_PRECIOS P, V_AV_AzeciosHis FW WHERE X.Orden > ? AND X.Orden <= ? AND P.IDARTICULO IN "
+            "(X.IdArticulo, LTRIM(RTRIM(X.IdArticulo)), RIGHT('                         ' + "
+            "LTRIM(RTRIM(X.IdArticulo)), 25)) AND (P.IDARTICULO = X.IdArticulo OR NOT EXISTS (SELECT 1 FROM "
+            "V_MA_ARTICULOS CodigoExacto WHERE CodigoExacto.IDARTICULO = P.IDARTICULO)) AND FW.Id = (SELECT "
+            "TOP 1 h.Id FROM V_AV_AzeciosHis h WHERE ") +
+        articulo +
+        QStringLiteral(
+            " AND ISNULL(RTRIM(h.IDLISTA),'') <> '' AND h.IDLISTA IN (P.IDLISTA, LTRIM(RTRIM(P.IDLISTA)), "
+            "RIGHT('    ' + LTRIM(RTRIM(P.IDLISTA)), 4)) AND (h.IDLISTA = P.IDLISTA OR NOT EXISTS (SELECT 1 "
+            "FROM V_MA_PRECIOSCAB CodigoExacto WHERE CodigoExacto.IDLISTA = h.IDLISTA)) AND h.FechaHora >= "
+            "'20260310 09:59:00' AND h.FechaHora < '20260310 12:00:00' ORDER BY h.FechaHora, h.Id)");
+    EXPECT_EQ(SentenciaContarListasHistorial(t0, t1).sqlServer,
+              QStringLiteral("SELECT COUNT(*) FROM #AnulacionX") + fila);
+    EXPECT_EQ(SentenciaReconstruirListas(QStringLiteral("COSTO"), t0, t1).sqlServer,
+              QStringLiteral("UPDATE P SET DESDETRIGGER = 1, P.COSTO = X.PrecioProvAnt, P.PRECIO1 = "
+                             "ISNULL(FW.PRECIO1, P.PRECIO1), P.PRECIO2 = ISNULL(FW.PRECIO2, P.PRECIO2), "
+                             "P.PRECIO3 = ISNULL(FW.PRECIO3, P.PRECIO3), P.PRECIO4 = ISNULL(FW.PRECIO4, "
+                             "P.PRECIO4), P.PRECIO5 = ISNULL(FW.PRECIO5, P.PRECIO5), P.PRECIO6 = "
+                             "ISNULL(FW.PRECIO6, P.PRECIO6), P.PRECIO7 = ISNULL(FW.PRECIO7, P.PRECIO7), "
+                             "P.PRECIO8 = ISNULL(FW.PRECIO8, P.PRECIO8) FROM #AnulacionX") +
+                  fila);
 
     const struct {
         const char* clase;
@@ -503,6 +499,55 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
     EXPECT_EQ(error, QStringLiteral("No se encontro la sincronizacion 17."));
 }
 
+// The rebuild commits its groups in the undo's stretches; a failed statement or count stops it
+// with the database's description (a count is never taken as 0), and undoing the reception again
+// completes it with the same values.
+TEST_F(AnulacionRecepcionTest, AFailureStopsTheRebuildAndAnotherUndoCompletesIt)
+{
+    recepcion(3, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    for (int i = 1; i <= 45; ++i) {
+        articulo(i, 500, 600);
+        historialProv(3, 'M', i, 40, 50);
+    }
+    filaLista(45, "  10", "C", 500);
+    base.exec(
+        QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1) VALUES "
+                       "('%1', NULL, '2026-03-09 08:00:00', 41, 61), ('%1', '  10', '2026-03-10 10:05:00', "
+                       "33, 66)")
+            .arg(id(45)));
+    const struct {
+        const char* falla;
+        bool parcial; // groups of articles were committed before it
+    } casos[] = {
+        {"INSERT INTO temp.\"#AnulacionX\"", false},
+        {"UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1", false},
+        {"FROM temp.\"#AnulacionX\" X, V_MA_PRECIOS P", true},
+    };
+    FijarFilasPorPasoAnulacion(40);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falla);
+        backend->fallarCon = QString::fromLatin1(c.falla);
+        const ResultadoAnulacion r = AnularRecepcion(3, QStringLiteral("PRECIO1"));
+        ASSERT_GT(backend->contar(backend->fallarCon), 0);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("falla inyectada"))) << r.error.toStdString();
+        EXPECT_EQ(r.parcial, c.parcial);
+        EXPECT_EQ(ObservacionRecepcion(3), QStringLiteral("Lista"));
+        EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("COSTO = 500")), 1);
+    }
+    backend->fallarCon.clear();
+    const ResultadoAnulacion r = AnularRecepcion(3, QStringLiteral("PRECIO1"));
+    FijarFilasPorPasoAnulacion(0);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.articulos, 45);
+    EXPECT_EQ(r.filas, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("PRECIO1 = 40")), 44);
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(45))),
+              QStringLiteral("61"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("33"));
+    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(3)));
+}
+
 // The price history and the price-list rows are written by the family's other programs: history
 // rows and a list row held under the other layout of their article's and list's codes are taken.
 TEST_F(AnulacionRecepcionTest, RebuildFromHistoryFindsRowsInTheOtherLayoutOfTheirCodes)
@@ -600,6 +645,38 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
     const QStringList sinIndice = sinIndiceEn(backend->sentencias, vistas);
     EXPECT_GT(vistas, 20);
     EXPECT_TRUE(sinIndice.isEmpty()) << sinIndice.join(QStringLiteral("\n\n")).toStdString();
+
+    // The rebuild from the histories of an older reception without snapshot rows: its articles'
+    // history rows (own and of price-list rows, one under the other layout of its code) are sought
+    // by article and time.
+    recepcion(3, QStringLiteral("2026-03-09"), QStringLiteral("10:00"));
+    for (int i = 1; i <= 45; ++i)
+        historialProv(3, 'M', i, 40, 50);
+    base.exec(
+        QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1) VALUES "
+                       "('%1', NULL, '2026-03-08 08:00:00', 41, 61), ('1', NULL, '2026-03-09 10:00:00', 42, "
+                       "62), ('%1', '  10', '2026-03-09 10:05:00', 33, 66), ('%2', '  11', '2026-03-09 "
+                       "11:00:00', 34, 67)")
+            .arg(id(1), id(1)));
+    backend->sentencias.clear();
+    const ResultadoAnulacion h = AnularRecepcion(3, QStringLiteral("PRECIO1"));
+    ASSERT_TRUE(h.ok) << h.error.toStdString();
+    EXPECT_FALSE(h.desdeSnapshot);
+    EXPECT_EQ(h.articulos, 45);
+    EXPECT_EQ(h.filas, 2);
+    EXPECT_EQ(backend->contar(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1")), 2)
+        << "groups of 40 articles";
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(1))),
+              QStringLiteral("61"));
+    // The rebuild's temporary table goes with it: made again here for the plans.
+    QString error;
+    ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearArticulosHistorial(), error)) << error.toStdString();
+    ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaArticulosHistorial(3), error)) << error.toStdString();
+    vistas = 0;
+    const QStringList reconstruccionSinIndice = sinIndiceEn(backend->sentencias, vistas);
+    EXPECT_GT(vistas, 8);
+    EXPECT_TRUE(reconstruccionSinIndice.isEmpty())
+        << reconstruccionSinIndice.join(QStringLiteral("\n\n")).toStdString();
 }
 
 // The drafts the reception created go only while they hold what it wrote, and never when a later

@@ -299,7 +299,8 @@ inline std::vector<Range> argumentRanges(const Tokens& t, std::size_t b, std::si
 inline QString mapCollation(const QString& name)
 {
     const QString u = name.toUpper();
-    if (u == QLatin1String(kSqlServerCollation))
+    // A temporary table's text column takes the database's own comparison: this one's.
+    if (u == QLatin1String(kSqlServerCollation) || u == u"DATABASE_DEFAULT")
         return QString::fromLatin1(kSqlServerCollation);
     if (u.endsWith(u"_CI_AI"))
         return QStringLiteral("Latin1_General_CI_AI");

@@ -8,6 +8,12 @@
 //   bench_run anular <folder>        the undo of the run's reception, on a copy of the database the
 //                                    run left (ours.db, from `ours` in the same round)
 //   bench_run anularbase <folder>    the same restore set-wise in SQL, on another copy of it
+//   bench_run reconstruir <folder> <articles>
+//                                    the undo of a reception older than the snapshot table, rebuilt
+//                                    from the price histories: <articles> changed articles each
+//                                    with a purchase row, three price-history rows before the
+//                                    reception and two in its window, beside as many articles the
+//                                    reception did not touch with the same history
 //   bench_run recuento <database>    the row counts and sums of what a run writes
 //   bench_run compuestos <folder>    the run with the list's option to update composites on: every
 //                                    tenth article (all with a changed price) is an input of a
@@ -201,6 +207,16 @@ void crearCompuestos(ado::Connection& c, long articulos)
     c.commitTrans();
 }
 
+// A family database from the schema at `base`.
+bool nuevaFamilia(const QString& base)
+{
+    QString error;
+    if (createFamilyDatabase(base, false, &error))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(error));
+    return false;
+}
+
 // Which rows the supplier's list gives: half changed prices of existing articles and half new
 // articles (the benchmark's list), or every row of one road (the statement count's lists).
 enum class Mezcla { Mitad, Nuevas, Cambiadas, Iguales };
@@ -210,11 +226,8 @@ int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = M
     QDir().mkpath(carpeta);
     const QString base = carpeta + QStringLiteral("/familia.db");
     QFile::remove(base);
-    QString error;
-    if (!createFamilyDatabase(base, false, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!nuevaFamilia(base))
         return 1;
-    }
     ado::Connection c;
     if (!c.open(cadena(base)))
         return 1;
@@ -493,9 +506,9 @@ int ultimaRecepcion(ado::Connection& c)
 
 // The undo of the run's reception, on a copy of the database the run left (ours.db, which `ours`
 // writes in the same round).
-int anular(const QString& carpeta)
+// The undo of the database's last reception, timed, signed in as the program is.
+int medirAnulacion(const QString& base)
 {
-    const QString base = copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db"));
     setDialogs(makeUnattendedDialogs([](const QString&) {}));
     gUsuarioSistema = QStringLiteral("bench");
     DB_Dll& db = gDB();
@@ -515,10 +528,70 @@ int anular(const QString& carpeta)
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
     }
-    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld borrados=%ld %s\n", segundos,
-                cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.creados,
-                qPrintable(recuento(db.gCnn)));
+    std::printf(
+        "seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld borrados=%ld desde_snapshot=%d %s\n",
+        segundos, cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.creados, r.desdeSnapshot ? 1 : 0,
+        qPrintable(recuento(db.gCnn)));
     return 0;
+}
+
+int anular(const QString& carpeta)
+{
+    return medirAnulacion(copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db")));
+}
+
+// The undo of a reception without snapshot rows: a database made for it (not timed), then the
+// rebuild of its prices from the histories.
+int reconstruir(const QString& carpeta, long articulos)
+{
+    QDir().mkpath(carpeta);
+    const QString base = carpeta + QStringLiteral("/reconstruir.db");
+    for (const char* sufijo : {"", "-wal", "-shm"})
+        QFile::remove(base + QLatin1String(sufijo));
+    if (!nuevaFamilia(base))
+        return 1;
+    {
+        ado::Connection c;
+        if (!c.open(cadena(base)))
+            return 1;
+        const QString total = QString::number(2 * articulos);
+        const QString cambiados = QString::number(articulos);
+        c.beginTrans();
+        const QStringList sentencias = {
+            QStringLiteral(
+                "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, PRECIO1, DESDETRIGGER) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                total + QStringLiteral(") SELECT printf('%25d', i), 'Articulo ' || i, 12.5, 20, 0 FROM n"),
+            QStringLiteral(
+                "INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', 'Bench')"),
+            QStringLiteral(
+                "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO, PRECIO1, "
+                "DESDETRIGGER) SELECT '   7', 'C', IDARTICULO, COSTO, PRECIO1, 0 FROM V_MA_ARTICULOS"),
+            QStringLiteral(
+                "INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, OBSERVACIONES) VALUES "
+                "('P', 1, '2026-03-10 00:00:00', '10:00', 'Bench')"),
+            QStringLiteral(
+                "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt, "
+                "Transmision) SELECT 'M', '2026-03-10 10:00:00', IDARTICULO, 12.5, 10, 1 FROM "
+                "V_MA_ARTICULOS WHERE ID <= ") +
+                cambiados,
+            QStringLiteral(
+                "INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1) SELECT "
+                "a.IDARTICULO, NULL, d.m, 10, 18 FROM V_MA_ARTICULOS a, (SELECT '2026-01-05 "
+                "09:00:00' AS m UNION ALL SELECT '2026-02-05 09:00:00' UNION ALL SELECT "
+                "'2026-03-05 09:00:00' UNION ALL SELECT '2026-03-10 10:00:00') d"),
+            QStringLiteral(
+                "INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1) SELECT "
+                "IDARTICULO, '   7', '2026-03-10 10:00:00', 10, 18 FROM V_MA_ARTICULOS"),
+        };
+        for (const QString& sql : sentencias)
+            if (!ejecutar(c, sql))
+                return 1;
+        c.commitTrans();
+        volcarRegistro(c);
+        c.close();
+    }
+    return medirAnulacion(base);
 }
 
 // The same restore set-wise in SQL, on another copy of what the run left: the articles and their
@@ -692,6 +765,8 @@ int main(int argc, char** argv)
         return anular(a.at(2));
     if (a.size() >= 3 && a.at(1) == QLatin1String("anularbase"))
         return anularBase(a.at(2));
+    if (a.size() >= 4 && a.at(1) == QLatin1String("reconstruir"))
+        return reconstruir(a.at(2), a.at(3).toLong());
     if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {
         ado::Connection c;
         if (!c.open(cadena(a.at(2))))
@@ -702,6 +777,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> [<listas de venta>] | ours <carpeta> "
                          "[--sentencias] | compuestos <carpeta> | sentencias <carpeta> [--detalle] | "
                          "base <carpeta> [--sentencias] | anular <carpeta> | anularbase <carpeta> | "
+                         "reconstruir <carpeta> <articulos> | "
                          "recuento <base.db>\n");
     return 2;
 }

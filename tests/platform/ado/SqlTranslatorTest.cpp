@@ -283,6 +283,10 @@ END IF)sql"},
      R"sql(CREATE TABLE temp."#tTemp" ([Descripcion] nvarchar(100) NOT NULL COLLATE Latin1_General_CI_AI CONSTRAINT "CK_LEN_#tTemp_Descripcion" CHECK (length(rtrim([Descripcion])) <= 100))
 INSERT INTO temp."#TTEMP" (DESCRIPCION) VALUES ('Codigo')
 select * from temp."#TTEMP" where DESCRIPCION like '%cod%' COLLATE SQLSERVER_CI)sql"},
+    {"temp-table", "TempTableTakesTheDatabasesComparison",
+     "CREATE TABLE #Codigos (Orden int NOT NULL PRIMARY KEY, Codigo varchar(25) COLLATE DATABASE_DEFAULT "
+     "NULL)",
+     R"sql(CREATE TABLE temp."#Codigos" (Orden int NOT NULL PRIMARY KEY, Codigo varchar(25) NULL COLLATE SQLSERVER_CI CONSTRAINT "CK_LEN_#Codigos_Codigo" CHECK (length(rtrim(Codigo)) <= 25)))sql"},
     {"transaction", "ScriptHeadedByBeginTransaction",
      "BEGIN TRANSACTION \r\rINSERT INTO TA_CONFIG_FORM (FORMULARIO) VALUES ('a')\rUPDATE TA_CONFIG_FORM "
      "SET VALOR = 'b' WHERE FORMULARIO = 'a'\r",
