@@ -384,6 +384,22 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
     return 0;
 }
 
+// Set-wise writes in one transaction, then their time and what they left, as the run's are printed.
+int escribirEnConjunto(ado::Connection& c, const QStringList& sentencias, const QElapsedTimer& reloj,
+                       double cpu0)
+{
+    c.beginTrans();
+    for (const QString& sql : sentencias)
+        if (!ejecutar(c, sql))
+            return 1;
+    c.commitTrans();
+    volcarRegistro(c);
+    const double segundos = reloj.nsecsElapsed() / 1e9;
+    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f %s\n", segundos, cpuSegundos() - cpu0, picoMb(),
+                qPrintable(recuento(c)));
+    return 0;
+}
+
 // The same writes as the run, set-wise over the loaded source table: the reception, the snapshot
 // of the matched articles and their price-list rows, the history, the article updates and inserts,
 // the purchase price-list rows and the sale-list rows of the matched articles.
@@ -484,16 +500,7 @@ int baseline(const QString& carpeta, bool contar)
             "'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
             "'Bench', 0 FROM V_MA_ARTICULOS WHERE usuario = 'nuevo'"),
     };
-    c.beginTrans();
-    for (const QString& sql : sentencias)
-        if (!ejecutar(c, sql))
-            return 1;
-    c.commitTrans();
-    volcarRegistro(c);
-    const double segundos = reloj.nsecsElapsed() / 1e9;
-    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f %s\n", segundos, cpuSegundos() - cpu0, picoMb(),
-                qPrintable(recuento(c)));
-    return 0;
+    return escribirEnConjunto(c, sentencias, reloj, cpu0);
 }
 
 // The number of the reception the run made on the database (its last one).
@@ -639,16 +646,7 @@ int anularBase(const QString& carpeta)
                        "Transmision = ") +
             n,
     };
-    c.beginTrans();
-    for (const QString& sql : sentencias)
-        if (!ejecutar(c, sql))
-            return 1;
-    c.commitTrans();
-    volcarRegistro(c);
-    const double segundos = reloj.nsecsElapsed() / 1e9;
-    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f %s\n", segundos, cpuSegundos() - cpu0, picoMb(),
-                qPrintable(recuento(c)));
-    return 0;
+    return escribirEnConjunto(c, sentencias, reloj, cpu0);
 }
 
 // The statements of one counting run of the list in `carpeta`, in stretches of `tramo` rows, by

@@ -73,6 +73,25 @@ public:
 
 // A supplier list whose articles are inputs of composite articles, run with the list's option to
 // update the composites on.
+// The program dies as the list's roll-up starts, after its rows were committed one by one.
+class BackendMuereEnRollUp : public ForwardingBackend {
+public:
+    BackendMuereEnRollUp() : ForwardingBackend(ado::makeSqliteBackend()) {}
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        // Only the roll-up reads a whole recipe.
+        static const QRegularExpression receta(QStringLiteral("SELECT\\s+\\*\\s+FROM\\s+V_MA_INSUMOS\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (receta.match(sql).hasMatch()) {
+            muerto = true;
+            throw Corte{};
+        }
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    bool muerto = false;
+};
+
 class CompuestosSincronizacionTest : public PreciosFixture {
 protected:
     // A point of sale served from a database of the test's own, named through `sqlite`.
@@ -136,6 +155,29 @@ protected:
                                "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
                                "[PRECIO] as ART_PRECIOPROV from [compuestos.csv]")),
                            texto(carpeta.filePath(QStringLiteral("compuestos.csv")))));
+    }
+
+    // The list run on a backend that kills the program as its roll-up starts, then the database
+    // opened again as the next start opens it: the killed reception's number (0 when the run was
+    // not killed there).
+    int correrHastaMorirEnRollUp()
+    {
+        auto propio = std::make_unique<BackendMuereEnRollUp>();
+        const BackendMuereEnRollUp* backend = propio.get();
+        gDB().SinMensajes = true;
+        gDB().gCnn.setBackend(std::move(propio));
+        gDB().OpenServerADODB(false, 3, base.connectionString());
+        EXPECT_TRUE(gDB().gOpenFlag);
+        FijarFilasPorTramo(1);
+        EXPECT_THROW(correr(), Corte);
+        FijarFilasPorTramo(0);
+        const bool muerto = backend->muerto;
+        gDB().gCnn.setBackend(nullptr);
+        openAsProgram(gDB(), base);
+        if (!muerto)
+            return 0;
+        return valor(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'"))
+            .toInt();
     }
 
     ResultadoSincronizacion correr()
@@ -539,46 +581,15 @@ INSTANTIATE_TEST_SUITE_P(Finales, CompuestosTramoTest,
                                                                                : "MuereDespues");
                          });
 
-// The program dies as the list's roll-up starts, after its rows were committed one by one.
-class BackendMuereEnRollUp : public ForwardingBackend {
-public:
-    BackendMuereEnRollUp() : ForwardingBackend(ado::makeSqliteBackend()) {}
-    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
-                             ado::ErrorList& errors) override
-    {
-        // Only the roll-up reads a whole recipe.
-        static const QRegularExpression receta(QStringLiteral("SELECT\\s+\\*\\s+FROM\\s+V_MA_INSUMOS\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        if (receta.match(sql).hasMatch()) {
-            muerto = true;
-            throw Corte{};
-        }
-        return ForwardingBackend::execute(sql, params, timeout, errors);
-    }
-    bool muerto = false;
-};
-
 // A run killed before its roll-up is written leaves it owed: the next run's start writes it, and
 // the killed reception's undo gives the composites their prices back.
 TEST_F(CompuestosSincronizacionTest, RollUpOfAKilledRunIsWrittenByTheNextStart)
 {
     prepararLista();
-    auto propio = std::make_unique<BackendMuereEnRollUp>();
-    BackendMuereEnRollUp* backend = propio.get();
-    gDB().SinMensajes = true;
-    gDB().gCnn.setBackend(std::move(propio));
-    gDB().OpenServerADODB(false, 3, base.connectionString());
-    ASSERT_TRUE(gDB().gOpenFlag);
-    FijarFilasPorTramo(1);
-    EXPECT_THROW(correr(), Corte);
-    FijarFilasPorTramo(0);
-    ASSERT_TRUE(backend->muerto);
-    gDB().gCnn.setBackend(nullptr);
-    openAsProgram(gDB(), base);
+    const int killed = correrHastaMorirEnRollUp();
+    ASSERT_GT(killed, 0);
     ASSERT_EQ(costo(QStringLiteral("1")), QStringLiteral("20")) << "the rows were committed";
     ASSERT_EQ(costo(QStringLiteral("10")), QStringLiteral("0")) << "the roll-up was not";
-    const int killed =
-        valor(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'")).toInt();
 
     // The next run, of a list that rolls up nothing itself.
     base.exec(
@@ -604,20 +615,8 @@ TEST_F(CompuestosSincronizacionTest, AnOperatorsDraftAfterAKilledRunComesBackWho
     TestDatabase pdv;
     const ShortServerNames sqlite;
     conBorradores(pdv, sqlite);
-    auto propio = std::make_unique<BackendMuereEnRollUp>();
-    BackendMuereEnRollUp* backend = propio.get();
-    gDB().SinMensajes = true;
-    gDB().gCnn.setBackend(std::move(propio));
-    gDB().OpenServerADODB(false, 3, base.connectionString());
-    ASSERT_TRUE(gDB().gOpenFlag);
-    FijarFilasPorTramo(1);
-    EXPECT_THROW(correr(), Corte);
-    FijarFilasPorTramo(0);
-    ASSERT_TRUE(backend->muerto);
-    gDB().gCnn.setBackend(nullptr);
-    openAsProgram(gDB(), base);
-    const int killed =
-        valor(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'")).toInt();
+    const int killed = correrHastaMorirEnRollUp();
+    ASSERT_GT(killed, 0);
     const QString diez = FmtCodigo(QStringLiteral("10"), 25);
     ASSERT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 0);
     base.exec(
