@@ -3,6 +3,7 @@
 #include "importassistant/BorradorAsistente.h"
 #include "importassistant/ContextoProveedor.h"
 #include "importassistant/LectorTitulos.h"
+#include "importassistant/LecturaArchivo.h"
 #include "importassistant/UnidadesBulto.h"
 #include "importassistant/ValorPrecio.h"
 
@@ -275,6 +276,10 @@ void AsistenteImportarPrecios::Form_Load()
     lblEstado = QStringLiteral("Seleccione un archivo para comenzar.");
     lblAsistenteDetalle = QStringLiteral("Seleccione el archivo que desea preparar e importar.");
     cmdConfirmarHabilitado = cmdSincronizarAhoraHabilitado = false;
+    mLectura = Lectura::SinRevisar;
+    mConfiguracionNoLee.clear();
+    mPreciosPosibles.clear();
+    mPrecioTitulos = mPrecioElegido = ColumnaPrecio{};
 }
 
 void AsistenteImportarPrecios::InicializarDesdeLista(const QString& nombreLista,
@@ -358,6 +363,8 @@ bool AsistenteImportarPrecios::ContinuarPaso1()
         return false;
     }
     txtArchivo = txtArchivoAsistente;
+    // Another file: a price column chosen for the last one is not this one's.
+    mPrecioElegido = ColumnaPrecio{};
     // A path that names no file is said as such, not as a supplier that could not be detected.
     if (!QFileInfo(txtArchivo.trimmed()).isFile()) {
         dialogs().message(QStringLiteral("No se encontro el archivo seleccionado:\r\n") +
@@ -389,7 +396,17 @@ bool AsistenteImportarPrecios::ContinuarPaso1()
             return false;
         }
     }
+    RevisarLectura();
     mPaso = 2;
+    return true;
+}
+
+bool AsistenteImportarPrecios::CambiarProveedor()
+{
+    if (!ConfirmarProveedor())
+        return false;
+    // Another supplier may bring another configuration.
+    RevisarLectura();
     return true;
 }
 
@@ -553,30 +570,9 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
     const QString lista = txtLista.trimmed();
     if (!ExisteConfiguracion(lista))
         return false;
-    DB_Dll& db = gDB();
-    const QString sentencia = db.DatosTabla(QStringLiteral("V_TA_TREVALO"), lista,
-                                            QStringLiteral("Sentencia"), QStringLiteral("Proveedor"))
-                                  .trimmed();
-    if (!sentencia.contains(QLatin1String("ART_PRECIOPROV"), Qt::CaseInsensitive))
-        return false;
-    const QString hdr =
-        TextoABooleano(db.DatosTabla(QStringLiteral("V_TA_TREVALO"), lista, QStringLiteral("NombreCampoF1"),
-                                     QStringLiteral("Proveedor")),
-                       true)
-            ? QStringLiteral("No")
-            : QStringLiteral("Yes");
-    const int punto = ruta.lastIndexOf(QLatin1Char('.'));
-    const QString extension = punto < 0 ? QString() : ruta.mid(punto + 1).toLower();
-    QString conexion;
-    if (extension == QLatin1String("xls"))
-        conexion = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + ruta +
-                   QStringLiteral(";Extended Properties='Excel 8.0;HDR=") + hdr +
-                   QStringLiteral(";IMEX=1;MaxScanRows=0';");
-    else if (extension == QLatin1String("xlsx"))
-        conexion = QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=") + ruta +
-                   QStringLiteral(";Extended Properties='Excel 12.0 Xml;HDR=") + hdr +
-                   QStringLiteral(";IMEX=1;MaxScanRows=0';");
-    else
+    const QString sentencia = SentenciaConfiguracion(lista);
+    const QString conexion = ConexionConfiguracion(lista, ruta);
+    if (sentencia.isEmpty() || conexion.isEmpty())
         return false;
     // Checked before the reading starts (descuentoLegible).
     mDescuentoLista = DescuentoListaGuardado(lista).value_or(Money()).toDouble();
@@ -618,6 +614,7 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
     if (!error.isEmpty()) {
         // The rows are read again by their headers: what this reading left out is not said twice.
         mFilasRechazadas.clear();
+        mConfiguracionNoLee = ConfiguracionNoLeyo(error);
         MostrarEstado(QStringLiteral("No se pudo leer con la configuracion '") + lista +
                       QStringLiteral("' (") + error +
                       QStringLiteral("). Se detectan las columnas por titulo."));
@@ -674,6 +671,11 @@ bool AsistenteImportarPrecios::leerPorTitulos(const QString& ruta)
             MsgStyle::Exclamation, kTitulo);
         return false;
     }
+    // The price is the heading the user chose, while the file still has it.
+    ElegirColumnaPrecio(c, mPrecioElegido);
+    mLectura = Lectura::Titulos;
+    mPreciosPosibles = c.preciosPosibles;
+    mPrecioTitulos = ColumnaPrecioDe(c);
     if (mCuentaProveedor.isEmpty()) {
         MostrarEstado(QStringLiteral("Detectando el proveedor a partir de los articulos..."));
         AplicarDeteccion(DetectarProveedorPorArticulos(hoja, c));
@@ -692,8 +694,15 @@ bool AsistenteImportarPrecios::leerPorTitulos(const QString& ruta)
             MostrarEstado(QStringLiteral("Comparando articulos... ") + QString::number(cuenta) +
                           QStringLiteral(" leidos"));
     }
-    MostrarEstado(QString::number(cuenta) + QStringLiteral(" precios leidos de la hoja '") + hoja.nombre +
-                  QStringLiteral("'. Revise las coincidencias antes de confirmar."));
+    // Which column gave the prices, and that the configuration did not, are said with the count.
+    const QString t = QString::number(cuenta) + QStringLiteral(" precios leidos de la hoja '") + hoja.nombre +
+                      QStringLiteral("' por sus titulos (precio: ") + NombreColumnaPrecio(mPrecioTitulos) +
+                      QLatin1Char(')');
+    if (mConfiguracionNoLee.isEmpty())
+        MostrarEstado(t + QStringLiteral(". Revise las coincidencias antes de confirmar."));
+    else
+        MostrarEstado(t + QStringLiteral(": la configuracion '") + txtLista.trimmed() +
+                      QStringLiteral("' no sirve para este archivo."));
     return cuenta > 0;
 }
 
@@ -727,7 +736,8 @@ void AsistenteImportarPrecios::AplicarDeteccion(const ResultadoDeteccion& r)
 void AsistenteImportarPrecios::BuscarConfiguracionProveedor(const QString& cuenta)
 {
     mOtrasConfiguraciones.clear();
-    const ConfiguracionElegida c = importassistant::BuscarConfiguracionProveedor(cuenta, txtLista);
+    const ConfiguracionElegida c =
+        importassistant::BuscarConfiguracionProveedor(cuenta, txtLista, txtArchivo.trimmed());
     if (!c.hay)
         return;
     mOtrasConfiguraciones = c.otras;
@@ -740,6 +750,100 @@ void AsistenteImportarPrecios::BuscarConfiguracionProveedor(const QString& cuent
 QString AsistenteImportarPrecios::ResumenConfiguracionActual() const
 {
     return ResumenConfiguracion(txtLista, mOtrasConfiguraciones);
+}
+
+// --- How the attached workbook is read ----------------------------------------------------------
+
+bool AsistenteImportarPrecios::leerArchivo(const QString& ruta)
+{
+    mLectura = Lectura::SinRevisar;
+    mConfiguracionNoLee.clear();
+    mPreciosPosibles.clear();
+    mPrecioTitulos = ColumnaPrecio{};
+    const QString lista = txtLista.trimmed();
+    const bool configurada = ExisteConfiguracion(lista);
+    if (configurada && LeerConConfiguracion(ruta)) {
+        mLectura = Lectura::Configuracion;
+        return true;
+    }
+    // A configuration that reads nothing of the file is said with the reading by headings.
+    if (configurada && mConfiguracionNoLee.isEmpty()) {
+        mConfiguracionNoLee = ConfiguracionNoAplica(lista, ruta);
+        if (mConfiguracionNoLee.isEmpty())
+            mConfiguracionNoLee = ConfiguracionNoLeyo(QString());
+    }
+    return LeerPorTitulos(ruta);
+}
+
+void AsistenteImportarPrecios::RevisarLectura()
+{
+    mLectura = Lectura::SinRevisar;
+    mConfiguracionNoLee.clear();
+    mPreciosPosibles.clear();
+    mPrecioTitulos = ColumnaPrecio{};
+    const QString ruta = txtArchivo.trimmed();
+    const QString lista = txtLista.trimmed();
+    if (ruta.isEmpty() || EsDocumentoIA(ruta))
+        return;
+    if (ExisteConfiguracion(lista)) {
+        // The script may make of the file what the statement reads: that is known after it ran.
+        if (!PreProcesoDeLista(lista).isEmpty())
+            return;
+        mConfiguracionNoLee = ConfiguracionNoLee(lista, ruta);
+        if (mConfiguracionNoLee.isEmpty()) {
+            mLectura = Lectura::Configuracion;
+            return;
+        }
+    }
+    mLectura = Lectura::Titulos;
+    ColumnasHoja c;
+    if (!ColumnasDelArchivo(ruta, c))
+        return;
+    ElegirColumnaPrecio(c, mPrecioElegido);
+    mPreciosPosibles = c.preciosPosibles;
+    mPrecioTitulos = ColumnaPrecioDe(c);
+}
+
+QString AsistenteImportarPrecios::TextoLectura() const
+{
+    const QString lista = txtLista.trimmed();
+    switch (mLectura) {
+    case Lectura::SinRevisar:
+        return QString();
+    case Lectura::Configuracion:
+        return QStringLiteral("El archivo se lee con la configuracion '") + lista + QStringLiteral("'.");
+    case Lectura::Titulos:
+        break;
+    }
+    QString t;
+    if (!mConfiguracionNoLee.isEmpty())
+        t = QStringLiteral("La configuracion '") + lista + QStringLiteral("' no sirve para este archivo. ") +
+            mConfiguracionNoLee + QLatin1Char(' ');
+    if (mPrecioTitulos.columna < 1)
+        return t + QStringLiteral("Se buscan las columnas por sus titulos.");
+    t += QStringLiteral("Se leen las columnas por sus titulos, con el precio de la ") +
+         NombreColumnaPrecio(mPrecioTitulos) + QLatin1Char('.');
+    if (PuedeElegirPrecio())
+        t += QStringLiteral(" Hay otra columna que puede ser el precio: elija la correcta.");
+    return t;
+}
+
+bool AsistenteImportarPrecios::PuedeElegirPrecio() const
+{
+    return mLectura == Lectura::Titulos && mPreciosPosibles.size() > 1;
+}
+
+void AsistenteImportarPrecios::ElegirPrecio(int indice)
+{
+    if (indice < 0 || indice >= static_cast<int>(mPreciosPosibles.size()))
+        return;
+    const ColumnaPrecio& elegida = mPreciosPosibles[static_cast<std::size_t>(indice)];
+    if (elegida.columna == mPrecioTitulos.columna && elegida.titulo == mPrecioTitulos.titulo)
+        return;
+    mPrecioElegido = mPrecioTitulos = elegida;
+    // Step 2 reads the file with it; in the review the file is read again when the user says so.
+    MostrarEstado(QStringLiteral("Precio de la ") + NombreColumnaPrecio(elegida) +
+                  QStringLiteral(": presione Procesar y comparar para leer el archivo con ella."));
 }
 
 bool AsistenteImportarPrecios::EjecutarPreProcesoLista()
@@ -799,7 +903,7 @@ void AsistenteImportarPrecios::Procesar()
         }
     } else if (!descuentoLegible()) {
         // Nothing is read: the prices would be shown without the list's discount.
-    } else if (LeerConConfiguracion(ruta) || LeerPorTitulos(ruta)) {
+    } else if (leerArchivo(ruta)) {
         cmdConfirmarHabilitado = grdPrecios.HayFilasMarcadas();
         leido = true;
     }

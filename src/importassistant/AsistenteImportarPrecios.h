@@ -10,6 +10,7 @@
 #include "importassistant/DocumentoJson.h"
 #include "importassistant/GrillaPrecios.h"
 #include "importassistant/LectorIA.h"
+#include "importassistant/LectorTitulos.h"
 #include "importassistant/ModAsistenteFactura.h"
 #include "importassistant/ServiciosAsistente.h"
 #include "importassistant/ValorPrecio.h"
@@ -54,6 +55,25 @@ public:
     QString mOtrasConfiguraciones;
     QStringList mFilasRechazadas; // rows of the last reading left out, with the reason
 
+    // --- How the attached workbook is read ------------------------------------------------------
+    // With the list's configuration, or by the file's headings; unknown before the reading when
+    // the list's script prepares the file first (or for a document for the AI reader).
+    enum class Lectura { SinRevisar, Configuracion, Titulos };
+    Lectura mLectura = Lectura::SinRevisar;
+    // Why the list's configuration does not read the file ("" when it does, or there is none).
+    QString mConfiguracionNoLee;
+    std::vector<ColumnaPrecio> mPreciosPosibles; // headings of the file that could be the price
+    ColumnaPrecio mPrecioTitulos;                // the one the reading by headings takes
+    ColumnaPrecio mPrecioElegido;                // the user's choice; column 0: the headings' rules
+    // Works out, before step 2 is shown, how the attached file is going to be read.
+    void RevisarLectura();
+    // What step 2 says of it ("" when there is nothing to say yet).
+    QString TextoLectura() const;
+    // More than one heading could be the price, and the reading goes by headings.
+    bool PuedeElegirPrecio() const;
+    // The user takes another of mPreciosPosibles as the price, for the next processing.
+    void ElegirPrecio(int indice);
+
     // --- Hooks ---------------------------------------------------------------------------------
     VentanaPrincipalAsistente* principal = nullptr;
     std::shared_ptr<ComparadorArticulos> comparador;
@@ -84,7 +104,7 @@ public:
     bool ContinuarPaso2();
     void Atras();
     // "Ver / cambiar proveedor...".
-    bool CambiarProveedor() { return ConfirmarProveedor(); }
+    bool CambiarProveedor();
 
     // --- Readers -------------------------------------------------------------------------------
     static bool EsDocumentoIA(const QString& ruta);
@@ -136,6 +156,9 @@ public:
     int AltaArticulosFactura(QString& errores);
 
 private:
+    // The attached workbook, with the list's configuration when it reads the file, else by its
+    // headings.
+    bool leerArchivo(const QString& ruta);
     bool entregarBorrador(const QString& lista);
     bool leerPorTitulos(const QString& ruta);
     // One incoming row into the grid; false when a figure of it is out of range (the row is

@@ -9,6 +9,7 @@
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -48,6 +49,23 @@ bool contar(const QString& sql, ResultadoDeteccion& r, QString* error = nullptr)
         r.cuenta.clear();
     }
     return true;
+}
+
+// How a list's source (its Tabla) stands to the file given: 0 the same file, 1 a file of the same
+// name in another folder (the supplier's file saved again elsewhere), 2 another, or none given.
+int ComparaOrigenArchivo(const QString& tabla, const QString& archivo)
+{
+    QString origen = tabla.trimmed();
+    origen.remove(QLatin1Char('"'));
+    const QString dado = archivo.trimmed();
+    if (origen.isEmpty() || dado.isEmpty())
+        return 2;
+    const QFileInfo a(origen), b(dado);
+    const QString canonicoA = a.canonicalFilePath();
+    if ((!canonicoA.isEmpty() && canonicoA == b.canonicalFilePath()) ||
+        QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath()))
+        return 0;
+    return a.fileName().compare(b.fileName(), Qt::CaseInsensitive) == 0 ? 1 : 2;
 }
 
 } // namespace
@@ -155,13 +173,14 @@ QString TextoDeteccion(const ResultadoDeteccion& r, const QString& nombre)
     return QStringLiteral("No se pudo detectar el proveedor: ") + r.motivo;
 }
 
-ConfiguracionElegida BuscarConfiguracionProveedor(const QString& cuenta, const QString& listaActual)
+ConfiguracionElegida BuscarConfiguracionProveedor(const QString& cuenta, const QString& listaActual,
+                                                  const QString& archivo)
 {
     ConfiguracionElegida r;
     DB_Dll& db = gDB();
     ado::Recordset rs;
     if (!rs.open(
-            QStringLiteral("SELECT Proveedor,SoloModificacion FROM V_TA_TREVALO WITH(NOLOCK) WHERE "
+            QStringLiteral("SELECT Proveedor,SoloModificacion,Tabla FROM V_TA_TREVALO WITH(NOLOCK) WHERE "
                            "LTRIM(RTRIM(ISNULL(CuentaProveedor,'')))=? ORDER BY CASE WHEN "
                            "LTRIM(RTRIM(ISNULL(PreProceso,'')))<>'' THEN 0 ELSE 1 END, FhActualizacion DESC, "
                            "Proveedor"),
@@ -169,22 +188,36 @@ ConfiguracionElegida BuscarConfiguracionProveedor(const QString& cuenta, const Q
         db.gCnn.errors().clear();
         return r;
     }
-    std::vector<std::pair<QString, QString>> filas;
+    struct Fila {
+        QString lista, soloModificacion;
+        int origen; // 0: its source is the file, 1: a file of the same name, 2: another
+    };
+    std::vector<Fila> filas;
     for (; !rs.eof(); rs.moveNext())
-        filas.emplace_back(TextoCampo(rs.value(0)).trimmed(), TextoCampo(rs.value(1)));
+        filas.push_back({TextoCampo(rs.value(0)).trimmed(), TextoCampo(rs.value(1)),
+                         ComparaOrigenArchivo(TextoCampo(rs.value(2)), archivo)});
     if (filas.empty())
         return r;
     r.hay = true;
-    r.lista = filas.front().first;
-    for (const auto& f : filas)
-        if (f.first.compare(listaActual.trimmed(), Qt::CaseInsensitive) == 0)
-            r.lista = f.first;
+    r.lista = filas.front().lista;
+    // The list whose source is the file given first: that configuration was made for it. Then the
+    // current list, then the order of the statement.
+    int mejor = 3;
+    for (const Fila& f : filas) {
+        const int rango = f.origen < 2                                                       ? f.origen
+                          : f.lista.compare(listaActual.trimmed(), Qt::CaseInsensitive) == 0 ? 2
+                                                                                             : 3;
+        if (rango < mejor) {
+            mejor = rango;
+            r.lista = f.lista;
+        }
+    }
     QStringList otras;
-    for (const auto& f : filas) {
-        if (f.first.compare(r.lista, Qt::CaseInsensitive) != 0)
-            otras << f.first;
+    for (const Fila& f : filas) {
+        if (f.lista.compare(r.lista, Qt::CaseInsensitive) != 0)
+            otras << f.lista;
         else
-            r.soloModificacion = TextoABooleano(f.second, true);
+            r.soloModificacion = TextoABooleano(f.soloModificacion, true);
     }
     r.otras = otras.join(QStringLiteral(", "));
     return r;

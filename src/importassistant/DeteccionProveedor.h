@@ -42,9 +42,11 @@ struct ConfiguracionElegida {
     QString otras; // the supplier's other configurations, joined by ", "
 };
 
-// The supplier's configurations: the current list when it is one of them, else the first with a
+// The supplier's configurations: the one whose source is the file given (the same path, else the
+// same file name), else the current list when it is one of them, else the first with a
 // pre-process script, then the most recently updated, then by name.
-ConfiguracionElegida BuscarConfiguracionProveedor(const QString& cuenta, const QString& listaActual);
+ConfiguracionElegida BuscarConfiguracionProveedor(const QString& cuenta, const QString& listaActual,
+                                                  const QString& archivo = QString());
 
 // A list configuration of that name exists (false for a blank name).
 bool ExisteConfiguracion(const QString& lista);

@@ -264,11 +264,42 @@ bool DetectarColumnas(const HojaValores& hoja, ColumnasHoja& r)
         }
         if (r.precio && (r.codigo || r.barra || r.descripcion)) {
             r.filaTitulos = fila;
+            for (int col = 1; col <= hoja.columnas; ++col) {
+                const QString t = NormalizarTitulo(TextoCelda(hoja, fila, col));
+                if (contiene(t, {"COSTO", "PRECIO", "IMPORTE"}) || t == QLatin1String("NETO") ||
+                    (t.contains(QLatin1String("FINAL")) && t.contains(QLatin1String("NETO"))))
+                    r.preciosPosibles.push_back({col, TextoCelda(hoja, fila, col)});
+            }
             return true;
         }
     }
     r = ColumnasHoja{};
     return false;
+}
+
+bool ElegirColumnaPrecio(ColumnasHoja& c, const ColumnaPrecio& elegida)
+{
+    if (elegida.columna < 1)
+        return false;
+    const ColumnaPrecio* igual = nullptr;
+    for (const ColumnaPrecio& p : c.preciosPosibles) {
+        if (p.titulo.compare(elegida.titulo, Qt::CaseInsensitive) != 0)
+            continue;
+        if (p.columna == elegida.columna || !igual)
+            igual = &p;
+    }
+    if (!igual)
+        return false;
+    c.precio = igual->columna;
+    return true;
+}
+
+ColumnaPrecio ColumnaPrecioDe(const ColumnasHoja& c)
+{
+    for (const ColumnaPrecio& p : c.preciosPosibles)
+        if (p.columna == c.precio)
+            return p;
+    return {};
 }
 
 } // namespace corvina::importassistant

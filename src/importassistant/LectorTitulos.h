@@ -59,13 +59,28 @@ int PuntuarHoja(const HojaValores& hoja);
 // The index of the sheet to read (the first of the best, scoring 20 or more), or -1.
 int ElegirHoja(const LibroValores& libro);
 
+// A heading of the header row that could hold the price, as the file writes it.
+struct ColumnaPrecio {
+    int columna = 0; // 0: none
+    QString titulo;
+};
+
 struct ColumnasHoja {
     int filaTitulos = 0;
     int codigo = 0, barra = 0, descripcion = 0, precio = 0; // 0: not found
+    // Every heading of the header row that a price rule takes (the one chosen among them), left
+    // to right: a sheet with a cost and a list price has two.
+    std::vector<ColumnaPrecio> preciosPosibles;
 };
 
 // The header row among the first 25: the first with a price column and at least one of the
 // code, barcode and description columns. False when none qualifies.
 bool DetectarColumnas(const HojaValores& hoja, ColumnasHoja& columnas);
+
+// The price column the user chose, when the sheet still has it (the same heading in the same
+// column, else the same heading): true when it was taken.
+bool ElegirColumnaPrecio(ColumnasHoja& columnas, const ColumnaPrecio& elegida);
+// The chosen price column as a heading.
+ColumnaPrecio ColumnaPrecioDe(const ColumnasHoja& columnas);
 
 } // namespace corvina::importassistant

@@ -3,6 +3,7 @@
 #include "importassistant/AsistenteImportarPrecios.h"
 #include "importassistant/DeteccionProveedor.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace corvina::test {
@@ -52,13 +53,14 @@ protected:
                       .arg(texto(cuenta), texto(documento)));
     }
     void configuracion(const QString& lista, const QString& cuenta, const QString& script,
-                       const QString& fecha, int soloModificacion = 0)
+                       const QString& fecha, int soloModificacion = 0, const QString& origen = QString())
     {
         base.exec(QStringLiteral(
                       "INSERT INTO V_TA_TREVALO (Proveedor, CuentaProveedor, PreProceso, FHACTUALIZACION, "
-                      "SoloModificacion) VALUES (%1, %2, %3, %4, %5)")
+                      "SoloModificacion, Tabla) VALUES (%1, %2, %3, %4, %5, %6)")
                       .arg(texto(lista), texto(cuenta), texto(script), texto(fecha))
-                      .arg(soloModificacion));
+                      .arg(soloModificacion)
+                      .arg(texto(origen)));
     }
 };
 
@@ -153,6 +155,50 @@ TEST_F(DeteccionTest, TheConfigurationWithAScriptIsChosenUnlessTheCurrentListIsT
               QStringLiteral("Configuracion: Lista con script   |   Pre-proceso: NO SE ENCUENTRA ") + script);
     EXPECT_EQ(ResumenConfiguracion(QStringLiteral("Otra"), QString()),
               QStringLiteral("Configuracion: Otra   (no hay configuracion para este proveedor)"));
+}
+
+// Two lists of one supplier read two files: the one whose source is the file given is proposed,
+// whatever list is current or was run last; a file of the same name saved elsewhere is taken for
+// it too; a file that no list reads leaves the order as it was.
+TEST_F(DeteccionTest, TheListWhoseSourceIsTheFileGivenIsProposedFirst)
+{
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(QDir(carpeta.path()).mkpath(QStringLiteral("descargas")));
+    const QString precios = carpeta.filePath(QStringLiteral("precios.xls"));
+    for (const QString& archivo : {precios, carpeta.filePath(QStringLiteral("descargas/PRECIOS.xls")),
+                                   carpeta.filePath(QStringLiteral("otra.xls"))}) {
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(precios, carpeta.filePath(QStringLiteral("enlace.xls"))));
+    configuracion(QStringLiteral("Lista IVA"), QStringLiteral("100"), QString(), QStringLiteral("2025-03-01"),
+                  0, carpeta.filePath(QStringLiteral("iva.csv")));
+    configuracion(QStringLiteral("Lista Precios"), QStringLiteral("100"), QString(),
+                  QStringLiteral("2024-01-01"), 1, QLatin1Char('"') + precios + QLatin1Char('"'));
+    struct Caso {
+        const char* archivo; // in the folder; "" none
+        const char* actual;
+        const char* propuesta;
+        const char* otras;
+    };
+    const Caso casos[] = {
+        {"precios.xls", "Lista IVA", "Lista Precios", "Lista IVA"},
+        {"./descargas/../precios.xls", "", "Lista Precios", "Lista IVA"},
+        {"enlace.xls", "Lista IVA", "Lista Precios", "Lista IVA"},
+        {"descargas/PRECIOS.xls", "Lista IVA", "Lista Precios", "Lista IVA"},
+        {"otra.xls", "Lista Precios", "Lista Precios", "Lista IVA"},
+        {"otra.xls", "Nueva importacion", "Lista IVA", "Lista Precios"},
+        {"", "Nueva importacion", "Lista IVA", "Lista Precios"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.archivo) + " / " + c.actual);
+        const QString archivo = *c.archivo ? carpeta.filePath(QString::fromLatin1(c.archivo)) : QString();
+        const ConfiguracionElegida elegida =
+            BuscarConfiguracionProveedor(QStringLiteral("100"), QString::fromLatin1(c.actual), archivo);
+        EXPECT_EQ(elegida.lista, QString::fromLatin1(c.propuesta));
+        EXPECT_EQ(elegida.otras, QString::fromLatin1(c.otras));
+        EXPECT_EQ(elegida.soloModificacion, elegida.lista == QLatin1String("Lista Precios"));
+    }
 }
 
 TEST_F(DeteccionTest, TheDocumentIssuerIsFoundByCuitOrName)

@@ -139,9 +139,51 @@ TEST_F(LectorTitulosTest, ReadingByHeadersHandsEveryPricedRowToTheMatcher)
     EXPECT_EQ(grabador->filas[2].codigo, QStringLiteral("A-5"));
     EXPECT_EQ(a.grdPrecios.Rows(), 4);
     EXPECT_EQ(a.mDescuentoLista, 0);
-    EXPECT_EQ(a.lblEstado,
-              QStringLiteral("3 precios leidos de la hoja 'Precios'. Revise las coincidencias antes de "
-                             "confirmar."));
+    EXPECT_EQ(a.lblEstado, QStringLiteral("3 precios leidos de la hoja 'Precios' por sus titulos (precio: "
+                                          "columna 'Precio Neto'). Revise las coincidencias antes de "
+                                          "confirmar."));
+}
+
+// Every heading a price rule takes is offered, left to right, as the file writes it; the user's
+// choice is read while the sheet has that heading, and the rules' own choice stands otherwise.
+TEST_F(LectorTitulosTest, EveryHeadingThatCouldBeThePriceIsOfferedAndAChosenOneIsRead)
+{
+    const QString ruta = carpeta.filePath(QStringLiteral("dos_precios.xlsx"));
+    ASSERT_TRUE(escribirLibro(ruta, {{QStringLiteral("Lista"),
+                                      {{"Codigo", "Descripcion", "Costo", "Marca", "Precio Lista", "Neto"},
+                                       {"A-1", "Tornillo", "10", "X", "12.1", "11"},
+                                       {"A-2", "Tuerca", "20", "X", "consultar", "21"}}}}));
+    LibroValores libro;
+    QString error;
+    ASSERT_TRUE(LeerLibro(ruta, libro, error));
+    ColumnasHoja c;
+    ASSERT_TRUE(DetectarColumnas(libro.hojas[0], c));
+    ASSERT_EQ(c.preciosPosibles.size(), 3u);
+    EXPECT_EQ(c.preciosPosibles[0].columna, 3);
+    EXPECT_EQ(c.preciosPosibles[1].titulo, QStringLiteral("Precio Lista"));
+    EXPECT_EQ(c.preciosPosibles[2].columna, 6);
+    EXPECT_EQ(c.precio, 6); // "NETO" beats the plain ones
+    EXPECT_EQ(ColumnaPrecioDe(c).titulo, QStringLiteral("Neto"));
+    EXPECT_FALSE(ElegirColumnaPrecio(c, {4, QStringLiteral("Marca")}));
+    EXPECT_FALSE(ElegirColumnaPrecio(c, {}));
+    EXPECT_EQ(c.precio, 6);
+    // The heading moved to another column in this file: the same heading is taken.
+    EXPECT_TRUE(ElegirColumnaPrecio(c, {2, QStringLiteral("PRECIO LISTA")}));
+    EXPECT_EQ(c.precio, 5);
+
+    ScopedScriptedDialogs dialogos;
+    AsistenteImportarPrecios a;
+    auto grabador = std::make_shared<ComparadorGrabador>();
+    a.comparador = grabador;
+    a.mCuentaProveedor = QStringLiteral("211001");
+    a.mPrecioElegido = {5, QStringLiteral("Precio Lista")};
+    ASSERT_TRUE(a.LeerPorTitulos(ruta));
+    ASSERT_EQ(grabador->filas.size(), 1u);
+    EXPECT_EQ(grabador->filas[0].precio.toString(), QStringLiteral("12.1"));
+    EXPECT_TRUE(a.PuedeElegirPrecio());
+    EXPECT_EQ(a.mPrecioTitulos.columna, 5);
+    EXPECT_TRUE(a.lblEstado.contains(QStringLiteral("(precio: columna 'Precio Lista')")))
+        << a.lblEstado.toStdString();
 }
 
 // A matcher whose figures overflow for one code, as a bar code read in the price column did.

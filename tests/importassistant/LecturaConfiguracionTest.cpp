@@ -115,7 +115,14 @@ TEST_F(LecturaConfiguracionTest, AStatementTheFileCannotAnswerFallsBackToTheHead
                                                      "mayor que 0"));
     a.Procesar();
     EXPECT_EQ(grabador->filas.size(), 2u);
-    EXPECT_TRUE(a.lblEstado.startsWith(QStringLiteral("2 precios leidos de la hoja 'Hoja1'")));
+    EXPECT_EQ(a.lblEstado,
+              QStringLiteral("2 precios leidos de la hoja 'Hoja1' por sus titulos (precio: columna "
+                             "'COSTO'): la configuracion 'Lista Sur' no sirve para este archivo."));
+    // The reader's reason, without the statement it quotes.
+    EXPECT_TRUE(a.mConfiguracionNoLee.contains(QStringLiteral("NoHay$")))
+        << a.mConfiguracionNoLee.toStdString();
+    EXPECT_FALSE(a.mConfiguracionNoLee.contains(QStringLiteral("Sentencia:")))
+        << a.mConfiguracionNoLee.toStdString();
     EXPECT_FALSE(a.cmdSincronizarAhoraHabilitado); // nothing matched an article
 }
 

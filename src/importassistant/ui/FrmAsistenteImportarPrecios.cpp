@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -110,6 +111,13 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     ubicar(txtArchivo, 1440, 720, 6255, 375);
     cmdAdjuntar = control<QPushButton>(this, "cmdAdjuntar", QStringLiteral("Adjuntar Excel o CSV..."));
     ubicar(cmdAdjuntar, 7800, 720, 2175, 375);
+    lblColumnaPrecio = control<QLabel>(this, "lblColumnaPrecio", QStringLiteral("Precio:"));
+    cmbColumnaPrecio = control<QComboBox>(this, "cmbColumnaPrecio");
+    cmbColumnaPrecio->setToolTip(QStringLiteral(
+        "Columna del archivo que se lee como precio; vuelva a procesar despues de cambiarla."));
+    lblColumnaPrecio->setBuddy(cmbColumnaPrecio);
+    lblColumnaPrecio->hide();
+    cmbColumnaPrecio->hide();
     cmdProcesar = control<QPushButton>(this, "cmdProcesar", QStringLiteral("Procesar y comparar"));
     ubicar(cmdProcesar, 10200, 720, 1815, 375);
 
@@ -213,6 +221,14 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     lblAsistenteProveedor = control<QLabel>(fraAsistente, "lblAsistenteProveedor");
     lblAsistenteProveedor->setWordWrap(true);
     ubicar(lblAsistenteProveedor, 1560, 2880, 8655, 735);
+    lblAsistentePrecio =
+        control<QLabel>(fraAsistente, "lblAsistentePrecio", QStringLiteral("Columna de precio:"));
+    ubicar(lblAsistentePrecio, 1560, 3675, 1800, 315);
+    cmbAsistentePrecio = control<QComboBox>(fraAsistente, "cmbAsistentePrecio");
+    ubicar(cmbAsistentePrecio, 3480, 3660, 3500, 345);
+    lblAsistentePrecio->setBuddy(cmbAsistentePrecio);
+    lblAsistentePrecio->hide();
+    cmbAsistentePrecio->hide();
     cmdAsistenteCambiarProveedor = control<QPushButton>(fraAsistente, "cmdAsistenteCambiarProveedor",
                                                         QStringLiteral("Ver / cambiar proveedor..."));
     ubicar(cmdAsistenteCambiarProveedor, 4680, 3720, 2295, 375);
@@ -241,6 +257,13 @@ FrmAsistenteImportarPrecios::FrmAsistenteImportarPrecios(QWidget* parent) : QDia
     connect(cmdAsistenteCambiarProveedor, &QPushButton::clicked, this,
             [this] { cmdAsistenteCambiarProveedor_Click(); });
     connect(cmdAsistenteCerrar, &QPushButton::clicked, this, [this] { cmdAsistenteCerrar_Click(); });
+    for (QComboBox* caja : {cmbColumnaPrecio, cmbAsistentePrecio})
+        connect(caja, qOverload<int>(&QComboBox::activated), this, [this](int indice) {
+            m.ElegirPrecio(indice);
+            vistaDesdeModelo();
+            if (m.mPaso == 2 && fraAsistente->isVisible())
+                MostrarPaso();
+        });
     connect(chkBloquearAltas, &QCheckBox::toggled, this, [this](bool marcado) {
         if (m_cargando)
             return;
@@ -356,11 +379,41 @@ void FrmAsistenteImportarPrecios::vistaDesdeModelo()
         Form_Resize(); // the file box makes room for the new text
     ponerEstado();
     lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
+    // The price column's choice shows only where the reading goes by headings and another heading
+    // could be the price.
+    llenarPrecios(cmbColumnaPrecio);
+    const bool elegir = m.PuedeElegirPrecio();
+    if (elegir == cmbColumnaPrecio->isHidden()) {
+        lblColumnaPrecio->setVisible(elegir);
+        cmbColumnaPrecio->setVisible(elegir);
+        Form_Resize();
+    }
     chkBloquearAltas->setChecked(m.chkBloquearAltas);
     chkBloquearAltas->setEnabled(m.chkBloquearAltasHabilitado);
     cmdConfirmar->setEnabled(m.cmdConfirmarHabilitado);
     cmdSincronizarAhora->setEnabled(m.cmdSincronizarAhoraHabilitado);
     m_cargando = false;
+}
+
+void FrmAsistenteImportarPrecios::llenarPrecios(QComboBox* caja)
+{
+    const QSignalBlocker bloqueo(caja);
+    QStringList titulos;
+    int actual = -1;
+    for (const ColumnaPrecio& p : m.mPreciosPosibles) {
+        if (p.columna == m.mPrecioTitulos.columna)
+            actual = static_cast<int>(titulos.size());
+        titulos << p.titulo;
+    }
+    // The same headings stay as they are (this runs from the box's own choice too).
+    QStringList presentes;
+    for (int i = 0; i < caja->count(); ++i)
+        presentes << caja->itemText(i);
+    if (presentes != titulos) {
+        caja->clear();
+        caja->addItems(titulos);
+    }
+    caja->setCurrentIndex(actual);
 }
 
 void FrmAsistenteImportarPrecios::refrescarGrilla()
@@ -775,7 +828,17 @@ void FrmAsistenteImportarPrecios::Form_Resize()
     txtProveedor->setGeometry(cmdBuscarProveedor->x() - hueco - anchoProveedor, y, anchoProveedor, alto);
     lblProveedor->setGeometry(txtProveedor->x() - hueco - ancho(lblProveedor), y, ancho(lblProveedor), alto);
     lblLista->setGeometry(margen, y, columnaEtiquetas, alto);
-    txtLista->setGeometry(xCampos, y, lblProveedor->x() - 2 * hueco - xCampos, alto);
+    // The price column read by headings beside the configuration that did not read the file; the
+    // list's box gives it the room.
+    int finLista = lblProveedor->x() - 2 * hueco;
+    if (!cmbColumnaPrecio->isHidden()) {
+        const int anchoCaja = std::max(ancho(cmbColumnaPrecio), 140);
+        cmbColumnaPrecio->setGeometry(finLista - anchoCaja, y, anchoCaja, alto);
+        lblColumnaPrecio->setGeometry(cmbColumnaPrecio->x() - hueco - ancho(lblColumnaPrecio), y,
+                                      ancho(lblColumnaPrecio), alto);
+        finLista = lblColumnaPrecio->x() - 2 * hueco;
+    }
+    txtLista->setGeometry(xCampos, y, finLista - xCampos, alto);
 
     // The file, and what was detected of the supplier beside it.
     y += alto + 4;
@@ -873,6 +936,56 @@ void FrmAsistenteImportarPrecios::UbicarAsistente()
             w->move(px(p.x() + ancho / 2), px(p.y() + alto / 2));
         }
     cmdAsistenteCerrar->move(px(ancho - Width(cmdAsistenteCerrar) - 240), px(240));
+    ajustarPaso2();
+}
+
+void FrmAsistenteImportarPrecios::ajustarPaso2()
+{
+    // Called right after the design's places were given: every move below starts from them.
+    const int hueco = 6;
+    const int anchoResumen = lblAsistenteProveedor->width();
+    const int altoResumen = std::max(px(735), lblAsistenteProveedor->heightForWidth(anchoResumen));
+    const bool elegir = m.mPaso == 2 && m.PuedeElegirPrecio();
+    const int altoPrecio =
+        elegir ? std::max(cmbAsistentePrecio->sizeHint().height(), lblAsistentePrecio->sizeHint().height())
+               : 0;
+    // What it grows takes first the room above it (the file box of step 1, hidden here).
+    const int crece = altoResumen - px(735) + (elegir ? altoPrecio + hueco : 0);
+    const int arriba = lblAsistenteDetalle->geometry().bottom() + 1 + 2 * hueco;
+    const int subirResumen = std::clamp(crece, 0, std::max(0, lblAsistenteProveedor->y() - arriba));
+    lblAsistenteProveedor->setGeometry(lblAsistenteProveedor->x(), lblAsistenteProveedor->y() - subirResumen,
+                                       anchoResumen, altoResumen);
+    int y = lblAsistenteProveedor->y() + altoResumen + hueco;
+    lblAsistentePrecio->setVisible(elegir);
+    cmbAsistentePrecio->setVisible(elegir);
+    if (elegir) {
+        llenarPrecios(cmbAsistentePrecio);
+        const int alto = altoPrecio;
+        lblAsistentePrecio->setGeometry(lblAsistenteProveedor->x(), y, lblAsistentePrecio->sizeHint().width(),
+                                        alto);
+        cmbAsistentePrecio->setGeometry(lblAsistentePrecio->geometry().right() + 1 + hueco, y,
+                                        std::max(px(3500), cmbAsistentePrecio->sizeHint().width()), alto);
+        y += alto + hueco;
+    }
+    // What stands below the summary moves down by what it grew, and the whole group up again when
+    // it would pass the bottom edge.
+    std::vector<QWidget*> debajo{cmdAsistenteCambiarProveedor, cmdAsistenteAtras, cmdAsistenteContinuar};
+    for (QLabel* paso : lblPaso)
+        debajo.push_back(paso);
+    const int bajar = std::max(0, y - cmdAsistenteCambiarProveedor->y());
+    int fondo = 0;
+    for (QWidget* w : debajo) {
+        w->move(w->x(), w->y() + bajar);
+        fondo = std::max(fondo, w->geometry().bottom() + 1);
+    }
+    int subir = std::max(0, fondo - (fraAsistente->height() - hueco));
+    for (QObject* o : fraAsistente->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w != cmdAsistenteCerrar)
+            subir = std::min(subir, w->y());
+    if (subir > 0)
+        for (QObject* o : fraAsistente->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w != cmdAsistenteCerrar)
+                w->move(w->x(), w->y() - subir);
 }
 
 void FrmAsistenteImportarPrecios::MostrarPaso()
@@ -895,11 +1008,15 @@ void FrmAsistenteImportarPrecios::MostrarPaso()
         lblAsistenteTitulo->setText(QStringLiteral("2. Confirmar proveedor y preparar"));
         m.lblAsistenteDetalle = QStringLiteral(
             "Revise el proveedor y la configuracion detectada. Si es correcto, presione Procesar y revisar.");
-        lblAsistenteProveedor->setText(m.lblProveedorDetectado + QStringLiteral("\r\n") +
-                                       m.ResumenConfiguracionActual());
+        QString resumen = m.lblProveedorDetectado + QStringLiteral("\r\n") + m.ResumenConfiguracionActual();
+        const QString lectura = m.TextoLectura();
+        if (!lectura.isEmpty())
+            resumen += QStringLiteral("\r\n") + lectura;
+        lblAsistenteProveedor->setText(resumen);
         cmdAsistenteContinuar->setText(QStringLiteral("Procesar y revisar"));
     }
     lblAsistenteDetalle->setText(m.lblAsistenteDetalle);
+    UbicarAsistente();
     // The box of step 1 goes with it: the focus must not stay on what is hidden now.
     QWidget* foco = fraAsistente->focusWidget();
     if (!fraAsistente->isHidden() && (!foco || !foco->isVisibleTo(fraAsistente)))
@@ -978,6 +1095,9 @@ void FrmAsistenteImportarPrecios::cmdProcesar_Click()
                           kTitulo);
     vistaDesdeModelo();
     refrescarGrilla();
+    // The panel showed a row of the last reading: it shows what this one read there, or nothing.
+    if (mFilaPanel > 0)
+        MostrarFilaEnPanel(grdPrecios->currentRow() + 1, false);
 }
 
 void FrmAsistenteImportarPrecios::cmdSincronizarAhora_Click()

@@ -13,6 +13,7 @@
 #include <array>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -88,6 +89,9 @@ public:
     QLabel* lblArchivo = nullptr;
     QLineEdit* txtArchivo = nullptr;
     QPushButton* cmdAdjuntar = nullptr;
+    // The heading read as the price, where the reading goes by headings and more than one could be.
+    QLabel* lblColumnaPrecio = nullptr;
+    QComboBox* cmbColumnaPrecio = nullptr;
     QPushButton* cmdProcesar = nullptr;
     QGroupBox* fraFiltros = nullptr;
     std::array<QRadioButton*, 4> optFiltro{};
@@ -115,6 +119,8 @@ public:
     QLineEdit* txtArchivoAsistente = nullptr;
     QPushButton* cmdAsistenteAdjuntar = nullptr;
     QLabel* lblAsistenteProveedor = nullptr;
+    QLabel* lblAsistentePrecio = nullptr;
+    QComboBox* cmbAsistentePrecio = nullptr;
     QPushButton* cmdAsistenteCambiarProveedor = nullptr;
     QPushButton* cmdAsistenteAtras = nullptr;
     QPushButton* cmdAsistenteContinuar = nullptr;
@@ -129,7 +135,12 @@ private:
     void Form_Load();
     void Form_Resize();
     void UbicarAsistente();
+    // Step 2's summary takes the lines its text needs and the price column's choice its row;
+    // what stands below them in the design moves down by as much.
+    void ajustarPaso2();
     void MostrarPaso();
+    // The headings that could be the price into a choice box, the one read selected.
+    void llenarPrecios(QComboBox* caja);
     // Takes the review form's controls out of the focus chain while the step screen covers them,
     // gives them back when it goes, and puts the focus on the first control the user sees.
     void focoSegunAsistente();

@@ -1,6 +1,7 @@
 #include "sync/window/BaseVentana.h"
 
 #include "support/NextModal.h"
+#include "support/XlsWorkbook.h"
 
 #include "accounts/ui/FrmCliEventual.h"
 #include "common/CfgMasUsadas.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -619,6 +621,191 @@ TEST_F(AsistenteVentanaTest, EnterInThePathBoxGoesOnToTheNextStep)
     EXPECT_TRUE(a.fraAsistente->isVisible());
     if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
         capturar(a, QStringLiteral("asistente_paso2"));
+}
+
+// Two lists of the demo supplier read two files: "Lista Precios" a workbook (its PRICE column),
+// "Lista IVA" a ";" text run more recently. Given the workbook, step 2 proposes the list whose
+// source it is and reads the file with it: the list price, and the row priced "consultar" listed.
+// Given a copy saved under another name, the current "Lista IVA" does not fit: step 2 says so,
+// names the heading it takes as the price (COSTO, the leftmost), and lets the user take PRECIO
+// before processing. Each text fits its box. In the review the price column can be changed again,
+// and the panel shows what the new reading put in its row.
+TEST_F(AsistenteVentanaTest, TwoListsOfOneSupplierOnTwoFilesTheRightOneIsProposedAndTheFallbackIsSaid)
+{
+    importassistant::InstalarFichaProveedorAsistente();
+    xls::Sheet hoja{QStringLiteral("Lista"), {}, xls::Sheet::Exact};
+    const QStringList titulos{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
+                              QStringLiteral("COSTO"), QStringLiteral("PRECIO")};
+    for (int c = 0; c < titulos.size(); ++c)
+        hoja.cells.push_back(xls::text(0, c, titulos.at(c)));
+    struct Fila {
+        const char* codigo;
+        const char* descripcion;
+        double costo;
+        const char* precio; // a number, or a text
+    };
+    const Fila filas[] = {{"DL-1001", "MARTILLO CARPINTERO 500 G", 1500, "1815"},
+                          {"DL-1002", "DESTORNILLADOR PHILLIPS 2", 800, "consultar"},
+                          {"DL-1003", "CINTA METRICA 5 M", 2200.5, "2662.6"}};
+    int r = 1;
+    for (const Fila& f : filas) {
+        hoja.cells.push_back(xls::text(r, 0, QString::fromLatin1(f.codigo)));
+        hoja.cells.push_back(xls::text(r, 1, QString::fromLatin1(f.descripcion)));
+        hoja.cells.push_back(xls::number(r, 2, f.costo));
+        bool numero = false;
+        const double precio = QString::fromLatin1(f.precio).toDouble(&numero);
+        hoja.cells.push_back(numero ? xls::number(r, 3, precio)
+                                    : xls::text(r, 3, QString::fromLatin1(f.precio)));
+        ++r;
+    }
+    const QString libro = carpetaDatos.filePath(QStringLiteral("precios.xls"));
+    ASSERT_TRUE(QDir(carpetaDatos.path()).mkpath(QStringLiteral("descargas")));
+    const QString copia = carpetaDatos.filePath(QStringLiteral("descargas/lista marzo.xls"));
+    for (const QString& ruta : {libro, copia}) {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xls::workbookFile({hoja}));
+    }
+    const auto lista = [&](const QString& nombre, const QString& odbc, const QString& sentencia,
+                           const QString& tabla, const QString& fecha) {
+        base.exec(
+            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, "
+                           "SoloModificacion, FHACTUALIZACION) VALUES (%1, %2, %3, '211000001', %4, 0, %5)")
+                .arg(texto(nombre), texto(odbc), texto(sentencia), texto(tabla), texto(fecha)));
+    };
+    lista(QStringLiteral("Lista Precios"),
+          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + libro +
+              QStringLiteral(";Extended Properties='Excel 8.0;HDR=Yes;IMEX=1;MaxScanRows=0';"),
+          QStringLiteral("SELECT [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                         "ART_PRECIOPROV FROM [Lista$]"),
+          libro, QStringLiteral("2025-01-10 10:00:00"));
+    lista(QStringLiteral("Lista IVA"),
+          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + carpetaDatos.path() +
+              QStringLiteral(";Extended Properties='text;HDR=Yes;FMT=Delimited'"),
+          QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                         "ART_PRECIOPROV from [iva.csv]"),
+          carpetaDatos.filePath(QStringLiteral("iva.csv")), QStringLiteral("2025-06-01 10:00:00"));
+
+    // The step's summary shows whole, and what stands below it is not covered.
+    const auto resumenEntero = [](FrmAsistenteImportarPrecios& a) {
+        QApplication::processEvents();
+        QLabel* resumen = a.lblAsistenteProveedor;
+        EXPECT_GE(resumen->height(), resumen->heightForWidth(resumen->width())) << "the summary is cut";
+        QWidget* debajo = a.cmbAsistentePrecio->isVisible() ? static_cast<QWidget*>(a.cmbAsistentePrecio)
+                                                            : a.cmdAsistenteCambiarProveedor;
+        EXPECT_LE(resumen->geometry().bottom(), debajo->y()) << "the summary covers what is below it";
+        for (QWidget* w : std::initializer_list<QWidget*>{a.cmdAsistenteCambiarProveedor,
+                                                          a.cmdAsistenteContinuar, a.lblPaso[2]})
+            EXPECT_TRUE(a.fraAsistente->rect().contains(w->geometry())) << w->objectName().toStdString();
+        if (a.cmbAsistentePrecio->isVisible()) {
+            EXPECT_LE(a.cmbAsistentePrecio->geometry().bottom(), a.cmdAsistenteCambiarProveedor->y());
+        }
+    };
+    const auto recibido = [](FrmAsistenteImportarPrecios& a, int fila) {
+        return importassistant::ValorPrecio(
+            a.modelo().grdPrecios.TextMatrix(fila, GrillaPrecios::PrecioRecibido));
+    };
+    const auto paso1 = [](FrmAsistenteImportarPrecios& a, const QString& ruta) {
+        a.show();
+        QApplication::processEvents();
+        QTest::keyClicks(a.txtArchivoAsistente, ruta);
+        QTest::keyClick(a.txtArchivoAsistente, Qt::Key_Return);
+    };
+
+    {
+        FrmAsistenteImportarPrecios a;
+        a.InicializarDesdeLista(QStringLiteral("Nueva importacion"), QString(), false, QString());
+        paso1(a, libro);
+        ASSERT_EQ(a.modelo().mPaso, 2);
+        EXPECT_EQ(a.modelo().txtLista, QStringLiteral("Lista Precios"));
+        const QString paso2 = a.lblAsistenteProveedor->text();
+        EXPECT_TRUE(paso2.contains(QStringLiteral("Configuracion: Lista Precios"))) << paso2.toStdString();
+        EXPECT_TRUE(paso2.contains(QStringLiteral("Otras configuraciones de este proveedor: Lista IVA")))
+            << paso2.toStdString();
+        EXPECT_TRUE(paso2.endsWith(QStringLiteral("El archivo se lee con la configuracion 'Lista Precios'.")))
+            << paso2.toStdString();
+        EXPECT_FALSE(a.cmbAsistentePrecio->isVisible());
+        resumenEntero(a);
+        if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
+            capturar(a, QStringLiteral("asistente_paso2_configuracion"));
+        dialogos->expectMessage(AnswerOK,
+                                QStringLiteral("- DL-1002 DESTORNILLADOR PHILLIPS 2 (precio consultar): "
+                                               "el precio no es un número"));
+        a.cmdAsistenteContinuar_Click();
+        EXPECT_EQ(dialogos->pending(), 0u);
+        ASSERT_EQ(a.modelo().grdPrecios.FilasDatos(), 2);
+        EXPECT_EQ(recibido(a, 1), Money::fromInt(1815));
+        EXPECT_TRUE(a.modelo().lblEstado.startsWith(
+            QStringLiteral("2 precios leidos con la configuracion 'Lista Precios'")))
+            << a.modelo().lblEstado.toStdString();
+        EXPECT_FALSE(a.cmbColumnaPrecio->isVisible());
+    }
+
+    FrmAsistenteImportarPrecios a;
+    a.InicializarDesdeLista(QStringLiteral("Lista IVA"), QStringLiteral("211000001"), false, QString());
+    paso1(a, copia);
+    ASSERT_EQ(a.modelo().mPaso, 2);
+    EXPECT_EQ(a.modelo().txtLista, QStringLiteral("Lista IVA"));
+    QString paso2 = a.lblAsistenteProveedor->text();
+    EXPECT_TRUE(
+        paso2.contains(QStringLiteral("La configuracion 'Lista IVA' no sirve para este archivo. La "
+                                      "sentencia de la lista no se puede ejecutar sobre el origen: la "
+                                      "tabla iva.csv")))
+        << paso2.toStdString();
+    EXPECT_FALSE(paso2.contains(QStringLiteral("Sentencia:"))) << paso2.toStdString();
+    EXPECT_TRUE(
+        paso2.contains(QStringLiteral("Se leen las columnas por sus titulos, con el precio de la columna "
+                                      "'COSTO'. Hay otra columna que puede ser el precio")))
+        << paso2.toStdString();
+    ASSERT_TRUE(a.cmbAsistentePrecio->isVisible());
+    EXPECT_EQ(a.cmbAsistentePrecio->count(), 2);
+    EXPECT_EQ(a.cmbAsistentePrecio->currentText(), QStringLiteral("COSTO"));
+    resumenEntero(a);
+    if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
+        capturar(a, QStringLiteral("asistente_paso2_precio"));
+    // The user takes PRECIO with the keyboard before processing.
+    a.cmbAsistentePrecio->setFocus();
+    QTest::keyClick(a.cmbAsistentePrecio, Qt::Key_Down);
+    EXPECT_EQ(a.cmbAsistentePrecio->currentText(), QStringLiteral("PRECIO"));
+    paso2 = a.lblAsistenteProveedor->text();
+    EXPECT_TRUE(paso2.contains(QStringLiteral("con el precio de la columna 'PRECIO'")))
+        << paso2.toStdString();
+    resumenEntero(a);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("(precio consultar): el precio no es un número"));
+    a.cmdAsistenteContinuar_Click();
+    EXPECT_EQ(dialogos->pending(), 0u);
+    ASSERT_EQ(a.modelo().grdPrecios.FilasDatos(), 2);
+    EXPECT_EQ(recibido(a, 1), Money::fromInt(1815));
+    EXPECT_TRUE(a.modelo().lblEstado.startsWith(
+        QStringLiteral("2 precios leidos de la hoja 'Lista' por sus titulos (precio: columna 'PRECIO'): la "
+                       "configuracion 'Lista IVA' no sirve para este archivo.")))
+        << a.modelo().lblEstado.toStdString();
+
+    // In the review: the row in the panel, another price column, processed again.
+    ASSERT_TRUE(a.cmbColumnaPrecio->isVisible());
+    EXPECT_EQ(a.cmbColumnaPrecio->currentText(), QStringLiteral("PRECIO"));
+    a.grdPrecios->setCurrentCell(0, GrillaPrecios::DescripcionRecibida);
+    QTest::mouseClick(
+        a.grdPrecios->viewport(), Qt::LeftButton, Qt::NoModifier,
+        a.grdPrecios->visualItemRect(a.grdPrecios->item(0, GrillaPrecios::DescripcionRecibida)).center());
+    EXPECT_TRUE(a.lblArtFila->text().contains(
+        QStringLiteral("Recibido: ") + a.modelo().grdPrecios.TextMatrix(1, GrillaPrecios::PrecioRecibido)))
+        << a.lblArtFila->text().toStdString();
+    const QString con1815 = a.lblArtFila->text();
+    a.cmbColumnaPrecio->setFocus();
+    QTest::keyClick(a.cmbColumnaPrecio, Qt::Key_Up);
+    EXPECT_EQ(a.cmbColumnaPrecio->currentText(), QStringLiteral("COSTO"));
+    EXPECT_TRUE(a.modelo().lblEstado.contains(QStringLiteral("presione Procesar y comparar")));
+    a.cmdProcesar->click();
+    ASSERT_EQ(a.modelo().grdPrecios.FilasDatos(), 3);
+    EXPECT_EQ(recibido(a, 1), Money::fromInt(1500));
+    EXPECT_NE(a.lblArtFila->text(), con1815);
+    EXPECT_TRUE(a.lblArtFila->text().contains(
+        QStringLiteral("Recibido: ") + a.modelo().grdPrecios.TextMatrix(1, GrillaPrecios::PrecioRecibido)))
+        << a.lblArtFila->text().toStdString();
+    if (qEnvironmentVariableIsSet("CORVINA_CAPTURA"))
+        capturar(a, QStringLiteral("asistente_revision_precio"));
+    importassistant::setDialogoCuentaProveedor(nullptr);
 }
 
 // A path that names no file is said as such at the first step, not as a supplier not found.
