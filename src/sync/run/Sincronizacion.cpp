@@ -430,7 +430,6 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     mCancelar = false;
     Leidos = 0;
     m_actualizadosRun = 0;
-    m_ultimoReporte.clear();
     resultado.iniciada = true;
 
     bool invalida = false;
@@ -500,10 +499,6 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             invalida = true;
             break;
         }
-        // The report opened at the end is that of the last list that ran: one that could not start
-        // has only its empty file.
-        if (rl.iniciada)
-            m_ultimoReporte = m_reporte;
         rl.contadores = c;
         // A list whose source could not be read, or that a database fault ended, was not
         // synchronized: its stamp and counters keep the last synchronization's. Nor was one whose
@@ -549,7 +544,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     if (invalida)
         return resultado;
     m_lista.InicializarFormulario();
-    mostrarReporte(m_ultimoReporte);
+    // Each list's report was opened as the list ended, when it rejected rows: the end of the run
+    // opens none again, and none that holds no row.
     return resultado;
 }
 

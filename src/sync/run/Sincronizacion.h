@@ -212,7 +212,6 @@ private:
     bool UnidadEquivalenciaInformada = false;
     ContadoresLista c;
     QString m_reporte;
-    QString m_ultimoReporte;
     // A database fault (disk full, I/O error, lock time-out, ...) that ended the list in course.
     QString m_falla;
     // That fault was the operator giving up the wait for another program's lock: the list ends as

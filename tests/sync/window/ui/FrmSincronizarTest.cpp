@@ -454,9 +454,59 @@ TEST_F(FrmSincronizarTest, AListThatCannotStartShowsNoCountersMinutesOrReportOfA
     correr({QStringLiteral("AConSentencia"), QStringLiteral("BSinSentencia")});
     EXPECT_TRUE(ventana->lblContadores->text().startsWith(QStringLiteral("Leidos: 1   Altas: 1")))
         << ventana->lblContadores->text().toStdString();
-    ASSERT_EQ(abridor.opened().size(), 1);
-    EXPECT_TRUE(QFileInfo(abridor.opened().front()).fileName().startsWith(QStringLiteral("AConSentencia")))
-        << abridor.opened().front().toStdString();
+    // The list that ran rejected no row: it has no report to show.
+    EXPECT_TRUE(abridor.opened().isEmpty()) << abridor.opened().join(u' ').toStdString();
+}
+
+// A run opens the report of each list that rejected rows, once, as the list ends; the end of the
+// run opens none again, and a run that rejected nothing opens none.
+TEST_F(FrmSincronizarTest, EachReportOfRejectedRowsOpensOnceAndARunWithoutOneOpensNone)
+{
+    const RecordingDesktopOpener abridor;
+    const QString carpeta = carpetaDatos.filePath(QStringLiteral("origenes"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    const auto agregar = [&](const QString& nombre, const QString& archivo,
+                             const std::vector<QStringList>& filas) {
+        escribirCsv(carpeta + QLatin1Char('/') + archivo, [&] {
+            std::vector<QStringList> todas{
+                {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
+            todas.insert(todas.end(), filas.begin(), filas.end());
+            return todas;
+        }());
+        base.exec(
+            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Lista, Tabla, Hoja, "
+                           "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                           "CamposClave, PreProcesoGeneraArchivo) VALUES ('%1', '%2', 'Select [CODIGO] as "
+                           "ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV "
+                           "from [%3]', '  10', '%4', '%3', 0, 0, 1, 0, 0, '', 0)")
+                .arg(nombre, conexionCsv(carpeta), archivo, carpeta + QLatin1Char('/') + archivo));
+    };
+    agregar(QStringLiteral("AConRechazos"), QStringLiteral("rechazos.csv"),
+            {{QStringLiteral("RE-1"), QStringLiteral("Articulo bueno"), QStringLiteral("12")},
+             {QStringLiteral("RE-2"), QStringLiteral("Articulo sin precio"), QStringLiteral("consultar")}});
+    agregar(QStringLiteral("BSinRechazos"), QStringLiteral("buenos.csv"),
+            {{QStringLiteral("BU-1"), QStringLiteral("Otro articulo"), QStringLiteral("15")}});
+    const auto correr = [&](const QStringList& listas) {
+        ventana->InicializarFormulario();
+        ventana->CargarLst();
+        for (const QString& nombre : listas) {
+            ASSERT_NE(fila(nombre), nullptr) << nombre.toStdString();
+            fila(nombre)->setCheckState(0, Qt::Checked);
+        }
+        ventana->CmdIniciar->click();
+        EXPECT_EQ(dialogos->pending(), 0u);
+    };
+
+    correr({QStringLiteral("AConRechazos"), QStringLiteral("BSinRechazos")});
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR = 'BU-1'")), 1);
+    ASSERT_EQ(abridor.opened().size(), 1) << abridor.opened().join(u' ').toStdString();
+    EXPECT_EQ(QFileInfo(abridor.opened().front()).fileName(), QStringLiteral("AConRechazos.TXT"));
+    QFile reporte(abridor.opened().front());
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(reporte.readAll().contains("consultar"));
+
+    correr({QStringLiteral("BSinRechazos")});
+    EXPECT_EQ(abridor.opened().size(), 1) << abridor.opened().join(u' ').toStdString();
 }
 
 TEST_F(FrmSincronizarTest, F5LooksUpByTheTagOfTheFocusedBox)
