@@ -128,10 +128,12 @@ void ArmarValoresInsert(QString& prefijo, ListaCamposSQL& pares, bool reiniciar)
 
 namespace {
 
-bool esperaAbandonada(const ado::ErrorList& errores)
+// The batch met another program's lock and did not get it: the operator gave the wait up, or it
+// lasted the whole time-out.
+bool esperaSinBloqueo(const ado::ErrorList& errores)
 {
     return std::any_of(errores.begin(), errores.end(),
-                       [](const ado::Error& e) { return ado::isCancelledWait(e); });
+                       [](const ado::Error& e) { return ado::isCancelledWait(e) || ado::isLockTimeout(e); });
 }
 
 // Reads the errors the batch left: first native number and the collected lines. Returns false
@@ -197,15 +199,15 @@ void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroErr
             long nativo = 0;
             QString texto;
             QString aviso;
-            const bool abandonada = esperaAbandonada(errores);
+            const bool sinBloqueo = esperaSinBloqueo(errores);
             hayError = recogerErrores(errores, nativo, texto, textoError, aviso, ignorarDuplicado,
                                       ignorarClaveForanea);
-            bool abandonadaAlConfirmar = false;
+            bool sinBloqueoAlConfirmar = false;
             if (!hayError) {
                 db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"));
                 // A commit the database refuses (a lock held by another program) stored nothing:
                 // that is a failure like any other, and the transaction must not stay open.
-                abandonadaAlConfirmar = esperaAbandonada(errores);
+                sinBloqueoAlConfirmar = esperaSinBloqueo(errores);
                 hayError = recogerErrores(errores, nativo, texto, textoError, aviso, ignorarDuplicado,
                                           ignorarClaveForanea);
             }
@@ -213,9 +215,9 @@ void GActualizarDatoScript(const QStringList& lote, bool& hayError, long& nroErr
                 db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
                 errores.clear();
                 QString proceso = AppInfo::exeName();
-                // The operator stopped waiting: nothing was refused, and the error row would only
-                // wait for the same lock again.
-                if (!abandonada && !abandonadaAlConfirmar)
+                // The lock was not had (the operator stopped waiting, or the time-out ran out):
+                // nothing was refused, and the error row would only wait for the same lock again.
+                if (!sinBloqueo && !sinBloqueoAlConfirmar)
                     RegistrarErrorAux(transaccion, proceso, nativo, texto);
                 if (!texto.trimmed().isEmpty() && mostrarMensaje)
                     dialogs().message(aviso, MsgStyle::Critical, QStringLiteral("Aviso al Operador!"));

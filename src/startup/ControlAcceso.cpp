@@ -136,6 +136,10 @@ void RegistraIngresoTarea(const QString& argumento)
         QElapsedTimer esperado;
         esperado.start();
         const std::uint64_t abandonadasAntes = ado::lockWaitsGivenUp();
+        // An earlier step of the start waited for the lock until the time-out: this row does not
+        // wait again (its statement fails at once), and says so without a time of its own.
+        const std::optional<std::chrono::milliseconds> bloqueoPrevio = ado::lockWaitAllowanceLeft();
+        const bool yaEsperado = bloqueoPrevio && bloqueoPrevio->count() == 0;
         for (;;) {
             GActualizarDatoScript(lote, hayError, nroError, false, false, script, textoError, false);
             // An unattended run waits once in all: when that wait is spent, so is this one.
@@ -158,11 +162,16 @@ void RegistraIngresoTarea(const QString& argumento)
                     QStringLiteral(": se dejo de esperar a la base de datos, bloqueada por otro programa, "
                                    "despues de ") +
                     tiempo + QStringLiteral(". El programa se cierra.");
+            else if (nroError == kErrorBloqueo && yaEsperado)
+                causa = QStringLiteral(": la base de datos sigue bloqueada por otro programa.");
             else if (nroError == kErrorBloqueo)
                 causa = QStringLiteral(": la base de datos siguio bloqueada por otro programa durante ") +
                         tiempo + QLatin1Char('.');
             else
                 causa = QStringLiteral(". ") + textoError.trimmed();
+            // Only a wait the operator gave up ends the start; the program goes on without the row.
+            if (ado::lockWaitsGivenUp() == abandonadasAntes)
+                causa += QStringLiteral(" El programa sigue sin registrar este ingreso.");
             const QString texto =
                 QStringLiteral("No se pudo registrar el ingreso en el registro de accesos (Control_Acceso)") +
                 causa;

@@ -132,12 +132,13 @@ struct Inicio {
         VerificaConexionBX();
         RegistrarPerf(QStringLiteral("VerificaConexion VerificaConexionBX"), paso);
         db.gCnn.setCommandTimeout(gTimeOut);
-        // Nobody waits for an unattended run: a lock another program holds past the time-out keeps
-        // it waiting once, not once per statement (each later statement that meets the lock then
-        // fails at once, and the run stops). Short waits that end with the lock taken, as two runs
-        // side by side give each other at every stretch, spend nothing of that bound.
-        if (desatendido)
-            ado::setLockWaitAllowance(std::chrono::seconds(std::max<int>(1, gTimeOut)));
+        // A lock another program holds past the time-out keeps the start waiting once, not once
+        // per statement: each later statement that meets the lock then fails at once. Nobody waits
+        // for an unattended run, which keeps the bound to its end (the run stops); the window's
+        // start lifts it once the window is loaded (CargarVentanaPrincipal), and from then on each
+        // wait has its own banner. Short waits that end with the lock taken, as two runs side by
+        // side give each other at every stretch, spend nothing of that bound.
+        ado::setLockWaitAllowance(std::chrono::seconds(std::max<int>(1, gTimeOut)));
         // Reads do not wait behind the family's writers (read uncommitted). A server that refuses
         // the level keeps its own: start-up goes on, with the refusal in the timing log.
         const ado::ErrorList antes = db.gCnn.errors();

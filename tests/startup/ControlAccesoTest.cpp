@@ -105,7 +105,8 @@ TEST_F(ControlAcceso, ARowGivenUpToALockIsSaid)
     const QRegularExpressionMatch dicho =
         QRegularExpression(QStringLiteral("^No se pudo registrar el ingreso en el registro de accesos "
                                           "\\(Control_Acceso\\): la base de datos siguio bloqueada por otro "
-                                          "programa durante (\\d+) segundos?\\.$"))
+                                          "programa durante (\\d+) segundos?\\. El programa sigue sin "
+                                          "registrar este ingreso\\.$"))
             .match(mensajes->prompts().back().text);
     ASSERT_TRUE(dicho.hasMatch()) << mensajes->prompts().back().text.toStdString();
     EXPECT_GE(dicho.captured(1).toInt(), 1);

@@ -6,6 +6,7 @@
 #include "common/CfgMasUsadas.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "platform/ado/LockWait.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/system/ProcessControl.h"
 #include "startup/ClaveUsuario.h"
@@ -57,6 +58,8 @@ protected:
         gCaja = QStringLiteral("1");
         gIdControlAcceso = 0;
         setLoginPrompt(nullptr);
+        // Start-up bounds its waits for the test's thread; the next test starts without.
+        ado::setLockWaitAllowance(std::nullopt);
         ProcessControl::setTerminateHandler(nullptr);
         FijarIteracionesParaPruebas(0);
         FijarArchivoClaveParaPruebas(QString());

@@ -65,6 +65,11 @@ bool isCancelledWait(const Error& e)
     return e.sqlState == QLatin1String("HY008");
 }
 
+bool isLockTimeout(const Error& e)
+{
+    return e.nativeError == 1205 && e.sqlState == QLatin1String("HYT00");
+}
+
 Error connectionWaitingError(const QString& source)
 {
     return makeError(kAdoFail, QStringLiteral("HY010"), 0,

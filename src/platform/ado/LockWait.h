@@ -51,6 +51,11 @@ void countLockWaitGivenUp();
 Error cancelledWaitError(const QString& source);
 bool isCancelledWait(const Error& e);
 
+// The error of a statement that waited for another connection's lock until its time-out (the
+// embedded database's busy time-out: SQL state HYT00, native 1205). The lock may well be held
+// still: another statement at once would only wait for it again.
+bool isLockTimeout(const Error& e);
+
 // The error of a statement refused because its connection is waiting for a lock.
 Error connectionWaitingError(const QString& source);
 

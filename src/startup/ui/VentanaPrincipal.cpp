@@ -4,6 +4,7 @@
 #include "common/CfgMasUsadas.h"
 #include "common/ui/Tema.h"
 #include "data/Sesion.h"
+#include "platform/ado/LockWait.h"
 #include "platform/koranet/KoraIni.h"
 #include "platform/koranet/KoraUtil.h"
 #include "startup/ControlAcceso.h"
@@ -52,6 +53,10 @@ void CargarVentanaPrincipal(sync::FrmSincronizar& ventana)
                                                  QStringLiteral("FlatToolbars"), QStringLiteral("1"))));
     ventana.alDescargar = [] { TerminarSesion(); };
     ventana.Form_Load(gParametroAdicional);
+    // The start's one wait for another program's lock is over: the operator's own commands wait
+    // again, each under its banner with Cancelar. An unattended run keeps its bound to the end.
+    if (gParametroAdicional.trimmed().isEmpty())
+        ado::setLockWaitAllowance(std::nullopt);
     InstalarBarraEstado(ventana);
 
     // The window is not on screen yet: the bar gets the width it will have, from which the

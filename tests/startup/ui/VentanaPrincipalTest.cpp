@@ -7,16 +7,20 @@
 
 #include "startup/EntornoInicio.h"
 
+#include "common/Configuracion.h"
 #include "common/Dll_Display.h"
 #include "common/ui/EsperaBloqueoQt.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/LockWait.h"
 #include "platform/system/AppInfo.h"
 #include "startup/ServiciosInicio.h"
 #include "startup/ui/MainCorvina.h"
 #include "startup/ui/VentanaPrincipal.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -155,4 +159,97 @@ TEST_F(CargaBajoBloqueo, OneEscOrTheCloseBoxEndsTheStartAfterOneMessageAndALockT
             ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
         }
     }
+}
+
+// Another program holds the lock past the time-out (the statistics database's TimeOut, short here)
+// and nobody presses anything. The access log's row waits once, the time-out: one message says so
+// and that the program goes on without the row. Nothing after it waits for the same lock again
+// (neither the failed row's error row nor the window's load), and the window opens about one
+// time-out after an ordinary start would have. Its own commands wait again afterwards.
+TEST_F(CargaBajoBloqueo, AWaitThatReachesTheTimeOutIsSaidOnceAndTheWindowOpensAfterOneTimeOut)
+{
+    constexpr int kSegundos = 3;
+    otro.executeNative(QStringLiteral("ROLLBACK"));
+    const QString estadisticas =
+        QFileInfo(m_base->path()).absolutePath() + QStringLiteral("/BX_ESTADISTICAS.db");
+    ASSERT_EQ(otro.executeNative(QStringLiteral("VACUUM INTO '%1'").arg(estadisticas)).failedStatements, 0);
+    {
+        ado::Connection bx;
+        ASSERT_TRUE(bx.open(QStringLiteral("Provider=SQLite;Data Source=") + estadisticas));
+        bx.execute(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"));
+        bx.execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos', "
+                                  "'TimeOut', '%1')")
+                       .arg(kSegundos));
+        ASSERT_TRUE(bx.errors().empty()) << bx.errors().descriptions().toStdString();
+    }
+    // What an ordinary start costs on this machine.
+    const auto arrancar = [&](sync::FrmSincronizar& ventana) {
+        qputenv("CORVINA_CLAVE_SISTEMA", kClaveDemo.toUtf8());
+        QElapsedTimer reloj;
+        reloj.start();
+        EXPECT_NO_THROW(CargarVentanaPrincipal(ventana));
+        return reloj.elapsed();
+    };
+    qint64 ordinario = 0;
+    {
+        ScopedScriptedDialogs mensajes;
+        sync::FrmSincronizar ventana;
+        ordinario = arrancar(ventana);
+        EXPECT_TRUE(mensajes->prompts().empty());
+        gDB().gCnn.close();
+        gDB().gOpenFlag = false;
+    }
+    // As at the first start on a database: the window's load has its default list to write.
+    m_base->exec(QStringLiteral("DELETE FROM V_TA_TREVALO WHERE Proveedor = 'Lista Default'"));
+    const long accesos = m_base->count(QStringLiteral("Control_Acceso"));
+    const long errores = m_base->count(QStringLiteral("AUX_ERR"));
+    ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+
+    ScopedScriptedDialogs mensajes;
+    mensajes->expectMessage(AnswerOK, QStringLiteral("siguio bloqueada por otro programa"));
+    // The waits of a second or more, seen on their way to the windows' observer.
+    struct Contador : ado::LockWaitObserver {
+        ado::LockWaitObserver* real = nullptr;
+        std::chrono::milliseconds esta{0};
+        int largas = 0;
+        bool waiting(std::chrono::milliseconds esperado) override
+        {
+            esta = std::max(esta, esperado);
+            return real->waiting(esperado);
+        }
+        void waitEnded() override
+        {
+            if (esta >= std::chrono::seconds(1))
+                ++largas;
+            esta = {};
+            real->waitEnded();
+        }
+    } esperas;
+    esperas.real = ado::lockWaitObserver();
+    ASSERT_NE(esperas.real, nullptr);
+    ado::setLockWaitObserver(&esperas);
+    sync::FrmSincronizar ventana;
+    const qint64 bloqueado = arrancar(ventana);
+    ado::setLockWaitObserver(esperas.real);
+    EXPECT_EQ(mensajes->pending(), 0u);
+    ASSERT_EQ(mensajes->prompts().size(), 1u);
+    const QString texto = mensajes->prompts().front().text;
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^No se pudo registrar el ingreso en el registro de accesos "
+                           "\\(Control_Acceso\\): la base de datos siguio bloqueada por otro programa "
+                           "durante [34] segundos\\. El programa sigue sin registrar este ingreso\\.$"))
+            .match(texto)
+            .hasMatch())
+        << texto.toStdString();
+    EXPECT_EQ(esperas.largas, 1) << "start-up waited for the lock more than once";
+    // One time-out and the start, where the error row and the window's load each waited as long.
+    EXPECT_LT(bloqueado, ordinario + 2 * kSegundos * 1000) << "an ordinary start took " << ordinario << " ms";
+    EXPECT_GT(ventana.LvwDiario->topLevelItemCount(), 0) << "the window's load did not run";
+    EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), accesos);
+    EXPECT_EQ(m_base->count(QStringLiteral("AUX_ERR")), errores);
+    EXPECT_FALSE(ado::lockWaitAllowanceLeft().has_value()) << "the window's own commands would not wait";
+    EXPECT_EQ(gCartel().vista(), nullptr) << "start-up's banner stayed up";
+    gDBEstadisticas().gCnn.close();
+    gDBEstadisticas().gOpenFlag = false;
 }
