@@ -5,6 +5,7 @@
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
+#include "platform/system/HttpClient.h"
 #include "platform/taxregistry/LoginTicketClient.h"
 #include "platform/taxregistry/PersonRegistryClient.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSslCertificate>
+#include <QUrl>
 
 namespace corvina {
 
@@ -63,6 +65,17 @@ private:
     bool m_cancelado = false;
     bool m_abierto = true;
 };
+
+// A service of the registry that did not answer in time: one message, that names the wait and the
+// address. Nothing was refused, so nothing is said of the certificate.
+void avisarSinRespuesta(const QString& servicio, const QString& url, const QString& error)
+{
+    dialogs().message(QStringLiteral("El %1 de ARCA (%2) no respondio a tiempo.\r\n\r\n%3\r\n\r\nVuelva a "
+                                     "intentarlo en unos minutos; si se repite, revise la conexion de este "
+                                     "equipo a Internet.")
+                          .arg(servicio, displayAddress(QUrl(url)), error.trimmed()),
+                      MsgStyle::Exclamation, QStringLiteral("Consulta ARCA"));
+}
 
 QString direccion(const QString& clave, const QString& defecto, const QString& ruta)
 {
@@ -205,6 +218,11 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
     const taxregistry::LoginResult login = taxregistry::LoginTicketClient::obtain(acceso);
     if (cartel.fueCancelado())
         return false;
+    if (!login.ticket && login.timedOut) {
+        cartel.cerrar();
+        avisarSinRespuesta(QStringLiteral("servicio de acceso"), acceso.url, login.error);
+        return false;
+    }
     if (!login.ticket) {
         cartel.cerrar();
         ErrorAutenticacion = true;
@@ -223,9 +241,9 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
     padron.setTrustAnchors(anclas);
     padron.setTimeoutMs(gTiempoEsperaPadronMs);
     padron.setCancelHook([&cartel] { return cartel.cancelado(); });
-    if (!padron.connect(direccion(kCfgUrlPadron, kUrlPadronDefecto,
-                                  QStringLiteral("/sr-padron/webservices/personaServiceA5")),
-                        kCfgUrlPadron)) {
+    const QString urlPadron = direccion(kCfgUrlPadron, kUrlPadronDefecto,
+                                        QStringLiteral("/sr-padron/webservices/personaServiceA5"));
+    if (!padron.connect(urlPadron, kCfgUrlPadron)) {
         cartel.cerrar();
         dialogs().message(QStringLiteral("No se pudo conectar al padrón ARCA.\r\n\r\n") + padron.errorText(),
                           MsgStyle::Critical, kTituloPrograma);
@@ -235,6 +253,10 @@ bool consultaPadronContribuyentesAFIP(const QString& Cuit, QString& Nombre, QStr
     cartel.cerrar();
     if (cartel.fueCancelado())
         return false;
+    if (!encontrado && padron.timedOut()) {
+        avisarSinRespuesta(QStringLiteral("padron"), urlPadron, padron.errorText());
+        return false;
+    }
     if (!encontrado) {
         dialogs().message(QStringLiteral("ARCA no pudo consultar el CUIT: ") + padron.errorText(),
                           MsgStyle::Critical, kTituloPrograma);

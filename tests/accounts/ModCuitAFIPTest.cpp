@@ -131,6 +131,18 @@ TEST_F(ModCuitAFIPTest, ServiceFaultAndTimeOutStopTheQuery)
                                                   iva, errorAut, mensaje));
     EXPECT_FALSE(errorAut);
     EXPECT_EQ(iva, QStringLiteral("previo"));
+
+    // A login that never answers refused nothing: no authentication error for the caller to repeat,
+    // and no word of the certificate.
+    taxregistry::LoginTicketClient::clearCache();
+    peer.loginSilent = true;
+    dialogos->expectMessage(AnswerOK, QStringLiteral("El servicio de acceso de ARCA (") + peer.loginUrl() +
+                                          QStringLiteral(") no respondio a tiempo."));
+    EXPECT_FALSE(consultaPadronContribuyentesAFIP(QStringLiteral("30700000008"), nombre, dir, loc, cp, prov,
+                                                  iva, errorAut, mensaje));
+    EXPECT_FALSE(errorAut);
+    EXPECT_FALSE(dialogos->prompts().back().text.contains(QStringLiteral("certificado")))
+        << dialogos->prompts().back().text.toStdString();
 }
 
 TEST_F(ModCuitAFIPTest, APlainHttpRegistryIsNamedByItsSettingAndCancelEndsTheWaitWithNoChange)

@@ -167,6 +167,7 @@ public:
     // What the stand-ins do.
     int ticketLifetimeSecs = 43200; // a negative lifetime issues tickets that expired already
     QString loginFault;             // when set, the login answers this fault
+    bool loginSilent = false;       // the login never answers
     QString registryFault;          // when set, the person query answers this fault
     bool registrySilent = false;    // the person query never answers
     bool trickle = false;           // answers come one byte every 100 ms
@@ -270,6 +271,8 @@ private:
     QByteArray login(const QByteArray& body)
     {
         ++logins;
+        if (loginSilent)
+            return QByteArray();
         const QByteArray tra = verified(
             QByteArray::fromBase64(element(body, QStringLiteral("in0")).toLatin1()), lastSignatureValid);
         lastService = element(tra, QStringLiteral("service"));

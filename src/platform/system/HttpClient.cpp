@@ -164,6 +164,7 @@ HttpResponse httpSend(const HttpRequest& request)
                                         "leyó.")
                              .arg(host, megabytes(maxBytes));
     } else if (timedOut) {
+        response.timedOut = true;
         response.error =
             QStringLiteral("Se agotó el tiempo de espera de %1 con %2 (%3 s).")
                 .arg(connected ? QStringLiteral("la respuesta") : QStringLiteral("la conexión"), host)

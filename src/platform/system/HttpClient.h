@@ -54,6 +54,7 @@ struct HttpResponse {
     QByteArray body;
     QString error;          // Spanish text when !ok; never holds the request's headers or body
     bool cancelled = false; // the caller's cancel ended the exchange
+    bool timedOut = false;  // the peer did not connect or answer within the limits
 };
 
 HttpResponse httpSend(const HttpRequest& request);

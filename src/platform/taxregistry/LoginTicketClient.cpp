@@ -101,6 +101,7 @@ LoginResult LoginTicketClient::obtain(const LoginSettings& settings)
     const HttpResponse response = httpSend(request);
     if (!response.ok) {
         result.error = response.error;
+        result.timedOut = response.timedOut;
         return result;
     }
     const SoapAnswer answer = parseSoap(response.body);

@@ -39,7 +39,8 @@ QString refusedRegistryAddress(const QString& url, const QString& setting);
 
 struct LoginResult {
     std::optional<AccessTicket> ticket;
-    QString error; // Spanish; the service's own fault text when it sent one
+    QString error;         // Spanish; the service's own fault text when it sent one
+    bool timedOut = false; // the service did not answer in time (nothing was refused)
 };
 
 class LoginTicketClient {

@@ -23,6 +23,7 @@ bool PersonRegistryClient::connect(const QString& url, const QString& setting)
 bool PersonRegistryClient::query(const QString& cuit)
 {
     m_record = PersonRecord();
+    m_timedOut = false;
     if (m_url.isEmpty()) {
         m_error = QStringLiteral("No hay conexión con el padrón.");
         return false;
@@ -44,6 +45,7 @@ bool PersonRegistryClient::query(const QString& cuit)
     const HttpResponse response = httpSend(request);
     if (!response.ok) {
         m_error = response.error;
+        m_timedOut = response.timedOut;
         return false;
     }
     const SoapAnswer answer = parseSoap(response.body);

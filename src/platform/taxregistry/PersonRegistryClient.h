@@ -37,6 +37,8 @@ public:
     bool query(const QString& cuit);
     const PersonRecord& record() const { return m_record; }
     QString errorText() const { return m_error; }
+    // The last query failed because the service did not answer in time.
+    bool timedOut() const { return m_timedOut; }
 
 private:
     AccessTicket m_ticket;
@@ -47,6 +49,7 @@ private:
     QString m_url;
     PersonRecord m_record;
     QString m_error;
+    bool m_timedOut = false;
 };
 
 } // namespace corvina::taxregistry

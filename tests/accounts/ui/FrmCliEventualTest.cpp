@@ -3,6 +3,8 @@
 #include "accounts/ui/FrmCliEventual.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
 #include "controls/ui/BusquedaCodigoControl.h"
+#include "platform/system/ui/QtDialogs.h"
+#include "support/NextModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -284,6 +286,76 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryBannerStaysInFrontAndEndsFromItsCance
         EXPECT_TRUE(visto);
     }
     EXPECT_EQ(peer.queries, 0);
+}
+
+// A registry that never answers, at its login and then at its person query: each gives one box,
+// "Consulta ARCA", that names the wait and the service's address and gives no advice on the
+// certificate (nothing was refused). What the operator typed stays, and nothing is filled.
+TEST_F(FrmCliEventualTest, ARegistryThatNeverAnswersGivesOneBoxNamingTheWaitAndTheServer)
+{
+    TaxRegistryStandIn peer;
+    if (!prepararPadron(peer))
+        GTEST_SKIP() << "no openssl";
+    gTiempoEsperaPadronMs = 600;
+    instalarCartelQt();
+    const auto sinCartel = qScopeGuard([] { setFabricaVistaCartel({}); });
+    struct Caso {
+        const char* nombre;
+        bool loginMudo;
+        QString direccion;
+    };
+    const Caso casos[] = {{"login", true, peer.loginUrl()}, {"person query", false, peer.registryUrl()}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        peer.loginSilent = c.loginMudo;
+        peer.registrySilent = !c.loginMudo;
+        ScopedScriptedDialogs mensajes;
+        mensajes->expectMessage(AnswerOK, QStringLiteral("no respondio a tiempo"));
+        alAbrir([&](FrmCliEventual& v) {
+            v.boton(QStringLiteral("CmdValidaCuit"))->click();
+            EXPECT_EQ(mensajes->pending(), 0u);
+            ASSERT_EQ(mensajes->prompts().size(), 1u);
+            const Prompt& caja = mensajes->prompts().front();
+            EXPECT_EQ(caja.title, QStringLiteral("Consulta ARCA"));
+            EXPECT_TRUE(caja.text.contains(c.direccion)) << caja.text.toStdString();
+            EXPECT_TRUE(caja.text.contains(QStringLiteral("Se agotó el tiempo de espera")))
+                << caja.text.toStdString();
+            EXPECT_FALSE(caja.text.contains(QStringLiteral("certificado"), Qt::CaseInsensitive))
+                << caja.text.toStdString();
+            EXPECT_EQ(gCartel().vista(), nullptr);
+            EXPECT_EQ(v.campo(QStringLiteral("NUMERO_DOCUMENTO"))->text(), QStringLiteral("30700000008"));
+            EXPECT_EQ(v.campo(QStringLiteral("CONTACTO"))->text(), QString());
+        });
+        AperturaCliEventual apertura;
+        apertura.valores.insert(QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("30700000008"));
+        EXPECT_FALSE(AbrirCliEventual(nullptr, apertura).Aceptar);
+        EXPECT_EQ(mensajes->prompts().size(), 1u);
+    }
+    EXPECT_EQ(peer.logins, 2);
+    EXPECT_EQ(peer.queries, 1);
+
+    // For the record: the box as the interactive message service shows it.
+    const QString carpeta = qEnvironmentVariable("CORVINA_CAPTURA");
+    if (!carpeta.isEmpty()) {
+        peer.loginSilent = true;
+        peer.registrySilent = false;
+        taxregistry::LoginTicketClient::clearCache();
+        const auto anterior = setDialogs(makeQtDialogs());
+        onNextModal([carpeta](QWidget& caja) {
+            QTest::qWait(300);
+            caja.grab().save(carpeta + QStringLiteral("/arca_sin_respuesta.png"));
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QProcess::execute(QStringLiteral("import"),
+                                  {QStringLiteral("-window"), QStringLiteral("root"),
+                                   carpeta + QStringLiteral("/arca_sin_respuesta_pantalla.png")});
+            caja.close();
+        });
+        QString nombre, dir, loc, cp, prov, iva, mensaje;
+        bool errorAut = false;
+        consultaPadronContribuyentesAFIP(QStringLiteral("30700000008"), nombre, dir, loc, cp, prov, iva,
+                                         errorAut, mensaje);
+        setDialogs(anterior);
+    }
 }
 
 // Screenshots for the record (CORVINA_CAPTURA names the folder; on a real display under a window
