@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,12 +152,14 @@ protected:
     }
 
     // Every line of the day's logs, without their time stamps.
-    QStringList log() const
+    QStringList log() const { return logDe(home.path()); }
+    // The same of the data folder `datos`.
+    static QStringList logDe(const QString& datos)
     {
         static const QRegularExpression sello(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - "));
         QStringList lineas;
-        const QDir logs(QDir(home.path()).filePath(QStringLiteral("logs")));
+        const QDir logs(QDir(datos).filePath(QStringLiteral("logs")));
         for (const QString& nombre :
              logs.entryList({QStringLiteral("sync_*.log")}, QDir::Files, QDir::Name)) {
             QFile f(logs.filePath(nombre));
@@ -883,6 +886,244 @@ TEST_F(CorvinaDesatendidoTest, RunsOfOtherComputersAndTimeZonesLeaveALiveRecepti
               QStringLiteral("0"));
     for (const char* codigo : {"W-1", "W-2", "V-60000"})
         EXPECT_EQ(articulosConCodigo(QString::fromLatin1(codigo)), 1) << codigo;
+}
+
+// Another OS user of the same computer, as whose scheduled task a run starts: the tests start it so
+// only when they run as root (as CI does), who may give a child another user.
+constexpr uid_t kOtroUsuario = 65534; // nobody
+constexpr gid_t kOtroGrupo = 65534;   // nogroup
+
+bool puedeUsarOtroUsuario()
+{
+    return ::geteuid() == 0;
+}
+
+// The other user may pass through (never list) the test process's own temporary folders to the
+// folders a test makes for it there.
+void dejarPasarAlOtroUsuario()
+{
+    for (QDir d(QDir::tempPath()); !d.isRoot(); d.cdUp()) {
+        struct stat carpeta = {};
+        const QByteArray ruta = QFile::encodeName(d.absolutePath());
+        if (::stat(ruta.constData(), &carpeta) != 0 || carpeta.st_uid != ::geteuid() ||
+            (carpeta.st_mode & S_ISVTX) != 0)
+            return;
+        ::chmod(ruta.constData(), (carpeta.st_mode & 07777) | S_IXOTH);
+    }
+}
+
+// Starts the program unattended for `lista` on the database `baseDatos`, as the other user when
+// `otroUsuario`, with the data folder `datos`.
+std::unique_ptr<QProcess> iniciarEn(const QString& baseDatos, const QString& datos, const QString& lista,
+                                    bool otroUsuario)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        e.remove(QString::fromLatin1(variable));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("CORVINA_HOME"), datos);
+    e.insert(QStringLiteral("HOME"), datos);
+    e.insert(QStringLiteral("CORVINA_CLAVE_SISTEMA"), kClave);
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(e);
+    p->setChildProcessModifier([otroUsuario] {
+        ::close(STDIN_FILENO);
+        if (!otroUsuario)
+            return;
+        const gid_t grupos[] = {kOtroGrupo};
+        if (::setgroups(1, grupos) != 0 || ::setgid(kOtroGrupo) != 0 || ::setuid(kOtroUsuario) != 0)
+            ::_exit(70);
+    });
+    p->start(QStringLiteral(CORVINA_PROGRAMA),
+             {QStringLiteral("@Server=sqlite:") + baseDatos +
+              QStringLiteral("; @DbName=empresa; @Usuario=SUPERVISOR; @ParametroAdicional=") + lista +
+              QLatin1Char(';')});
+    return p;
+}
+
+// The shared locks that open files hold on the file (/proc/locks: "1: OFDLCK ADVISORY READ -1
+// 08:01:<inode> 0 0"), each a program waiting for the database's write lock.
+int esperasEnTurnos(const QString& ruta)
+{
+    struct stat archivo = {};
+    if (::stat(QFile::encodeName(ruta).constData(), &archivo) != 0)
+        return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    for (const QByteArray& linea : locks.readAll().split('\n')) {
+        const QList<QByteArray> campos = linea.simplified().split(' ');
+        if (campos.size() >= 6 && campos.at(1) == "OFDLCK" && campos.at(3) == "READ" &&
+            campos.at(5).split(':').value(2).toULongLong() == archivo.st_ino)
+            ++n;
+    }
+    return n;
+}
+
+// A database shared by two OS users in a folder of their group, as an installation has it: the
+// demo database copied there (owner root, group nogroup, 0660) with two lists whose sources are
+// there too; the other user's data folder of its own.
+class BaseCompartidaTest : public CorvinaDesatendidoTest {
+protected:
+    void SetUp() override
+    {
+        if (!puedeUsarOtroUsuario())
+            GTEST_SKIP() << "starting a run as another OS user needs root (CI runs the tests as root)";
+        CorvinaDesatendidoTest::SetUp();
+        dejarPasarAlOtroUsuario();
+        ASSERT_TRUE(compartida.isValid() && datosOtro.isValid());
+        ASSERT_EQ(::chown(QFile::encodeName(compartida.path()).constData(), 0, kOtroGrupo), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(compartida.path()).constData(), 0770), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(datosOtro.path()).constData(), kOtroUsuario, kOtroGrupo), 0);
+        empresa = QDir(compartida.path()).filePath(QStringLiteral("empresa.db"));
+        {
+            ado::Connection cn;
+            ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+            ASSERT_EQ(cn.executeNative(QStringLiteral("VACUUM INTO '%1'").arg(empresa)).failedStatements, 0);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(empresa).constData(), 0, kOtroGrupo), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(empresa).constData(), 0660), 0);
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + empresa));
+        const QString demo = QFileInfo(origen).absolutePath();
+        for (const char* nombre : {"A", "B"}) {
+            const QString archivo = QStringLiteral("%1.csv").arg(QLatin1String(nombre).toString().toLower());
+            escribirLista(QDir(compartida.path()).filePath(archivo), QString::fromLatin1(nombre), 200);
+            cn.executeNative(QStringLiteral("DROP TABLE IF EXISTS temp.t"));
+            cn.executeNative(
+                QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM V_TA_TREVALO WHERE Proveedor = "
+                               "'Proveedor Demo'"));
+            cn.executeNative(QStringLiteral("UPDATE t SET Proveedor = 'Lista %1', Lista = '  1%2', odbc = "
+                                            "replace(odbc, '%3', '%4'), Tabla = '%4/%5', Sentencia = "
+                                            "replace(Sentencia, 'lista_demo.csv', '%5'), Hoja = '%5'")
+                                 .arg(QLatin1String(nombre))
+                                 .arg(*nombre == 'A' ? 1 : 2)
+                                 .arg(demo, compartida.path(), archivo));
+            cn.executeNative(QStringLiteral("INSERT INTO V_TA_TREVALO SELECT * FROM t"));
+        }
+        ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+    }
+    int articulos(const QString& prefijo) const
+    {
+        ado::Connection cn;
+        EXPECT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + empresa));
+        ado::Recordset rs;
+        EXPECT_TRUE(
+            rs.open(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE "
+                                   "'%1-%'")
+                        .arg(prefijo),
+                    cn));
+        return rs.isOpen() && !rs.eof() ? static_cast<int>(rs.value(0).toInt64()) : -1;
+    }
+    QStringList avisosDeTurnos() const
+    {
+        return logDe(datosOtro.path()).filter(QStringLiteral("No se pueden tomar turnos"));
+    }
+
+    QTemporaryDir compartida;
+    QTemporaryDir datosOtro;
+    QString empresa;
+};
+
+// The first run to wait makes "<database>-waiting" with the database's mode and group, whatever
+// its own umask, so that the other user's run opens it and both take turns. A file that the other
+// user cannot open (one made by a third user's umask) leaves that run waiting as SQLite makes it
+// wait: it says so once in its day's log, and it still synchronizes its list once the lock goes.
+TEST_F(BaseCompartidaTest, AnotherUsersRunTakesItsTurnsAndOneThatCannotSaysSoOnceAndGoesOn)
+{
+    const QString turnos = empresa + QStringLiteral("-waiting");
+    ado::Connection otro;
+    ASSERT_TRUE(otro.open(QStringLiteral("Provider=SQLite;Data Source=") + empresa));
+    ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    const mode_t mascara = ::umask(077); // the root run's children inherit it
+    auto nuestra = iniciarEn(empresa, home.path(), QStringLiteral("Lista A"), false);
+    ::umask(mascara);
+    ASSERT_TRUE(waitUntil([&] { return esperasEnTurnos(turnos) >= 1; })) << "the first run never waited";
+    struct stat archivo = {};
+    ASSERT_EQ(::stat(QFile::encodeName(turnos).constData(), &archivo), 0);
+    EXPECT_EQ(archivo.st_mode & 0777, 0660u);
+    EXPECT_EQ(archivo.st_gid, kOtroGrupo);
+    EXPECT_EQ(archivo.st_uid, 0u);
+    auto ajena = iniciarEn(empresa, datosOtro.path(), QStringLiteral("Lista B"), true);
+    EXPECT_TRUE(waitUntil([&] { return esperasEnTurnos(turnos) >= 2; }))
+        << "the other user's run never took part in the turns";
+    otro.executeNative(QStringLiteral("ROLLBACK"));
+    for (auto* p : {nuestra.get(), ajena.get()}) {
+        ASSERT_TRUE(p->waitForFinished(kGenerousWaitMs));
+        EXPECT_EQ(p->exitCode(), SalidaDesatendida::Correcta) << p->readAllStandardError().constData();
+    }
+    EXPECT_EQ(articulos(QStringLiteral("A")), 200);
+    EXPECT_EQ(articulos(QStringLiteral("B")), 200);
+    EXPECT_TRUE(avisosDeTurnos().isEmpty()) << avisosDeTurnos().join(u'\n').toStdString();
+
+    // A file only its maker may open.
+    ASSERT_TRUE(QFile::remove(turnos));
+    {
+        QFile plantado(turnos);
+        ASSERT_TRUE(plantado.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(plantado.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    escribirLista(QDir(compartida.path()).filePath(QStringLiteral("b.csv")), QStringLiteral("B2"), 200);
+    ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    ajena = iniciarEn(empresa, datosOtro.path(), QStringLiteral("Lista B"), true);
+    EXPECT_TRUE(
+        waitUntil([&] { return !avisosDeTurnos().isEmpty() || ajena->state() == QProcess::NotRunning; }));
+    otro.executeNative(QStringLiteral("ROLLBACK"));
+    ASSERT_TRUE(ajena->waitForFinished(kGenerousWaitMs));
+    EXPECT_EQ(ajena->exitCode(), SalidaDesatendida::Correcta) << ajena->readAllStandardError().constData();
+    EXPECT_EQ(articulos(QStringLiteral("B2")), 200);
+    ASSERT_EQ(avisosDeTurnos().size(), 1) << logDe(datosOtro.path()).join(u'\n').toStdString();
+    EXPECT_TRUE(
+        avisosDeTurnos().front().contains(turnos + QStringLiteral(" no se puede usar: este usuario no tiene "
+                                                                  "permiso para abrirlo o crearlo.")))
+        << avisosDeTurnos().front().toStdString();
+}
+
+// A database in a folder its user cannot write: SQLite cannot make the files it keeps beside the
+// database, and the start says so in Spanish, naming the folder, instead of "attempt to write a
+// readonly database". (Run as the other user under root, for whom no folder is read-only.)
+TEST_F(CorvinaDesatendidoTest, ADatabaseInAReadOnlyFolderIsSaidNamingTheFolder)
+{
+    const bool otroUsuario = puedeUsarOtroUsuario();
+    if (otroUsuario)
+        dejarPasarAlOtroUsuario();
+    // As the program leaves its databases (a write-ahead log, its files gone with the last
+    // connection), and as another program may have left one (a rollback journal).
+    for (const bool conRegistro : {true, false}) {
+        SCOPED_TRACE(conRegistro ? "write-ahead log" : "rollback journal");
+        QTemporaryDir soloLectura;
+        QTemporaryDir datos;
+        ASSERT_TRUE(soloLectura.isValid() && datos.isValid());
+        const QString copia = QDir(soloLectura.path()).filePath(QStringLiteral("empresa.db"));
+        {
+            ado::Connection cn;
+            ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+            ASSERT_EQ(cn.executeNative(QStringLiteral("VACUUM INTO '%1'").arg(copia)).failedStatements, 0);
+        }
+        if (conRegistro) {
+            ado::Connection cn;
+            ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + copia));
+        }
+        ASSERT_FALSE(QFile::exists(copia + QStringLiteral("-wal")));
+        const QByteArray carpeta = QFile::encodeName(soloLectura.path());
+        if (otroUsuario) {
+            for (const QString& ruta : {soloLectura.path(), copia, datos.path()})
+                ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), kOtroUsuario, kOtroGrupo), 0);
+        }
+        ASSERT_EQ(::chmod(carpeta.constData(), 0555), 0);
+        auto p = iniciarEn(copia, datos.path(), kLista, otroUsuario);
+        ASSERT_TRUE(p->waitForFinished(kGenerousWaitMs));
+        ::chmod(carpeta.constData(), 0755);
+        EXPECT_EQ(p->exitCode(), 2) << p->readAllStandardError().constData(); // no connection
+        const QString todo = logDe(datos.path()).join(u'\n');
+        EXPECT_TRUE(
+            todo.contains(QStringLiteral("la carpeta ") + soloLectura.path() +
+                          QStringLiteral(" es de solo lectura para este usuario, y la base necesita crear en "
+                                         "ella sus archivos empresa.db-wal y empresa.db-shm")))
+            << todo.toStdString();
+        EXPECT_FALSE(todo.contains(QStringLiteral("readonly"))) << todo.toStdString();
+    }
 }
 
 } // namespace

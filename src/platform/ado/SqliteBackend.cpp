@@ -13,6 +13,8 @@
 #include "platform/ado/SqliteJournalVfs.h"
 #include "platform/ado/SqliteWriteTurns.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
@@ -23,6 +25,7 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 namespace ado {
@@ -1096,6 +1099,20 @@ struct SqliteBackend::Impl {
     }
 };
 
+namespace {
+
+// The folder of a database file when this user cannot create files in it ("" otherwise, and for a
+// database in memory or given as a URI).
+QString readOnlyFolderOf(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
+        return QString();
+    const QString folder = QFileInfo(path).absolutePath();
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0 ? QString() : folder;
+}
+
+} // namespace
+
 SqliteBackend::SqliteBackend() : d(std::make_unique<Impl>()) {}
 SqliteBackend::~SqliteBackend() = default;
 
@@ -1119,7 +1136,18 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
     const int rc = sqlite3_open_v2(path.constData(), &raw, flags, sqliteJournalVfsName());
     DbHandle db(raw);
     auto fail = [&](int code) {
-        const QString detail = db ? fromUtf8(sqlite3_errmsg(db.get())) : fromUtf8(sqlite3_errstr(code));
+        QString detail = db ? fromUtf8(sqlite3_errmsg(db.get())) : fromUtf8(sqlite3_errstr(code));
+        // A file database keeps its write-ahead log and shared memory beside it: in a folder this user
+        // cannot write, SQLite's own words ("attempt to write a readonly database") do not say where.
+        const QString folder = readOnlyFolderOf(destination.sqlitePath);
+        const int primary = code & 0xff;
+        if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) && !folder.isEmpty()) {
+            const QString name = QFileInfo(destination.sqlitePath).fileName();
+            detail = QStringLiteral("la carpeta %1 es de solo lectura para este usuario, y la base necesita "
+                                    "crear en ella sus archivos %2-wal y %2-shm mientras esta abierta. De "
+                                    "permiso de escritura en esa carpeta a este usuario (o a su grupo).")
+                         .arg(folder, name);
+        }
         errors.add(
             errorFromSqlite(code, QStringLiteral("\"%1\": %2").arg(destination.sqlitePath, detail), true));
         return false;
@@ -1143,7 +1171,20 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
                               destination.sqlitePath == QLatin1String(":memory:") ||
                               destination.sqlitePath.startsWith(QLatin1String("file::memory:"));
         if (!inMemory) {
-            sqlite3_exec(db.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+            QByteArray mode;
+            sqlite3_exec(
+                db.get(), "PRAGMA journal_mode = WAL",
+                [](void* out, int columns, char** values, char**) {
+                    if (columns > 0 && values[0])
+                        *static_cast<QByteArray*>(out) = values[0];
+                    return 0;
+                },
+                &mode, nullptr);
+            // A database whose folder this user cannot write keeps its old journal and would fail at
+            // its first write, in SQLite's words: the open says why now.
+            if (mode.compare("wal", Qt::CaseInsensitive) != 0 &&
+                !readOnlyFolderOf(destination.sqlitePath).isEmpty())
+                return fail(SQLITE_READONLY);
             sqlite3_exec(db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
             // The log is copied back into the database every 10,000 pages (about 40 MB) instead
             // of SQLite's 1,000: a long run of short transactions then waits for a tenth of the

@@ -7,9 +7,17 @@
 // with a shared lock on a byte of a file beside the database ("<database>-waiting"); a connection
 // about to begin a transaction first lets such a waiter take the lock, for a moment at most.
 // Programs that do not take part (the sqlite3 shell) wait as SQLite makes them.
+//
+// Programs of several users may share the database: the file is made as SQLite makes its "-wal"
+// and "-shm", with the database file's mode (and, where this user may set them, its group, or
+// owner and group for root), created exclusively and never through a link. A connection that
+// can read the file takes part (the locks need no more); one that cannot waits as SQLite makes it,
+// and says so once in the program's log.
 
 #include <QByteArray>
+#include <QString>
 #include <chrono>
+#include <functional>
 
 namespace ado {
 
@@ -35,11 +43,18 @@ public:
     // waits for it, gives that one the chance to take it first (up to kLetGoFirst).
     void letWaitersGoFirst();
 
+    // Where the program's log takes the one line that says a database's turns file could not be
+    // used (none installed: the line goes to the standard error). Any thread may call it.
+    static void setNoticeSink(std::function<void(const QString& line)> sink);
+
 private:
     bool open(bool create);
+    // Says, once per program and file, that this program cannot take part in the turns.
+    void refused(int error, bool notRegular);
     bool othersWaiting();
     void closeFile();
 
+    QByteArray m_database;
     QByteArray m_path;
     int m_fd = -1;
     bool m_waiting = false;

@@ -8,6 +8,7 @@
 #include "data/ui/frmReconectar.h"
 #include "importassistant/ui/FichaProveedorAsistente.h"
 #include "masterdata/ui/PresentadorConsultaQt.h"
+#include "platform/ado/SqliteWriteTurns.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/ui/KoraCtrlUtil.h"
 #include "platform/system/AppInfo.h"
@@ -90,6 +91,13 @@ int Main()
     sync::setPreProcesoLista(std::make_shared<PreProcesoCorrida>());
     // "N&uevo" of the lookup dialogs starts the family's maintenance programs.
     InstalarLanzadorMantenimiento();
+    // A database whose turns file this user cannot use is said once, in the program's own log: the
+    // day's log of an unattended run, the error log of the window's program.
+    if (desatendido)
+        ado::SqliteWriteTurns::setNoticeSink([](const QString& linea) { EscribirLogSync(linea); });
+    else
+        ado::SqliteWriteTurns::setNoticeSink(
+            [](const QString& linea) { EscribirLogErrores(QStringLiteral("Base de datos"), linea, 0); });
     if (desatendido) {
         // Nothing ever waits for a person: every message becomes a line of the day's log.
         setDialogs(makeDialogosDesatendidos());
