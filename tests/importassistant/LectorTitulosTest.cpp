@@ -59,10 +59,13 @@ TEST_F(LectorTitulosTest, TheSheetThatLooksLikeAPriceListIsChosen)
 
 TEST_F(LectorTitulosTest, HeaderKeywordsGiveTheColumns)
 {
+    struct Columnas {
+        int filaTitulos, codigo, barra, descripcion, precio;
+    };
     struct Caso {
         const char* nombre;
         QStringList titulos;
-        ColumnasHoja esperado; // filaTitulos, codigo, barra, descripcion, precio
+        Columnas esperado;
     };
     const std::vector<Caso> casos{
         {"net price beats list price",
