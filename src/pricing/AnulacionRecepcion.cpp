@@ -349,31 +349,30 @@ QString borradorDifiere(bool sqlite)
     return difieren(p, sqlite);
 }
 
-// The copy S holds values that reception n changed: unless the next reception that copied the
-// article (any row of its code) holds the same values in its copy of that row. That copy holds what
-// reception n left, so a row the reception did not change (a row "sin cambios", or one its earlier
-// undo had put back already) is never written back over what a later reception wrote. Without a
-// later copy, what the row holds now is what the reception left, or what others wrote since. Each
-// later reception is sought by its number, oldest first, through the snapshot's index.
-QString cambiadaPorLaRecepcion(int n, bool sqlite)
+// The next reception after this one that copied each of a step's articles (any row of its code),
+// taken for each step before its statements: each later reception is sought once a step, through
+// the snapshot's index (Transmision, IdArticulo), for the step's range of codes.
+const QString kTablaSiguientes = QStringLiteral("#AnulacionSiguiente");
+const QString kTablaSiguientesSqlite = QStringLiteral("temp.\"#AnulacionSiguiente\"");
+
+// The copy S holds values that the reception changed: unless the next reception that copied the
+// article holds the same values in its copy of that row. That copy holds what this reception left,
+// so a row the reception did not change (a row "sin cambios", or one an earlier undo of it had put
+// back already) is never written back over what a later reception wrote. Without a later copy,
+// what the row holds now is what the reception left, or what others wrote since.
+QString cambiadaPorLaRecepcion(bool sqlite)
 {
     Pares copias;
     for (const QString& c : kPreciosArticulo)
         copias.emplace_back(QStringLiteral("L.") + c, QStringLiteral("S.") + c);
     copias.emplace_back(QStringLiteral("COALESCE(L.Texto, S.Texto)"),
                         QStringLiteral("COALESCE(S.Texto, L.Texto)"));
-    const QString siguiente =
-        QStringLiteral("(SELECT ") + (sqlite ? QString() : QStringLiteral("TOP 1 ")) +
-        QStringLiteral("T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision > ") +
-        num(n) +
-        QStringLiteral(
-            " AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot M WHERE M.Transmision = T.Transmision "
-            "AND M.IdArticulo = S.IdArticulo) ORDER BY T.Transmision") +
-        (sqlite ? QStringLiteral(" LIMIT 1)") : QStringLiteral(")"));
-    return QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = ") +
-           siguiente +
-           QStringLiteral(" AND L.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND L.TipoLista = "
-                          "S.TipoLista AND NOT ") +
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") +
+           (sqlite ? kTablaSiguientesSqlite : kTablaSiguientes) +
+           QStringLiteral(
+               " X JOIN V_AV_AzeciosSnapshot L ON L.Transmision = X.Transmision AND L.IdArticulo = "
+               "X.IdArticulo WHERE X.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND "
+               "L.TipoLista = S.TipoLista AND NOT ") +
            difieren(copias, sqlite) + QLatin1Char(')');
 }
 
@@ -405,7 +404,7 @@ SentenciaDialecto SentenciaRestaurarArticulos(int n)
     };
     const auto condicion = [n](bool sqlite) {
         return copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
-               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(n, sqlite);
+               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
     };
     return {QStringLiteral("UPDATE A SET ") + asignaciones(false) +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
@@ -422,7 +421,7 @@ SentenciaDialecto SentenciaRestaurarFechaCosto(int n)
     static const QString asignaciones = QStringLiteral("FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1");
     const auto condicion = [n](bool sqlite) {
         return copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
-               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(n, sqlite);
+               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
     };
     return {QStringLiteral("UPDATE A SET ") + asignaciones +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
@@ -448,7 +447,7 @@ SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
                           QStringLiteral(" AND P.IDARTICULO = S.IdArticulo");
     const auto condicion = [n](bool sqlite) {
         return copiaDeFila(n) + QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND ") +
-               cambiadaPorLaRecepcion(n, sqlite);
+               cambiadaPorLaRecepcion(sqlite);
     };
     return {QStringLiteral("UPDATE P SET ") + asignaciones +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") + clave +
@@ -456,6 +455,24 @@ SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
             QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + asignaciones +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE ") + clave + QStringLiteral(" AND ") +
                 condicion(true)};
+}
+
+SentenciaDialecto SentenciaCrearSiguientes()
+{
+    return {QStringLiteral("CREATE TABLE ") + kTablaSiguientes +
+                QStringLiteral(" (IdArticulo nvarchar(25) COLLATE DATABASE_DEFAULT NOT NULL PRIMARY KEY, "
+                               "Transmision int NOT NULL)"),
+            QString()};
+}
+
+SentenciaDialecto SentenciaSiguientes(int n)
+{
+    return {QStringLiteral("INSERT INTO ") + kTablaSiguientes +
+                QStringLiteral(" (IdArticulo, Transmision) SELECT L.IdArticulo, MIN(L.Transmision) FROM "
+                               "MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
+                               "T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > ") +
+                num(n) + QStringLiteral(" AND L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"),
+            QString()};
 }
 
 SentenciaDialecto SentenciaCrearRecreados()
@@ -898,7 +915,7 @@ bool restaurarArticulosYFilas(int n, const std::vector<ado::Value>& paso, Result
                articuloDifiere(sqlite) +
                QStringLiteral(" THEN 1 END) FROM V_AV_AzeciosSnapshot S LEFT JOIN V_MA_ARTICULOS A ON "
                               "A.IDARTICULO = S.IdArticulo WHERE ") +
-               copiaDeArticulo(n) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(n, sqlite);
+               copiaDeArticulo(n) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
     };
     long copias = 0;
     long existentes = 0;
@@ -919,11 +936,11 @@ bool restaurarArticulosYFilas(int n, const std::vector<ado::Value>& paso, Result
                          : QStringLiteral("P.TIPOLISTA = S.TipoLista")) +
                QStringLiteral(" AND P.IDARTICULO = S.IdArticulo WHERE ") + copiaDeFila(n) +
                (aDevolver ? QStringLiteral(" AND ") + filaDifiere(sqlite) : QString()) +
-               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(n, sqlite) + QLatin1Char(')');
+               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite) + QLatin1Char(')');
     };
     const auto filas = [&](bool sqlite) {
         return QStringLiteral("SELECT (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") + copiaDeFila(n) +
-               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(n, sqlite) + QStringLiteral("), ") +
+               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite) + QStringLiteral("), ") +
                encontradas(false, sqlite, false) + QStringLiteral(", ") + encontradas(true, sqlite, false) +
                QStringLiteral(", ") + encontradas(false, sqlite, true) + QStringLiteral(", ") +
                encontradas(true, sqlite, true);
@@ -973,7 +990,7 @@ bool restaurarBorradores(int n, const std::vector<ado::Value>& paso, ResultadoAn
         "B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ");
     const auto copiasCambiadas = [n](bool sqlite) {
         return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-               literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(n, sqlite);
+               literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
     };
     // The copies of drafts the reception changed; of those, the drafts still there, each with
     // whether it no longer holds its copy (it goes back then).
@@ -1193,6 +1210,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
     Tramos tramos;
     const auto fallar = [&](const QString& motivo) {
         tramos.deshacer();
+        quitarTablaTemporal(kTablaSiguientes);
         quitarTablaTemporal(kTablaRecreados);
         r.ok = false;
         r.parcial = tramos.confirmado();
@@ -1235,6 +1253,11 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
     // Only a reception that changed prices and holds no copy of them predates the snapshot.
     r.desdeSnapshot = copias || !cambios;
     if (r.desdeSnapshot) {
+        quitarTablaTemporal(kTablaSiguientes);
+        if (!EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
+            return fallar(error);
+        const SentenciaDialecto siguientes = SentenciaSiguientes(n);
+        const SentenciaDialecto vaciar{QStringLiteral("DELETE FROM ") + kTablaSiguientes, QString()};
         ado::Value desde{QStringLiteral("")};
         for (;;) {
             ado::Value hasta;
@@ -1243,11 +1266,13 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
             if (hasta.isNull())
                 break;
             const std::vector<ado::Value> paso{desde, hasta};
-            if (!restaurarArticulosYFilas(n, paso, r, error) || !restaurarBorradores(n, paso, r, error) ||
+            if (!EjecutarSqlAnulacion(vaciar, error) || !EjecutarSqlAnulacion(siguientes, error, paso) ||
+                !restaurarArticulosYFilas(n, paso, r, error) || !restaurarBorradores(n, paso, r, error) ||
                 !contarFilasAgregadas(n, paso, r, error) || !tramos.paso(error))
                 return fallar(error);
             desde = hasta;
         }
+        quitarTablaTemporal(kTablaSiguientes);
     } else if (!reconstruir(n, columnaProveedor, r.articulos, r.filas, error, tramos)) {
         return fallar(error);
     }

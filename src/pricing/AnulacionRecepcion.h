@@ -57,13 +57,16 @@ QString ColumnaPrecioProveedor(const QString& clasePrecioListaProv);
 // The statements of one step of reception n: the snapshot's rows whose article code lies in the
 // range bound as two values (after, up to); for the created articles, the ids of their 'A' history
 // rows in that range. A copy is put back only where the row no longer holds it and the reception
-// changed it (the next reception that copied the article found other values), so an undo writes
-// no row that the reception left as it was. A created article is deleted only while no later
+// changed it (the next reception that copied the article found other values: those receptions are
+// taken for each step into a temporary table), so an undo writes no row that the reception left as
+// it was. A created article is deleted only while no later
 // reception created it again (those taken once, before the steps, into a temporary table).
 SentenciaDialecto SentenciaRestaurarArticulos(int n);
 SentenciaDialecto SentenciaRestaurarFechaCosto(int n);
 // The copies of price-list rows with a list type, or (`tipoNulo`) of rows without one.
 SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo);
+SentenciaDialecto SentenciaCrearSiguientes();
+SentenciaDialecto SentenciaSiguientes(int n);
 SentenciaDialecto SentenciaCrearRecreados();
 SentenciaDialecto SentenciaRecreados(int n);
 SentenciaDialecto SentenciaBorrarPreciosCreados(int n);

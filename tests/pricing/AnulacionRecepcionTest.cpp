@@ -195,16 +195,20 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
     // (Transmision, IdArticulo), and the rows it writes through their own keys.
     const QString paso = QStringLiteral("S.Transmision = 7 AND S.IdArticulo > ? AND S.IdArticulo <= ?");
     // A copy goes back only where its row no longer holds it, and where the reception changed it:
-    // unless the next reception that copied the article found the same values.
+    // unless the next reception that copied the article (taken for the step) found the same values.
+    EXPECT_EQ(SentenciaSiguientes(7).sqlServer,
+              QStringLiteral("INSERT INTO #AnulacionSiguiente (IdArticulo, Transmision) SELECT L.IdArticulo, "
+                             "MIN(L.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
+                             "L.Transmision = T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > 7 AND "
+                             "L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"));
     const QString cambiada = QStringLiteral(
-        " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = (SELECT TOP 1 "
-        "T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision > 7 AND EXISTS (SELECT 1 "
-        "FROM V_AV_AzeciosSnapshot M WHERE M.Transmision = T.Transmision AND M.IdArticulo = S.IdArticulo) "
-        "ORDER BY T.Transmision) AND L.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND L.TipoLista = "
-        "S.TipoLista AND NOT EXISTS (SELECT L.Costo, L.Impuestos, L.Precio1, L.Precio2, L.Precio3, "
-        "L.Precio4, L.Precio5, L.Precio6, L.Precio7, L.Precio8, L.Utilidad, L.TasaIVA, COALESCE(L.Texto, "
-        "S.Texto) EXCEPT SELECT S.Costo, S.Impuestos, S.Precio1, S.Precio2, S.Precio3, S.Precio4, "
-        "S.Precio5, S.Precio6, S.Precio7, S.Precio8, S.Utilidad, S.TasaIVA, COALESCE(S.Texto, L.Texto)))");
+        " AND NOT EXISTS (SELECT 1 FROM #AnulacionSiguiente X JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
+        "X.Transmision AND L.IdArticulo = X.IdArticulo WHERE X.IdArticulo = S.IdArticulo AND L.IdLista = "
+        "S.IdLista AND L.TipoLista = S.TipoLista AND NOT EXISTS (SELECT L.Costo, L.Impuestos, L.Precio1, "
+        "L.Precio2, L.Precio3, L.Precio4, L.Precio5, L.Precio6, L.Precio7, L.Precio8, L.Utilidad, L.TasaIVA, "
+        "COALESCE(L.Texto, S.Texto) EXCEPT SELECT S.Costo, S.Impuestos, S.Precio1, S.Precio2, S.Precio3, "
+        "S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, S.Utilidad, S.TasaIVA, COALESCE(S.Texto, "
+        "L.Texto)))");
     EXPECT_EQ(
         SentenciaRestaurarFechaCosto(7).sqlServer,
         QStringLiteral("UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM "
@@ -677,10 +681,12 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
     FijarFilasPorPasoAnulacion(0);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.borradoresQuitados, 1);
-    // The temporary table of the articles created again goes with the undo: made again for the plans.
+    // The temporary tables of the later copies and of the articles created again go with the undo:
+    // made again for the plans.
     const QStringList sentencias = backend->sentencias;
     QString error;
     ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearRecreados(), error)) << error.toStdString();
+    ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error)) << error.toStdString();
     int vistas = 0;
     const QStringList sinIndice = sinIndiceEn(sentencias, vistas);
     EXPECT_GT(vistas, 20);
