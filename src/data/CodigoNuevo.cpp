@@ -133,6 +133,85 @@ std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabl
     return NumeroDeCodigo(TextoCampo(mayor));
 }
 
+namespace {
+
+// Whether the database holds the table (a family's database may lack the histories, and the
+// snapshot is made by the first run). The errors list is left as it was.
+bool tablaExiste(ado::Connection& cn, const QString& tabla)
+{
+    const ado::ErrorList antes = cn.errors();
+    const bool existe = !cn.schemaColumns(tabla).empty();
+    cn.errors().restore(antes);
+    return existe;
+}
+
+} // namespace
+
+QString SentenciaMayorNumeroArticulo(const QStringList& tablas, bool sinCeroInicial)
+{
+    QStringList partes;
+    for (const TablaNumeroArticulo& t : kTablasNumeroArticulo) {
+        const QString tabla = QLatin1String(t.tabla);
+        if (!tablas.contains(tabla, Qt::CaseInsensitive))
+            continue;
+        const QString columna = QLatin1String(t.columna);
+        partes << QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna) +
+                      QStringLiteral(") AS Mayor FROM ") + tabla +
+                      (sinCeroInicial
+                           ? QStringLiteral(" WHERE LEFT(LTRIM(") + columna + QStringLiteral("),1)<>'0'")
+                           : QString());
+    }
+    return QStringLiteral("SELECT MAX(Mayor) AS Mayor FROM (") + partes.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(") M");
+}
+
+std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos, bool sinCeroInicial)
+{
+    QStringList tablas;
+    for (const TablaNumeroArticulo& t : kTablasNumeroArticulo) {
+        const QString tabla = QLatin1String(t.tabla);
+        const bool articulos = tabla == QLatin1String(kTablasNumeroArticulo[0].tabla);
+        if (articulos ? conArticulos : tablaExiste(cn, tabla))
+            tablas << tabla;
+    }
+    if (tablas.isEmpty())
+        return std::nullopt;
+    ado::Value mayor;
+    if (cn.dialect() == ado::Dialect::SqlServerOnSqlite) {
+        // One function call a row, as MayorNumeroCodigo's own count.
+        QStringList partes;
+        std::vector<ado::Value> valores;
+        for (const TablaNumeroArticulo& t : kTablasNumeroArticulo) {
+            if (!tablas.contains(QLatin1String(t.tabla)))
+                continue;
+            partes << QStringLiteral("SELECT MAX(%1(%2, 0, ?)) AS Mayor FROM %3")
+                          .arg(QLatin1String(ado::kCodeNumberFunction), QLatin1String(t.columna),
+                               QLatin1String(t.tabla));
+            valores.emplace_back(sinCeroInicial ? 1 : 0);
+        }
+        const ado::ErrorMark desde = cn.errors().mark();
+        const ado::BatchResult r =
+            cn.executeNative(QStringLiteral("SELECT MAX(Mayor) FROM (") +
+                                 partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')'),
+                             valores);
+        if (r.failedStatements > 0 || !r.rows)
+            lanzar(cn, desde);
+        if (r.rows->rows.empty() || r.rows->rows.front().empty())
+            return std::nullopt;
+        mayor = r.rows->rows.front().front();
+    } else {
+        ado::Recordset rs;
+        abrir(cn, rs, SentenciaMayorNumeroArticulo(tablas, sinCeroInicial), {});
+        if (rs.eof())
+            return std::nullopt;
+        mayor = rs.value(0);
+        rs.close();
+    }
+    if (mayor.isNull())
+        return std::nullopt;
+    return NumeroDeCodigo(TextoCampo(mayor));
+}
+
 std::optional<qint64> MayorNumeroInicialCodigo(ado::Connection& cn, const QString& tabla,
                                                const QString& columna, const QString& condicion)
 {

@@ -7,6 +7,7 @@
 // either layout (CodigoDisposiciones gives the layouts).
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <functional>
 #include <optional>
@@ -38,6 +39,29 @@ QString ExpresionNumeroCodigo(const QString& columna, int desde = 0);
 std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
                                         const QString& condicion = QString(), int desde = 0,
                                         bool sinCeroInicial = false);
+
+// Article numbers. A number the program hands out to a new article means that article for good:
+// the supplier-price history, the family's price history and the receptions' snapshots and notes
+// keep naming an article after it is deleted (by an undo or by hand), and a number they name is
+// never handed out again. The highest number (as MayorNumeroCodigo, `sinCeroInicial` alike) among
+// the codes those tables name and, with `conArticulos`, among the articles' own; a table the
+// database lacks names none. None when no code is a number. Raises as MayorNumeroCodigo.
+std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos = true,
+                                          bool sinCeroInicial = true);
+// Its SQL Server statement over the tables given by name (those of kTablasNumeroArticulo that
+// exist), one highest number each.
+QString SentenciaMayorNumeroArticulo(const QStringList& tablas, bool sinCeroInicial);
+// The tables (and their code columns) whose codes name articles: the articles first.
+struct TablaNumeroArticulo {
+    const char* tabla;
+    const char* columna;
+};
+inline constexpr TablaNumeroArticulo kTablasNumeroArticulo[] = {
+    {"V_MA_ARTICULOS", "IDARTICULO"},
+    {"V_AV_AzeciosProvHis", "IdArticulo"},
+    {"V_AV_AzeciosHis", "IDARTICULO"},
+    {"V_AV_AzeciosSnapshot", "IdArticulo"},
+};
 
 // The highest number read from the start of the codes of `columna` (NumeroInicialDeCodigo), over
 // the rows that meet `condicion`; none when no code begins with a digit. Raises as

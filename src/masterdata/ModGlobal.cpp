@@ -165,13 +165,19 @@ QString ProximoCodigoArticulo()
 {
     try {
         DB_Dll& db = gDB();
-        double desde = 0;
+        // A number that the histories, snapshots or notes still name belonged to an article that is
+        // gone: it is never given to another, so the gaps looked at lie above the highest of them
+        // (which counts as used).
+        const std::optional<qint64> nombrado = MayorNumeroArticulo(db.gCnn, false, false);
+        double desde = nombrado ? static_cast<double>(*nombrado) : 0;
         for (int intento = 0; intento < 50; ++intento) {
             const QString sql =
                 // A code of digits counts whether it is stored right-aligned or trimmed.
                 QStringLiteral("WITH N AS (SELECT DISTINCT ") +
                 ExpresionNumeroCodigo(QStringLiteral("IDARTICULO")) +
-                QStringLiteral(" AS n FROM V_MA_ARTICULOS WITH(NOLOCK)) ") +
+                QStringLiteral(" AS n FROM V_MA_ARTICULOS WITH(NOLOCK)") +
+                (nombrado ? QStringLiteral(" UNION SELECT ") + QString::number(*nombrado) : QString()) +
+                QStringLiteral(") ") +
                 QStringLiteral("SELECT TOP 1 a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= ") +
                 QString::number(desde, 'f', 0) +
                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM N b WHERE b.n = a.n + 1) ORDER BY a.n");

@@ -158,7 +158,9 @@ bool correr(const SentenciaDialecto& s, const std::vector<ado::Value>& valores, 
     cn.errors().clear();
     r = ejecutar(s, valores);
     if (const ado::Error* e = primerError(cn.errors())) {
-        error = e->description;
+        // What the user reads is Spanish, the database's own text its detail ("La base de datos no
+        // tiene más espacio." for a full disk, as a failing commit says it).
+        error = explainedError(*e);
         return false;
     }
     if (r.failedStatements > 0) {
@@ -185,7 +187,7 @@ bool EjecutarSqlAnulacion(const QString& sqlServer, QString& error, const std::v
     return EjecutarSqlAnulacion(SentenciaDialecto{sqlServer, QString()}, error, valores);
 }
 
-bool LeerValorSql(const SentenciaDialecto& consulta, ado::Value& valor, QString& error)
+bool ValorEscalarSql(const SentenciaDialecto& consulta, ado::Value& valor, QString& error)
 {
     ado::BatchResult r;
     if (!correr(consulta, {}, r, error))
@@ -261,21 +263,131 @@ QString copiaDeFila(int n)
     return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND ") + CondicionCopiaFilaPrecios();
 }
 
+QString isnull(bool sqlite)
+{
+    return sqlite ? QStringLiteral("IFNULL(") : QStringLiteral("ISNULL(");
+}
+
 // A remark or a name kept in Texto: copies made before the column existed (NULL) leave the value
 // as it is, and so does a value that only differs from the copy as NULL differs from ''.
 QString textoRestaurado(const QString& columna, bool sqlite)
 {
-    return QStringLiteral("CASE WHEN S.Texto IS NULL OR ") +
-           (sqlite ? QStringLiteral("IFNULL(") : QStringLiteral("ISNULL(")) + columna +
+    return QStringLiteral("CASE WHEN S.Texto IS NULL OR ") + isnull(sqlite) + columna +
            QStringLiteral(",'') = S.Texto THEN ") + columna + QStringLiteral(" ELSE NULLIF(S.Texto,'') END");
 }
 
+// A row's values beside a copy's, column by column.
+using Pares = std::vector<std::pair<QString, QString>>;
+
+// Whether the values differ, a NULL taken as a value of its own: SQL Server's EXCEPT compares NULLs
+// alike, as SQLite's IS NOT does.
+QString difieren(const Pares& pares, bool sqlite)
+{
+    QStringList izquierda;
+    QStringList derecha;
+    QStringList distintos;
+    for (const auto& [fila, copia] : pares) {
+        izquierda << fila;
+        derecha << copia;
+        distintos << fila + QStringLiteral(" IS NOT ") + copia;
+    }
+    return sqlite ? QLatin1Char('(') + distintos.join(QStringLiteral(" OR ")) + QLatin1Char(')')
+                  : QStringLiteral("EXISTS (SELECT ") + izquierda.join(QStringLiteral(", ")) +
+                        QStringLiteral(" EXCEPT SELECT ") + derecha.join(QStringLiteral(", ")) +
+                        QLatin1Char(')');
+}
+
+// The price columns of a row (alias) beside its copy S: what counts as a change of the row. The
+// date of the last cost change is no price: a full update stamps it on rows whose prices it left,
+// and it goes back only with prices that do.
+Pares preciosDeFila(const QString& alias, const QStringList& columnas)
+{
+    Pares p;
+    for (const QString& c : columnas)
+        p.emplace_back(alias + QLatin1Char('.') + c.toUpper(), QStringLiteral("S.") + c);
+    return p;
+}
+
+const QStringList kPreciosArticulo = {
+    QStringLiteral("Costo"),   QStringLiteral("Impuestos"), QStringLiteral("Precio1"),
+    QStringLiteral("Precio2"), QStringLiteral("Precio3"),   QStringLiteral("Precio4"),
+    QStringLiteral("Precio5"), QStringLiteral("Precio6"),   QStringLiteral("Precio7"),
+    QStringLiteral("Precio8"), QStringLiteral("Utilidad"),  QStringLiteral("TasaIVA")};
+const QStringList kPreciosFila = {QStringLiteral("Costo"),   QStringLiteral("Precio1"),
+                                  QStringLiteral("Precio2"), QStringLiteral("Precio3"),
+                                  QStringLiteral("Precio4"), QStringLiteral("Precio5"),
+                                  QStringLiteral("Precio6"), QStringLiteral("Precio7"),
+                                  QStringLiteral("Precio8"), QStringLiteral("Utilidad")};
+
+// The text a copy keeps (the article's remark, the draft's name) beside the row's: a copy made
+// before Texto existed (NULL) compares equal.
+std::pair<QString, QString> textoDeFila(const QString& columna, bool sqlite)
+{
+    const QString fila = isnull(sqlite) + columna + QStringLiteral(",'')");
+    return {fila, QStringLiteral("COALESCE(S.Texto, ") + fila + QLatin1Char(')')};
+}
+
+// The article A no longer holds its copy S's prices (or remark).
+QString articuloDifiere(bool sqlite)
+{
+    Pares p = preciosDeFila(QStringLiteral("A"), kPreciosArticulo);
+    p.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite));
+    return difieren(p, sqlite);
+}
+
+// The price-list row P no longer holds its copy S's prices.
+QString filaDifiere(bool sqlite)
+{
+    return difieren(preciosDeFila(QStringLiteral("P"), kPreciosFila), sqlite);
+}
+
+// The draft B no longer holds its copy S's cost, price and name.
+QString borradorDifiere(bool sqlite)
+{
+    Pares p = preciosDeFila(QStringLiteral("B"), {QStringLiteral("Costo"), QStringLiteral("Precio4")});
+    p.push_back(textoDeFila(QStringLiteral("B.Nombre"), sqlite));
+    return difieren(p, sqlite);
+}
+
+// The next reception after this one that copied each of a step's articles (any row of its code),
+// taken for each step before its statements: each later reception is sought once a step, through
+// the snapshot's index (Transmision, IdArticulo), for the step's range of codes.
+const QString kTablaSiguientes = QStringLiteral("#AnulacionSiguiente");
+const QString kTablaSiguientesSqlite = QStringLiteral("temp.\"#AnulacionSiguiente\"");
+
+// The copy S holds values that the reception changed: unless the next reception that copied the
+// article holds the same values in its copy of that row. That copy holds what this reception left,
+// so a row the reception did not change (a row "sin cambios", or one an earlier undo of it had put
+// back already) is never written back over what a later reception wrote. Without a later copy,
+// what the row holds now is what the reception left, or what others wrote since.
+QString cambiadaPorLaRecepcion(bool sqlite)
+{
+    Pares copias;
+    for (const QString& c : kPreciosArticulo)
+        copias.emplace_back(QStringLiteral("L.") + c, QStringLiteral("S.") + c);
+    copias.emplace_back(QStringLiteral("COALESCE(L.Texto, S.Texto)"),
+                        QStringLiteral("COALESCE(S.Texto, L.Texto)"));
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") +
+           (sqlite ? kTablaSiguientesSqlite : kTablaSiguientes) +
+           QStringLiteral(
+               " X JOIN V_AV_AzeciosSnapshot L ON L.Transmision = X.Transmision AND L.IdArticulo = "
+               "X.IdArticulo WHERE X.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND "
+               "L.TipoLista = S.TipoLista AND NOT ") +
+           difieren(copias, sqlite) + QLatin1Char(')');
+}
+
+// The articles reception n created again by a later one: taken once, before the steps.
+const QString kTablaRecreados = QStringLiteral("#AnulacionRecreados");
+
 // The articles the reception created, by the ids of their 'A' history rows in (?, ?] (the index
-// (Transmision, Tipo) holds the id too).
-QString creadosDelPaso(int n)
+// (Transmision, Tipo) holds the id too): its own (`propios`), or those a later reception created
+// again, which are that one's now.
+QString creadosDelPaso(int n, bool propios = true)
 {
     return QStringLiteral("(SELECT H.IdArticulo FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
-           QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ?)");
+           QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ? AND ") +
+           (propios ? QStringLiteral("NOT ") : QString()) + QStringLiteral("EXISTS (SELECT 1 FROM ") +
+           kTablaRecreados + QStringLiteral(" R WHERE R.IdArticulo = H.IdArticulo))");
 }
 
 } // namespace
@@ -290,25 +402,34 @@ SentenciaDialecto SentenciaRestaurarArticulos(int n)
                textoRestaurado(QStringLiteral("A.OBSERVACIONES"), sqlite) +
                QStringLiteral(", DESDETRIGGER = 1");
     };
+    const auto condicion = [n](bool sqlite) {
+        return copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
+               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
+    };
     return {QStringLiteral("UPDATE A SET ") + asignaciones(false) +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
                                "S.IdArticulo WHERE ") +
-                copiaDeArticulo(n),
+                condicion(false),
             QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignaciones(true) +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE A.IDARTICULO = S.IdArticulo AND ") +
-                copiaDeArticulo(n)};
+                condicion(true)};
 }
 
 SentenciaDialecto SentenciaRestaurarFechaCosto(int n)
 {
+    // Run before the prices go back: it takes the rows whose prices differ still.
     static const QString asignaciones = QStringLiteral("FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1");
+    const auto condicion = [n](bool sqlite) {
+        return copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
+               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
+    };
     return {QStringLiteral("UPDATE A SET ") + asignaciones +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
                                "S.IdArticulo WHERE ") +
-                copiaDeArticulo(n),
+                condicion(false),
             QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignaciones +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE A.IDARTICULO = S.IdArticulo AND ") +
-                copiaDeArticulo(n)};
+                condicion(true)};
 }
 
 SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
@@ -324,12 +445,55 @@ SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
                                   : QStringLiteral("P.TIPOLISTA = S.TipoLista");
     const QString clave = QStringLiteral("P.IDLISTA = S.IdLista AND ") + tipo +
                           QStringLiteral(" AND P.IDARTICULO = S.IdArticulo");
+    const auto condicion = [n](bool sqlite) {
+        return copiaDeFila(n) + QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND ") +
+               cambiadaPorLaRecepcion(sqlite);
+    };
     return {QStringLiteral("UPDATE P SET ") + asignaciones +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") + clave +
-                QStringLiteral(" WHERE ") + copiaDeFila(n),
+                QStringLiteral(" WHERE ") + condicion(false),
             QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + asignaciones +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE ") + clave + QStringLiteral(" AND ") +
-                copiaDeFila(n)};
+                condicion(true)};
+}
+
+SentenciaDialecto SentenciaCrearSiguientes()
+{
+    return {QStringLiteral("CREATE TABLE ") + kTablaSiguientes +
+                QStringLiteral(" (IdArticulo nvarchar(25) COLLATE DATABASE_DEFAULT NOT NULL PRIMARY KEY, "
+                               "Transmision int NOT NULL)"),
+            QString()};
+}
+
+SentenciaDialecto SentenciaSiguientes(int n)
+{
+    return {QStringLiteral("INSERT INTO ") + kTablaSiguientes +
+                QStringLiteral(" (IdArticulo, Transmision) SELECT L.IdArticulo, MIN(L.Transmision) FROM "
+                               "MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
+                               "T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > ") +
+                num(n) + QStringLiteral(" AND L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"),
+            QString()};
+}
+
+SentenciaDialecto SentenciaCrearRecreados()
+{
+    return {QStringLiteral("CREATE TABLE ") + kTablaRecreados +
+                QStringLiteral(" (IdArticulo varchar(25) COLLATE DATABASE_DEFAULT NOT NULL PRIMARY KEY)"),
+            QString()};
+}
+
+SentenciaDialecto SentenciaRecreados(int n)
+{
+    // The later receptions' new articles through the history's index, each looked up among this
+    // reception's (read once).
+    return {QStringLiteral("INSERT INTO ") + kTablaRecreados +
+                QStringLiteral(" (IdArticulo) SELECT DISTINCT L.IdArticulo FROM V_AV_AzeciosProvHis L WHERE "
+                               "L.Transmision > ") +
+                num(n) +
+                QStringLiteral(" AND L.Tipo = 'A' AND L.IdArticulo IN (SELECT H.IdArticulo FROM "
+                               "V_AV_AzeciosProvHis H WHERE H.Transmision = ") +
+                num(n) + QStringLiteral(" AND H.Tipo = 'A')"),
+            QString()};
 }
 
 SentenciaDialecto SentenciaBorrarPreciosCreados(int n)
@@ -369,8 +533,9 @@ SentenciaDialecto SentenciaArticulosHistorial(int n)
                     " (Orden, IdArticulo, PrecioProvAnt, PrecioProv) SELECT ROW_NUMBER() OVER (ORDER BY "
                     "IdArticulo), IdArticulo, PrecioProvAnt, PrecioProv FROM (SELECT IdArticulo, "
                     "PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION BY IdArticulo ORDER BY ID) "
-                    "AS r FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
-                num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1"),
+                    "AS r, MAX(CASE WHEN ISNULL(PrecioProv,0) <> ISNULL(PrecioProvAnt,0) THEN 1 ELSE 0 END) "
+                    "OVER (PARTITION BY IdArticulo) AS c FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
+                num(n) + QStringLiteral(" AND Tipo = 'M') z WHERE r = 1 AND c = 1"),
             QString()};
 }
 
@@ -450,7 +615,7 @@ QString ObservacionRecepcion(int n)
 {
     ado::Value valor;
     QString error;
-    LeerValorSql(
+    ValorEscalarSql(
         {QStringLiteral("SELECT OBSERVACIONES FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
              num(n),
          QString()},
@@ -587,16 +752,21 @@ private:
     QElapsedTimer m_reloj;
 };
 
-// The temporary table of the rebuild's articles goes with the rebuild, whatever became of it.
-void quitarArticulosHistorial()
+// A temporary table of the undo goes with it, whatever became of it.
+void quitarTablaTemporal(const QString& tabla)
 {
     ado::Connection& cn = conexion();
     const ado::ErrorList antes = cn.errors();
-    ejecutar({QStringLiteral("IF OBJECT_ID('tempdb..") + kTablaX +
-                  QStringLiteral("') IS NOT NULL DROP TABLE ") + kTablaX,
-              QStringLiteral("DROP TABLE IF EXISTS ") + kTablaXSqlite},
+    ejecutar({QStringLiteral("IF OBJECT_ID('tempdb..") + tabla +
+                  QStringLiteral("') IS NOT NULL DROP TABLE ") + tabla,
+              QStringLiteral("DROP TABLE IF EXISTS temp.\"") + tabla + QLatin1Char('"')},
              {});
     cn.errors().restore(antes);
+}
+
+void quitarArticulosHistorial()
+{
+    quitarTablaTemporal(kTablaX);
 }
 
 // The rebuild from the histories, in groups of the reception's articles (X, taken once and
@@ -632,7 +802,7 @@ bool reconstruir(int n, const QString& columnaProveedor, long& articulos, long& 
     const QDateTime t0 = QDateTime(dia, hora).addSecs(-60);
     QDateTime t1 = t0.addSecs(6 * 3600);
     ado::Value prox;
-    if (!LeerValorSql(SentenciaProximaRecepcion(n), prox, error))
+    if (!ValorEscalarSql(SentenciaProximaRecepcion(n), prox, error))
         return false;
     if (!prox.isNull()) {
         const QDateTime p = prox.toDateTime();
@@ -732,46 +902,62 @@ QString conNota(int n, const QString& fila, const QString& columnaLista, const Q
            QStringLiteral("))");
 }
 
-// The articles and their price-list rows of one step: counted, then put back.
+// The articles and their price-list rows of one step: counted, then put back. A copy the reception
+// changed counts as put back when its row did not hold it any more (and then is written), or as
+// not put back when its row is gone; a copy of values the reception left as they were is neither.
 bool restaurarArticulosYFilas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
                               QString& error)
 {
+    const auto articulos = [n](bool sqlite) {
+        return QStringLiteral(
+                   "SELECT COUNT(*), COUNT(A.IDARTICULO), COUNT(CASE WHEN A.IDARTICULO IS NOT NULL "
+                   "AND ") +
+               articuloDifiere(sqlite) +
+               QStringLiteral(" THEN 1 END) FROM V_AV_AzeciosSnapshot S LEFT JOIN V_MA_ARTICULOS A ON "
+                              "A.IDARTICULO = S.IdArticulo WHERE ") +
+               copiaDeArticulo(n) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
+    };
     long copias = 0;
     long existentes = 0;
-    if (!leerCuentas({QStringLiteral("SELECT COUNT(*), COUNT(A.IDARTICULO) FROM V_AV_AzeciosSnapshot S LEFT "
-                                     "JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo WHERE ") +
-                          copiaDeArticulo(n),
-                      QString()},
-                     paso, {&copias, &existentes}, error))
+    long devueltos = 0;
+    if (!leerCuentas({articulos(false), articulos(true)}, paso, {&copias, &existentes, &devueltos}, error))
         return false;
-    r.articulos += copias;
+    r.articulos += devueltos;
     r.articulosSinRestaurar += copias - existentes;
-    if (existentes > 0 && (!EjecutarSqlAnulacion(SentenciaRestaurarArticulos(n), error, paso) ||
-                           !EjecutarSqlAnulacion(SentenciaRestaurarFechaCosto(n), error, paso)))
+    // The cost date first: it takes the rows whose prices differ still.
+    if (devueltos > 0 && (!EjecutarSqlAnulacion(SentenciaRestaurarFechaCosto(n), error, paso) ||
+                          !EjecutarSqlAnulacion(SentenciaRestaurarArticulos(n), error, paso)))
         return false;
 
-    const auto encontradas = [n](bool tipoNulo) {
+    const auto encontradas = [n](bool tipoNulo, bool sqlite, bool aDevolver) {
         return QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON "
                               "P.IDLISTA = S.IdLista AND ") +
                (tipoNulo ? QStringLiteral("P.TIPOLISTA IS NULL AND S.TipoLista = ''")
                          : QStringLiteral("P.TIPOLISTA = S.TipoLista")) +
-               QStringLiteral(" AND P.IDARTICULO = S.IdArticulo WHERE ") + copiaDeFila(n) + QLatin1Char(')');
+               QStringLiteral(" AND P.IDARTICULO = S.IdArticulo WHERE ") + copiaDeFila(n) +
+               (aDevolver ? QStringLiteral(" AND ") + filaDifiere(sqlite) : QString()) +
+               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite) + QLatin1Char(')');
+    };
+    const auto filas = [&](bool sqlite) {
+        return QStringLiteral("SELECT (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") + copiaDeFila(n) +
+               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite) + QStringLiteral("), ") +
+               encontradas(false, sqlite, false) + QStringLiteral(", ") + encontradas(true, sqlite, false) +
+               QStringLiteral(", ") + encontradas(false, sqlite, true) + QStringLiteral(", ") +
+               encontradas(true, sqlite, true);
     };
     // Counts side by side, added here: the translator could take "+" between them for text.
     long filasCopiadas = 0;
-    long filasEncontradas = 0;
-    long filasSinTipo = 0;
-    if (!leerCuentas({QStringLiteral("SELECT (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") +
-                          copiaDeFila(n) + QStringLiteral("), ") + encontradas(false) + QStringLiteral(", ") +
-                          encontradas(true),
-                      QString()},
-                     rango(paso[0], paso[1], 3), {&filasCopiadas, &filasEncontradas, &filasSinTipo}, error))
+    long conTipo = 0;
+    long sinTipo = 0;
+    long devolverConTipo = 0;
+    long devolverSinTipo = 0;
+    if (!leerCuentas({filas(false), filas(true)}, rango(paso[0], paso[1], 5),
+                     {&filasCopiadas, &conTipo, &sinTipo, &devolverConTipo, &devolverSinTipo}, error))
         return false;
-    filasEncontradas += filasSinTipo;
-    r.filas += filasEncontradas;
-    r.filasSinRestaurar += std::max(0L, filasCopiadas - filasEncontradas);
-    if (filasEncontradas > 0 && (!EjecutarSqlAnulacion(SentenciaRestaurarListas(n, false), error, paso) ||
-                                 !EjecutarSqlAnulacion(SentenciaRestaurarListas(n, true), error, paso)))
+    r.filas += devolverConTipo + devolverSinTipo;
+    r.filasSinRestaurar += std::max(0L, filasCopiadas - conTipo - sinTipo);
+    if ((devolverConTipo > 0 && !EjecutarSqlAnulacion(SentenciaRestaurarListas(n, false), error, paso)) ||
+        (devolverSinTipo > 0 && !EjecutarSqlAnulacion(SentenciaRestaurarListas(n, true), error, paso)))
         return false;
     return true;
 }
@@ -802,34 +988,43 @@ bool restaurarBorradores(int n, const std::vector<ado::Value>& paso, ResultadoAn
     static const QString deCopia = QStringLiteral(
         " FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON B.IDARTICULO = S.IdArticulo AND "
         "B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ");
-    std::vector<std::pair<QString, QString>> devueltos;
+    const auto copiasCambiadas = [n](bool sqlite) {
+        return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+               literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
+    };
+    // The copies of drafts the reception changed; of those, the drafts still there, each with
+    // whether it no longer holds its copy (it goes back then).
+    std::vector<std::pair<QString, QString>> encontrados;
+    std::vector<bool> distintos;
     long copias = 0;
-    if (!leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") +
-                          pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-                          literalTipo(kSnapshotBorrador),
-                      QString()},
-                     paso, {&copias}, error) ||
-        !leerPares({QStringLiteral("SELECT B.IDARTICULO, B.idLista") + deCopia +
-                        pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-                        literalTipo(kSnapshotBorrador),
-                    QString()},
-                   paso, devueltos, nullptr, error))
+    if (!leerCuentas(
+            {QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") + copiasCambiadas(false),
+             QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") + copiasCambiadas(true)},
+            paso, {&copias}, error))
         return false;
+    const auto pares = [&](bool sqlite) {
+        return QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") + borradorDifiere(sqlite) +
+               QStringLiteral(" THEN 1 ELSE 0 END") + deCopia + copiasCambiadas(sqlite);
+    };
+    if (!leerPares({pares(false), pares(true)}, paso, encontrados, &distintos, error))
+        return false;
+    std::vector<std::pair<QString, QString>> devueltos;
+    for (std::size_t i = 0; i < encontrados.size(); ++i)
+        if (distintos[i])
+            devueltos.push_back(encontrados[i]);
     r.borradores += static_cast<long>(devueltos.size());
-    r.borradoresSinRestaurar += std::max(0L, copias - static_cast<long>(devueltos.size()));
+    r.borradoresSinRestaurar += std::max(0L, copias - static_cast<long>(encontrados.size()));
     const auto asignaciones = [](bool sqlite) {
         return QStringLiteral("costo = S.Costo, Precio4 = S.Precio4, Nombre = ") +
                textoRestaurado(QStringLiteral("B.Nombre"), sqlite) + QStringLiteral(", desdetrigger = 1");
     };
     const SentenciaDialecto devolver{
-        QStringLiteral("UPDATE B SET ") + asignaciones(false) + deCopia +
-            pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-            literalTipo(kSnapshotBorrador),
+        QStringLiteral("UPDATE B SET ") + asignaciones(false) + deCopia + copiasCambiadas(false) +
+            QStringLiteral(" AND ") + borradorDifiere(false),
         QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") + asignaciones(true) +
             QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = "
                            "'V' AND B.idLista = S.IdLista AND ") +
-            pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-            literalTipo(kSnapshotBorrador)};
+            copiasCambiadas(true) + QStringLiteral(" AND ") + borradorDifiere(true)};
     if (!devueltos.empty() && !EjecutarSqlAnulacion(devolver, error, paso))
         return false;
 
@@ -984,16 +1179,39 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
 ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
 {
     ResultadoAnulacion r;
+    QString error;
+    // An undo that completed marks the reception (one stopped part way does not): nothing of it is
+    // left to undo, and a later reception or program may have written its rows since. It is left
+    // as it is, its mark included.
+    ado::Value observacion;
+    if (!ValorEscalarSql(
+            {QStringLiteral(
+                 "SELECT OBSERVACIONES FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
+                 num(n),
+             QString()},
+            observacion, error)) {
+        r.error = error;
+        return r;
+    }
+    if (RecepcionAnulada(TextoCampo(observacion))) {
+        r.ok = true;
+        r.nada = true;
+        r.yaAnulada = true;
+        r.observacion = TextoCampo(observacion).trimmed();
+        return r;
+    }
+
     CrearTablaSnapshot();
     const int ancho = anchoObservacion();
     const QString marca = (QStringLiteral("ANULA ") + gUsuarioSistema.trimmed() + QLatin1Char(' ') +
                            Regional::formatDateTime(FechaServidor()))
                               .left(ancho);
 
-    QString error;
     Tramos tramos;
     const auto fallar = [&](const QString& motivo) {
         tramos.deshacer();
+        quitarTablaTemporal(kTablaSiguientes);
+        quitarTablaTemporal(kTablaRecreados);
         r.ok = false;
         r.parcial = tramos.confirmado();
         r.error = motivo;
@@ -1008,28 +1226,38 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
         return r;
     }
 
+    // A history row of a change counts only where the supplier price changed: the price-only update
+    // writes one for every row it reads, "sin cambios" too.
     bool copias = false;
     bool cambios = false;
     bool altas = false;
     const QString deLaRecepcion = QStringLiteral(" WHERE Transmision = ") + num(n);
     if (!hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosSnapshot") + deLaRecepcion, copias, error) ||
         !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
-                     QStringLiteral(" AND Tipo = 'M'"),
+                     QStringLiteral(" AND Tipo = 'M' AND ISNULL(PrecioProv,0) <> ISNULL(PrecioProvAnt,0)"),
                  cambios, error) ||
         !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
                      QStringLiteral(" AND Tipo = 'A'"),
                  altas, error))
         return fallar(error);
-    if (!copias && !cambios && !altas) {
-        // A reception that changed and created nothing: there is nothing to put back, nor to mark.
+    const auto nadaQueAnular = [&] {
+        // Nothing to put back, nor to mark.
         tramos.deshacer();
+        r = ResultadoAnulacion();
         r.ok = true;
         r.nada = true;
         return r;
-    }
+    };
+    if (!copias && !cambios && !altas)
+        return nadaQueAnular();
     // Only a reception that changed prices and holds no copy of them predates the snapshot.
     r.desdeSnapshot = copias || !cambios;
     if (r.desdeSnapshot) {
+        quitarTablaTemporal(kTablaSiguientes);
+        if (!EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
+            return fallar(error);
+        const SentenciaDialecto siguientes = SentenciaSiguientes(n);
+        const SentenciaDialecto vaciar{QStringLiteral("DELETE FROM ") + kTablaSiguientes, QString()};
         ado::Value desde{QStringLiteral("")};
         for (;;) {
             ado::Value hasta;
@@ -1038,36 +1266,61 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
             if (hasta.isNull())
                 break;
             const std::vector<ado::Value> paso{desde, hasta};
-            if (!restaurarArticulosYFilas(n, paso, r, error) || !restaurarBorradores(n, paso, r, error) ||
+            if (!EjecutarSqlAnulacion(vaciar, error) || !EjecutarSqlAnulacion(siguientes, error, paso) ||
+                !restaurarArticulosYFilas(n, paso, r, error) || !restaurarBorradores(n, paso, r, error) ||
                 !contarFilasAgregadas(n, paso, r, error) || !tramos.paso(error))
                 return fallar(error);
             desde = hasta;
         }
+        quitarTablaTemporal(kTablaSiguientes);
     } else if (!reconstruir(n, columnaProveedor, r.articulos, r.filas, error, tramos)) {
         return fallar(error);
     }
 
-    // The articles the reception created go with their price-list rows.
-    ado::Value desde{std::int64_t{0}};
-    for (;;) {
-        ado::Value hasta;
-        if (!siguientePasoCreados(n, desde, hasta, error))
+    // The articles the reception created go with their price-list rows, but for those a later
+    // reception created again (a code of the list's own, or a number given again before numbers
+    // were kept for good): they are that reception's now.
+    if (altas) {
+        quitarTablaTemporal(kTablaRecreados);
+        if (!EjecutarSqlAnulacion(SentenciaCrearRecreados(), error) ||
+            !EjecutarSqlAnulacion(SentenciaRecreados(n), error))
             return fallar(error);
-        if (hasta.isNull())
-            break;
-        const std::vector<ado::Value> paso{desde, hasta};
-        long existentes = 0;
-        if (!leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") +
-                              creadosDelPaso(n),
-                          QString()},
-                         paso, {&existentes}, error))
-            return fallar(error);
-        r.creados += existentes;
-        if (!EjecutarSqlAnulacion(SentenciaBorrarPreciosCreados(n), error, paso) ||
-            !EjecutarSqlAnulacion(SentenciaBorrarArticulosCreados(n), error, paso) || !tramos.paso(error))
-            return fallar(error);
-        desde = hasta;
+        ado::Value desde{std::int64_t{0}};
+        for (;;) {
+            ado::Value hasta;
+            if (!siguientePasoCreados(n, desde, hasta, error))
+                return fallar(error);
+            if (hasta.isNull())
+                break;
+            const std::vector<ado::Value> paso{desde, hasta};
+            long existentes = 0;
+            long deOtra = 0;
+            if (!leerCuentas(
+                    {QStringLiteral("SELECT (SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") +
+                         creadosDelPaso(n) +
+                         QStringLiteral("), (SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") +
+                         creadosDelPaso(n, false) + QLatin1Char(')'),
+                     QString()},
+                    rango(desde, hasta, 2), {&existentes, &deOtra}, error))
+                return fallar(error);
+            r.creados += existentes;
+            r.creadosDeOtra += deOtra;
+            if ((existentes > 0 &&
+                 (!EjecutarSqlAnulacion(SentenciaBorrarPreciosCreados(n), error, paso) ||
+                  !EjecutarSqlAnulacion(SentenciaBorrarArticulosCreados(n), error, paso))) ||
+                !tramos.paso(error))
+                return fallar(error);
+            desde = hasta;
+        }
+        quitarTablaTemporal(kTablaRecreados);
     }
+
+    // A reception whose rows hold what it found (rows "sin cambios", or an undo of it that had put
+    // everything back and stopped before its mark) and that created nothing has nothing to undo.
+    const long hechas = r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados +
+                        r.filasDeLaRecepcion + r.borradoresCambiados;
+    if (hechas == 0 && !cambios && !altas)
+        return nadaQueAnular();
 
     if (!EjecutarSqlAnulacion(
             QStringLiteral("UPDATE MV_TRANSMISIONES SET OBSERVACIONES = ? where tipo = 'P' and "
@@ -1083,30 +1336,44 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
 
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
 {
+    if (r.yaAnulada)
+        return QStringLiteral("La sincronizacion ") + num(n) + QStringLiteral(" ya fue anulada (") +
+               r.observacion + QStringLiteral("): no le queda nada por anular. No se cambio nada.");
     if (r.nada)
         return QStringLiteral("La sincronizacion ") + num(n) +
-               QStringLiteral(" no cambio ni dio de alta ningun articulo: no habia nada que anular.");
+               QStringLiteral(" no dejo precios que volver atras ni articulos dados de alta que borrar: no "
+                              "habia nada que anular. No se cambio nada.");
     const QString crlf = QStringLiteral("\r\n");
-    QStringList sinRestaurar;
+    // What the undo leaves as it is: the message says "exactamente" only when nothing is.
+    QStringList quedan;
     if (r.articulosSinRestaurar > 0)
-        sinRestaurar << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen");
+        quedan << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen");
     if (r.filasSinRestaurar > 0)
-        sinRestaurar << num(r.filasSinRestaurar) +
-                            QStringLiteral(" filas de listas de precios que ya no existen");
+        quedan << num(r.filasSinRestaurar) + QStringLiteral(" filas de listas de precios que ya no existen");
     if (r.borradoresSinRestaurar > 0)
-        sinRestaurar << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen");
+        quedan << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen");
+    if (r.filasDeLaRecepcion > 0)
+        quedan << num(r.filasDeLaRecepcion) +
+                      QStringLiteral(
+                          " filas de listas de precios que agrego la sincronizacion a articulos que ya "
+                          "existian, que quedan");
+    if (r.creadosDeOtra > 0)
+        quedan << num(r.creadosDeOtra) +
+                      QStringLiteral(
+                          " articulos que dio de alta y una sincronizacion posterior volvio a dar de "
+                          "alta, que quedan para esa");
     if (r.filasAgregadas > 0)
-        sinRestaurar << num(r.filasAgregadas) +
-                            QStringLiteral(
-                                " filas de listas de precios agregadas despues, que quedan como estan");
+        quedan << num(r.filasAgregadas) +
+                      QStringLiteral(" filas de listas de precios agregadas despues, que quedan como estan");
     if (r.borradoresCambiados > 0)
-        sinRestaurar << num(r.borradoresCambiados) +
-                            QStringLiteral(
-                                " precios borrador que agrego la sincronizacion y cambiaron despues, "
-                                "que quedan como estan");
+        quedan
+            << num(r.borradoresCambiados) +
+                   QStringLiteral(
+                       " precios borrador que agrego la sincronizacion y cambiaron despues, que quedan como "
+                       "estan");
     if (r.borradoresAgregados > 0)
-        sinRestaurar << num(r.borradoresAgregados) +
-                            QStringLiteral(" precios borrador agregados despues, que quedan como estan");
+        quedan << num(r.borradoresAgregados) +
+                      QStringLiteral(" precios borrador agregados despues, que quedan como estan");
     const auto linea = [&crlf](long cuenta, const QString& texto) {
         return cuenta > 0 ? texto + num(cuenta) + crlf : QString();
     };
@@ -1117,16 +1384,14 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
            linea(r.borradores, QStringLiteral("Precios borrador devueltos: ")) +
            linea(r.borradoresQuitados,
                  QStringLiteral("Precios borrador que agrego la sincronizacion y se borraron: ")) +
-           linea(r.filasDeLaRecepcion,
-                 QStringLiteral("Filas de listas de precios que agrego la sincronizacion, que quedan: ")) +
            crlf +
            (!r.desdeSnapshot ? QStringLiteral("Esta sincronizacion es anterior al respaldo completo: se "
                                               "reconstruyo desde el historial de precios. Revise algunos "
                                               "articulos.")
-            : sinRestaurar.isEmpty()
+            : quedan.isEmpty()
                 ? QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")
                 : QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion: ") +
-                      sinRestaurar.join(QStringLiteral("; ")) + QLatin1Char('.'));
+                      quedan.join(QStringLiteral("; ")) + QLatin1Char('.'));
 }
 
 bool TieneDerechoAnular(const QString& programa)

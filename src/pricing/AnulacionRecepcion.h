@@ -29,14 +29,16 @@ struct SentenciaDialecto {
 // --- Statement runners ---------------------------------------------------------------------
 // Runs one statement (in the main connection's dialect) with optional "?" values. Only entries of
 // SQL state class 01 are informational: anything else (a time-out, a driver error with native
-// error 0) is a failure, with the database's description in `error`.
+// error 0) is a failure, with the database's error in `error` as a person reads it (in Spanish,
+// the database's own text as its detail).
 bool EjecutarSqlAnulacion(const SentenciaDialecto& sentencia, QString& error,
                           const std::vector<ado::Value>& valores = {});
 bool EjecutarSqlAnulacion(const QString& sqlServer, QString& error,
                           const std::vector<ado::Value>& valores = {});
-// The first field of the first row (Null when there is none); false, with the database's
-// description in `error`, when the query failed: nothing is read from a failed query.
-bool LeerValorSql(const SentenciaDialecto& consulta, ado::Value& valor, QString& error);
+// The first field of the first row (Null when there is none); false, with the database's error in
+// `error` as EjecutarSqlAnulacion gives it, when the query failed: nothing is read from a failed
+// query, and a count that fails is never 0.
+bool ValorEscalarSql(const SentenciaDialecto& consulta, ado::Value& valor, QString& error);
 
 // --- The list of receptions ---------------------------------------------------------------
 // The 100 newest price receptions, newest first, one line each: the number in 8 characters, the
@@ -54,14 +56,23 @@ QString ColumnaPrecioProveedor(const QString& clasePrecioListaProv);
 
 // The statements of one step of reception n: the snapshot's rows whose article code lies in the
 // range bound as two values (after, up to); for the created articles, the ids of their 'A' history
-// rows in that range.
+// rows in that range. A copy is put back only where the row no longer holds it and the reception
+// changed it (the next reception that copied the article found other values: those receptions are
+// taken for each step into a temporary table), so an undo writes no row that the reception left as
+// it was. A created article is deleted only while no later
+// reception created it again (those taken once, before the steps, into a temporary table).
 SentenciaDialecto SentenciaRestaurarArticulos(int n);
 SentenciaDialecto SentenciaRestaurarFechaCosto(int n);
 // The copies of price-list rows with a list type, or (`tipoNulo`) of rows without one.
 SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo);
+SentenciaDialecto SentenciaCrearSiguientes();
+SentenciaDialecto SentenciaSiguientes(int n);
+SentenciaDialecto SentenciaCrearRecreados();
+SentenciaDialecto SentenciaRecreados(int n);
 SentenciaDialecto SentenciaBorrarPreciosCreados(int n);
 SentenciaDialecto SentenciaBorrarArticulosCreados(int n);
-// The rebuild from the histories: the reception's articles taken once into a temporary table,
+// The rebuild from the histories: the reception's articles whose supplier price it changed (a
+// history row of a change that changed nothing is none) taken once into a temporary table,
 // numbered in the order of their codes; then, for the group of them numbered in the range bound
 // as two values (after, up to), the statements with the time window [t0, t1).
 SentenciaDialecto SentenciaProximaRecepcion(int n);
@@ -91,6 +102,8 @@ struct ResultadoAnulacion {
     long articulos = 0;
     long filas = 0;
     long creados = 0;
+    // Articles it created that a later reception created again: theirs now, left.
+    long creadosDeOtra = 0;
     long borradores = 0;         // draft sale prices put back to their values
     long borradoresQuitados = 0; // drafts the reception created, deleted
     // Price-list rows the reception added to articles that existed before: left, as they are.
@@ -105,8 +118,12 @@ struct ResultadoAnulacion {
     long borradoresAgregados = 0;
     // Drafts the reception created that someone changed since (or a later reception took): left.
     long borradoresCambiados = 0;
-    // The reception changed and created nothing: nothing was undone, nor marked.
+    // Nothing to undo, nothing changed, nor marked: the reception left no price to put back nor
+    // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
+    // does not mark it).
     bool nada = false;
+    bool yaAnulada = false;
+    QString observacion; // the remark of a reception undone already
     // A failed undo that had committed some of its stretches.
     bool parcial = false;
     QString error;
@@ -114,7 +131,8 @@ struct ResultadoAnulacion {
 
 // The whole undo of reception n: restore (or rebuild), deletion of the created articles and the mark
 // "ANULA <user> <server time>" fitted to the remark column's width. A failed statement or reading
-// stops it with the database's description; the stretch it was in is undone.
+// stops it with the database's error; the stretch it was in is undone. A reception marked as undone
+// is left as it is (its undo completed: nothing is left of it to undo).
 ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor);
 // The closing message of a successful undo.
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r);

@@ -182,3 +182,58 @@ TEST(CodigoNuevo, AStatementTheDatabaseRefusesIsRaisedWithItsError)
     EXPECT_THROW(CodigoEnUso(cn, QStringLiteral("TABLA"), QStringLiteral("NoHay"), QStringLiteral("1"), 4),
                  NumberedError);
 }
+
+// A new article's number never repeats one that the supplier-price history, the price history or a
+// reception's snapshot or notes still name, whatever the layout they keep it in; a table the
+// database lacks names none. Both roads count alike: the embedded database's own function, and the
+// SQL Server statement (here through the translator).
+TEST(CodigoNuevo, TheHighestArticleNumberCountsWhatTheHistoriesAndSnapshotsStillName)
+{
+    TestDatabase base;
+    ado::Connection& cn = base.connection();
+    const auto alineado = [](int n) { return QString::number(n).rightJustified(25); };
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES ('%1'), ('12A'), ('0099')")
+                  .arg(alineado(12)));
+    EXPECT_EQ(MayorNumeroArticulo(cn), 12);
+    EXPECT_EQ(MayorNumeroArticulo(cn, false), std::nullopt);
+
+    base.exec(
+        QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, IdArticulo, Transmision) VALUES ('A', '%1', "
+                       "1), ('M', '  7A', 1)")
+            .arg(alineado(40)));
+    base.exec(QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO) VALUES ('55'), (NULL)"));
+    EXPECT_EQ(MayorNumeroArticulo(cn), 55);
+    // The snapshot, made by the first run: a copy, and a note of a row the reception created.
+    base.exec(
+        QStringLiteral("CREATE TABLE V_AV_AzeciosSnapshot (Id int IDENTITY(1,1) PRIMARY KEY, Transmision int "
+                       "NOT NULL, IdArticulo nvarchar(25) NOT NULL, IdLista nvarchar(4) NOT NULL, TipoLista "
+                       "nvarchar(4) NOT NULL)"));
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista) VALUES "
+                  "(1, '%1', '', ''), (1, '70', '  10', 'NC'), (1, '0800', '', '')")
+                  .arg(alineado(61)));
+    EXPECT_EQ(MayorNumeroArticulo(cn), 70);
+    EXPECT_EQ(MayorNumeroArticulo(cn, false), 70);
+    // A long code beginning with 0 counts only where such codes count.
+    EXPECT_EQ(MayorNumeroArticulo(cn, true, false), 800);
+    EXPECT_TRUE(cn.errors().empty());
+
+    QStringList tablas;
+    for (const TablaNumeroArticulo& t : kTablasNumeroArticulo)
+        tablas << QLatin1String(t.tabla);
+    for (const bool sinCero : {true, false}) {
+        ado::Recordset rs;
+        ASSERT_TRUE(rs.open(SentenciaMayorNumeroArticulo(tablas, sinCero), cn));
+        EXPECT_EQ(rs.value(0).toInt64(), sinCero ? 70 : 800);
+    }
+    const QString numero =
+        QStringLiteral("CAST(CASE WHEN LTRIM(RTRIM(%1))<>'' AND LTRIM(RTRIM(%1)) NOT LIKE '%[^0-9]%' AND "
+                       "LEN(LTRIM(RTRIM(%1)))<=18 THEN LTRIM(RTRIM(%1)) END AS BIGINT)");
+    EXPECT_EQ(
+        SentenciaMayorNumeroArticulo(
+            {QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("V_AV_AzeciosSnapshot")}, true),
+        QStringLiteral("SELECT MAX(Mayor) AS Mayor FROM (SELECT MAX(%1) AS Mayor FROM V_MA_ARTICULOS WHERE "
+                       "LEFT(LTRIM(IDARTICULO),1)<>'0' UNION ALL SELECT MAX(%2) AS Mayor FROM "
+                       "V_AV_AzeciosSnapshot WHERE LEFT(LTRIM(IdArticulo),1)<>'0') M")
+            .arg(numero.arg(QStringLiteral("IDARTICULO")), numero.arg(QStringLiteral("IdArticulo"))));
+}

@@ -75,6 +75,25 @@ TEST_F(ModGlobalTest, ACandidateTakenByAnotherCodeRestartsTheSearchFromIt)
     EXPECT_EQ(ProximoCodigoArticulo(), QStringLiteral("7"));
 }
 
+// A number the histories still name belonged to an article that is gone (deleted by hand or by an
+// undo): the gaps below the highest of them are not offered, whatever layout keeps it.
+TEST_F(ModGlobalTest, ANumberTheHistoriesStillNameIsNeverProposedAgain)
+{
+    for (const char* n : {"1", "2", "3", "9"})
+        articulo(FmtCodigo(QString::fromLatin1(n), 25));
+    EXPECT_EQ(ProximoCodigoArticulo(), QStringLiteral("4"));
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_AV_AzeciosProvHis (Tipo, IdArticulo, Transmision) VALUES ('A', '%1', 1)")
+                  .arg(FmtCodigo(QStringLiteral("5"), 25)));
+    EXPECT_EQ(ProximoCodigoArticulo(), QStringLiteral("6"));
+    base.exec(QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO) VALUES ('8')"));
+    EXPECT_EQ(ProximoCodigoArticulo(), QStringLiteral("10"));
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_AV_AzeciosProvHis (Tipo, IdArticulo, Transmision) VALUES ('A', '%1', 2)")
+                  .arg(FmtCodigo(QStringLiteral("12"), 25)));
+    EXPECT_EQ(ProximoCodigoArticulo(), QStringLiteral("13"));
+}
+
 // The supplier's account and cost list stored in each of the family's layouts.
 class ModGlobalDisposiciones : public ModGlobalTest, public ::testing::WithParamInterface<Disposicion> {};
 

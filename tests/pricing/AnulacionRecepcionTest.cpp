@@ -194,20 +194,49 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
     // Each statement of a step seeks the step's snapshot rows through the table's index
     // (Transmision, IdArticulo), and the rows it writes through their own keys.
     const QString paso = QStringLiteral("S.Transmision = 7 AND S.IdArticulo > ? AND S.IdArticulo <= ?");
-    EXPECT_EQ(SentenciaRestaurarFechaCosto(7).sqlServer,
-              QStringLiteral("UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM "
-                             "V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo "
-                             "WHERE ") +
-                  paso + QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = ''"));
-    EXPECT_EQ(SentenciaRestaurarListas(7, false).sqlServer,
-              QStringLiteral(
-                  "UPDATE P SET COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = "
-                  "S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = "
-                  "S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, DESDETRIGGER = 1 FROM "
-                  "V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.IDLISTA = S.IdLista AND P.TIPOLISTA = "
-                  "S.TipoLista AND P.IDARTICULO = S.IdArticulo WHERE ") +
-                  paso +
-                  QStringLiteral(" AND S.IdLista <> '' AND S.TipoLista NOT IN ('BV','NBV','NC','NV')"));
+    // A copy goes back only where its row no longer holds it, and where the reception changed it:
+    // unless the next reception that copied the article (taken for the step) found the same values.
+    EXPECT_EQ(SentenciaSiguientes(7).sqlServer,
+              QStringLiteral("INSERT INTO #AnulacionSiguiente (IdArticulo, Transmision) SELECT L.IdArticulo, "
+                             "MIN(L.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
+                             "L.Transmision = T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > 7 AND "
+                             "L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"));
+    const QString cambiada = QStringLiteral(
+        " AND NOT EXISTS (SELECT 1 FROM #AnulacionSiguiente X JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
+        "X.Transmision AND L.IdArticulo = X.IdArticulo WHERE X.IdArticulo = S.IdArticulo AND L.IdLista = "
+        "S.IdLista AND L.TipoLista = S.TipoLista AND NOT EXISTS (SELECT L.Costo, L.Impuestos, L.Precio1, "
+        "L.Precio2, L.Precio3, L.Precio4, L.Precio5, L.Precio6, L.Precio7, L.Precio8, L.Utilidad, L.TasaIVA, "
+        "COALESCE(L.Texto, S.Texto) EXCEPT SELECT S.Costo, S.Impuestos, S.Precio1, S.Precio2, S.Precio3, "
+        "S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, S.Utilidad, S.TasaIVA, COALESCE(S.Texto, "
+        "L.Texto)))");
+    EXPECT_EQ(
+        SentenciaRestaurarFechaCosto(7).sqlServer,
+        QStringLiteral("UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM "
+                       "V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo "
+                       "WHERE ") +
+            paso +
+            QStringLiteral(
+                " AND S.IdLista = '' AND S.TipoLista = '' AND EXISTS (SELECT A.COSTO, A.IMPUESTOS, "
+                "A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, A.PRECIO6, A.PRECIO7, A.PRECIO8, "
+                "A.UTILIDAD, A.TASAIVA, ISNULL(A.OBSERVACIONES,'') EXCEPT SELECT S.Costo, S.Impuestos, "
+                "S.Precio1, S.Precio2, S.Precio3, S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, "
+                "S.Utilidad, S.TasaIVA, COALESCE(S.Texto, ISNULL(A.OBSERVACIONES,'')))") +
+            cambiada);
+    EXPECT_EQ(
+        SentenciaRestaurarListas(7, false).sqlServer,
+        QStringLiteral(
+            "UPDATE P SET COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = "
+            "S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = "
+            "S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, DESDETRIGGER = 1 FROM "
+            "V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.IDLISTA = S.IdLista AND P.TIPOLISTA = "
+            "S.TipoLista AND P.IDARTICULO = S.IdArticulo WHERE ") +
+            paso +
+            QStringLiteral(" AND S.IdLista <> '' AND S.TipoLista NOT IN ('BV','NBV','NC','NV') AND EXISTS "
+                           "(SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, "
+                           "P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD EXCEPT SELECT S.Costo, S.Precio1, "
+                           "S.Precio2, S.Precio3, S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, "
+                           "S.Utilidad)") +
+            cambiada);
     EXPECT_TRUE(SentenciaRestaurarListas(7, true).sqlServer.contains(
         QStringLiteral("P.IDLISTA = S.IdLista AND P.TIPOLISTA IS NULL AND S.TipoLista = '' AND P.IDARTICULO "
                        "= S.IdArticulo")));
@@ -216,16 +245,22 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
     EXPECT_TRUE(SentenciaRestaurarArticulos(7).sqlServer.contains(
         QStringLiteral("OBSERVACIONES = CASE WHEN S.Texto IS NULL OR ISNULL(A.OBSERVACIONES,'') = S.Texto "
                        "THEN A.OBSERVACIONES ELSE NULLIF(S.Texto,'') END")));
+    EXPECT_TRUE(SentenciaRestaurarArticulos(7).sqlServer.endsWith(cambiada));
+    // The created articles of a step, but for those a later reception created again (taken once).
     EXPECT_EQ(
-        SentenciaBorrarPreciosCreados(7).sqlServer,
-        QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN (SELECT H.IdArticulo FROM "
-                       "V_AV_AzeciosProvHis H WHERE H.Transmision = 7 AND H.Tipo = 'A' AND H.ID > ? AND "
-                       "H.ID <= ?)"));
-    EXPECT_EQ(
-        SentenciaBorrarArticulosCreados(7).sqlServer,
-        QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN (SELECT H.IdArticulo FROM "
-                       "V_AV_AzeciosProvHis H WHERE H.Transmision = 7 AND H.Tipo = 'A' AND H.ID > ? AND "
-                       "H.ID <= ?)"));
+        SentenciaRecreados(7).sqlServer,
+        QStringLiteral("INSERT INTO #AnulacionRecreados (IdArticulo) SELECT DISTINCT L.IdArticulo FROM "
+                       "V_AV_AzeciosProvHis L WHERE L.Transmision > 7 AND L.Tipo = 'A' AND L.IdArticulo IN "
+                       "(SELECT H.IdArticulo FROM V_AV_AzeciosProvHis H WHERE H.Transmision = 7 AND H.Tipo "
+                       "= 'A')"));
+    const QString creados =
+        QStringLiteral("(SELECT H.IdArticulo FROM V_AV_AzeciosProvHis H WHERE H.Transmision = 7 AND H.Tipo = "
+                       "'A' AND H.ID > ? AND H.ID <= ? AND NOT EXISTS (SELECT 1 FROM #AnulacionRecreados R "
+                       "WHERE R.IdArticulo = H.IdArticulo))");
+    EXPECT_EQ(SentenciaBorrarPreciosCreados(7).sqlServer,
+              QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN ") + creados);
+    EXPECT_EQ(SentenciaBorrarArticulosCreados(7).sqlServer,
+              QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") + creados);
     EXPECT_EQ(
         SentenciaProximaRecepcion(7).sqlServer,
         QStringLiteral("SELECT MIN(CAST(CONVERT(VARCHAR(10), Fecha, 112) + ' ' + Hora AS DATETIME)) AS Prox "
@@ -234,14 +269,16 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
 
     const QDateTime t0(QDate(2026, 3, 10), QTime(9, 59));
     const QDateTime t1(QDate(2026, 3, 10), QTime(12, 0));
-    // The reception's articles, taken once and numbered in the order of their codes.
+    // The reception's articles whose supplier price it changed, taken once and numbered in the order
+    // of their codes.
     EXPECT_EQ(
         SentenciaArticulosHistorial(7).sqlServer,
         QStringLiteral("INSERT INTO #AnulacionX (Orden, IdArticulo, PrecioProvAnt, PrecioProv) SELECT "
                        "ROW_NUMBER() OVER (ORDER BY IdArticulo), IdArticulo, PrecioProvAnt, PrecioProv "
                        "FROM (SELECT IdArticulo, PrecioProvAnt, PrecioProv, ROW_NUMBER() OVER (PARTITION "
-                       "BY IdArticulo ORDER BY ID) AS r FROM V_AV_AzeciosProvHis WHERE Transmision = 7 "
-                       "AND Tipo = 'M') z WHERE r = 1"));
+                       "BY IdArticulo ORDER BY ID) AS r, MAX(CASE WHEN ISNULL(PrecioProv,0) <> "
+                       "ISNULL(PrecioProvAnt,0) THEN 1 ELSE 0 END) OVER (PARTITION BY IdArticulo) AS c FROM "
+                       "V_AV_AzeciosProvHis WHERE Transmision = 7 AND Tipo = 'M') z WHERE r = 1 AND c = 1"));
     // A group's history rows are sought by article code (the code itself, then its two layouts, a
     // layout taken while no article holds it) and time.
     const QString articulo = QStringLiteral(
@@ -414,18 +451,21 @@ TEST_F(AnulacionRecepcionTest, RunnersTakeOnlyClassZeroOneAsInformation)
         ado::Error{0, QStringLiteral("01000"), 0, QStringLiteral("aviso del servidor"), {}},
         ado::Error{0, QStringLiteral("HYT00"), 0, QStringLiteral("Query timeout expired"), {}}};
     EXPECT_FALSE(EjecutarSqlAnulacion(QStringLiteral("SELECT 1"), error));
-    EXPECT_EQ(error, QStringLiteral("Query timeout expired"));
+    // Said in Spanish, the database's own text as its detail.
+    EXPECT_EQ(error,
+              QStringLiteral("La base de datos no respondió a tiempo o está bloqueada por otra conexión.\n"
+                             "Detalle: Query timeout expired"));
 
     backend->avisarCon.clear();
     EXPECT_FALSE(EjecutarSqlAnulacion(QStringLiteral("UPDATE NO_EXISTE SET A = 1"), error));
     EXPECT_FALSE(error.isEmpty());
     ado::Value valor(7);
     EXPECT_TRUE(
-        LeerValorSql({QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE 1 = 0"), {}}, valor, error));
+        ValorEscalarSql({QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE 1 = 0"), {}}, valor, error));
     EXPECT_TRUE(valor.isNull());
     // A reading that fails is no value at all.
     error.clear();
-    EXPECT_FALSE(LeerValorSql({QStringLiteral("SELECT X FROM NO_EXISTE"), {}}, valor, error));
+    EXPECT_FALSE(ValorEscalarSql({QStringLiteral("SELECT X FROM NO_EXISTE"), {}}, valor, error));
     EXPECT_TRUE(error.contains(QStringLiteral("NO_EXISTE"))) << error.toStdString();
 }
 
@@ -641,8 +681,14 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
     FijarFilasPorPasoAnulacion(0);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.borradoresQuitados, 1);
+    // The temporary tables of the later copies and of the articles created again go with the undo:
+    // made again for the plans.
+    const QStringList sentencias = backend->sentencias;
+    QString error;
+    ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearRecreados(), error)) << error.toStdString();
+    ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error)) << error.toStdString();
     int vistas = 0;
-    const QStringList sinIndice = sinIndiceEn(backend->sentencias, vistas);
+    const QStringList sinIndice = sinIndiceEn(sentencias, vistas);
     EXPECT_GT(vistas, 20);
     EXPECT_TRUE(sinIndice.isEmpty()) << sinIndice.join(QStringLiteral("\n\n")).toStdString();
 
@@ -669,7 +715,6 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
     EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(1))),
               QStringLiteral("61"));
     // The rebuild's temporary table goes with it: made again here for the plans.
-    QString error;
     ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearArticulosHistorial(), error)) << error.toStdString();
     ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaArticulosHistorial(3), error)) << error.toStdString();
     vistas = 0;
@@ -757,8 +802,8 @@ TEST_F(AnulacionRecepcionTest, AnEmptyReceptionSaysThereWasNothingToUndo)
     EXPECT_TRUE(r.nada);
     EXPECT_EQ(
         MensajeAnulacion(7, r),
-        QStringLiteral("La sincronizacion 7 no cambio ni dio de alta ningun articulo: no habia nada que "
-                       "anular."));
+        QStringLiteral("La sincronizacion 7 no dejo precios que volver atras ni articulos dados de alta que "
+                       "borrar: no habia nada que anular. No se cambio nada."));
     EXPECT_EQ(ObservacionRecepcion(7), QStringLiteral("Lista"));
 
     articulo(900, 50, 60);

@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         BaseFamiliaTest::SetUp();
+        usuarioAnterior = gUsuarioSistema;
         gUsuarioSistema = QStringLiteral("ana");
         FijarCantidadDecimales(QStringLiteral("2"));
         pricing::ReiniciarTotalesCompuestos();
@@ -21,8 +22,12 @@ protected:
     void TearDown() override
     {
         pricing::ReiniciarTotalesCompuestos();
+        // The signed-in user is the whole program's: the tests after these in the same process
+        // expect the one they had.
+        gUsuarioSistema = usuarioAnterior;
         BaseFamiliaTest::TearDown();
     }
+    QString usuarioAnterior;
 
     // An article code and a list code in the fixture's layout.
     QString id(const QString& codigo) const { return guardado(codigo, 25, disposicion); }

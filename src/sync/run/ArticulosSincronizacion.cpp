@@ -1481,7 +1481,9 @@ QString Sincronizacion::nuevoCodigoArticulo()
     const QString columna = QStringLiteral("IDARTICULO");
     const auto armar = [](qint64 n) { return FmtCodigo(QString::number(n), kAnchoArticulo); };
     const auto leerMayor = [&] {
-        m_ultimoCodigo = MayorNumeroCodigo(db.gCnn, tabla, columna, QString(), 0, true).value_or(0);
+        // Those the histories, snapshots and notes still name count too: a number freed by a
+        // deleted article is never given to another.
+        m_ultimoCodigo = MayorNumeroArticulo(db.gCnn).value_or(0);
         m_ultimoCodigoVigente = enTramo;
     };
     try {

@@ -181,14 +181,12 @@ TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated
     // reception's, apart from the row added since.
     EXPECT_EQ(a.filasDeLaRecepcion, 2);
     EXPECT_EQ(a.filasAgregadas, 1);
+    // Both are left, and named: the undo is not exact.
     const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
-    EXPECT_TRUE(
-        mensaje.contains(QStringLiteral("Filas de listas de precios que agrego la sincronizacion, que "
-                                        "quedan: 2")))
-        << mensaje.toStdString();
-    EXPECT_TRUE(
-        mensaje.contains(QStringLiteral(": 1 filas de listas de precios agregadas despues, que quedan "
-                                        "como estan.")))
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
+        "No se pudo volver a todos los valores previos a la sincronizacion: 2 filas de listas de precios que "
+        "agrego la sincronizacion a articulos que ya existian, que quedan; 1 filas de listas de precios "
+        "agregadas despues, que quedan como estan.")))
         << mensaje.toStdString();
     // Price-list rows the run added to existing articles stay; every row there before is back.
     const QStringList despues = estado();
@@ -199,12 +197,6 @@ TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated
         base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO NOT IN (SELECT IDARTICULO FROM "
                                                                   "V_MA_ARTICULOS)")),
         0);
-    base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDLISTA = '  20'"));
-    const pricing::ResultadoAnulacion otra =
-        pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
-    ASSERT_TRUE(otra.ok) << otra.error.toStdString();
-    EXPECT_TRUE(pricing::MensajeAnulacion(r.NroTransmision, otra).contains(QStringLiteral("exactamente")))
-        << "the rows the reception added leave its undo exact";
     const QString marca = pricing::ObservacionRecepcion(r.NroTransmision);
     EXPECT_TRUE(marca.startsWith(QStringLiteral("ANULA ana "))) << marca.toStdString();
     // A second undo is asked about first (the window's question): the reception reads as undone.

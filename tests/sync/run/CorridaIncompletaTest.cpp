@@ -335,6 +335,8 @@ TEST_F(CorridaIncompletaTest, ANumberTakenMeanwhileInTheOtherLayoutIsNotRepeated
         SCOPED_TRACE(enTramos ? "en tramos" : "fila por fila");
         base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
         base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
+        // The first pass's history would keep its numbers from being given again.
+        base.exec(QStringLiteral("DELETE FROM V_AV_AzeciosProvHis"));
         const FilasPorTramo unaFilaPorTramo(1);
         origen(6);
         backend->altas = 0;

@@ -691,6 +691,10 @@ TEST_F(SincronizacionJuntasTest, OneStatementForSaleAndPurchaseRowsWritesWhatThe
     const auto preparar = [&] {
         cn.executeNative(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
         cn.executeNative(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
+        // The histories too: a number they name is never given again, and both runs must give the
+        // new article the same one.
+        cn.executeNative(QStringLiteral("DELETE FROM V_AV_AzeciosProvHis"));
+        cn.executeNative(QStringLiteral("DELETE FROM V_AV_AzeciosSnapshot"));
         // Article, supplier code, and its price-list rows: list, type, cost.
         const struct {
             const char* id;
@@ -763,6 +767,7 @@ TEST_F(SincronizacionJuntasTest, OneStatementForSaleAndPurchaseRowsWritesWhatThe
     const ResultadoSincronizacion separadas = correr(QStringLiteral("Familia"));
     EXPECT_EQ(contador->juntas, 0);
     cn.executeNative(QStringLiteral("DROP TRIGGER vigilar"));
+    const QStringList esperado = estado(separadas.NroTransmision);
 
     preparar();
     contador->juntas = 0;
@@ -770,7 +775,6 @@ TEST_F(SincronizacionJuntasTest, OneStatementForSaleAndPurchaseRowsWritesWhatThe
     // Every changed article the look-up found, but the second row of a code given twice.
     EXPECT_EQ(contador->juntas, 6);
 
-    const QStringList esperado = estado(separadas.NroTransmision);
     EXPECT_EQ(estado(juntas.NroTransmision), esperado);
     // Cost, ActualizaBase, DESDETRIGGER and user of the purchase rows: far and written, near and
     // kept, missing and added, no number and written, written by the second row of a code; and of

@@ -1,0 +1,407 @@
+// The undo of a price reception as the main window's "ANULAR - volver al precio anterior" drives it,
+// after real runs of csv lists: it takes back only what its own reception did, never another
+// reception's articles or prices, and its message counts only what it did.
+
+#include "sync/window/ui/FrmSincronizar.h"
+
+#include "data/Sesion.h"
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/koranet/SqlLiteral.h"
+#include "pricing/AnulacionRecepcion.h"
+#include "support/DiscoLleno.h"
+#include "sync/run/CorridaPrueba.h"
+#include "sync/run/PlanillaPrueba.h"
+#include "sync/window/BaseVentana.h"
+#include "sync/window/RegistroLista.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace corvina::test {
+namespace {
+
+using sync::FrmSincronizar;
+
+class AnulacionVentanaTest : public BaseVentanaTest {
+protected:
+    void SetUp() override
+    {
+        BaseVentanaTest::SetUp();
+        usuarioAnterior = gUsuarioSistema;
+        gUsuarioSistema = QStringLiteral("ana");
+        base.exec(QStringLiteral("INSERT INTO TA_MENU (Menu, Clave, Proceso, Nombre) VALUES ('M', 'D0188', "
+                                 "'Corvina', 'Precios')"));
+        base.exec(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('ana', 'D0188')"));
+        origenes = carpetaDatos.filePath(QStringLiteral("origenes"));
+        ASSERT_TRUE(QDir().mkpath(origenes));
+        ventana = std::make_unique<FrmSincronizar>();
+        ventana->Form_Load();
+        ventana->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        ventana.reset();
+        gUsuarioSistema = usuarioAnterior;
+        BaseVentanaTest::TearDown();
+    }
+
+    // A list of the supplier `cuenta` over the csv `archivo` of `origenes`: each row a code, a
+    // description and a price. With `codigoPropio` the code is the article's own (ART_CODIGO), else
+    // the supplier's (new articles get the next number).
+    void listaCsv(const QString& nombre, const QString& cuenta, const QString& archivo,
+                  bool codigoPropio = false)
+    {
+        const QString sentencia =
+            QStringLiteral("Select [CODIGO] as %1, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                           "ART_PRECIOPROV from [%2]")
+                .arg(codigoPropio ? QStringLiteral("ART_CODIGO, [CODIGO] as ART_CODIGOPROV")
+                                  : QStringLiteral("ART_CODIGOPROV"),
+                     archivo);
+        base.exec(
+            QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES (%1, %2, 'PR')")
+                .arg(texto(cuenta), texto(QStringLiteral("Proveedor ") + nombre)));
+        base.exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (CODIGO) VALUES (%1)").arg(texto(cuenta)));
+        base.exec(
+            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
+                           "Tabla, Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, "
+                           "NombreCampoF1, CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, %4, "
+                           "'  77', %5, %6, 0, 0, 1, 0, 0, '', 0)")
+                .arg(texto(nombre), texto(conexionCsv(origenes)), texto(sentencia), texto(cuenta),
+                     texto(origenes + QLatin1Char('/') + archivo), texto(archivo)));
+    }
+    // The csv's rows: code, description, price.
+    void filas(const QString& archivo, const std::vector<std::tuple<QString, QString, QString>>& filas)
+    {
+        std::vector<QStringList> lineas{
+            {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
+        for (const auto& [codigo, descripcion, precio] : filas)
+            lineas.push_back({codigo, descripcion, precio});
+        escribirCsv(origenes + QLatin1Char('/') + archivo, lineas);
+    }
+    // `n` rows "<prefijo>-1".."<prefijo>-n" at one price.
+    void filas(const QString& archivo, const QString& prefijo, int n, const QString& precio)
+    {
+        std::vector<std::tuple<QString, QString, QString>> f;
+        for (int i = 1; i <= n; ++i)
+            f.emplace_back(prefijo + QLatin1Char('-') + QString::number(i),
+                           QStringLiteral("Articulo ") + prefijo + QLatin1Char(' ') + QString::number(i),
+                           precio);
+        filas(archivo, f);
+    }
+    // A real run of the list; the reception's number.
+    int correr(const QString& nombre, bool todo = false)
+    {
+        const sync::ResultadoSincronizacion r =
+            correrLista(nombre, carpetaDatos.filePath(QStringLiteral("reportes")), true,
+                        [todo](sync::RegistroLista& l) { l.ChkTodo = todo; });
+        EXPECT_TRUE(r.completa) << nombre.toStdString();
+        EXPECT_GT(r.NroTransmision, 0);
+        return r.NroTransmision;
+    }
+
+    // The undo of reception `n` from the tab "Operaciones especiales", answering its questions; the
+    // text of its last message. `yaAnulada`: the reception reads as undone, and the user answers
+    // Yes to undoing it again.
+    QString anular(int n, const QString& esperado, bool yaAnulada = false)
+    {
+        ventana->SSTab1->setCurrentIndex(0);
+        ventana->SSTab1->setCurrentIndex(3);
+        QApplication::processEvents();
+        int fila = -1;
+        for (int i = 0; i < ventana->LstImportacion->count(); ++i)
+            if (pricing::NumeroDeLinea(ventana->LstImportacion->item(i)->text()) == n)
+                fila = i;
+        EXPECT_GE(fila, 0) << "reception " << n << " is listed";
+        if (fila < 0)
+            return QString();
+        ventana->LstImportacion->setCurrentRow(fila);
+        ventana->LstImportacion->item(fila)->setSelected(true);
+        if (yaAnulada)
+            dialogos->expectMessage(AnswerYes, QStringLiteral("Desea anularla de nuevo?"));
+        dialogos->expectInput(QStringLiteral("ANULAR"), QStringLiteral("numero ") + QString::number(n))
+            .expectMessage(AnswerOK, esperado);
+        ventana->CmdAnular->click();
+        return dialogos->prompts().empty() ? QString() : dialogos->prompts().back().text;
+    }
+
+    // The articles (code, description, supplier, prices) and their price-list rows, as text.
+    QStringList estado()
+    {
+        return lineas(QStringLiteral(
+                   "SELECT IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, COSTO, PRECIO1, FHULTIMOCOSTO, "
+                   "OBSERVACIONES FROM V_MA_ARTICULOS ORDER BY IDARTICULO")) +
+               lineas(
+                   QStringLiteral("SELECT IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1 FROM V_MA_PRECIOS "
+                                  "ORDER BY IDARTICULO, IDLISTA, TIPOLISTA"));
+    }
+    QStringList lineas(const QString& sql)
+    {
+        QStringList r;
+        ado::Recordset rs;
+        EXPECT_TRUE(rs.open(sql, base.connection())) << sql.toStdString();
+        for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+            QStringList v;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                v << TextoCampo(rs.value(i));
+            r << v.join(QLatin1Char('|'));
+        }
+        return r;
+    }
+    QString valor(const QString& sql)
+    {
+        const QStringList r = lineas(sql);
+        return r.isEmpty() ? QString() : r.front();
+    }
+    // The article codes of a supplier, in code order.
+    QStringList codigos(const QString& cuenta)
+    {
+        return lineas(
+            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE CUENTAPROVEEDOR = '%1' ORDER BY "
+                           "IDARTICULO")
+                .arg(cuenta));
+    }
+    QString observacion(int n)
+    {
+        return valor(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND "
+                                    "Transmision = %1")
+                         .arg(n));
+    }
+    QString precio(const QString& codigoProv)
+    {
+        return valor(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = '%1'")
+                         .arg(FmtCodigo(codigoProv, 25)));
+    }
+
+    static QString texto(const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); }
+
+    QString usuarioAnterior;
+    QString origenes;
+    std::unique_ptr<FrmSincronizar> ventana;
+};
+
+// List A creates ten articles, three of them are deleted by hand, list B creates five: B's numbers
+// never repeat A's (the history still names the deleted ones), the history of A's reception never
+// names B's articles, and A's undo deletes its own seven only, leaving B's with their price rows.
+TEST_F(AnulacionVentanaTest, ANumberFreedByADeletedArticleIsNeverGivenAgainAndTheUndoDeletesOnlyItsOwn)
+{
+    filas(QStringLiteral("a.csv"), QStringLiteral("A"), 10, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista A"), QStringLiteral("211000901"), QStringLiteral("a.csv"));
+    const int recepcionA = correr(QStringLiteral("Lista A"));
+    const QStringList deA = codigos(QStringLiteral("211000901"));
+    ASSERT_EQ(deA.size(), 10);
+    for (const QString& codigo : deA.mid(7)) {
+        base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = %1").arg(texto(codigo)));
+        base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(texto(codigo)));
+    }
+
+    filas(QStringLiteral("b.csv"), QStringLiteral("B"), 5, QStringLiteral("50"));
+    listaCsv(QStringLiteral("Lista B"), QStringLiteral("211000902"), QStringLiteral("b.csv"));
+    correr(QStringLiteral("Lista B"));
+    const QStringList deB = codigos(QStringLiteral("211000902"));
+    ASSERT_EQ(deB.size(), 5);
+    for (const QString& codigo : deB)
+        EXPECT_GT(codigo.trimmed().toLongLong(), deA.back().trimmed().toLongLong())
+            << codigo.trimmed().toStdString() << " follows the highest number list A was given";
+    // "Ver Detalle de los cambios de precio" of A's reception names none of B's articles.
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM Vt_CambiosPreciosProv WHERE Transmision = %1 AND "
+                                   "(cuentaproveedor = '211000902' OR DESCRIPCION LIKE 'Articulo B%')")
+                        .arg(recepcionA)),
+              QStringLiteral("0"));
+
+    const QStringList antesDeB = lineas(QStringLiteral(
+        "SELECT A.IDARTICULO, A.DESCRIPCION, A.COSTO, P.IDLISTA, P.COSTO FROM V_MA_ARTICULOS A "
+        "JOIN V_MA_PRECIOS P ON P.IDARTICULO = A.IDARTICULO WHERE A.CUENTAPROVEEDOR = "
+        "'211000902' ORDER BY 1"));
+    ASSERT_EQ(antesDeB.size(), 5);
+    const QString mensaje = anular(recepcionA, QStringLiteral("Articulos dados de alta que se borraron: 7"));
+    EXPECT_TRUE(
+        mensaje.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(codigos(QStringLiteral("211000901")).isEmpty());
+    EXPECT_EQ(
+        lineas(QStringLiteral("SELECT A.IDARTICULO, A.DESCRIPCION, A.COSTO, P.IDLISTA, P.COSTO FROM "
+                              "V_MA_ARTICULOS A JOIN V_MA_PRECIOS P ON P.IDARTICULO = A.IDARTICULO WHERE "
+                              "A.CUENTAPROVEEDOR = '211000902' ORDER BY 1")),
+        antesDeB);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO NOT IN (SELECT IDARTICULO "
+                             "FROM V_MA_ARTICULOS)")),
+        QStringLiteral("0"));
+}
+
+// Reception 1 changes five prices (100 to 102.25) and creates five articles; it is undone; the same
+// list runs again as reception 2. Undoing reception 1 again changes nothing, its mark included; so
+// does a second undo right after reception 2's own, complete one.
+TEST_F(AnulacionVentanaTest, AReceptionUndoneAlreadyIsLeftAsItIsWhateverRanSince)
+{
+    filas(QStringLiteral("k.csv"), QStringLiteral("K"), 5, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista K"), QStringLiteral("211000903"), QStringLiteral("k.csv"));
+    correr(QStringLiteral("Lista K"));
+    const QStringList alPrincipio = estado();
+
+    std::vector<std::tuple<QString, QString, QString>> cambiadas;
+    for (int i = 1; i <= 5; ++i)
+        cambiadas.emplace_back(QStringLiteral("K-%1").arg(i), QStringLiteral("Articulo K %1").arg(i),
+                               QStringLiteral("102.25"));
+    for (int i = 1; i <= 5; ++i)
+        cambiadas.emplace_back(QStringLiteral("N-%1").arg(i), QStringLiteral("Nuevo %1").arg(i),
+                               QStringLiteral("7"));
+    filas(QStringLiteral("k.csv"), cambiadas);
+    const int primera = correr(QStringLiteral("Lista K"));
+    EXPECT_EQ(precio(QStringLiteral("K-1")), QStringLiteral("102.25"));
+    anular(primera, QStringLiteral("Articulos devueltos a su precio anterior: 5"));
+    EXPECT_EQ(estado(), alPrincipio);
+    const QString marca = observacion(primera);
+    ASSERT_TRUE(marca.startsWith(QStringLiteral("ANULA ana "))) << marca.toStdString();
+
+    const int segunda = correr(QStringLiteral("Lista K"));
+    const QStringList trasLaSegunda = estado();
+    EXPECT_EQ(precio(QStringLiteral("K-1")), QStringLiteral("102.25"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CUENTAPROVEEDOR = '211000903'")),
+        QStringLiteral("10"));
+    const QString nada = anular(primera, QStringLiteral("no le queda nada por anular"), true);
+    EXPECT_EQ(nada,
+              QStringLiteral("La sincronizacion %1 ya fue anulada (%2): no le queda nada por anular. No se "
+                             "cambio nada.")
+                  .arg(primera)
+                  .arg(marca.trimmed()));
+    EXPECT_EQ(estado(), trasLaSegunda) << "reception 2's articles and prices stay";
+    EXPECT_EQ(observacion(primera), marca);
+
+    // Reception 2's own undo, complete; then once more right after it.
+    anular(segunda, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
+    EXPECT_EQ(estado(), alPrincipio);
+    const QString marcaSegunda = observacion(segunda);
+    anular(segunda, QStringLiteral("no le queda nada por anular"), true);
+    EXPECT_EQ(estado(), alPrincipio);
+    EXPECT_EQ(observacion(segunda), marcaSegunda);
+}
+
+// A list of the articles' own codes creates P-1 and P-2; P-1 is deleted by hand and the next run
+// creates it again. The first reception's undo deletes P-2, its own, and leaves P-1 to the
+// reception that created it again, saying so; that reception's undo deletes it.
+TEST_F(AnulacionVentanaTest, AnArticleALaterReceptionCreatedAgainIsLeftToIt)
+{
+    filas(QStringLiteral("p.csv"), QStringLiteral("P"), 2, QStringLiteral("30"));
+    listaCsv(QStringLiteral("Lista P"), QStringLiteral("211000904"), QStringLiteral("p.csv"), true);
+    const int primera = correr(QStringLiteral("Lista P"));
+    const QStringList creados = codigos(QStringLiteral("211000904"));
+    ASSERT_EQ(creados.size(), 2);
+    ASSERT_EQ(creados.at(0).trimmed(), QStringLiteral("P-1"));
+    const QString p1 = creados.at(0);
+    base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = %1").arg(texto(p1)));
+    base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(texto(p1)));
+    const int segunda = correr(QStringLiteral("Lista P"));
+    const QStringList deLaSegunda =
+        lineas(QStringLiteral("SELECT IDARTICULO, IDLISTA, COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = %1")
+                   .arg(texto(p1)));
+    ASSERT_EQ(deLaSegunda.size(), 1);
+
+    const QString mensaje = anular(primera, QStringLiteral("Articulos dados de alta que se borraron: 1"));
+    EXPECT_TRUE(mensaje.endsWith(
+        QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion: 1 articulos que "
+                       "dio de alta y una "
+                       "sincronizacion posterior volvio a dar de alta, que quedan para esa.")))
+        << mensaje.toStdString();
+    EXPECT_EQ(codigos(QStringLiteral("211000904")), QStringList{p1});
+    EXPECT_EQ(
+        lineas(QStringLiteral("SELECT IDARTICULO, IDLISTA, COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = %1")
+                   .arg(texto(p1))),
+        deLaSegunda);
+
+    anular(segunda, QStringLiteral("Articulos dados de alta que se borraron: 1"));
+    EXPECT_TRUE(codigos(QStringLiteral("211000904")).isEmpty());
+}
+
+// A reception whose rows were all "sin cambios", undone after a later reception changed the prices:
+// nothing to undo, the later prices stay, and it is not marked; by the price-only update and by the
+// full one (which stamps the cost date on every row). The later reception's undo counts the prices
+// it really put back: three of its four rows changed.
+TEST_F(AnulacionVentanaTest, AReceptionThatChangedNothingHasNothingToUndoAfterALaterOne)
+{
+    for (const bool todo : {false, true}) {
+        SCOPED_TRACE(todo ? "actualizacion completa" : "solo precios");
+        const QString cuenta = todo ? QStringLiteral("211000906") : QStringLiteral("211000905");
+        const QString archivo = todo ? QStringLiteral("t.csv") : QStringLiteral("s.csv");
+        const QString nombre = todo ? QStringLiteral("Lista T") : QStringLiteral("Lista S");
+        const QString prefijo = todo ? QStringLiteral("T") : QStringLiteral("S");
+        filas(archivo, prefijo, 4, QStringLiteral("101.25"));
+        listaCsv(nombre, cuenta, archivo);
+        correr(nombre);
+        const int sinCambios = correr(nombre, todo);
+        const QStringList alPrincipio = estado();
+        std::vector<std::tuple<QString, QString, QString>> nuevas;
+        for (int i = 1; i <= 4; ++i)
+            nuevas.emplace_back(QStringLiteral("%1-%2").arg(prefijo).arg(i),
+                                QStringLiteral("Articulo %1 %2").arg(prefijo).arg(i),
+                                i < 4 ? QStringLiteral("102.25") : QStringLiteral("101.25"));
+        filas(archivo, nuevas);
+        const int cambios = correr(nombre, todo);
+        const QStringList trasLosCambios = estado();
+        EXPECT_EQ(precio(prefijo + QStringLiteral("-1")), QStringLiteral("102.25"));
+
+        const QString nada = anular(sinCambios, QStringLiteral("no habia nada que anular"));
+        EXPECT_EQ(nada, QStringLiteral(
+                            "La sincronizacion %1 no dejo precios que volver atras ni articulos dados de "
+                            "alta que borrar: no habia nada que anular. No se cambio nada.")
+                            .arg(sinCambios));
+        EXPECT_EQ(estado(), trasLosCambios);
+        EXPECT_FALSE(pricing::RecepcionAnulada(observacion(sinCambios)));
+
+        const QString mensaje =
+            anular(cambios, QStringLiteral("Articulos devueltos a su precio anterior: 3\r\n"));
+        EXPECT_TRUE(mensaje.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la "
+                                                    "sincronizacion.")))
+            << mensaje.toStdString();
+        EXPECT_EQ(estado(), alPrincipio);
+    }
+}
+
+// The disk fills while the undo writes: the message is Spanish, the database is as the reception
+// left it and the reception is not marked; with room again the next undo completes it exactly.
+TEST_F(AnulacionVentanaTest, AFullDiskStopsTheUndoInSpanishAndTheNextUndoCompletesIt)
+{
+    filas(QStringLiteral("d.csv"), QStringLiteral("D"), 60, QStringLiteral("10"));
+    listaCsv(QStringLiteral("Lista D"), QStringLiteral("211000907"), QStringLiteral("d.csv"));
+    correr(QStringLiteral("Lista D"));
+    const QStringList alPrincipio = estado();
+    filas(QStringLiteral("d.csv"), QStringLiteral("D"), 60, QStringLiteral("12.5"));
+    const int recepcion = correr(QStringLiteral("Lista D"));
+    const QStringList trasLaRecepcion = estado();
+    const QString antes = observacion(recepcion);
+
+    DiscoLleno disco(base.folder());
+    ASSERT_TRUE(disco.instalado());
+    // The statements keep their pages in memory until the commit, which meets the full disk; with
+    // a cache of a few pages a statement itself writes them out, and meets it.
+    for (const bool cacheChica : {false, true}) {
+        SCOPED_TRACE(cacheChica ? "una sentencia" : "la confirmacion");
+        if (cacheChica)
+            gDB().gCnn.executeNative(QStringLiteral("PRAGMA cache_size = 2"));
+        disco.llenar(true);
+        const QString fallo = anular(recepcion, QStringLiteral("No se pudo completar la anulacion."));
+        disco.llenar(false);
+        EXPECT_GT(disco.rechazadas(), 0);
+        EXPECT_TRUE(fallo.contains(QStringLiteral("a base de datos no tiene más espacio.")))
+            << fallo.toStdString();
+        EXPECT_FALSE(fallo.section(QStringLiteral("\r\n"), 1).startsWith(QStringLiteral("database")))
+            << fallo.toStdString();
+        EXPECT_EQ(fallo.contains(QStringLiteral("No se pudo confirmar la anulacion")), !cacheChica)
+            << fallo.toStdString();
+        EXPECT_EQ(estado(), trasLaRecepcion);
+        EXPECT_EQ(observacion(recepcion), antes);
+    }
+    gDB().gCnn.executeNative(QStringLiteral("PRAGMA cache_size = -2000"));
+
+    anular(recepcion, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
+    EXPECT_EQ(estado(), alPrincipio);
+}
+
+} // namespace
+} // namespace corvina::test
