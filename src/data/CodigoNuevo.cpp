@@ -7,6 +7,7 @@
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
+#include "platform/schema/FamilySchema.h"
 
 #include <QRegularExpression>
 
@@ -178,22 +179,26 @@ std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos
         return std::nullopt;
     ado::Value mayor;
     if (cn.dialect() == ado::Dialect::SqlServerOnSqlite) {
-        // One function call a row, as MayorNumeroCodigo's own count.
+        // Without leading zeros, each table's highest number is one seek along its index of
+        // numbers (ensureEmbeddedIndexes); otherwise one function call a row, as
+        // MayorNumeroCodigo's own count.
         QStringList partes;
-        std::vector<ado::Value> valores;
         for (const TablaNumeroArticulo& t : kTablasNumeroArticulo) {
             if (!tablas.contains(QLatin1String(t.tabla)))
                 continue;
-            partes << QStringLiteral("SELECT MAX(%1(%2, 0, ?)) AS Mayor FROM %3")
-                          .arg(QLatin1String(ado::kCodeNumberFunction), QLatin1String(t.columna),
-                               QLatin1String(t.tabla));
-            valores.emplace_back(sinCeroInicial ? 1 : 0);
+            const QString columna = QLatin1String(t.columna);
+            if (sinCeroInicial) {
+                partes << QStringLiteral("SELECT MAX(%1) AS Mayor FROM %2")
+                              .arg(embeddedArticleNumber(columna), QLatin1String(t.tabla));
+                continue;
+            }
+            partes << QStringLiteral("SELECT MAX(%1(%2, 0, 0)) AS Mayor FROM %3")
+                          .arg(QLatin1String(ado::kCodeNumberFunction), columna, QLatin1String(t.tabla));
         }
         const ado::ErrorMark desde = cn.errors().mark();
         const ado::BatchResult r =
             cn.executeNative(QStringLiteral("SELECT MAX(Mayor) FROM (") +
-                                 partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')'),
-                             valores);
+                             partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')'));
         if (r.failedStatements > 0 || !r.rows)
             lanzar(cn, desde);
         if (r.rows->rows.empty() || r.rows->rows.front().empty())

@@ -1,8 +1,10 @@
 #include "data/CodigoNuevo.h"
 
+#include "support/ForwardingBackend.h"
 #include "support/TestDatabase.h"
 
 #include "platform/koranet/NumberedError.h"
+#include "platform/schema/FamilySchema.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +238,49 @@ TEST(CodigoNuevo, TheHighestArticleNumberCountsWhatTheHistoriesAndSnapshotsStill
                        "LEFT(LTRIM(IDARTICULO),1)<>'0' UNION ALL SELECT MAX(%2) AS Mayor FROM "
                        "V_AV_AzeciosSnapshot WHERE LEFT(LTRIM(IdArticulo),1)<>'0') M")
             .arg(numero.arg(QStringLiteral("IDARTICULO")), numero.arg(QStringLiteral("IdArticulo"))));
+}
+
+// On the embedded database the highest article number is one seek along each table's index of
+// numbers (the articles, both histories and the reception's snapshot), however many codes they hold.
+TEST(CodigoNuevo, TheHighestArticleNumberIsOneSeekAlongEachTablesIndexOfNumbers)
+{
+    TestDatabase base;
+    base.exec(QStringLiteral(
+        "CREATE TABLE V_AV_AzeciosSnapshot (Id int IDENTITY(1,1) PRIMARY KEY, Transmision int NOT NULL, "
+        "IdArticulo "
+        "nvarchar(25) NOT NULL, IdLista nvarchar(4) NOT NULL, TipoLista nvarchar(4) NOT NULL)"));
+    base.execNative(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                   "3000) INSERT INTO V_MA_ARTICULOS "
+                                   "(IDARTICULO) SELECT printf('%25d', i) FROM n"));
+    base.execNative(
+        QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, IdArticulo) VALUES ('A', '4000')"));
+    ado::Connection& cn = base.connection();
+    ASSERT_TRUE(ensureEmbeddedIndexes(cn));
+    // The statement as the connection gives it to the database.
+    struct Ultima : corvina::test::ForwardingBackend {
+        Ultima() : ForwardingBackend(ado::makeSqliteBackend()) {}
+        ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                                 ado::ErrorList& errors) override
+        {
+            ultima = sql;
+            return ForwardingBackend::execute(sql, params, timeout, errors);
+        }
+        QString ultima;
+    };
+    ado::Connection propia;
+    auto backend = std::make_unique<Ultima>();
+    Ultima& ultima = *backend;
+    propia.setBackend(std::move(backend));
+    ASSERT_TRUE(propia.open(base.connectionString()));
+    EXPECT_EQ(MayorNumeroArticulo(propia), 4000);
+    const ado::BatchResult plan = propia.executeNative(QStringLiteral("EXPLAIN QUERY PLAN ") + ultima.ultima);
+    ASSERT_TRUE(plan.rows.has_value());
+    QStringList pasos;
+    for (const std::vector<ado::Value>& fila : plan.rows->rows)
+        pasos << fila.back().toString();
+    const QString texto = pasos.join(QLatin1Char('\n'));
+    for (const char* indice : {"IX_V_MA_ARTICULOS_NUMERO", "IX_V_AV_AzeciosProvHis_NUMERO",
+                               "IX_V_AV_AzeciosHis_NUMERO", "IX_V_AV_AzeciosSnapshot_NUMERO"})
+        EXPECT_TRUE(texto.contains(QLatin1String(indice))) << indice << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QLatin1String("SCAN V_"))) << texto.toStdString();
 }

@@ -2,10 +2,14 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/SqlTranslator.h"
+#include "platform/ado/SqliteFunctions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 // The resources live in this static library: registering them here also keeps the linker
 // from dropping them. Q_INIT_RESOURCE must be called outside any namespace.
@@ -72,7 +76,70 @@ void removeDatabaseFiles(const QString& path)
         QFile::remove(path + suffix);
 }
 
+// An index of the embedded database beyond the script's, in SQLite's own terms: its columns or
+// expressions ("{colacion}" stands for the family collation, "{numero}" for the function of a
+// code's number).
+struct EmbeddedIndex {
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+
+constexpr EmbeddedIndex kEmbeddedIndexes[] = {
+    // A supplier's code without its account: the run's look-up by code alone, and the associated
+    // suppliers' accounts (any of them) with the code.
+    {"IX_V_MA_ARTICULOS_CODIGOPROV", "V_MA_ARTICULOS", "CODIGOARTPROVEEDOR"},
+    // The barcode as the look-up compares it, trimmed: both layouts of a code find it.
+    {"IX_V_MA_ARTICULOS_BARRA", "V_MA_ARTICULOS", "ltrim(rtrim(CodigoBarra)) COLLATE {colacion}"},
+    // A purchase list's row by the supplier's code (the update-only run with a purchase list).
+    {"IX_V_MA_PRECIOS_LISTA_PROVEEDOR", "V_MA_PRECIOS", "IDLISTA, TIPOLISTA, IDARTICULOPROVEEDOR"},
+    // The highest number a code stands for, in the articles and in every table that still names
+    // articles (a new article's number never repeats one of them).
+    {"IX_V_MA_ARTICULOS_NUMERO", "V_MA_ARTICULOS", "{numero}(IDARTICULO, 0, 1)"},
+    {"IX_V_AV_AzeciosProvHis_NUMERO", "V_AV_AzeciosProvHis", "{numero}(IdArticulo, 0, 1)"},
+    {"IX_V_AV_AzeciosHis_NUMERO", "V_AV_AzeciosHis", "{numero}(IDARTICULO, 0, 1)"},
+    {"IX_V_AV_AzeciosSnapshot_NUMERO", "V_AV_AzeciosSnapshot", "{numero}(IdArticulo, 0, 1)"},
+};
+
 } // namespace
+
+QString embeddedArticleNumber(const QString& column)
+{
+    return QStringLiteral("%1(%2, 0, 1)").arg(QLatin1String(ado::kCodeNumberFunction), column);
+}
+
+bool ensureEmbeddedIndexes(ado::Connection& connection)
+{
+    if (!connection.isOpen() || connection.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return true;
+    const ado::ErrorList before = connection.errors();
+    const ado::BatchResult catalog = connection.executeNative(
+        QStringLiteral("SELECT type, lower(name) FROM main.sqlite_master WHERE type IN ('table', 'index')"));
+    if (catalog.failedStatements > 0 || !catalog.rows) {
+        connection.errors().restore(before);
+        return false;
+    }
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    for (const std::vector<ado::Value>& row : catalog.rows->rows)
+        (row.at(0).toString() == QLatin1String("table") ? tables : indexes).insert(row.at(1).toString());
+    bool made = true;
+    for (const EmbeddedIndex& index : kEmbeddedIndexes) {
+        const QString name = QLatin1String(index.name);
+        const QString table = QLatin1String(index.table);
+        if (!tables.contains(table.toLower()) || indexes.contains(name.toLower()))
+            continue;
+        const QString columns =
+            QString::fromLatin1(index.columns)
+                .replace(QLatin1String("{colacion}"), QLatin1String(ado::kSqlServerCollation))
+                .replace(QLatin1String("{numero}"), QLatin1String(ado::kCodeNumberFunction));
+        const ado::BatchResult r = connection.executeNative(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, table, columns));
+        made = made && r.failedStatements == 0;
+    }
+    connection.errors().restore(before);
+    return made;
+}
 
 QString familySchemaScript()
 {
@@ -130,6 +197,10 @@ bool createFamilyDatabase(const QString& path, bool withDemoData, QString* error
         // One transaction: a failure leaves nothing half built, and the file is written once.
         connection.beginTrans();
         connection.execute(familySchemaScript());
+        if (connection.errors().empty() && !ensureEmbeddedIndexes(connection))
+            connection.errors().add(
+                ado::layerError(ado::kAdoFail, QStringLiteral("HY000"),
+                                QStringLiteral("No se pudieron crear los índices de la base de datos.")));
         if (connection.errors().empty() && withDemoData)
             connection.execute(demoDataScript(info.absolutePath()));
         if (connection.errors().empty())

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace ado {
+class Connection;
+}
+
 namespace corvina {
 
 // The schema script: SQL Server DDL, batches separated by "GO" lines.
@@ -22,6 +26,20 @@ QString demoDataScript(const QString& demoFolder = QString());
 // Refuses an existing file. On any error: false, a Spanish message in `error`, and no file
 // left behind.
 bool createFamilyDatabase(const QString& path, bool withDemoData, QString* error = nullptr);
+
+// The indexes the embedded database holds beyond the script's, so that what a run asks once per
+// row or per commit seeks: by a trimmed code, by the number a code stands for (expressions that
+// SQL Server's DDL cannot declare), and by columns that databases made by earlier versions have no
+// index on. createFamilyDatabase makes them; this makes those an existing embedded database
+// lacks, on the tables it has (each once: nothing when all are there). Any other database is left
+// as it is. False when one could not be made (a read-only file, a full disk): the statements then
+// read the tables as before. The connection's errors list is left as it was.
+bool ensureEmbeddedIndexes(ado::Connection& connection);
+
+// The number an article code stands for as the embedded database's number indexes hold it (the
+// code trimmed, all digits, not beginning with "0"; Null otherwise) over the code column `column`:
+// the highest of them, asked in this form, is one seek.
+QString embeddedArticleNumber(const QString& column);
 
 // Copies the demo source files (a .csv and the same list as .xlsx) into `targetFolder`,
 // creating it when needed. A file of the same name already there is left as it is.

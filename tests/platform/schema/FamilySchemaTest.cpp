@@ -361,3 +361,98 @@ TEST(FamilySchema, TablesOfTheFamilysOtherProgramsTakeTheStatementsThatReachThem
     ASSERT_FALSE(c.errors().empty());
     EXPECT_EQ(c.errors().first().nativeError, 8152);
 }
+
+namespace {
+
+// The steps of SQLite's plan of a statement, one line each.
+QString planOf(ado::Connection& c, const QString& sqliteText)
+{
+    const ado::BatchResult plan = c.executeNative(QStringLiteral("EXPLAIN QUERY PLAN ") + sqliteText);
+    QStringList steps;
+    if (plan.rows)
+        for (const std::vector<ado::Value>& row : plan.rows->rows)
+            steps << row.back().toString();
+    return steps.join(QLatin1Char('\n'));
+}
+
+long indexCount(ado::Connection& c, const QString& name)
+{
+    const ado::BatchResult r = c.executeNative(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+        {ado::Value(name)});
+    return r.rows && !r.rows->rows.empty() ? static_cast<long>(r.rows->rows.front().front().toInt64()) : -1;
+}
+
+} // namespace
+
+// A database made by an earlier version lacks the indexes the run's statements seek by: it gets
+// them once, on the tables it has (the snapshot's when the table is there), and then nothing more;
+// the look-ups by a trimmed barcode, by a supplier's code alone, by a purchase list's supplier code
+// and the highest article number seek through them. A database that cannot be written keeps
+// working without them, its errors list untouched.
+TEST(FamilySchema, AnEarlierDatabaseGetsTheEmbeddedIndexesOnceAndTheirStatementsSeek)
+{
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    const QStringList indexes{
+        QStringLiteral("IX_V_MA_ARTICULOS_CODIGOPROV"),    QStringLiteral("IX_V_MA_ARTICULOS_BARRA"),
+        QStringLiteral("IX_V_MA_PRECIOS_LISTA_PROVEEDOR"), QStringLiteral("IX_V_MA_ARTICULOS_NUMERO"),
+        QStringLiteral("IX_V_AV_AzeciosProvHis_NUMERO"),   QStringLiteral("IX_V_AV_AzeciosHis_NUMERO")};
+    for (const QString& index : indexes) {
+        ASSERT_EQ(indexCount(c, index), 1) << index.toStdString();
+        c.executeNative(QStringLiteral("DROP INDEX ") + index);
+    }
+    c.executeNative(
+        QStringLiteral("CREATE TABLE V_AV_AzeciosSnapshot (Id INTEGER PRIMARY KEY, IdArticulo TEXT)"));
+    c.errors().clear();
+    ASSERT_TRUE(corvina::ensureEmbeddedIndexes(c));
+    EXPECT_TRUE(c.errors().empty());
+    for (const QString& index : indexes)
+        EXPECT_EQ(indexCount(c, index), 1) << index.toStdString();
+    EXPECT_EQ(indexCount(c, QStringLiteral("IX_V_AV_AzeciosSnapshot_NUMERO")), 1);
+    const ado::BatchResult before =
+        c.executeNative(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"));
+    ASSERT_TRUE(corvina::ensureEmbeddedIndexes(c));
+    EXPECT_EQ(c.executeNative(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"))
+                  .rows->rows.front()
+                  .front()
+                  .toInt64(),
+              before.rows->rows.front().front().toInt64());
+
+    const struct {
+        const char* sql;
+        const char* index;
+    } seeks[] = {
+        {"SELECT * FROM V_MA_ARTICULOS WHERE ltrim(rtrim(CODIGOBARRA)) COLLATE SQLSERVER_CI IN (?)",
+         "IX_V_MA_ARTICULOS_BARRA"},
+        {"SELECT * FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR IN (?, ?)", "IX_V_MA_ARTICULOS_CODIGOPROV"},
+        {"SELECT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' COLLATE SQLSERVER_CI AND IDLISTA IN (?, "
+         "?) "
+         "AND idarticuloproveedor IN (?, ?)",
+         "IX_V_MA_PRECIOS_LISTA_PROVEEDOR"},
+    };
+    for (const auto& s : seeks) {
+        const QString plan = planOf(c, QString::fromLatin1(s.sql));
+        EXPECT_TRUE(plan.contains(QLatin1String(s.index)) && !plan.contains(QLatin1String("SCAN")))
+            << s.sql << "\n"
+            << plan.toStdString();
+    }
+    for (const auto& [table, column] :
+         {std::pair{"V_MA_ARTICULOS", "IDARTICULO"}, std::pair{"V_AV_AzeciosProvHis", "IdArticulo"},
+          std::pair{"V_AV_AzeciosHis", "IDARTICULO"}, std::pair{"V_AV_AzeciosSnapshot", "IdArticulo"}}) {
+        const QString plan =
+            planOf(c, QStringLiteral("SELECT MAX(%1) FROM %2")
+                          .arg(corvina::embeddedArticleNumber(QLatin1String(column)), QLatin1String(table)));
+        EXPECT_TRUE(plan.startsWith(QLatin1String("SEARCH ")) && plan.contains(QLatin1String("_NUMERO")))
+            << table << "\n"
+            << plan.toStdString();
+    }
+
+    c.executeNative(QStringLiteral("DROP INDEX IX_V_MA_ARTICULOS_BARRA"));
+    ado::Connection readOnly;
+    ASSERT_TRUE(readOnly.open(db.connectionString() + QStringLiteral(";Mode=Read")));
+    readOnly.errors().add(ado::Error{1, QStringLiteral("01000"), 7, QStringLiteral("anterior"), QString()});
+    EXPECT_FALSE(corvina::ensureEmbeddedIndexes(readOnly));
+    ASSERT_EQ(readOnly.errors().count(), 1);
+    EXPECT_EQ(readOnly.errors().first().description, QStringLiteral("anterior"));
+}
