@@ -940,6 +940,18 @@ int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive)
     return 0;
 }
 
+QString sqlServerTextKey(QStringView text, bool accentSensitive)
+{
+    // Equal keys: equal lengths once the trailing blanks go, and equal primary forms; with accents,
+    // equal folded forms too, of which the primary form is a function.
+    const QStringView t = withoutTrailingBlanks(text);
+    QString key(t.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    for (qsizetype i = 0; i < t.size(); ++i)
+        out[i] = accentSensitive ? folded(t.at(i)) : primary(t.at(i));
+    return key;
+}
+
 namespace {
 
 [[gnu::always_inline]] inline std::string_view withoutTrailingBlanks(std::string_view s)

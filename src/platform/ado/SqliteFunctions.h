@@ -48,6 +48,10 @@ void registerSqlServerFunctions(sqlite3* db);
 // SQL Server's text comparison: case ignored (accented letters too), trailing blanks ignored,
 // leading blanks significant. accentSensitive = false also treats "á" as "a".
 int compareSqlServerText(QStringView a, QStringView b, bool accentSensitive = true);
+// The text as that comparison tells texts apart: two texts compare equal exactly when their keys
+// are equal (trailing blanks dropped, each character in its folded form, or its base letter's
+// when accents are not significant). For keeping texts by what the database takes as one value.
+QString sqlServerTextKey(QStringView text, bool accentSensitive = true);
 // The same comparison of UTF-8 text, as the collations receive it.
 int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive = true);
 

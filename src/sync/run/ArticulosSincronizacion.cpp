@@ -23,6 +23,7 @@
 #include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
 #include "pricing/SnapshotPrecios.h"
+#include "sync/run/ColumnasArticulo.h"
 #include "sync/run/FilaSincronizacion.h"
 #include "sync/run/SentenciasSincronizacion.h"
 #include "sync/run/Sincronizacion.h"
@@ -41,11 +42,6 @@
 namespace corvina::sync {
 
 namespace {
-
-QString texto(const QString& t)
-{
-    return SQLValue(ado::Value(t), QStringLiteral("'"));
-}
 
 // Prices are compared in their two-decimal money text (FmtMoneda(m, 2, false)): the same answer
 // without building the texts.
@@ -188,6 +184,26 @@ QString limpio(const QString& t)
 QString sinApostrofes(QString t)
 {
     return t.replace(QLatin1Char('\''), QLatin1Char(' '));
+}
+
+// The row's own code, description and barcode from their cells' text, as the row's statements
+// name them (and the look-up of the rows about to run).
+QString codigoPropioCelda(const QString& crudo)
+{
+    QString cod = crudo.trimmed();
+    cod = QuitarCaracteres(cod, QString(QChar(0xA0)), QString(QChar(0xA1)), QString(QChar(0xA2)));
+    return FmtCodigo(sinApostrofes(cod.trimmed()), 25);
+}
+
+QString descripcionCelda(const QString& crudo)
+{
+    return limpio(crudo).left(100);
+}
+
+QString codigoBarraCelda(const QString& crudo)
+{
+    const QString b = limpio(crudo);
+    return b.isEmpty() ? b : FmtCodigo(b, 25);
 }
 
 // The value of a price policy code in a statement: Null when there is none.
@@ -468,9 +484,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         switch (d) {
         case Destino::Codigo:
             if (!crudo.isEmpty()) {
-                QString cod = crudo.trimmed();
-                cod = QuitarCaracteres(cod, QString(QChar(0xA0)), QString(QChar(0xA1)), QString(QChar(0xA2)));
-                f.codigo = FmtCodigo(sinApostrofes(cod.trimmed()), 25);
+                f.codigo = codigoPropioCelda(crudo);
                 f.SinCodigoPropio = false;
             }
             break;
@@ -548,7 +562,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.UD_CPRA = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             break;
         case Destino::Descripcion:
-            f.descripcion = limpio(crudo).left(100);
+            f.descripcion = descripcionCelda(crudo);
             break;
         case Destino::DescripcionAbrev:
             f.descripcionAbrev = limpio(crudo);
@@ -571,11 +585,9 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.tasaIva = numeroCelda(f, v, QStringLiteral("Tasa de IVA no numerica"), m_marcaDecimal,
                                     ado::decimal::Signs::TrailingPercent);
             break;
-        case Destino::CodigoBarra: {
-            const QString b = limpio(crudo);
-            f.codigoBarra = b.isEmpty() ? b : FmtCodigo(b, 25);
+        case Destino::CodigoBarra:
+            f.codigoBarra = codigoBarraCelda(crudo);
             break;
-        }
         case Destino::PuntoPedido:
         case Destino::PuntoMaximo: {
             // A stock point that is not a number rejects its row; an empty one is 0. A whole
@@ -696,87 +708,16 @@ bool Sincronizacion::prepararFila(Fila& f)
     return true;
 }
 
-// The article columns the row steps read (every one of them: a column left out here would read as
-// empty): fetching only these, not the article's whole row, is most of the look-up's cost saved.
-constexpr std::array<std::string_view, 26> kNombresArticulo{
-    "IDARTICULO",      "IDUNIDAD",       "UD_CPRA",   "IMPUESTOS",       "POLITICAPRECIOS",
-    "DESCRIPCION",     "IDRUBRO",        "IDTIPO",    "CUENTAPROVEEDOR", "CODIGOARTPROVEEDOR",
-    "DESCRIPABREV",    "CODIGOBARRA",    "IDFAMILIA", "TALLEDEFAULT",    "COLORDEFAULT",
-    "CUENTACONTABLEC", "CUENTACONTABLE", "COSTO",     "PRECIO1",         "PRECIO2",
-    "PRECIO3",         "PRECIO4",        "PRECIO5",   "PRECIO6",         "PRECIO7",
-    "PRECIO8"};
-
-const QString kColumnasArticulo = [] {
-    QString sql = QStringLiteral("SELECT ");
-    for (const std::string_view nombre : kNombresArticulo)
-        sql += QLatin1String(nombre.data(), static_cast<qsizetype>(nombre.size())) + QLatin1Char(',');
-    sql.chop(1);
-    return sql + QStringLiteral(" FROM V_MA_ARTICULOS");
-}();
-
 namespace {
-
-// The columns the row steps name, by their position in kColumnasArticulo.
-enum ColumnaArticulo : int {
-    cIdArticulo = 0,
-    cIdUnidad = 1,
-    cUdCpra = 2,
-    cImpuestos = 3,
-    cPoliticaPrecios = 4,
-    cDescripcion = 5,
-    cIdRubro = 6,
-    cIdTipo = 7,
-    cCuentaProveedor = 8,
-    cCodigoArtProveedor = 9,
-    cDescripAbrev = 10,
-    cCodigoBarra = 11,
-    cIdFamilia = 12,
-    cTalleDefault = 13,
-    cColorDefault = 14,
-    cCuentaContableC = 15,
-    cCuentaContable = 16,
-    cPrecio1 = 18,
-};
-static_assert(kNombresArticulo[cIdArticulo] == "IDARTICULO" && kNombresArticulo[cIdUnidad] == "IDUNIDAD" &&
-              kNombresArticulo[cUdCpra] == "UD_CPRA" && kNombresArticulo[cImpuestos] == "IMPUESTOS" &&
-              kNombresArticulo[cPoliticaPrecios] == "POLITICAPRECIOS" &&
-              kNombresArticulo[cDescripcion] == "DESCRIPCION" && kNombresArticulo[cIdRubro] == "IDRUBRO" &&
-              kNombresArticulo[cIdTipo] == "IDTIPO" &&
-              kNombresArticulo[cCuentaProveedor] == "CUENTAPROVEEDOR" &&
-              kNombresArticulo[cCodigoArtProveedor] == "CODIGOARTPROVEEDOR" &&
-              kNombresArticulo[cDescripAbrev] == "DESCRIPABREV" &&
-              kNombresArticulo[cCodigoBarra] == "CODIGOBARRA" &&
-              kNombresArticulo[cIdFamilia] == "IDFAMILIA" &&
-              kNombresArticulo[cTalleDefault] == "TALLEDEFAULT" &&
-              kNombresArticulo[cColorDefault] == "COLORDEFAULT" &&
-              kNombresArticulo[cCuentaContableC] == "CUENTACONTABLEC" &&
-              kNombresArticulo[cCuentaContable] == "CUENTACONTABLE" &&
-              kNombresArticulo[cPrecio1] == "PRECIO1" && kNombresArticulo[cPrecio1 + 7] == "PRECIO8");
 
 const QStringList& nombresArticulo()
 {
-    static const QStringList nombres = [] {
-        QStringList r;
-        for (const std::string_view nombre : kNombresArticulo)
-            r << QString::fromLatin1(nombre.data(), static_cast<qsizetype>(nombre.size()));
-        return r;
-    }();
-    return nombres;
+    return NombresColumnasArticulo();
 }
 
-// Whether a recordset has kColumnasArticulo's columns, in its order, with its names without
-// regard to case (the database gives the names as the table spells them): any name then finds in
-// it the position it finds among kColumnasArticulo's names.
 bool conColumnasArticulo(const ado::Recordset& rs)
 {
-    const std::vector<ado::ColumnInfo>& columnas = rs.columns();
-    const QStringList& nombres = nombresArticulo();
-    if (columnas.size() != static_cast<std::size_t>(nombres.size()))
-        return false;
-    for (qsizetype i = 0; i < nombres.size(); ++i)
-        if (columnas[static_cast<std::size_t>(i)].name.compare(nombres.at(i), Qt::CaseInsensitive) != 0)
-            return false;
-    return true;
+    return ConColumnasArticulo(rs);
 }
 
 // The position Recordset::fieldIndex finds for a name among kColumnasArticulo's columns (the
@@ -907,216 +848,94 @@ private:
     R m_valor{};
 };
 
-// codigoComparable(codigo, true) of the row's codes: asked when the row is looked up and again
-// when it ends.
-std::optional<QString> claveCodigoFila(const QString& codigo)
-{
-    thread_local UltimoCalculo<std::optional<QString>> ultimo;
-    return ultimo.de(codigo, [](const QString& c) { return codigoComparable(c, true); });
-}
-
-// Whether two codes give the same codigoComparable(..., false) without building it: a stored
-// code is most often the row's own code, or it with blanks after it.
-bool mismoSinBlancosFinales(QStringView a, QStringView b)
-{
-    return parteComparable(a, false) == parteComparable(b, false);
-}
-
 } // namespace
 
-// The rows about to run are looked up with one statement per few hundred codes, by the same
-// condition each row would ask alone (supplier account, code in either layout, the list's name).
-// Only on the embedded database, and only where nothing but the rows' own articles changes while
-// they run: the retail cost correction writes other articles, so those lists ask row by row (the
-// composites are rolled up after the list's last row); a row that wrote an article's variants ends
-// the batch's look-up.
+// The rows about to run are looked up with a few statements per few hundred rows, by the column
+// each row's own statement names its article by (the supplier's code, the own code, the barcode,
+// the description, or the purchase list's row), and each row's statement is then answered from what
+// was read (AnticipoArticulos). Only on the embedded database, and only where nothing but the rows'
+// own articles changes while they run: the retail cost correction writes other articles, so those
+// lists ask row by row (the composites are rolled up after the list's last row); a row that wrote
+// an article's variants ends the batch's look-up.
 void Sincronizacion::anticiparArticulos(const QStringList& columnas,
                                         const std::vector<std::vector<QVariant>>& filas)
 {
-    m_anticipo = Anticipo();
+    m_anticipo.olvidar();
     DB_Dll& db = gDB();
+    if (!m_usarAnticipo || !db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite ||
+        filas.size() < 2 || m_lista.mRetail)
+        return;
+    // The source columns that give the keys (the last of a name holds, as when the row is read).
+    int codigoProv = -1, codigoPropio = -1, descripcion = -1, codigoBarra = -1;
+    for (int i = 0; i < columnas.size(); ++i) {
+        const QString nombre = columnas.at(i).trimmed().toUpper();
+        if (nombre == QLatin1String("ART_CODIGOPROV"))
+            codigoProv = i;
+        else if (nombre == QLatin1String("ART_CODIGO"))
+            codigoPropio = i;
+        else if (nombre == QLatin1String("ART_DESCRIPCION"))
+            descripcion = i;
+        else if (nombre == QLatin1String("ART_CODIGODEBARRA"))
+            codigoBarra = i;
+    }
+    const auto celda = [](const std::vector<QVariant>& celdas, int i) {
+        return i < 0 || i >= static_cast<int>(celdas.size())
+                   ? QString()
+                   : textoCelda(celdas[static_cast<std::size_t>(i)]);
+    };
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
-    if (!db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite || filas.size() < 2 ||
-        CuentaProveedorLista.isEmpty() || listaTexto.trimmed().isEmpty() || m_lista.ChkClave(2) ||
-        (m_lista.ChkListaCompras() && m_lista.ChkSoloUpdate()) || m_lista.mRetail)
-        return;
-    int indice = -1;
-    for (int i = 0; i < columnas.size(); ++i)
-        if (columnas.at(i).trimmed().compare(QLatin1String("ART_CODIGOPROV"), Qt::CaseInsensitive) == 0)
-            indice = i;
-    if (indice < 0)
-        return;
-
-    Anticipo a;
-    Valores codigos;
+    const bool compras =
+        m_lista.ChkListaCompras() && !listaTexto.trimmed().isEmpty() && m_lista.ChkSoloUpdate();
+    const bool barras = m_lista.ChkClave(2);
+    const QStringList asociados =
+        CuentaProveedorLista.isEmpty() ? QStringList() : m_lista.CuentasProveedoresAsociados();
+    AnticipoArticulos::Pedido pedido;
     for (const std::vector<QVariant>& celdas : filas) {
-        if (indice >= static_cast<int>(celdas.size()))
-            continue;
-        const QVariant& v = celdas[static_cast<std::size_t>(indice)];
-        if (!v.isValid() || v.isNull())
-            continue;
-        QString cod = codigoProvCelda(textoCelda(v));
-        if (cod.trimmed().size() > 25)
-            cod = cod.trimmed().left(25);
-        if (cod.trimmed().isEmpty() || !codigoComparable(cod, true) || a.consultados.contains(cod))
-            continue;
-        a.consultados.insert(cod);
-        codigos.push_back(cod);
-        codigos.push_back(CodigoAlineado(cod));
-    }
-    if (codigos.empty() || !leerAnticipo(a, codigos))
-        return;
-    m_anticipo = std::move(a);
-}
-
-namespace {
-
-// Whether no price-list row lies under the other layout of the list's code (the list's rows are
-// named by its code as the header holds it, one of the two layouts the statements name; a code in
-// neither names both). Nothing when the database failed.
-std::optional<bool> listaUnaDisposicion(const QString& idLista)
-{
-    const QString recortada = idLista.trimmed();
-    const QString alineada = CodigoAlineadoEn(recortada, kAnchoLista);
-    if (recortada.isEmpty() || (idLista != recortada && idLista != alineada))
-        return false;
-    if (recortada == alineada)
-        return true; // a code as wide as the column has one layout
-    DB_Dll& db = gDB();
-    ado::Recordset rs;
-    db.gCnn.errors().clear();
-    AbrirConValores(QStringLiteral("SELECT TOP 1 IDLISTA FROM V_MA_PRECIOS WHERE IDLISTA = ?"),
-                    {idLista == recortada ? alineada : recortada}, rs);
-    if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
-        db.gCnn.errors().clear();
-        return std::nullopt;
-    }
-    const bool una = rs.eof();
-    db.CierraRecordset(rs);
-    return una;
-}
-
-// Of the looked-up articles (their codes as stored), those under whose other layout no price-list
-// row nor draft lies, asked with one statement per 400 articles. Nothing when it cannot be known
-// here (a code that compares in ways only the database knows, or the database failed): their rows
-// name both layouts.
-QSet<QString> articulosUnaDisposicion(const QStringList& guardados)
-{
-    QSet<QString> r;
-    QStringList preguntar;
-    for (const QString& guardado : guardados) {
-        const QString otra = OtraDisposicion(guardado, kAnchoArticulo);
-        const std::optional<QString> propia = codigoComparable(guardado, false);
-        const std::optional<QString> ajena = codigoComparable(otra, false);
-        if (!propia || !ajena)
-            continue;
-        if (*propia == *ajena)
-            r.insert(guardado); // a code as wide as the column has one layout
-        else
-            preguntar << guardado;
-    }
-    DB_Dll& db = gDB();
-    QSet<QString> ocupadas; // the other layouts that hold rows, as codes compare
-    for (qsizetype desde = 0; desde < preguntar.size(); desde += 400) {
-        const qsizetype n = std::min<qsizetype>(400, preguntar.size() - desde);
-        Valores valores;
-        valores.reserve(static_cast<std::size_t>(2 * n));
-        for (int tabla = 0; tabla < 2; ++tabla)
-            for (qsizetype i = desde; i < desde + n; ++i)
-                valores.emplace_back(OtraDisposicion(preguntar.at(i), kAnchoArticulo));
-        QString marcas = QStringLiteral("?,").repeated(n);
-        marcas.chop(1);
-        ado::Recordset rs;
-        db.gCnn.errors().clear();
-        AbrirConValores(QStringLiteral("SELECT IDARTICULO FROM V_MA_PRECIOS WHERE IDARTICULO IN (") + marcas +
-                            QStringLiteral(") UNION ALL SELECT IDARTICULO FROM V_MA_PRECIOS_BORRADOR WHERE "
-                                           "IDARTICULO IN (") +
-                            marcas + QLatin1Char(')'),
-                        valores, rs);
-        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
-            db.gCnn.errors().clear();
-            return {};
+        // Each row's values as its own statements will name them (leerCampos, buscarArticulo).
+        QString cod;
+        if (codigoProv >= 0 && codigoProv < static_cast<int>(celdas.size()) &&
+            !celdas[static_cast<std::size_t>(codigoProv)].isNull() &&
+            celdas[static_cast<std::size_t>(codigoProv)].isValid()) {
+            cod = codigoProvCelda(celda(celdas, codigoProv));
+            if (cod.trimmed().size() > 25)
+                cod = cod.trimmed().left(25);
         }
-        for (; !rs.eof(); rs.moveNext()) {
-            const std::optional<QString> clave = codigoComparable(TextoCampo(rs.value(0)), false);
-            if (!clave)
-                return {};
-            ocupadas.insert(*clave);
+        const bool hayCodigo = !cod.trimmed().isEmpty();
+        if (compras) {
+            if (hayCodigo)
+                pedido.codigosCompra << cod << CodigoAlineado(cod);
+            continue;
         }
-        db.CierraRecordset(rs);
+        if (const QString propio = celda(celdas, codigoPropio); !propio.isEmpty()) {
+            const QString codigo = codigoPropioCelda(propio);
+            pedido.valores[AnticipoArticulos::kIdArticulo] << codigo << CodigoAlineado(codigo);
+            continue;
+        }
+        if (barras) {
+            if (const QString b = codigoBarraCelda(celda(celdas, codigoBarra)).trimmed(); !b.isEmpty())
+                pedido.valores[AnticipoArticulos::kCodigoBarra] << b;
+            if (hayCodigo && !asociados.isEmpty())
+                pedido.valores[AnticipoArticulos::kCodigoProveedor] << cod << CodigoAlineado(cod);
+            continue;
+        }
+        if (hayCodigo)
+            pedido.valores[AnticipoArticulos::kCodigoProveedor] << cod << cod.trimmed()
+                                                                << CodigoAlineado(cod);
+        else if (const QString d = descripcionCelda(celda(celdas, descripcion)); !d.isEmpty())
+            pedido.valores[AnticipoArticulos::kDescripcion] << d;
     }
-    for (const QString& guardado : std::as_const(preguntar))
-        if (!ocupadas.contains(*codigoComparable(OtraDisposicion(guardado, kAnchoArticulo), false)))
-            r.insert(guardado);
-    return r;
-}
-
-} // namespace
-
-// The articles stored under `codigos` (each code in both layouts), into the look-up's rows, read
-// afresh, with what the rows' statements may know of the layouts their codes' rows are in. False
-// when the answer cannot be used (the database failed, or a stored code compares in ways only the
-// database knows).
-bool Sincronizacion::leerAnticipo(Anticipo& a, const std::vector<ado::Value>& codigos)
-{
-    DB_Dll& db = gDB();
-    a.activo = false;
-    a.filas.clear();
-    a.unaDisposicion.clear();
-    a.listaUnaDisposicion = false;
+    if (compras)
+        pedido.listasCompra = {FmtCodigo(listaTexto, 4), CodigoAlineadoEn(listaTexto, kAnchoLista)};
+    // The rows' statements that name a supplier's code name the list's account too (and the
+    // associated suppliers' when nothing answers): the articles of those accounts alone are read.
+    if (!CuentaProveedorLista.isEmpty()) {
+        pedido.cuentas = {CuentaProveedorLista, CodigoAlineadoEn(CuentaProveedorLista, kAnchoCuenta)};
+        pedido.cuentas += asociados;
+    }
+    pedido.idListaPrecios = IdListaPrecios;
     // Read before the rows: a commit of another writer in between shows as a change at the next
     // stretch, which reads them again.
-    a.version = versionDatos();
-    const std::optional<bool> lista = listaUnaDisposicion(IdListaPrecios);
-    if (!lista)
-        return false;
-    a.listaUnaDisposicion = *lista;
-    const QString base =
-        kColumnasArticulo + QStringLiteral(" WHERE CUENTAPROVEEDOR IN (?, ?) AND PRESENTACION = ? AND "
-                                           "CODIGOARTPROVEEDOR IN (");
-    QStringList encontrados;
-    for (std::size_t desde = 0; desde < codigos.size(); desde += 400) {
-        const std::size_t hasta = std::min(codigos.size(), desde + 400);
-        Valores valores = ValoresCodigo(CuentaProveedorLista, kAnchoCuenta);
-        valores.emplace_back(ListaEnCurso);
-        valores.insert(valores.end(), codigos.begin() + static_cast<std::ptrdiff_t>(desde),
-                       codigos.begin() + static_cast<std::ptrdiff_t>(hasta));
-        QString sql = base + QStringLiteral("?,").repeated(static_cast<qsizetype>(hasta - desde));
-        sql.chop(1);
-        sql += QLatin1Char(')');
-        ado::Recordset rs;
-        db.gCnn.errors().clear();
-        AbrirConValores(sql, valores, rs);
-        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
-            db.gCnn.errors().clear();
-            return false;
-        }
-        if (!a.columnas) {
-            a.columnas = rs.sharedColumns();
-            a.columnasArticulo = conColumnasArticulo(rs);
-            a.columnaCodigo = rs.fieldIndex(QStringLiteral("CODIGOARTPROVEEDOR"));
-            if (a.columnaCodigo < 0)
-                return false;
-        }
-        for (; !rs.eof(); rs.moveNext()) {
-            std::vector<ado::Value> fila = rs.takeRow();
-            if (fila.size() != a.columnas->size())
-                return false;
-            // A stored code that is not plain ASCII may equal a code of the rows in ways only the
-            // database knows: these rows ask it themselves.
-            const std::optional<QString> clave =
-                codigoComparable(TextoCampo(fila[static_cast<std::size_t>(a.columnaCodigo)]), true);
-            if (!clave)
-                return false;
-            if (a.columnasArticulo)
-                encontrados << TextoCampo(fila[cIdArticulo]);
-            a.filas[*clave].push_back(std::move(fila));
-        }
-        db.CierraRecordset(rs);
-    }
-    a.unaDisposicion = articulosUnaDisposicion(encontrados);
-    a.activo = true;
-    return true;
+    m_anticipo.leer(pedido, versionDatos());
 }
 
 std::optional<qint64> Sincronizacion::versionDatos()
@@ -1136,8 +955,10 @@ std::optional<qint64> Sincronizacion::versionDatos()
 
 // A stretch began (its transaction holds the embedded database: no other connection writes until
 // it commits). What the run keeps of rows others write too is read again when another connection
-// has committed since it was read: the articles of the look-up still to run, and the highest
-// article code. One statement for the stretch in the usual case, where nobody else wrote.
+// has committed since it was read, and only what that commit can have changed: the articles of the
+// look-up still to run, and, when next needed, the highest article number (a seek along each
+// table's index of numbers) and the parents with variants among the articles added since. One
+// statement for the stretch in the usual case, where nobody else wrote.
 void Sincronizacion::revisarLecturasCompartidas()
 {
     const std::optional<qint64> anterior = std::exchange(m_versionTramo, versionDatos());
@@ -1145,80 +966,43 @@ void Sincronizacion::revisarLecturasCompartidas()
         m_ultimoCodigoVigente = false;
         // What the list read once of the whole database may miss rows the other writer added:
         // the articles with sale rows and the recipes' inputs are asked row by row from here on
-        // (as in a short list), the parents with variants are read again when next needed.
+        // (as in a short list), the parents with variants are read among the articles added since.
         if (m_filasVenta.leidas) {
             m_filasVenta.todas = true;
             m_filasVenta.bits = {};
         }
         if (m_insumos)
             m_insumos->todos = true;
-        m_padresConVariantes.reset();
+        if (m_padresConVariantes && m_versionTramo && m_idPadresLeidos)
+            m_padresNuevosPorLeer = true;
+        else
+            m_padresConVariantes.reset();
     }
-    Anticipo& a = m_anticipo;
-    if (!a.activo || (m_versionTramo && a.version == m_versionTramo))
+    if (!m_anticipo.activo() || (m_versionTramo && m_anticipo.version() == m_versionTramo))
         return;
-    // The codes of the rows still to run: those a row wrote ask the database themselves.
-    Valores codigos;
-    for (const QString& cod : std::as_const(a.consultados)) {
-        const std::optional<QString> clave = codigoComparable(cod, true);
-        if (!clave || a.tocados.contains(*clave))
-            continue;
-        codigos.push_back(cod);
-        codigos.push_back(CodigoAlineado(cod));
-    }
-    if (!m_versionTramo || codigos.empty() || !leerAnticipo(a, codigos))
-        a = Anticipo();
+    // The rows still to run: the values a row wrote ask the database themselves.
+    if (!m_versionTramo || !m_anticipo.releer(m_versionTramo))
+        m_anticipo.olvidar();
 }
 
-// The row's article from the look-up of its batch: the articles stored under the row's code in
-// either layout, as the row's own statement would find them. False when the row must ask the
-// database (its code was not looked up, an earlier row wrote an article under that code, or two
-// articles answer and the database's order decides).
-bool Sincronizacion::articuloAnticipado(Fila& f)
+// The row's article from the look-up of its batch, as the row's own statement (of these
+// conditions) would find it. False when the row must ask the database (its values were not looked
+// up, an earlier row wrote an article under them, or two articles answer and the database's order
+// decides).
+bool Sincronizacion::articuloAnticipado(Fila& f, const std::vector<CondicionArticulo>& condiciones)
 {
-    Anticipo& a = m_anticipo;
     // Between statements that each commit on their own, another writer may insert the article.
-    if (!a.activo || !a.consultados.contains(f.codigoProv) || gDB().gCnn.transactionLevel() == 0)
+    if (!m_anticipo.activo() || gDB().gCnn.transactionLevel() == 0)
         return false;
-    const std::optional<QString> clave = claveCodigoFila(f.codigoProv);
-    if (!clave || a.tocados.contains(*clave))
+    bool unaDisposicion = false;
+    const AnticipoArticulos::Respuesta r =
+        m_anticipo.responder(condiciones, f.RsArticulo, &gDB().gCnn, unaDisposicion);
+    if (r == AnticipoArticulos::Respuesta::Preguntar)
         return false;
-    // The row's code in either layout as the stored codes are compared with it, worked out only
-    // for a stored code that is not the row's own.
-    std::optional<std::optional<QString>> plano;
-    std::optional<std::optional<QString>> alineado;
-    std::vector<ado::Value>* elegida = nullptr;
-    if (const auto it = a.filas.find(*clave); it != a.filas.end()) {
-        for (std::vector<ado::Value>& fila : *it) {
-            const ado::Value& codigo = fila[static_cast<std::size_t>(a.columnaCodigo)];
-            const QString* texto = std::get_if<QString>(&codigo.storage());
-            if (!texto || !mismoSinBlancosFinales(*texto, f.codigoProv)) {
-                if (!plano) {
-                    plano = codigoComparable(f.codigoProv, false);
-                    alineado = codigoComparable(CodigoAlineado(f.codigoProv), false);
-                }
-                const std::optional<QString> guardado = codigoComparable(TextoCampo(codigo), false);
-                if (guardado != *plano && guardado != *alineado)
-                    continue;
-            }
-            if (elegida)
-                return false;
-            elegida = &fila;
-        }
-    }
-    f.columnasArticulo = a.columnasArticulo;
-    f.encontrado = elegida != nullptr;
-    f.unaDisposicion =
-        elegida && a.columnasArticulo && a.unaDisposicion.contains(TextoCampo((*elegida)[cIdArticulo]));
-    f.listaUnaDisposicion = f.unaDisposicion && a.listaUnaDisposicion;
-    ado::ResultSet resultado{a.columnas, {}};
-    if (elegida) {
-        // The row takes the article's values themselves: a later row of the same code asks the
-        // database, as it would once this row wrote the article.
-        resultado.rows.push_back(std::move(*elegida));
-        a.tocados.insert(*clave);
-    }
-    f.RsArticulo.openFromResult(std::move(resultado), &gDB().gCnn);
+    f.columnasArticulo = true;
+    f.encontrado = r == AnticipoArticulos::Respuesta::Encontrado;
+    f.unaDisposicion = unaDisposicion;
+    f.listaUnaDisposicion = unaDisposicion && m_anticipo.listaUnaDisposicion();
     return true;
 }
 
@@ -1235,62 +1019,70 @@ bool Sincronizacion::soloListaGuardada(const Fila& f) const
     return f.listaUnaDisposicion && soloCodigoGuardado(f);
 }
 
-// A row ran: the codes of what it wrote (its own code, and the stored code of the article it
-// found) no longer answer from the batch's look-up.
+// A row ran: the values of what it wrote and found (its codes, barcode and description, and the
+// stored ones of the article it found) no longer answer from the batch's look-up.
 void Sincronizacion::anotarArticuloEscrito(const Fila& f)
 {
-    Anticipo& a = m_anticipo;
-    if (!a.activo)
+    if (!m_anticipo.activo())
         return;
     // A row whose article has size and colour variants wrote them too (the price-only road); a new
     // variant makes its parent's later rows do so.
     if (f.IDARTICULO.contains(QLatin1Char('|')) || (f.actualizacionPrecio && tieneVariantes(f.IDARTICULO))) {
-        a = Anticipo();
+        m_anticipo.olvidar();
         return;
     }
-    const auto anotar = [&a](const QString& codigo) {
-        const std::optional<QString> clave = claveCodigoFila(codigo);
-        if (!clave) {
-            a = Anticipo();
-            return false;
-        }
-        a.tocados.insert(*clave);
-        return true;
-    };
-    if (!anotar(f.codigoProv))
-        return;
-    // The stored code is most often the row's own text: its key is in already.
-    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof()) {
-        const QString guardado = textoArticulo(f, cCodigoArtProveedor);
-        if (guardado != f.codigoProv)
-            anotar(guardado);
-    }
+    for (const QString* valor : {&f.codigoProv, &f.descripcion, &f.codigoBarra, &f.codigo, &f.IDARTICULO})
+        m_anticipo.tocar(*valor);
+    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
+        for (const ColumnaArticulo c : {cCodigoArtProveedor, cDescripcion, cCodigoBarra, cIdArticulo})
+            m_anticipo.tocar(textoArticulo(f, c));
 }
 
 bool Sincronizacion::buscarArticulo(Fila& f)
 {
-    const QString base = kColumnasArticulo + QStringLiteral(" WHERE ");
+    const QString& columnas = SentenciaColumnasArticulo();
+    const QString base = columnas + QStringLiteral(" WHERE ");
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
-    const auto abrir = [&](const QString& sql, const Valores& valores) {
+    // A statement of the row, answered from its batch's look-up when that is sure of the answer
+    // the database would give to its conditions.
+    const auto abrir = [&](const QString& sql, const Valores& valores,
+                           const std::vector<CondicionArticulo>& condiciones) {
+        if (articuloAnticipado(f, condiciones))
+            return;
         AbrirConValores(sql, valores, f.RsArticulo);
         f.columnasArticulo = conColumnasArticulo(f.RsArticulo);
         f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
     };
-    const QString porId = kColumnasArticulo + QStringLiteral(" WHERE IDARTICULO  IN (?, ?)");
+    const auto en = [](ColumnaArticulo columna, QStringList valores, bool recortada = false) {
+        return CondicionArticulo{columna, std::move(valores), recortada};
+    };
+    const QString porId = columnas + QStringLiteral(" WHERE IDARTICULO  IN (?, ?)");
+    const auto porCodigoPropio = [&] {
+        const QString alineado = CodigoAlineado(f.codigo);
+        abrir(porId, {f.codigo, alineado}, {en(cIdArticulo, {f.codigo, alineado})});
+    };
     f.encontrado = false;
 
     if (m_lista.ChkListaCompras() && !listaTexto.trimmed().isEmpty() && m_lista.ChkSoloUpdate()) {
-        ado::Recordset lista;
-        AbrirConValores(
-            QStringLiteral(
-                "SELECT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA IN (?, ?) AND "
-                "idarticuloproveedor IN (?, ?)"),
-            {FmtCodigo(listaTexto, 4), CodigoAlineadoEn(listaTexto, kAnchoLista), f.codigoProv,
-             CodigoAlineado(f.codigoProv)},
-            lista);
-        if (lista.state() != ado::adStateClosed && !lista.eof()) {
-            f.codigo = TextoCampo(lista.field(QStringLiteral("IdArticulo")));
-            abrir(porId, {f.codigo, CodigoAlineado(f.codigo)});
+        const QStringList listas{FmtCodigo(listaTexto, 4), CodigoAlineadoEn(listaTexto, kAnchoLista)};
+        const QStringList codigos{f.codigoProv, CodigoAlineado(f.codigoProv)};
+        std::optional<std::optional<QString>> deCompra;
+        if (m_anticipo.activo() && gDB().gCnn.transactionLevel() > 0)
+            deCompra = m_anticipo.articuloDeCompra(codigos, listas);
+        if (!deCompra) {
+            ado::Recordset lista;
+            AbrirConValores(
+                QStringLiteral(
+                    "SELECT IDARTICULO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C' AND IDLISTA IN (?, ?) AND "
+                    "idarticuloproveedor IN (?, ?)"),
+                {listas.at(0), listas.at(1), codigos.at(0), codigos.at(1)}, lista);
+            deCompra.emplace();
+            if (lista.state() != ado::adStateClosed && !lista.eof())
+                *deCompra = TextoCampo(lista.field(QStringLiteral("IdArticulo")));
+        }
+        if (*deCompra) {
+            f.codigo = **deCompra;
+            porCodigoPropio();
         }
         return true;
     }
@@ -1299,21 +1091,20 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             f.codigoProv = f.codigoProv.trimmed().left(25);
         const QString& cuenta = CuentaProveedorLista;
         // The account as the family's other programs may store it.
-        const auto cuentaAlineada = [this] { return CodigoAlineadoEn(CuentaProveedorLista, kAnchoCuenta); };
-        // The type and the category as their tables hold them, and in the other layout.
-        const auto otroTipo = [&f] { return OtraDisposicion(f.IdTipo, 4); };
-        const auto otroRubro = [&f] { return OtraDisposicion(f.IdRubro, 4); };
+        const QString cuentaAlineada = CodigoAlineadoEn(CuentaProveedorLista, kAnchoCuenta);
+        const QStringList cuentas{cuenta, cuentaAlineada};
         const QString& cod = f.codigoProv;
-        // The code in the other layout, for the statements below (a row its batch's look-up
-        // answers needs none).
-        const auto alineado = [&f] { return CodigoAlineado(f.codigoProv); };
+        // The code in the other layout.
+        const QString alineado = CodigoAlineado(f.codigoProv);
         const QString& descr = f.descripcion;
         if (m_lista.ChkClave(2)) {
             f.codigoBarra = f.codigoBarra.trimmed();
             if (f.codigoBarra.isEmpty())
                 return false;
-            // A literal: compared with an expression, it carries the text collation of the columns.
-            abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) = ") + texto(f.codigoBarra), {});
+            // Bound, so that every row runs one prepared statement; "IN" gives the trimmed column
+            // the text collation of the columns, as a literal would, and seeks its index.
+            abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) IN (?)"), {f.codigoBarra},
+                  {en(cCodigoBarra, {f.codigoBarra}, true)});
             if (f.encontrado) {
                 f.IDARTICULO = textoArticulo(f, cIdArticulo);
                 if (m_lista.ChkSoloAltas())
@@ -1324,66 +1115,81 @@ bool Sincronizacion::buscarArticulo(Fila& f)
         } else {
             const bool tipos = m_lista.ChkClave(1);
             const QString k = tipos ? f.IdTipo : f.IdRubro;
+            // The type and the category as their tables hold them, and in the other layout.
+            const QStringList ks{k, OtraDisposicion(k, 4)};
             const bool hayCuenta = !CuentaProveedorLista.isEmpty();
             const bool hayCodigo = !f.codigoProv.trimmed().isEmpty();
             QString resto;
             Valores valores;
+            std::vector<CondicionArticulo> condiciones;
             if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty()) {
-                if (!articuloAnticipado(f)) {
-                    resto = QStringLiteral(
-                        "CUENTAPROVEEDOR IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
-                    valores = {cuenta, cuentaAlineada(), cod, alineado(), ListaEnCurso};
-                }
+                resto = QStringLiteral(
+                    "CUENTAPROVEEDOR IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
+                valores = {cuenta, cuentaAlineada, cod, alineado, ListaEnCurso};
+                condiciones = {en(cCuentaProveedor, cuentas), en(cCodigoArtProveedor, {cod, alineado}),
+                               en(cPresentacion, {ListaEnCurso})};
             } else if (k.isEmpty() && hayCuenta && hayCodigo) {
                 resto = QStringLiteral(
                     "CUENTAPROVEEDOR IN (?, ?) AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
                     "= ? OR CODIGOARTPROVEEDOR = ? )");
-                valores = {cuenta, cuentaAlineada(), cod, f.codigoProv.trimmed(), alineado()};
+                valores = {cuenta, cuentaAlineada, cod, f.codigoProv.trimmed(), alineado};
+                condiciones = {en(cCuentaProveedor, cuentas),
+                               en(cCodigoArtProveedor, {cod, f.codigoProv.trimmed(), alineado})};
             } else if (k.isEmpty() && !hayCuenta && !hayCodigo) {
                 resto = QStringLiteral("DESCRIPCION = ?");
                 valores = {descr};
+                condiciones = {en(cDescripcion, {descr})};
             } else if (k.isEmpty() && hayCuenta) {
                 resto = QStringLiteral("CUENTAPROVEEDOR IN (?, ?) AND DESCRIPCION = ?");
-                valores = {cuenta, cuentaAlineada(), descr};
+                valores = {cuenta, cuentaAlineada, descr};
+                condiciones = {en(cCuentaProveedor, cuentas), en(cDescripcion, {descr})};
             } else if (k.isEmpty()) {
                 resto = QStringLiteral("CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cod, alineado()};
+                valores = {cod, alineado};
+                condiciones = {en(cCodigoArtProveedor, {cod, alineado})};
             } else if (!hayCuenta && !hayCodigo) {
                 if (tipos) {
                     resto = QStringLiteral("DESCRIPCION = ? and idtipo IN (?, ?)");
-                    valores = {descr, f.IdTipo, otroTipo()};
+                    valores = {descr, ks.at(0), ks.at(1)};
+                    condiciones = {en(cDescripcion, {descr}), en(cIdTipo, ks)};
                 } else if (m_lista.ChkClave(0)) {
                     resto = QStringLiteral("DESCRIPCION = ? and IDRUBRO IN (?, ?)");
-                    valores = {descr, f.IdRubro, otroRubro()};
+                    valores = {descr, ks.at(0), ks.at(1)};
+                    condiciones = {en(cDescripcion, {descr}), en(cIdRubro, ks)};
                 } else {
                     resto = QStringLiteral("DESCRIPCION = ?");
                     valores = {descr};
+                    condiciones = {en(cDescripcion, {descr})};
                 }
             } else if (tipos) {
                 resto = QStringLiteral(
                     "CUENTAPROVEEDOR IN (?, ?) AND idtipo IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cuenta, cuentaAlineada(), f.IdTipo, otroTipo(), cod, alineado()};
+                valores = {cuenta, cuentaAlineada, ks.at(0), ks.at(1), cod, alineado};
+                condiciones = {en(cCuentaProveedor, cuentas), en(cIdTipo, ks),
+                               en(cCodigoArtProveedor, {cod, alineado})};
             } else {
                 resto = QStringLiteral(
                     "CUENTAPROVEEDOR IN (?, ?) AND IDRUBRO IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) "
                     "AND PRESENTACION = ?");
-                valores = {cuenta, cuentaAlineada(), f.IdRubro, otroRubro(), cod, alineado(), ListaEnCurso};
+                valores = {cuenta, cuentaAlineada, ks.at(0), ks.at(1), cod, alineado, ListaEnCurso};
+                condiciones = {en(cCuentaProveedor, cuentas), en(cIdRubro, ks),
+                               en(cCodigoArtProveedor, {cod, alineado}), en(cPresentacion, {ListaEnCurso})};
             }
-            if (!resto.isEmpty())
-                abrir(base + resto, valores);
+            abrir(base + resto, valores, condiciones);
         }
         if (!f.encontrado && !f.codigoProv.trimmed().isEmpty() && !CuentaProveedorLista.isEmpty()) {
-            const QString asociados = m_lista.ListaSqlProveedoresAsociados();
+            const QStringList asociados = m_lista.CuentasProveedoresAsociados();
             if (!asociados.isEmpty()) {
-                abrir(base + QStringLiteral("CUENTAPROVEEDOR IN (") + asociados +
+                abrir(base + QStringLiteral("CUENTAPROVEEDOR IN (") + m_lista.ListaSqlProveedoresAsociados() +
                           QStringLiteral(") AND CODIGOARTPROVEEDOR IN (?, ?)"),
-                      {f.codigoProv, CodigoAlineado(f.codigoProv)});
+                      {f.codigoProv, alineado},
+                      {en(cCuentaProveedor, asociados), en(cCodigoArtProveedor, {f.codigoProv, alineado})});
                 f.PorProveedorAsociado = f.encontrado;
             }
         }
         return true;
     }
-    abrir(porId, {f.codigo, CodigoAlineado(f.codigo)});
+    porCodigoPropio();
     return true;
 }
 
@@ -1471,10 +1277,11 @@ QString Sincronizacion::nuevoCodigoArticulo()
     // ("  12A") do not count, so they never make the next number collide; nor do long codes with
     // leading zeros. Read inside a stretch, while no other connection has committed since, the
     // numbers after it are free in both layouts (nobody else writes during a stretch, and its start
-    // tells whether anybody did before, revisarLecturasCompartidas). Otherwise (another writer
-    // committed, or statement by statement, or on a server) each number is checked in both layouts
-    // right before its insert: one found taken makes the highest code read again, and the next free
-    // one is taken.
+    // tells whether anybody did before, revisarLecturasCompartidas): a stretch that follows another
+    // writer's commit reads it again, one seek along each table's index of numbers, before its
+    // first new article. Statement by statement (or on a server) each number is checked in both
+    // layouts right before its insert: one found taken makes the highest code read again, and the
+    // next free one is taken.
     DB_Dll& db = gDB();
     const bool enTramo = m_lote.abierto && m_versionTramo.has_value();
     const QString tabla = QStringLiteral("V_MA_ARTICULOS");
@@ -1487,16 +1294,14 @@ QString Sincronizacion::nuevoCodigoArticulo()
         m_ultimoCodigoVigente = enTramo;
     };
     try {
-        if (!m_ultimoCodigo)
+        if (!m_ultimoCodigo || (enTramo && !m_ultimoCodigoVigente)) {
             leerMayor();
-        if (!m_ultimoCodigoVigente &&
-            CodigoEnUso(db.gCnn, tabla, columna, armar(*m_ultimoCodigo + 1), kAnchoArticulo)) {
+        } else if (!enTramo &&
+                   CodigoEnUso(db.gCnn, tabla, columna, armar(*m_ultimoCodigo + 1), kAnchoArticulo)) {
             leerMayor();
-            if (!enTramo) {
-                if (const std::optional<QString> libre = PrimerCodigoLibre(
-                        db.gCnn, tabla, columna, kAnchoArticulo, *m_ultimoCodigo + 1, armar))
-                    m_ultimoCodigo = libre->trimmed().toLongLong() - 1;
-            }
+            if (const std::optional<QString> libre =
+                    PrimerCodigoLibre(db.gCnn, tabla, columna, kAnchoArticulo, *m_ultimoCodigo + 1, armar))
+                m_ultimoCodigo = libre->trimmed().toLongLong() - 1;
         }
     } catch (const NumberedError&) {
         // The insert meets the same fault and reports it on the row.
@@ -2284,26 +2089,61 @@ bool Sincronizacion::tieneVariantes(const QString& idArticulo)
     // be stored right-aligned behind any number of blanks): there the parents are read again once
     // the last read is older than twenty times what it took, and a second at least. A variant
     // another program commits during the run reaches every row that starts that long after the
-    // commit, and the reading costs the run a twentieth of its time at most.
+    // commit, and the reading costs the run a twentieth of its time at most. In stretches, a
+    // stretch that follows another program's commit reads only the articles added since.
     if (m_padresConVariantes && !lecturasDeListaVigentes() &&
         m_padresLeidos.elapsed() >=
             m_vigenciaVariantesMs.value_or(std::max<qint64>(1000, 20 * m_duracionLecturaPadresMs)))
         m_padresConVariantes.reset();
-    if (!m_padresConVariantes) {
-        m_padresLeidos.start();
-        m_padresConVariantes.emplace();
-        ado::Recordset rs;
-        gDB().AbrirRecordset(
-            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE '%[|]%'"), rs);
-        for (; rs.state() != ado::adStateClosed && !rs.eof(); rs.moveNext())
-            m_padresConVariantes->insert(
-                TextoCampo(rs.field(0)).section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
-        m_duracionLecturaPadresMs = m_padresLeidos.restart();
-    }
+    if (!m_padresConVariantes || m_padresNuevosPorLeer)
+        leerPadresConVariantes();
     // The row's price step and its end ask of the same article.
     thread_local UltimoCalculo<QString> clave;
     return m_padresConVariantes->contains(
         clave.de(idArticulo, [](const QString& id) { return id.trimmed().toUpper(); }));
+}
+
+// The parents with variants (each variant's code up to its first "|", trimmed, in capitals), read
+// whole, or among the articles added since the last read (m_padresNuevosPorLeer): on the embedded
+// database an article's ID is above those of every article before it (the IDs grow with each
+// insert, and writers take turns), so those are the articles past the highest ID the last read saw,
+// one seek along the table's key.
+void Sincronizacion::leerPadresConVariantes()
+{
+    DB_Dll& db = gDB();
+    const bool nuevos = m_padresConVariantes && m_padresNuevosPorLeer && m_idPadresLeidos;
+    m_padresNuevosPorLeer = false;
+    if (!nuevos) {
+        m_padresLeidos.start();
+        m_padresConVariantes.emplace();
+    }
+    // The highest ID before the read: an article added after it is read by the next one.
+    std::optional<qint64> mayor;
+    if (db.gCnn.isOpen() && db.gCnn.dialect() == ado::Dialect::SqlServerOnSqlite) {
+        const ado::ErrorList antes = db.gCnn.errors();
+        const ado::BatchResult r =
+            db.gCnn.executeNative(QStringLiteral("SELECT MAX(ID) FROM V_MA_ARTICULOS"));
+        if (r.failedStatements == 0 && r.rows && !r.rows->rows.empty() && !r.rows->rows.front().empty())
+            mayor = r.rows->rows.front().front().isNull() ? 0 : r.rows->rows.front().front().toInt64();
+        db.gCnn.errors().restore(antes);
+    }
+    ado::Recordset rs;
+    if (nuevos)
+        AbrirConValores(
+            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE ID > ? AND IDARTICULO LIKE '%[|]%'"),
+            {ado::Value(static_cast<std::int64_t>(*m_idPadresLeidos))}, rs);
+    else
+        db.AbrirRecordset(
+            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE '%[|]%'"), rs);
+    const bool leidos = rs.state() != ado::adStateClosed;
+    for (; leidos && !rs.eof(); rs.moveNext())
+        m_padresConVariantes->insert(
+            TextoCampo(rs.field(0)).section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
+    db.CierraRecordset(rs);
+    // A read that failed is made whole the next time.
+    m_idPadresLeidos = leidos ? mayor : std::nullopt;
+    if (!nuevos)
+        m_duracionLecturaPadresMs = m_padresLeidos.restart();
 }
 
 // The codes of a recipe column, of the composites that follow their inputs' costs.

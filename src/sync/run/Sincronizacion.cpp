@@ -19,6 +19,7 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "platform/schema/FamilySchema.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
@@ -708,7 +709,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 }
             }
             pendientes.clear();
-            m_anticipo = Anticipo();
+            m_anticipo.olvidar();
             return !detenida;
         };
         const bool ok = origen.forEachRow(
@@ -822,6 +823,8 @@ void Sincronizacion::abrirRecepcion()
     }
     pricing::CrearTablaSnapshot();
     pricing::CrearTablaCompuestosPendientes();
+    // A database made by an earlier version gets the indexes the run's statements seek by, once.
+    ensureEmbeddedIndexes(gDB().gCnn);
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
     m_preciosSinDisparadores = pricing::SoloArreglosPropios(QStringLiteral("V_MA_PRECIOS"));
 }

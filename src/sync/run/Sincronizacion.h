@@ -8,6 +8,7 @@
 
 #include "platform/ado/Backend.h"
 #include "platform/koranet/Money.h"
+#include "sync/run/AnticipoArticulos.h"
 #include "sync/run/ConjuntoCodigos.h"
 #include "sync/run/SentenciasSincronizacion.h"
 #include "sync/window/RegistroLista.h"
@@ -132,6 +133,9 @@ public:
     // Statement by statement, how old the read of the parents with variants may grow before it is
     // read again (default: twenty times what the read took, a second at least; tests make it 0).
     void setVigenciaVariantesMs(qint64 ms) { m_vigenciaVariantesMs = ms; }
+    // Whether the rows' articles are looked up a few hundred rows at a time (the default) or each
+    // row asks the database (tests compare the two).
+    void setAnticipo(bool usar) { m_usarAnticipo = usar; }
 
     // The "&Cancelar" button: polled between rows.
     void cancelar() { mCancelar = true; }
@@ -251,6 +255,12 @@ private:
     std::optional<QSet<QString>> m_padresConVariantes;
     QElapsedTimer m_padresLeidos;         // since the parents with variants were read
     qint64 m_duracionLecturaPadresMs = 0; // how long that read took
+    // On the embedded database, the articles' highest ID when the parents were read (IDs grow with
+    // each insert, and writers take turns): after another connection's commit only the articles it
+    // added are read (leerPadresConVariantes).
+    std::optional<qint64> m_idPadresLeidos;
+    bool m_padresNuevosPorLeer = false;
+    void leerPadresConVariantes();
     std::optional<qint64> m_vigenciaVariantesMs;
     // Codes of a recipe column as codes compare, read once per list when the roll-up is on: the
     // inputs of composites that follow their inputs' costs (esInsumo).
@@ -280,31 +290,16 @@ private:
         static std::size_t ranura(std::size_t clave);
     };
     FilasVenta m_filasVenta;
-    // The articles of the rows waiting to run, looked up together by the list's supplier code
+    // The articles of the rows waiting to run, looked up together by the key their statements name
     // (anticiparArticulos). A row takes its article from here only while nothing written since
     // could have changed the answer, by the run itself or by another writer (a second run of the
     // list, on this computer or another): each stretch reads the answer again when another
     // connection has committed since it was read. Any other row asks the database itself.
     static constexpr std::size_t kFilasAnticipadas = 256;
-    struct Anticipo {
-        bool activo = false;
-        ado::SharedColumns columnas;   // shared by every row's recordset, never copied per row
-        bool columnasArticulo = false; // they are the article look-up's, in its order
-        int columnaCodigo = -1;        // CODIGOARTPROVEEDOR
-        QHash<QString, std::vector<std::vector<ado::Value>>> filas; // by code, trimmed in lower case
-        QSet<QString> consultados;     // the codes asked for, as the rows give them
-        QSet<QString> tocados;         // codes whose articles a row has written since
-        std::optional<qint64> version; // the database's version the answer was read at
-        // Read with the articles: the codes (as stored) of those with no price-list row nor draft
-        // under the other layout of their code, and whether no price-list row lies under the other
-        // layout of the list's code (the rows' statements then name the codes as stored alone).
-        QSet<QString> unaDisposicion;
-        bool listaUnaDisposicion = false;
-    };
-    Anticipo m_anticipo;
+    AnticipoArticulos m_anticipo;
+    bool m_usarAnticipo = true;
     void anticiparArticulos(const QStringList& columnas, const std::vector<std::vector<QVariant>>& filas);
-    bool leerAnticipo(Anticipo& a, const std::vector<ado::Value>& codigos);
-    bool articuloAnticipado(Fila& f);
+    bool articuloAnticipado(Fila& f, const std::vector<CondicionArticulo>& condiciones);
     void anotarArticuloEscrito(const Fila& f);
     QString codigoProvCelda(const QString& crudo) const;
     long m_filasVentaPorFila = 2000;

@@ -520,15 +520,23 @@ QString RegistroLista::ObtenerProveedoresAsociados() const
     return items.join(QLatin1Char(','));
 }
 
+QStringList RegistroLista::CuentasProveedoresAsociados() const
+{
+    QStringList cuentas;
+    // Each account in either layout: the family's other programs may store it right-aligned.
+    for (const QString& p : ObtenerProveedoresAsociados().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        cuentas << p.trimmed();
+        if (const QString alineada = CodigoAlineadoEn(p, kAnchoCuenta); alineada != p.trimmed())
+            cuentas << alineada;
+    }
+    return cuentas;
+}
+
 QString RegistroLista::ListaSqlProveedoresAsociados() const
 {
     QStringList items;
-    // Each account in either layout: the family's other programs may store it right-aligned.
-    for (const QString& p : ObtenerProveedoresAsociados().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        items << literal(p.trimmed());
-        if (const QString alineada = CodigoAlineadoEn(p, kAnchoCuenta); alineada != p.trimmed())
-            items << literal(alineada);
-    }
+    for (const QString& cuenta : CuentasProveedoresAsociados())
+        items << literal(cuenta);
     return items.join(QLatin1Char(','));
 }
 

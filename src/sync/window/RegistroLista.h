@@ -137,6 +137,8 @@ public:
     void CargarProveedoresAsociados(const QString& cuenta);
     QString ObtenerProveedoresAsociados() const;
     QString ListaSqlProveedoresAsociados() const;
+    // The same accounts as values (each in both layouts), as that list names them.
+    QStringList CuentasProveedoresAsociados() const;
     // The list has a script of its own that produces the source file.
     bool TieneScriptGenerador() const;
 

@@ -153,6 +153,19 @@ TEST_F(SqliteFunctions, CollationOnUtf8GivesTheOrderOfTheUtf16Comparison)
             }
 }
 
+// Texts kept by their keys are kept as the database takes them: one key for the texts the
+// collation finds equal, and another for any other.
+TEST_F(SqliteFunctions, TextKeysAreEqualExactlyWhereTheCollationFindsTheTextsEqual)
+{
+    const QStringList keys = collationKeys();
+    for (const QString& a : keys)
+        for (const QString& b : keys)
+            for (bool accents : {true, false})
+                EXPECT_EQ(ado::sqlServerTextKey(a, accents) == ado::sqlServerTextKey(b, accents),
+                          ado::compareSqlServerText(a, b, accents) == 0)
+                    << a.toStdString() << " vs " << b.toStdString() << " accents " << accents;
+}
+
 // An index written under the earlier UTF-16 registration of the collation stays valid and is
 // still found by key on a connection with the current one.
 TEST_F(SqliteFunctions, IndexWrittenUnderTheUtf16CollationPassesTheIntegrityCheck)
