@@ -66,6 +66,24 @@
 #                                   reception on what the run left, beside the run and beside the
 #                                   same restore done set-wise in SQL on another copy; the counts
 #                                   and sums after both are the database's before the run.
+#   bash scripts/bench.sh caminos   every matching road the list editor offers (supplier account and code
+#                                   with and without the list's price list, code without account,
+#                                   description, account and description, category and description,
+#                                   category and code, type and code, own code, barcode, associated
+#                                   suppliers, update-only with a purchase list): a list of N rows each
+#                                   giving one of N articles a new price, at 10,000 and 100,000 rows
+#                                   (BENCH_FILAS="10000 100000"), BENCH_RUNS rounds (default 3), each
+#                                   road's median clock and CPU seconds and the median of its ratios to
+#                                   the first road's (the account road, whose rows are looked up
+#                                   together) in the same round, with the load of each round. A road
+#                                   that takes longer than BENCH_LIMITE seconds (default 600) is cut and
+#                                   counted as that.
+#   bash scripts/bench.sh juntas    two lists of BENCH_ROWS rows (default 100,000; half new prices of
+#                                   their supplier's articles, half new articles) run by the built
+#                                   program unattended, side by side on one database, beside the same
+#                                   two one after the other on another copy: clock and CPU seconds (both
+#                                   processes), BENCH_RUNS rounds (default 5), the median of each
+#                                   round's ratio, the load, and the counts and sums both leave.
 #   bash scripts/bench.sh translator the SQL Server translator and the statement splitter on large
 #                                   inputs (thousands of names, deep nesting, 10,000 statements, a
 #                                   trigger body of 100,000 statements), ours beside SQLite preparing
@@ -359,6 +377,111 @@ bench_run() {
   "$exe" sentencias "$BUILD_DIR/bench-data/sentencias"
 }
 
+bench_caminos() {
+  local runs="${BENCH_RUNS:-3}" limite="${BENCH_LIMITE:-600}"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_run >/dev/null
+  local exe="$BUILD_DIR/tests/bench/run/bench_run" filas tmp
+  mapfile -t caminos < <("$exe" caminos-nombres)
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  mediana() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  for filas in ${BENCH_FILAS:-10000 100000}; do
+    local data="$BUILD_DIR/bench-data/caminos-$filas"
+    if [ ! -f "$data/familia.db" ]; then
+      echo "Generando $filas articulos y las listas de cada camino en $data ..."
+      "$exe" caminos "$data" "$filas"
+    fi
+    tmp=$(mktemp -d)
+    local i c out
+    for ((i = 0; i < runs; i++)); do
+      for c in "${!caminos[@]}"; do
+        # A road that scans its table per row is cut at the limit: its figure is then the limit.
+        if out=$(QT_QPA_PLATFORM=offscreen CORVINA_HOME="$tmp/home" timeout "$limite" "$exe" camino "$data" "${caminos[$c]}"); then
+          echo "$(echo "$out" | field seconds) $(echo "$out" | field cpu) $(cut -d' ' -f1 /proc/loadavg)" >>"$tmp/$c"
+        else
+          echo "$limite $limite $(cut -d' ' -f1 /proc/loadavg)" >>"$tmp/$c"
+          touch "$tmp/$c.cortada"
+        fi
+        sync
+      done
+    done
+    echo "$filas filas de $filas articulos, cada una con un precio nuevo; $runs rondas (mediana); base: el primer camino en la misma ronda"
+    printf '  %-38s %9s %9s %8s %8s  %s\n' "camino" "reloj s" "CPU s" "x reloj" "x CPU" "carga"
+    for c in "${!caminos[@]}"; do
+      local reloj cpu xr xc carga
+      reloj=$(cut -d' ' -f1 "$tmp/$c" | mediana)
+      cpu=$(cut -d' ' -f2 "$tmp/$c" | mediana)
+      # The ratio of each round's reading to the baseline's of the same round, then their median.
+      xr=$(paste -d' ' "$tmp/$c" "$tmp/0" | awk '{print $1 / $4}' | mediana)
+      xc=$(paste -d' ' "$tmp/$c" "$tmp/0" | awk '{print $2 / $5}' | mediana)
+      carga=$(cut -d' ' -f3 "$tmp/$c" | tr '\n' ' ')
+      printf '  %-38s %9.3f %9.3f %8.2f %8.2f  %s%s\n' "${caminos[$c]}" "$reloj" "$cpu" "$xr" "$xc" "$carga" \
+        "$([ -f "$tmp/$c.cortada" ] && echo ' (cortada al limite)')"
+    done
+    rm -rf "$tmp"
+  done
+}
+
+bench_juntas() {
+  local filas="${BENCH_ROWS:-100000}" runs="${BENCH_RUNS:-5}"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_run corvina >/dev/null
+  local exe="$BUILD_DIR/tests/bench/run/bench_run" prog="$BUILD_DIR/app/corvina"
+  local data="$BUILD_DIR/bench-data/juntas-$filas" clave="Clave de la medicion 1"
+  local home="$data/home"
+  if [ ! -f "$data/familia.db" ]; then
+    echo "Generando dos listas de $filas filas sobre $((2 * filas)) articulos en $data ..."
+    rm -rf "$data"
+    "$exe" juntas "$data" "$filas"
+    mkdir -p "$home"
+    echo "$clave" | env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" \
+      "$prog" --asignar-clave SUPERVISOR "@Server=sqlite:$(realpath "$data")/familia.db; @DbName=bench;" >/dev/null
+  fi
+  local tmp; tmp=$(mktemp -d)
+  # One list run by the built program as a scheduler starts it; its CPU seconds to the file named.
+  lista() { # lista <database> <list> <cpu file>
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" CORVINA_CLAVE_SISTEMA="$clave" \
+      /usr/bin/time -f "%U %S" -o "$3" "$prog" \
+      "@Server=sqlite:$(realpath "$1"); @DbName=bench; @Usuario=SUPERVISOR; @ParametroAdicional=$2;" \
+      </dev/null >/dev/null 2>>"$tmp/err" || echo "  (la lista $2 termino con error: $(tail -n 2 "$tmp/err"))"
+  }
+  copiar() { rm -f "$data/$1" "$data/$1-wal" "$data/$1-shm"; cp "$data/familia.db" "$data/$1"; sync "$data/$1"; }
+  cpu() { awk '{s += $1 + $2} END {print s}' "$@"; }
+  local i t0 t1
+  for ((i = 0; i < runs; i++)); do
+    copiar sucesivas.db
+    t0=$(date +%s.%N)
+    lista "$data/sucesivas.db" BenchA "$tmp/a1"
+    lista "$data/sucesivas.db" BenchB "$tmp/b1"
+    t1=$(date +%s.%N)
+    sync
+    echo "$(echo "$t1 - $t0" | bc -l) $(cpu "$tmp/a1" "$tmp/b1") $(cut -d' ' -f1 /proc/loadavg)" >>"$tmp/sucesivas"
+    copiar juntas.db
+    t0=$(date +%s.%N)
+    lista "$data/juntas.db" BenchA "$tmp/a2" &
+    lista "$data/juntas.db" BenchB "$tmp/b2" &
+    wait
+    t1=$(date +%s.%N)
+    sync
+    echo "$(echo "$t1 - $t0" | bc -l) $(cpu "$tmp/a2" "$tmp/b2") $(cut -d' ' -f1 /proc/loadavg)" >>"$tmp/juntas"
+  done
+  mediana() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  echo "Dos listas de $filas filas (mitad precios nuevos, mitad articulos nuevos) con el programa desatendido; $runs rondas"
+  printf '  %-30s %9s %9s  %s\n' "" "reloj s" "CPU s" "carga en cada ronda"
+  local k
+  for k in sucesivas juntas; do
+    printf '  %-30s %9.3f %9.3f  %s\n' "$([ $k = sucesivas ] && echo 'una despues de la otra' || echo 'lado a lado')" \
+      "$(cut -d' ' -f1 "$tmp/$k" | mediana)" "$(cut -d' ' -f2 "$tmp/$k" | mediana)" "$(cut -d' ' -f3 "$tmp/$k" | tr '\n' ' ')"
+  done
+  printf '  lado a lado / una despues de la otra (mediana de los cocientes de cada ronda): reloj %.2f, CPU %.2f\n' \
+    "$(paste -d' ' "$tmp/juntas" "$tmp/sucesivas" | awk '{print $1 / $4}' | mediana)" \
+    "$(paste -d' ' "$tmp/juntas" "$tmp/sucesivas" | awk '{print $2 / $5}' | mediana)"
+  printf '  cada ronda, reloj: %s\n' "$(paste -d' ' "$tmp/juntas" "$tmp/sucesivas" | awk '{printf "%.2f ", $1 / $4}')"
+  echo "  una despues de la otra: $("$exe" recuento "$data/sucesivas.db")"
+  echo "  lado a lado:            $("$exe" recuento "$data/juntas.db")"
+  rm -rf "$tmp"
+}
+
 bench_translator() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j3 --target bench_translator >/dev/null
@@ -386,9 +509,11 @@ case "${1:-}" in
   hostiles) bench_hostiles ;;
   xls) bench_xls ;;
   run) bench_run ;;
+  caminos) bench_caminos ;;
+  juntas) bench_juntas ;;
   translator) bench_translator translator ;;
   ini) bench_translator ini ;;
   revision) bench_revision ;;
   busqueda) bench_busqueda ;;
-  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|translator|ini|revision|busqueda" >&2; exit 2 ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|caminos|juntas|translator|ini|revision|busqueda" >&2; exit 2 ;;
 esac

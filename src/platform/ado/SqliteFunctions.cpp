@@ -947,8 +947,9 @@ QString sqlServerTextKey(QStringView text, bool accentSensitive)
     const QStringView t = withoutTrailingBlanks(text);
     QString key(t.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    const std::array<char16_t, 0x10000>& table = accentSensitive ? foldTables().folded : foldTables().primary;
     for (qsizetype i = 0; i < t.size(); ++i)
-        out[i] = accentSensitive ? folded(t.at(i)) : primary(t.at(i));
+        out[i] = table[t.at(i).unicode()];
     return key;
 }
 

@@ -7,6 +7,8 @@
 #include "pricing/ConsultaParametrizada.h"
 #include "sync/run/ColumnasArticulo.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace corvina::sync {
@@ -194,7 +196,8 @@ void AnticipoArticulos::olvidar()
     m_articulos.clear();
     m_porId.clear();
     m_indices = {};
-    m_tocados.clear();
+    m_cuentasVistas.clear();
+    m_tocados = {};
     m_comprasLeidas = false;
     m_codigosCompra.clear();
     m_listasCompra.clear();
@@ -240,14 +243,14 @@ bool AnticipoArticulos::leer(const Pedido& pedido, std::optional<qint64> version
 
 bool AnticipoArticulos::releer(std::optional<qint64> version)
 {
-    const QSet<QString> tocados = m_tocados;
+    const std::array<QSet<QString>, kClaves> tocados = m_tocados;
     Pedido pedido = m_pedido;
-    const auto sinTocados = [&tocados](QStringList& valores) {
-        valores.removeIf([&tocados](const QString& v) { return tocados.contains(claveSuelta(v)); });
+    const auto sinTocados = [](QStringList& valores, const QSet<QString>& de) {
+        valores.removeIf([&de](const QString& v) { return de.contains(claveSuelta(v)); });
     };
-    for (QStringList& valores : pedido.valores)
-        sinTocados(valores);
-    sinTocados(pedido.codigosCompra);
+    for (int k = 0; k < kClaves; ++k)
+        sinTocados(pedido.valores[static_cast<std::size_t>(k)], tocados[static_cast<std::size_t>(k)]);
+    sinTocados(pedido.codigosCompra, tocados[kCodigoProveedor]);
     const bool leido = leer(pedido, version);
     m_tocados = tocados;
     return leido;
@@ -406,16 +409,28 @@ AnticipoArticulos::Respuesta AnticipoArticulos::responder(const std::vector<Cond
             });
         if (cuenta == condiciones.end())
             return Respuesta::Preguntar;
-        for (const QString& v : cuenta->valores)
-            if (!indice->cuentas.contains(claveExacta(v)))
-                return Respuesta::Preguntar;
+        // Every row of a list names the same accounts: those found among them last are not looked
+        // for again.
+        if (cuenta->valores != m_cuentasVistas) {
+            for (const QString& v : cuenta->valores)
+                if (!indice->cuentas.contains(claveExacta(v)))
+                    return Respuesta::Preguntar;
+            m_cuentasVistas = cuenta->valores;
+        }
     }
-    std::vector<std::size_t> candidatos;
+    QVarLengthArray<std::size_t, 8> candidatos;
     for (const QString& v : porClave->valores) {
-        const QString suelta = claveSuelta(v);
-        if (!indice->consultados.contains(claveExacta(v)) || m_tocados.contains(suelta))
+        const QString exacta = claveExacta(v);
+        // The key keeps a blank a blank: without its leading blanks it is the value's loose key.
+        const QStringView sinBlancos = sinBlancosIniciales(exacta);
+        const QString suelta = sinBlancos.size() == exacta.size() ? exacta : sinBlancos.toString();
+        if (!indice->consultados.contains(exacta) ||
+            m_tocados[static_cast<std::size_t>(clave)].contains(suelta))
             return Respuesta::Preguntar;
-        for (const std::size_t pos : indice->filas.value(suelta))
+        const auto filas = indice->filas.constFind(suelta);
+        if (filas == indice->filas.cend())
+            continue;
+        for (const std::size_t pos : *filas)
             if (std::find(candidatos.begin(), candidatos.end(), pos) == candidatos.end())
                 candidatos.push_back(pos);
     }
@@ -464,7 +479,7 @@ std::optional<std::optional<QString>> AnticipoArticulos::articuloDeCompra(const 
     std::vector<const FilaCompra*> encontradas;
     for (const QString& c : codigos) {
         const QString suelta = claveSuelta(c);
-        if (!m_codigosCompra.contains(claveExacta(c)) || m_tocados.contains(suelta))
+        if (!m_codigosCompra.contains(claveExacta(c)) || m_tocados[kCodigoProveedor].contains(suelta))
             return std::nullopt;
         const auto it = m_compras.constFind(suelta);
         if (it == m_compras.cend())
@@ -482,10 +497,16 @@ std::optional<std::optional<QString>> AnticipoArticulos::articuloDeCompra(const 
     return std::optional<QString>(encontradas.front()->idArticulo);
 }
 
-void AnticipoArticulos::tocar(const QString& valor)
+bool AnticipoArticulos::leida(Clave clave) const
 {
-    if (m_activo)
-        m_tocados.insert(claveSuelta(valor));
+    return m_activo && (m_indices[static_cast<std::size_t>(clave)].leido ||
+                        (clave == kCodigoProveedor && m_comprasLeidas));
+}
+
+void AnticipoArticulos::tocar(Clave clave, const QString& valor)
+{
+    if (leida(clave))
+        m_tocados[static_cast<std::size_t>(clave)].insert(claveSuelta(valor));
 }
 
 } // namespace corvina::sync

@@ -77,9 +77,13 @@ public:
     // Whether no price-list row lies under the other layout of the list's code.
     bool listaUnaDisposicion() const { return m_listaUnaDisposicion; }
 
-    // A value a row wrote (or found) in one of the columns the articles are read by: statements
-    // that name it ask the database from now on.
-    void tocar(const QString& valor);
+    // A value a row wrote (or found) in the column the articles are read by under `clave` (or in
+    // the purchase list's supplier codes, kCodigoProveedor): statements that name it ask the
+    // database from now on.
+    void tocar(Clave clave, const QString& valor);
+    // Whether the articles were read by the column of `clave` (or the purchase list's rows by their
+    // supplier codes, kCodigoProveedor): only then do its values need touching.
+    bool leida(Clave clave) const;
 
 private:
     struct Indice {
@@ -108,7 +112,9 @@ private:
     std::vector<Articulo> m_articulos;
     QHash<QString, std::size_t> m_porId; // each article once, by its code as the collation keys it
     std::array<Indice, kClaves> m_indices;
-    QSet<QString> m_tocados; // values some row wrote, without leading blanks, as the collation keys them
+    QStringList m_cuentasVistas; // the accounts a statement named last, all among those read
+    // Values some row wrote, without leading blanks, as the collation keys them, by key.
+    std::array<QSet<QString>, kClaves> m_tocados;
     // The purchase list's rows, by supplier code.
     bool m_comprasLeidas = false;
     QSet<QString> m_codigosCompra;

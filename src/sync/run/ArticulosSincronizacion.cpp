@@ -918,10 +918,12 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
                 pedido.valores[AnticipoArticulos::kCodigoProveedor] << cod << CodigoAlineado(cod);
             continue;
         }
-        if (hayCodigo)
-            pedido.valores[AnticipoArticulos::kCodigoProveedor] << cod << cod.trimmed()
-                                                                << CodigoAlineado(cod);
-        else if (const QString d = descripcionCelda(celda(celdas, descripcion)); !d.isEmpty())
+        if (hayCodigo) {
+            // Without the list's price-list code the statement names the code trimmed too.
+            pedido.valores[AnticipoArticulos::kCodigoProveedor] << cod << CodigoAlineado(cod);
+            if (cod.trimmed() != cod)
+                pedido.valores[AnticipoArticulos::kCodigoProveedor] << cod.trimmed();
+        } else if (const QString d = descripcionCelda(celda(celdas, descripcion)); !d.isEmpty())
             pedido.valores[AnticipoArticulos::kDescripcion] << d;
     }
     if (compras)
@@ -1031,35 +1033,51 @@ void Sincronizacion::anotarArticuloEscrito(const Fila& f)
         m_anticipo.olvidar();
         return;
     }
-    for (const QString* valor : {&f.codigoProv, &f.descripcion, &f.codigoBarra, &f.codigo, &f.IDARTICULO})
-        m_anticipo.tocar(*valor);
-    if (f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof())
-        for (const ColumnaArticulo c : {cCodigoArtProveedor, cDescripcion, cCodigoBarra, cIdArticulo})
-            m_anticipo.tocar(textoArticulo(f, c));
+    // Each column the articles were read by: the row's value, and the found article's as stored.
+    const bool guardado = f.encontrado && f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
+    const auto tocar = [&](AnticipoArticulos::Clave clave, ColumnaArticulo columna,
+                           std::initializer_list<const QString*> valores) {
+        if (!m_anticipo.leida(clave))
+            return;
+        for (const QString* v : valores)
+            m_anticipo.tocar(clave, *v);
+        if (guardado)
+            m_anticipo.tocar(clave, textoArticulo(f, columna));
+    };
+    tocar(AnticipoArticulos::kCodigoProveedor, cCodigoArtProveedor, {&f.codigoProv});
+    tocar(AnticipoArticulos::kDescripcion, cDescripcion, {&f.descripcion});
+    tocar(AnticipoArticulos::kCodigoBarra, cCodigoBarra, {&f.codigoBarra});
+    tocar(AnticipoArticulos::kIdArticulo, cIdArticulo, {&f.codigo, &f.IDARTICULO});
 }
 
 bool Sincronizacion::buscarArticulo(Fila& f)
 {
-    const QString& columnas = SentenciaColumnasArticulo();
-    const QString base = columnas + QStringLiteral(" WHERE ");
     const QString listaTexto = m_lista.txtFields[RegistroLista::Lista];
-    // A statement of the row, answered from its batch's look-up when that is sure of the answer
-    // the database would give to its conditions.
-    const auto abrir = [&](const QString& sql, const Valores& valores,
-                           const std::vector<CondicionArticulo>& condiciones) {
+    // A statement of the row ("<the article's columns> WHERE " + `donde`), whose values are those of
+    // its conditions in their order (`literales`: the first condition's are written in the text),
+    // answered from its batch's look-up when that is sure of the answer the database would give.
+    const auto abrir = [&](const QString& donde, const std::vector<CondicionArticulo>& condiciones,
+                           bool literales = false) {
         if (articuloAnticipado(f, condiciones))
             return;
-        AbrirConValores(sql, valores, f.RsArticulo);
+        Valores valores;
+        for (std::size_t i = literales ? 1 : 0; i < condiciones.size(); ++i)
+            for (const QString& v : condiciones[i].valores)
+                valores.emplace_back(v);
+        AbrirConValores(donde, valores, f.RsArticulo);
         f.columnasArticulo = conColumnasArticulo(f.RsArticulo);
         f.encontrado = f.RsArticulo.state() != ado::adStateClosed && !f.RsArticulo.eof();
     };
     const auto en = [](ColumnaArticulo columna, QStringList valores, bool recortada = false) {
         return CondicionArticulo{columna, std::move(valores), recortada};
     };
-    const QString porId = columnas + QStringLiteral(" WHERE IDARTICULO  IN (?, ?)");
+    // The statements' texts, the same for every row.
+    const auto sql = [](const char* donde) {
+        return SentenciaColumnasArticulo() + QStringLiteral(" WHERE ") + QLatin1String(donde);
+    };
+    static const QString porId = sql("IDARTICULO  IN (?, ?)");
     const auto porCodigoPropio = [&] {
-        const QString alineado = CodigoAlineado(f.codigo);
-        abrir(porId, {f.codigo, alineado}, {en(cIdArticulo, {f.codigo, alineado})});
+        abrir(porId, {en(cIdArticulo, {f.codigo, CodigoAlineado(f.codigo)})});
     };
     f.encontrado = false;
 
@@ -1089,13 +1107,11 @@ bool Sincronizacion::buscarArticulo(Fila& f)
     if (f.SinCodigoPropio) {
         if (f.codigoProv.trimmed().size() > 25)
             f.codigoProv = f.codigoProv.trimmed().left(25);
-        const QString& cuenta = CuentaProveedorLista;
-        // The account as the family's other programs may store it.
-        const QString cuentaAlineada = CodigoAlineadoEn(CuentaProveedorLista, kAnchoCuenta);
-        const QStringList cuentas{cuenta, cuentaAlineada};
-        const QString& cod = f.codigoProv;
-        // The code in the other layout.
+        // The account, and as the family's other programs may store it.
+        const QStringList cuentas{CuentaProveedorLista, CodigoAlineadoEn(CuentaProveedorLista, kAnchoCuenta)};
+        // The code in either layout.
         const QString alineado = CodigoAlineado(f.codigoProv);
+        const QString& cod = f.codigoProv;
         const QString& descr = f.descripcion;
         if (m_lista.ChkClave(2)) {
             f.codigoBarra = f.codigoBarra.trimmed();
@@ -1103,8 +1119,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                 return false;
             // Bound, so that every row runs one prepared statement; "IN" gives the trimmed column
             // the text collation of the columns, as a literal would, and seeks its index.
-            abrir(base + QStringLiteral("ltrim(rtrim(CODIGOBARRA)) IN (?)"), {f.codigoBarra},
-                  {en(cCodigoBarra, {f.codigoBarra}, true)});
+            static const QString porBarra = sql("ltrim(rtrim(CODIGOBARRA)) IN (?)");
+            abrir(porBarra, {en(cCodigoBarra, {f.codigoBarra}, true)});
             if (f.encontrado) {
                 f.IDARTICULO = textoArticulo(f, cIdArticulo);
                 if (m_lista.ChkSoloAltas())
@@ -1115,75 +1131,65 @@ bool Sincronizacion::buscarArticulo(Fila& f)
         } else {
             const bool tipos = m_lista.ChkClave(1);
             const QString k = tipos ? f.IdTipo : f.IdRubro;
-            // The type and the category as their tables hold them, and in the other layout.
-            const QStringList ks{k, OtraDisposicion(k, 4)};
             const bool hayCuenta = !CuentaProveedorLista.isEmpty();
             const bool hayCodigo = !f.codigoProv.trimmed().isEmpty();
-            QString resto;
-            Valores valores;
-            std::vector<CondicionArticulo> condiciones;
+            // The type and the category as their tables hold them, and in the other layout.
+            const auto ks = [&k] { return QStringList{k, OtraDisposicion(k, 4)}; };
             if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty()) {
-                resto = QStringLiteral(
-                    "CUENTAPROVEEDOR IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
-                valores = {cuenta, cuentaAlineada, cod, alineado, ListaEnCurso};
-                condiciones = {en(cCuentaProveedor, cuentas), en(cCodigoArtProveedor, {cod, alineado}),
-                               en(cPresentacion, {ListaEnCurso})};
+                static const QString cuentaCodigoLista =
+                    sql("CUENTAPROVEEDOR IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
+                abrir(cuentaCodigoLista,
+                      {en(cCuentaProveedor, cuentas), en(cCodigoArtProveedor, {cod, alineado}),
+                       en(cPresentacion, {ListaEnCurso})});
             } else if (k.isEmpty() && hayCuenta && hayCodigo) {
-                resto = QStringLiteral(
-                    "CUENTAPROVEEDOR IN (?, ?) AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
-                    "= ? OR CODIGOARTPROVEEDOR = ? )");
-                valores = {cuenta, cuentaAlineada, cod, f.codigoProv.trimmed(), alineado};
-                condiciones = {en(cCuentaProveedor, cuentas),
-                               en(cCodigoArtProveedor, {cod, f.codigoProv.trimmed(), alineado})};
+                static const QString cuentaCodigo =
+                    sql("CUENTAPROVEEDOR IN (?, ?) AND (CODIGOARTPROVEEDOR = ? OR CODIGOARTPROVEEDOR "
+                        "= ? OR CODIGOARTPROVEEDOR = ? )");
+                abrir(cuentaCodigo, {en(cCuentaProveedor, cuentas),
+                                     en(cCodigoArtProveedor, {cod, f.codigoProv.trimmed(), alineado})});
             } else if (k.isEmpty() && !hayCuenta && !hayCodigo) {
-                resto = QStringLiteral("DESCRIPCION = ?");
-                valores = {descr};
-                condiciones = {en(cDescripcion, {descr})};
+                static const QString descripcion = sql("DESCRIPCION = ?");
+                abrir(descripcion, {en(cDescripcion, {descr})});
             } else if (k.isEmpty() && hayCuenta) {
-                resto = QStringLiteral("CUENTAPROVEEDOR IN (?, ?) AND DESCRIPCION = ?");
-                valores = {cuenta, cuentaAlineada, descr};
-                condiciones = {en(cCuentaProveedor, cuentas), en(cDescripcion, {descr})};
+                static const QString cuentaDescripcion = sql("CUENTAPROVEEDOR IN (?, ?) AND DESCRIPCION = ?");
+                abrir(cuentaDescripcion, {en(cCuentaProveedor, cuentas), en(cDescripcion, {descr})});
             } else if (k.isEmpty()) {
-                resto = QStringLiteral("CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cod, alineado};
-                condiciones = {en(cCodigoArtProveedor, {cod, alineado})};
+                static const QString codigo = sql("CODIGOARTPROVEEDOR IN (?, ?)");
+                abrir(codigo, {en(cCodigoArtProveedor, {cod, alineado})});
             } else if (!hayCuenta && !hayCodigo) {
                 if (tipos) {
-                    resto = QStringLiteral("DESCRIPCION = ? and idtipo IN (?, ?)");
-                    valores = {descr, ks.at(0), ks.at(1)};
-                    condiciones = {en(cDescripcion, {descr}), en(cIdTipo, ks)};
+                    static const QString descripcionTipo = sql("DESCRIPCION = ? and idtipo IN (?, ?)");
+                    abrir(descripcionTipo, {en(cDescripcion, {descr}), en(cIdTipo, ks())});
                 } else if (m_lista.ChkClave(0)) {
-                    resto = QStringLiteral("DESCRIPCION = ? and IDRUBRO IN (?, ?)");
-                    valores = {descr, ks.at(0), ks.at(1)};
-                    condiciones = {en(cDescripcion, {descr}), en(cIdRubro, ks)};
+                    static const QString descripcionRubro = sql("DESCRIPCION = ? and IDRUBRO IN (?, ?)");
+                    abrir(descripcionRubro, {en(cDescripcion, {descr}), en(cIdRubro, ks())});
                 } else {
-                    resto = QStringLiteral("DESCRIPCION = ?");
-                    valores = {descr};
-                    condiciones = {en(cDescripcion, {descr})};
+                    static const QString descripcion = sql("DESCRIPCION = ?");
+                    abrir(descripcion, {en(cDescripcion, {descr})});
                 }
             } else if (tipos) {
-                resto = QStringLiteral(
-                    "CUENTAPROVEEDOR IN (?, ?) AND idtipo IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?)");
-                valores = {cuenta, cuentaAlineada, ks.at(0), ks.at(1), cod, alineado};
-                condiciones = {en(cCuentaProveedor, cuentas), en(cIdTipo, ks),
-                               en(cCodigoArtProveedor, {cod, alineado})};
+                static const QString cuentaTipoCodigo =
+                    sql("CUENTAPROVEEDOR IN (?, ?) AND idtipo IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?)");
+                abrir(cuentaTipoCodigo, {en(cCuentaProveedor, cuentas), en(cIdTipo, ks()),
+                                         en(cCodigoArtProveedor, {cod, alineado})});
             } else {
-                resto = QStringLiteral(
-                    "CUENTAPROVEEDOR IN (?, ?) AND IDRUBRO IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) "
-                    "AND PRESENTACION = ?");
-                valores = {cuenta, cuentaAlineada, ks.at(0), ks.at(1), cod, alineado, ListaEnCurso};
-                condiciones = {en(cCuentaProveedor, cuentas), en(cIdRubro, ks),
-                               en(cCodigoArtProveedor, {cod, alineado}), en(cPresentacion, {ListaEnCurso})};
+                static const QString cuentaRubroCodigoLista = sql(
+                    "CUENTAPROVEEDOR IN (?, ?) AND IDRUBRO IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) AND "
+                    "PRESENTACION = ?");
+                abrir(cuentaRubroCodigoLista,
+                      {en(cCuentaProveedor, cuentas), en(cIdRubro, ks()),
+                       en(cCodigoArtProveedor, {cod, alineado}), en(cPresentacion, {ListaEnCurso})});
             }
-            abrir(base + resto, valores, condiciones);
         }
         if (!f.encontrado && !f.codigoProv.trimmed().isEmpty() && !CuentaProveedorLista.isEmpty()) {
             const QStringList asociados = m_lista.CuentasProveedoresAsociados();
             if (!asociados.isEmpty()) {
-                abrir(base + QStringLiteral("CUENTAPROVEEDOR IN (") + m_lista.ListaSqlProveedoresAsociados() +
+                // The accounts are written in the text as literals.
+                abrir(SentenciaColumnasArticulo() + QStringLiteral(" WHERE CUENTAPROVEEDOR IN (") +
+                          m_lista.ListaSqlProveedoresAsociados() +
                           QStringLiteral(") AND CODIGOARTPROVEEDOR IN (?, ?)"),
-                      {f.codigoProv, alineado},
-                      {en(cCuentaProveedor, asociados), en(cCodigoArtProveedor, {f.codigoProv, alineado})});
+                      {en(cCuentaProveedor, asociados), en(cCodigoArtProveedor, {f.codigoProv, alineado})},
+                      true);
                 f.PorProveedorAsociado = f.encontrado;
             }
         }

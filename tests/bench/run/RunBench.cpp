@@ -22,6 +22,15 @@
 //                                    and for each stretch, by the row's road (new article, changed
 //                                    price, unchanged row), on lists of 2,500 and 5,000 rows of one
 //                                    road each, in stretches of 50 and 100 rows
+//   bench_run caminos <folder> <rows>
+//                                    a family database of <rows> articles that every matching road finds
+//                                    one to a row, and one list per road over a csv of <rows> new prices
+//   bench_run caminos-nombres        the roads' lists, the account road first
+//   bench_run camino <folder> <list> [--sentencias]
+//                                    the run of one road's list on a copy of that database
+//   bench_run juntas <folder> <rows> two suppliers' lists (BenchA, BenchB) of <rows> rows each, half new
+//                                    prices of their <rows> articles, half new articles, for two runs
+//                                    side by side
 // Each timed mode prints "seconds=... peak_mb=..." and the resulting counts. With
 // BENCH_FILAS_TRAMO=n a stretch of the run ends after n rows instead of its 25 ms (for profiles
 // under valgrind, where the clock would make every stretch a row or two). With --sentencias after
@@ -52,6 +61,7 @@
 #include <cstdio>
 #include <map>
 #include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace corvina;
@@ -743,6 +753,276 @@ int sentencias(const QString& carpeta, bool detalle)
     return 0;
 }
 
+// ---- The matching roads, and two lists side by side ----------------------------------------
+
+// A matching road of the list editor: the list's statement columns and options that take the row
+// there. The first is the account road with its look-ahead, every other's baseline.
+struct Camino {
+    const char* nombre;      // as printed
+    const char* lista;       // the list's name
+    const char* columnas;    // the list's statement, before "from [caminos.csv]"
+    const char* cuenta;      // the list's supplier account ("" for none)
+    const char* codigoLista; // its price-list code ("" for none)
+    const char* campos;      // CamposClave: "Rubro", "Marca" or ""
+    bool codigoBarra;        // the barcode is the key (ClaveCodigoBarra)
+    bool soloActualiza;      // update-only with the purchase list
+};
+
+constexpr Camino kCaminos[] = {
+    {"cuenta + codigo + lista", "Cuenta codigo lista", "[CODIGO] as ART_CODIGOPROV", "211001", "7", "", false,
+     false},
+    {"cuenta + codigo sin lista", "Cuenta codigo", "[CODIGO] as ART_CODIGOPROV", "211001", "", "", false,
+     false},
+    {"codigo sin cuenta", "Codigo sin cuenta", "[CODIGO] as ART_CODIGOPROV", "", "7", "", false, false},
+    {"descripcion", "Descripcion", "[DESCRIPCION] as ART_DESCRIPCION", "", "7", "", false, false},
+    {"cuenta + descripcion", "Cuenta descripcion", "[DESCRIPCION] as ART_DESCRIPCION", "211001", "7", "",
+     false, false},
+    {"rubro + descripcion", "Rubro descripcion", "[DESCRIPCION] as ART_DESCRIPCION, [RUBRO] as ART_RUBRO", "",
+     "7", "Rubro", false, false},
+    {"rubro + codigo", "Rubro codigo", "[CODIGO] as ART_CODIGOPROV, [RUBRO] as ART_RUBRO", "211001", "7", "",
+     false, false},
+    {"tipo + codigo", "Tipo codigo", "[CODIGO] as ART_CODIGOPROV, [LINEA] as ART_LINEA", "211001", "7",
+     "Marca", false, false},
+    {"codigo propio", "Codigo propio", "[ARTCOD] as ART_CODIGO", "211001", "7", "", false, false},
+    {"codigo de barras", "Codigo de barras", "[BARRA] as ART_CODIGODEBARRA, [DESCRIPCION] as ART_DESCRIPCION",
+     "211001", "7", "", true, false},
+    {"proveedores asociados", "Asociados", "[CODIGO] as ART_CODIGOPROV", "211009", "7", "", false, false},
+    {"solo actualiza con lista de compras", "Solo actualiza", "[CODIGO] as ART_CODIGOPROV", "211001", "7", "",
+     false, true},
+};
+
+// A family database of `filas` articles that every road finds one to a row (supplier account and
+// code, description, barcode, category, type, own code, purchase list row, an associated supplier),
+// and the list of each road over one csv of `filas` rows, each a new price of one article.
+int crearCaminos(const QString& carpeta, long filas)
+{
+    QDir().mkpath(carpeta);
+    const QString base = carpeta + QStringLiteral("/familia.db");
+    for (const char* sufijo : {"", "-wal", "-shm"})
+        QFile::remove(base + QLatin1String(sufijo));
+    if (!nuevaFamilia(base))
+        return 1;
+    ado::Connection c;
+    if (!c.open(cadena(base)))
+        return 1;
+    const QString n = QString::number(filas);
+    const QStringList sentencias = {
+        QStringLiteral(
+            "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', 'Proveedor', "
+            "'PR'), ('211009', 'Otro proveedor', 'PR')"),
+        QStringLiteral("INSERT INTO v_ta_rubros (idrubro, descripcion) VALUES ('   1', 'Ferreteria')"),
+        QStringLiteral("INSERT INTO v_ta_tipoarticulo (idtipo, descripcion) VALUES ('   1', 'Linea A')"),
+        QStringLiteral(
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+            "COSTO, IDUNIDAD, PRESENTACION, CodigoBarra, IdRUBRO, IDTIPO) WITH RECURSIVE n(i) AS "
+            "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+            n +
+            QStringLiteral(
+                ") SELECT printf('%25d', i), 'Articulo ' || i, '211001', 'P' || i, 10, '   1', 'Bench', "
+                "printf('779%010d', i), '   1', '   1' FROM n"),
+        QStringLiteral(
+            "INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', 'Bench'), "
+            "('V', '   1', 'Venta 1')"),
+        QStringLiteral(
+            "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, COSTO, "
+            "IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) SELECT '   7', "
+            "'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+            "'Bench', 0 FROM V_MA_ARTICULOS"),
+        QStringLiteral(
+            "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, COSTO, "
+            "PRECIO1, UTILIDAD, ConIva, IDUNIDAD, NOMBRE, DESDETRIGGER) SELECT '   1', 'V', "
+            "IDARTICULO, DESCRIPCION, COSTO, COSTO * 1.3, 30, 0, IDUNIDAD, 'Venta 1', 0 FROM "
+            "V_MA_ARTICULOS"),
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', "
+                       "'ProveedoresAsociados_211009', '211001')"),
+    };
+    for (const QString& sql : sentencias)
+        if (!ejecutar(c, sql))
+            return 1;
+    const QStringList snapshot = pricing::SentenciaCrearTablaSnapshot().split(QStringLiteral("\r\n"));
+    for (const qsizetype parte : {2, 3}) {
+        c.executeBatch(snapshot.at(parte));
+        if (!c.errors().empty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(c.errors().descriptions()));
+            return 1;
+        }
+    }
+    const QString csv = carpeta + QStringLiteral("/caminos.csv");
+    for (const Camino& camino : kCaminos) {
+        c.errors().clear();
+        c.executeNative(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
+                "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                "PreProcesoGeneraArchivo) VALUES (?, ?, ?, ?, ?, ?, 'caminos.csv', 0, ?, ?, 0, 0, ?, 0)"),
+            {ado::Value(QString::fromLatin1(camino.lista)),
+             ado::Value(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                       "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                            .arg(carpeta)),
+             ado::Value(QStringLiteral("Select ") + QLatin1String(camino.columnas) +
+                        QStringLiteral(", [PRECIO] as ART_PRECIOPROV from [caminos.csv]")),
+             ado::Value(QString::fromLatin1(camino.cuenta)),
+             ado::Value(QString::fromLatin1(camino.codigoLista)), ado::Value(csv),
+             ado::Value(camino.soloActualiza ? 1 : 0), ado::Value(*camino.codigoLista ? 1 : 0),
+             ado::Value(QString::fromLatin1(camino.campos))});
+        if (!c.errors().empty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(c.errors().descriptions()));
+            return 1;
+        }
+    }
+    c.close();
+    QFile archivo(csv);
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    QTextStream out(&archivo);
+    out << "CODIGO,ARTCOD,DESCRIPCION,BARRA,RUBRO,LINEA,PRECIO\r\n";
+    for (long i = 1; i <= filas; ++i)
+        out << 'P' << i << ',' << i << ",Articulo " << i << ','
+            << QStringLiteral("779%1").arg(i, 10, 10, QLatin1Char('0')) << ",Ferreteria,Linea A,12.5\r\n";
+    return 0;
+}
+
+// The run of one road's list on a copy of the roads' database, timed as `ours` is.
+int correrCamino(const QString& carpeta, const QString& nombre, bool contar)
+{
+    const Camino* camino = nullptr;
+    for (const Camino& c : kCaminos)
+        if (nombre == QLatin1String(c.lista))
+            camino = &c;
+    if (!camino)
+        return 2;
+    const QString base = copia(carpeta, QStringLiteral("camino.db"));
+    setDialogs(makeUnattendedDialogs([](const QString&) {}));
+    gUsuarioSistema = QStringLiteral("bench");
+    DB_Dll& db = gDB();
+    db.SinMensajes = true;
+    if (contar)
+        db.gCnn.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
+    db.OpenServerADODB(false, 3, cadena(base));
+    if (!db.gOpenFlag)
+        return 1;
+    gTablaConfiguracion = QStringLiteral("ta_configuracion");
+    GrabaDfg(QStringLiteral("ClaveCodigoBarra"),
+             ado::Value(camino->codigoBarra ? QStringLiteral("SI") : QStringLiteral("NO")));
+    // The articles this list loaded before carry its name.
+    db.gCnn.executeNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET PRESENTACION = ?"),
+                          {ado::Value(QString::fromLatin1(camino->lista))});
+    volcarRegistro(db.gCnn);
+    QElapsedTimer reloj;
+    reloj.start();
+    const double cpu0 = cpuSegundos();
+    sync::PedidoSincronizacion pedido;
+    pedido.listas = {QString::fromLatin1(camino->lista)};
+    pedido.silencioso = true;
+    const sync::ResultadoSincronizacion r = sync::SincronizarListas(pedido);
+    volcarRegistro(db.gCnn);
+    const double segundos = reloj.nsecsElapsed() / 1e9;
+    if (r.listas.empty())
+        return 1;
+    const auto& k = r.listas[0].contadores;
+    std::printf(
+        "seconds=%.3f cpu=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f errores=%.0f "
+        "%s\n",
+        segundos, cpuSegundos() - cpu0, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores,
+        qPrintable(recuento(db.gCnn)));
+    std::fflush(stdout);
+    if (contar)
+        db.gCnn.setBackend(nullptr);
+    return 0;
+}
+
+// Two suppliers' lists of `filas` rows each over one database (each half new prices of the
+// supplier's `filas` articles, half new articles), for two runs side by side beside the same two
+// one after the other.
+int crearJuntas(const QString& carpeta, long filas)
+{
+    QDir().mkpath(carpeta);
+    const QString base = carpeta + QStringLiteral("/familia.db");
+    for (const char* sufijo : {"", "-wal", "-shm"})
+        QFile::remove(base + QLatin1String(sufijo));
+    if (!nuevaFamilia(base))
+        return 1;
+    ado::Connection c;
+    if (!c.open(cadena(base)))
+        return 1;
+    const QString n = QString::number(filas);
+    QStringList sentencias = {
+        QStringLiteral(
+            "INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', 'Proveedor A', "
+            "'PR'), ('211002', 'Proveedor B', 'PR')"),
+        QStringLiteral(
+            "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
+            "COSTO, IDUNIDAD, PRESENTACION) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM n WHERE i < ") +
+            QString::number(2 * filas) +
+            QStringLiteral(") SELECT printf('%25d', i), 'Articulo ' || i, CASE WHEN i <= ") + n +
+            QStringLiteral(" THEN '211001' ELSE '211002' END, CASE WHEN i <= ") + n +
+            QStringLiteral(" THEN 'P' || i ELSE 'R' || (i - ") + n +
+            QStringLiteral(") END, 10, '   1', CASE WHEN i <= ") + n +
+            QStringLiteral(" THEN 'BenchA' ELSE 'BenchB' END FROM n"),
+        QStringLiteral(
+            "INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', 'BenchA'), "
+            "('C', '   8', 'BenchB'), ('V', '   1', 'Venta 1')"),
+        QStringLiteral(
+            "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, COSTO, "
+            "IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) SELECT CASE WHEN "
+            "CUENTAPROVEEDOR = '211001' THEN '   7' ELSE '   8' END, 'C', IDARTICULO, DESCRIPCION, "
+            "COSTO, IDUNIDAD, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, PRESENTACION, 0 FROM V_MA_ARTICULOS"),
+        QStringLiteral(
+            "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, COSTO, "
+            "PRECIO1, UTILIDAD, ConIva, IDUNIDAD, NOMBRE, DESDETRIGGER) SELECT '   1', 'V', "
+            "IDARTICULO, DESCRIPCION, COSTO, COSTO * 1.3, 30, 0, IDUNIDAD, 'Venta 1', 0 FROM "
+            "V_MA_ARTICULOS"),
+        QStringLiteral(
+            "INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, verproforma, "
+            "CLASEPUSA, GRUPO) VALUES ('SUPERVISOR', 'KORA', '!', 1, '   1', 0, '1', "
+            "'ADMINISTRADORES')"),
+    };
+    for (const QString& sql : sentencias)
+        if (!ejecutar(c, sql))
+            return 1;
+    const QStringList snapshot = pricing::SentenciaCrearTablaSnapshot().split(QStringLiteral("\r\n"));
+    for (const qsizetype parte : {2, 3})
+        c.executeBatch(snapshot.at(parte));
+    for (const auto& [nombre, cuenta, lista, archivo, letra, nuevo] :
+         {std::tuple{"BenchA", "211001", "7", "a.csv", 'P', 'Q'},
+          std::tuple{"BenchB", "211002", "8", "b.csv", 'R', 'S'}}) {
+        c.errors().clear();
+        c.executeNative(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
+                "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                "PreProcesoGeneraArchivo) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 1, 0, 0, '', 0)"),
+            {ado::Value(QString::fromLatin1(nombre)),
+             ado::Value(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                       "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                            .arg(carpeta)),
+             ado::Value(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                                       "[PRECIO] as ART_PRECIOPROV from [%1]")
+                            .arg(QLatin1String(archivo))),
+             ado::Value(QString::fromLatin1(cuenta)), ado::Value(QString::fromLatin1(lista)),
+             ado::Value(carpeta + QLatin1Char('/') + QLatin1String(archivo)),
+             ado::Value(QString::fromLatin1(archivo))});
+        if (!c.errors().empty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(c.errors().descriptions()));
+            return 1;
+        }
+        QFile f(carpeta + QLatin1Char('/') + QLatin1String(archivo));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        QTextStream out(&f);
+        out << "CODIGO,DESCRIPCION,PRECIO\r\n";
+        for (long i = 1; i <= filas; ++i) {
+            if (i % 2 == 0)
+                out << letra << i << ",Articulo " << letra << i << ",12.5\r\n";
+            else
+                out << nuevo << i << ",Nuevo " << nuevo << i << ",7.25\r\n";
+        }
+    }
+    c.close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -765,6 +1045,17 @@ int main(int argc, char** argv)
         return anularBase(a.at(2));
     if (a.size() >= 4 && a.at(1) == QLatin1String("reconstruir"))
         return reconstruir(a.at(2), a.at(3).toLong());
+    if (a.size() >= 4 && a.at(1) == QLatin1String("caminos"))
+        return crearCaminos(a.at(2), a.at(3).toLong());
+    if (a.size() >= 2 && a.at(1) == QLatin1String("caminos-nombres")) {
+        for (const Camino& c : kCaminos)
+            std::printf("%s\n", c.lista);
+        return 0;
+    }
+    if (a.size() >= 4 && a.at(1) == QLatin1String("camino"))
+        return correrCamino(a.at(2), a.at(3), a.contains(QLatin1String("--sentencias")));
+    if (a.size() >= 4 && a.at(1) == QLatin1String("juntas"))
+        return crearJuntas(a.at(2), a.at(3).toLong());
     if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {
         ado::Connection c;
         if (!c.open(cadena(a.at(2))))
@@ -775,7 +1066,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> [<listas de venta>] | ours <carpeta> "
                          "[--sentencias] | compuestos <carpeta> | sentencias <carpeta> [--detalle] | "
                          "base <carpeta> [--sentencias] | anular <carpeta> | anularbase <carpeta> | "
-                         "reconstruir <carpeta> <articulos> | "
+                         "reconstruir <carpeta> <articulos> | caminos <carpeta> <filas> | "
+                         "camino <carpeta> <lista> | juntas <carpeta> <filas> | "
                          "recuento <base.db>\n");
     return 2;
 }
