@@ -966,10 +966,12 @@ void Sincronizacion::revisarLecturasCompartidas()
     const std::optional<qint64> anterior = std::exchange(m_versionTramo, versionDatos());
     if (!m_versionTramo || m_versionTramo != anterior) {
         m_ultimoCodigoVigente = false;
-        // What the list read once of the whole database may miss rows the other writer added:
-        // the articles with sale rows and the recipes' inputs are asked row by row from here on
-        // (as in a short list), the parents with variants are read among the articles added since.
-        if (m_filasVenta.leidas) {
+        // What the list read once of the whole database may miss rows the other writer added: the
+        // articles with sale rows and the parents with variants are read among the rows added
+        // since, the recipes' inputs are asked row by row from here on (as in a short list).
+        if (m_filasVenta.leidas && m_versionTramo && m_filasVenta.idLeido) {
+            m_filasVenta.nuevasPorLeer = true;
+        } else if (m_filasVenta.leidas) {
             m_filasVenta.todas = true;
             m_filasVenta.bits = {};
         }
@@ -1275,6 +1277,22 @@ bool LeerCodigosPorPagina(const QString& consulta, int pagina, const Valores& va
     }
 }
 
+// The highest ID of a table of the embedded database (its rows' key, which grows with each insert:
+// a row added later has a higher one); none on any other database, or when it cannot be read.
+std::optional<qint64> mayorId(const QString& tabla)
+{
+    ado::Connection& cn = gDB().gCnn;
+    if (!cn.isOpen() || cn.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return std::nullopt;
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r = cn.executeNative(QStringLiteral("SELECT MAX(ID) FROM ") + tabla);
+    cn.errors().restore(antes);
+    if (r.failedStatements > 0 || !r.rows || r.rows->rows.empty() || r.rows->rows.front().empty())
+        return std::nullopt;
+    const ado::Value& mayor = r.rows->rows.front().front();
+    return mayor.isNull() ? 0 : mayor.toInt64();
+}
+
 } // namespace
 
 QString Sincronizacion::nuevoCodigoArticulo()
@@ -1518,9 +1536,11 @@ bool Sincronizacion::FilasVenta::tiene(std::size_t clave) const
 // have sale rows are read once and the statement runs only for those. They are kept as bits of
 // their hashes: a code whose slot another code set only runs a statement that changes nothing
 // (with a million articles on sale lists, about three rows in a hundred). A code that is not plain
-// ASCII, among the rows or the stored codes, always takes the statement. Statement by statement
-// (lecturasDeListaVigentes) every changed article takes it: a sale row another program adds during
-// the run is reached by the first change of its article after the commit.
+// ASCII, among the rows or the stored codes, always takes the statement. In stretches, after
+// another program's commit the sale rows it added are read (a row it deleted leaves a bit that only
+// runs a statement that changes nothing). Statement by statement (lecturasDeListaVigentes) every
+// changed article takes it: a sale row another program adds during the run is reached by the first
+// change of its article after the commit.
 bool Sincronizacion::conFilasVenta(const QString& idArticulo)
 {
     if (!lecturasDeListaVigentes())
@@ -1529,15 +1549,39 @@ bool Sincronizacion::conFilasVenta(const QString& idArticulo)
     const std::optional<std::size_t> clave = claveCodigo(idArticulo);
     if (!clave)
         return true;
+    const auto todas = [&v] {
+        v.todas = true;
+        v.bits = {};
+    };
     if (!v.leidas) {
         // A short list asks row by row rather than read every sale row of the database.
         if (++v.consultas <= m_filasVentaPorFila)
             return true;
         v.leidas = true;
-        if (!leerArticulosConFilasVenta(m_filasPorPagina, [&v](std::size_t k) { v.poner(k); })) {
-            v.todas = true;
-            v.bits = {};
-        }
+        v.idLeido = mayorId(QStringLiteral("V_MA_PRECIOS"));
+        if (!leerArticulosConFilasVenta(m_filasPorPagina, [&v](std::size_t k) { v.poner(k); }))
+            todas();
+    } else if (v.nuevasPorLeer && !v.todas) {
+        // Another program committed: the sale rows added since (each row's ID is above those of
+        // every row before it), one seek along the table's key.
+        v.nuevasPorLeer = false;
+        const std::optional<qint64> desde = std::exchange(v.idLeido, mayorId(QStringLiteral("V_MA_PRECIOS")));
+        bool sinClave = false;
+        if (!desde || !v.idLeido ||
+            !LeerCodigosPorPagina(
+                QStringLiteral(
+                    "SELECT TOP %1 IDARTICULO FROM V_MA_PRECIOS WHERE ID > ? AND TIPOLISTA = 'V'%2 "
+                    "ORDER BY IDARTICULO"),
+                m_filasPorPagina, {ado::Value(static_cast<std::int64_t>(*desde))},
+                [&](const ado::Value& codigo) {
+                    const std::optional<std::size_t> k = claveCodigo(TextoCampo(codigo));
+                    if (k)
+                        v.poner(*k);
+                    sinClave = sinClave || !k;
+                    return !sinClave;
+                }) ||
+            sinClave)
+            todas();
     }
     return v.todas || v.tiene(*clave);
 }
@@ -2124,15 +2168,7 @@ void Sincronizacion::leerPadresConVariantes()
         m_padresConVariantes.emplace();
     }
     // The highest ID before the read: an article added after it is read by the next one.
-    std::optional<qint64> mayor;
-    if (db.gCnn.isOpen() && db.gCnn.dialect() == ado::Dialect::SqlServerOnSqlite) {
-        const ado::ErrorList antes = db.gCnn.errors();
-        const ado::BatchResult r =
-            db.gCnn.executeNative(QStringLiteral("SELECT MAX(ID) FROM V_MA_ARTICULOS"));
-        if (r.failedStatements == 0 && r.rows && !r.rows->rows.empty() && !r.rows->rows.front().empty())
-            mayor = r.rows->rows.front().front().isNull() ? 0 : r.rows->rows.front().front().toInt64();
-        db.gCnn.errors().restore(antes);
-    }
+    const std::optional<qint64> mayor = mayorId(QStringLiteral("V_MA_ARTICULOS"));
     ado::Recordset rs;
     if (nuevos)
         AbrirConValores(

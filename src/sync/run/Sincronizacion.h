@@ -281,6 +281,10 @@ private:
         long consultas = 0;  // rows asked about before the codes were read
         bool leidas = false; // the codes were read
         bool todas = false;  // a code no hash can stand for: every row is updated
+        // On the embedded database, the rows' highest ID when they were read, and another program
+        // committed since: the rows past it are read before the next answer.
+        std::optional<qint64> idLeido;
+        bool nuevasPorLeer = false;
         // One bit per hash slot, set for the codes read and for the sale rows this list inserted
         // after the read: a few megabytes whatever the number of sale rows.
         std::vector<std::uint64_t> bits;

@@ -28,6 +28,8 @@
 //   bench_run caminos-nombres        the roads' lists, the account road first
 //   bench_run camino <folder> <list> [--sentencias]
 //                                    the run of one road's list on a copy of that database
+//   bench_run lista <database> <list> [--sentencias]
+//                                    one list run on the database as it is (two side by side: two runs)
 //   bench_run juntas <folder> <rows> two suppliers' lists (BenchA, BenchB) of <rows> rows each, half new
 //                                    prices of their <rows> articles, half new articles, for two runs
 //                                    side by side
@@ -931,6 +933,40 @@ int correrCamino(const QString& carpeta, const QString& nombre, bool contar)
     return 0;
 }
 
+// One list run on a database as it is (no copy), timed as `ours` is: two of these side by side are
+// two runs on one database.
+int correrLista(const QString& base, const QString& lista, bool contar)
+{
+    setDialogs(makeUnattendedDialogs([](const QString&) {}));
+    gUsuarioSistema = QStringLiteral("bench");
+    DB_Dll& db = gDB();
+    db.SinMensajes = true;
+    if (contar)
+        db.gCnn.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
+    db.OpenServerADODB(false, 3, cadena(base));
+    if (!db.gOpenFlag)
+        return 1;
+    gTablaConfiguracion = QStringLiteral("ta_configuracion");
+    QElapsedTimer reloj;
+    reloj.start();
+    const double cpu0 = cpuSegundos();
+    sync::PedidoSincronizacion pedido;
+    pedido.listas = {lista};
+    pedido.silencioso = true;
+    const sync::ResultadoSincronizacion r = sync::SincronizarListas(pedido);
+    const double segundos = reloj.nsecsElapsed() / 1e9;
+    if (r.listas.empty())
+        return 1;
+    const auto& k = r.listas[0].contadores;
+    std::printf(
+        "seconds=%.3f cpu=%.3f peak_mb=%.1f altas=%.0f actualizados=%.0f sincambios=%.0f errores=%.0f\n",
+        segundos, cpuSegundos() - cpu0, picoMb(), k.Altas, k.Actualizados, k.SinCambios, k.Errores);
+    std::fflush(stdout);
+    if (contar)
+        db.gCnn.setBackend(nullptr);
+    return 0;
+}
+
 // Two suppliers' lists of `filas` rows each over one database (each half new prices of the
 // supplier's `filas` articles, half new articles), for two runs side by side beside the same two
 // one after the other.
@@ -1054,6 +1090,8 @@ int main(int argc, char** argv)
     }
     if (a.size() >= 4 && a.at(1) == QLatin1String("camino"))
         return correrCamino(a.at(2), a.at(3), a.contains(QLatin1String("--sentencias")));
+    if (a.size() >= 4 && a.at(1) == QLatin1String("lista"))
+        return correrLista(a.at(2), a.at(3), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 4 && a.at(1) == QLatin1String("juntas"))
         return crearJuntas(a.at(2), a.at(3).toLong());
     if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {

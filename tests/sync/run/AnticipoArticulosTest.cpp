@@ -252,7 +252,12 @@ Familia generar(unsigned semilla)
                .arg(sql(ultima.at(2)), sql(ultima.at(0)), sql(ultima.at(3)))
         << QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 77, DESCRIPCION = 'Cambiado' WHERE "
                           "IDARTICULO = %1")
-               .arg(sql(cambiado.id));
+               .arg(sql(cambiado.id))
+        // A sale row for an article that had none, and another for the article just changed.
+        << QStringLiteral(
+               "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO) VALUES ('   1', 'V', "
+               "%1, 1), ('   2', 'V', %2, 1)")
+               .arg(sql(articulos[2].id), sql(cambiado.id));
     f.otroPrograma[5]
         << QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(sql(articulos[5].id))
         << QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) VALUES (%1, "
@@ -314,6 +319,10 @@ struct Planes {
             const QString inicio = sql.trimmed().left(6).toUpper();
             if (veces < 3 || (inicio != QLatin1String("SELECT") && inicio != QLatin1String("UPDATE") &&
                               inicio != QLatin1String("DELETE") && inicio != QLatin1String("INSERT")))
+                continue;
+            // The articles on sale lists, read once per list and price list, a page at a time.
+            if (sql.startsWith(QLatin1String(
+                    "SELECT IDARTICULO FROM V_MA_PRECIOS WHERE IDLISTA = ? AND TIPOLISTA = 'V'")))
                 continue;
             ++vistas;
             const ado::ErrorList antes = cn.errors();
@@ -409,7 +418,12 @@ protected:
         FijarFilasPorTramo(via.filasPorTramo);
         const ResultadoSincronizacion r =
             correrLista(QStringLiteral("Caminos"), carpeta.filePath(QStringLiteral("reportes")), true, {},
-                        [&via](Sincronizacion& run) { run.setAnticipo(via.anticipo); });
+                        [&via](Sincronizacion& run) {
+                            run.setAnticipo(via.anticipo);
+                            // Looked up together, the articles with sale rows are read at once too.
+                            if (via.anticipo)
+                                run.setFilasVentaPorFila(1);
+                        });
         FijarFilasPorTramo(0);
         QStringList estado;
         if (r.listas.size() == 1) {
