@@ -1507,6 +1507,42 @@ bool leerArticulosConFilasVenta(int pagina, const std::function<void(std::size_t
 
 } // namespace
 
+// The sale rows whose ID is past `desde` and up to `hasta` (those added after a read), a page at a
+// time in the order of their IDs along the table's key, each article's code's key into the bits.
+// False when it cannot be known here (a code without a key, or the database failed).
+bool Sincronizacion::leerFilasVentaDesde(qint64 desde, qint64 hasta, int pagina, FilasVenta& v)
+{
+    DB_Dll& db = gDB();
+    const QString sql =
+        QStringLiteral("SELECT TOP %1 ID, IDARTICULO FROM V_MA_PRECIOS WHERE ID > ? AND ID <= ? "
+                       "AND TIPOLISTA = 'V' ORDER BY ID")
+            .arg(pagina);
+    for (qint64 ultimo = desde;;) {
+        ado::Recordset rs;
+        db.gCnn.errors().clear();
+        AbrirConValores(
+            sql,
+            {ado::Value(static_cast<std::int64_t>(ultimo)), ado::Value(static_cast<std::int64_t>(hasta))},
+            rs);
+        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
+            db.gCnn.errors().clear();
+            return false;
+        }
+        int leidas = 0;
+        for (; !rs.eof(); rs.moveNext()) {
+            ++leidas;
+            ultimo = rs.value(0).toInt64();
+            const std::optional<std::size_t> k = claveCodigo(TextoCampo(rs.value(1)));
+            if (!k)
+                return false;
+            v.poner(*k);
+        }
+        db.CierraRecordset(rs);
+        if (leidas < pagina)
+            return true;
+    }
+}
+
 // The slot of a key among the bits: the hash mixed by a multiplication, so that a hash whose low
 // bits vary little still spreads.
 std::size_t Sincronizacion::FilasVenta::ranura(std::size_t clave)
@@ -1565,22 +1601,9 @@ bool Sincronizacion::conFilasVenta(const QString& idArticulo)
         // Another program committed: the sale rows added since (each row's ID is above those of
         // every row before it), one seek along the table's key.
         v.nuevasPorLeer = false;
-        const std::optional<qint64> desde = std::exchange(v.idLeido, mayorId(QStringLiteral("V_MA_PRECIOS")));
-        bool sinClave = false;
-        if (!desde || !v.idLeido ||
-            !LeerCodigosPorPagina(
-                QStringLiteral(
-                    "SELECT TOP %1 IDARTICULO FROM V_MA_PRECIOS WHERE ID > ? AND TIPOLISTA = 'V'%2 "
-                    "ORDER BY IDARTICULO"),
-                m_filasPorPagina, {ado::Value(static_cast<std::int64_t>(*desde))},
-                [&](const ado::Value& codigo) {
-                    const std::optional<std::size_t> k = claveCodigo(TextoCampo(codigo));
-                    if (k)
-                        v.poner(*k);
-                    sinClave = sinClave || !k;
-                    return !sinClave;
-                }) ||
-            sinClave)
+        const std::optional<qint64> desde = v.idLeido;
+        v.idLeido = mayorId(QStringLiteral("V_MA_PRECIOS"));
+        if (!desde || !v.idLeido || !leerFilasVentaDesde(*desde, *v.idLeido, m_filasPorPagina, v))
             todas();
     }
     return v.todas || v.tiene(*clave);

@@ -294,6 +294,7 @@ private:
         static std::size_t ranura(std::size_t clave);
     };
     FilasVenta m_filasVenta;
+    static bool leerFilasVentaDesde(qint64 desde, qint64 hasta, int pagina, FilasVenta& v);
     // The articles of the rows waiting to run, looked up together by the key their statements name
     // (anticiparArticulos). A row takes its article from here only while nothing written since
     // could have changed the answer, by the run itself or by another writer (a second run of the

@@ -411,6 +411,19 @@ protected:
                     for (const QString& s : sentencias)
                         db.exec(s);
                 };
+        // For the plans: the other program commits after most of the run's commits, so that what
+        // the run reads again after each is seen three times at least.
+        for (int commit = 6; planes && via.otroPrograma && commit <= 16; ++commit)
+            b.otroPrograma[commit] = [&db, commit] {
+                db.exec(
+                    QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) VALUES "
+                                   "('Y-%1|U|M|-', 'Variante de otro', '   1')")
+                        .arg(commit));
+                db.exec(
+                    QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO) VALUES "
+                                   "('   1', 'V', 'Y-%1|U|M|-', 1)")
+                        .arg(commit));
+            };
         gDB().SinMensajes = true;
         gDB().gCnn.setBackend(std::move(propio));
         gDB().OpenServerADODB(false, 3, db.connectionString());
