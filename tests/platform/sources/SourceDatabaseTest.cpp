@@ -121,7 +121,7 @@ TEST_P(ExcelSource, FieldTheSourceDoesNotHaveIsAnErrorNeverItsName)
 
 INSTANTIATE_TEST_SUITE_P(Workbooks, ExcelSource, ::testing::Values("lista.xls", "lista.xlsx"));
 
-TEST(XlsxSource, HiddenSheetIsMarkedAndMixedColumnReadsAsText)
+TEST(XlsxSource, HiddenSheetIsMarkedAndAMixedColumnKeepsItsNumbers)
 {
     XlsxReader reader(fixture(QStringLiteral("lista.xlsx")));
     QString error;
@@ -134,7 +134,7 @@ TEST(XlsxSource, HiddenSheetIsMarkedAndMixedColumnReadsAsText)
     SourceDatabase db;
     ASSERT_TRUE(db.openFile(fixture(QStringLiteral("lista.xlsx"))));
     const SourceResult r = run(db, QStringLiteral("SELECT COD, PRECIO, typeof(PRECIO) FROM [Mixta$]"));
-    EXPECT_EQ(rowsOf(r), (QStringList{"1|10|text", "2|sin precio|text"}));
+    EXPECT_EQ(rowsOf(r), (QStringList{"1|10|integer", "2|sin precio|text"}));
 }
 
 TEST(XlsxSource, LoadingReportsProgressUpToTheSheetSize)
