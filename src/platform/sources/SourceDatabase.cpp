@@ -259,19 +259,17 @@ public:
             if (!relayout(m_minColumn, m_extent))
                 return false;
         }
-        // Every column's conversion in one pass over the table.
+        // A text file's columns whose every cell is a number become numbers, in one pass over the
+        // table. A workbook's column that mixes numbers and texts keeps each cell as it is: a
+        // number cell turned into text would be read back by a text rule that can change it.
         QStringList sets;
-        for (int c = m_tableBase; c < m_tableEnd; ++c) {
+        for (int c = m_tableBase; m_text && c < m_tableEnd; ++c) {
             const QString col = quoteIdentifier(m_names[c - m_tableBase]);
             const int kinds = c < static_cast<int>(m_kinds.size()) ? m_kinds[c] : 0;
-            if (m_text) {
-                const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
-                if (!known && c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
-                    sets << QStringLiteral("%1 = corvina_source_number%2(%1)")
-                                .arg(col, m_comma ? QStringLiteral("_comma") : QString());
-            }
-            // A workbook's column that mixes numbers and texts keeps each cell as it is: a number
-            // cell turned into text would be read back by a text rule that can change it.
+            const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
+            if (!known && c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
+                sets << QStringLiteral("%1 = corvina_source_number%2(%1)")
+                            .arg(col, m_comma ? QStringLiteral("_comma") : QString());
         }
         if (!sets.isEmpty() &&
             !exec(m_db, QStringLiteral("UPDATE %1 SET %2").arg(quoteIdentifier(m_table), sets.join(u',')),
