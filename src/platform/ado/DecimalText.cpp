@@ -379,12 +379,30 @@ template <typename Char> bool readsWithMark(const Char* s, qsizetype n, char16_t
                 scanned);
 }
 
+// Whether a text may show a mark at all: it holds "." or ",", and starts as an amount does (a
+// loader asks this of every text cell: a description or a code is passed over at once).
+template <typename Char> bool mayShowMark(const Char* s, qsizetype n)
+{
+    qsizetype k = 0;
+    while (k < n && isSpace(s[k]))
+        ++k;
+    if (k == n)
+        return false;
+    // (A character past ASCII may be a space of another kind, or start one in UTF-8.)
+    const char16_t first = unit(s[k]);
+    if (!((first >= u'0' && first <= u'9') || first == u'$' || first == u'(' || first == u'-' ||
+          first == u'+' || first == u'.' || first == u',' || first >= 0x80))
+        return false;
+    for (; k < n; ++k) {
+        if (unit(s[k]) == u'.' || unit(s[k]) == u',')
+            return true;
+    }
+    return false; // "5", "1 234": no mark to show
+}
+
 template <typename Char> QChar shownMark(const Char* s, qsizetype n)
 {
-    bool separator = false;
-    for (qsizetype k = 0; k < n && !separator; ++k)
-        separator = unit(s[k]) == u'.' || unit(s[k]) == u',';
-    if (!separator) // "5", "1 234", "consultar": no mark to show
+    if (!mayShowMark(s, n))
         return QChar();
     const bool dot = readsWithMark(s, n, u'.');
     const bool comma = readsWithMark(s, n, u',');
@@ -402,6 +420,9 @@ QChar shownDecimalMark(QStringView text)
 
 QChar shownDecimalMark(QByteArrayView utf8)
 {
+    // (Bytes of UTF-8 past ASCII are never taken for its signs and digits.)
+    if (!mayShowMark(utf8.data(), utf8.size()))
+        return QChar();
     for (const char c : utf8) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return shownDecimalMark(QString::fromUtf8(utf8));

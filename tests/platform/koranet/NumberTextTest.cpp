@@ -224,6 +224,7 @@ TEST(SourceAmount, ReadsWithItsColumnsMarkAndShowsTheMarkOnlyOneReadingTakes)
         {"1\u2009234,50", "1234.5", nullptr, ","},
         {"1\u202f234,50", "1234.5", nullptr, ","},
         {"1 234", "1234", "1234", ""},
+        {"\u00a012,50", "12.5", nullptr, ","},
         {"(12,5)", "-12.5", nullptr, ","},
         {"- 12,5", "-12.5", nullptr, ","},
         {"5", "5", "5", ""},
