@@ -38,27 +38,34 @@ bool esSi(const QString& clave)
     return Cfg(clave).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
 }
 
+// The place of a field of the statement's result, by its name without regard to case; -1 when
+// there is none.
+int indiceCampo(const QStringList& columnas, const QString& nombre)
+{
+    for (int i = 0; i < columnas.size(); ++i) {
+        if (columnas.at(i).compare(nombre, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 // A field of the statement's result as text: whole numbers without decimals, other numbers
 // with a point whatever the regional separator.
 QString valorCampo(const QStringList& columnas, const std::vector<QVariant>& fila, const QString& nombre)
 {
-    for (int i = 0; i < columnas.size(); ++i) {
-        if (columnas.at(i).compare(nombre, Qt::CaseInsensitive) != 0)
-            continue;
-        if (i >= static_cast<int>(fila.size()))
-            return QString();
-        const QVariant& v = fila[static_cast<std::size_t>(i)];
-        if (v.isNull())
-            return QString();
-        if (v.typeId() == QMetaType::Double) {
-            const double d = v.toDouble();
-            if (d == static_cast<double>(static_cast<long long>(d)))
-                return QString::number(static_cast<long long>(d));
-            return QString::number(d, 'g', 15);
-        }
-        return v.toString().trimmed();
+    const int i = indiceCampo(columnas, nombre);
+    if (i < 0 || i >= static_cast<int>(fila.size()))
+        return QString();
+    const QVariant& v = fila[static_cast<std::size_t>(i)];
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == static_cast<double>(static_cast<long long>(d)))
+            return QString::number(static_cast<long long>(d));
+        return QString::number(d, 'g', 15);
     }
-    return QString();
+    return v.toString().trimmed();
 }
 
 } // namespace
@@ -598,10 +605,20 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
                        const QString desc = valorCampo(columnas, fila, QStringLiteral("ART_DESCRIPCION"));
                        const QString barra = valorCampo(columnas, fila, QStringLiteral("ART_CODIGODEBARRA"));
                        // A price that is no amount, or none a price can hold, leaves the row out and
-                       // is listed with the reason once the reading ends.
+                       // is listed with the reason once the reading ends. The cell is read as the run
+                       // reads it: a number as it stands, a text with its column's decimal mark.
                        const QString textoPrecio =
                            valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV"));
-                       if (compararLeido(codigo, barra, desc, LeerPrecio(textoPrecio), textoPrecio)) {
+                       const auto precio =
+                           static_cast<std::size_t>(indiceCampo(columnas, QStringLiteral("ART_PRECIOPROV")));
+                       const std::vector<QChar>& marcas = origen.rowDecimalMarks();
+                       const LecturaPrecio leido =
+                           precio < fila.size()
+                               ? LeerPrecioValor(fila[precio], precio < marcas.size()
+                                                                   ? marcas[precio]
+                                                                   : Regional::decimalSeparator())
+                               : LecturaPrecio{};
+                       if (compararLeido(codigo, barra, desc, leido, textoPrecio)) {
                            if (++cuenta % 50 == 0)
                                MostrarEstado(QStringLiteral("Comparando articulos... ") +
                                              QString::number(cuenta) + QStringLiteral(" leidos"));

@@ -2,6 +2,7 @@
 
 #include "importassistant/ValorPrecio.h"
 
+#include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "platform/sources/DelimitedTextReader.h"
@@ -28,6 +29,13 @@ const QVariant& HojaValores::celda(int fila, int columna) const
     return f[static_cast<std::size_t>(columna - 1)];
 }
 
+QChar HojaValores::marca(int columna) const
+{
+    if (columna >= 1 && columna <= static_cast<int>(marcas.size()))
+        return marcas[static_cast<std::size_t>(columna - 1)];
+    return Regional::decimalSeparator();
+}
+
 namespace {
 
 bool celdaVacia(const QVariant& v)
@@ -36,6 +44,21 @@ bool celdaVacia(const QVariant& v)
 }
 
 } // namespace
+
+void AsignarMarcasDecimales(HojaValores& hoja, QChar usual, bool declarada)
+{
+    std::vector<ado::decimal::ColumnDecimalMark> vistas(static_cast<std::size_t>(std::max(0, hoja.columnas)));
+    for (std::size_t f = 0; !declarada && f < hoja.celdas.size(); ++f) {
+        const std::vector<QVariant>& fila = hoja.celdas[f];
+        for (std::size_t c = 0; c < fila.size() && c < vistas.size(); ++c) {
+            if (fila[c].typeId() == QMetaType::QString && !vistas[c].settled())
+                vistas[c].add(ado::decimal::shownDecimalMark(fila[c].toString()));
+        }
+    }
+    hoja.marcas.clear();
+    for (const ado::decimal::ColumnDecimalMark& vista : vistas)
+        hoja.marcas.push_back(vista.mark(usual));
+}
 
 bool LeerLibro(const QString& ruta, LibroValores& libro, QString& error)
 {
@@ -65,8 +88,6 @@ bool LeerLibro(const QString& ruta, LibroValores& libro, QString& error)
     for (int i = 0; i < static_cast<int>(hojas.size()); ++i) {
         HojaValores hoja;
         hoja.nombre = hojas[static_cast<std::size_t>(i)].name;
-        if (fuente->cellsAreText())
-            hoja.marcaDecimal = fuente->decimalComma() ? QLatin1Char(',') : QLatin1Char('.');
         hoja.oculta = hojas[static_cast<std::size_t>(i)].hidden;
         std::vector<std::pair<int, std::vector<QVariant>>> leidas;
         int primeraFila = 0, ultimaFila = 0, primeraCol = 0, ultimaCol = 0;
@@ -104,6 +125,10 @@ bool LeerLibro(const QString& ruta, LibroValores& libro, QString& error)
                 hoja.celdas[static_cast<std::size_t>(numero - primeraFila)] = std::move(fila);
             }
         }
+        AsignarMarcasDecimales(hoja,
+                               fuente->usualDecimalMark().isNull() ? Regional::decimalSeparator()
+                                                                   : fuente->usualDecimalMark(),
+                               fuente->decimalMarkDeclared());
         libro.hojas.push_back(std::move(hoja));
     }
     return true;
@@ -159,25 +184,7 @@ LecturaPrecio LeerPrecioCelda(const HojaValores& hoja, int fila, int columna)
 {
     if (columna < 1)
         return {};
-    const QVariant& v = hoja.celda(fila, columna);
-    if (v.isNull())
-        return {};
-    try {
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-            return {Money::fromInt(v.toLongLong()), EstadoPrecio::Leido};
-        case QMetaType::Double:
-            return {Money::fromDouble(v.toDouble()), EstadoPrecio::Leido};
-        case QMetaType::QString:
-            return LeerPrecio(v.toString(),
-                              hoja.marcaDecimal.isNull() ? Regional::decimalSeparator() : hoja.marcaDecimal);
-        default:
-            return {Money(), EstadoPrecio::NoEsImporte};
-        }
-    } catch (const std::exception&) {
-        return {Money(), EstadoPrecio::FueraDeRango};
-    }
+    return LeerPrecioValor(hoja.celda(fila, columna), hoja.marca(columna));
 }
 
 Money PrecioCelda(const HojaValores& hoja, int fila, int columna)

@@ -22,14 +22,22 @@ struct HojaValores {
     int filas = 0;
     int columnas = 0;
     std::vector<std::vector<QVariant>> celdas; // [fila-1][columna-1]
-    QChar marcaDecimal; // a delimited text's decimal mark; null: the regional settings'
+    // The decimal mark each column's text cells are read with [columna-1], as the run reads its
+    // source's (ado::decimal::ColumnDecimalMark); a column without one: the regional settings'.
+    std::vector<QChar> marcas;
 
     const QVariant& celda(int fila, int columna) const;
+    QChar marca(int columna) const;
 };
 
 struct LibroValores {
     std::vector<HojaValores> hojas;
 };
+
+// Gives each column of the sheet its decimal mark (HojaValores::marcas), by the rule the run reads
+// its source's columns with: `usual` (a text file's, else the regional settings') when `declarada`
+// (a schema.ini names it) or when its text cells show no one mark, else the one they show.
+void AsignarMarcasDecimales(HojaValores& hoja, QChar usual, bool declarada);
 
 // Reads every sheet of the workbook (.xlsx, .xls, .csv, .txt). False with a Spanish reason when
 // the file cannot be read or is of another kind.
@@ -43,10 +51,9 @@ QString NormalizarTitulo(const QString& texto);
 // form; trimmed.
 QString TextoCelda(const HojaValores& hoja, int fila, int columna);
 
-// The cell as a price: a number as it stands; a text by ValorPrecio's tolerant reading in the
-// sheet's form, its decimal mark that of the delimited text, else the regional settings' ("1.234"
-// is 1234 in es-AR, "$ 1.234,50", "12.5"). Says when the cell is empty, holds no amount or one
-// out of range.
+// The cell as a price (LeerPrecioValor): a number as it stands; a text as a supplier's amount with
+// its column's decimal mark ("1.234" is 1234 where the column shows none and the regional mark is
+// ",", "$ 1.234,50"). Says when the cell is empty, holds no amount or one out of range.
 LecturaPrecio LeerPrecioCelda(const HojaValores& hoja, int fila, int columna);
 // The same amount; 0 for a column below 1, an empty cell, a text that holds no amount or an
 // amount out of range.

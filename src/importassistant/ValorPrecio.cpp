@@ -2,38 +2,47 @@
 
 #include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/sources/SourceTypes.h"
 
 namespace corvina::importassistant {
 
 LecturaPrecio LeerPrecio(const QString& texto, QChar marcaDecimal)
 {
-    QString t = texto.trimmed();
-    if (t.isEmpty())
+    if (texto.trimmed().isEmpty())
         return {};
-    const LecturaPrecio noEsImporte{Money(), EstadoPrecio::NoEsImporte};
-    bool negativo = false;
-    if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')')) && t.size() >= 2) {
-        t = t.mid(1, t.size() - 2).trimmed();
-        negativo = true;
-    }
-    if (t.startsWith(QLatin1Char('-'))) {
-        t = t.mid(1).trimmed();
-        negativo = true;
-        if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
-            return noEsImporte;
-    }
-    // "$" and "%" only as the first or last sign ("12$34" holds no price); group separators
-    // (blanks included) only between groups of three ("1.5.2024" holds none); no exponent.
-    const ado::decimal::NumberForm forma{marcaDecimal, ado::decimal::Blanks::GroupSeparator,
-                                         ado::decimal::Signs::MoneyOrPercent, false};
-    const auto d = ado::decimal::parse(t, forma);
-    if (t.isEmpty() || !d)
-        return noEsImporte;
+    // A sheet's cell takes "$" at either end, as the run does; a document's amount also "%".
+    const auto d = ado::decimal::parseAmount(texto, marcaDecimal,
+                                             marcaDecimal.isNull() ? ado::decimal::Signs::MoneyOrPercent
+                                                                   : ado::decimal::Signs::Money);
+    if (!d)
+        return {Money(), EstadoPrecio::NoEsImporte};
     const auto raw = ado::decimal::toScaled(*d, 4);
     if (!raw)
         return {Money(), EstadoPrecio::FueraDeRango};
-    const Money m = Money::fromRaw(*raw);
-    return {negativo && m > Money() ? -m : m, EstadoPrecio::Leido};
+    return {Money::fromRaw(*raw), EstadoPrecio::Leido};
+}
+
+LecturaPrecio LeerPrecioValor(const QVariant& celda, QChar marcaDecimal)
+{
+    if (celda.isNull())
+        return {};
+    if (sources::isFormulaWithoutValue(celda))
+        return {Money(), EstadoPrecio::FormulaSinValor};
+    try {
+        switch (celda.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return {Money::fromInt(celda.toLongLong()), EstadoPrecio::Leido};
+        case QMetaType::Double:
+            return {Money::fromDouble(celda.toDouble()), EstadoPrecio::Leido};
+        case QMetaType::QString:
+            return LeerPrecio(celda.toString(), marcaDecimal);
+        default:
+            return {Money(), EstadoPrecio::NoEsImporte};
+        }
+    } catch (const std::exception&) {
+        return {Money(), EstadoPrecio::FueraDeRango};
+    }
 }
 
 QString MotivoPrecio(const LecturaPrecio& precio)
@@ -46,6 +55,10 @@ QString MotivoPrecio(const LecturaPrecio& precio)
     case EstadoPrecio::FueraDeRango:
         return QStringLiteral("el precio excede el máximo admitido (¿un código de barras en la columna del "
                               "precio?)");
+    case EstadoPrecio::FormulaSinValor:
+        return QStringLiteral(
+            "la planilla no guarda el valor de la fórmula del precio (ábrala y guárdela con "
+            "Excel o LibreOffice)");
     case EstadoPrecio::Leido:
         break;
     }

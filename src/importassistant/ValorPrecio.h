@@ -1,29 +1,36 @@
 #pragma once
 // Prices as suppliers write them, in cells, documents and typed boxes: "(1.234,56)",
-// "$ 1 234,5", "2.50%". The program's number reading (ado::decimal::parse, blanks, thin and
-// narrow no-break spaces also separating groups): whichever of "." and "," stands further right
-// is the decimal point, a separator that occurs once alone is decimal, and group separators stand
-// only between groups of three ("1.5.2024" holds no amount). "$" and "%" are taken only as the
-// first or last sign of the text: "12$34" and "1%5" hold no amount.
+// "$ 1 234,5", "2.50%". The reading of a supplier's amount the run shares
+// (ado::decimal::parseAmount): blanks, thin and narrow no-break spaces also separate groups, which
+// stand only between groups of three ("1.5.2024" holds no amount); "$" is taken only as the first
+// or last sign of the text ("12$34" holds no amount), and "%" as the last where the text is no
+// sheet's cell (a document's "2.50%").
 
 #include "platform/koranet/Money.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace corvina::importassistant {
 
 // How a price read: nothing there, an amount, a text that holds no amount, or an amount beyond
 // what a price can hold (often a bar code in the price column).
-enum class EstadoPrecio { Vacio, Leido, NoEsImporte, FueraDeRango };
+// FormulaSinValor: a formula whose workbook keeps no value for it.
+enum class EstadoPrecio { Vacio, Leido, NoEsImporte, FueraDeRango, FormulaSinValor };
 struct LecturaPrecio {
     Money valor; // 0 unless Leido
     EstadoPrecio estado = EstadoPrecio::Vacio;
 };
 
 // The tolerant reading of ValorPrecio, telling why it gave no amount. With a decimal mark ("," or
-// "."), the text is read in that form, as a sheet's cell is: the other mark alone before three
-// digits groups them ("1.234" is 1234 where the mark is ",").
+// "."), the text is a sheet's cell read with its column's mark, as the run reads it: the mark is
+// the decimal point and the other one only groups thousands ("1.234" is 1234 and "12.50" no amount
+// where the mark is ","). Without one, the program's own reading ("1.234" is 1.234).
 LecturaPrecio LeerPrecio(const QString& texto, QChar marcaDecimal = QChar());
+// A source's cell as a price: a number as it stands, never read back through a text; a text by
+// LeerPrecio with its column's decimal mark; a formula without its value, a date or a truth value
+// is no amount.
+LecturaPrecio LeerPrecioValor(const QVariant& celda, QChar marcaDecimal);
 // Why a row with this price is not compared, for the list the user sees; "" for an amount above 0
 // and for an empty price (a row without a price is a heading, not a lost price).
 QString MotivoPrecio(const LecturaPrecio& precio);

@@ -281,13 +281,13 @@ TEST_F(LectorTitulosTest, EveryRowWhosePriceIsNotTakenIsListedWithTheReason)
     EXPECT_TRUE(a.lblEstado.startsWith(QLatin1String("2 precios leidos"))) << a.lblEstado.toStdString();
 }
 
-// A price written as text reads as the regional settings read it; what they do not read as a
-// number falls to the tolerant reading.
-TEST_F(LectorTitulosTest, APriceTextReadsWithTheRegionalSettings)
+// A price written as text reads with its column's decimal mark: the one its cells show, else the
+// regional settings'. Each text here stands alone in its column.
+TEST_F(LectorTitulosTest, APriceTextReadsWithItsColumnsMarkElseTheRegionalSettings)
 {
     struct Caso {
         const char* texto;
-        const char* esAR;
+        const char* esAR; // nullptr: no amount
         const char* enUS;
     };
     const Caso casos[] = {{"1.234", "1234", "1.234"},
@@ -295,38 +295,44 @@ TEST_F(LectorTitulosTest, APriceTextReadsWithTheRegionalSettings)
                           {"1.234,5", "1234.5", "1234.5"},
                           {"1,234.5", "1234.5", "1234.5"},
                           {"12.5", "12.5", "12.5"},
+                          {"0.125", "0.125", "0.125"},
                           {"$ 1.234,50", "1234.5", "1234.5"},
                           {"1.234.567", "1234567", "1234567"},
                           {"-1.234", "-1234", "-1.234"},
                           {"(1.234)", "-1234", "-1.234"},
                           {"1\u2009234,5", "1234.5", "1234.5"},
-                          {"10%", "10", "10"}};
+                          // A sheet's price takes no "%", as the run takes none.
+                          {"10%", nullptr, nullptr}};
     HojaValores hoja;
     hoja.filas = 1;
     hoja.columnas = 1;
     hoja.celdas.assign(1, std::vector<QVariant>(1));
+    const auto leer = [&](const char* texto) {
+        hoja.celdas[0][0] = QString::fromUtf8(texto);
+        AsignarMarcasDecimales(hoja, Regional::decimalSeparator(), false);
+        return LeerPrecioCelda(hoja, 1, 1);
+    };
     for (const bool argentina : {true, false}) {
         Regional::ScopedLocale fijo{argentina ? QLocale(QLocale::Spanish, QLocale::Argentina)
                                               : QLocale(QLocale::English, QLocale::UnitedStates)};
         for (const Caso& c : casos) {
             SCOPED_TRACE(std::string(c.texto) + (argentina ? " es-AR" : " en-US"));
-            hoja.celdas[0][0] = QString::fromUtf8(c.texto);
-            const LecturaPrecio p = LeerPrecioCelda(hoja, 1, 1);
-            EXPECT_EQ(p.estado, EstadoPrecio::Leido);
-            EXPECT_EQ(p.valor.toString(), QLatin1String(argentina ? c.esAR : c.enUS));
+            const char* valor = argentina ? c.esAR : c.enUS;
+            const LecturaPrecio p = leer(c.texto);
+            EXPECT_EQ(p.estado, valor ? EstadoPrecio::Leido : EstadoPrecio::NoEsImporte);
+            if (valor) {
+                EXPECT_EQ(p.valor.toString(), QLatin1String(valor));
+            }
         }
         // A "$" inside the text is no sign of a price.
-        for (const char* texto : {"12$34", "$1$2$3", "1%5"}) {
-            hoja.celdas[0][0] = QString::fromUtf8(texto);
-            EXPECT_EQ(LeerPrecioCelda(hoja, 1, 1).estado, EstadoPrecio::NoEsImporte) << texto;
-        }
-        // Neither reading takes a separator out of place ("1.5.2024" is no price, not 152024).
+        for (const char* texto : {"12$34", "$1$2$3", "1%5"})
+            EXPECT_EQ(leer(texto).estado, EstadoPrecio::NoEsImporte) << texto;
+        // No reading takes a separator out of place ("1.5.2024" is no price, not 152024).
         for (const TextoNumero& c : kTextosNumero) {
             if (std::string_view(c.texto) == "1.234")
                 continue; // read the regional way above
             SCOPED_TRACE(std::string(c.texto) + (argentina ? " es-AR" : " en-US"));
-            hoja.celdas[0][0] = QString::fromUtf8(c.texto);
-            const LecturaPrecio p = LeerPrecioCelda(hoja, 1, 1);
+            const LecturaPrecio p = leer(c.texto);
             EXPECT_EQ(p.estado, c.valor ? EstadoPrecio::Leido : EstadoPrecio::NoEsImporte);
             if (c.valor) {
                 EXPECT_EQ(p.valor.toString(), QLatin1String(c.valor));

@@ -92,7 +92,9 @@ TEST_F(CorridaDesatendidaTest, ReportOfRejectedRowsGoesToTheLogAndIsNeverOpened)
 }
 
 // A price cell with a separator out of place ("1.5.2024", a date typed in the price column) is no
-// price: its row is rejected with a report line naming the value; the good rows are written.
+// price: its row is rejected with a report line naming the value; the good rows are written. The
+// column shows both marks ("1.234,50" and "12.5"): it is read with its ";" file's own ",", and the
+// cells that are numbers only with "." are rejected too, as a column never has two readings.
 TEST_F(CorridaDesatendidaTest, PriceCellsWithSeparatorsOutOfPlaceRejectTheirRowsAndTheRestIsWritten)
 {
     QByteArray filas;
@@ -118,10 +120,11 @@ TEST_F(CorridaDesatendidaTest, PriceCellsWithSeparatorsOutOfPlaceRejectTheirRows
         SCOPED_TRACE(std::string(c.texto) + " " + codigo.toStdString());
         const QString linea =
             QStringLiteral("\tFila %1\tPrecio no numerico: %2\r").arg(n).arg(QString::fromUtf8(c.texto));
-        if (c.valor) {
-            // The file's decimal mark is ",": there "1.234" groups thousands.
-            EXPECT_EQ(costo(codigo), std::string_view(c.texto) == "1.234" ? QStringLiteral("1234")
-                                                                          : QString::fromLatin1(c.valor));
+        const std::string_view texto(c.texto);
+        if (c.valor && texto != "1,234.50" && texto != "1,234,567" && texto != "12.5") {
+            // The column's decimal mark is ",": there "1.234" groups thousands.
+            EXPECT_EQ(costo(codigo),
+                      texto == "1.234" ? QStringLiteral("1234") : QString::fromLatin1(c.valor));
             EXPECT_FALSE(lineas.contains(linea));
         } else {
             EXPECT_TRUE(costo(codigo).isEmpty()) << "no article for a row without a price";
@@ -129,6 +132,7 @@ TEST_F(CorridaDesatendidaTest, PriceCellsWithSeparatorsOutOfPlaceRejectTheirRows
         }
     }
     const QStringList log = lineasLog();
+    malas += 3; // the cells written with "." decimals
     EXPECT_TRUE(
         log.contains(QStringLiteral("Lista 'Lista A': altas %1, actualizados 0, sin cambios 0, errores %2")
                          .arg(n - malas)

@@ -135,15 +135,14 @@ template <typename Char> bool scan(const Char* s, qsizetype n, const NumberForm&
         while (n > i && isSpace(s[n - 1]))
             --n;
     };
-    const auto isSymbol = [&](Char c) {
-        return (form.signs == Signs::MoneyOrPercent && (unit(c) == u'$' || unit(c) == u'%')) ||
-               (form.signs == Signs::TrailingPercent && unit(c) == u'%');
-    };
+    const bool money = form.signs == Signs::Money || form.signs == Signs::MoneyOrPercent;
+    const bool percent = form.signs == Signs::TrailingPercent || form.signs == Signs::MoneyOrPercent;
+    const auto isSymbol = [&](Char c) { return (money && unit(c) == u'$') || (percent && unit(c) == u'%'); };
     trim();
     if (i == n)
         return true; // "" is zero
     bool symbol = false;
-    if (form.signs == Signs::MoneyOrPercent && isSymbol(s[i])) {
+    if (form.signs != Signs::TrailingPercent && isSymbol(s[i])) {
         ++i;
         symbol = true;
         trim();
@@ -203,7 +202,14 @@ template <typename Char> bool scan(const Char* s, qsizetype n, const NumberForm&
 
     // Which character, if any, is the decimal point, and which one separates groups.
     char16_t point = 0, group = 0;
-    if (dots > 0 && commas > 0) {
+    if (!form.decimalMark.isNull()) {
+        // A source's form: its mark is the decimal point, the other mark only separates groups.
+        point = form.decimalMark.unicode();
+        if ((point == u'.' ? dots : commas) > 1)
+            return false;
+        if ((point == u'.' ? commas : dots) > 0)
+            group = point == u'.' ? u',' : u'.';
+    } else if (dots > 0 && commas > 0) {
         qsizetype last = bodyEnd - 1;
         while (unit(s[last]) != u'.' && unit(s[last]) != u',')
             --last;
@@ -213,17 +219,6 @@ template <typename Char> bool scan(const Char* s, qsizetype n, const NumberForm&
             return false;
     } else if (dots == 1 || commas == 1) {
         point = dots == 1 ? u'.' : u',';
-        // A source's other mark alone between a first group and one of three digits groups them.
-        if (!form.decimalMark.isNull() && point != form.decimalMark.unicode() && spaces == 0) {
-            qsizetype at = bodyStart;
-            while (unit(s[at]) != point)
-                ++at;
-            const qsizetype before = at - bodyStart, after = bodyEnd - at - 1;
-            if (before >= 1 && before <= 3 && after == 3) {
-                group = point;
-                point = 0;
-            }
-        }
     } else if (dots > 1) {
         group = u'.';
     } else if (commas > 1) {
@@ -236,7 +231,8 @@ template <typename Char> bool scan(const Char* s, qsizetype n, const NumberForm&
     }
 
     // A group separator stands only between groups of three digits after a first group of one to
-    // three, and only before the decimal point: "1.5.2024" or "1,5,5" is no number, not 152024.
+    // three that does not start with 0, and only before the decimal point: "1.5.2024" or "1,5,5"
+    // is no number, not 152024, and "0.125" is no 125.
     bool afterPoint = false;
     bool grouped = false;
     int run = 0; // digits since the start or the last group separator
@@ -250,7 +246,7 @@ template <typename Char> bool scan(const Char* s, qsizetype n, const NumberForm&
                 return false;
             afterPoint = true;
         } else {
-            if (afterPoint || run == 0 || run > 3 || (grouped && run != 3))
+            if (afterPoint || run == 0 || run > 3 || (grouped && run != 3) || out.intDigits[0] == '0')
                 return false;
             grouped = true;
             run = 0;
@@ -333,6 +329,105 @@ std::optional<double> parseDouble(QLatin1StringView ascii, const NumberForm& for
 std::optional<double> parseDouble(QStringView text, const NumberForm& form)
 {
     return doubleScanned(text.utf16(), text.size(), form);
+}
+
+std::optional<Decimal> parseAmount(QStringView text, QChar decimalMark, Signs signs)
+{
+    text = text.trimmed();
+    bool negative = false;
+    if (text.size() >= 2 && text.front() == u'(' && text.back() == u')') {
+        text = text.sliced(1, text.size() - 2).trimmed();
+        negative = true;
+    }
+    if (text.startsWith(u'-')) {
+        text = text.sliced(1).trimmed();
+        negative = true;
+        if (text.startsWith(u'-') || text.startsWith(u'+'))
+            return std::nullopt;
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    std::optional<Decimal> d = parse(text, NumberForm{decimalMark, Blanks::GroupSeparator, signs, false});
+    if (d && negative && !d->digits.isEmpty())
+        d->negative = true;
+    return d;
+}
+
+namespace {
+
+// Whether a text reads as an amount under a decimal mark, as parseAmount reads it (signs of both
+// kinds: what the text shows of its mark is the same whatever its field takes).
+template <typename Char> bool readsWithMark(const Char* s, qsizetype n, char16_t mark)
+{
+    qsizetype i = 0;
+    while (i < n && isSpace(s[i]))
+        ++i;
+    while (n > i && isSpace(s[n - 1]))
+        --n;
+    if (n - i >= 2 && unit(s[i]) == u'(' && unit(s[n - 1]) == u')') {
+        ++i;
+        --n;
+    }
+    if (i < n && unit(s[i]) == u'-') {
+        ++i;
+        while (i < n && isSpace(s[i]))
+            ++i;
+    }
+    Scanned scanned;
+    return n > i &&
+           scan(s + i, n - i, NumberForm{QChar(mark), Blanks::GroupSeparator, Signs::MoneyOrPercent, false},
+                scanned);
+}
+
+// Whether a text may show a mark at all: it holds "." or ",", and starts as an amount does (a
+// loader asks this of every text cell: a description or a code is passed over at once).
+template <typename Char> bool mayShowMark(const Char* s, qsizetype n)
+{
+    qsizetype k = 0;
+    while (k < n && isSpace(s[k]))
+        ++k;
+    if (k == n)
+        return false;
+    // (A character past ASCII may be a space of another kind, or start one in UTF-8.)
+    const char16_t first = unit(s[k]);
+    if (!((first >= u'0' && first <= u'9') || first == u'$' || first == u'(' || first == u'-' ||
+          first == u'+' || first == u'.' || first == u',' || first >= 0x80))
+        return false;
+    for (; k < n; ++k) {
+        if (unit(s[k]) == u'.' || unit(s[k]) == u',')
+            return true;
+    }
+    return false; // "5", "1 234": no mark to show
+}
+
+template <typename Char> QChar shownMark(const Char* s, qsizetype n)
+{
+    if (!mayShowMark(s, n))
+        return QChar();
+    const bool dot = readsWithMark(s, n, u'.');
+    const bool comma = readsWithMark(s, n, u',');
+    if (dot == comma)
+        return QChar();
+    return dot ? QLatin1Char('.') : QLatin1Char(',');
+}
+
+} // namespace
+
+QChar shownDecimalMark(QStringView text)
+{
+    return shownMark(text.utf16(), text.size());
+}
+
+QChar shownDecimalMark(QByteArrayView utf8)
+{
+    // (Bytes of UTF-8 past ASCII are never taken for its signs and digits.)
+    if (!mayShowMark(utf8.data(), utf8.size()))
+        return QChar();
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return shownDecimalMark(QString::fromUtf8(utf8));
+    }
+    return shownMark(utf8.data(), utf8.size());
 }
 
 std::optional<Decimal> parseFlexible(const QString& text, Blanks blanks)

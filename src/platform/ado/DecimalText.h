@@ -5,6 +5,7 @@
 // exactly.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -20,30 +21,32 @@ struct Decimal {
 // Invariant text: [blanks] [sign] digits ["." digits] [exponent] [blanks].
 std::optional<Decimal> parseInvariant(const QString& text);
 // How a text writes its numbers: the one rule every reader of numbers in text shares.
-// decimalMark null is the program's own reading of a number typed or read as text; "," or "." is
-// an outside source's form (a supplier's cell): its decimal mark, and the other mark groups
-// thousands. The text is trimmed; "" is zero; an optional sign, digits with "." and ",", an
-// optional exponent. When both "." and "," occur the rightmost kind is the decimal point (once)
-// and the other separates groups; one kind occurring more than once separates groups. One
-// separator occurring once is the decimal point ("1.234" is 1.234), except that in a source's
-// form the mark that is not its decimal mark, between one to three digits and exactly three, is a
-// group separator ("1.234" is 1234 where the decimal mark is ","; "12.50" and "1.2345" keep the
-// point). A group separator stands only between groups of exactly three digits after a first
-// group of one to three, and only before the decimal point: "1.234.567,8" is a number,
-// "1.5.2024", "1,5,5", "1.2.3,4" and "12,34.5" are none. Anything else makes it no number.
+// decimalMark null is the program's own reading of a number typed or read as text: the text is
+// trimmed; "" is zero; an optional sign, digits with "." and ",", an optional exponent. When both
+// "." and "," occur the rightmost kind is the decimal point (once) and the other separates groups;
+// one kind occurring more than once separates groups; one separator occurring once is the decimal
+// point ("1.234" is 1.234).
+// "," or "." is an outside source's form (a supplier's cell, read with its column's mark): that
+// mark is the only decimal point (once), and the other mark only separates groups ("1.234" is
+// 1234 and "12.50" no number where the mark is ",").
+// Either way a group separator stands only between groups of exactly three digits after a first
+// group of one to three that does not start with 0, and only before the decimal point:
+// "1.234.567,8" is a number, "1.5.2024", "1,5,5", "0.125" (grouped), "1.2.3,4" and "12,34.5" are
+// none. Anything else makes it no number.
 // Blanks::GroupSeparator also takes a blank, a no-break space, a thin space (U+2009) or a narrow
 // no-break space (U+202F) as the group separator, under the same rule ("1 234,50"), where no
 // other kind separates groups. Signs: "$" or "%" only as the first or last sign of the text
 // ("$ 1.234,50", "10%"); anywhere else ("12$34", "1%5") the text is no number.
 enum class Blanks { Refused, GroupSeparator };
-enum class Signs { None, TrailingPercent, MoneyOrPercent };
+enum class Signs { None, Money, TrailingPercent, MoneyOrPercent };
 struct NumberForm {
     QChar decimalMark; // null: the program's own reading
     Blanks blanks = Blanks::Refused;
     Signs signs = Signs::None;
     bool exponent = true;
 };
-// An outside source's form: its decimal mark, no exponent ("1e5" in a price list is a code).
+// An outside source's form as its text driver typed a column: its decimal mark, no blanks, no
+// signs, no exponent ("1e5" in a price list is a code).
 NumberForm sourceForm(QChar decimalMark, Signs signs = Signs::None);
 
 std::optional<Decimal> parse(QStringView text, const NumberForm& form);
@@ -51,6 +54,45 @@ std::optional<Decimal> parse(QStringView text, const NumberForm& form);
 // loader reads every cell of a text file); ASCII text, or UTF-16.
 std::optional<double> parseDouble(QLatin1StringView ascii, const NumberForm& form);
 std::optional<double> parseDouble(QStringView text, const NumberForm& form);
+
+// A supplier's amount written as text: the one reading the run, the list's preview and both roads
+// of the import assistant share. decimalMark is the mark of the cell's column (see
+// ColumnDecimalMark), or null for a text that is no sheet's cell (a document's amount): the
+// program's own reading. Blanks, no-break and thin spaces group digits, "$" may stand at either
+// end (and "%" as `signs` says), no exponent; a leading "-" or parentheses make it negative:
+// "$ 1.234,50", "1 234,50", "(12,5)". "" is no amount.
+std::optional<Decimal> parseAmount(QStringView text, QChar decimalMark, Signs signs = Signs::Money);
+
+// The decimal mark a cell's text shows without doubt: the one of "." and "," under which alone it
+// reads as an amount. "12.50", "12.5", "0.125", "1234.567", "1.234,50" and "1,234.5" show theirs;
+// "1.234", "5", "1 234" and "consultar" show none (null).
+QChar shownDecimalMark(QStringView text);
+// The same for a source's cell in UTF-8.
+QChar shownDecimalMark(QByteArrayView utf8);
+
+// One decimal mark for a column of a source, from what its text cells show: the one mark they
+// show, else (none shown, or both) the source's usual one. A column never has two readings: where
+// its cells show both marks, those that are numbers only in the other form are no amount.
+class ColumnDecimalMark {
+public:
+    void add(QChar shown)
+    {
+        m_dot = m_dot || shown == QLatin1Char('.');
+        m_comma = m_comma || shown == QLatin1Char(',');
+    }
+    // Both marks seen: nothing more the cells show can change the column's mark.
+    bool settled() const { return m_dot && m_comma; }
+    QChar mark(QChar usual) const
+    {
+        if (m_dot != m_comma)
+            return m_dot ? QLatin1Char('.') : QLatin1Char(',');
+        return usual;
+    }
+
+private:
+    bool m_dot = false;
+    bool m_comma = false;
+};
 
 // The program's own reading (parse with a null decimal mark).
 std::optional<Decimal> parseFlexible(const QString& text, Blanks blanks = Blanks::Refused);

@@ -531,7 +531,9 @@ bool DelimitedTextReader::open(QString* error)
                ini.colNameHeader.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
     // The regional decimal symbol of the lists' users is ","; a file separated by "," cannot use
     // it unquoted, so such files write "." (schema.ini may say which).
-    if (!ini.decimalSymbol.isEmpty())
+    m_decimalMarkDeclared =
+        ini.decimalSymbol == QLatin1String(",") || ini.decimalSymbol == QLatin1String(".");
+    if (m_decimalMarkDeclared)
         m_decimalComma = ini.decimalSymbol == QLatin1String(",");
     else
         m_decimalComma = m_separator != ',';

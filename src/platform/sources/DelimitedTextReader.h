@@ -51,6 +51,8 @@ public:
     bool readTextRows(int index, const TextRowSink& sink, QString* error) override;
     bool cellsAreText() const override { return true; }
     bool decimalComma() const override { return m_decimalComma; }
+    QChar usualDecimalMark() const override { return m_decimalComma ? QLatin1Char(',') : QLatin1Char('.'); }
+    bool decimalMarkDeclared() const override { return m_decimalMarkDeclared; }
     bool firstRowIsHeader() const override { return m_header; }
     std::vector<bool> numericColumns(bool header) override;
 
@@ -75,6 +77,7 @@ private:
     char m_separator = ',';
     bool m_header = true;
     bool m_decimalComma = false;
+    bool m_decimalMarkDeclared = false; // by the folder's schema.ini
 };
 
 } // namespace corvina::sources

@@ -1,6 +1,8 @@
 #include "platform/sources/OdbcSource.h"
 
+#include "platform/ado/DecimalText.h"
 #include "platform/ado/SqlText.h"
+#include "platform/koranet/Regional.h"
 #include "platform/sources/SourceStatementRewriter.h"
 
 #include <QRegularExpression>
@@ -159,6 +161,19 @@ bool OdbcSource::forEachRow(const QString& statement, const std::function<void(c
         for (const ado::ColumnInfo& c : result.rows->columns())
             names << c.name;
     }
+    // The rows are all here: each column's text cells say its mark before the first is read.
+    std::vector<ado::decimal::ColumnDecimalMark> shown(size_t(names.size()));
+    if (result.rows) {
+        for (const std::vector<ado::Value>& r : result.rows->rows) {
+            for (size_t c = 0; c < shown.size() && c < r.size(); ++c) {
+                if (const QString* text = std::get_if<QString>(&r[c].storage()); text && !shown[c].settled())
+                    shown[c].add(ado::decimal::shownDecimalMark(*text));
+            }
+        }
+    }
+    m_decimalMarks.assign(shown.size(), QChar());
+    for (size_t c = 0; c < shown.size(); ++c)
+        m_decimalMarks[c] = shown[c].mark(Regional::decimalSeparator());
     if (columns)
         columns(names);
     if (!result.rows)

@@ -36,6 +36,9 @@ public:
     // dates as "yyyy-MM-dd HH:mm:ss", Null as a null QVariant).
     bool forEachRow(const QString& statement, const std::function<void(const QStringList& columns)>& columns,
                     const std::function<bool(const std::vector<QVariant>& row)>& row, QString* error);
+    // From the columns callback on: the decimal mark each column's text cells are read with, the
+    // one its cells show (ado::decimal::ColumnDecimalMark), else the regional settings'.
+    const std::vector<QChar>& decimalMarks() const { return m_decimalMarks; }
 
 private:
     // The driver's description of the last failure, with every secret of the string blanked out.
@@ -43,6 +46,7 @@ private:
 
     ado::Connection m_connection;
     QStringList m_secrets;
+    std::vector<QChar> m_decimalMarks;
 };
 
 } // namespace corvina::sources

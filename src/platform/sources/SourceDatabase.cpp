@@ -1,5 +1,6 @@
 #include "platform/sources/SourceDatabase.h"
 
+#include "platform/ado/DecimalText.h"
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/koranet/Regional.h"
 #include "platform/sources/DbfReader.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sqlite3.h>
 
 namespace corvina::sources {
@@ -130,10 +132,13 @@ struct CellRange {
 // width from the first rows, so this is rare. Columns are counted by their place in the sheet.
 class TableLoader {
 public:
+    // `usualMark`: the decimal mark of the source's text cells where their column shows none (the
+    // text file's, or the regional settings'); `markDeclared`: the file's schema.ini names it.
     TableLoader(sqlite3* db, QString table, bool header, std::optional<CellRange> range, bool text,
-                bool comma, std::int64_t maxCells, std::int64_t sourceCellsBefore = 0,
+                QChar usualMark, bool markDeclared, std::int64_t maxCells, std::int64_t sourceCellsBefore = 0,
                 std::int64_t maxSourceCells = std::numeric_limits<std::int64_t>::max())
-        : m_db(db), m_table(std::move(table)), m_header(header), m_range(range), m_text(text), m_comma(comma),
+        : m_db(db), m_table(std::move(table)), m_header(header), m_range(range), m_text(text),
+          m_comma(usualMark == QLatin1Char(',')), m_usualMark(usualMark), m_markDeclared(markDeclared),
           m_maxCells(std::max<std::int64_t>(1, maxCells)), m_sourceCellsBefore(sourceCellsBefore),
           m_maxSourceCells(maxSourceCells),
           m_maxColumns(std::max(1, sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)))
@@ -148,6 +153,18 @@ public:
 
     // The cells the loaded table spans (empty ones included).
     std::int64_t cells() const { return m_rows * std::max(0, m_tableEnd - m_tableBase); }
+
+    // The decimal mark each column of the loaded table reads its text cells with, by name.
+    std::map<QString, QChar> decimalMarks() const
+    {
+        std::map<QString, QChar> marks;
+        for (int c = m_tableBase; c < m_tableEnd; ++c) {
+            const bool shown = !m_markDeclared && c < static_cast<int>(m_marks.size());
+            marks[m_names[size_t(c - m_tableBase)]] =
+                shown ? m_marks[size_t(c)].mark(m_usualMark) : m_usualMark;
+        }
+        return marks;
+    }
 
     // Cells are QVariants, or views of a text source's text (an empty view is an empty cell).
     template <typename Cell> bool addRow(int rowNumber, const std::vector<Cell>& cells)
@@ -242,23 +259,17 @@ public:
             if (!relayout(m_minColumn, m_extent))
                 return false;
         }
-        // Every column's conversion in one pass over the table.
+        // A text file's columns whose every cell is a number become numbers, in one pass over the
+        // table. A workbook's column that mixes numbers and texts keeps each cell as it is: a
+        // number cell turned into text would be read back by a text rule that can change it.
         QStringList sets;
-        for (int c = m_tableBase; c < m_tableEnd; ++c) {
+        for (int c = m_tableBase; m_text && c < m_tableEnd; ++c) {
             const QString col = quoteIdentifier(m_names[c - m_tableBase]);
             const int kinds = c < static_cast<int>(m_kinds.size()) ? m_kinds[c] : 0;
-            if (m_text) {
-                const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
-                if (!known && c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
-                    sets << QStringLiteral("%1 = corvina_source_number%2(%1)")
-                                .arg(col, m_comma ? QStringLiteral("_comma") : QString());
-            } else if (kinds & (kinds - 1)) {
-                // Numbers, texts, dates mixed in one column read as text, as IMEX=1 gave them.
-                sets << QStringLiteral(
-                            "%1 = CASE WHEN typeof(%1) IN ('integer','real') THEN CAST(%1 AS TEXT) "
-                            "ELSE %1 END")
-                            .arg(col);
-            }
+            const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
+            if (!known && c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
+                sets << QStringLiteral("%1 = corvina_source_number%2(%1)")
+                            .arg(col, m_comma ? QStringLiteral("_comma") : QString());
         }
         if (!sets.isEmpty() &&
             !exec(m_db, QStringLiteral("UPDATE %1 SET %2").arg(quoteIdentifier(m_table), sets.join(u',')),
@@ -497,6 +508,9 @@ private:
                     sqlite3_bind_text(statement, k + 1, text + cell.offset, static_cast<int>(cell.size),
                                       SQLITE_STATIC);
                     break;
+                case SQLITE_BLOB:
+                    sqlite3_bind_zeroblob(statement, k + 1, 0);
+                    break;
                 default:
                     sqlite3_bind_null(statement, k + 1);
                 }
@@ -525,9 +539,15 @@ private:
         return 1;
     }
 
-    // Stages one cell and tells its kind: 1 number, 2 text, 4 date, 8 yes/no.
+    // Stages one cell and tells its kind: 1 number, 2 text, 4 date, 8 yes/no, 16 a formula without
+    // its value.
     int stageCell(PendingCell& cell, int c, const QVariant& v)
     {
+        if (isFormulaWithoutValue(v)) {
+            // An empty blob: no other cell of a loaded source is one (forEachRow gives it back).
+            cell.type = SQLITE_BLOB;
+            return 16;
+        }
         switch (v.typeId()) {
         case QMetaType::LongLong:
             cell.type = SQLITE_INTEGER;
@@ -552,6 +572,7 @@ private:
             if (m_text)
                 return stageCell(cell, c, QByteArrayView(text.toUtf8()));
             stageText(cell, text);
+            noteMark(c, text);
             return 2;
         }
         }
@@ -569,7 +590,19 @@ private:
         m_batchText.insert(m_batchText.end(), s.begin(), s.end());
         if (m_allNumeric[c] && !parseTextNumber(s, m_comma))
             m_allNumeric[c] = false;
+        noteMark(c, s);
         return 2;
+    }
+
+    // What a text cell shows of its column's decimal mark.
+    template <typename Text> void noteMark(int c, const Text& text)
+    {
+        if (m_markDeclared)
+            return;
+        if (m_marks.size() <= size_t(c))
+            m_marks.resize(size_t(c) + 1);
+        if (!m_marks[size_t(c)].settled())
+            m_marks[size_t(c)].add(ado::decimal::shownDecimalMark(text));
     }
 
     // The text goes in as UTF-8 (the database's own conversion from UTF-16 would allocate for
@@ -601,6 +634,9 @@ private:
     std::optional<CellRange> m_range;
     bool m_text;
     bool m_comma;
+    QChar m_usualMark;
+    bool m_markDeclared;
+    std::vector<ado::decimal::ColumnDecimalMark> m_marks; // by the sheet's column
     bool m_inTransaction = false;
     bool m_headerSeen = false;
     std::int64_t m_maxCells;
@@ -712,13 +748,23 @@ struct SourceDatabase::Impl {
     ReadLimits limits;
     std::int64_t cellsLoaded = 0; // by the tables loaded so far, against limits.maxSourceCells
     bool inMemory = false;        // the tables are in memory, within limits.maxSourceMemoryBytes
-    QChar textDecimalMark;        // the decimal mark of the text file loaded last; null when none
+    // The decimal mark each column of each loaded table reads its text cells with (a supplier's
+    // SQLite file's, once a statement names them), and the usual marks of the tables loaded.
+    std::map<QString, std::map<QString, QChar>> columnMarks;
+    std::set<QChar> usualMarks;
+    // The marks of the columns of the statement that runs, one vector for each of its SELECTs that
+    // read theirs from sources of other marks; the current row's.
+    std::vector<std::vector<QChar>> statementMarks;
+    const std::vector<QChar>* rowMarks = nullptr;
 
     void reset()
     {
         cellsLoaded = 0;
         inMemory = false;
-        textDecimalMark = QChar();
+        columnMarks.clear();
+        usualMarks.clear();
+        statementMarks.clear();
+        rowMarks = nullptr;
         if (db && !sqliteSource)
             sqlite3_close_v2(db);
         db = nullptr;
@@ -826,12 +872,13 @@ struct SourceDatabase::Impl {
     {
         source.setLimits(limits);
         source.setProgress(progress);
-        TableLoader loader(db, table, withHeader, range, source.cellsAreText(), source.decimalComma(),
-                           limits.maxTableCells, cellsLoaded, limits.maxSourceCells);
+        const QChar usual =
+            source.usualDecimalMark().isNull() ? Regional::decimalSeparator() : source.usualDecimalMark();
+        TableLoader loader(db, table, withHeader, range, source.cellsAreText(), usual,
+                           source.decimalMarkDeclared(), limits.maxTableCells, cellsLoaded,
+                           limits.maxSourceCells);
         if (source.cellsAreText() && !range)
             loader.m_numericColumns = source.numericColumns(withHeader);
-        if (source.cellsAreText())
-            textDecimalMark = source.decimalComma() ? QLatin1Char(',') : QLatin1Char('.');
         if (!loader.begin()) {
             error = QStringLiteral("No se puede preparar la tabla %1: %2").arg(table, loader.error);
             return false;
@@ -867,6 +914,72 @@ struct SourceDatabase::Impl {
         if (!loader.finish())
             return fallaCarga();
         cellsLoaded += loader.cells();
+        columnMarks[table] = loader.decimalMarks();
+        usualMarks.insert(usual);
+        return true;
+    }
+
+    // The mark of a column that comes from no one column of a table (an expression): the usual
+    // mark of the source's tables when they share one, else the regional settings'.
+    QChar defaultMark() const
+    {
+        return usualMarks.size() == 1 ? *usualMarks.begin() : Regional::decimalSeparator();
+    }
+
+    // The mark of a column of a table: as it was loaded, or (a supplier's SQLite file, read in
+    // place) from what its text cells show, read once.
+    QChar columnMark(const QString& table, const QString& column)
+    {
+        if (const auto t = columnMarks.find(table); t != columnMarks.end()) {
+            if (const auto c = t->second.find(column); c != t->second.end())
+                return c->second;
+        }
+        if (!sqliteSource)
+            return defaultMark();
+        ado::decimal::ColumnDecimalMark shown;
+        Statement st;
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE typeof(%1) = 'text'")
+                                   .arg(quoteIdentifier(column), quoteIdentifier(table))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.stmt, nullptr) == SQLITE_OK) {
+            while (!shown.settled() && sqlite3_step(st.stmt) == SQLITE_ROW)
+                shown.add(ado::decimal::shownDecimalMark(
+                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)),
+                                   sqlite3_column_bytes(st.stmt, 0))));
+        }
+        const QChar mark = shown.mark(Regional::decimalSeparator());
+        columnMarks[table][column] = mark;
+        return mark;
+    }
+
+    // The marks of a prepared statement's columns, by the table column each comes from.
+    std::vector<QChar> statementColumnMarks(sqlite3_stmt* statement)
+    {
+        std::vector<QChar> marks(size_t(sqlite3_column_count(statement)));
+        for (int c = 0; c < static_cast<int>(marks.size()); ++c) {
+            const char* table = sqlite3_column_table_name(statement, c);
+            const char* column = sqlite3_column_origin_name(statement, c);
+            marks[size_t(c)] = table && column
+                                   ? columnMark(QString::fromUtf8(table), QString::fromUtf8(column))
+                                   : defaultMark();
+        }
+        return marks;
+    }
+
+    // The statement rewritten for the loaded source, its tables loaded.
+    bool rewritten(const QString& statement, RewrittenStatement* r)
+    {
+        if (!db) {
+            error = QStringLiteral("El origen no esta abierto.");
+            return false;
+        }
+        *r = rewriteSourceStatement(statement, [&](const QString& name, QString* table, QString* why) {
+            return resolve(name, table, why);
+        });
+        if (!r->ok) {
+            error = r->error;
+            return false;
+        }
         return true;
     }
 
@@ -997,9 +1110,10 @@ SourceKind SourceDatabase::kind() const
     return d->kind;
 }
 
-QChar SourceDatabase::decimalMark() const
+const std::vector<QChar>& SourceDatabase::rowDecimalMarks() const
 {
-    return d->textDecimalMark.isNull() ? Regional::decimalSeparator() : d->textDecimalMark;
+    static const std::vector<QChar> none;
+    return d->rowMarks ? *d->rowMarks : none;
 }
 
 QString SourceDatabase::lastError() const
@@ -1210,18 +1324,9 @@ bool SourceDatabase::rewrite(const QString& statement, QString* sql)
         *sql = statement; // the driver speaks its own SQL
         return true;
     }
-    if (!d->db) {
-        d->error = QStringLiteral("El origen no esta abierto.");
+    RewrittenStatement r;
+    if (!d->rewritten(statement, &r))
         return false;
-    }
-    const RewrittenStatement r =
-        rewriteSourceStatement(statement, [&](const QString& name, QString* table, QString* why) {
-            return d->resolve(name, table, why);
-        });
-    if (!r.ok) {
-        d->error = r.error;
-        return false;
-    }
     *sql = r.sql;
     return true;
 }
@@ -1230,27 +1335,77 @@ bool SourceDatabase::forEachRow(const QString& statement,
                                 const std::function<void(const QStringList&)>& columns,
                                 const std::function<bool(const std::vector<QVariant>&)>& row)
 {
-    if (d->odbc)
-        return d->odbc->forEachRow(statement, columns, row, &d->error);
-    QString sql;
-    if (!rewrite(statement, &sql))
-        return false;
-    Statement st;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(d->db, utf8.constData(), -1, &st.stmt, nullptr) != SQLITE_OK) {
-        d->error = preparedStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
-        return false;
+    d->statementMarks.clear();
+    d->rowMarks = nullptr;
+    if (d->odbc) {
+        return d->odbc->forEachRow(
+            statement,
+            [&](const QStringList& names) {
+                d->rowMarks = &d->odbc->decimalMarks();
+                if (columns)
+                    columns(names);
+            },
+            row, &d->error);
     }
+    RewrittenStatement rewritten;
+    if (!d->rewritten(statement, &rewritten))
+        return false;
+    const auto prepare = [&](const QString& sql, Statement& st) {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(d->db, utf8.constData(), -1, &st.stmt, nullptr) != SQLITE_OK) {
+            d->error = preparedStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
+            return false;
+        }
+        return true;
+    };
+    Statement st;
+    if (!prepare(rewritten.sql, st))
+        return false;
     if (!sqlite3_stmt_readonly(st.stmt)) {
         d->error = sourceStatementError(statement, QStringLiteral("la sentencia modificaria el origen"));
         return false;
     }
-    const int n = sqlite3_column_count(st.stmt);
+    // Each column's text cells are read with the mark of the table column they come from. The
+    // SELECTs of a UNION may read tables of other marks (a ";" file and a "," file): then each
+    // row says which SELECT it comes from, in a last column of its own.
+    d->statementMarks.push_back(d->statementColumnMarks(st.stmt));
+    bool tagged = false;
+    if (rewritten.cores.size() > 1) {
+        std::vector<std::size_t> form(rewritten.cores.size(), 0);
+        for (std::size_t k = 0; k < rewritten.cores.size(); ++k) {
+            const StatementCore& core = rewritten.cores[k];
+            Statement alone;
+            const QByteArray utf8 = rewritten.sql.mid(core.begin, core.end - core.begin).toUtf8();
+            if (sqlite3_prepare_v2(d->db, utf8.constData(), -1, &alone.stmt, nullptr) != SQLITE_OK)
+                continue; // (read with the first SELECT's marks)
+            const std::vector<QChar> marks = d->statementColumnMarks(alone.stmt);
+            const auto same = std::find(d->statementMarks.begin(), d->statementMarks.end(), marks);
+            form[k] = std::size_t(same - d->statementMarks.begin());
+            if (same == d->statementMarks.end())
+                d->statementMarks.push_back(marks);
+        }
+        if (d->statementMarks.size() > 1) {
+            QString sql = rewritten.sql;
+            for (std::size_t k = rewritten.cores.size(); k-- > 0;)
+                sql.insert(rewritten.cores[k].columnsEnd,
+                           QStringLiteral(" , %1 AS corvina_forma_origen ").arg(form[k]));
+            Statement withForm;
+            if (!prepare(sql, withForm))
+                return false;
+            std::swap(st.stmt, withForm.stmt);
+            tagged = true;
+        }
+    }
+    const int n = sqlite3_column_count(st.stmt) - (tagged ? 1 : 0);
     QStringList names;
     for (int c = 0; c < n; ++c)
         names << QString::fromUtf8(sqlite3_column_name(st.stmt, c));
+    d->rowMarks = &d->statementMarks.front();
     if (columns)
         columns(names);
+    // Only this program writes the tables of a loaded source: an empty blob in them is a formula
+    // whose workbook keeps no value.
+    const bool loaded = !d->sqliteSource;
     std::vector<QVariant> values(n);
     for (;;) {
         const int rc = sqlite3_step(st.stmt);
@@ -1274,12 +1429,19 @@ bool SourceDatabase::forEachRow(const QString& statement,
                            sqlite3_column_bytes(st.stmt, c));
                 break;
             case SQLITE_BLOB:
-                values[c] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.stmt, c)),
-                                       sqlite3_column_bytes(st.stmt, c));
+                if (loaded && sqlite3_column_bytes(st.stmt, c) == 0)
+                    values[c] = QVariant::fromValue(FormulaWithoutValue{});
+                else
+                    values[c] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.stmt, c)),
+                                           sqlite3_column_bytes(st.stmt, c));
                 break;
             default:
                 values[c] = QVariant();
             }
+        }
+        if (tagged) {
+            const auto k = std::size_t(sqlite3_column_int64(st.stmt, n));
+            d->rowMarks = &d->statementMarks[k < d->statementMarks.size() ? k : 0];
         }
         if (!row(values))
             break;

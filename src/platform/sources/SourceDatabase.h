@@ -54,9 +54,13 @@ public:
     bool forEachRow(const QString& statement, const std::function<void(const QStringList& columns)>& columns,
                     const std::function<bool(const std::vector<QVariant>& row)>& row);
 
-    // The decimal mark its text cells are written with: the text file's own (loaded last), else
-    // the regional settings'. Read after a statement has loaded its tables.
-    QChar decimalMark() const;
+    // In forEachRow's callbacks (and until the next statement runs): the decimal mark that each
+    // column's text cells of the current row are read with. Each column of a source table has one
+    // (ado::decimal::ColumnDecimalMark): its file's schema.ini's, else the one its cells show, else
+    // the source's usual one (a text file's separator convention, else the regional settings'). A
+    // column of the statement takes the mark of the table column it comes from; the SELECTs of a
+    // UNION over files of other marks each keep theirs.
+    const std::vector<QChar>& rowDecimalMarks() const;
 
     QString lastError() const;
     void setProgress(ProgressSink progress);

@@ -233,6 +233,11 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
 
     std::vector<Level> levels(1);
     bool sawUnion = false;
+    // The top level's SELECTs, by their places in its list of rewritten parts (-1 until known).
+    struct CoreParts {
+        qsizetype begin = 0, columnsEnd = -1, end = -1;
+    };
+    std::vector<CoreParts> cores;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
         Level& level = levels.back();
@@ -295,6 +300,22 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
                 level.limit = tokens[i + 1].text;
                 ++i;
                 continue;
+            }
+            finishSegment(level);
+            if (levels.size() == 1) {
+                const qsizetype at = level.out.size();
+                if (upper == QLatin1String("SELECT")) {
+                    cores.push_back(CoreParts{at});
+                } else if (!cores.empty() &&
+                           (upper == QLatin1String("FROM") || upper == QLatin1String("WHERE") ||
+                            upper == QLatin1String("GROUP") || upper == QLatin1String("HAVING") ||
+                            upper == QLatin1String("ORDER") || upper == QLatin1String("UNION"))) {
+                    CoreParts& core = cores.back();
+                    if (core.columnsEnd < 0)
+                        core.columnsEnd = at;
+                    if (core.end < 0 && (upper == QLatin1String("ORDER") || upper == QLatin1String("UNION")))
+                        core.end = at;
+                }
             }
             boundary(upper);
             level.afterSelect = upper == QLatin1String("SELECT") || upper == QLatin1String("DISTINCT");
@@ -417,6 +438,16 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
         return fail(QStringLiteral("falta el nombre de la tabla"));
     finishSegment(top);
     QString sql = top.out.join(u' ');
+    // Where each part of the list begins in the text.
+    std::vector<qsizetype> offsets(size_t(top.out.size()) + 1, 0);
+    for (qsizetype k = 0; k < top.out.size(); ++k)
+        offsets[size_t(k) + 1] = offsets[size_t(k)] + top.out[k].size() + 1;
+    const auto offset = [&](qsizetype part) {
+        return part < 0 || part >= top.out.size() ? sql.size() : offsets[size_t(part)];
+    };
+    for (const CoreParts& core : cores)
+        result.cores.push_back(StatementCore{
+            offset(core.begin), offset(core.columnsEnd >= 0 ? core.columnsEnd : core.end), offset(core.end)});
     if (top.limit) {
         if (sawUnion)
             return fail(QStringLiteral("TOP no se admite junto con UNION"));

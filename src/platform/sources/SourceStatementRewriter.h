@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace corvina::sources {
 
@@ -25,10 +26,21 @@ namespace corvina::sources {
 // source database; false with a Spanish message when there is no such table.
 using TableResolver = std::function<bool(const QString& name, QString* tableName, QString* error)>;
 
+// One SELECT of the rewritten statement at its top level (a compound statement has one for each
+// part of its UNION), by positions in its text: where it begins, where its list of result columns
+// ends (before its FROM, WHERE, ... or its end) and where it ends (before the UNION that follows,
+// or the compound's ORDER BY).
+struct StatementCore {
+    qsizetype begin = 0;
+    qsizetype columnsEnd = 0;
+    qsizetype end = 0;
+};
+
 struct RewrittenStatement {
     bool ok = false;
     QString sql;
     QString error; // Spanish, names the statement
+    std::vector<StatementCore> cores;
 };
 
 RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable);

@@ -29,10 +29,10 @@ bool isValidUtf8(const char* data, qsizetype size);
 // The bytes decoded as UTF-8 in one pass; nullopt when they are not valid UTF-8.
 std::optional<QString> decodeUtf8Strict(const char* data, qsizetype size);
 
-// A number written in a text source in the source's own form (decimal mark ',' when decimalComma,
-// else '.'): the one rule of ado::decimal::sourceForm, which the run also reads text cells by, so
-// a column typed as numbers holds the values its cells would read as one by one ("1.234" is 1234
-// with decimalComma, "12.50" is 12.5). Blanks around are allowed. Anything else, or more than 64
+// A number written in a text source in the form its text driver typed a column by (decimal mark
+// ',' when decimalComma, else '.'), strictly (ado::decimal::sourceForm): the other mark only groups
+// thousands, so with decimalComma "1.234" is 1234 while "12.50", "10.10" and "1.5" are no number
+// and their column stays text. Blanks around are allowed. Anything else, or more than 64
 // characters, is not a number.
 std::optional<double> parseTextNumber(QStringView text, bool decimalComma);
 // The same for UTF-8 text.

@@ -17,8 +17,22 @@ struct SheetInfo {
     bool hidden = false;
 };
 
+// A formula cell whose workbook keeps no result for it (a library wrote the formula and computed
+// nothing; Excel and LibreOffice compute it on opening). The program computes no formula: such a
+// cell is neither empty nor a value, and an amount that holds one rejects its row.
+struct FormulaWithoutValue {
+    bool operator==(const FormulaWithoutValue&) const { return true; }
+};
+
+// Whether a cell is a formula whose workbook keeps no result.
+inline bool isFormulaWithoutValue(const QVariant& cell)
+{
+    return cell.metaType() == QMetaType::fromType<FormulaWithoutValue>();
+}
+
 // One row: its 1-based number in the sheet and its cells by 0-based column. A cell is a null
-// QVariant (empty), qint64 or double (number), QString (text), QDate/QDateTime (date) or bool.
+// QVariant (empty), qint64 or double (number), QString (text), QDate/QDateTime (date), bool or
+// FormulaWithoutValue.
 // Returning false stops the reading (the reader then reports no error of its own).
 using RowSink = std::function<bool(int rowNumber, const std::vector<QVariant>& cells)>;
 
@@ -81,6 +95,11 @@ public:
         return false;
     }
     virtual bool decimalComma() const { return false; }
+    // The decimal mark the source's text cells are written with when their column shows none:
+    // a text file's own (its schema.ini's, else its separator's convention); null for the regional
+    // settings'. When declared (schema.ini), every column takes it whatever its cells show.
+    virtual QChar usualDecimalMark() const { return QChar(); }
+    virtual bool decimalMarkDeclared() const { return false; }
     // For text sources: the columns whose every value (past the header row) reads as a number,
     // found before loading so that numbers go in as numbers. Empty when not known.
     virtual std::vector<bool> numericColumns(bool /*header*/) { return {}; }

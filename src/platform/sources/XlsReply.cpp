@@ -72,6 +72,7 @@ bool isCellTag(unsigned char tag)
     case kTime:
     case kBoolean:
     case kError:
+    case kFormulaWithoutValue:
         return true;
     default:
         return false;
@@ -216,6 +217,8 @@ bool XlsReply::parse(QByteArrayView answer, std::int64_t maxCellBytes, QString* 
                 if (!biff::errorText(in.u8()))
                     return bad(QStringLiteral("un valor de error de la hoja %1 no es valido").arg(s + 1));
                 break;
+            case kFormulaWithoutValue:
+                break;
             default: {
                 const QByteArrayView text = in.take(in.u8());
                 const bool valid = tag == kDate       ? dateOf(text).isValid()
@@ -314,6 +317,9 @@ void XlsReply::readSheet(int index, const RowSink& sink, const ProgressSink& pro
         case kError:
             // Excel's text for the error: a price that holds one is no number, and says so.
             cell = QString::fromLatin1(biff::errorText(in.u8()));
+            break;
+        case kFormulaWithoutValue:
+            cell = QVariant::fromValue(FormulaWithoutValue{});
             break;
         default:
             cell = QString::fromLatin1(in.take(in.u8()));

@@ -19,6 +19,7 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "platform/sources/SourceTypes.h"
 #include "pricing/CompuestosPendientes.h"
 #include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
@@ -112,18 +113,18 @@ QString textoCelda(const QVariant& v)
     }
 }
 
-// A number in a cell's text, read in the source's own form (its decimal mark; a "%" after a
-// rate): the loader typed the cell's column by the same rule, so whatever the other cells of the
-// column hold, "1.234" in a source whose decimal mark is "," is 1234 ("abc", "12A", "1e5" and
-// "1.5.2024" are none).
+// A number in a cell's text: a supplier's amount as the list's preview and the import assistant
+// read it too (ado::decimal::parseAmount), with the decimal mark of the cell's column ("$" at
+// either end where the field is money, "%" after a rate): in a column whose mark is ",", "1.234"
+// is 1234 and "12.50" none; "abc", "12A", "1e5" and "1.5.2024" are none anywhere.
 std::optional<ado::decimal::Decimal> numeroTexto(const QString& t, QChar marca,
                                                  ado::decimal::Signs signos = ado::decimal::Signs::None)
 {
-    return ado::decimal::parse(t, ado::decimal::sourceForm(marca, signos));
+    return ado::decimal::parseAmount(t, marca, signos);
 }
 
-// An amount from a cell: numbers as they are, text read in the source's form (never pasted into
-// SQL).
+// An amount from a cell: numbers as they are, never read back through a text; text as a
+// supplier's amount (never pasted into SQL).
 std::optional<Money> montoCelda(const QVariant& v, QChar marca)
 {
     if (!v.isValid() || v.isNull())
@@ -135,7 +136,7 @@ std::optional<Money> montoCelda(const QVariant& v, QChar marca)
     const QString t = v.toString().trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    const auto d = numeroTexto(t, marca);
+    const auto d = numeroTexto(t, marca, ado::decimal::Signs::Money);
     if (!d)
         return kNoDado;
     return TextoAMoneda(ado::decimal::toInvariantText(*d));
@@ -147,6 +148,19 @@ bool celdaNumerica(const QVariant& v)
     const int tipo = v.typeId();
     return tipo == QMetaType::Double || tipo == QMetaType::LongLong || tipo == QMetaType::Int ||
            tipo == QMetaType::Bool;
+}
+
+// A formula cell whose workbook keeps no value, in an amount field, rejects its row: the program
+// computes no formula, and the cell is no empty one (which would leave the amount as it was, or
+// create the article at cost 0). `campo` names the field ("Precio", "Divisor").
+bool formulaSinValor(Sincronizacion::Fila& f, const QVariant& v, const QString& campo)
+{
+    if (!sources::isFormulaWithoutValue(v))
+        return false;
+    if (f.celdaInvalida.isEmpty())
+        f.celdaInvalida = campo + QStringLiteral(": la planilla no guarda el valor de su formula (abrala y "
+                                                 "guardela con Excel o LibreOffice)");
+    return true;
 }
 
 // An amount cell that holds no number ("consultar", "30%") rejects its row: it is never taken as
@@ -163,9 +177,11 @@ bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& 
 
 // The number a cell holds, as the program writes numbers ("1234.5") for the steps that read it
 // again as text: "" for an empty cell; a cell that holds no number rejects the row and gives "".
-QString numeroCelda(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, QChar marca,
-                    ado::decimal::Signs signos = ado::decimal::Signs::None)
+QString numeroCelda(Sincronizacion::Fila& f, const QVariant& v, const QString& campo, const QString& motivo,
+                    QChar marca, ado::decimal::Signs signos = ado::decimal::Signs::None)
 {
+    if (formulaSinValor(f, v, campo))
+        return QString();
     const QString crudo = textoCelda(v).trimmed();
     if (celdaNumerica(v) || crudo.isEmpty())
         return crudo;
@@ -479,6 +495,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         const bool diferido = d == Destino::PrecioProv || d == Destino::Impuestos || d == Destino::Precio ||
                               d == Destino::PuntoPedido || d == Destino::PuntoMaximo || d == Destino::Ninguno;
         const QString crudo = diferido ? QString() : textoCelda(v);
+        // The decimal mark of the cell's column, for the amounts written as text.
+        const QChar marca = marcaColumna(i);
         // The row's text (textoFila) holds the cells read so far.
         f.celdasLeidas = i + 1;
         switch (d) {
@@ -513,7 +531,9 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.codigoProv = codigoProvCelda(crudo);
             break;
         case Destino::PrecioProv: {
-            const auto m = montoCelda(v, m_marcaDecimal);
+            if (formulaSinValor(f, v, QStringLiteral("Precio")))
+                break;
+            const auto m = montoCelda(v, marca);
             if (m && *m == kNoDado && !textoCelda(v).trimmed().isEmpty()) {
                 f.precioInvalido = textoCelda(v).trimmed();
             } else if (m) {
@@ -527,16 +547,20 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         }
         case Destino::Impuestos:
-            if (const auto m = montoCelda(v, m_marcaDecimal);
+            if (formulaSinValor(f, v, QStringLiteral("Impuestos")))
+                break;
+            if (const auto m = montoCelda(v, marca);
                 m && (celdaNumerica(v) || !celdaNoNumerica(f, v, QStringLiteral("Impuestos no numericos"),
-                                                           textoCelda(v), m_marcaDecimal)))
+                                                           textoCelda(v), marca, ado::decimal::Signs::Money)))
                 f.impuestos = *m;
             break;
         case Destino::Precio:
-            if (const auto m = montoCelda(v, m_marcaDecimal);
+            if (formulaSinValor(f, v, QStringLiteral("Precio %1").arg(nombre.at(10))))
+                break;
+            if (const auto m = montoCelda(v, marca);
                 m && (celdaNumerica(v) ||
                       !celdaNoNumerica(f, v, QStringLiteral("Precio %1 no numerico").arg(nombre.at(10)),
-                                       textoCelda(v), m_marcaDecimal)))
+                                       textoCelda(v), marca, ado::decimal::Signs::Money)))
                 f.precios[static_cast<std::size_t>(numero)] = *m;
             break;
         case Destino::Sexo:
@@ -556,7 +580,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.cuentaContable = crudo;
             break;
         case Destino::PrecioPor:
-            f.precioPor = numeroCelda(f, v, QStringLiteral("Divisor no numerico"), m_marcaDecimal);
+            f.precioPor =
+                numeroCelda(f, v, QStringLiteral("Divisor"), QStringLiteral("Divisor no numerico"), marca);
             break;
         case Destino::UnidadCompra:
             f.UD_CPRA = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
@@ -582,8 +607,9 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         }
         case Destino::TasaIva:
             // A rate may carry its "%" ("10,5%").
-            f.tasaIva = numeroCelda(f, v, QStringLiteral("Tasa de IVA no numerica"), m_marcaDecimal,
-                                    ado::decimal::Signs::TrailingPercent);
+            f.tasaIva =
+                numeroCelda(f, v, QStringLiteral("Tasa de IVA"), QStringLiteral("Tasa de IVA no numerica"),
+                            marca, ado::decimal::Signs::TrailingPercent);
             break;
         case Destino::CodigoBarra:
             f.codigoBarra = codigoBarraCelda(crudo);
@@ -598,11 +624,10 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 v.toLongLong() < 1000000000LL) {
                 p = static_cast<int>(std::clamp(v.toLongLong(), -32768LL, 32767LL));
             } else {
+                const QString campo = d == Destino::PuntoPedido ? QStringLiteral("Punto de pedido")
+                                                                : QStringLiteral("Punto maximo");
                 const QString numero =
-                    numeroCelda(f, v,
-                                d == Destino::PuntoPedido ? QStringLiteral("Punto de pedido no numerico")
-                                                          : QStringLiteral("Punto maximo no numerico"),
-                                m_marcaDecimal);
+                    numeroCelda(f, v, campo, campo + QStringLiteral(" no numerico"), marca);
                 const double d = TextoAMoneda(numero).toDouble();
                 p = static_cast<int>(std::clamp(std::floor(d), -32768.0, 32767.0));
             }
@@ -610,7 +635,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         }
         case Destino::Utilidad:
-            f.utilidad = numeroCelda(f, v, QStringLiteral("Utilidad no numerica"), m_marcaDecimal);
+            f.utilidad =
+                numeroCelda(f, v, QStringLiteral("Utilidad"), QStringLiteral("Utilidad no numerica"), marca);
             break;
         case Destino::Ninguno:
             break;

@@ -17,6 +17,7 @@
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/NumberedError.h"
+#include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/schema/FamilySchema.h"
@@ -673,10 +674,12 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         // The rows are taken a few hundred at a time, so that their articles are looked up with
         // one statement (anticiparArticulos); each row is then run as it always was, in order.
         std::vector<std::vector<QVariant>> pendientes;
+        std::vector<const std::vector<QChar>*> marcasPendientes; // each row's decimal marks
         bool detenida = false;
         const auto correrPendientes = [&]() {
             anticiparArticulos(columnas, pendientes);
-            for (const std::vector<QVariant>& celdas : pendientes) {
+            for (std::size_t k = 0; k < pendientes.size(); ++k) {
+                const std::vector<QVariant>& celdas = pendientes[k];
                 // A source with no row numbers no reception and creates no price-list header.
                 if (filasLista == 0) {
                     abrirRecepcion();
@@ -702,6 +705,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 ++filasLista;
                 if (m_recepcion)
                     m_recepcion->refrescar();
+                m_marcasFila = marcasPendientes[k];
                 procesarFila(columnas, celdas);
                 if (!m_falla.isEmpty()) {
                     detenida = true;
@@ -709,17 +713,16 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 }
             }
             pendientes.clear();
+            marcasPendientes.clear();
+            m_marcasFila = nullptr;
             m_anticipo.olvidar();
             return !detenida;
         };
         const bool ok = origen.forEachRow(
-            sentencia,
-            [&](const QStringList& cols) {
-                columnas = cols;
-                m_marcaDecimal = origen.decimalMark();
-            },
+            sentencia, [&](const QStringList& cols) { columnas = cols; },
             [&](const std::vector<QVariant>& celdas) {
                 pendientes.push_back(celdas);
+                marcasPendientes.push_back(&origen.rowDecimalMarks());
                 return pendientes.size() < kFilasAnticipadas || correrPendientes();
             });
         // The rows read before the end of the source, or before the error that ended it.
@@ -1118,6 +1121,13 @@ void Sincronizacion::pasosFila(Fila& f, const QStringList& columnas, const std::
             }
         }
     }
+}
+
+QChar Sincronizacion::marcaColumna(int i) const
+{
+    if (m_marcasFila && i >= 0 && i < static_cast<int>(m_marcasFila->size()))
+        return (*m_marcasFila)[static_cast<std::size_t>(i)];
+    return Regional::decimalSeparator();
 }
 
 void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)

@@ -382,8 +382,10 @@ private:
     void ventasAplazadasSolas();
     std::vector<std::pair<int, int>> m_destinosColumnas; // what each feeds (leerCampos), with its number
     Money m_descuento; // the list's discount, a percentage read when the list starts
-    // The decimal mark of the source's text cells (SourceDatabase::decimalMark).
-    QChar m_marcaDecimal = QLatin1Char(',');
+    // The decimal marks of the columns of the row in course (SourceDatabase::rowDecimalMarks), and
+    // the one of its column `i`.
+    const std::vector<QChar>* m_marcasFila = nullptr;
+    QChar marcaColumna(int i) const;
     // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table
     // and value.
     QString codigoReferencia(const QString& tabla, const QString& valor);

@@ -155,10 +155,10 @@ TEST(TextoAMoneda, PlainDigitsGiveWhatTheGeneralReaderGives)
     }
 }
 
-// A source's cell is read in the source's own form: its decimal mark, and the other mark alone
-// before exactly three digits groups them. The same text always gives the same value, and the
+// A source's form: its decimal mark is the only decimal point, and the other mark only groups
+// thousands (never before fewer or more than three digits, nor after a first group "0"). The
 // loader's typing of a column (parseDouble) and the run's reading of one cell (parse) agree.
-TEST(SourceForm, TheOtherMarkAloneBeforeThreeDigitsGroupsThem)
+TEST(SourceForm, TheMarkIsTheDecimalPointAndTheOtherOnlyGroupsThousands)
 {
     struct Case {
         const char* text;
@@ -166,22 +166,16 @@ TEST(SourceForm, TheOtherMarkAloneBeforeThreeDigitsGroupsThem)
         const char* point; // decimal mark "."
     };
     const Case cases[] = {
-        {"1.234", "1234", "1.234"},
-        {"1,234", "1.234", "1234"},
-        {"1.234.567", "1234567", "1234567"},
-        {"1.234,5", "1234.5", "1234.5"},
-        {"12.50", "12.5", "12.5"},
-        {"1.2345", "1.2345", "1.2345"},
-        {"1.2", "1.2", "1.2"},
-        {"1234.567", "1234.567", "1234.567"},
-        {"-1.234", "-1234", "-1.234"},
-        {"5", "5", "5"},
-        {"1.5.2024", nullptr, nullptr},
-        {"consultar", nullptr, nullptr},
-        {"1e5", nullptr, nullptr},
-        {"$ 12", nullptr, nullptr},
-        {"10%", nullptr, nullptr},
-        {"1 234", nullptr, nullptr},
+        {"1.234", "1234", "1.234"},        {"1,234", "1.234", "1234"},
+        {"1.234.567", "1234567", nullptr}, {"1.234,5", "1234.5", nullptr},
+        {"1,234.5", nullptr, "1234.5"},    {"12.50", nullptr, "12.5"},
+        {"10.10", nullptr, "10.1"},        {"1.2345", nullptr, "1.2345"},
+        {"1.2", nullptr, "1.2"},           {"1234.567", nullptr, "1234.567"},
+        {"0.125", nullptr, "0.125"},       {"0,125", "0.125", nullptr},
+        {"-1.234", "-1234", "-1.234"},     {"5", "5", "5"},
+        {"1.5.2024", nullptr, nullptr},    {"consultar", nullptr, nullptr},
+        {"1e5", nullptr, nullptr},         {"$ 12", nullptr, nullptr},
+        {"10%", nullptr, nullptr},         {"1 234", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         for (const bool comma : {true, false}) {
@@ -199,6 +193,74 @@ TEST(SourceForm, TheOtherMarkAloneBeforeThreeDigitsGroupsThem)
             EXPECT_EQ(ado::decimal::toInvariantText(*d), QLatin1String(expected));
             EXPECT_EQ(*ado::decimal::parseDouble(text, form), QString::fromLatin1(expected).toDouble());
         }
+    }
+}
+
+// A supplier's amount (parseAmount) with its column's mark, or none (a document's amount), and the
+// mark a text shows without doubt: the one under which alone it is an amount.
+TEST(SourceAmount, ReadsWithItsColumnsMarkAndShowsTheMarkOnlyOneReadingTakes)
+{
+    struct Case {
+        const char* text;
+        const char* comma; // read with ","
+        const char* point; // read with "."
+        const char* shown; // "", "." or ","
+    };
+    const Case cases[] = {
+        {"1.234", "1234", "1.234", ""},
+        {"12.50", nullptr, "12.5", "."},
+        {"12.5", nullptr, "12.5", "."},
+        {"0.75", nullptr, "0.75", "."},
+        {"0.125", nullptr, "0.125", "."},
+        {"1234.567", nullptr, "1234.567", "."},
+        {"12,50", "12.5", nullptr, ","},
+        {"1.234,50", "1234.5", nullptr, ","},
+        {"1,234.50", nullptr, "1234.5", "."},
+        {"1.234.567", "1234567", nullptr, ","},
+        {"$ 1.234,50", "1234.5", nullptr, ","},
+        {"1.234,50 $", "1234.5", nullptr, ","},
+        {"1 234,50", "1234.5", nullptr, ","},
+        {"1\u00a0234,50", "1234.5", nullptr, ","},
+        {"1\u2009234,50", "1234.5", nullptr, ","},
+        {"1\u202f234,50", "1234.5", nullptr, ","},
+        {"1 234", "1234", "1234", ""},
+        {"\u00a012,50", "12.5", nullptr, ","},
+        {"(12,5)", "-12.5", nullptr, ","},
+        {"- 12,5", "-12.5", nullptr, ","},
+        {"5", "5", "5", ""},
+        {"10%", nullptr, nullptr, ""},
+        {"1.5.2024", nullptr, nullptr, ""},
+        {"consultar", nullptr, nullptr, ""},
+        {"12$34", nullptr, nullptr, ""},
+        {"", nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        for (const auto& [mark, expected] : {std::pair{u',', c.comma}, std::pair{u'.', c.point}}) {
+            const auto d = ado::decimal::parseAmount(text, QChar(mark));
+            ASSERT_EQ(d.has_value(), expected != nullptr) << char(mark);
+            if (d) {
+                EXPECT_EQ(ado::decimal::toInvariantText(*d), QLatin1String(expected)) << char(mark);
+            }
+        }
+        const QChar shown = ado::decimal::shownDecimalMark(text);
+        EXPECT_EQ(shown.isNull() ? QString() : QString(shown), QString::fromLatin1(c.shown));
+        EXPECT_EQ(ado::decimal::shownDecimalMark(QByteArrayView(QByteArray(c.text))), shown);
+    }
+    // A text that is no sheet's cell: the program's own reading, "%" taken.
+    EXPECT_EQ(ado::decimal::toInvariantText(*ado::decimal::parseAmount(QStringLiteral("2.50%"), QChar(),
+                                                                       ado::decimal::Signs::MoneyOrPercent)),
+              QStringLiteral("2.5"));
+    // A column: the one mark its cells show, else its source's usual one, also when they show both.
+    for (const auto& [cells, mark] : {std::pair<QStringList, QChar>{{"12.5", "0.75", "1.250", "2.500"}, u'.'},
+                                      std::pair<QStringList, QChar>{{"1.234", "5", "consultar"}, u','},
+                                      std::pair<QStringList, QChar>{{"1.234", "12,50", "12.50"}, u','},
+                                      std::pair<QStringList, QChar>{{"1,5", "1,234"}, u','}}) {
+        ado::decimal::ColumnDecimalMark column;
+        for (const QString& cell : cells)
+            column.add(ado::decimal::shownDecimalMark(cell));
+        EXPECT_EQ(column.mark(u','), mark) << cells.join(u' ').toStdString();
     }
 }
 

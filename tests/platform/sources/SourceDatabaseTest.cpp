@@ -121,7 +121,7 @@ TEST_P(ExcelSource, FieldTheSourceDoesNotHaveIsAnErrorNeverItsName)
 
 INSTANTIATE_TEST_SUITE_P(Workbooks, ExcelSource, ::testing::Values("lista.xls", "lista.xlsx"));
 
-TEST(XlsxSource, HiddenSheetIsMarkedAndMixedColumnReadsAsText)
+TEST(XlsxSource, HiddenSheetIsMarkedAndAMixedColumnKeepsItsNumbers)
 {
     XlsxReader reader(fixture(QStringLiteral("lista.xlsx")));
     QString error;
@@ -134,7 +134,7 @@ TEST(XlsxSource, HiddenSheetIsMarkedAndMixedColumnReadsAsText)
     SourceDatabase db;
     ASSERT_TRUE(db.openFile(fixture(QStringLiteral("lista.xlsx"))));
     const SourceResult r = run(db, QStringLiteral("SELECT COD, PRECIO, typeof(PRECIO) FROM [Mixta$]"));
-    EXPECT_EQ(rowsOf(r), (QStringList{"1|10|text", "2|sin precio|text"}));
+    EXPECT_EQ(rowsOf(r), (QStringList{"1|10|integer", "2|sin precio|text"}));
 }
 
 TEST(XlsxSource, LoadingReportsProgressUpToTheSheetSize)
@@ -525,5 +525,121 @@ TEST(LargeSource, LoadedIntoATemporaryFileReadsAsInMemory)
         const SourceResult got = run(scratch, sql);
         EXPECT_EQ(got.columns, expected.columns) << path.toStdString();
         EXPECT_EQ(rowsOf(got), rowsOf(expected)) << path.toStdString();
+    }
+}
+
+// A workbook's price column of number cells beside a text ("consultar"), as LibreOffice writes it:
+// each number stays the number LibreOffice reads (data/xls and data/celdas, its reading beside).
+TEST(SourceCells, ANumberCellStaysItsNumberInAColumnThatAlsoHoldsText)
+{
+    for (const QString& path : {QStringLiteral(CORVINA_SOURCE_TEST_DATA "/xls/precios_mixtos_lo.xls"),
+                                QStringLiteral(CORVINA_SOURCE_TEST_DATA "/celdas/precios_mixtos_lo.xlsx")}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile lectura(path.left(path.lastIndexOf(u'.')) + QStringLiteral(".libreoffice.tsv"));
+        ASSERT_TRUE(lectura.open(QIODevice::ReadOnly));
+        QStringList libreOffice;
+        for (const QString& linea : QString::fromUtf8(lectura.readAll()).split(u'\n'))
+            if (linea.startsWith(QStringLiteral("Hoja1\tC")) && !linea.endsWith(QStringLiteral("PRECIO")))
+                libreOffice << linea.section(u'\t', 2);
+        ASSERT_EQ(libreOffice, (QStringList{"1.234", "0.125", "12.375", "1234.5", "consultar"}));
+        SourceDatabase db;
+        ASSERT_TRUE(db.openConnectionString(
+            QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=%1;Extended Properties='Excel 12.0 "
+                           "Xml;HDR=Yes;IMEX=1;MaxScanRows=0';")
+                .arg(path)))
+            << db.lastError().toStdString();
+        const SourceResult r = run(db, QStringLiteral("SELECT PRECIO, typeof(PRECIO) FROM [Hoja1$]"));
+        ASSERT_EQ(r.rows.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(cellText(r.rows[i][0]), libreOffice[qsizetype(i)]) << i;
+            EXPECT_EQ(r.rows[i][1].toString(), i < 4 ? QStringLiteral("real") : QStringLiteral("text")) << i;
+        }
+    }
+}
+
+// A text file's column is typed as numbers only when each of its cells is a number in the file's
+// form strictly: codes written with a "." in a ";" file stay the texts they are.
+TEST(SourceCells, ATextColumnIsTypedOnlyInItsFilesFormAndNoCodeChanges)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("codigos.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CODIGO;PRECIO;OTRO\n10.10;1.234;12.50\n10.20;5;1.5\n105.30;12,50;7\n");
+    f.close();
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(f.fileName())) << db.lastError().toStdString();
+    EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT CODIGO, typeof(CODIGO), PRECIO, typeof(PRECIO), OTRO, "
+                                            "typeof(OTRO) FROM [codigos.csv]"))),
+              (QStringList{"10.10|text|1234|integer|12.50|text", "10.20|text|5|integer|1.5|text",
+                           "105.30|text|12.5|real|7|text"}));
+}
+
+// Each column of a statement reads its text cells with one mark: its file's schema.ini's, else the
+// one its own cells show, else the file's usual one (a "," file writes "."; others ","). The
+// SELECTs of a UNION over files of other marks keep each theirs, row by row.
+TEST(SourceCells, EachColumnHasTheDecimalMarkOfItsOwnCells)
+{
+    QTemporaryDir dir;
+    const auto escribir = [&](const QString& nombre, const QByteArray& texto) {
+        QFile f(dir.filePath(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    };
+    escribir(QStringLiteral("tab.txt"),
+             "COD\tPRECIO\tMIXTO\tNADA\nT1\t12.5\t12,50\t1.234\nT2\t0.75\t12.50\tx\n"
+             "T3\t1.250\t1.234\t5\n");
+    escribir(QStringLiteral("a.csv"), "COD;PRECIO\nA1;1.234\nA2;consultar\n");
+    escribir(QStringLiteral("b.csv"), "COD,PRECIO\nB1,12.50\nB2,3.5\n");
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(dir.path())) << db.lastError().toStdString();
+    const auto marcas = [&](const QString& sql) {
+        QStringList filas;
+        EXPECT_TRUE(db.forEachRow(sql, {}, [&](const std::vector<QVariant>& fila) {
+            QString texto = fila[0].toString() + u':';
+            for (const QChar m : db.rowDecimalMarks())
+                texto += m;
+            filas << texto;
+            return true;
+        })) << db.lastError().toStdString();
+        return filas;
+    };
+    EXPECT_EQ(marcas(QStringLiteral("SELECT COD, PRECIO, MIXTO, NADA, PRECIO & 'x' FROM [tab.txt]")),
+              (QStringList{"T1:,.,,,", "T2:,.,,,", "T3:,.,,,"}));
+    EXPECT_EQ(
+        marcas(QStringLiteral("SELECT COD, PRECIO FROM [a.csv] UNION ALL SELECT COD, PRECIO FROM [b.csv] "
+                              "ORDER BY 1 DESC")),
+        (QStringList{"B2:..", "B1:..", "A2:,,", "A1:,,"}));
+    // SELECTs of one mark need no more than the statement's own columns.
+    EXPECT_EQ(marcas(QStringLiteral("SELECT COD, PRECIO FROM [a.csv] UNION SELECT 'Z', '1' FROM [a.csv]")),
+              (QStringList{"A1:,,", "A2:,,", "Z:,,"}));
+
+    // A schema.ini that names the mark holds for every column of its file.
+    escribir(QStringLiteral("schema.ini"), "[tab.txt]\nFormat=TabDelimited\nDecimalSymbol=,\n");
+    SourceDatabase declarado;
+    ASSERT_TRUE(declarado.openFile(dir.filePath(QStringLiteral("tab.txt"))))
+        << declarado.lastError().toStdString();
+    QString vistas;
+    ASSERT_TRUE(declarado.forEachRow(QStringLiteral("SELECT PRECIO, MIXTO FROM [tab.txt]"), {},
+                                     [&](const std::vector<QVariant>&) {
+                                         for (const QChar m : declarado.rowDecimalMarks())
+                                             vistas += m;
+                                         return false;
+                                     }));
+    EXPECT_EQ(vistas, QStringLiteral(",,"));
+}
+
+// A formula whose workbook keeps no result (xlwt computes nothing) reaches the statement's rows as
+// a cell of its own kind: not empty, not a value.
+TEST(SourceCells, AFormulaWithoutItsValueIsNeitherEmptyNorAValue)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/celdas/formulas_xlwt.xls")))
+        << db.lastError().toStdString();
+    const SourceResult r = run(
+        db, QStringLiteral("SELECT CODIGO, PRECIO, [PRECIO] & '' FROM [Hoja1$] WHERE PRECIO IS NOT NULL"));
+    ASSERT_EQ(r.rows.size(), 3u);
+    for (const auto& fila : r.rows) {
+        EXPECT_TRUE(isFormulaWithoutValue(fila[1])) << fila[0].toString().toStdString();
+        EXPECT_EQ(fila[2].toString(), QString());
     }
 }

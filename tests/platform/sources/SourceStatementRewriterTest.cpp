@@ -130,3 +130,28 @@ TEST(SourceStatementRewriter, OutputStaysWithinASmallMultipleOfTheStatement)
 }
 
 } // namespace
+
+namespace {
+
+// The parts of a rewritten statement that its cores name: each SELECT, its columns, and where it ends.
+QStringList coreParts(const RewrittenStatement& r)
+{
+    QStringList parts;
+    for (const StatementCore& c : r.cores)
+        parts << r.sql.mid(c.begin, c.columnsEnd - c.begin).trimmed() + u'|' +
+                     r.sql.mid(c.begin, c.end - c.begin).trimmed();
+    return parts;
+}
+
+TEST(SourceStatementRewriter, NamesEachSelectOfTheTopLevelWithItsColumns)
+{
+    EXPECT_EQ(
+        coreParts(rewrite(QStringLiteral("select A, (select max(B) from U) as M from T where A > 1"))),
+        QStringList{QStringLiteral(R"(SELECT "A" , (SELECT max("B") FROM "U") AS "M"|SELECT "A" , (SELECT )"
+                                   R"(max("B") FROM "U") AS "M" FROM "T" WHERE "A" > 1)")});
+    EXPECT_EQ(coreParts(rewrite(QStringLiteral("select A from T union all select 'x' order by 1"))),
+              (QStringList{QStringLiteral(R"(SELECT "A"|SELECT "A" FROM "T")"),
+                           QStringLiteral(R"(SELECT 'x'|SELECT 'x')")}));
+}
+
+} // namespace

@@ -342,3 +342,56 @@ TEST(XlsDecoder, DatesFollowExcelsCalendarsAndTimesAndDurationsRoundToTheSecond)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::vector<QVariant>> sheetCells(const QString& path)
+{
+    XlsReader reader(path);
+    QString error;
+    std::vector<std::vector<QVariant>> rows;
+    EXPECT_TRUE(reader.open(&error)) << error.toStdString();
+    EXPECT_TRUE(reader.readSheet(
+        0,
+        [&](int, const std::vector<QVariant>& cells) {
+            rows.push_back(cells);
+            return true;
+        },
+        &error))
+        << error.toStdString();
+    return rows;
+}
+
+} // namespace
+
+// xlwt writes formulas without their results (an empty text in their place, every one alike):
+// such a workbook keeps no result, and its formulas are cells of their own kind. (A workbook that
+// keeps its formulas' results, as Excel and LibreOffice save one, shows an empty result as an
+// empty cell: the corpus holds LibreOffice's ="".)
+TEST(XlsReader, FormulasOfAWorkbookThatKeepsNoResultsAreCellsWithoutAValue)
+{
+    const auto rows = sheetCells(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/celdas/formulas_xlwt.xls"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 3u);
+        EXPECT_EQ(rows[r][0].toString(), QStringLiteral("F%1").arg(r));
+        EXPECT_TRUE(isFormulaWithoutValue(rows[r][2])) << r;
+    }
+}
+
+// gnumeric writes an Excel 5/95 workbook under code page 1200 with each text that is not all ASCII
+// in UTF-16, and nothing saying which: every script reads whole, as the Excel 97 workbook it was
+// made from reads, and the ASCII codes beside them stay as they are.
+TEST(XlsReader, Excel5TextsUnderCodePage1200ReadWholeInEveryScript)
+{
+    const QStringList textos{"Texto",    "日本語の説明", "あいう", "カタカナ",    "中文说明", "한국어 설명",
+                             "Ελληνικά", "עברית",        "مرحبا",  "Привет",      "ภาษาไทย",  "Piñón Ñandú",
+                             "A-101",    "ABCD",         "B0",     "Tornillo 3/8"};
+    for (const char* libro : {"escrituras_lo.xls", "escrituras_gnumeric_biff5.xls"}) {
+        QStringList leidos;
+        for (const auto& fila :
+             sheetCells(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/celdas/") + QLatin1String(libro)))
+            leidos << (fila.empty() ? QString() : fila[0].toString());
+        EXPECT_EQ(leidos, textos) << libro;
+    }
+}

@@ -23,7 +23,9 @@ It writes:
   against a sample of a workbook saved by Excel, and every such file against msoffcrypto-tool
   (CryptoAPI) and LibreOffice's own reading of it (which must match the plain workbook's);
 - for every workbook of the corpus, LibreOffice's reading: `<workbook>.libreoffice.tsv`, the text
-  LibreOffice SHOWS in each cell (see `libreoffice_reading` and `keep`).
+  LibreOffice SHOWS in each cell (see `libreoffice_reading` and `keep`);
+- beside the corpus, in data/celdas/, the workbooks of the tests of a cell's kind and value that
+  the corpus comparison cannot take (see `cells_corpus`).
 """
 import glob
 import hashlib
@@ -38,6 +40,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(HERE, "data", "xls")
 ENCRYPTED_OUT = OUT + "_cifrados"
+# Workbooks read outside the corpus comparison (see cells_corpus).
+CELLS_OUT = os.path.join(os.path.dirname(OUT), "celdas")
 WORK = tempfile.mkdtemp(prefix="xls-corpus-")
 # A profile of its own, so that a LibreOffice open elsewhere on the machine does not take the work.
 PROFILE = "file://" + os.path.join(WORK, "profile")
@@ -466,7 +470,7 @@ def escape(text):
     return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
 
 
-def keep(path, name=None):
+def keep(path, name=None, folder=None, extension=".xls"):
     """Copies a workbook into the corpus, with LibreOffice's reading of it: `<name>.libreoffice.tsv`,
     taken from the CSV files without changing a character of a field. Its lines: one `<sheet>` for
     every sheet (empty ones too), then one `<sheet> TAB <cell> TAB <text>` for every cell that
@@ -475,8 +479,9 @@ def keep(path, name=None):
     followed by a backslash, t, n and r."""
     import csv
     name = name or os.path.splitext(os.path.basename(path))[0]
-    os.makedirs(OUT, exist_ok=True)
-    target = os.path.join(OUT, name + ".xls")
+    folder = folder or OUT
+    os.makedirs(folder, exist_ok=True)
+    target = os.path.join(folder, name + extension)
     shutil.copyfile(path, target)
     sheets, cells = [], []
     prefix = name + "-"
@@ -488,7 +493,7 @@ def keep(path, name=None):
                 for c, text in enumerate(fields):
                     if text != "":
                         cells.append(f"{sheet}\t{column_name(c)}{r + 1}\t{escape(text)}")
-    with open(os.path.join(OUT, name + ".libreoffice.tsv"), "w", encoding="utf-8", newline="\n") as f:
+    with open(os.path.join(folder, name + ".libreoffice.tsv"), "w", encoding="utf-8", newline="\n") as f:
         for line in sheets + cells:
             f.write(line + "\n")
 
@@ -704,6 +709,7 @@ def libreoffice_corpus():
     # (No date before 1904 in the 1904 system: Excel shows none.)
     keep(lo("fechas_1904_lo", [dates_sheet([d for d in DATES if d >= "1904"])], null_date="1904-01-01"))
     keep(lo("numeros_textos_lo", [numbers_sheet(), texts_sheet()]))
+    keep(lo("precios_mixtos_lo", [mixed_prices_sheet()]))
     keep(lo("textos_largos_lo", [("Largos", rows(
         ["10000", "x" * 9999 + "y"],
         ["32767", "".join(chr(ord("a") + i % 26) for i in range(32766)) + "Z"],
@@ -783,15 +789,66 @@ def xlwt_corpus():
     book.save(path)
     keep(path)
 
+def mixed_prices_sheet():
+    """A price column of number cells beside a text, as a supplier's list holds one."""
+    return ("Hoja1", rows(
+        ["CODIGO", "DESCRIPCION", "PRECIO"],
+        ["M1", "Mixta uno", 1.234],
+        ["M2", "Mixta dos", 0.125],
+        ["M3", "Mixta tres", 12.375],
+        ["M4", "Mixta cuatro", 1234.5],
+        ["M5", "Mixta cinco", "consultar"],
+    ))
+
+
+# Texts of every script a supplier's descriptions may be written in, and ASCII codes beside them.
+SCRIPTS = ["日本語の説明", "あいう", "カタカナ", "中文说明", "한국어 설명", "Ελληνικά", "עברית", "مرحبا",
+           "Привет", "ภาษาไทย", "Piñón Ñandú", "A-101", "ABCD", "B0", "Tornillo 3/8"]
+
+
+def cells_corpus():
+    """The workbooks of the tests of a cell's kind and value (data/celdas/): the mixed price column
+    as LibreOffice writes it in .xlsx, with LibreOffice's reading beside it (the .xls is in the
+    corpus); the prices of xlwt written as formulas, whose results xlwt does not store; and the
+    texts of every script as gnumeric writes them in an Excel 5/95 workbook (code page 1200: UTF-16
+    for a text that is not all ASCII, one byte a character for one that is), beside the Excel 97
+    workbook of LibreOffice gnumeric read them from (LibreOffice reads neither these Excel 5 texts
+    nor, once they hold no zero byte, even their first characters)."""
+    import xlwt
+    source = os.path.join(WORK, "precios_mixtos_lo.fods")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(fods([mixed_prices_sheet()], extra_styles=STYLES))
+    soffice("--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", WORK, source)
+    keep(os.path.join(WORK, "precios_mixtos_lo.xlsx"), folder=CELLS_OUT, extension=".xlsx")
+
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Hoja1")
+    for c, h in enumerate(["CODIGO", "DESCRIPCION", "PRECIO"]):
+        sheet.write(0, c, h)
+    for r, (code, text, formula) in enumerate([("F1", "Formula uno", "2*5"), ("F2", "Formula dos", "10+0.5"),
+                                               ("F3", "Formula tres", "ROUND(10/3,2)")], start=1):
+        sheet.write(r, 0, code)
+        sheet.write(r, 1, text)
+        sheet.write(r, 2, xlwt.Formula(formula))
+    book.save(os.path.join(CELLS_OUT, "formulas_xlwt.xls"))
+
+    scripts = lo("escrituras_lo", [("Textos", rows(["Texto"], *[[t] for t in SCRIPTS]))])
+    shutil.copyfile(scripts, os.path.join(CELLS_OUT, "escrituras_lo.xls"))
+    shutil.copyfile(ssconvert(scripts, "escrituras_gnumeric_biff5", "excel_biff7"),
+                    os.path.join(CELLS_OUT, "escrituras_gnumeric_biff5.xls"))
+
+
 def main():
     # The folders are this script's: remade whole.
     shutil.rmtree(OUT, ignore_errors=True)
     shutil.rmtree(ENCRYPTED_OUT, ignore_errors=True)
+    shutil.rmtree(CELLS_OUT, ignore_errors=True)
     try:
         protected_workbooks()
         libreoffice_corpus()
         gnumeric_corpus()
         xlwt_corpus()
+        cells_corpus()
     finally:
         if not os.environ.get("KEEP_WORK"):
             shutil.rmtree(WORK, ignore_errors=True)

@@ -329,15 +329,21 @@ TEST_F(SincronizacionFamiliaTest, CellsThatAreNoNumberOrOutOfRangeRejectOnlyThei
         << lineas.toStdString();
 }
 
-// A text cell is read in its source's own form whatever the other cells of its column hold: the
-// loader types a column that is all numbers by the same rule the run reads a text cell by. In
-// this ";" file the decimal mark is ",", so "1.234" is 1234 next to numbers and next to text.
-class PrecioJuntoAOtrosTest : public SincronizacionFamiliaTest,
-                              public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+// A text cell is read with its column's decimal mark: in this ";" file the mark is "," unless the
+// column's cells show ".". "1.234" is 1234 next to numbers and next to text, and 1.234 next to
+// "12.50", which shows that its column writes "." as the decimal point.
+struct Vecino {
+    const char* vecino;
+    const char* costoMil;
+    const char* costoVecino; // nullptr: the row is rejected
+};
 
-TEST_P(PrecioJuntoAOtrosTest, AThousandsPriceIsReadTheSameWhateverStandsInItsColumn)
+class PrecioJuntoAOtrosTest : public SincronizacionFamiliaTest,
+                              public ::testing::WithParamInterface<Vecino> {};
+
+TEST_P(PrecioJuntoAOtrosTest, AThousandsPriceIsReadWithTheMarkItsColumnShows)
 {
-    const auto [vecino, costoVecino] = GetParam();
+    const auto [vecino, costoMil, costoVecino] = GetParam();
     lista(QStringLiteral("Vecinos"),
           {kEncabezado,
            {QStringLiteral("P-1"), QStringLiteral("Mil"), QStringLiteral("1.234")},
@@ -345,7 +351,7 @@ TEST_P(PrecioJuntoAOtrosTest, AThousandsPriceIsReadTheSameWhateverStandsInItsCol
           kProv);
     const ResultadoSincronizacion r = correr(QStringLiteral("Vecinos"));
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Mil'")),
-              QStringLiteral("1234"));
+              QLatin1String(costoMil));
     if (costoVecino) {
         contadores(r, 2, 0, 0, 0);
         EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Vecino'")),
@@ -359,11 +365,10 @@ TEST_P(PrecioJuntoAOtrosTest, AThousandsPriceIsReadTheSameWhateverStandsInItsCol
 }
 
 INSTANTIATE_TEST_SUITE_P(Vecinos, PrecioJuntoAOtrosTest,
-                         ::testing::Values(std::pair<const char*, const char*>{"5", "5"},
-                                           std::pair<const char*, const char*>{"12,50", "12.5"},
-                                           std::pair<const char*, const char*>{"12.50", "12.5"},
-                                           std::pair<const char*, const char*>{"consultar", nullptr},
-                                           std::pair<const char*, const char*>{"1.5.2024", nullptr}));
+                         ::testing::Values(Vecino{"5", "1234", "5"}, Vecino{"12,50", "1234", "12.5"},
+                                           Vecino{"12.50", "1.234", "12.5"},
+                                           Vecino{"consultar", "1234", nullptr},
+                                           Vecino{"1.5.2024", "1234", nullptr}));
 
 // A divisor or VAT rate cell is a number in the source's form (a rate may end in "%") or it rejects
 // its row naming the value: it never counts as none, and no text reaches a number column.

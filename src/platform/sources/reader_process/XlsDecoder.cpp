@@ -286,7 +286,8 @@ private:
 
 // A cell as the decoder keeps it until its sheet is written: 16 bytes, whatever it holds.
 struct Cell {
-    enum Kind : std::uint8_t { Number, Text, Shared, Boolean, Error };
+    // EmptyResult: a formula whose stored result is the empty text.
+    enum Kind : std::uint8_t { Number, Text, Shared, Boolean, Error, EmptyResult };
     std::uint32_t row = 0;
     std::uint16_t column = 0;
     Kind kind = Number;
@@ -337,7 +338,38 @@ private:
     std::string m_shared; // the shared texts, one after another, in UTF-8
     std::vector<std::uint32_t> m_sharedEnds;
     bool m_sharedSeen = false;
+    bool m_formulaResults = false; // a formula keeps a result other than the empty text
 };
+
+// An Excel 5 workbook that declares Unicode (code page 1200, as gnumeric writes one) holds a cell's
+// text that is all ASCII in one byte a character and any other in UTF-16, its length in bytes,
+// with nothing that says which. Bytes no ASCII text holds (a zero, a control byte, one past 0x7F)
+// show UTF-16, in every script but those whose characters all fall on printable ASCII bytes; of
+// those, a text of two or more characters that reads as hiragana alone is taken as one (an ASCII
+// text that reads so, "A0B0", is rare). A kanji text all of whose bytes are printable ASCII
+// cannot be told from an ASCII one, and stays ASCII.
+bool unicodeText(const std::string& bytes)
+{
+    if (bytes.empty() || bytes.size() % 2 != 0)
+        return false;
+    bool notAscii = false;
+    bool hiragana = bytes.size() >= 4;
+    bool highSurrogate = false;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const auto low = static_cast<unsigned char>(bytes[i]);
+        const auto high = static_cast<unsigned char>(bytes[i + 1]);
+        for (const unsigned char b : {low, high})
+            notAscii = notAscii || b == 0 || b >= 0x7F || (b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+        const unsigned unit = low | (unsigned(high) << 8);
+        hiragana = hiragana && unit >= 0x3041 && unit <= 0x309F;
+        // Well-formed UTF-16: each high surrogate followed by a low one.
+        const bool isLow = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (isLow != highSurrogate)
+            return false;
+        highSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+    }
+    return !highSurrogate && (notAscii || hiragana);
+}
 
 bool Decoder::text(Continued& in, std::uint32_t chars, std::string& out, bool cell)
 {
@@ -352,15 +384,7 @@ bool Decoder::text(Continued& in, std::uint32_t chars, std::string& out, bool ce
             bytes.append(reinterpret_cast<const char*>(p), n);
         }))
         return false;
-    // An Excel 5 workbook that declares Unicode (as gnumeric writes one) holds a cell's text that
-    // is not all ASCII in UTF-16, its length in bytes: there a character's high byte of 0 shows.
-    bool utf16 = cell && m_codePage.page() == 1200 && bytes.size() % 2 == 0;
-    for (std::size_t i = 1; utf16 && i < bytes.size(); i += 2) {
-        if (bytes[i] == 0)
-            break;
-        utf16 = i + 2 < bytes.size();
-    }
-    if (utf16) {
+    if (cell && m_codePage.page() == 1200 && unicodeText(bytes)) {
         Utf8 utf8(out);
         utf8(reinterpret_cast<const unsigned char*>(bytes.data()),
              static_cast<std::uint32_t>(bytes.size() / 2), true);
@@ -550,6 +574,8 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
     }
     case kFormula: {
         const unsigned char* result = p + 6;
+        if (result[0] != 3 || u16(result + 6) != 0xFFFF)
+            m_formulaResults = true;
         if (u16(result + 6) != 0xFFFF) {
             number(sheet, row, column, u16(p + 4), f64(result));
             return true;
@@ -580,8 +606,13 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
             if (errorText(result[2]))
                 add(sheet, Cell{row, column, Cell::Error, 0, result[2]});
             return true;
+        case 3:
+            // The empty text: a formula's result, or what a library that computes nothing writes
+            // in its place (see write()).
+            add(sheet, Cell{row, column, Cell::EmptyResult, 0, 0});
+            return true;
         default:
-            return true; // an empty text, or no result kept
+            return true;
         }
     }
     default:
@@ -648,8 +679,14 @@ bool Decoder::run()
 
 void Decoder::write(Writer& out)
 {
+    // A workbook none of whose formulas keeps a result but the empty text keeps none at all (as
+    // xlwt writes them): its formulas have no value here. Elsewhere an empty result is an empty
+    // cell.
+    const bool formulasWithoutValue = !m_formulaResults;
     // Each sheet's cells in row order, then column order; of two cells in one place, the later.
     for (Sheet& sheet : m_sheets) {
+        if (!formulasWithoutValue)
+            std::erase_if(sheet.cells, [](const Cell& c) { return c.kind == Cell::EmptyResult; });
         auto before = [](const Cell& a, const Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         };
@@ -735,6 +772,9 @@ void Decoder::write(Writer& out)
             case Cell::Error:
                 out.cell(reply::kError, c.row, c.column);
                 out.u8(static_cast<unsigned char>(c.value));
+                break;
+            case Cell::EmptyResult:
+                out.cell(reply::kFormulaWithoutValue, c.row, c.column);
                 break;
             }
             ++count;

@@ -482,6 +482,13 @@ void FrmSincronizar::CmdProbarLectura_Click()
             const QVariant& v = fila[static_cast<std::size_t>(c)];
             QString texto = v.isNull() ? QString() : v.toString();
             auto* celda = new QTableWidgetItem(texto);
+            if (sources::isFormulaWithoutValue(v)) {
+                // The run rejects such a price: the preview says why before it runs.
+                celda->setText(QStringLiteral("(formula sin valor)"));
+                celda->setToolTip(
+                    QStringLiteral("La planilla guarda la formula de esta celda pero no su valor: "
+                                   "abrala y guardela con Excel o LibreOffice."));
+            }
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
                 // Codes read as numbers (bar codes, article numbers) show as they are written: no
                 // thousands separators, no exponent.

@@ -1,3 +1,4 @@
+#include "common/ui/TemaCaptura.h"
 #include "masterdata/ConsultaLista.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Files.h"
@@ -475,6 +476,52 @@ TEST_F(EditorListaTest, ConnectionTestOfAFileThatIsNotThereFails)
     dialogos->expectMessage(AnswerOK, QStringLiteral("Se ha conectado con exito"));
     ventana->CmdProbarConexion->click();
     EXPECT_EQ(dialogos->pending(), 0u);
+}
+
+// The preview shows a workbook's number cells as numbers beside a text of their column, and says
+// which price is a formula whose workbook keeps no value (xlwt stores none), as the run rejects it.
+TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValueSaysSo)
+{
+    const QString formulas = carpetaDatos.filePath(QStringLiteral("formulas.xls"));
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import xlwt,sys\n"
+                        "b=xlwt.Workbook(); h=b.add_sheet('Hoja1')\n"
+                        "for c,t in enumerate(['CODIGO','DESCRIPCION','PRECIO']): h.write(0,c,t)\n"
+                        "h.write(1,0,'F-1'); h.write(1,1,'Mil'); h.write(1,2,1.234)\n"
+                        "h.write(2,0,'F-2'); h.write(2,1,'Consulta'); h.write(2,2,'consultar')\n"
+                        "h.write(3,0,'F-3'); h.write(3,1,'Calculado'); h.write(3,2,xlwt.Formula('2*5'))\n"
+                        "b.save(sys.argv[1])\n"),
+         formulas});
+    ASSERT_TRUE(python.waitForFinished(kGenerousWaitMs));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Formulas"));
+    dialogos->expectOpenFile(formulas, QStringLiteral("Seleccion del Archivo"))
+        .expectMessage(AnswerOK, QStringLiteral("Se ha conectado con exito"));
+    ventana->CmdBuscar->click();
+    ventana->SSTab2->setCurrentIndex(1);
+    ventana->CmdProbarLectura->click();
+    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 3);
+    EXPECT_EQ(ventana->MSFlexGrid2->item(0, 2)->text(), QStringLiteral("1,234"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(1, 2)->text(), QStringLiteral("consultar"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(2, 2)->text(), QStringLiteral("(formula sin valor)"));
+    EXPECT_TRUE(ventana->MSFlexGrid2->item(2, 2)->toolTip().contains(QStringLiteral("no su valor")));
+    GuardarCaptura(*ventana, QStringLiteral("previa_formula_sin_valor"));
+    // On a real display (CORVINA_CAPTURA), the whole screen as the user sees it too.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTest::qWait(500);
+        EXPECT_EQ(ventana->MSFlexGrid2->rowCount(), 3);
+        ventana->SSTab1->setCurrentIndex(1);
+        ventana->SSTab2->setCurrentIndex(1);
+        QTest::qWait(500);
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"),
+                           qEnvironmentVariable("CORVINA_CAPTURA") +
+                               QStringLiteral("/previa_formula_sin_valor_pantalla.png")});
+    }
 }
 
 TEST_F(EditorListaTest, ClosingTheWindowNeverStoresTheSourcePassword)
