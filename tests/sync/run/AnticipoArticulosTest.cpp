@@ -375,7 +375,8 @@ protected:
     // One run of the road's list over a fresh database of the seed's family, as `via` says: what
     // the database holds after it, every code as stored, and the run's counts. `backend` keeps the
     // statements it was given.
-    QStringList correr(const Camino& camino, unsigned semilla, const Via& via, Planes* planes = nullptr)
+    QStringList correr(const Camino& camino, unsigned semilla, const Via& via, Planes* planes = nullptr,
+                       std::map<QString, int>* enviadas = nullptr)
     {
         bases.push_back(std::make_unique<TestDatabase>());
         TestDatabase& db = *bases.back();
@@ -477,6 +478,8 @@ protected:
         std::sort(estado.begin() + 1, estado.end());
         if (planes)
             planes->revisar(b.sentencias, gDB().gCnn);
+        if (enviadas)
+            *enviadas = b.sentencias;
         gDB().gCnn.setBackend(nullptr);
         return estado;
     }
@@ -542,6 +545,34 @@ TEST_P(CaminoTest, EveryStatementTheRunRepeatsSeeksThroughAnIndex)
         correr(GetParam(), 2, via, &planes);
     EXPECT_GT(planes.vistas, 10);
     EXPECT_TRUE(planes.sinIndice.isEmpty()) << planes.sinIndice.join(QStringLiteral("\n\n")).toStdString();
+}
+
+// The highest article number is read once in a run whose stretches of one row each create new
+// articles, and again only in a stretch that follows another program's commit (two here), however
+// many new articles the run creates.
+TEST_F(AnticipoArticulosTest, TheHighestArticleNumberIsReadOnceAndAgainOnlyAfterAnotherProgramsCommit)
+{
+    const Camino& camino = kCaminos[0];
+    for (const Via& via : {Via{"anticipo", true, 1, false, false}, Via{"cada fila", false, 1, false, false},
+                           Via{"anticipo, otro programa", true, 1, false, true},
+                           Via{"cada fila, otro programa", false, 1, false, true}}) {
+        SCOPED_TRACE(via.nombre);
+        std::map<QString, int> enviadas;
+        const QStringList estado = correr(camino, 1, via, nullptr, &enviadas);
+        const QStringList contadores = estado.value(0).split(QLatin1Char(' '));
+        ASSERT_EQ(contadores.size(), 5);
+        EXPECT_GE(contadores.at(1).toInt(), 5) << "altas";
+        int lecturas = 0;
+        for (const auto& [sql, veces] : enviadas)
+            if (sql.contains(QLatin1String("SELECT MAX(Mayor) FROM")))
+                lecturas += veces;
+        if (via.otroPrograma) {
+            EXPECT_GE(lecturas, 1);
+            EXPECT_LE(lecturas, 3);
+        } else {
+            EXPECT_EQ(lecturas, 1);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Caminos, CaminoTest, ::testing::ValuesIn(kCaminos),
