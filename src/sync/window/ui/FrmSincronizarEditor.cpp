@@ -511,6 +511,12 @@ void FrmSincronizar::CmdProbarLectura_Click()
         }
     }
     MSFlexGrid2->resizeColumnsToContents();
+    // A line that is no row is missing from the grid: the preview says which and why, as the
+    // connection test does, before the run rejects it.
+    const QString avisos = avisosOrigen(*mCnnOrigen);
+    if (!avisos.isEmpty())
+        m_registro.MostrarMensaje(QStringLiteral("Lectura previa de %1").arg(tabla) + avisos,
+                                  MsgStyle::Information, MensajesOrigen::TituloAtencion);
 }
 
 // --- Mapping grid -----------------------------------------------------------------------------

@@ -481,7 +481,7 @@ TEST_F(EditorListaTest, ConnectionTestOfAFileThatIsNotThereFails)
 
 // A file in the DOS code page its folder's schema.ini names: the connection test says what the
 // reading had to say (a setting the program does not use, a line with a field more than its
-// header) and the preview shows its texts as written.
+// header) and the preview shows its texts as written and says why that line is not in its grid.
 TEST_F(EditorListaTest, TheConnectionTestSaysWhatTheReadingHadToSayAndThePreviewReadsTheCodePage)
 {
     const QString carpeta = carpetaDatos.filePath(QStringLiteral("oem"));
@@ -510,7 +510,12 @@ TEST_F(EditorListaTest, TheConnectionTestSaysWhatTheReadingHadToSayAndThePreview
                   "lista.csv tiene datos en el campo 4, mas alla de los 3 del encabezado; revise los "
                   "separadores o las comillas de esa linea."));
     ventana->SSTab2->setCurrentIndex(1);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Lectura previa de lista.csv"));
     ventana->CmdProbarLectura->click();
+    ASSERT_EQ(dialogos->prompts().size(), 2u);
+    EXPECT_TRUE(dialogos->prompts()[1].text.contains(
+        QStringLiteral("La linea 3 del archivo lista.csv tiene datos en el campo 4")));
+    EXPECT_EQ(dialogos->pending(), 0u);
     ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 2);
     EXPECT_EQ(ventana->MSFlexGrid2->item(0, 1)->text(), QStringLiteral("Tornillo ÑANDÚ caño"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(1, 1)->text(), QStringLiteral("Arandela"));
