@@ -406,6 +406,15 @@ TEST_F(CorridaDesatendidaFallasTest, ASourceThatCannotBeReadNamesItsCauseAndWrit
         EXPECT_EQ(correr(), caso.salida);
         EXPECT_TRUE(log().contains(QLatin1String(caso.enLog))) << log().toStdString();
         EXPECT_FALSE(log().contains(QLatin1String("Archivo origen no existe")));
+        // The source is at fault, not the program's database.
+        if (caso.salida == SalidaDesatendida::SincronizacionFallida) {
+            EXPECT_TRUE(
+                log().contains(QLatin1String("Error al leer el origen: No se pudo leer el origen de la "
+                                             "lista '")))
+                << log().toStdString();
+        }
+        EXPECT_FALSE(log().contains(QLatin1String("Error de conexion a base de datos")))
+            << log().toStdString();
         EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), 0);
         // Nor is the list stamped as synchronized, a source with a header alone included.
         EXPECT_TRUE(dato(QStringLiteral("FHACTUALIZACION")).isEmpty());

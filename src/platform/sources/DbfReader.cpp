@@ -48,9 +48,34 @@ constexpr quint32 kMaxMemoBytes = 64 * 1024 * 1024;
 
 DbfReader::DbfReader(QString path) : m_path(std::move(path)) {}
 
+std::optional<int> DbfReader::codePageOfMark(unsigned char mark)
+{
+    // The language drivers of dBase IV and Visual FoxPro: the DOS marks name the OEM pages, the
+    // Windows marks the ANSI ones.
+    static const struct {
+        unsigned char mark;
+        int page;
+    } kMarks[] = {
+        {0x00, 1252}, {0x01, 437}, {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},
+        {0x0A, 850},  {0x0B, 437}, {0x0D, 437},  {0x0E, 850},  {0x0F, 437},   {0x10, 850},  {0x11, 437},
+        {0x12, 850},  {0x13, 932}, {0x14, 850},  {0x15, 437},  {0x16, 850},   {0x17, 865},  {0x18, 437},
+        {0x19, 437},  {0x1A, 850}, {0x1B, 437},  {0x1C, 863},  {0x1D, 850},   {0x1F, 852},  {0x22, 852},
+        {0x23, 852},  {0x24, 860}, {0x25, 850},  {0x26, 866},  {0x37, 850},   {0x40, 852},  {0x4D, 936},
+        {0x4E, 949},  {0x4F, 950}, {0x50, 874},  {0x57, 1252}, {0x58, 1252},  {0x59, 1252}, {0x64, 852},
+        {0x65, 866},  {0x66, 865}, {0x67, 861},  {0x6A, 737},  {0x6B, 857},   {0x6C, 863},  {0x78, 950},
+        {0x79, 949},  {0x7A, 936}, {0x7B, 932},  {0x7C, 874},  {0x7D, 1255},  {0x7E, 1256}, {0x86, 737},
+        {0x87, 852},  {0x88, 857}, {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254},  {0xCB, 1253}, {0xCC, 1257},
+    };
+    for (const auto& m : kMarks) {
+        if (m.mark == mark)
+            return m.page;
+    }
+    return std::nullopt;
+}
+
 QString DbfReader::decode(const char* data, qsizetype size) const
 {
-    return m_utf8 ? QString::fromUtf8(data, size) : decodeWindows1252(data, size);
+    return m_text.decode(data, size);
 }
 
 bool DbfReader::open(QString* error)
@@ -82,11 +107,29 @@ bool DbfReader::open(QString* error)
     m_records = le32(h + 4);
     m_headerSize = le16(h + 8);
     m_recordSize = le16(h + 10);
-    // Language driver 0x00 (none) and the Windows ANSI ones read as Windows-1252.
-    m_utf8 = false;
-    if (m_headerSize < 33 || m_recordSize < 1 ||
-        static_cast<qint64>(m_headerSize) + qint64(m_records) * m_recordSize > m_file.size() + m_recordSize)
+    m_notes.clear();
+    const std::optional<int> page = codePageOfMark(h[29]);
+    m_text = CodePageText(page.value_or(1252));
+    if (!page)
+        m_notes.push_back(
+            {SourceNote::Kind::IgnoredSetting, 0,
+             QStringLiteral("La tabla %1 marca su pagina de codigos con 0x%2, que el programa no conoce: sus "
+                            "textos se leen en Windows-1252.")
+                 .arg(name)
+                 .arg(h[29], 2, 16, QLatin1Char('0'))});
+    if (m_headerSize < 33 || m_recordSize < 1 || m_headerSize > m_file.size())
         return bad(QStringLiteral("tamanos de encabezado o de registro inconsistentes"));
+    // A table cut short (a copy that did not end, a disk that filled) or whose header counts more
+    // records than it holds: the whole records it holds are read, and the notes say so.
+    m_wholeRecords =
+        static_cast<quint32>(std::min<qint64>(m_records, (m_file.size() - m_headerSize) / m_recordSize));
+    if (m_wholeRecords < m_records)
+        m_notes.push_back({SourceNote::Kind::MissingRecords, 0,
+                           QStringLiteral("El encabezado de la tabla %1 anuncia %2 registros y el archivo "
+                                          "tiene %3 completos: se leyeron esos %3.")
+                               .arg(name)
+                               .arg(m_records)
+                               .arg(m_wholeRecords)});
     const QByteArray descriptors = m_file.read(m_headerSize - 32);
     const auto* d = reinterpret_cast<const unsigned char*>(descriptors.constData());
     int offset = 1;
@@ -236,10 +279,15 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
         return false;
     }
     int rowNumber = 1;
-    for (quint32 r = 0; r < m_records; ++r) {
+    for (quint32 r = 0; r < m_wholeRecords; ++r) {
         const QByteArray record = m_file.read(m_recordSize);
-        if (record.size() < m_recordSize)
-            break; // a table cut short: what was written is read
+        if (record.size() < m_recordSize) {
+            *error =
+                QStringLiteral("La tabla %1 cambio mientras se leia; vuelva a intentarlo cuando nadie la "
+                               "este escribiendo.")
+                    .arg(QFileInfo(m_path).fileName());
+            return false;
+        }
         if (record.at(0) == '*')
             continue;
         if (record.at(0) == '\x1A')
@@ -341,7 +389,7 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
         }
         ++rowNumber;
         if (m_progress && r % 4096 == 0)
-            m_progress(r, m_records);
+            m_progress(r, m_wholeRecords);
         if (!sink(rowNumber, cells))
             return true;
     }

@@ -1,10 +1,15 @@
 #pragma once
 // dBase III/IV and FoxPro tables (.dbf) with their memo files (.dbt, .fpt). Deleted records are
-// skipped, as the drivers did with DELETED=YES. One sheet, named after the file's base name.
+// skipped, as the drivers did with DELETED=YES. Texts are read in the code page the table's
+// language mark names (Windows-1252 when it names none). A table cut short, or whose header counts
+// more records than it holds, is read up to its last whole record and says so in its notes. One
+// sheet, named after the file's base name.
 
+#include "platform/sources/SourceText.h"
 #include "platform/sources/SourceTypes.h"
 
 #include <QFile>
+#include <optional>
 
 namespace corvina::sources {
 
@@ -12,6 +17,10 @@ class DbfReader : public SheetSource {
 public:
     explicit DbfReader(QString path);
     bool open(QString* error);
+
+    // The code page a table's language mark (byte 29 of its header) names, as dBase and FoxPro
+    // write it; nullopt for a mark of no page the program knows. 0 (no mark) is Windows-1252.
+    static std::optional<int> codePageOfMark(unsigned char mark);
 
     std::vector<SheetInfo> sheets() const override;
     bool readSheet(int index, const RowSink& sink, QString* error) override;
@@ -37,10 +46,11 @@ private:
     bool m_foxMemo = false;
     quint32 m_memoBlockSize = 512;
     qint64 m_memoBytesRead = 0; // memo text read by this reading, against its budget
-    quint32 m_records = 0;
+    quint32 m_records = 0;      // as the header counts them
+    quint32 m_wholeRecords = 0; // as many of them as the file holds whole
     quint16 m_headerSize = 0;
     quint16 m_recordSize = 0;
-    bool m_utf8 = false;
+    CodePageText m_text{1252};
     std::vector<Field> m_fields;
 };
 

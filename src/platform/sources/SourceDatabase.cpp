@@ -1,5 +1,6 @@
 #include "platform/sources/SourceDatabase.h"
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/DecimalText.h"
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/koranet/Regional.h"
@@ -199,13 +200,38 @@ public:
         m_extent = extent;
         if (headerRow) {
             m_headerSeen = true;
+            m_headerRow = rowNumber;
             keepHeader(cells);
             m_lastRow = rowNumber;
             return true;
         }
+        // A row a workbook writes after rows of higher numbers goes to its place.
+        if (m_lastRow >= 0 && rowNumber <= m_lastRow)
+            return placeRow(rowNumber, cells, from);
         // Empty rows between data rows are rows of the table; those after the last are not.
         const int firstDataRow = m_lastRow >= 0 ? m_lastRow + 1 : (m_range ? m_range->firstRow : rowNumber);
         const std::int64_t rows = m_rows + (rowNumber - firstDataRow) + 1;
+        if (!withinBudget(rows) || !fit(rows))
+            return false;
+        if (m_rows == 0)
+            m_firstDataRow = firstDataRow;
+        if (rowNumber - firstDataRow > 16) {
+            if (!insertEmptyRows(rowNumber - firstDataRow))
+                return false;
+        } else {
+            for (int gap = firstDataRow; gap < rowNumber; ++gap) {
+                if (!insert(std::vector<Cell>{}, from))
+                    return false;
+            }
+        }
+        m_lastRow = rowNumber;
+        return insert(cells, from);
+    }
+
+    // Whether a table of `rows` rows over the columns used so far stays within the budgets of the
+    // table and of the source.
+    bool withinBudget(std::int64_t rows)
+    {
         if (rows * (m_extent - m_minColumn) > m_maxCells) {
             error =
                 QStringLiteral("la hoja abarca %1 filas por %2 columnas, mas de las %3 celdas que se pueden "
@@ -226,19 +252,69 @@ public:
                     .arg(m_maxSourceCells);
             return false;
         }
-        if (!fit(rows))
+        return true;
+    }
+
+    // A row that comes after rows of higher numbers: the table's row of its number (an empty row
+    // between data rows, made room for at the table's start when it comes before them all) takes
+    // its cells. Rowids count the table's rows from its first data row.
+    template <typename Cell> bool placeRow(int rowNumber, const std::vector<Cell>& cells, int from)
+    {
+        if (m_headerRow >= 0 && rowNumber <= m_headerRow) {
+            error =
+                QStringLiteral("la fila %1 esta escrita en el libro despues de su fila %2 de titulos; abra y "
+                               "guarde el libro con Excel o LibreOffice")
+                    .arg(rowNumber)
+                    .arg(m_headerRow);
             return false;
-        if (rowNumber - firstDataRow > 16) {
-            if (!insertEmptyRows(rowNumber - firstDataRow))
-                return false;
-        } else {
-            for (int gap = firstDataRow; gap < rowNumber; ++gap) {
-                if (!insert(std::vector<Cell>{}, from))
-                    return false;
-            }
         }
-        m_lastRow = rowNumber;
-        return insert(cells, from);
+        const std::int64_t before = rowNumber < m_firstDataRow ? m_firstDataRow - rowNumber : 0;
+        if (!withinBudget(m_rows + before) || !fit(m_rows + before) || !flush())
+            return false;
+        const QString table = quoteIdentifier(m_table);
+        if (before > 0) {
+            if (!exec(m_db, QStringLiteral("UPDATE %1 SET rowid = -rowid").arg(table), &error) ||
+                !exec(m_db, QStringLiteral("UPDATE %1 SET rowid = %2 - rowid").arg(table).arg(before),
+                      &error) ||
+                !exec(
+                    m_db,
+                    QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < "
+                                   "%1) INSERT INTO %2 (rowid, %3) SELECT k, NULL FROM n")
+                        .arg(before)
+                        .arg(table, quoteIdentifier(m_names.front())),
+                    &error))
+                return false;
+            m_rows += before;
+            m_firstDataRow = rowNumber;
+        }
+        if (m_kinds.size() < size_t(m_tableEnd)) {
+            m_kinds.resize(size_t(m_tableEnd), 0);
+            m_allNumeric.resize(size_t(m_tableEnd), true);
+        }
+        std::vector<PendingCell> staged;
+        QStringList sets;
+        for (int c = std::max(from, m_tableBase); c < std::min<int>(m_tableEnd, cells.size()); ++c) {
+            if (cellIsNull(cells[c]))
+                continue;
+            staged.emplace_back();
+            m_kinds[c] |= stageCell(staged.back(), c, cells[c]);
+            sets << quoteIdentifier(m_names[size_t(c - m_tableBase)]) + QStringLiteral(" = ?");
+        }
+        if (sets.isEmpty())
+            return true;
+        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3")
+                                   .arg(table, sets.join(u','))
+                                   .arg(rowNumber - m_firstDataRow + 1)
+                                   .toUtf8();
+        Statement update;
+        bool ok = sqlite3_prepare_v2(m_db, sql.constData(), -1, &update.stmt, nullptr) == SQLITE_OK;
+        for (size_t k = 0; ok && k < staged.size(); ++k)
+            bindPending(update.stmt, static_cast<int>(k) + 1, staged[k], m_batchText.data());
+        ok = ok && sqlite3_step(update.stmt) == SQLITE_DONE;
+        m_batchText.clear();
+        if (!ok)
+            error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return ok;
     }
 
     bool finish()
@@ -260,14 +336,21 @@ public:
                 return false;
         }
         // A text file's columns whose every cell is a number become numbers, in one pass over the
-        // table. A workbook's column that mixes numbers and texts keeps each cell as it is: a
-        // number cell turned into text would be read back by a text rule that can change it.
+        // table; so do the cells that are numbers of a column its schema.ini declares a number
+        // (its other cells keep their text), and none of one it declares text. A workbook's column
+        // that mixes numbers and texts keeps each cell as it is: a number cell turned into text
+        // would be read back by a text rule that can change it.
         QStringList sets;
         for (int c = m_tableBase; m_text && c < m_tableEnd; ++c) {
             const QString col = quoteIdentifier(m_names[c - m_tableBase]);
             const int kinds = c < static_cast<int>(m_kinds.size()) ? m_kinds[c] : 0;
             const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
-            if (!known && c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c] && kinds)
+            const DeclaredColumn::Type declared = c < static_cast<int>(m_declared.size())
+                                                      ? m_declared[size_t(c)].type
+                                                      : DeclaredColumn::Type::ByCells;
+            const bool allNumbers = c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c];
+            if (!known && kinds && declared != DeclaredColumn::Type::Text &&
+                (allNumbers || declared == DeclaredColumn::Type::Number))
                 sets << QStringLiteral("%1 = corvina_source_number%2(%1)")
                             .arg(col, m_comma ? QStringLiteral("_comma") : QString());
         }
@@ -306,7 +389,9 @@ private:
         QStringList names;
         for (int c = base; c < end; ++c) {
             QString name;
-            if (m_header && c < static_cast<int>(m_headerCells.size()) && !m_headerCells[c].isNull())
+            if (c < static_cast<int>(m_declared.size()) && !m_declared[size_t(c)].name.trimmed().isEmpty())
+                name = m_declared[size_t(c)].name.trimmed().replace(u'.', u'#').left(64);
+            else if (m_header && c < static_cast<int>(m_headerCells.size()) && !m_headerCells[c].isNull())
                 name = headerText(m_headerCells[c]).trimmed().replace(u'.', u'#').left(64);
             if (name.isEmpty() || names.contains(name, Qt::CaseInsensitive))
                 name = QStringLiteral("F%1").arg(c - base + 1);
@@ -495,26 +580,8 @@ private:
         const int rowsPerStep = whole ? m_batchSize : 1;
         const char* text = m_batchText.data();
         for (int r = 0; r < m_batchRows; r += rowsPerStep) {
-            for (int k = 0; k < rowsPerStep * m_width; ++k) {
-                const PendingCell& cell = m_batch[size_t(r) * size_t(m_width) + size_t(k)];
-                switch (cell.type) {
-                case SQLITE_INTEGER:
-                    sqlite3_bind_int64(statement, k + 1, cell.integer);
-                    break;
-                case SQLITE_FLOAT:
-                    sqlite3_bind_double(statement, k + 1, cell.real);
-                    break;
-                case SQLITE_TEXT:
-                    sqlite3_bind_text(statement, k + 1, text + cell.offset, static_cast<int>(cell.size),
-                                      SQLITE_STATIC);
-                    break;
-                case SQLITE_BLOB:
-                    sqlite3_bind_zeroblob(statement, k + 1, 0);
-                    break;
-                default:
-                    sqlite3_bind_null(statement, k + 1);
-                }
-            }
+            for (int k = 0; k < rowsPerStep * m_width; ++k)
+                bindPending(statement, k + 1, m_batch[size_t(r) * size_t(m_width) + size_t(k)], text);
             const int rc = sqlite3_step(statement);
             sqlite3_reset(statement);
             if (rc != SQLITE_DONE) {
@@ -525,6 +592,27 @@ private:
         m_batchRows = 0;
         m_batchText.clear();
         return true;
+    }
+
+    // A staged cell as the statement's parameter `k` (its text in `text`).
+    static void bindPending(sqlite3_stmt* statement, int k, const PendingCell& cell, const char* text)
+    {
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(statement, k, cell.integer);
+            break;
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(statement, k, cell.real);
+            break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(statement, k, text + cell.offset, static_cast<int>(cell.size), SQLITE_STATIC);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_zeroblob(statement, k, 0);
+            break;
+        default:
+            sqlite3_bind_null(statement, k);
+        }
     }
 
     static int stageNumber(PendingCell& cell, double n)
@@ -639,6 +727,8 @@ private:
     std::vector<ado::decimal::ColumnDecimalMark> m_marks; // by the sheet's column
     bool m_inTransaction = false;
     bool m_headerSeen = false;
+    int m_headerRow = -1;   // the sheet's row of the header
+    int m_firstDataRow = 0; // the sheet's row of the table's first row (rowid 1)
     std::int64_t m_maxCells;
     std::int64_t m_sourceCellsBefore; // cells of the source's tables loaded before this one
     std::int64_t m_maxSourceCells;
@@ -666,41 +756,9 @@ private:
 public:
     // Columns (by position) that a text source found to hold only numbers.
     std::vector<bool> m_numericColumns;
+    // The columns a text file's schema.ini declares, by position.
+    std::vector<DeclaredColumn> m_declared;
 };
-
-// key=value pairs of a connection string; values may be quoted with ' or ".
-std::map<QString, QString> parseConnectionString(const QString& text)
-{
-    std::map<QString, QString> out;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const qsizetype eq = text.indexOf(u'=', i);
-        if (eq < 0)
-            break;
-        const QString key = text.mid(i, eq - i).trimmed().toLower();
-        qsizetype j = eq + 1;
-        while (j < n && text[j] == u' ')
-            ++j;
-        QString value;
-        if (j < n && (text[j] == u'"' || text[j] == u'\'')) {
-            const QChar q = text[j];
-            const qsizetype close = text.indexOf(q, j + 1);
-            value = text.mid(j + 1, close < 0 ? -1 : close - j - 1);
-            j = close < 0 ? n : close + 1;
-            const qsizetype semi = text.indexOf(u';', j);
-            j = semi < 0 ? n : semi + 1;
-        } else {
-            const qsizetype semi = text.indexOf(u';', j);
-            value = text.mid(j, semi < 0 ? -1 : semi - j).trimmed();
-            j = semi < 0 ? n : semi + 1;
-        }
-        if (!key.isEmpty())
-            out[key] = value;
-        i = j;
-    }
-    return out;
-}
 
 bool headerFromProperties(const QString& properties)
 {
@@ -752,6 +810,7 @@ struct SourceDatabase::Impl {
     // SQLite file's, once a statement names them), and the usual marks of the tables loaded.
     std::map<QString, std::map<QString, QChar>> columnMarks;
     std::set<QChar> usualMarks;
+    std::vector<SourceNote> notes; // of the tables loaded
     // The marks of the columns of the statement that runs, one vector for each of its SELECTs that
     // read theirs from sources of other marks; the current row's.
     std::vector<std::vector<QChar>> statementMarks;
@@ -763,6 +822,7 @@ struct SourceDatabase::Impl {
         inMemory = false;
         columnMarks.clear();
         usualMarks.clear();
+        notes.clear();
         statementMarks.clear();
         rowMarks = nullptr;
         if (db && !sqliteSource)
@@ -879,6 +939,7 @@ struct SourceDatabase::Impl {
                            limits.maxSourceCells);
         if (source.cellsAreText() && !range)
             loader.m_numericColumns = source.numericColumns(withHeader);
+        loader.m_declared = source.declaredColumns();
         if (!loader.begin()) {
             error = QStringLiteral("No se puede preparar la tabla %1: %2").arg(table, loader.error);
             return false;
@@ -914,6 +975,7 @@ struct SourceDatabase::Impl {
         if (!loader.finish())
             return fallaCarga();
         cellsLoaded += loader.cells();
+        notes.insert(notes.end(), source.notes().begin(), source.notes().end());
         columnMarks[table] = loader.decimalMarks();
         usualMarks.insert(usual);
         return true;
@@ -1116,6 +1178,11 @@ const std::vector<QChar>& SourceDatabase::rowDecimalMarks() const
     return d->rowMarks ? *d->rowMarks : none;
 }
 
+const std::vector<SourceNote>& SourceDatabase::notes() const
+{
+    return d->notes;
+}
+
 QString SourceDatabase::lastError() const
 {
     return d->error;
@@ -1131,7 +1198,7 @@ void SourceDatabase::setLimits(const ReadLimits& limits)
     d->limits = limits;
 }
 
-bool SourceDatabase::openFile(const QString& path, bool header)
+bool SourceDatabase::openFile(const QString& path, bool header, SourceKind folderKind)
 {
     d->reset();
     d->error.clear();
@@ -1139,11 +1206,15 @@ bool SourceDatabase::openFile(const QString& path, bool header)
     const QFileInfo info(path);
     SourceKind kind = sourceKindOfPath(path);
     if (info.isDir()) {
-        // A folder: the text or dBase files in it (the drivers' Data Source / SourceDB).
+        // A folder: the text or dBase files in it (the drivers' Data Source / SourceDB), as the
+        // connection string says; a folder of any .dbf is a dBase folder when it does not.
         const QDir dir(path);
-        kind = dir.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files).isEmpty()
-                   ? SourceKind::Text
-                   : SourceKind::DBase;
+        if (folderKind == SourceKind::Text || folderKind == SourceKind::DBase)
+            kind = folderKind;
+        else
+            kind = dir.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files).isEmpty()
+                       ? SourceKind::Text
+                       : SourceKind::DBase;
     }
     if (kind == SourceKind::Unknown) {
         d->error = QStringLiteral("Archivo no reconocido... no se puede leer");
@@ -1242,24 +1313,31 @@ bool SourceDatabase::openConnectionString(const QString& connectionString)
 {
     if (isOdbcConnectionString(connectionString))
         return openOdbc(connectionString);
-    const auto parts = parseConnectionString(connectionString);
+    // (Values may be quoted with '...', "..." or, as ODBC writes a driver's name, {...}.)
+    const auto parts = ado::parseConnectionAttributes(connectionString);
     auto value = [&](const char* key) {
         auto it = parts.find(QString::fromLatin1(key));
         return it == parts.end() ? QString() : it->second;
     };
     const QString lower = connectionString.toLower();
-    QString path = value("data source");
+    QString path = value("DATA SOURCE");
     if (path.isEmpty())
-        path = value("dbq");
+        path = value("DBQ");
     if (path.isEmpty())
-        path = value("database");
+        path = value("DATABASE");
     if (path.isEmpty())
-        path = value("sourcedb");
-    const QString properties = value("extended properties");
+        path = value("SOURCEDB");
+    const QString properties = value("EXTENDED PROPERTIES");
     bool header = headerFromProperties(properties);
+    // The driver the string names says what a folder's tables are.
+    SourceKind folderKind = SourceKind::Unknown;
     if (lower.contains(QLatin1String("vfpoledb")) || lower.contains(QLatin1String("visual foxpro")) ||
-        lower.contains(QLatin1String("microsoft text driver")) ||
-        properties.startsWith(QLatin1String("text"), Qt::CaseInsensitive)) {
+        properties.startsWith(QLatin1String("dbase"), Qt::CaseInsensitive))
+        folderKind = SourceKind::DBase;
+    else if (lower.contains(QLatin1String("microsoft text driver")) ||
+             properties.startsWith(QLatin1String("text"), Qt::CaseInsensitive))
+        folderKind = SourceKind::Text;
+    if (folderKind != SourceKind::Unknown) {
         while (path.size() > 1 && (path.endsWith(u'\\') || path.endsWith(u'/')))
             path.chop(1);
     }
@@ -1267,7 +1345,7 @@ bool SourceDatabase::openConnectionString(const QString& connectionString)
         d->error = QStringLiteral("La cadena de conexion no indica el archivo de origen.");
         return false;
     }
-    return openFile(path, header);
+    return openFile(path, header, folderKind);
 }
 
 QStringList SourceDatabase::tables() const

@@ -35,8 +35,10 @@ public:
     SourceDatabase& operator=(const SourceDatabase&) = delete;
 
     // Opens a source file (or, for text and dBase sources, a file or its folder). `header`: the
-    // first row holds the column names (HDR=Yes).
-    bool openFile(const QString& path, bool header = true);
+    // first row holds the column names (HDR=Yes). `folderKind` (Text or DBase): the kind of a
+    // folder's tables, as its connection string names them; without it a folder that holds a .dbf
+    // is a dBase folder.
+    bool openFile(const QString& path, bool header = true, SourceKind folderKind = SourceKind::Unknown);
     // Opens the source that a stored connection string names (the Jet, ACE, Excel, Text,
     // FoxPro and SQLite forms the list editor writes); any other string (a DSN, an ODBC driver,
     // MSDASQL) is opened through ODBC, and its statements run there as written.
@@ -61,6 +63,10 @@ public:
     // column of the statement takes the mark of the table column it comes from; the SELECTs of a
     // UNION over files of other marks each keep theirs.
     const std::vector<QChar>& rowDecimalMarks() const;
+
+    // What the readers of the tables loaded so far had to say besides their rows: records that
+    // are no rows, records a table promised and does not hold, settings not understood.
+    const std::vector<SourceNote>& notes() const;
 
     QString lastError() const;
     void setProgress(ProgressSink progress);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,128 @@ void adviseLargeBuffer(void* buffer, qsizetype bytes)
     Q_UNUSED(buffer);
     Q_UNUSED(bytes);
 #endif
+}
+
+std::optional<QString> codePageName(int page)
+{
+    // The pages a Windows or DOS program wrote its files in.
+    static const int kKnown[] = {437,  737,  775,  850,  852,  855,  857,  858,  860,   861,  862,  863,
+                                 864,  865,  866,  869,  874,  932,  936,  949,  950,   1200, 1201, 1250,
+                                 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 65001};
+    if (std::find(std::begin(kKnown), std::end(kKnown), page) == std::end(kKnown))
+        return std::nullopt;
+    switch (page) {
+    case 1200:
+        return QStringLiteral("UTF-16LE");
+    case 1201:
+        return QStringLiteral("UTF-16BE");
+    case 10000:
+        return QStringLiteral("macintosh");
+    case 65001:
+        return QStringLiteral("UTF-8");
+    default:
+        return page >= 1250 && page <= 1258 ? QStringLiteral("windows-%1").arg(page)
+                                            : QStringLiteral("cp%1").arg(page);
+    }
+}
+
+namespace {
+
+QStringDecoder pageDecoder(int page, QStringDecoder::Flags flags)
+{
+    const QByteArray name = codePageName(page).value_or(QStringLiteral("windows-1252")).toLatin1();
+    QStringDecoder decoder(name.constData(), flags);
+    return decoder.isValid() ? std::move(decoder) : QStringDecoder("windows-1252", flags);
+}
+
+// UTF-16 into UTF-8 at `out`; the bytes written.
+qsizetype utf16ToUtf8(QStringView text, char* out)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            u = QChar::surrogateToUcs4(char16_t(u), text[++i].unicode());
+        else if (QChar::isSurrogate(u))
+            u = 0xFFFD;
+        if (u < 0x80) {
+            out[n++] = static_cast<char>(u);
+        } else if (u < 0x800) {
+            out[n++] = static_cast<char>(0xC0 | (u >> 6));
+            out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            out[n++] = static_cast<char>(0xE0 | (u >> 12));
+            out[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out[n++] = static_cast<char>(0xF0 | (u >> 18));
+            out[n++] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            out[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+CodePageText::CodePageText(int page) : m_page(page)
+{
+    static const int kMultiByte[] = {932, 936, 949, 950, 1200, 1201, 65001};
+    m_singleByte = std::find(std::begin(kMultiByte), std::end(kMultiByte), page) == std::end(kMultiByte);
+    if (m_singleByte) {
+        QStringDecoder decoder = pageDecoder(page, QStringDecoder::Flag::Stateless);
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString c = decoder(QByteArrayView(&byte, 1));
+            m_table[size_t(b)] = c.size() == 1 ? c.at(0).unicode() : char16_t(0xFFFD);
+        }
+    } else {
+        m_stream =
+            std::make_unique<QStringDecoder>(pageDecoder(page, QStringDecoder::Flag::ConvertInitialBom));
+    }
+}
+
+QString CodePageText::decode(const char* data, qsizetype size) const
+{
+    if (!m_singleByte)
+        return pageDecoder(m_page, QStringDecoder::Flag::Stateless |
+                                       QStringDecoder::Flag::ConvertInitialBom)(QByteArrayView(data, size));
+    QString out(size, Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < size; ++i)
+        dst[i] = m_table[static_cast<unsigned char>(data[i])];
+    return out;
+}
+
+qsizetype CodePageText::toUtf8(const char* data, qsizetype size, char* out, bool last)
+{
+    if (m_singleByte) {
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t u = m_table[static_cast<unsigned char>(data[i])];
+            if (u < 0x80) {
+                out[n++] = static_cast<char>(u);
+            } else if (u < 0x800) {
+                out[n++] = static_cast<char>(0xC0 | (u >> 6));
+                out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+            } else {
+                out[n++] = static_cast<char>(0xE0 | (u >> 12));
+                out[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        return n;
+    }
+    // The codec keeps the bytes of a character the block cuts; a surrogate pair the block cuts
+    // waits here for its second half.
+    QString text = m_pendingHigh + (*m_stream)(QByteArrayView(data, size));
+    m_pendingHigh.clear();
+    if (!last && !text.isEmpty() && text.back().isHighSurrogate()) {
+        m_pendingHigh = text.back();
+        text.chop(1);
+    }
+    return utf16ToUtf8(text, out);
 }
 
 QString decodeWindows1252(const char* data, qsizetype size)

@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QVariant>
+#include <array>
+#include <memory>
 #include <optional>
 
 namespace corvina::sources {
@@ -14,6 +17,34 @@ inline QString decodeWindows1252(const QByteArray& bytes)
 {
     return decodeWindows1252(bytes.constData(), bytes.size());
 }
+
+// The name the text codecs know a Windows or DOS code page by ("cp850", "windows-1252", "UTF-16LE"
+// for 1200); nullopt for a page the program does not read.
+std::optional<QString> codePageName(int page);
+
+// Text written in one code page. A page of one byte a character goes through a table of its 256
+// characters, made once; the others (UTF-16, the East Asian pages of one or two bytes) through the
+// codec. Bytes the page has no character for read as the replacement character.
+class CodePageText {
+public:
+    // `page` is one codePageName() knows.
+    explicit CodePageText(int page);
+    int page() const { return m_page; }
+    bool singleByte() const { return m_singleByte; }
+    // One piece of text on its own (a dBase field, a memo).
+    QString decode(const char* data, qsizetype size) const;
+    // The next block of a text that comes in blocks, as UTF-8 into `out`, which has room for three
+    // times `size` bytes and 4 more; the bytes written. A character that the block's end cuts is
+    // written with the next block (`last`: no block follows).
+    qsizetype toUtf8(const char* data, qsizetype size, char* out, bool last);
+
+private:
+    int m_page;
+    bool m_singleByte = false;
+    std::array<char16_t, 256> m_table{};
+    std::unique_ptr<QStringDecoder> m_stream; // the blocks' codec, which keeps what a block's end cuts
+    QString m_pendingHigh;                    // a surrogate the last block ended with
+};
 
 // A hint that a large buffer about to be written from start to end should use large pages
 // (thousands fewer page faults); nothing changes when the system does not take it.

@@ -30,9 +30,33 @@ inline bool isFormulaWithoutValue(const QVariant& cell)
     return cell.metaType() == QMetaType::fromType<FormulaWithoutValue>();
 }
 
+// What a reader has to say of a table besides its rows. A record of a text file that is no row
+// of the table (it holds data past the header's fields) and the records a dBase table's header
+// promises and the file does not hold are the run's rejected rows; a setting the reader does not
+// understand is said where the list is tested. The text is Spanish and names the file.
+struct SourceNote {
+    enum class Kind { RejectedRecord, MissingRecords, IgnoredSetting };
+    Kind kind = Kind::IgnoredSetting;
+    int line = 0; // the file's line, for a rejected record
+    QString text;
+    bool operator==(const SourceNote&) const = default;
+};
+
+// A column a text file's schema.ini declares, by its place: its name (empty: the header's, else
+// F1, F2, ...) and its type. A Text column keeps every cell as its text; a Number column takes as
+// numbers the cells that read as numbers in the file's form (the others keep their text, so that
+// an amount that is none is rejected with its value); the rest are typed by their cells.
+struct DeclaredColumn {
+    enum class Type { ByCells, Text, Number };
+    QString name;
+    Type type = Type::ByCells;
+};
+
 // One row: its 1-based number in the sheet and its cells by 0-based column. A cell is a null
 // QVariant (empty), qint64 or double (number), QString (text), QDate/QDateTime (date), bool or
 // FormulaWithoutValue.
+// Rows come in the order of their numbers, except from a workbook that writes them out of order:
+// a row may then come after rows of higher numbers, and is placed by its number.
 // Returning false stops the reading (the reader then reports no error of its own).
 using RowSink = std::function<bool(int rowNumber, const std::vector<QVariant>& cells)>;
 
@@ -106,12 +130,17 @@ public:
     // Whether the first row holds the column names (a text file's own setting; workbooks take the
     // connection's HDR).
     virtual bool firstRowIsHeader() const { return true; }
+    // The columns a text file's schema.ini declares (none when it declares none).
+    virtual std::vector<DeclaredColumn> declaredColumns() const { return {}; }
+    // What the last opening and reading of the rows had to say besides the rows.
+    const std::vector<SourceNote>& notes() const { return m_notes; }
     void setProgress(ProgressSink progress) { m_progress = std::move(progress); }
     void setLimits(const ReadLimits& limits) { m_limits = limits; }
 
 protected:
     ProgressSink m_progress;
     ReadLimits m_limits;
+    std::vector<SourceNote> m_notes;
 };
 
 } // namespace corvina::sources

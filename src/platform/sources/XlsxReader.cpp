@@ -10,7 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <expat.h>
+#include <string>
 #include <zip.h>
 
 namespace corvina::sources {
@@ -23,15 +23,96 @@ struct ZipDiscard {
 struct ZipFileClose {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-struct ExpatFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
 using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileClose>;
-using ExpatHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ExpatFree>;
 
 // The longest tag or CDATA section of a sheet or the shared strings past the cell limit.
 constexpr std::int64_t kTokenSlack = 64 * 1024;
+
+// The text of the parts whose elements alone matter.
+void noText(void*, const char*, int) {}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return (c | 0x20) - 'a' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of an "_xHHHH_" escape at text[i], or -1 when none starts there.
+int escapedUnit(QByteArrayView text, qsizetype i)
+{
+    if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_')
+        return -1;
+    int unit = 0;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const int h = hexDigit(text[k]);
+        if (h < 0)
+            return -1;
+        unit = unit * 16 + h;
+    }
+    return unit;
+}
+
+void appendUtf8(QByteArray& out, char32_t u)
+{
+    char bytes[4];
+    int n = 0;
+    if (u < 0x80) {
+        bytes[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+        bytes[n++] = static_cast<char>(0xC0 | (u >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        bytes[n++] = static_cast<char>(0xE0 | (u >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        bytes[n++] = static_cast<char>(0xF0 | (u >> 18));
+        bytes[n++] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    out.append(bytes, n);
+}
+
+// A workbook's text with its "_xHHHH_" escapes decoded, as the format writes the characters XML
+// cannot hold (a carriage return, a control character) and, as "_x005F_", the "_" that starts a
+// text that would read as an escape. Two escapes may write a character past U+FFFF; a surrogate
+// alone, and the NUL, read as the replacement character. Text without "_x" is left as it is.
+void decodeEscapes(QByteArray& text)
+{
+    qsizetype i = text.indexOf("_x");
+    if (i < 0)
+        return;
+    QByteArray out;
+    out.reserve(text.size());
+    out.append(text.constData(), i);
+    const QByteArrayView in(text);
+    while (i < in.size()) {
+        const int unit = escapedUnit(in, i);
+        if (unit < 0) {
+            const qsizetype next = text.indexOf("_x", i + 1);
+            const qsizetype end = next < 0 ? in.size() : next;
+            out.append(in.data() + i, end - i);
+            i = end;
+            continue;
+        }
+        i += 7;
+        char32_t u = char32_t(unit);
+        if (QChar::isHighSurrogate(u)) {
+            const int low = escapedUnit(in, i);
+            if (low >= 0 && QChar::isLowSurrogate(char32_t(low))) {
+                u = QChar::surrogateToUcs4(char16_t(u), char16_t(low));
+                i += 7;
+            }
+        }
+        appendUtf8(out, QChar::isSurrogate(u) || u == 0 ? char32_t(QChar::ReplacementCharacter) : u);
+    }
+    text = std::move(out);
+}
 
 // The local part of an element or attribute name ("x:c" -> "c").
 const char* localName(const char* name)
@@ -208,35 +289,27 @@ struct XlsxReader::Impl {
         return true;
     }
 
-    // Parses a part with expat; the handlers get `user`.
-    bool parsePart(const QString& name, void* user, XML_StartElementHandler start, XML_EndElementHandler end,
-                   XML_CharacterDataHandler text, bool* stop, QString* error, bool required = true)
+    // Parses one of the small parts (relationships, workbook, styles) with the sheets' parser,
+    // under the same bounds of depth and size; the handlers get `user`.
+    bool parsePart(const QString& name, void* user, XmlEventParser::StartHandler start,
+                   XmlEventParser::EndHandler end, QString* error, bool required = true)
     {
-        ExpatHandle parser(XML_ParserCreate("UTF-8"));
-        XML_SetUserData(parser.get(), user);
-        XML_SetElementHandler(parser.get(), start, end);
-        if (text)
-            XML_SetCharacterDataHandler(parser.get(), text);
+        XmlEventParser parser(user, start, end, noText, limits.maxCellBytes + kTokenSlack);
         bool parsedOk = true;
         const bool ok = streamPart(
             name,
             [&](char* data, int size, bool last) {
-                if (XML_Parse(parser.get(), data, size, last ? 1 : 0) == XML_STATUS_ERROR) {
-                    if (*stop)
-                        return false;
+                if (!parser.parse(data, size, last)) {
                     parsedOk = false;
-                    *error =
-                        damaged(QStringLiteral("XML invalido en %1, linea %2: %3")
-                                    .arg(name)
-                                    .arg(XML_GetCurrentLineNumber(parser.get()))
-                                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.get())))));
+                    *error = damaged(QStringLiteral("XML invalido en %1, posicion %2: %3")
+                                         .arg(name)
+                                         .arg(parser.errorOffset())
+                                         .arg(parser.errorText()));
                     return false;
                 }
                 return true;
             },
             error, required);
-        if (*stop)
-            return error->isEmpty();
         return ok && parsedOk;
     }
 
@@ -265,10 +338,9 @@ namespace {
 struct RelsState {
     std::vector<std::pair<QString, QString>> rels; // id, target
     QString officeDocument;
-    bool stop = false;
 };
 
-void XMLCALL relsStart(void* user, const char* name, const char** atts)
+void relsStart(void* user, const char* name, const char** atts)
 {
     auto* s = static_cast<RelsState*>(user);
     if (std::strcmp(localName(name), "Relationship") != 0)
@@ -284,7 +356,7 @@ void XMLCALL relsStart(void* user, const char* name, const char** atts)
         s->officeDocument = QString::fromUtf8(target);
 }
 
-void XMLCALL noEnd(void*, const char*) {}
+void noEnd(void*, const char*) {}
 
 struct WorkbookState {
     struct Entry {
@@ -293,10 +365,9 @@ struct WorkbookState {
     };
     std::vector<Entry> sheets;
     bool date1904 = false;
-    bool stop = false;
 };
 
-void XMLCALL workbookStart(void* user, const char* name, const char** atts)
+void workbookStart(void* user, const char* name, const char** atts)
 {
     auto* s = static_cast<WorkbookState*>(user);
     const char* local = localName(name);
@@ -317,10 +388,9 @@ struct StylesState {
     std::vector<std::pair<int, QString>> customFormats;
     std::vector<int> xfFormats;
     int depthInCellXfs = 0;
-    bool stop = false;
 };
 
-void XMLCALL stylesStart(void* user, const char* name, const char** atts)
+void stylesStart(void* user, const char* name, const char** atts)
 {
     auto* s = static_cast<StylesState*>(user);
     const char* local = localName(name);
@@ -337,7 +407,7 @@ void XMLCALL stylesStart(void* user, const char* name, const char** atts)
     }
 }
 
-void XMLCALL stylesEnd(void* user, const char* name)
+void stylesEnd(void* user, const char* name)
 {
     auto* s = static_cast<StylesState*>(user);
     if (std::strcmp(localName(name), "cellXfs") == 0)
@@ -357,7 +427,7 @@ struct SharedStringsState {
     XmlEventParser* parser = nullptr;
 };
 
-void XMLCALL sstStart(void* user, const char* name, const char**)
+void sstStart(void* user, const char* name, const char**)
 {
     auto* s = static_cast<SharedStringsState*>(user);
     const char* local = localName(name);
@@ -369,13 +439,14 @@ void XMLCALL sstStart(void* user, const char* name, const char**)
         s->inT = s->phonetic == 0;
 }
 
-void XMLCALL sstEnd(void* user, const char* name)
+void sstEnd(void* user, const char* name)
 {
     auto* s = static_cast<SharedStringsState*>(user);
     const char* local = localName(name);
     if (sameName(local, "si")) {
         if (s->stop)
             return;
+        decodeEscapes(s->current);
         s->out->append(s->current);
         // Counted as the string it becomes: two bytes a character and its own cost.
         qsizetype units = s->current.size();
@@ -395,7 +466,7 @@ void XMLCALL sstEnd(void* user, const char* name)
         s->inT = false;
 }
 
-void XMLCALL sstText(void* user, const char* text, int len)
+void sstText(void* user, const char* text, int len)
 {
     auto* s = static_cast<SharedStringsState*>(user);
     if (!s->inT || s->stop)
@@ -433,6 +504,7 @@ struct SheetState {
     char type = 'n'; // s shared, i inline, f formula text, b, e, d, n
     int style = 0;
     QByteArray value;
+    bool formula = false; // the cell holds a formula
     bool inValue = false;
     bool inInline = false;
     int phonetic = 0;
@@ -468,11 +540,21 @@ QVariant serialToDate(double serial, bool date1904)
         return serial;
     double days = std::floor(serial);
     const double fraction = serial - days;
+    // To the second, as the cell shows it: a date's time within half a second of midnight is the
+    // next day's 00:00:00; a time of no date stays 23:59:59.
+    qint64 seconds = std::llround(fraction * 86400.0);
+    if (seconds >= 86400) {
+        if (days >= 1) {
+            days += 1;
+            seconds = 0;
+        } else {
+            seconds = 86399;
+        }
+    }
     const QDate date = epoch.addDays(static_cast<qint64>(days));
-    const qint64 ms = static_cast<qint64>(std::llround(fraction * 86400.0)) * 1000;
-    if (ms == 0)
+    if (seconds == 0)
         return date;
-    return QDateTime(date, QTime(0, 0).addMSecs(static_cast<int>(std::min<qint64>(ms, 86399000))), Qt::UTC);
+    return QDateTime(date, QTime(0, 0).addSecs(static_cast<int>(seconds)), Qt::UTC);
 }
 
 // "B12" into column 1 and row 12, without building a string per cell.
@@ -536,11 +618,17 @@ void finishCell(SheetState* s)
                     .arg(s->rowNumber));
     } else if (t == 'i' || t == 'f') {
         // Into the string the column's cell held in the last row, when no one kept it.
+        decodeEscapes(s->value);
         return assignUtf8(s->cell(), s->value.constData(), s->value.size());
+    } else if (s->formula && begin == end) {
+        // A formula whose workbook keeps no result (a library wrote it and computed nothing).
+        v = QVariant::fromValue(FormulaWithoutValue{});
     } else if (t == 'b') {
         v = s->value.trimmed() == "1";
     } else if (t == 'e') {
-        // #N/A and the other error values arrive as Null, as the Excel driver gave them.
+        // "#N/A", "#DIV/0!" ...: the error's text, as the .xls reader gives it, so that an amount
+        // holding one rejects its row.
+        v = QString::fromUtf8(begin, end - begin);
     } else if (t == 'd') {
         const QString iso = QString::fromUtf8(s->value.trimmed());
         const QDateTime dt = QDateTime::fromString(iso, Qt::ISODate);
@@ -551,11 +639,19 @@ void finishCell(SheetState* s)
     } else if (!s->value.isEmpty()) {
         double d = 0;
         const auto [last, ec] = std::from_chars(begin, end, d);
-        const bool ok = ec == std::errc() && last == end;
-        if (!ok)
+        if (ec == std::errc::result_out_of_range && last == end) {
+            // Past the range of a double (as a library writes the largest one, rounded up): the
+            // cell keeps the number as written, which no amount reads; a number too small to hold
+            // is 0.
+            const double rounded = std::strtod(std::string(begin, end).c_str(), nullptr);
+            if (std::isinf(rounded))
+                return assignUtf8(s->cell(), begin, end - begin);
+            d = rounded;
+        } else if (ec != std::errc() || last != end) {
             return s->fail(
                 QStringLiteral("El libro esta danado: la celda de la fila %1 tiene un numero invalido.")
                     .arg(s->rowNumber));
+        }
         const bool isDate =
             s->style >= 0 && s->style < static_cast<int>(s->dateStyles->size()) && (*s->dateStyles)[s->style];
         if (isDate)
@@ -569,7 +665,7 @@ void finishCell(SheetState* s)
         s->cell() = std::move(v);
 }
 
-void XMLCALL sheetStart(void* user, const char* name, const char** atts)
+void sheetStart(void* user, const char* name, const char** atts)
 {
     auto* s = static_cast<SheetState*>(user);
     if (s->stop)
@@ -604,7 +700,10 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
                   : sameName(t, "inlineStr") ? 'i'
                                              : t[0];
         s->style = st ? std::atoi(st) : 0;
+        s->formula = false;
         s->value.resize(0); // keeps its capacity
+    } else if (sameName(local, "f")) {
+        s->formula = true;
     } else if (sameName(local, "v")) {
         s->inValue = true;
     } else if (sameName(local, "is")) {
@@ -616,10 +715,13 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
     } else if (sameName(local, "row")) {
         const char* r = attribute(atts, "r");
         int number = s->rowNumber + 1;
+        // (A row may come after rows of higher numbers: it is placed by its number.)
         if (r) {
             number = std::atoi(r);
-            if (number <= s->rowNumber || number > 1048576)
-                return s->fail(QStringLiteral("El libro esta danado: numero de fila invalido."));
+            if (number < 1 || number > 1048576)
+                return s->fail(
+                    QStringLiteral("El libro esta danado: la fila \"%1\" tiene un numero invalido.")
+                        .arg(QString::fromLatin1(r).left(20)));
         }
         s->rowNumber = number;
         s->rowWidth = 0;
@@ -629,7 +731,7 @@ void XMLCALL sheetStart(void* user, const char* name, const char** atts)
     }
 }
 
-void XMLCALL sheetEnd(void* user, const char* name)
+void sheetEnd(void* user, const char* name)
 {
     auto* s = static_cast<SheetState*>(user);
     if (s->stop)
@@ -660,7 +762,7 @@ void XMLCALL sheetEnd(void* user, const char* name)
     }
 }
 
-void XMLCALL sheetText(void* user, const char* text, int len)
+void sheetText(void* user, const char* text, int len)
 {
     auto* s = static_cast<SheetState*>(user);
     if (!s->inValue || s->stop)
@@ -739,19 +841,18 @@ bool XlsxReader::open(QString* error)
     d->limits = m_limits;
     RelsState rootRels;
     QString workbook = QStringLiteral("xl/workbook.xml");
-    if (!d->parsePart(QStringLiteral("_rels/.rels"), &rootRels, relsStart, noEnd, nullptr, &rootRels.stop,
-                      error, false))
+    if (!d->parsePart(QStringLiteral("_rels/.rels"), &rootRels, relsStart, noEnd, error, false))
         return false;
     if (!rootRels.officeDocument.isEmpty())
         workbook = d->resolveTarget(QString(), rootRels.officeDocument);
     WorkbookState wb;
-    if (!d->parsePart(workbook, &wb, workbookStart, noEnd, nullptr, &wb.stop, error))
+    if (!d->parsePart(workbook, &wb, workbookStart, noEnd, error))
         return false;
     d->date1904 = wb.date1904;
     const QString relsName = workbook.section(u'/', 0, -2) + QStringLiteral("/_rels/") +
                              workbook.section(u'/', -1) + QStringLiteral(".rels");
     RelsState rels;
-    if (!d->parsePart(relsName, &rels, relsStart, noEnd, nullptr, &rels.stop, error))
+    if (!d->parsePart(relsName, &rels, relsStart, noEnd, error))
         return false;
     for (const auto& entry : wb.sheets) {
         QString target;
@@ -764,8 +865,7 @@ bool XlsxReader::open(QString* error)
         d->sheets.push_back({SheetInfo{entry.name, entry.hidden}, d->resolveTarget(workbook, target)});
     }
     StylesState styles;
-    if (!d->parsePart(QStringLiteral("xl/styles.xml"), &styles, stylesStart, stylesEnd, nullptr, &styles.stop,
-                      error, false))
+    if (!d->parsePart(QStringLiteral("xl/styles.xml"), &styles, stylesStart, stylesEnd, error, false))
         return false;
     for (int fmt : styles.xfFormats) {
         bool date = isBuiltinDateFormat(fmt);

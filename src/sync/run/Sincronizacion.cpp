@@ -34,6 +34,7 @@
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/FilaSincronizacion.h"
 #include "sync/run/PreProcesoLista.h"
+#include "sync/window/ConexionOrigen.h"
 #include "sync/window/ListasVentana.h"
 
 #include <QCoreApplication>
@@ -171,6 +172,11 @@ private:
     Sincronizacion& m_run;
     std::shared_ptr<Dialogs> m_anterior;
 };
+
+void Sincronizacion::avisarOrigenIlegible(const QString& lista, const QString& error) const
+{
+    mensaje(MensajesOrigen::OrigenIlegible(lista, error), 16, MensajesOrigen::TituloOrigenIlegible);
+}
 
 void Sincronizacion::reportar(const QString& idArticulo, const QString& descripcion, const QString& error)
 {
@@ -334,7 +340,7 @@ bool Sincronizacion::prepararListaDefault(const PedidoSincronizacion& pedido, co
                 conFilas = true;
                 return false;
             })) {
-        mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
+        avisarOrigenIlegible(ListaSeleccionada, origen.lastError());
         m_origenPrevio.reset();
         return false;
     }
@@ -667,9 +673,15 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     bool leidaHastaElFinal = false;
     if ((!yaAbierto && !origen.openConnectionString(conexion)) || !origen.rewrite(sentencia, &sqlOrigen)) {
         resultado.falla = origen.lastError();
-        mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
+        avisarOrigenIlegible(ListaEnCurso, origen.lastError());
     } else {
         resultado.iniciada = true;
+        // The source's records that are no rows (data past its header's fields) and the records
+        // a table promised and does not hold are the list's rejected rows.
+        for (const sources::SourceNote& nota : origen.notes()) {
+            if (nota.kind != sources::SourceNote::Kind::IgnoredSetting)
+                reportar(QString(), QString(), nota.text);
+        }
         QStringList columnas;
         // The rows are taken a few hundred at a time, so that their articles are looked up with
         // one statement (anticiparArticulos); each row is then run as it always was, in order.
@@ -732,7 +744,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         cerrarTransaccionFila();
         if (!ok && !origen.lastError().isEmpty()) {
             resultado.falla = origen.lastError();
-            mensaje(origen.lastError(), 16, QStringLiteral("Error de conexion a base de datos"));
+            avisarOrigenIlegible(ListaEnCurso, origen.lastError());
         }
         leidaHastaElFinal = ok && !detenida && !cancelada;
     }

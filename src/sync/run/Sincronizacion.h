@@ -327,6 +327,8 @@ private:
     void fallaBase(const QString& causa);
     void abrirRecepcion();
     void reportar(const QString& idArticulo, const QString& descripcion, const QString& error);
+    // The message of a list's source that cannot be read.
+    void avisarOrigenIlegible(const QString& lista, const QString& error) const;
     void mostrarReporte(const QString& ruta);
     int mensaje(const QString& texto, int estilo, const QString& titulo) const;
     QString politicaLista() const;

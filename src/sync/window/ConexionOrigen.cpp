@@ -88,6 +88,21 @@ CadenasOrigen cadenasConexion(const QString& ruta, const QString& password, cons
     return c;
 }
 
+QString avisosOrigen(const sources::SourceDatabase& origen)
+{
+    // (A file of many bad lines would make a message taller than the screen.)
+    constexpr std::size_t kMostShown = 10;
+    const std::vector<sources::SourceNote>& notas = origen.notes();
+    if (notas.empty())
+        return QString();
+    QString avisos = QStringLiteral("\r\n\r\nAl leer el origen:");
+    for (std::size_t k = 0; k < notas.size() && k < kMostShown; ++k)
+        avisos += QStringLiteral("\r\n") + notas[k].text;
+    if (notas.size() > kMostShown)
+        avisos += QStringLiteral("\r\n... y %1 avisos mas.").arg(notas.size() - kMostShown);
+    return avisos;
+}
+
 QString otraOpcion(const QString& actual, const CadenasOrigen& opciones)
 {
     if (actual.compare(opciones.primera, Qt::CaseInsensitive) != 0 || opciones.segunda.isEmpty())

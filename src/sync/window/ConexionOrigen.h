@@ -20,6 +20,13 @@ inline const QString RutaNoValida = QStringLiteral("La ruta del archivo no es va
 inline const QString TituloAtencion = QStringLiteral("ATENCION");
 inline const QString TituloAviso = QStringLiteral("Aviso al Operador");
 inline const QString TituloErrorConexion = QStringLiteral("Error de conexion a base de datos");
+// A source that a run cannot read: the file (or the supplier's data source) is at fault, not the
+// program's database.
+inline const QString TituloOrigenIlegible = QStringLiteral("Error al leer el origen");
+inline QString OrigenIlegible(const QString& lista, const QString& error)
+{
+    return QStringLiteral("No se pudo leer el origen de la lista '") + lista + QStringLiteral("': ") + error;
+}
 } // namespace MensajesOrigen
 
 // The Excel connection string: ACE "Excel 12.0 Xml" for the extension "xlsx", Jet "Excel 8.0"
@@ -58,6 +65,11 @@ QStringList tablasOfrecidas(const sources::SourceDatabase& origen, const QString
 
 // The preview statement of a table: "SELECT * FROM [" + table without "'" + range + "]".
 QString sentenciaPrevia(const QString& tabla, const QString& rango);
+
+// What the source's reading had to say besides its rows (a schema.ini setting it does not
+// understand, a record that is no row, records a table promised), each on a line of its own after
+// an empty one; empty when nothing.
+QString avisosOrigen(const sources::SourceDatabase& origen);
 
 // Reads at most 99 rows of the preview statement.
 bool lecturaPrevia(sources::SourceDatabase& origen, const QString& sentencia,

@@ -15,6 +15,7 @@
 #include "platform/sources/OdbcSource.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/Dialogs.h"
+#include "sync/window/ConexionOrigen.h"
 
 #include <QDebug>
 
@@ -51,9 +52,15 @@ bool conectarPorDefecto(RegistroLista& r)
 {
     sources::SourceDatabase origen;
     if (!origen.openConnectionString(r.txtFields[RegistroLista::Odbc])) {
-        if (!r.mSinMensajesOrigen)
-            r.MostrarMensaje(origen.lastError(), MsgStyle::Critical,
-                             QStringLiteral("Error de conexion a base de datos"));
+        // (Loaded by a run, the list names its source as what cannot be read.)
+        if (r.mSinMensajesOrigen)
+            return false;
+        if (r.mEnEjecucion)
+            r.MostrarMensaje(MensajesOrigen::OrigenIlegible(r.txtFields[RegistroLista::Proveedor].trimmed(),
+                                                            origen.lastError()),
+                             MsgStyle::Critical, MensajesOrigen::TituloOrigenIlegible);
+        else
+            r.MostrarMensaje(origen.lastError(), MsgStyle::Critical, MensajesOrigen::TituloErrorConexion);
         return false;
     }
     r.cmbTablaItems = origen.tables();

@@ -3,6 +3,7 @@
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/SourceText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -183,11 +184,10 @@ TEST(DelimitedStream, BadFilesFailAlikeWhateverTheBlockSize)
     };
     const Bad cases[] = {
         {"comillas", "a;b\r\n1;2\r\n\r\n3;\"abierta\r\n4;5\r\n", "linea 4 tiene comillas sin cerrar"},
-        {"desparejo", "a;b\r\n1;\"2\r\n\"\r\n3;4;5\r\n",
-         "La linea 4 del archivo desparejo.csv tiene mas campos que los 2 del encabezado"},
-        // Refused at its third field, long before the unterminated quote would end it.
+        // (Its fields past the header's would only reject the record: the quote it leaves open
+        // breaks the file.)
         {"sin_fin", "a;b\n1;2;3;\"" + QByteArray(3000, 'x'),
-         "La linea 2 del archivo sin_fin.csv tiene mas campos que los 2 del encabezado"},
+         "El registro de la linea 2 tiene comillas sin cerrar"},
         {"nulo",
          QByteArray("a;b\n1;\0"
                     "2\n",
@@ -202,6 +202,93 @@ TEST(DelimitedStream, BadFilesFailAlikeWhateverTheBlockSize)
             const Reading r = readInBlocks(path, block);
             EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error)))
                 << c.name << " " << block << ": " << r.error.toStdString();
+        }
+    }
+}
+
+// How other programs write their text files, each read alike whatever the block size: the
+// rows, and the records that are no rows (their notes).
+TEST(DelimitedStream, OtherWritersFormsReadAlikeWhateverTheBlockSize)
+{
+    const auto utf16 = [](const QString& text) {
+        return QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    const struct {
+        const char* name;
+        const char* schemaIni; // its section, when the case has one
+        QByteArray bytes;
+        QStringList rows;
+        std::vector<int> rejected; // the lines of the records that are no rows
+    } cases[] = {
+        {"sep.csv", nullptr, "sep=|\r\nA|B\r\n1|2\r\n", {"1:A|B", "2:1|2"}, {}},
+        {"erp.csv", nullptr, "A;B\r\n1;2;\r\n3;4;;\r\n", {"1:A|B", "2:1|2", "3:3|4"}, {}},
+        {"desparejo.csv",
+         nullptr,
+         "A;B\n1;2\n3;4;5\n\"6\n\";7;;\"x\"\n8;9\n",
+         {"1:A|B", "2:1|2", "3:8|9"},
+         {3, 4}},
+        {"dos.csv", nullptr, "A;B\r\n1;2\r\n\x1A", {"1:A|B", "2:1|2"}, {}},
+        {"dos_sin_fin_de_linea.csv", nullptr, "A;B\r\n1;2\x1A", {"1:A|B", "2:1|2"}, {}},
+        {"blancos.csv", nullptr, "A;B\r\n1;2\r\n \t \r\n3;4\r\n   ", {"1:A|B", "2:1|2", "3:3|4"}, {}},
+        {"unicode.txt",
+         nullptr,
+         utf16(QStringLiteral("A\tB\r\n1\t\u00d1and\u00fa \U0001F600\r\n")),
+         {"1:A|B", QStringLiteral("2:1|\u00d1and\u00fa \U0001F600")},
+         {}},
+        {"unicode_sep.txt",
+         nullptr,
+         utf16(QStringLiteral("sep=;\r\nA;B\r\n1;2\r\n")),
+         {"1:A|B", "2:1|2"},
+         {}},
+        {"oem.csv",
+         "CharacterSet=OEM",
+         "A;B\r\n1;Tornillo \xA5"
+         "AND\xE9 ca\xA4o\r\n",
+         {"1:A|B", QStringLiteral("2:1|Tornillo \u00d1AND\u00da ca\u00f1o")},
+         {}},
+        {"unicode_sin_bom.txt",
+         "CharacterSet=Unicode",
+         utf16(QStringLiteral("A;B\r\n1;\u00f1\r\n")).mid(2),
+         {"1:A|B", QStringLiteral("2:1|\u00f1")},
+         {}},
+        {"fija.txt",
+         "Format=FixedLength\r\nColNameHeader=False\r\nCol1=A Text Width 3\r\nCol2=B Double Width 5",
+         "ab 1,25\r\n\xC3\xB1\xC3\xB1x  2,5\r\nz\r\n   \r\n",
+         {"1:ab|1,25", QStringLiteral("2:\u00f1\u00f1x|2,5"), "3:z|"},
+         {}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString folder = dir.filePath(QString::fromLatin1(c.name).section(u'.', 0, 0));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + u'/' + QString::fromLatin1(c.name);
+        ASSERT_TRUE(writeFile(path, c.bytes)) << c.name;
+        if (c.schemaIni) {
+            ASSERT_TRUE(writeFile(folder + QStringLiteral("/schema.ini"),
+                                  QByteArray("[") + c.name + "]\r\n" + c.schemaIni + "\r\n"));
+        }
+        for (qsizetype block : {1, 2, 3, 4, 5, 7, 64, 1024 * 1024}) {
+            DelimitedTextReader reader(path);
+            reader.setBlockBytes(block);
+            QString error;
+            ASSERT_TRUE(reader.open(&error)) << c.name << " " << block << ": " << error.toStdString();
+            QStringList rows;
+            ASSERT_TRUE(reader.readTextRows(
+                0,
+                [&](int row, const std::vector<QByteArrayView>& cells) {
+                    rows << rowText(row, cells);
+                    return true;
+                },
+                &error))
+                << c.name << " " << block << ": " << error.toStdString();
+            EXPECT_EQ(rows, c.rows) << c.name << " " << block;
+            std::vector<int> rejected;
+            for (const SourceNote& n : reader.notes()) {
+                if (n.kind == SourceNote::Kind::RejectedRecord)
+                    rejected.push_back(n.line);
+            }
+            EXPECT_EQ(rejected, c.rejected) << c.name << " " << block;
         }
     }
 }

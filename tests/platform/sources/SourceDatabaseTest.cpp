@@ -1,5 +1,6 @@
 #include "platform/sources/SourceFixtures.h"
 
+#include "platform/sources/DbfReader.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/XlsxReader.h"
 
@@ -155,7 +156,49 @@ TEST(XlsxSource, InlineStringsErrorsFormulaTextsBooleansAndInteriorEmptyRows)
     SourceDatabase db;
     ASSERT_TRUE(db.openFile(fixture(QStringLiteral("inline.xlsx")))) << db.lastError().toStdString();
     const SourceResult r = run(db, QStringLiteral("SELECT NOMBRE, VALOR FROM [Hoja1$]"));
-    EXPECT_EQ(rowsOf(r), (QStringList{"Uno y dos|<null>", "<null>|<null>", "calc|1"}));
+    EXPECT_EQ(rowsOf(r), (QStringList{"Uno y dos|#N/A", "<null>|<null>", "calc|1"}));
+}
+
+// Rows a hand edit left out of order go to their place (a row written twice takes the cells of
+// both); texts decode the format's "_xHHHH_" escapes; a number past the range of a double keeps its
+// text, one too small to hold is 0.
+TEST(XlsxSource, RowsOutOfOrderGoToTheirPlaceAndOddCellsReadAlone)
+{
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("raras/desordenada.xlsx"))))
+        << db.lastError().toStdString();
+    const SourceResult r = run(db, QStringLiteral("SELECT COD, TEXTO, NUMERO, F4 FROM [Hoja1$]"));
+    EXPECT_EQ(rowsOf(r),
+              (QStringList{"B|con\nsalto|<null>|<null>", QStringLiteral("C|\ufffd sola|7|8"),
+                           "<null>|<null>|<null>|<null>", QStringLiteral("E|\U0001F600 y _x0041_|0|<null>"),
+                           "F|a_x00|-1e400|<null>"}));
+
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("raras/desde_abajo.xlsx")), false));
+    EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT F1 FROM [Hoja1$]"))),
+              (QStringList{"uno", "dos", "tres"}));
+
+    // A row above the header that comes after it cannot be placed: the header would be another.
+    ASSERT_TRUE(db.openFile(fixture(QStringLiteral("raras/sobre_titulos.xlsx"))));
+    SourceResult refused;
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &refused));
+    EXPECT_TRUE(
+        db.lastError().contains(QStringLiteral("la fila 1 esta escrita en el libro despues de su fila 2 de "
+                                               "titulos")))
+        << db.lastError().toStdString();
+}
+
+// Every part of a workbook is parsed under the sheets' bounds: a part nested past their depth is
+// refused at once, whichever it is.
+TEST(XlsxSource, EveryPartIsParsedWithinTheSheetsDepth)
+{
+    for (const char* name : {"raras/anidado_rels.xlsx", "raras/anidado_libro.xlsx",
+                             "raras/anidado_relaciones.xlsx", "raras/anidado_estilos.xlsx"}) {
+        XlsxReader reader(fixture(QString::fromLatin1(name)));
+        QString error;
+        EXPECT_FALSE(reader.open(&error)) << name;
+        EXPECT_TRUE(error.contains(QStringLiteral("elementos anidados demasiado hondo")))
+            << name << ": " << error.toStdString();
+    }
 }
 
 TEST(XlsxSource, EveryRowGoesInInOrderWhenTheTableWidensWhileLoading)
@@ -282,21 +325,19 @@ TEST_P(BadSource, GivesAClearSpanishError)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadSource,
-    ::testing::Values(BadInput{"malos/truncado.xlsx", "danado"}, BadInput{"malos/bomba.xlsx", "bomba"},
-                      BadInput{"malos/pagina.xls", "HTML"}, BadInput{"malos/desparejo.csv", "linea 3"},
-                      BadInput{"malos/registro_largo.csv",
-                               "La linea 2 del archivo registro_largo.csv tiene mas campos que los 2 del "
-                               "encabezado"},
-                      BadInput{"malos/lejanas.xls",
-                               "la hoja S4 ocupa 65536 filas por 256 columnas y con las hojas anteriores "
-                               "el libro ocupa 67108864 celdas, mas de las 50331648"},
-                      BadInput{"malos/celda_enorme.csv", "tamano maximo"},
-                      BadInput{"malos/demasiado_ancha.xlsx",
-                               "2001 columnas y el origen admite como maximo 2000"},
-                      BadInput{"malos/dispersa.xlsx", "1048575 filas por 1000 columnas"},
-                      BadInput{"memos/desbordado.dbf", "memos de desbordado.dbf esta danado"},
-                      BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
-                      BadInput{"lista.pdf", "Archivo no reconocido"}));
+    ::testing::Values(
+        BadInput{"malos/truncado.xlsx", "danado"}, BadInput{"malos/bomba.xlsx", "bomba"},
+        BadInput{"malos/pagina.xls", "HTML"},
+        BadInput{"malos/registro_largo.csv", "El registro de la linea 2 tiene comillas sin cerrar"},
+        BadInput{"malos/lejanas.xls",
+                 "la hoja S4 ocupa 65536 filas por 256 columnas y con las hojas anteriores "
+                 "el libro ocupa 67108864 celdas, mas de las 50331648"},
+        BadInput{"malos/celda_enorme.csv", "tamano maximo"},
+        BadInput{"malos/demasiado_ancha.xlsx", "2001 columnas y el origen admite como maximo 2000"},
+        BadInput{"malos/dispersa.xlsx", "1048575 filas por 1000 columnas"},
+        BadInput{"memos/desbordado.dbf", "memos de desbordado.dbf esta danado"},
+        BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
+        BadInput{"lista.pdf", "Archivo no reconocido"}));
 
 TEST(BadSourceFile, WorkbookThatCrashesTheXlsLibraryIsRefusedWithoutCrashing)
 {
@@ -438,6 +479,33 @@ TEST(SparseSource, TheTablesOfOneSourceShareOneBudget)
     EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r));
     EXPECT_TRUE(db.lastError().contains(QStringLiteral("supera los 1 MB de memoria que se pueden usar")))
         << db.lastError().toStdString();
+}
+
+// A table's language mark names its code page; a mark of no page the program knows reads as
+// Windows-1252, and the notes say so.
+TEST(DBaseSource, AMarkOfNoKnownCodePageReadsAsWindows1252AndSaysSo)
+{
+    EXPECT_EQ(DbfReader::codePageOfMark(0x02), 850);
+    EXPECT_EQ(DbfReader::codePageOfMark(0x01), 437);
+    EXPECT_EQ(DbfReader::codePageOfMark(0x00), 1252);
+    EXPECT_EQ(DbfReader::codePageOfMark(0xC9), 1251);
+    EXPECT_EQ(DbfReader::codePageOfMark(0x68), std::nullopt); // Kamenicky: no codec knows it
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("articulos.dbf"));
+    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("dbf/articulos.dbf")), path));
+    QFile::copy(fixture(QStringLiteral("dbf/articulos.fpt")), dir.filePath(QStringLiteral("articulos.fpt")));
+    QFile::copy(fixture(QStringLiteral("dbf/articulos.dbt")), dir.filePath(QStringLiteral("articulos.dbt")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(29) && file.write("\x68", 1) == 1);
+    file.close();
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(path)) << db.lastError().toStdString();
+    EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT DESCRIP FROM articulos"))),
+              (QStringList{"Piñón", "Tuerca"}));
+    ASSERT_EQ(db.notes().size(), 1u);
+    EXPECT_EQ(db.notes().front().kind, SourceNote::Kind::IgnoredSetting);
+    EXPECT_TRUE(db.notes().front().text.contains(QStringLiteral("0x68")))
+        << db.notes().front().text.toStdString();
 }
 
 TEST(DBaseSource, MemoTextOfAFileHasABudget)

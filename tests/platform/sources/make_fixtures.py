@@ -208,24 +208,63 @@ def write_memo_dbf(folder, name, blocks, memo_length, field_length=10):
         f.write(struct.pack(">II", 1, memo_length) + b"m" * memo_length)
 
 
-def write_minimal_xlsx(path, sheet_xml, compression=zipfile.ZIP_DEFLATED, extra=None):
+def write_minimal_xlsx(path, sheet_xml, compression=zipfile.ZIP_DEFLATED, extra=None, nested=None):
+    """`nested`: the part whose root holds 2,000 elements nested in one another, past the depth any
+    part of a workbook may have."""
+    parts = {
+        "[Content_Types].xml": '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+        "_rels/.rels":
+            '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+            "</Relationships>",
+        "xl/workbook.xml":
+            '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+            '<sheets><sheet name="Hoja1" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels":
+            '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+            "</Relationships>",
+        "xl/worksheets/sheet1.xml": sheet_xml,
+    }
+    if nested == "xl/styles.xml":
+        parts[nested] = '<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"></styleSheet>'
+    if nested:
+        text = parts[nested]
+        close = text.rindex("</")
+        parts[nested] = text[:close] + "<x>" * 2000 + "</x>" * 2000 + text[close:]
     with zipfile.ZipFile(path, "w", compression) as z:
         for part, data in (extra or {}).items():
             z.writestr(part, data)
-        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
-        z.writestr("_rels/.rels",
-                   '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
-                   "</Relationships>")
-        z.writestr("xl/workbook.xml",
-                   '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
-                   'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
-                   '<sheets><sheet name="Hoja1" sheetId="1" r:id="rId1"/></sheets></workbook>')
-        z.writestr("xl/_rels/workbook.xml.rels",
-                   '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
-                   "</Relationships>")
-        z.writestr("xl/worksheets/sheet1.xml", sheet_xml)
+        for part, data in parts.items():
+            z.writestr(part, data)
+
+
+def write_odd_xlsx(folder):
+    """Rows a hand edit left out of order, cells other writers write, and rows out of order before
+    a sheet's first row or above its header."""
+    os.makedirs(folder, exist_ok=True)
+    def cell(ref, text):
+        return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
+    head = '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+    tail = "</sheetData></worksheet>"
+    write_minimal_xlsx(os.path.join(folder, "desordenada.xlsx"), head +
+        '<row r="1">' + cell("A1", "COD") + cell("B1", "TEXTO") + cell("C1", "NUMERO") + "</row>"
+        '<row r="5">' + cell("A5", "E") + cell("B5", "_xD83D__xDE00_ y _x005f_x0041_") + '<c r="C5"><v>1e-400</v></c></row>'
+        '<row r="3">' + cell("A3", "C") + cell("B3", "_xd800_ sola") + "</row>"
+        '<row r="2">' + cell("A2", "B") + '<c r="B2" t="str"><f>A2</f><v>con_x000A_salto</v></c></row>'
+        '<row r="3"><c r="C3"><v>7</v></c><c r="D3"><v>8</v></c></row>'
+        '<row r="6">' + cell("A6", "F") + cell("B6", "a_x00") + '<c r="C6"><v>-1e400</v></c></row>' + tail)
+    write_minimal_xlsx(os.path.join(folder, "desde_abajo.xlsx"), head +
+        '<row r="3">' + cell("A3", "tres") + '</row><row r="1">' + cell("A1", "uno") + '</row><row r="2">' +
+        cell("A2", "dos") + "</row>" + tail)
+    write_minimal_xlsx(os.path.join(folder, "sobre_titulos.xlsx"), head +
+        '<row r="2">' + cell("A2", "COD") + '</row><row r="3">' + cell("A3", "x") + '</row><row r="1">' +
+        cell("A1", "uno") + "</row>" + tail)
+    sheet = head + '<row r="1">' + cell("A1", "COD") + "</row>" + tail
+    for name, part in (("anidado_rels", "_rels/.rels"), ("anidado_libro", "xl/workbook.xml"),
+                       ("anidado_relaciones", "xl/_rels/workbook.xml.rels"), ("anidado_estilos", "xl/styles.xml")):
+        write_minimal_xlsx(os.path.join(folder, name + ".xlsx"), sheet, nested=part)
 
 
 def write_text_files(folder):
@@ -281,8 +320,6 @@ def write_bad_files(folder):
         f.write(whole[: len(whole) // 2])
     with open(os.path.join(folder, "pagina.xls"), "wb") as f:
         f.write(b"<html><body><table><tr><td>CODIGO</td></tr></table></body></html>")
-    with open(os.path.join(folder, "desparejo.csv"), "wb") as f:
-        f.write(b"A;B\n1;2\n3;4;5\n")
     with open(os.path.join(folder, "celda_enorme.csv"), "wb") as f:
         f.write(b"A;B\n1;")
         f.write(b"x" * (50 * 1024 * 1024))
@@ -300,7 +337,7 @@ def write_bad_files(folder):
             for _ in range(30):
                 w.write(chunk)
             w.write(b"</sheetData></worksheet>")
-    # A record that passes the header's fields long before its unterminated quote ends the file.
+    # A record with a field past the header's and a quote it never closes.
     with open(os.path.join(folder, "registro_largo.csv"), "wb") as f:
         f.write(b"A;B\n1;2;3;\"" + b"x" * 4096)
     # Four sheets of 65536 rows by 256 columns in a few kilobytes.
@@ -323,6 +360,7 @@ write_xls(os.path.join(out, "lista.xls"))
 write_hidden_xls(os.path.join(out, "ocultas.xls"))
 write_xlsx(os.path.join(out, "lista.xlsx"))
 write_inline_xlsx(os.path.join(out, "inline.xlsx"))
+write_odd_xlsx(os.path.join(out, "raras"))
 write_gaps_xlsx(os.path.join(out, "huecos.xlsx"))
 write_long_xlsx(os.path.join(out, "largo.xlsx"))
 write_text_files(out)

@@ -333,7 +333,11 @@ bool FrmSincronizar::ConectarProveedor(bool probando)
     cadena = CadenaSinClave(cadena);
     auto origen = std::make_unique<sources::SourceDatabase>();
     if (!origen->openConnectionString(CadenaConClave(cadena, r.txtFields[RegistroLista::Pasword]))) {
-        if (!callado)
+        // (Loaded by a run, the list names its source as what cannot be read.)
+        if (!callado && r.mEnEjecucion)
+            r.MostrarMensaje(MensajesOrigen::OrigenIlegible(nombre, origen->lastError()), MsgStyle::Critical,
+                             MensajesOrigen::TituloOrigenIlegible);
+        else if (!callado)
             r.MostrarMensaje(origen->lastError(), MsgStyle::Critical, MensajesOrigen::TituloErrorConexion);
         return false;
     }
@@ -360,7 +364,7 @@ bool FrmSincronizar::ConectarProveedor(bool probando)
     modeloAVista();
     HabilitarEdicion(true);
     if (probando && !r.mEnEjecucion)
-        r.MostrarMensaje(MensajesOrigen::SeHaConectado, MsgStyle::Information,
+        r.MostrarMensaje(MensajesOrigen::SeHaConectado + avisosOrigen(*mCnnOrigen), MsgStyle::Information,
                          MensajesOrigen::TituloAtencion);
     return true;
 }
@@ -507,6 +511,12 @@ void FrmSincronizar::CmdProbarLectura_Click()
         }
     }
     MSFlexGrid2->resizeColumnsToContents();
+    // A line that is no row is missing from the grid: the preview says which and why, as the
+    // connection test does, before the run rejects it.
+    const QString avisos = avisosOrigen(*mCnnOrigen);
+    if (!avisos.isEmpty())
+        m_registro.MostrarMensaje(QStringLiteral("Lectura previa de %1").arg(tabla) + avisos,
+                                  MsgStyle::Information, MensajesOrigen::TituloAtencion);
 }
 
 // --- Mapping grid -----------------------------------------------------------------------------

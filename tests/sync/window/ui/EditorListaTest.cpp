@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -476,6 +477,49 @@ TEST_F(EditorListaTest, ConnectionTestOfAFileThatIsNotThereFails)
     dialogos->expectMessage(AnswerOK, QStringLiteral("Se ha conectado con exito"));
     ventana->CmdProbarConexion->click();
     EXPECT_EQ(dialogos->pending(), 0u);
+}
+
+// A file in the DOS code page its folder's schema.ini names: the connection test says what the
+// reading had to say (a setting the program does not use, a line with a field more than its
+// header) and the preview shows its texts as written and says why that line is not in its grid.
+TEST_F(EditorListaTest, TheConnectionTestSaysWhatTheReadingHadToSayAndThePreviewReadsTheCodePage)
+{
+    const QString carpeta = carpetaDatos.filePath(QStringLiteral("oem"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    const QString csv = carpeta + QStringLiteral("/lista.csv");
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CODIGO;DESCRIPCION;PRECIO\r\nA-1;Tornillo \xA5"
+            "AND\xE9 ca\xA4o;12,50\r\nA-2;Tuerca; M6;3,75\r\n"
+            "A-3;Arandela;1,5\r\n");
+    f.close();
+    QFile ini(carpeta + QStringLiteral("/schema.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[lista.csv]\r\nFormat=Delimited(;)\r\nCharacterSet=OEM\r\nCurrencySymbol=$\r\n");
+    ini.close();
+    QTest::keyClick(ventana.get(), Qt::Key_F3);
+    escribirEn(RegistroLista::Proveedor, QStringLiteral("Oem"));
+    ventana->fijarCampo(RegistroLista::Tabla, csv);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Se ha conectado con exito"));
+    ventana->CmdProbarConexion->click();
+    ASSERT_EQ(dialogos->prompts().size(), 1u);
+    EXPECT_EQ(dialogos->prompts()[0].text,
+              QStringLiteral(
+                  "Se ha conectado con exito\r\n\r\nAl leer el origen:\r\nEl schema.ini de la carpeta dice "
+                  "para lista.csv \"CurrencySymbol=$\" (el programa no lo usa).\r\nLa linea 3 del archivo "
+                  "lista.csv tiene datos en el campo 4, mas alla de los 3 del encabezado; revise los "
+                  "separadores o las comillas de esa linea."));
+    ventana->SSTab2->setCurrentIndex(1);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("Lectura previa de lista.csv"));
+    ventana->CmdProbarLectura->click();
+    ASSERT_EQ(dialogos->prompts().size(), 2u);
+    EXPECT_TRUE(dialogos->prompts()[1].text.contains(
+        QStringLiteral("La linea 3 del archivo lista.csv tiene datos en el campo 4")));
+    EXPECT_EQ(dialogos->pending(), 0u);
+    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 2);
+    EXPECT_EQ(ventana->MSFlexGrid2->item(0, 1)->text(), QStringLiteral("Tornillo ÑANDÚ caño"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(1, 1)->text(), QStringLiteral("Arandela"));
+    GuardarCaptura(*ventana, QStringLiteral("previa_oem"));
 }
 
 // The preview shows a workbook's number cells as numbers beside a text of their column, and says

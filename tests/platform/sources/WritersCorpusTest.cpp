@@ -1,0 +1,332 @@
+// Text, dBase and .xlsx files written by other programs (data/escritores/, remade by
+// make_writers_corpus.py), each read through the source database as a list's preview and run read
+// it, and compared cell by cell with LibreOffice's reading of it (<file>.libreoffice.tsv, read with
+// the import options that say what the case's schema.ini says).
+//
+// Our cell is rendered as text: numbers in their shortest form, dates as yyyy-MM-dd, a date with a
+// time as yyyy-MM-dd h:mm:ss and a time of no date as h:mm:ss (as LibreOffice shows them), texts as
+// they are. A number of ours is LibreOffice's text when that text reads as the same number with
+// "." or with "," as its decimal mark (LibreOffice reads a "," file's "12,50" as a text in its
+// en-US settings) and does not start with a zero before a digit (a code's "007" is no 7). With a header, row
+// 1 is the table's column names. LibreOffice does not open the dBase tables cut short or with a lying count:
+// those are read against what their writer wrote.
+//
+// Where our reading differs on purpose, the difference is in kDifferences with its reason; every
+// other difference fails, naming the case, the cell, ours and LibreOffice's.
+#include "platform/sources/SourceDatabase.h"
+#include "platform/sources/SourceText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QVariant>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+
+using namespace corvina::sources;
+
+namespace {
+
+QString corpusFolder()
+{
+    return QStringLiteral(CORVINA_SOURCE_TEST_DATA "/escritores");
+}
+
+QString columnName(int column)
+{
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+QString unescape(QStringView text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const QChar next = text[++i];
+        out += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
+    }
+    return out;
+}
+
+// cell ("B12") -> text
+using Cells = std::map<QString, QString>;
+
+std::optional<Cells> libreOfficeReading(const QString& file)
+{
+    QFile tsv(file + QStringLiteral(".libreoffice.tsv"));
+    if (!tsv.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Cells cells;
+    for (const QString& line : QString::fromUtf8(tsv.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() == 3)
+            cells[fields[1]] = unescape(fields[2]);
+    }
+    return cells;
+}
+
+QString cellText(const QVariant& v)
+{
+    if (isFormulaWithoutValue(v))
+        return QStringLiteral("(formula sin valor)");
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+        return numberText(v.toDouble());
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.date() == QDate(1899, 12, 30) ? dt.time().toString(QStringLiteral("H:mm:ss"))
+                                                : dt.toString(QStringLiteral("yyyy-MM-dd H:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+std::optional<double> numberOf(const QString& text)
+{
+    bool ok = false;
+    const double n = text.trimmed().toDouble(&ok);
+    if (ok)
+        return n;
+    return parseTextNumber(QStringView(text), true);
+}
+
+bool same(const QVariant& ours, const QString& theirs)
+{
+    const QString text = cellText(ours);
+    if (text == theirs)
+        return true;
+    // A date the source database gives back as its text: as LibreOffice shows its cell's format.
+    const QDateTime date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (date.isValid()) {
+        const QString time = date.time().toString(QStringLiteral("H:mm:ss"));
+        return theirs == (date.date() == QDate(1899, 12, 30)
+                              ? time
+                              : date.date().toString(QStringLiteral("yyyy-MM-dd ")) + time);
+    }
+    // (A text that starts with a zero before a digit is a code: "007" is no 7.)
+    static const QRegularExpression code(QStringLiteral("^\\s*0[0-9]"));
+    if ((ours.typeId() == QMetaType::LongLong || ours.typeId() == QMetaType::Double) &&
+        !code.match(theirs).hasMatch()) {
+        const std::optional<double> n = numberOf(theirs);
+        return n && std::fabs(*n - ours.toDouble()) < 1e-9;
+    }
+    return false;
+}
+
+struct Case {
+    const char* folder;
+    const char* file;
+    const char* table;
+};
+
+const Case kCases[] = {
+    {"csv_junto_a_dbf", "lista.csv", "lista.csv"},
+    {"csv_oem", "lista.csv", "lista.csv"},
+    {"csv_pagina_437", "lista.csv", "lista.csv"},
+    {"csv_columnas_texto", "lista.csv", "lista.csv"},
+    {"txt_sin_titulos", "lista.txt", "lista.txt"},
+    {"txt_ancho_fijo", "lista.txt", "lista.txt"},
+    {"csv_erp", "lista.csv", "lista.csv"},
+    {"csv_sep", "lista.csv", "lista.csv"},
+    {"csv_campo_de_mas", "lista.csv", "lista.csv"},
+    {"txt_unicode", "lista.txt", "lista.txt"},
+    {"csv_fin_dos", "lista.csv", "lista.csv"},
+    {"csv_linea_en_blanco", "lista.csv", "lista.csv"},
+    {"dbf_850", "lista.dbf", "lista"},
+    {"dbf_437", "lista.dbf", "lista"},
+    {"dbf_1252_foxpro", "lista.dbf", "lista"},
+    {"dbf_cortada", "lista.dbf", "lista"},
+    {"dbf_cuenta_mayor", "lista.dbf", "lista"},
+    {"xlsx_escapes_xlsxwriter", "lista.xlsx", "Hoja1$"},
+    {"xlsx_errores_lo", "lista.xlsx", "Hoja1$"},
+    {"xlsx_formulas_openpyxl", "lista.xlsx", "Hoja1$"},
+    {"xlsx_extremos_openpyxl", "lista.xlsx", "Hoja1$"},
+    {"xlsx_filas_desordenadas", "lista.xlsx", "Hoja1$"},
+};
+
+// Rows of LibreOffice's reading that are none of ours (each row after one is one of ours further
+// up), and why.
+struct NoRow {
+    const char* folder;
+    int row;
+    const char* why;
+};
+
+const NoRow kNoRows[] = {
+    {"csv_sep", 1,
+     "Excel's \"sep=;\" line sets the separator and is no row (LibreOffice 7.4's import, told the "
+     "separator, shows it)"},
+    {"csv_campo_de_mas", 3, "a record with data past the header's fields is no row: the notes name its line"},
+    {"csv_fin_dos", 5, "a final DOS end-of-file byte is no row (LibreOffice shows it as a cell)"},
+    {"csv_linea_en_blanco", 5, "a line of blanks is no row (LibreOffice shows its blanks)"},
+};
+
+// Cells where ours differs from LibreOffice's reading on purpose: the case, LibreOffice's cell, our
+// text there, and why.
+struct Difference {
+    const char* folder;
+    const char* cell;
+    const char* ours;
+    const char* why;
+};
+
+const Difference kDifferences[] = {
+    {"csv_columnas_texto", "E2", "01/03/2024",
+     "a DateTime column of schema.ini keeps its text (the notes say so); LibreOffice shows its date"},
+    {"csv_columnas_texto", "E3", "02/03/2024", "the same"},
+    {"dbf_1252_foxpro", "B2", "Tornillo ÑANDÚ caño",
+     "the table marks Windows-1252 (0x03), which LibreOffice 7.4 reads as DOS code page 850 in a FoxPro "
+     "table"},
+    {"dbf_1252_foxpro", "D2", "Nota de Tornillo ÑANDÚ caño",
+     "LibreOffice 7.4 shows no memo of a FoxPro table"},
+    {"dbf_1252_foxpro", "D3", "Nota de Tuerca M6 zincada", "the same"},
+    {"dbf_1252_foxpro", "D4", "Nota de Arandela plana", "the same"},
+    {"xlsx_escapes_xlsxwriter", "B2", "Tuerca M6\r\nzincada",
+     "_x000D_ is the carriage return xlsxwriter wrote before the line feed; LibreOffice keeps line feeds "
+     "alone"},
+    {"xlsx_formulas_openpyxl", "C2", "(formula sin valor)",
+     "the workbook keeps no result of the formula; LibreOffice computes it, the program computes none"},
+    {"xlsx_formulas_openpyxl", "C3", "(formula sin valor)", "the same"},
+    {"xlsx_extremos_openpyxl", "C2", "1.797693134862316e+308",
+     "past the largest double (openpyxl rounds it up): the text as written, which no amount reads; "
+     "LibreOffice shows INF"},
+};
+
+const Difference* difference(const QString& folder, const QString& cell)
+{
+    for (const Difference& d : kDifferences) {
+        if (folder == QLatin1String(d.folder) && cell == QLatin1String(d.cell))
+            return &d;
+    }
+    return nullptr;
+}
+
+// Our row (1-based, the header's included) of LibreOffice's row; 0 when it is none of ours.
+int ourRow(const QString& folder, int row)
+{
+    int skipped = 0;
+    for (const NoRow& n : kNoRows) {
+        if (folder != QLatin1String(n.folder) || n.row > row)
+            continue;
+        if (n.row == row)
+            return 0;
+        ++skipped;
+    }
+    return row - skipped;
+}
+
+// What the writers of the two dBase tables LibreOffice does not open wrote: the records that are
+// there whole.
+const std::map<QString, std::vector<QStringList>> kWritten = {
+    {QStringLiteral("dbf_cortada"),
+     {{"A-001", "Tornillo ÑANDÚ caño", "12.5"}, {"A-002", "Tuerca M6 zincada", "3.75"}}},
+    {QStringLiteral("dbf_cuenta_mayor"),
+     {{"A-001", "Tornillo ÑANDÚ caño", "12.5"},
+      {"A-002", "Tuerca M6 zincada", "3.75"},
+      {"A-003", "Arandela plana", "1234.5"}}},
+};
+
+class WritersCorpus : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WritersCorpus, ReadsAsLibreOfficeOrAsItsWriterMeantIt)
+{
+    const Case& c = GetParam();
+    const QString folder = QLatin1String(c.folder);
+    const QString path = corpusFolder() + u'/' + folder + u'/' + QLatin1String(c.file);
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(path)) << db.lastError().toStdString();
+    SourceResult result;
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT * FROM [%1]").arg(QLatin1String(c.table)), &result))
+        << db.lastError().toStdString();
+    // The header's names as row 1, when the file has a header.
+    const bool header =
+        folder != QLatin1String("txt_sin_titulos") && folder != QLatin1String("txt_ancho_fijo");
+    std::vector<std::vector<QVariant>> rows;
+    if (header) {
+        std::vector<QVariant> names;
+        for (const QString& name : result.columns)
+            names.emplace_back(name);
+        rows.push_back(names);
+    }
+    rows.insert(rows.end(), result.rows.begin(), result.rows.end());
+
+    const std::optional<Cells> reading = libreOfficeReading(path);
+    if (!reading) {
+        const auto written = kWritten.find(folder);
+        ASSERT_NE(written, kWritten.end()) << "no reading of LibreOffice beside " << c.folder;
+        ASSERT_EQ(result.rows.size(), written->second.size());
+        for (size_t r = 0; r < result.rows.size(); ++r) {
+            for (qsizetype k = 0; k < written->second[r].size(); ++k)
+                EXPECT_TRUE(same(result.rows[r][size_t(k)], written->second[r][k]))
+                    << c.folder << " row " << r + 1 << ": "
+                    << cellText(result.rows[r][size_t(k)]).toStdString();
+        }
+        return;
+    }
+    // Ours by LibreOffice's cell names, each compared once.
+    Cells ours;
+    int theirsRow = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        do
+            ++theirsRow;
+        while (ourRow(folder, theirsRow) == 0);
+        for (size_t k = 0; k < rows[r].size(); ++k) {
+            if (!rows[r][k].isNull())
+                ours[columnName(int(k)) + QString::number(theirsRow)] = cellText(rows[r][k]);
+        }
+    }
+    const bool dbase = QLatin1String(c.file).endsWith(QLatin1String(".dbf"));
+    for (const auto& [cell, theirs] : *reading) {
+        ours.erase(cell);
+        const qsizetype digits = cell.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+        const int row = cell.mid(digits).toInt();
+        const int column = columnIndexFromLetters(QStringView(cell).left(digits));
+        const int mine = ourRow(folder, row);
+        if (mine == 0)
+            continue;
+        const QVariant value =
+            size_t(mine - 1) < rows.size() && size_t(column) < rows[size_t(mine - 1)].size()
+                ? rows[size_t(mine - 1)][size_t(column)]
+                : QVariant();
+        if (const Difference* known = difference(folder, cell)) {
+            EXPECT_EQ(cellText(value).toStdString(), known->ours) << c.folder << " " << cell.toStdString();
+            continue;
+        }
+        // LibreOffice shows a dBase field's name with its type and size ("CODIGO,C,10").
+        const QString shown = dbase && row == 1 ? theirs.section(u',', 0, 0) : theirs;
+        EXPECT_TRUE(same(value, shown))
+            << c.folder << " " << cell.toStdString() << ": ours \"" << cellText(value).toStdString()
+            << "\", LibreOffice's \"" << theirs.toStdString() << "\"";
+    }
+    // Nothing of ours that LibreOffice does not show, but the differences named.
+    for (const auto& [cell, text] : ours) {
+        if (!difference(folder, cell))
+            ADD_FAILURE() << c.folder << " " << cell.toStdString() << ": ours \"" << text.toStdString()
+                          << "\", none in LibreOffice's reading";
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Escritores, WritersCorpus, ::testing::ValuesIn(kCases), caseName);
+
+} // namespace

@@ -1,0 +1,378 @@
+#!/usr/bin/python3
+"""Remakes the supplier files of the tests of files read as their writers meant them
+(data/escritores/): text, dBase and .xlsx files that other programs write in ways a list's source
+must read, and LibreOffice's reading of each beside it.
+
+Not run by the build or CI (which use the checked-in files): run it by hand on a Debian 12 machine
+after
+
+    apt-get install -y libreoffice-calc-nogui libreoffice-base-drivers python3-openpyxl \
+                       python3-xlsxwriter python3-dbf
+
+as `/usr/bin/python3 tests/platform/sources/make_writers_corpus.py [OUT]` (OUT defaults to
+data/escritores/ beside this script). Every case is a folder, as a list's source folder is; its
+files are written by the program its name says where the machine has it:
+
+- Python's csv module (the usual writer of a supplier's ERP export), in UTF-8, Windows-1252 or the
+  DOS code pages 850 and 437, with the folder's schema.ini where the case has one;
+- python-dbf (dBase III and Visual FoxPro tables marked with their code page), cut short or with
+  a lying record count by this script, as a copy that did not end leaves them;
+- openpyxl (formulas without their results, the largest double, a time near midnight), xlsxwriter
+  (texts with a carriage return, a control character and a literal "_x00F1_"), and LibreOffice
+  (error values as formula results);
+- by this script, byte for byte as the named program writes them: Excel's "Texto Unicode"
+  (UTF-16LE with its BOM, TAB, CR LF), Excel's "sep=;" first line, a DOS end-of-file byte, and a
+  sheet whose rows a hand edit left out of order.
+
+Beside each case's main file, `<file>.libreoffice.tsv`: LibreOffice's reading of it, with the
+import options that say what the case's schema.ini says (LibreOffice reads no schema.ini): one
+`<table>` line, then `<table> TAB <cell> TAB <text>` for every cell LibreOffice shows something
+in, as make_xls_corpus.py writes them; none where LibreOffice does not open the file.
+"""
+import csv
+import datetime
+import glob
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(HERE, "data", "escritores")
+WORK = tempfile.mkdtemp(prefix="writers-corpus-")
+PROFILE = "file://" + os.path.join(WORK, "profile")
+
+# The supplier's list every text and dBase case writes: code, description, price.
+ROWS = [
+    ("A-001", "Tornillo ÑANDÚ caño", "12,50"),
+    ("A-002", "Tuerca M6 zincada", "3,75"),
+    ("A-003", "Arandela plana", "1.234,50"),
+]
+HEADER = ("CODIGO", "DESCRIPCION", "PRECIO")
+# Code page 437 has no "Ú".
+ROWS_437 = [("A-001", "Tornillo Ñandú caño ½", "12,50")] + ROWS[1:]
+
+# LibreOffice's CSV export: every sheet to its own file, each field the text the cell shows (see
+# make_xls_corpus.py).
+CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
+# rtl_TextEncoding numbers of LibreOffice's CSV import.
+UTF8, WINDOWS_1252, IBM_437, IBM_850, UCS2 = 76, 1, 3, 4, 65535
+
+
+def soffice(*args):
+    subprocess.run(["soffice", "-env:UserInstallation=" + PROFILE, "--headless", *args],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def column_name(index):
+    name = ""
+    index += 1
+    while index:
+        index, rest = divmod(index - 1, 26)
+        name = chr(ord("A") + rest) + name
+    return name
+
+
+def escape(text):
+    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
+
+
+def keep_reading(path, infilter=None):
+    """LibreOffice's reading of the file at `path`, written beside it as `<file>.libreoffice.tsv`."""
+    folder = os.path.join(WORK, "lectura")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    # A copy of a name of its own: LibreOffice names its output after its input.
+    base = os.path.splitext(os.path.basename(path))[0]
+    source = os.path.join(folder, os.path.basename(path))
+    shutil.copyfile(path, source)
+    options = ["--infilter=" + infilter] if infilter else []
+    soffice(*options, "--convert-to", CSV_FILTER, "--outdir", os.path.join(folder, "csv"), source)
+    lines = []
+    readings = sorted(glob.glob(os.path.join(folder, "csv", "*.csv")))
+    if not readings:
+        # LibreOffice does not open it (7.4 opens no dBase table cut short or with a lying count).
+        return
+    for reading in readings:
+        name = os.path.basename(reading)[:-len(".csv")]
+        table = name[len(base) + 1:] if name.startswith(base + "-") else os.path.basename(path)
+        lines.append(table)
+        with open(reading, encoding="utf-8", newline="") as f:
+            for r, fields in enumerate(csv.reader(f)):
+                for c, text in enumerate(fields):
+                    if text != "":
+                        lines.append(f"{table}\t{column_name(c)}{r + 1}\t{escape(text)}")
+    with open(path + ".libreoffice.tsv", "w", encoding="utf-8", newline="\n") as f:
+        for line in lines:
+            f.write(line + "\n")
+
+
+def case(name):
+    folder = os.path.join(OUT, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def write_csv(path, rows, encoding="utf-8", delimiter=";", header=HEADER, extra_field=False):
+    """Python's csv module, as an ERP export writes with it (CR LF lines)."""
+    with open(path, "w", encoding=encoding, newline="") as f:
+        writer = csv.writer(f, delimiter=delimiter)
+        if header:
+            writer.writerow(header)
+        for row in rows:
+            writer.writerow(list(row) + ([""] if extra_field else []))
+
+
+def write_schema_ini(folder, lines):
+    with open(os.path.join(folder, "schema.ini"), "w", encoding="cp1252", newline="") as f:
+        f.write("".join(line + "\r\n" for line in lines))
+
+
+def write_dbf(path, codepage, dbf_type="db3", rows=None, memo=False):
+    import dbf
+    spec = "CODIGO C(10); DESCRIPCIO C(40); PRECIO N(10,2)" + ("; NOTAS M" if memo else "")
+    table = dbf.Table(path, spec, codepage=codepage, dbf_type=dbf_type)
+    table.open(dbf.READ_WRITE)
+    for code, description, price in rows or ROWS:
+        record = (code, description, float(price.replace(".", "").replace(",", ".")))
+        table.append(record + (("Nota de " + description,) if memo else ()))
+    table.close()
+
+
+# --- Text files ----------------------------------------------------------------------------------
+
+def text_cases():
+    # A text list whose folder also holds a dBase table.
+    folder = case("csv_junto_a_dbf")
+    write_csv(os.path.join(folder, "lista.csv"), ROWS)
+    write_dbf(os.path.join(folder, "otra.dbf"), "cp1252", rows=[("Z-9", "Otra tabla", "1")])
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{UTF8},1")
+
+    # DOS code pages, named by schema.ini: OEM (850 on a Spanish Windows) and a page number.
+    folder = case("csv_oem")
+    write_csv(os.path.join(folder, "lista.csv"), ROWS, encoding="cp850")
+    write_schema_ini(folder, ["[lista.csv]", "ColNameHeader=True", "Format=Delimited(;)", "CharacterSet=OEM"])
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{IBM_850},1")
+    folder = case("csv_pagina_437")
+    write_csv(os.path.join(folder, "lista.csv"), ROWS_437, encoding="cp437")
+    write_schema_ini(folder, ["[lista.csv]", "ColNameHeader=True", "Format=Delimited(;)", "CharacterSet=437"])
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{IBM_437},1")
+
+    # Codes kept as text by schema.ini's columns, and two settings the program does not use.
+    folder = case("csv_columnas_texto")
+    write_csv(os.path.join(folder, "lista.csv"),
+              [("00123", "0779000000017", "Codigo con ceros", "12,50", "01/03/2024"),
+               ("00456", "0779000000024", "Otro con ceros", "3,75", "02/03/2024")],
+              encoding="cp1252", header=("CODIGO", "EAN", "DESCRIPCION", "PRECIO", "FECHA"))
+    write_schema_ini(folder, ["[lista.csv]", "ColNameHeader=True", "Format=Delimited(;)", "CharacterSet=ANSI",
+                              "DecimalSymbol=,", "MaxScanRows=0", "CurrencySymbol=$",
+                              "Col1=CODIGO Text", "Col2=EAN Text Width 13", "Col3=DESCRIPCION Text",
+                              "Col4=PRECIO Double", "Col5=FECHA DateTime"])
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{WINDOWS_1252},1,1/2/2/2/3/2/4/1/5/1")
+
+    # No header: the columns' names come from schema.ini.
+    folder = case("txt_sin_titulos")
+    write_csv(os.path.join(folder, "lista.txt"), ROWS, encoding="cp1252", delimiter="\t", header=None)
+    write_schema_ini(folder, ["[lista.txt]", "ColNameHeader=False", "Format=TabDelimited", "CharacterSet=ANSI",
+                              "Col1=CODIGO Text", "Col2=DESCRIPCION Text", "Col3=PRECIO Currency"])
+    keep_reading(os.path.join(folder, "lista.txt"), f"Text - txt - csv (StarCalc):9,34,{WINDOWS_1252},1,1/2/2/2/3/1")
+
+    # Fixed widths, as an old system's report writes them.
+    folder = case("txt_ancho_fijo")
+    with open(os.path.join(folder, "lista.txt"), "w", encoding="cp1252", newline="") as f:
+        for code, description, price in ROWS:
+            f.write(f"{code:<8}{description:<30}{price:>10}\r\n")
+    write_schema_ini(folder, ["[lista.txt]", "ColNameHeader=False", "Format=FixedLength", "CharacterSet=ANSI",
+                              "Col1=CODIGO Text Width 8", "Col2=DESCRIPCION Text Width 30",
+                              "Col3=PRECIO Double Width 10"])
+    keep_reading(os.path.join(folder, "lista.txt"), f"Text - txt - csv (StarCalc):FIX,34,{WINDOWS_1252},1,0/2/8/2/38/1")
+
+    # An ERP's rows end in ";", its header does not.
+    folder = case("csv_erp")
+    with open(os.path.join(folder, "lista.csv"), "w", encoding="utf-8", newline="") as f:
+        f.write(";".join(HEADER) + "\r\n")
+        writer = csv.writer(f, delimiter=";")
+        for row in ROWS:
+            writer.writerow(list(row) + [""])
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{UTF8},1")
+
+    # Excel's "sep=;" first line (Excel reads it and writes it back so).
+    folder = case("csv_sep")
+    with open(os.path.join(folder, "lista.csv"), "w", encoding="cp1252", newline="") as f:
+        f.write("sep=;\r\n")
+        csv.writer(f, delimiter=";").writerows([HEADER] + ROWS)
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{WINDOWS_1252},1")
+
+    # One stray ";" in a description: that row has a field more than the header.
+    folder = case("csv_campo_de_mas")
+    write_csv(os.path.join(folder, "lista.csv"),
+              [ROWS[0], ("A-002", "Tuerca", " M6 zincada", "3,75"), ROWS[2]])
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{UTF8},1")
+
+    # Excel's "Texto Unicode": UTF-16LE with its BOM, TAB, CR LF, no quotes.
+    folder = case("txt_unicode")
+    text = "".join("\t".join(row) + "\r\n" for row in [HEADER] + ROWS)
+    with open(os.path.join(folder, "lista.txt"), "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+    keep_reading(os.path.join(folder, "lista.txt"), f"Text - txt - csv (StarCalc):9,34,{UCS2},1")
+
+    # A DOS program's end-of-file byte, and a last line of blanks.
+    folder = case("csv_fin_dos")
+    write_csv(os.path.join(folder, "lista.csv"), ROWS, encoding="cp1252")
+    with open(os.path.join(folder, "lista.csv"), "ab") as f:
+        f.write(b"\x1a")
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{WINDOWS_1252},1")
+    folder = case("csv_linea_en_blanco")
+    write_csv(os.path.join(folder, "lista.csv"), ROWS)
+    with open(os.path.join(folder, "lista.csv"), "ab") as f:
+        f.write(b"   \r\n")
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{UTF8},1")
+
+
+# --- dBase tables --------------------------------------------------------------------------------
+
+def dbase_cases():
+    for name, codepage, dbf_type, memo in (("dbf_850", "cp850", "db3", False),
+                                           ("dbf_437", "cp437", "db3", False),
+                                           ("dbf_1252_foxpro", "cp1252", "vfp", True)):
+        folder = case(name)
+        write_dbf(os.path.join(folder, "lista.dbf"), codepage, dbf_type,
+                  rows=ROWS_437 if codepage == "cp437" else ROWS, memo=memo)
+        keep_reading(os.path.join(folder, "lista.dbf"))
+
+    # Cut short in its third record, and a header that counts ten records of three.
+    folder = case("dbf_cortada")
+    path = os.path.join(folder, "lista.dbf")
+    write_dbf(path, "cp850")
+    with open(path, "rb") as f:
+        data = f.read()
+    header_size = int.from_bytes(data[8:10], "little")
+    record_size = int.from_bytes(data[10:12], "little")
+    with open(path, "wb") as f:
+        f.write(data[:header_size + 2 * record_size + record_size // 2])
+    keep_reading(path)
+    folder = case("dbf_cuenta_mayor")
+    path = os.path.join(folder, "lista.dbf")
+    write_dbf(path, "cp850")
+    with open(path, "r+b") as f:
+        f.seek(4)
+        f.write((10).to_bytes(4, "little"))
+    keep_reading(path)
+
+
+# --- Workbooks -----------------------------------------------------------------------------------
+
+def openpyxl_cases():
+    import openpyxl
+    import sys as system
+
+    folder = case("xlsx_formulas_openpyxl")
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Hoja1"
+    sheet.append(HEADER)
+    sheet.append(["F-001", "Formula uno", "=2*3"])
+    sheet.append(["F-002", "Formula dos", "=C2+1"])
+    sheet.append(["F-003", "Con valor", 4.5])
+    book.save(os.path.join(folder, "lista.xlsx"))
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+    folder = case("xlsx_extremos_openpyxl")
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Hoja1"
+    sheet.append(HEADER + ("ALTA",))
+    sheet.append(["E-001", "El mayor double", system.float_info.max, datetime.datetime(2024, 3, 1, 10, 0)])
+    sheet.append(["E-002", "Casi medianoche", 7.25, datetime.datetime(2024, 3, 1, 23, 59, 59, 600000)])
+    sheet.append(["E-003", "Hora sola", 8.5, datetime.time(23, 59, 59, 700000)])
+    book.save(os.path.join(folder, "lista.xlsx"))
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+    # A hand edit that left row 3 after row 4 (rewritten in the sheet's XML as it stands).
+    folder = case("xlsx_filas_desordenadas")
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Hoja1"
+    sheet.append(HEADER)
+    for code, description, price in ROWS:
+        sheet.append([code, description, float(price.replace(".", "").replace(",", "."))])
+    plain = os.path.join(WORK, "ordenada.xlsx")
+    book.save(plain)
+    path = os.path.join(folder, "lista.xlsx")
+    with zipfile.ZipFile(plain) as source, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as target:
+        for item in source.infolist():
+            data = source.read(item.filename)
+            if item.filename == "xl/worksheets/sheet1.xml":
+                text = data.decode("utf-8")
+                start = text.index('<row r="3"')
+                middle = text.index('<row r="4"')
+                end = text.index("</row>", middle) + len("</row>")
+                text = text[:start] + text[middle:end] + text[start:middle] + text[end:]
+                data = text.encode("utf-8")
+            target.writestr(item, data)
+    keep_reading(path)
+
+
+def xlsxwriter_cases():
+    import xlsxwriter
+    folder = case("xlsx_escapes_xlsxwriter")
+    book = xlsxwriter.Workbook(os.path.join(folder, "lista.xlsx"))
+    sheet = book.add_worksheet("Hoja1")
+    for r, row in enumerate([HEADER,
+                             ("X-001", "Tuerca M6\r\nzincada", 3.75),
+                             ("X-002", "Arandela_x00F1_ plana", 1.5),
+                             ("X-003", "Campana\x07 sonora", 2.25)]):
+        for c, value in enumerate(row):
+            sheet.write(r, c, value)
+    book.close()
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
+def libreoffice_cases():
+    folder = case("xlsx_errores_lo")
+    rows = [("CODIGO", "DESCRIPCION", "PRECIO"),
+            ("R-001", "Sin dato", "of:=NA()"),
+            ("R-002", "Division por cero", "of:=1/0"),
+            ("R-003", "Con precio", 5.5)]
+    cells = []
+    for row in rows:
+        xml = ""
+        for value in row:
+            if isinstance(value, float):
+                xml += f'<table:table-cell office:value-type="float" office:value="{value}"/>'
+            elif value.startswith("of:="):
+                xml += f'<table:table-cell table:formula="{value}"/>'
+            else:
+                xml += f'<table:table-cell office:value-type="string"><text:p>{value}</text:p></table:table-cell>'
+        cells.append(f"<table:table-row>{xml}</table:table-row>")
+    fods = os.path.join(WORK, "lista.fods")
+    with open(fods, "w", encoding="utf-8") as f:
+        f.write(f"""<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet><table:table table:name="Hoja1">{"".join(cells)}</table:table>
+</office:spreadsheet></office:body></office:document>
+""")
+    soffice("--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", folder, fods)
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    text_cases()
+    dbase_cases()
+    openpyxl_cases()
+    xlsxwriter_cases()
+    libreoffice_cases()
+    shutil.rmtree(WORK, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

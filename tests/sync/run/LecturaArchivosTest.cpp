@@ -1,0 +1,245 @@
+// Supplier files as their writers meant them, through the real run: text files in other code
+// pages, with schema.ini's columns and widths, Excel's "sep=" line and "Texto Unicode", rows an
+// ERP ends in ";", a stray field, DOS endings; dBase tables marked with their code page, cut short
+// or with a lying count; .xlsx escapes, error values, formulas without results, the largest
+// double and rows out of order. Each file is in tests/platform/sources/data/escritores/, written
+// by the program its folder names (make_writers_corpus.py).
+
+#include "sync/run/Sincronizacion.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "support/RecordingDesktopOpener.h"
+#include "sync/run/CorridaPrueba.h"
+#include "sync/window/ConexionOrigen.h"
+
+#include <QDir>
+#include <QFile>
+#include <string>
+#include <vector>
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::sync;
+
+struct Esperado {
+    const char* descripcion; // as the article is created
+    const char* costo;       // null: no article of that description
+    const char* rechazo;     // the report's line for the row, when it is rejected
+};
+
+struct Caso {
+    const char* carpeta; // in data/escritores
+    const char* archivo; // the list's file there
+    const char* columnas;
+    std::vector<Esperado> esperados;
+    std::vector<const char*> avisos; // report lines of the source itself, with no article
+    ContadoresLista contadores;
+    // Statements on the family database after the run, each with the value it must give.
+    std::vector<std::pair<const char*, const char*>> consultas = {};
+};
+
+ContadoresLista cuentas(double altas, double errores)
+{
+    ContadoresLista c;
+    c.Altas = altas;
+    c.Errores = errores;
+    return c;
+}
+
+const char* const kColumnas =
+    "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV";
+const char* const kColumnasDbf =
+    "[CODIGO] as ART_CODIGOPROV, [DESCRIPCIO] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV";
+
+// The list every text and dBase case writes.
+const std::vector<Esperado> kLista = {{"Tornillo ÑANDÚ caño", "12.5", nullptr},
+                                      {"Tuerca M6 zincada", "3.75", nullptr},
+                                      {"Arandela plana", "1234.5", nullptr}};
+const std::vector<Esperado> kLista437 = {{"Tornillo Ñandú caño ½", "12.5", nullptr},
+                                         {"Tuerca M6 zincada", "3.75", nullptr},
+                                         {"Arandela plana", "1234.5", nullptr}};
+
+const char* const kSinValor =
+    "Precio: la planilla no guarda el valor de su formula (abrala y guardela con Excel o LibreOffice)";
+
+std::vector<Caso> casos()
+{
+    std::vector<Caso> c;
+    // A text source reads its csv files whatever else its folder holds.
+    c.push_back({"csv_junto_a_dbf", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    // schema.ini's character sets: OEM (850) and a code page's number.
+    c.push_back({"csv_oem", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    c.push_back({"csv_pagina_437", "lista.csv", kColumnas, kLista437, {}, cuentas(3, 0)});
+    // Codes a schema.ini declares text keep their zeros: the supplier's code and the EAN.
+    c.push_back(
+        {"csv_columnas_texto",
+         "lista.csv",
+         "[CODIGO] as ART_CODIGOPROV, [EAN] as ART_CODIGODEBARRA, [DESCRIPCION] as ART_DESCRIPCION, "
+         "[PRECIO] as ART_PRECIOPROV",
+         {{"Codigo con ceros", "12.5", nullptr}, {"Otro con ceros", "3.75", nullptr}},
+         {},
+         cuentas(2, 0),
+         {{"SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Codigo con ceros'", "00123"},
+          {"SELECT CODIGOBARRA FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Codigo con ceros'", "0779000000017"},
+          {"SELECT CODIGOBARRA FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Otro con ceros'", "0779000000024"}}});
+    // Names without a header, and fixed widths, from schema.ini.
+    c.push_back({"txt_sin_titulos", "lista.txt", kColumnas, kLista, {}, cuentas(3, 0)});
+    c.push_back({"txt_ancho_fijo", "lista.txt", kColumnas, kLista, {}, cuentas(3, 0)});
+    // Rows that end in ";", Excel's "sep=;" line, "Texto Unicode", a DOS end and a blank line.
+    c.push_back({"csv_erp", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    c.push_back({"csv_sep", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    c.push_back({"txt_unicode", "lista.txt", kColumnas, kLista, {}, cuentas(3, 0)});
+    c.push_back({"csv_fin_dos", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    c.push_back({"csv_linea_en_blanco", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    // One row with a field more than its header is rejected alone, by its line.
+    c.push_back(
+        {"csv_campo_de_mas",
+         "lista.csv",
+         kColumnas,
+         {kLista[0], {"Tuerca", nullptr, nullptr}, kLista[2]},
+         {"La linea 3 del archivo lista.csv tiene datos en el campo 4, mas alla de los 3 del encabezado; "
+          "revise los separadores o las comillas de esa linea."},
+         cuentas(2, 1)});
+    // dBase tables marked 850, 437 and 1252 (a FoxPro table with memos).
+    c.push_back({"dbf_850", "lista.dbf", kColumnasDbf, kLista, {}, cuentas(3, 0)});
+    c.push_back({"dbf_437", "lista.dbf", kColumnasDbf, kLista437, {}, cuentas(3, 0)});
+    c.push_back({"dbf_1252_foxpro", "lista.dbf", kColumnasDbf, kLista, {}, cuentas(3, 0)});
+    // Cut in its third record; a header that counts ten of three.
+    c.push_back(
+        {"dbf_cortada",
+         "lista.dbf",
+         kColumnasDbf,
+         {kLista[0], kLista[1], {"Arandela plana", nullptr, nullptr}},
+         {"El encabezado de la tabla lista.dbf anuncia 3 registros y el archivo tiene 2 completos: se "
+          "leyeron esos 2."},
+         cuentas(2, 1)});
+    c.push_back(
+        {"dbf_cuenta_mayor",
+         "lista.dbf",
+         kColumnasDbf,
+         kLista,
+         {"El encabezado de la tabla lista.dbf anuncia 10 registros y el archivo tiene 3 completos: se "
+          "leyeron esos 3."},
+         cuentas(3, 1)});
+    // .xlsx: escapes decoded, error values and formulas without results rejected, the largest
+    // double (which openpyxl rounds past the range) rejected alone, rows out of order in place.
+    c.push_back({"xlsx_escapes_xlsxwriter",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"Tuerca M6\r\nzincada", "3.75", nullptr},
+                  {"Arandela_x00F1_ plana", "1.5", nullptr},
+                  {"Campana\x07 sonora", "2.25", nullptr}},
+                 {},
+                 cuentas(3, 0)});
+    c.push_back({"xlsx_errores_lo",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"Sin dato", nullptr, "Precio no numerico: #N/A"},
+                  {"Division por cero", nullptr, "Precio no numerico: #DIV/0!"},
+                  {"Con precio", "5.5", nullptr}},
+                 {},
+                 cuentas(1, 2)});
+    c.push_back({"xlsx_formulas_openpyxl",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"Formula uno", nullptr, kSinValor},
+                  {"Formula dos", nullptr, kSinValor},
+                  {"Con valor", "4.5", nullptr}},
+                 {},
+                 cuentas(1, 2)});
+    c.push_back({"xlsx_extremos_openpyxl",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"El mayor double", nullptr, "Precio no numerico: 1.797693134862316e+308"},
+                  {"Casi medianoche", "7.25", nullptr},
+                  {"Hora sola", "8.5", nullptr}},
+                 {},
+                 cuentas(2, 1)});
+    c.push_back({"xlsx_filas_desordenadas", "lista.xlsx", kColumnas, kLista, {}, cuentas(3, 0)});
+    return c;
+}
+
+std::string nombreCaso(const ::testing::TestParamInfo<Caso>& info)
+{
+    return std::string(info.param.carpeta);
+}
+
+// The case's folder copied, as a list's source folder.
+QString copiarCarpeta(const QString& carpeta, const QString& destino)
+{
+    const QDir origen(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/escritores/") + carpeta);
+    QDir().mkpath(destino);
+    for (const QString& nombre : origen.entryList(QDir::Files)) {
+        if (!nombre.endsWith(QLatin1String(".libreoffice.tsv")))
+            QFile::copy(origen.filePath(nombre), QDir(destino).filePath(nombre));
+    }
+    return destino;
+}
+
+class LecturaArchivosTest : public BaseFamiliaTest, public ::testing::WithParamInterface<Caso> {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        base.exec(
+            QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION) VALUES ('211001', 'Proveedor')"));
+    }
+
+    RecordingDesktopOpener escritorio; // opens nothing
+    QTemporaryDir carpeta;
+};
+
+TEST_P(LecturaArchivosTest, EachFileReadsAsItsWriterMeantIt)
+{
+    const Caso& caso = GetParam();
+    const QString origen =
+        copiarCarpeta(QLatin1String(caso.carpeta), carpeta.filePath(QStringLiteral("origen")));
+    const QString ruta = QDir(origen).filePath(QLatin1String(caso.archivo));
+    // The connection string and the table the list editor gives such a file.
+    const QString conexion = cadenasConexion(ruta, QString(), QStringLiteral("Yes")).primera;
+    const QString archivo = QLatin1String(caso.archivo);
+    const QString tabla = archivo.endsWith(QLatin1String(".xlsx"))  ? QStringLiteral("[Hoja1$]")
+                          : archivo.endsWith(QLatin1String(".dbf")) ? QStringLiteral("[lista]")
+                                                                    : u'[' + archivo + u']';
+    const QString lista = QStringLiteral("Escritores");
+    base.exec(
+        QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                       "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                       "CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, '211001', NULL, %4, "
+                       "'Hoja1$', 0, 0, 1, 1, 0, '', 0)")
+            .arg(texto(lista), texto(conexion),
+                 texto(QStringLiteral("Select %1 from %2").arg(QLatin1String(caso.columnas), tabla)),
+                 texto(ruta)));
+
+    const ResultadoSincronizacion r = correrLista(lista, carpeta.filePath(QStringLiteral("reportes")));
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_EQ(r.listas[0].falla.toStdString(), "");
+    const ContadoresLista& c = r.listas[0].contadores;
+    EXPECT_EQ(c.Altas, caso.contadores.Altas);
+    EXPECT_EQ(c.Errores, caso.contadores.Errores);
+    QFile f(r.listas[0].reporte);
+    const QString reporte = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    for (const Esperado& e : caso.esperados) {
+        SCOPED_TRACE(e.descripcion);
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = %1")
+                           .arg(texto(QString::fromUtf8(e.descripcion)))),
+                  e.costo ? QString::fromUtf8(e.costo) : QString());
+        if (e.rechazo) {
+            EXPECT_TRUE(
+                reporte.contains(QStringLiteral("\t%1\t%2")
+                                     .arg(QString::fromUtf8(e.descripcion), QString::fromUtf8(e.rechazo))))
+                << reporte.toStdString();
+        }
+    }
+    for (const char* aviso : caso.avisos)
+        EXPECT_TRUE(reporte.contains(QStringLiteral("\t\t") + QString::fromUtf8(aviso)))
+            << reporte.toStdString();
+    for (const auto& [sql, valor] : caso.consultas)
+        EXPECT_EQ(leer(QString::fromUtf8(sql)).trimmed(), QString::fromUtf8(valor)) << sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(Escritores, LecturaArchivosTest, ::testing::ValuesIn(casos()), nombreCaso);
+
+} // namespace
+} // namespace corvina::test
