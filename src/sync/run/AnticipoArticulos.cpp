@@ -198,6 +198,7 @@ void AnticipoArticulos::olvidar()
     m_indices = {};
     m_cuentasVistas.clear();
     m_tocados = {};
+    m_respondidos = {};
     m_comprasLeidas = false;
     m_codigosCompra.clear();
     m_listasCompra.clear();
@@ -248,8 +249,12 @@ bool AnticipoArticulos::releer(std::optional<qint64> version)
     const auto sinTocados = [](QStringList& valores, const QSet<QString>& de) {
         valores.removeIf([&de](const QString& v) { return de.contains(claveSuelta(v)); });
     };
-    for (int k = 0; k < kClaves; ++k)
+    // Nor are the values already answered to a row read again: the rows that ran need them no
+    // more, and a later row that names one asks the database.
+    for (int k = 0; k < kClaves; ++k) {
         sinTocados(pedido.valores[static_cast<std::size_t>(k)], tocados[static_cast<std::size_t>(k)]);
+        sinTocados(pedido.valores[static_cast<std::size_t>(k)], m_respondidos[static_cast<std::size_t>(k)]);
+    }
     sinTocados(pedido.codigosCompra, tocados[kCodigoProveedor]);
     const bool leido = leer(pedido, version);
     m_tocados = tocados;
@@ -419,6 +424,7 @@ AnticipoArticulos::Respuesta AnticipoArticulos::responder(const std::vector<Cond
         }
     }
     QVarLengthArray<std::size_t, 8> candidatos;
+    QVarLengthArray<QString, 4> sueltas;
     for (const QString& v : porClave->valores) {
         const QString exacta = claveExacta(v);
         // The key keeps a blank a blank: without its leading blanks it is the value's loose key.
@@ -427,6 +433,7 @@ AnticipoArticulos::Respuesta AnticipoArticulos::responder(const std::vector<Cond
         if (!indice->consultados.contains(exacta) ||
             m_tocados[static_cast<std::size_t>(clave)].contains(suelta))
             return Respuesta::Preguntar;
+        sueltas.push_back(suelta);
         const auto filas = indice->filas.constFind(suelta);
         if (filas == indice->filas.cend())
             continue;
@@ -457,6 +464,8 @@ AnticipoArticulos::Respuesta AnticipoArticulos::responder(const std::vector<Cond
             return Respuesta::Preguntar;
         elegido = pos;
     }
+    for (const QString& suelta : sueltas)
+        m_respondidos[static_cast<std::size_t>(clave)].insert(suelta);
     ado::ResultSet resultado{m_columnas, {}};
     if (elegido) {
         Articulo& a = m_articulos[*elegido];

@@ -115,6 +115,8 @@ private:
     QStringList m_cuentasVistas; // the accounts a statement named last, all among those read
     // Values some row wrote, without leading blanks, as the collation keys them, by key.
     std::array<QSet<QString>, kClaves> m_tocados;
+    // Values a statement was answered for from here, by key, as m_tocados keeps them.
+    std::array<QSet<QString>, kClaves> m_respondidos;
     // The purchase list's rows, by supplier code.
     bool m_comprasLeidas = false;
     QSet<QString> m_codigosCompra;
