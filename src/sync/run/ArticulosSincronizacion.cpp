@@ -887,6 +887,7 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
                                         const std::vector<std::vector<QVariant>>& filas)
 {
     m_anticipo.olvidar();
+    m_pedidoAnticipo.reset();
     DB_Dll& db = gDB();
     if (!m_usarAnticipo || !db.gCnn.isOpen() || db.gCnn.dialect() != ado::Dialect::SqlServerOnSqlite ||
         filas.size() < 2 || m_lista.mRetail)
@@ -962,8 +963,12 @@ void Sincronizacion::anticiparArticulos(const QStringList& columnas,
     }
     pedido.idListaPrecios = IdListaPrecios;
     // Read before the rows: a commit of another writer in between shows as a change at the next
-    // stretch, which reads them again.
-    m_anticipo.leer(pedido, versionDatos());
+    // stretch, which reads them again. Between stretches, the next stretch reads them when it
+    // begins.
+    if (m_lote.abierto)
+        m_anticipo.leer(pedido, versionDatos());
+    else
+        m_pedidoAnticipo = std::move(pedido);
 }
 
 std::optional<qint64> Sincronizacion::versionDatos()
@@ -1007,6 +1012,11 @@ void Sincronizacion::revisarLecturasCompartidas()
             m_padresNuevosPorLeer = true;
         else
             m_padresConVariantes.reset();
+    }
+    if (m_pedidoAnticipo) {
+        m_anticipo.leer(*m_pedidoAnticipo, m_versionTramo);
+        m_pedidoAnticipo.reset();
+        return;
     }
     if (!m_anticipo.activo() || (m_versionTramo && m_anticipo.version() == m_versionTramo))
         return;

@@ -728,6 +728,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             marcasPendientes.clear();
             m_marcasFila = nullptr;
             m_anticipo.olvidar();
+            m_pedidoAnticipo.reset();
             return !detenida;
         };
         const bool ok = origen.forEachRow(

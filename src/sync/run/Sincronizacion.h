@@ -302,6 +302,9 @@ private:
     // connection has committed since it was read. Any other row asks the database itself.
     static constexpr std::size_t kFilasAnticipadas = 256;
     AnticipoArticulos m_anticipo;
+    // A batch's look-up asked between stretches: read when the next stretch begins, since another
+    // writer may commit before it (and the answers would then be read twice).
+    std::optional<AnticipoArticulos::Pedido> m_pedidoAnticipo;
     bool m_usarAnticipo = true;
     void anticiparArticulos(const QStringList& columnas, const std::vector<std::vector<QVariant>>& filas);
     bool articuloAnticipado(Fila& f, const std::vector<CondicionArticulo>& condiciones);
