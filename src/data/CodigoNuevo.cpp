@@ -54,6 +54,32 @@ void abrir(ado::Connection& cn, ado::Recordset& rs, const QString& sql,
         lanzar(cn, desde);
 }
 
+// The first value of the first row of `sql`, sent as it stands to the embedded database; none
+// when it gives no row. A statement the database refuses is raised with its own error.
+std::optional<ado::Value> primerValorNativo(ado::Connection& cn, const QString& sql,
+                                            const std::vector<ado::Value>& valores)
+{
+    const ado::ErrorMark desde = cn.errors().mark();
+    const ado::BatchResult r = cn.executeNative(sql, valores);
+    if (r.failedStatements > 0 || !r.rows)
+        lanzar(cn, desde);
+    if (r.rows->rows.empty() || r.rows->rows.front().empty())
+        return std::nullopt;
+    return r.rows->rows.front().front();
+}
+
+// The first value of the first row of `sql`; none when it gives no row.
+std::optional<ado::Value> primerValor(ado::Connection& cn, const QString& sql)
+{
+    ado::Recordset rs;
+    abrir(cn, rs, sql, {});
+    if (rs.eof())
+        return std::nullopt;
+    ado::Value v = rs.value(0);
+    rs.close();
+    return v;
+}
+
 } // namespace
 
 std::optional<qint64> NumeroDeCodigo(QStringView codigo)
@@ -97,21 +123,15 @@ QString ExpresionNumeroCodigo(const QString& columna, int desde)
 std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
                                         const QString& condicion, int desde, bool sinCeroInicial)
 {
-    ado::Value mayor;
+    std::optional<ado::Value> mayor;
     if (condicion.trimmed().isEmpty() && cn.dialect() == ado::Dialect::SqlServerOnSqlite &&
         nombreSimple(tabla) && nombreSimple(columna)) {
         // The embedded database works the number out with one function call a row: the
         // expression's trims, pattern and cast cost several times the scan itself.
-        const ado::ErrorMark desdeError = cn.errors().mark();
-        const ado::BatchResult r =
-            cn.executeNative(QStringLiteral("SELECT MAX(%1(%2, ?, ?)) FROM %3")
-                                 .arg(QLatin1String(ado::kCodeNumberFunction), columna, tabla),
-                             {ado::Value(desde), ado::Value(sinCeroInicial ? 1 : 0)});
-        if (r.failedStatements > 0 || !r.rows)
-            lanzar(cn, desdeError);
-        if (r.rows->rows.empty() || r.rows->rows.front().empty())
-            return std::nullopt;
-        mayor = r.rows->rows.front().front();
+        mayor = primerValorNativo(cn,
+                                  QStringLiteral("SELECT MAX(%1(%2, ?, ?)) FROM %3")
+                                      .arg(QLatin1String(ado::kCodeNumberFunction), columna, tabla),
+                                  {ado::Value(desde), ado::Value(sinCeroInicial ? 1 : 0)});
     } else {
         QString filtro = condicion.trimmed();
         if (sinCeroInicial) {
@@ -119,19 +139,12 @@ std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabl
             filtro =
                 filtro.isEmpty() ? sinCero : sinCero + QStringLiteral(" AND (") + filtro + QLatin1Char(')');
         }
-        ado::Recordset rs;
-        abrir(cn, rs,
-              QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna, desde) +
-                  QStringLiteral(") AS Mayor FROM ") + tabla + donde(filtro),
-              {});
-        if (rs.eof())
-            return std::nullopt;
-        mayor = rs.value(0);
-        rs.close();
+        mayor = primerValor(cn, QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna, desde) +
+                                    QStringLiteral(") AS Mayor FROM ") + tabla + donde(filtro));
     }
-    if (mayor.isNull())
+    if (!mayor || mayor->isNull())
         return std::nullopt;
-    return NumeroDeCodigo(TextoCampo(mayor));
+    return NumeroDeCodigo(TextoCampo(*mayor));
 }
 
 namespace {
@@ -177,7 +190,7 @@ std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos
     }
     if (tablas.isEmpty())
         return std::nullopt;
-    ado::Value mayor;
+    std::optional<ado::Value> mayor;
     if (cn.dialect() == ado::Dialect::SqlServerOnSqlite) {
         // Without leading zeros, each table's highest number is one seek along its index of
         // numbers (ensureEmbeddedIndexes); otherwise one function call a row, as
@@ -195,26 +208,16 @@ std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos
             partes << QStringLiteral("SELECT MAX(%1(%2, 0, 0)) AS Mayor FROM %3")
                           .arg(QLatin1String(ado::kCodeNumberFunction), columna, QLatin1String(t.tabla));
         }
-        const ado::ErrorMark desde = cn.errors().mark();
-        const ado::BatchResult r =
-            cn.executeNative(QStringLiteral("SELECT MAX(Mayor) FROM (") +
-                             partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')'));
-        if (r.failedStatements > 0 || !r.rows)
-            lanzar(cn, desde);
-        if (r.rows->rows.empty() || r.rows->rows.front().empty())
-            return std::nullopt;
-        mayor = r.rows->rows.front().front();
+        mayor = primerValorNativo(cn,
+                                  QStringLiteral("SELECT MAX(Mayor) FROM (") +
+                                      partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')'),
+                                  {});
     } else {
-        ado::Recordset rs;
-        abrir(cn, rs, SentenciaMayorNumeroArticulo(tablas, sinCeroInicial), {});
-        if (rs.eof())
-            return std::nullopt;
-        mayor = rs.value(0);
-        rs.close();
+        mayor = primerValor(cn, SentenciaMayorNumeroArticulo(tablas, sinCeroInicial));
     }
-    if (mayor.isNull())
+    if (!mayor || mayor->isNull())
         return std::nullopt;
-    return NumeroDeCodigo(TextoCampo(mayor));
+    return NumeroDeCodigo(TextoCampo(*mayor));
 }
 
 std::optional<qint64> MayorNumeroInicialCodigo(ado::Connection& cn, const QString& tabla,

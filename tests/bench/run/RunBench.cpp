@@ -233,15 +233,20 @@ bool nuevaFamilia(const QString& base)
 // articles (the benchmark's list), or every row of one road (the statement count's lists).
 enum class Mezcla { Mitad, Nuevas, Cambiadas, Iguales };
 
-int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = Mezcla::Mitad)
+// A new family database "familia.db" in `carpeta` (whatever was there before is removed), open on `c`.
+bool abrirFamiliaNueva(const QString& carpeta, ado::Connection& c)
 {
     QDir().mkpath(carpeta);
     const QString base = carpeta + QStringLiteral("/familia.db");
-    QFile::remove(base);
-    if (!nuevaFamilia(base))
-        return 1;
+    for (const char* sufijo : {"", "-wal", "-shm"})
+        QFile::remove(base + QLatin1String(sufijo));
+    return nuevaFamilia(base) && c.open(cadena(base));
+}
+
+int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = Mezcla::Mitad)
+{
     ado::Connection c;
-    if (!c.open(cadena(base)))
+    if (!abrirFamiliaNueva(carpeta, c))
         return 1;
     const long existentes = filas;
     ejecutar(c, QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', "
@@ -798,14 +803,8 @@ constexpr Camino kCaminos[] = {
 // and the list of each road over one csv of `filas` rows, each a new price of one article.
 int crearCaminos(const QString& carpeta, long filas)
 {
-    QDir().mkpath(carpeta);
-    const QString base = carpeta + QStringLiteral("/familia.db");
-    for (const char* sufijo : {"", "-wal", "-shm"})
-        QFile::remove(base + QLatin1String(sufijo));
-    if (!nuevaFamilia(base))
-        return 1;
     ado::Connection c;
-    if (!c.open(cadena(base)))
+    if (!abrirFamiliaNueva(carpeta, c))
         return 1;
     const QString n = QString::number(filas);
     const QStringList sentencias = {
@@ -972,14 +971,8 @@ int correrLista(const QString& base, const QString& lista, bool contar)
 // one after the other.
 int crearJuntas(const QString& carpeta, long filas)
 {
-    QDir().mkpath(carpeta);
-    const QString base = carpeta + QStringLiteral("/familia.db");
-    for (const char* sufijo : {"", "-wal", "-shm"})
-        QFile::remove(base + QLatin1String(sufijo));
-    if (!nuevaFamilia(base))
-        return 1;
     ado::Connection c;
-    if (!c.open(cadena(base)))
+    if (!abrirFamiliaNueva(carpeta, c))
         return 1;
     const QString n = QString::number(filas);
     QStringList sentencias = {
