@@ -134,8 +134,8 @@ def write_schema_ini(folder, lines):
 
 def write_dbf(path, codepage, dbf_type="db3", rows=None, memo=False):
     import dbf
-    spec = "CODIGO C(10); DESCRIPCIO C(40); PRECIO N(10,2)" + ("; NOTAS M" if memo else "")
-    table = dbf.Table(path, spec, codepage=codepage, dbf_type=dbf_type)
+    campos = "CODIGO C(10); DESCRIPCIO C(40); PRECIO N(10,2)" + ("; NOTAS M" if memo else "")
+    table = dbf.Table(path, campos, codepage=codepage, dbf_type=dbf_type)
     table.open(dbf.READ_WRITE)
     for code, description, price in rows or ROWS:
         record = (code, description, float(price.replace(".", "").replace(",", ".")))
