@@ -9,9 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -348,11 +347,17 @@ private:
     bool m_emptyTextItCanGive = false;
     bool m_emptyTextItCannotGive = false;
     void emptyTextResult(FormulaGives gives);
-    // The formulas of shared and array groups that keep the empty text, by the group's first cell
-    // (sheet, row, column), and what each group's expression can give.
-    using GroupCell = std::tuple<std::size_t, std::uint32_t, std::uint16_t>;
-    std::vector<GroupCell> m_emptyTextInGroups;
-    std::map<GroupCell, FormulaGives> m_groups;
+    // Whether what a formula that keeps the empty text can give may still change the answer.
+    bool emptyTextMatters() const { return !m_formulaResults && !m_emptyTextItCannotGive; }
+    // The shared and array groups some of whose formulas keep the empty text, by the group's first
+    // cell (groupCell), and what each group's expression can give, in the stream's order (a few
+    // bytes each, as the cells).
+    static std::uint64_t groupCell(std::size_t sheet, std::uint32_t row, std::uint16_t column)
+    {
+        return (std::uint64_t(sheet) << 48) | (std::uint64_t(row) << 16) | column;
+    }
+    std::vector<std::uint64_t> m_emptyTextInGroups;
+    std::vector<std::pair<std::uint64_t, FormulaGives>> m_groups;
 };
 
 // An Excel 5 workbook that declares Unicode (code page 1200, as gnumeric writes one) holds a cell's
@@ -541,10 +546,11 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
     // The expression of a shared formula or an array, after the first formula of its group.
     if (r.type == kSharedFormula || r.type == kArray) {
         const std::size_t at = r.type == kSharedFormula ? 8 : 12;
-        if (r.length >= at + 2) {
+        if (emptyTextMatters() && r.length >= at + 2) {
             const std::size_t size = u16(p + at);
-            m_groups[{static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p), p[4]}] =
-                r.length >= at + 2 + size ? formulaGives(p + at + 2, size, m_biff8) : FormulaGives::Unknown;
+            m_groups.emplace_back(groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p), p[4]),
+                                  r.length >= at + 2 + size ? formulaGives(p + at + 2, size, m_biff8)
+                                                            : FormulaGives::Unknown);
         }
         return true;
     }
@@ -614,15 +620,18 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
         const unsigned char* result = p + 6;
         if (result[0] != 3 || u16(result + 6) != 0xFFFF) {
             m_formulaResults = true;
-        } else {
+        } else if (emptyTextMatters()) {
             const std::size_t size = u16(p + 20);
             const FormulaGives gives =
                 r.length >= 22 + size ? formulaGives(p + 22, size, m_biff8) : FormulaGives::Unknown;
-            if (gives == FormulaGives::Shared)
-                m_emptyTextInGroups.emplace_back(static_cast<std::size_t>(&sheet - m_sheets.data()),
-                                                 u16(p + 23), u16(p + 25));
-            else
+            if (gives != FormulaGives::Shared) {
                 emptyTextResult(gives);
+            } else {
+                const std::uint64_t first =
+                    groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p + 23), u16(p + 25));
+                if (m_emptyTextInGroups.empty() || m_emptyTextInGroups.back() != first)
+                    m_emptyTextInGroups.push_back(first);
+            }
         }
         if (u16(result + 6) != 0xFFFF) {
             number(sheet, row, column, u16(p + 4), f64(result));
@@ -727,9 +736,15 @@ bool Decoder::run()
 
 void Decoder::write(Writer& out)
 {
-    for (const GroupCell& first : m_emptyTextInGroups) {
-        const auto group = m_groups.find(first);
-        emptyTextResult(group == m_groups.end() ? FormulaGives::Unknown : group->second);
+    // (Of two groups with one first cell, the later.)
+    std::stable_sort(m_groups.begin(), m_groups.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const std::uint64_t first : m_emptyTextInGroups) {
+        const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), first,
+                                            [](std::uint64_t cell, const auto& g) { return cell < g.first; });
+        emptyTextResult(after == m_groups.begin() || std::prev(after)->first != first
+                            ? FormulaGives::Unknown
+                            : std::prev(after)->second);
     }
     // A workbook keeps no formula results when none of its formulas keeps one: none keeps a result
     // but the empty text, and some keeps it where its expression cannot give it (as xlwt writes
