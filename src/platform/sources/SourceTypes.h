@@ -33,9 +33,11 @@ inline bool isFormulaWithoutValue(const QVariant& cell)
 // What a reader has to say of a table besides its rows. A record of a text file that is no row
 // of the table (it holds data past the header's fields) and the records a dBase table's header
 // promises and the file does not hold are the run's rejected rows; a setting the reader does not
-// understand is said where the list is tested. The text is Spanish and names the file.
+// understand is said where the list is tested; how the reader read what the file does not say (the
+// code page of a dBase table that names none) is said there and in the run's report, and rejects
+// nothing. The text is Spanish and names the file.
 struct SourceNote {
-    enum class Kind { RejectedRecord, MissingRecords, IgnoredSetting };
+    enum class Kind { RejectedRecord, MissingRecords, IgnoredSetting, Reading };
     Kind kind = Kind::IgnoredSetting;
     int line = 0; // the file's line, for a rejected record
     QString text;

@@ -677,10 +677,15 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     } else {
         resultado.iniciada = true;
         // The source's records that are no rows (data past its header's fields) and the records
-        // a table promised and does not hold are the list's rejected rows.
+        // a table promised and does not hold are the list's rejected rows; how the source was
+        // read where it does not say goes into the report too, and rejects nothing.
         for (const sources::SourceNote& nota : origen.notes()) {
-            if (nota.kind != sources::SourceNote::Kind::IgnoredSetting)
+            if (nota.kind == sources::SourceNote::Kind::Reading) {
+                QString ruta;
+                GenTmp(AccionTmp::Escribir, QStringLiteral("\t\t") + nota.text, QString(), ruta);
+            } else if (nota.kind != sources::SourceNote::Kind::IgnoredSetting) {
                 reportar(QString(), QString(), nota.text);
+            }
         }
         QStringList columnas;
         // The rows are taken a few hundred at a time, so that their articles are looked up with

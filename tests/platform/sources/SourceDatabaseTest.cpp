@@ -503,7 +503,7 @@ TEST(DBaseSource, AMarkOfNoKnownCodePageReadsAsWindows1252AndSaysSo)
     EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT DESCRIP FROM articulos"))),
               (QStringList{"Piñón", "Tuerca"}));
     ASSERT_EQ(db.notes().size(), 1u);
-    EXPECT_EQ(db.notes().front().kind, SourceNote::Kind::IgnoredSetting);
+    EXPECT_EQ(db.notes().front().kind, SourceNote::Kind::Reading);
     EXPECT_TRUE(db.notes().front().text.contains(QStringLiteral("0x68")))
         << db.notes().front().text.toStdString();
 }
