@@ -587,7 +587,7 @@ TEST_P(CaminoTest, TheDatabaseAfterTheRunDoesNotDependOnTheLookUpTheStretchesOrA
     }
 }
 
-// The cases, as the serial order leaves them: after another program moved a sale row to an
+// What the serial order leaves, value by value: after another program moved a sale row to an
 // article by an update, inserted one with an ID below the table's highest, or renamed an article
 // with its price rows, the later row that gives that article a new price gives it to the sale row
 // too; the article it turned into a variant, and the variant it inserted with a low ID, take their
