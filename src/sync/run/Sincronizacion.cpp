@@ -432,6 +432,8 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     m_conSnapshot.clear();
     m_snapshotEnEspera = false;
     m_preciosSinDisparadores = false;
+    m_conRegistroCambios = false;
+    m_cambiosLeidos.reset();
     m_ventasAplazadas.reset();
     NroTransmision = 0;
     m_cancelarHabilitado = true;
@@ -846,6 +848,8 @@ void Sincronizacion::abrirRecepcion()
     pricing::CrearTablaCompuestosPendientes();
     // A database made by an earlier version gets the indexes the run's statements seek by, once.
     ensureEmbeddedIndexes(gDB().gCnn);
+    // And the record of changes that tells a run what other programs' commits changed.
+    m_conRegistroCambios = ensureChangeRecord(gDB().gCnn) && m_usarRegistroCambios;
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
     m_preciosSinDisparadores = pricing::SoloArreglosPropios(QStringLiteral("V_MA_PRECIOS"));
 }
@@ -1018,8 +1022,11 @@ void Sincronizacion::cerrarTransaccionFila()
     if (!grabarSnapshotsPendientes())
         return;
     grabarHistorialPendiente();
+    // The record's notes up to here are the stretch's own, or taken in as it began.
+    const std::optional<qint64> cambios = m_cambiosLeidos ? finRegistroCambios() : std::nullopt;
     if (cn.commitTrans()) {
         cn.errors().restore(antes);
+        m_cambiosLeidos = cambios;
         m_lote.abierto = false;
         // What the stretch gave the points of sale goes to them now that it is committed.
         pricing::EnviarReplicacionesPendientes(true, &m_fallaEnvio);

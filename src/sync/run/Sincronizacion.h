@@ -136,6 +136,10 @@ public:
     // Whether the rows' articles are looked up a few hundred rows at a time (the default) or each
     // row asks the database (tests compare the two).
     void setAnticipo(bool usar) { m_usarAnticipo = usar; }
+    // Whether, after another program's commit, the run takes what it changed from the embedded
+    // database's record of changes (the default) or reads again what the list read once (tests
+    // compare the two).
+    void setRegistroCambios(bool usar) { m_usarRegistroCambios = usar; }
 
     // The "&Cancelar" button: polled between rows.
     void cancelar() { mCancelar = true; }
@@ -246,6 +250,17 @@ private:
     std::optional<qint64> m_versionTramo;
     static std::optional<qint64> versionDatos();
     void revisarLecturasCompartidas();
+    // The embedded database's record of changes (ensureChangeRecord): whether it tells every
+    // change (made or found when the run opened its reception), and the order number of its last
+    // note the run has taken in: every later note is a change another program committed since (or
+    // one of the run's own outside a stretch, which only tells it again what it knows). None: not
+    // known (before the first stretch, or a read that failed): what the list read once of the
+    // whole database is then read again after another program's commit.
+    bool m_conRegistroCambios = false;
+    bool m_usarRegistroCambios = true;
+    std::optional<qint64> m_cambiosLeidos;
+    static std::optional<qint64> finRegistroCambios();
+    bool tomarCambiosDeOtros();
     // What the list reads once of the whole database (the articles with sale rows, the recipes'
     // inputs, the parents with variants) holds while a stretch runs: nobody else writes during it,
     // and its start read them again if anybody did before. Statement by statement (a server's road,
@@ -255,12 +270,7 @@ private:
     std::optional<QSet<QString>> m_padresConVariantes;
     QElapsedTimer m_padresLeidos;         // since the parents with variants were read
     qint64 m_duracionLecturaPadresMs = 0; // how long that read took
-    // On the embedded database, the articles' highest ID when the parents were read (IDs grow with
-    // each insert, and writers take turns): after another connection's commit only the articles it
-    // added are read (leerPadresConVariantes).
-    std::optional<qint64> m_idPadresLeidos;
-    bool m_padresNuevosPorLeer = false;
-    void leerPadresConVariantes();
+    bool leerPadresConVariantes();
     std::optional<qint64> m_vigenciaVariantesMs;
     // Codes of a recipe column as codes compare, read once per list when the roll-up is on: the
     // inputs of composites that follow their inputs' costs (esInsumo).
@@ -281,12 +291,9 @@ private:
         long consultas = 0;  // rows asked about before the codes were read
         bool leidas = false; // the codes were read
         bool todas = false;  // a code no hash can stand for: every row is updated
-        // On the embedded database, the rows' highest ID when they were read, and another program
-        // committed since: the rows past it are read before the next answer.
-        std::optional<qint64> idLeido;
-        bool nuevasPorLeer = false;
-        // One bit per hash slot, set for the codes read and for the sale rows this list inserted
-        // after the read: a few megabytes whatever the number of sale rows.
+        // One bit per hash slot, set for the codes read, for the sale rows this list inserted after
+        // the read, and for those another program's commit gave an article since (the record of
+        // changes): a few megabytes whatever the number of sale rows.
         std::vector<std::uint64_t> bits;
         static constexpr std::size_t kBits = std::size_t{1} << 25;
         void poner(std::size_t clave);
@@ -294,7 +301,6 @@ private:
         static std::size_t ranura(std::size_t clave);
     };
     FilasVenta m_filasVenta;
-    static bool leerFilasVentaDesde(qint64 desde, qint64 hasta, int pagina, FilasVenta& v);
     // The articles of the rows waiting to run, looked up together by the key their statements name
     // (anticiparArticulos). A row takes its article from here only while nothing written since
     // could have changed the answer, by the run itself or by another writer (a second run of the
