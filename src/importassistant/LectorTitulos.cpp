@@ -3,7 +3,6 @@
 #include "importassistant/ValorPrecio.h"
 
 #include "platform/ado/DecimalText.h"
-#include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/SourceText.h"
@@ -14,7 +13,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace corvina::importassistant {
