@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <limits>
 #include <optional>
 #include <set>
@@ -938,7 +939,9 @@ struct SourceDatabase::Impl {
     };
     std::vector<Form> forms;
     const Form* rowForm = nullptr;
-    std::vector<QString> written;
+    // The statement being stepped, and which cells of its current row it typed as numbers.
+    sqlite3_stmt* stepping = nullptr;
+    std::vector<char> typedCells;
 
     void reset()
     {
@@ -949,7 +952,8 @@ struct SourceDatabase::Impl {
         notes.clear();
         forms.clear();
         rowForm = nullptr;
-        written.clear();
+        stepping = nullptr;
+        typedCells.clear();
         if (db && !sqliteSource)
             sqlite3_close_v2(db);
         db = nullptr;
@@ -1356,9 +1360,15 @@ const std::vector<QString>& SourceDatabase::rowMarkNotes() const
     return d->rowForm ? d->rowForm->notes : none;
 }
 
-const std::vector<QString>& SourceDatabase::rowWrittenTexts() const
+QString SourceDatabase::rowWrittenText(int column) const
 {
-    return d->written;
+    // (Made only when asked: most callers never need the text a number was written with.)
+    if (!d->stepping || column < 0 || column >= static_cast<int>(d->typedCells.size()) ||
+        !d->typedCells[size_t(column)])
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(d->stepping, column)),
+                             sqlite3_column_bytes(d->stepping, column))
+        .trimmed();
 }
 
 const std::vector<SourceNote>& SourceDatabase::notes() const
@@ -1598,7 +1608,8 @@ bool SourceDatabase::forEachRow(const QString& statement,
 {
     d->forms.clear();
     d->rowForm = nullptr;
-    d->written.clear();
+    d->stepping = nullptr;
+    d->typedCells.clear();
     if (d->odbc) {
         return d->odbc->forEachRow(
             statement,
@@ -1675,8 +1686,9 @@ bool SourceDatabase::forEachRow(const QString& statement,
     // whose workbook keeps no value.
     const bool loaded = !d->sqliteSource;
     std::vector<QVariant> values(n);
-    d->written.assign(size_t(n), QString());
-    bool anyWritten = false;
+    d->typedCells.assign(size_t(n), 0);
+    d->stepping = st.stmt;
+    const auto stepped = qScopeGuard([&] { d->stepping = nullptr; });
     for (;;) {
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_DONE)
@@ -1689,12 +1701,9 @@ bool SourceDatabase::forEachRow(const QString& statement,
             const auto k = std::size_t(sqlite3_column_int64(st.stmt, n + rewritten.hiddenColumns));
             d->rowForm = &d->forms[k < d->forms.size() ? k : 0];
         }
-        if (anyWritten) {
-            std::fill(d->written.begin(), d->written.end(), QString());
-            anyWritten = false;
-        }
         const std::vector<QChar>& typed = d->rowForm->typed;
         for (int c = 0; c < n; ++c) {
+            d->typedCells[size_t(c)] = 0;
             switch (sqlite3_column_type(st.stmt, c)) {
             case SQLITE_INTEGER:
                 values[c] = static_cast<qint64>(sqlite3_column_int64(st.stmt, c));
@@ -1715,8 +1724,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
                             values[c] = *whole;
                         else
                             values[c] = *number;
-                        d->written[size_t(c)] = QString::fromUtf8(text, bytes).trimmed();
-                        anyWritten = true;
+                        d->typedCells[size_t(c)] = 1;
                         break;
                     }
                 }

@@ -68,10 +68,11 @@ public:
     // The same columns: why one reads with a mark other than its source's usual one (naming the
     // column, the mark and the cells that decide it); empty for the others.
     const std::vector<QString>& rowMarkNotes() const;
-    // The same columns: the text the file wrote for a cell of a text file's column that its text
-    // driver typed as numbers, given as that number ("007" for 7, "10,10" for 10.1); a null text for
-    // the other cells. A whole number of more digits than a double holds exactly stays the text.
-    const std::vector<QString>& rowWrittenTexts() const;
+    // In forEachRow's row callback: the text the file wrote for the current row's cell of a text
+    // file's column that its text driver typed as numbers, given as that number ("007" for 7,
+    // "10,10" for 10.1); a null text for the other cells. A whole number of more digits than a
+    // double holds exactly stays the text, and has none.
+    QString rowWrittenText(int column) const;
 
     // What the readers of the tables loaded so far had to say besides their rows: records that
     // are no rows, records a table promised and does not hold, settings not understood.

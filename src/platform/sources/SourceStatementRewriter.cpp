@@ -384,7 +384,9 @@ private:
     // result column it stands in.
     void numberOperand(const QString& text, QChar mark)
     {
-        if (m_decided && m_levels.front().inColumns && !m_cores.empty())
+        // (Only the top-level SELECT's own: a subquery's columns are no columns of its FROM.)
+        if (m_decided && m_levels.front().inColumns && !m_cores.empty() &&
+            ownerSelect() == m_levels.front().select)
             m_cores.back().numberOperands[m_cores.back().columns - 1].emplace_back(text, mark);
     }
 
@@ -818,9 +820,10 @@ bool Rewriter::walk(RewrittenStatement& result)
                     fail(result, QStringLiteral("hay un parentesis de cierre de mas"));
                     return false;
                 }
+                // (Finished where it stands, so that its columns are known as its SELECT's.)
+                finishSegment(m_levels.back());
                 Level inner = std::move(m_levels.back());
                 m_levels.pop_back();
-                finishSegment(inner);
                 if (inner.limit) {
                     fail(result, QStringLiteral("TOP solo se admite en la sentencia principal"));
                     return false;

@@ -484,7 +484,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         // The decimal mark of the cell's column, for the amounts written as text (said once when
         // it is not its source's usual one).
         const QChar marca = marcaColumna(i);
-        if (diferido || d == Destino::Utilidad || d == Destino::PrecioPor || d == Destino::TasaIva)
+        if ((diferido && d != Destino::Ninguno) || d == Destino::Utilidad || d == Destino::PrecioPor ||
+            d == Destino::TasaIva)
             avisarMarcaColumna(i);
         // The row's text (textoFila) holds the cells read so far.
         f.celdasLeidas = i + 1;

@@ -694,6 +694,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             std::vector<QString> escritos;
         };
         std::vector<LecturaFila> lecturasPendientes;
+        std::vector<int> columnasCodigo; // the source columns of the codes
         for (CodigosEscritos& codigos : m_codigosEscritos)
             codigos.olvidar();
         m_marcasAvisadas.clear();
@@ -746,14 +747,28 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             return !detenida;
         };
         const bool ok = origen.forEachRow(
-            sentencia, [&](const QStringList& cols) { columnas = cols; },
+            sentencia,
+            [&](const QStringList& cols) {
+                columnas = cols;
+                for (int i = 0; i < cols.size(); ++i) {
+                    const QString nombre = cols.at(i).trimmed().toUpper();
+                    if (nombre == QLatin1String("ART_CODIGO") || nombre == QLatin1String("ART_CODIGOPROV") ||
+                        nombre == QLatin1String("ART_CODIGODEBARRA"))
+                        columnasCodigo.push_back(i);
+                }
+            },
             [&](const std::vector<QVariant>& celdas) {
                 pendientes.push_back(celdas);
-                const std::vector<QString>& escritos = origen.rowWrittenTexts();
-                const bool conEscritos = std::any_of(escritos.begin(), escritos.end(),
-                                                     [](const QString& t) { return !t.isNull(); });
-                lecturasPendientes.push_back({&origen.rowDecimalMarks(), &origen.rowMarkNotes(),
-                                              conEscritos ? escritos : std::vector<QString>{}});
+                // The codes the source typed as numbers, as the file wrote them.
+                std::vector<QString> escritos;
+                for (const int i : columnasCodigo) {
+                    if (QString escrito = origen.rowWrittenText(i); !escrito.isNull()) {
+                        escritos.resize(std::max<std::size_t>(escritos.size(), std::size_t(i) + 1));
+                        escritos[std::size_t(i)] = std::move(escrito);
+                    }
+                }
+                lecturasPendientes.push_back(
+                    {&origen.rowDecimalMarks(), &origen.rowMarkNotes(), std::move(escritos)});
                 return pendientes.size() < kFilasAnticipadas || correrPendientes();
             });
         // The rows read before the end of the source, or before the error that ended it.

@@ -666,7 +666,7 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
                           for (const QVariant& v : fila)
                               celdas << v.toString() + u':' + QString::fromLatin1(v.typeName());
                           filas << celdas.join(u'|');
-                          escritos << db.rowWrittenTexts().front() + u'|' + db.rowWrittenTexts()[1];
+                          escritos << db.rowWrittenText(0) + u'|' + db.rowWrittenText(1);
                           return true;
                       }))
         << db.lastError().toStdString();

@@ -213,6 +213,9 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
          R"(SELECT corvina_number("P",',') * 2 , corvina_no_number("P",',') AS "corvina_sin_numero_0" )"
          R"(FROM "T" UNION ALL SELECT corvina_number("P",'.') * 2 , corvina_no_number("P",'.') AS )"
          R"("corvina_sin_numero_0" FROM "U" ORDER BY 1)"},
+        // A subquery's columns are its own SELECT's: none of them is hidden beside the outer one's.
+        {"select P, (select max(P * 2) from U) from T",
+         R"(SELECT "P" , (SELECT max(corvina_number("P",'.') * 2) FROM "U") FROM "T")"},
         // A column no table of its SELECT has is left to the database (an alias, a mistake).
         {"select X * 2 from T", R"(SELECT "X" * 2 FROM "T")"},
     };
