@@ -300,7 +300,7 @@ private:
             r.name = name;
             r.text = text;
             r.select = ownerSelect();
-            if (m_levels.front().inColumns && !m_cores.empty()) {
+            if (m_levels.front().inColumns && !m_cores.empty() && r.select == m_levels.front().select) {
                 r.core = static_cast<int>(m_cores.size()) - 1;
                 r.column = m_cores.back().columns - 1;
             }
