@@ -489,9 +489,19 @@ private:
         };
         if (!joined)
             return plain(0, seg.size());
+        // (A joined operand that computes gives a number: written in its columns' mark.)
         QStringList wrapped;
-        for (const Operand& o : operands)
-            wrapped << QStringLiteral("COALESCE(%1,'')").arg(plain(o.begin, o.end));
+        for (const Operand& o : operands) {
+            std::vector<int> references;
+            bool computes = false;
+            for (size_t k = o.begin; k < o.end; ++k) {
+                append(references, seg[k].references);
+                computes = computes || (seg[k].kind != PieceKind::Atom && seg[k].kind != PieceKind::Amp);
+            }
+            wrapped << QStringLiteral("COALESCE(%1,'')")
+                           .arg(computes ? asText(plain(o.begin, o.end), true, references)
+                                         : plain(o.begin, o.end));
+        }
         return wrapped.join(QStringLiteral(" || "));
     }
 

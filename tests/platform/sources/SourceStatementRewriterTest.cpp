@@ -202,11 +202,12 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
          R"(SELECT "P" FROM "T" WHERE corvina_compare("P",',') > 0 AND corvina_typed("A",',') COLLATE )"
          R"(SQLSERVER_CI = '007' ORDER BY corvina_typed("A",',') COLLATE SQLSERVER_CI)"},
         // Made into a text: a number written in its column's mark.
-        {"select CStr(P), Trim(A), A & 'x', CStr(P * 2) from T",
+        {"select CStr(P), Trim(A), A & 'x', CStr(P * 2), P * 2 & 'x' from T",
          R"(SELECT CAST(corvina_text("P",',','') AS TEXT) , trim(corvina_text("A",',',',')) , )"
          R"(COALESCE(corvina_text("A",',',','),'') || COALESCE('x','') , CAST(corvina_text()"
-         R"(corvina_number("P",',') * 2,',','') AS TEXT) , corvina_no_number("P",',') AS )"
-         R"("corvina_sin_numero_3" FROM "T")"},
+         R"(corvina_number("P",',') * 2,',','') AS TEXT) , COALESCE(corvina_text(corvina_number("P",',') )"
+         R"(* 2,',',''),'') || COALESCE('x','') , corvina_no_number("P",',') AS "corvina_sin_numero_3" , )"
+         R"(corvina_no_number("P",',') AS "corvina_sin_numero_4" FROM "T")"},
         // Each SELECT of a UNION with its own columns' marks; the compound's ORDER BY names its
         // result columns as they are.
         {"select P * 2 from T union all select P * 2 from U order by 1",
