@@ -130,7 +130,10 @@ void cellText(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     std::optional<double> n;
     switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_INTEGER:
+    case SQLITE_INTEGER: {
+        const QByteArray whole = QByteArray::number(sqlite3_value_int64(argv[0]));
+        return sqlite3_result_text(ctx, whole.constData(), int(whole.size()), SQLITE_TRANSIENT);
+    }
     case SQLITE_FLOAT:
         n = sqlite3_value_double(argv[0]);
         break;
@@ -141,9 +144,6 @@ void cellText(sqlite3_context* ctx, int, sqlite3_value** argv)
     default:
         break;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
-        return sqlite3_result_text(ctx, QByteArray::number(sqlite3_value_int64(argv[0])).constData(), -1,
-                                   SQLITE_TRANSIENT);
     if (!n)
         return sqlite3_result_value(ctx, argv[0]);
     const QChar mark = markOf(argv[1]);
