@@ -395,7 +395,7 @@ private:
     QChar marcaColumna(int i) const;
     // The same row's notes of columns read with a mark other than their source's usual one
     // (SourceDatabase::rowMarkNotes), each said once a list where an amount is read from such a
-    // column; and the texts the file wrote for its cells typed as numbers (rowWrittenTexts).
+    // column; and the texts the file wrote for its cells typed as numbers (rowWrittenText).
     const std::vector<QString>* m_notasFila = nullptr;
     const std::vector<QString>* m_escritosFila = nullptr;
     QSet<QString> m_marcasAvisadas;
