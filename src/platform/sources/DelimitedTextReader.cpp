@@ -1028,39 +1028,6 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
     }
 }
 
-std::vector<bool> DelimitedTextReader::numericColumns(bool header)
-{
-    std::vector<bool> numeric;
-    std::vector<bool> seen;
-    bool first = true;
-    QString ignored;
-    forEachRecord(
-        [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int) {
-            if (first && header) {
-                first = false;
-                return true;
-            }
-            first = false;
-            if (numeric.size() < size_t(fields.size())) {
-                numeric.resize(fields.size(), true);
-                seen.resize(fields.size(), false);
-            }
-            for (size_t k = 0; k < fields.size(); ++k) {
-                if (fields[k].isEmpty() || !numeric[k])
-                    continue;
-                seen[k] = true;
-                numeric[k] = parseTextNumber(fields[k], m_decimalComma).has_value();
-            }
-            return true;
-        },
-        &ignored);
-    for (size_t k = 0; k < numeric.size(); ++k) {
-        const bool text = k < m_declared.size() && m_declared[k].type == DeclaredColumn::Type::Text;
-        numeric[k] = numeric[k] && seen[k] && !text;
-    }
-    return numeric;
-}
-
 std::vector<SheetInfo> DelimitedTextReader::sheets() const
 {
     return {SheetInfo{QFileInfo(m_path).fileName(), false}};

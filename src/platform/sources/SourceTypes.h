@@ -126,9 +126,6 @@ public:
     // settings'. When declared (schema.ini), every column takes it whatever its cells show.
     virtual QChar usualDecimalMark() const { return QChar(); }
     virtual bool decimalMarkDeclared() const { return false; }
-    // For text sources: the columns whose every value (past the header row) reads as a number,
-    // found before loading so that numbers go in as numbers. Empty when not known.
-    virtual std::vector<bool> numericColumns(bool /*header*/) { return {}; }
     // Whether the first row holds the column names (a text file's own setting; workbooks take the
     // connection's HDR).
     virtual bool firstRowIsHeader() const { return true; }

@@ -20,6 +20,7 @@
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/schema/FamilySchema.h"
+#include "platform/sources/SourceText.h"
 #include "platform/sources/SourceTypes.h"
 #include "pricing/CompuestosPendientes.h"
 #include "pricing/ConsultaParametrizada.h"
@@ -92,26 +93,11 @@ Money montoCampo(const ado::Recordset& rs, const QString& columna)
     return montoCampo(rs, rs.fieldIndex(columna));
 }
 
-// A cell as text: "" for an empty cell; a number without a useless fraction.
+// A cell as text: "" for an empty cell; a number with every digit it holds, without a useless
+// fraction and never with an exponent (the one reading of a code cell, sources::codeText).
 QString textoCelda(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(static_cast<long long>(d));
-        return QString::number(d, 'g', 15);
-    }
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return QString::number(v.toLongLong());
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        return v.toString();
-    }
+    return sources::codeText(v);
 }
 
 // A number in a cell's text: a supplier's amount as the list's preview and the import assistant
@@ -496,8 +482,12 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         const bool diferido = d == Destino::PrecioProv || d == Destino::Impuestos || d == Destino::Precio ||
                               d == Destino::PuntoPedido || d == Destino::PuntoMaximo || d == Destino::Ninguno;
         const QString crudo = diferido ? QString() : textoCelda(v);
-        // The decimal mark of the cell's column, for the amounts written as text.
+        // The decimal mark of the cell's column, for the amounts written as text (said once when
+        // it is not its source's usual one).
         const QChar marca = marcaColumna(i);
+        if ((diferido && d != Destino::Ninguno) || d == Destino::Utilidad || d == Destino::PrecioPor ||
+            d == Destino::TasaIva)
+            avisarMarcaColumna(i);
         // The row's text (textoFila) holds the cells read so far.
         f.celdasLeidas = i + 1;
         switch (d) {
@@ -505,6 +495,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             if (!crudo.isEmpty()) {
                 f.codigo = codigoPropioCelda(crudo);
                 f.SinCodigoPropio = false;
+                codigoEscrito(f, i, 0, QStringLiteral("Codigo"), f.codigo);
             }
             break;
         case Destino::Linea:
@@ -528,8 +519,10 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             UnidadEquivalenciaInformada = true;
             break;
         case Destino::CodigoProv:
-            if (v.isValid() && !v.isNull())
+            if (v.isValid() && !v.isNull()) {
                 f.codigoProv = codigoProvCelda(crudo);
+                codigoEscrito(f, i, 1, QStringLiteral("Codigo de proveedor"), f.codigoProv);
+            }
             break;
         case Destino::PrecioProv: {
             if (formulaSinValor(f, v, QStringLiteral("Precio")))
@@ -614,6 +607,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         case Destino::CodigoBarra:
             f.codigoBarra = codigoBarraCelda(crudo);
+            codigoEscrito(f, i, 2, QStringLiteral("Codigo de barras"), f.codigoBarra);
             break;
         case Destino::PuntoPedido:
         case Destino::PuntoMaximo: {
@@ -647,6 +641,22 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.color = codigoReferencia(QStringLiteral("Color"), QStringLiteral("-"));
         }
     }
+}
+
+void Sincronizacion::codigoEscrito(Fila& f, int columna, int campo, const QString& nombre,
+                                   const QString& codigo)
+{
+    // Only a cell the source typed as a number can read as a code another row wrote otherwise.
+    const QString escrito = escritoColumna(columna);
+    if (escrito.isNull() || codigo.trimmed().isEmpty())
+        return;
+    const QString anterior =
+        m_codigosEscritos[static_cast<std::size_t>(campo)].anotar(codigo.trimmed(), escrito);
+    if (!anterior.isNull() && f.celdaInvalida.isEmpty())
+        f.celdaInvalida =
+            QStringLiteral("%1 %2: se lee igual que %3, de una fila anterior; no se toma como el mismo "
+                           "articulo")
+                .arg(nombre, escrito, anterior);
 }
 
 QString Sincronizacion::textoFila(const Fila& f)

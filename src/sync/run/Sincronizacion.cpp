@@ -693,7 +693,18 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         // The rows are taken a few hundred at a time, so that their articles are looked up with
         // one statement (anticiparArticulos); each row is then run as it always was, in order.
         std::vector<std::vector<QVariant>> pendientes;
-        std::vector<const std::vector<QChar>*> marcasPendientes; // each row's decimal marks
+        // Each row's reading of its cells: decimal marks, why a column reads with a mark other
+        // than its source's usual one, and the texts the file wrote for cells typed as numbers.
+        struct LecturaFila {
+            const std::vector<QChar>* marcas;
+            const std::vector<QString>* notas;
+            std::vector<QString> escritos;
+        };
+        std::vector<LecturaFila> lecturasPendientes;
+        std::vector<int> columnasCodigo; // the source columns of the codes
+        for (CodigosEscritos& codigos : m_codigosEscritos)
+            codigos.olvidar();
+        m_marcasAvisadas.clear();
         bool detenida = false;
         const auto correrPendientes = [&]() {
             anticiparArticulos(columnas, pendientes);
@@ -724,7 +735,9 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 ++filasLista;
                 if (m_recepcion)
                     m_recepcion->refrescar();
-                m_marcasFila = marcasPendientes[k];
+                m_marcasFila = lecturasPendientes[k].marcas;
+                m_notasFila = lecturasPendientes[k].notas;
+                m_escritosFila = &lecturasPendientes[k].escritos;
                 procesarFila(columnas, celdas);
                 if (!m_falla.isEmpty()) {
                     detenida = true;
@@ -732,17 +745,37 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 }
             }
             pendientes.clear();
-            marcasPendientes.clear();
+            lecturasPendientes.clear();
             m_marcasFila = nullptr;
+            m_notasFila = nullptr;
+            m_escritosFila = nullptr;
             m_anticipo.olvidar();
             m_pedidoAnticipo.reset();
             return !detenida;
         };
         const bool ok = origen.forEachRow(
-            sentencia, [&](const QStringList& cols) { columnas = cols; },
+            sentencia,
+            [&](const QStringList& cols) {
+                columnas = cols;
+                for (int i = 0; i < cols.size(); ++i) {
+                    const QString nombre = cols.at(i).trimmed().toUpper();
+                    if (nombre == QLatin1String("ART_CODIGO") || nombre == QLatin1String("ART_CODIGOPROV") ||
+                        nombre == QLatin1String("ART_CODIGODEBARRA"))
+                        columnasCodigo.push_back(i);
+                }
+            },
             [&](const std::vector<QVariant>& celdas) {
                 pendientes.push_back(celdas);
-                marcasPendientes.push_back(&origen.rowDecimalMarks());
+                // The codes the source typed as numbers, as the file wrote them.
+                std::vector<QString> escritos;
+                for (const int i : columnasCodigo) {
+                    if (QString escrito = origen.rowWrittenText(i); !escrito.isNull()) {
+                        escritos.resize(std::max<std::size_t>(escritos.size(), std::size_t(i) + 1));
+                        escritos[std::size_t(i)] = std::move(escrito);
+                    }
+                }
+                lecturasPendientes.push_back(
+                    {&origen.rowDecimalMarks(), &origen.rowMarkNotes(), std::move(escritos)});
                 return pendientes.size() < kFilasAnticipadas || correrPendientes();
             });
         // The rows read before the end of the source, or before the error that ended it.
@@ -1153,6 +1186,29 @@ QChar Sincronizacion::marcaColumna(int i) const
     if (m_marcasFila && i >= 0 && i < static_cast<int>(m_marcasFila->size()))
         return (*m_marcasFila)[static_cast<std::size_t>(i)];
     return Regional::decimalSeparator();
+}
+
+QString Sincronizacion::escritoColumna(int i) const
+{
+    if (m_escritosFila && i >= 0 && i < static_cast<int>(m_escritosFila->size()))
+        return (*m_escritosFila)[static_cast<std::size_t>(i)];
+    return QString();
+}
+
+void Sincronizacion::avisarMarcaColumna(int i)
+{
+    if (!m_notasFila || i < 0 || i >= static_cast<int>(m_notasFila->size()))
+        return;
+    const QString& nota = (*m_notasFila)[static_cast<std::size_t>(i)];
+    if (nota.isEmpty() || m_marcasAvisadas.contains(nota))
+        return;
+    m_marcasAvisadas.insert(nota);
+    // The list's report says it, without counting a rejected row; the log of an unattended run too.
+    QString ruta;
+    GenTmp(AccionTmp::Escribir, QStringLiteral("\t\t") + nota, QString(), ruta);
+    if (mSilencioso || dialogs().unattended())
+        mensaje(QStringLiteral("'") + ListaEnCurso + QStringLiteral("': ") + nota, 64,
+                QStringLiteral("Lectura de la lista"));
 }
 
 void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)

@@ -9,6 +9,7 @@
 #include "platform/ado/Backend.h"
 #include "platform/koranet/Money.h"
 #include "sync/run/AnticipoArticulos.h"
+#include "sync/run/CodigosEscritos.h"
 #include "sync/run/ConjuntoCodigos.h"
 #include "sync/run/SentenciasSincronizacion.h"
 #include "sync/window/RegistroLista.h"
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -397,6 +399,19 @@ private:
     // the one of its column `i`.
     const std::vector<QChar>* m_marcasFila = nullptr;
     QChar marcaColumna(int i) const;
+    // The same row's notes of columns read with a mark other than their source's usual one
+    // (SourceDatabase::rowMarkNotes), each said once a list where an amount is read from such a
+    // column; and the texts the file wrote for its cells typed as numbers (rowWrittenText).
+    const std::vector<QString>* m_notasFila = nullptr;
+    const std::vector<QString>* m_escritosFila = nullptr;
+    QSet<QString> m_marcasAvisadas;
+    void avisarMarcaColumna(int i);
+    QString escritoColumna(int i) const;
+    // A code read from the row's column `columna` (`campo` 0 own code, 1 supplier's code, 2 bar
+    // code): when an earlier row of the list wrote it otherwise, the row is rejected naming both.
+    void codigoEscrito(Fila& f, int columna, int campo, const QString& nombre, const QString& codigo);
+    // The list's own code, supplier's code and bar code read from cells typed as numbers.
+    std::array<CodigosEscritos, 3> m_codigosEscritos;
     // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table
     // and value.
     QString codigoReferencia(const QString& tabla, const QString& valor);
