@@ -164,6 +164,35 @@ void cellsWithoutNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_null(ctx);
 }
 
+// An error cell of a loaded source (a blob of the error's text; see TableLoader::stageCell).
+bool isErrorValue(sqlite3_value* value)
+{
+    return sqlite3_value_type(value) == SQLITE_BLOB && sqlite3_value_bytes(value) > 0;
+}
+
+// corvina_cell(cell): a cell of a column that holds error cells, where the statement does more
+// than give it as a result column (compares it, computes with it, makes a text of it): an error
+// is its text there, as the statement saw it before the kind was told; the hidden column of the
+// result column says the error (corvina_error).
+void cellSeen(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (!isErrorValue(argv[0]))
+        return sqlite3_result_value(ctx, argv[0]);
+    sqlite3_result_text(ctx, static_cast<const char*>(sqlite3_value_blob(argv[0])),
+                        sqlite3_value_bytes(argv[0]), SQLITE_TRANSIENT);
+}
+
+// corvina_error(cell, ...): the first error among the cells a result column is made of; Null when
+// there is none.
+void cellsError(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int k = 0; k < argc; ++k) {
+        if (isErrorValue(argv[k]))
+            return sqlite3_result_value(ctx, argv[k]);
+    }
+    sqlite3_result_null(ctx);
+}
+
 // Right(text, n) of the file drivers: the last n characters; Null when either is Null, empty for
 // n of 0 or less, the whole text past its length. The rewriter calls it so that the text is
 // written once in the statement.
@@ -204,6 +233,7 @@ void registerSourceFunctions(sqlite3* db)
         {"jet_right", 2, jetRight},           {"corvina_number", 2, cellNumber},
         {"corvina_compare", 2, cellCompared}, {"corvina_typed", 2, cellTyped},
         {"corvina_text", 3, cellText},        {"corvina_no_number", -1, cellsWithoutNumber},
+        {"corvina_cell", 1, cellSeen},        {"corvina_error", -1, cellsError},
     };
     for (const auto& f : functions)
         sqlite3_create_function(db, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -234,11 +264,13 @@ struct CellRange {
 
 // How a column of a source table reads its text cells: the decimal mark of its amounts, why that
 // is not the source's usual one (empty when it is), and the mark of the file's form its cells are
-// typed in when the text driver typed the column as numbers (null when it did not).
+// typed in when the text driver typed the column as numbers (null when it did not); and whether
+// it holds error cells.
 struct ColumnReading {
     QChar mark;
     QString note;
     QChar typedMark;
+    bool errors = false;
 };
 
 // Why a column reads its amounts with the mark other than its source's usual one.
@@ -268,6 +300,9 @@ QString unusualMarkNote(const QString& table, const QString& column,
 // width from the first rows, so this is rare. Columns are counted by their place in the sheet.
 class TableLoader {
 public:
+    // The kind stageCell() tells of an error cell.
+    static constexpr int kErrorCells = 32;
+
     // `usualMark`: the decimal mark of the source's text cells where their column shows none (the
     // text file's, or the regional settings'); `markDeclared`: the file's schema.ini names it.
     TableLoader(sqlite3* db, QString table, bool header, std::optional<CellRange> range, bool text,
@@ -305,6 +340,7 @@ public:
             }
             if (c < static_cast<int>(m_typed.size()) && m_typed[size_t(c)])
                 r.typedMark = m_usualMark;
+            r.errors = c < static_cast<int>(m_kinds.size()) && (m_kinds[size_t(c)] & kErrorCells);
         }
         return readings;
     }
@@ -743,7 +779,11 @@ private:
             sqlite3_bind_text(statement, k, text + cell.offset, static_cast<int>(cell.size), SQLITE_STATIC);
             break;
         case SQLITE_BLOB:
-            sqlite3_bind_zeroblob(statement, k, 0);
+            if (cell.size == 0)
+                sqlite3_bind_zeroblob(statement, k, 0);
+            else
+                sqlite3_bind_blob(statement, k, text + cell.offset, static_cast<int>(cell.size),
+                                  SQLITE_STATIC);
             break;
         default:
             sqlite3_bind_null(statement, k);
@@ -751,13 +791,20 @@ private:
     }
 
     // Stages one cell and tells its kind: 1 number, 2 text, 4 date, 8 yes/no, 16 a formula without
-    // its value.
+    // its value, kErrorCells an error.
     int stageCell(PendingCell& cell, int c, const QVariant& v)
     {
         if (isFormulaWithoutValue(v)) {
             // An empty blob: no other cell of a loaded source is one (forEachRow gives it back).
             cell.type = SQLITE_BLOB;
+            cell.size = 0;
             return 16;
+        }
+        if (const QString error = errorCellText(v); !error.isEmpty()) {
+            // A blob of its text: no other cell of a loaded source is one.
+            stageText(cell, error);
+            cell.type = SQLITE_BLOB;
+            return kErrorCells;
         }
         switch (v.typeId()) {
         case QMetaType::LongLong:
@@ -1173,7 +1220,7 @@ struct SourceDatabase::Impl {
         const ColumnReading* r = columnReading(table, column);
         if (!r)
             return std::nullopt;
-        return SourceColumn{table, column, r->mark, r->typedMark};
+        return SourceColumn{table, column, r->mark, r->typedMark, r->errors};
     }
 
     // How the columns of a prepared statement read their cells: a column of a table as that
@@ -1683,7 +1730,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
     if (columns)
         columns(names);
     // Only this program writes the tables of a loaded source: an empty blob in them is a formula
-    // whose workbook keeps no value.
+    // whose workbook keeps no value, another an error cell.
     const bool loaded = !d->sqliteSource;
     std::vector<QVariant> values(n);
     d->typedCells.assign(size_t(n), 0);
@@ -1735,6 +1782,10 @@ bool SourceDatabase::forEachRow(const QString& statement,
             case SQLITE_BLOB:
                 if (loaded && sqlite3_column_bytes(st.stmt, c) == 0)
                     values[c] = QVariant::fromValue(FormulaWithoutValue{});
+                else if (loaded)
+                    values[c] =
+                        errorCell(QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st.stmt, c)),
+                                                    sqlite3_column_bytes(st.stmt, c)));
                 else
                     values[c] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.stmt, c)),
                                            sqlite3_column_bytes(st.stmt, c));
@@ -1750,6 +1801,14 @@ bool SourceDatabase::forEachRow(const QString& statement,
             if (hidden >= 0 && sqlite3_column_type(st.stmt, n + hidden) == SQLITE_TEXT)
                 assignUtf8(values[c], reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, n + hidden)),
                            sqlite3_column_bytes(st.stmt, n + hidden));
+        }
+        // A value made of an error cell is that error: a code is never its text.
+        for (int c = 0; c < n && size_t(c) < rewritten.errorCells.size(); ++c) {
+            const int hidden = rewritten.errorCells[size_t(c)];
+            if (hidden >= 0 && sqlite3_column_type(st.stmt, n + hidden) == SQLITE_BLOB)
+                values[c] = errorCell(
+                    QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st.stmt, n + hidden)),
+                                      sqlite3_column_bytes(st.stmt, n + hidden)));
         }
         if (!row(values))
             break;

@@ -144,6 +144,8 @@ const FunctionUse kFunctionUses[] = {
 const char* const kNumberFunctions[] = {"ABS",  "ROUND", "SUM",   "AVG", "VAL",    "CDBL",
                                         "CLNG", "CINT",  "COUNT", "LEN", "LENGTH", "INSTR"};
 
+const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+
 QString markLiteral(QChar mark)
 {
     return mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(mark);
@@ -279,6 +281,7 @@ private:
         int columns = 1;
         bool star = false;
         std::map<int, std::vector<std::pair<QString, QChar>>> numberOperands;
+        std::map<int, std::vector<QString>> errorOperands;
     };
 
     // --- columns --------------------------------------------------------------------------------
@@ -355,27 +358,33 @@ private:
     QString referenceText(int ordinal)
     {
         const Reference& r = m_references[size_t(ordinal)];
-        if (!m_decided || !r.source)
+        if (!m_decided || !r.source || r.use == Use::Plain)
             return r.text;
+        QString cell = r.text;
+        if (r.source->errors) {
+            errorOperand(r.text);
+            cell = QStringLiteral("corvina_cell(%1)").arg(r.text);
+        }
         const QString mark = markLiteral(r.source->mark);
         switch (r.use) {
         case Use::Number:
-            numberOperand(r.text, r.source->mark);
-            return QStringLiteral("corvina_number(%1,%2)").arg(r.text, mark);
+            numberOperand(cell, r.source->mark);
+            return QStringLiteral("corvina_number(%1,%2)").arg(cell, mark);
         case Use::Compare:
-            return QStringLiteral("corvina_compare(%1,%2)").arg(r.text, mark);
+            return QStringLiteral("corvina_compare(%1,%2)").arg(cell, mark);
         case Use::Text:
-            return QStringLiteral("corvina_text(%1,%2,%3)")
-                .arg(r.text, mark, markLiteral(r.source->typedMark));
+            return QStringLiteral("corvina_text(%1,%2,%3)").arg(cell, mark, markLiteral(r.source->typedMark));
         case Use::Unset:
         case Use::Typed:
             // (The loaded tables' columns compare as the family's database does: so does the cell typed.)
             if (!r.source->typedMark.isNull())
                 return QStringLiteral("corvina_typed(%1,%2) COLLATE SQLSERVER_CI")
-                    .arg(r.text, markLiteral(r.source->typedMark));
+                    .arg(cell, markLiteral(r.source->typedMark));
+            if (r.source->errors)
+                return cell + QStringLiteral(" COLLATE SQLSERVER_CI");
             return r.text;
         case Use::Plain:
-            return r.text;
+            break;
         }
         return r.text;
     }
@@ -388,6 +397,20 @@ private:
         if (m_decided && m_levels.front().inColumns && !m_cores.empty() &&
             ownerSelect() == m_levels.front().select)
             m_cores.back().numberOperands[m_cores.back().columns - 1].emplace_back(text, mark);
+    }
+
+    // A column holding error cells that an expression is made of, for the hidden column of the
+    // result column it stands in. (Not inside an aggregate: its row of many is none in particular,
+    // and a count of cells counts errors too.)
+    void errorOperand(const QString& text)
+    {
+        for (const Level& level : m_levels) {
+            if (level.isCall && inList(level.function, kAggregates, std::size(kAggregates)))
+                return;
+        }
+        if (m_decided && m_levels.front().inColumns && !m_cores.empty() &&
+            ownerSelect() == m_levels.front().select)
+            m_cores.back().errorOperands[m_cores.back().columns - 1].push_back(text);
     }
 
     // A piece made of columns that is no number yet, where a number is wanted: the number it
@@ -976,22 +999,28 @@ void Rewriter::describeColumns(RewrittenStatement& result) const
         }
     }
     // The hidden columns: in every SELECT, one for each result column that computes with a source
-    // cell as a number in one SELECT or another.
-    std::set<int> hidden;
+    // cell as a number in one SELECT or another, then one for each made of a column that holds
+    // error cells.
+    std::set<int> hidden, errors;
     for (const CoreParts& core : m_cores) {
         for (const auto& [column, operands] : core.numberOperands)
             hidden.insert(column);
+        for (const auto& [column, operands] : core.errorOperands)
+            errors.insert(column);
     }
-    if (hidden.empty())
+    if (hidden.empty() && errors.empty())
         return;
-    result.hiddenColumns = static_cast<int>(hidden.size());
+    result.hiddenColumns = static_cast<int>(hidden.size() + errors.size());
     int widest = 0;
     for (const CoreParts& core : m_cores)
         widest = std::max(widest, core.columns);
     result.noNumber.assign(size_t(widest), -1);
+    result.errorCells.assign(size_t(widest), -1);
     int place = 0;
     for (const int column : hidden)
         result.noNumber[size_t(column)] = place++;
+    for (const int column : errors)
+        result.errorCells[size_t(column)] = place++;
     // (Inserted from the last SELECT back, so that the places before each insertion hold.)
     for (std::size_t k = result.cores.size(); k-- > 0;) {
         QString columns;
@@ -1013,6 +1042,20 @@ void Rewriter::describeColumns(RewrittenStatement& result) const
                                     ? QStringLiteral("NULL")
                                     : QStringLiteral("corvina_no_number(%1)").arg(arguments.join(u',')),
                                 QString::number(column));
+        }
+        for (const int column : errors) {
+            QStringList arguments;
+            if (const auto it = m_cores[k].errorOperands.find(column); it != m_cores[k].errorOperands.end()) {
+                for (const QString& text : it->second) {
+                    if (arguments.size() < 100 && !arguments.contains(text))
+                        arguments << text;
+                }
+            }
+            columns +=
+                QStringLiteral(", %1 AS \"corvina_error_%2\" ")
+                    .arg(arguments.isEmpty() ? QStringLiteral("NULL")
+                                             : QStringLiteral("corvina_error(%1)").arg(arguments.join(u',')),
+                         QString::number(column));
         }
         StatementCore& core = result.cores[k];
         result.sql.insert(core.columnsEnd, columns);

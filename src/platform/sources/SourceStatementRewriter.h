@@ -29,12 +29,14 @@ using TableResolver = std::function<bool(const QString& name, QString* tableName
 
 // A column of a source table, as its cells are read: the decimal mark of its amounts written as
 // text, and, for a column the text driver typed as numbers, the mark of the file's form its text
-// cells are typed in (null for a column whose cells stay as they are).
+// cells are typed in (null for a column whose cells stay as they are); whether it holds error
+// cells.
 struct SourceColumn {
     QString table;
     QString column;
     QChar mark;
     QChar typedMark;
+    bool errors = false;
 };
 
 // The column of a table, by its name without regard to case; nullopt when the table has none.
@@ -61,10 +63,12 @@ struct RewrittenStatement {
     QString error; // Spanish, names the statement
     std::vector<StatementCore> cores;
     // With a column resolver: after its own result columns each SELECT gives `hiddenColumns` more,
-    // one for each result column that computes with a source cell (see rewriteSourceStatement);
-    // noNumber[c] is the place of result column c's among them, -1 for none.
+    // one for each result column that computes with a source cell (see rewriteSourceStatement),
+    // and one for each that is an expression of a column holding error cells; noNumber[c] and
+    // errorCells[c] are the places of result column c's among them, -1 for none.
     int hiddenColumns = 0;
     std::vector<int> noNumber;
+    std::vector<int> errorCells;
 };
 
 // With a column resolver the statement computes with the numbers its cells mean: arithmetic,
@@ -74,7 +78,10 @@ struct RewrittenStatement {
 // that the row is rejected with it rather than read as 0. Text functions, "&" and CStr see a
 // number as its text in its column's mark (corvina_text); elsewhere a column the text driver typed
 // as numbers is seen typed (corvina_typed). A result column that is just a column stays one, so
-// that its cells are read as the source gives them.
+// that its cells are read as the source gives them. A column that holds error cells is seen with
+// each error as its text wherever it is not just a result column (corvina_cell), and the hidden
+// column of a result column made of it gives its first error (corvina_error): a value made of an
+// error is that error, never its text.
 RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable,
                                           const ColumnResolver& resolveColumn = {});
 

@@ -30,6 +30,32 @@ inline bool isFormulaWithoutValue(const QVariant& cell)
     return cell.metaType() == QMetaType::fromType<FormulaWithoutValue>();
 }
 
+// A cell holding one of the workbook's error values ("#N/A", "#DIV/0!", "#REF!" ...), a formula's
+// result or a constant, with its text as Excel and LibreOffice show it. It is no text the supplier
+// wrote: a code, bar code or description that holds one rejects its row, and an amount that holds
+// one is no number. Taken as text (QVariant::toString: a preview, a report, a heading) it is its
+// text. Made by errorCell() only, which teaches QVariant that conversion.
+struct ErrorCell {
+    QString text;
+    bool operator==(const ErrorCell&) const = default;
+};
+
+inline QVariant errorCell(const QString& text)
+{
+    static const bool converts =
+        QMetaType::registerConverter<ErrorCell, QString>([](const ErrorCell& e) { return e.text; });
+    (void)converts;
+    return QVariant::fromValue(ErrorCell{text});
+}
+
+// The error a cell holds; empty for a cell that holds none (an error always has its text).
+inline QString errorCellText(const QVariant& cell)
+{
+    if (cell.metaType() != QMetaType::fromType<ErrorCell>())
+        return QString();
+    return static_cast<const ErrorCell*>(cell.constData())->text;
+}
+
 // What a reader has to say of a table besides its rows. A record of a text file that is no row
 // of the table (it holds data past the header's fields) and the records a dBase table's header
 // promises and the file does not hold are the run's rejected rows; a setting the reader does not
@@ -55,8 +81,8 @@ struct DeclaredColumn {
 };
 
 // One row: its 1-based number in the sheet and its cells by 0-based column. A cell is a null
-// QVariant (empty), qint64 or double (number), QString (text), QDate/QDateTime (date), bool or
-// FormulaWithoutValue.
+// QVariant (empty), qint64 or double (number), QString (text), QDate/QDateTime (date), bool,
+// FormulaWithoutValue or ErrorCell.
 // Rows come in the order of their numbers, except from a workbook that writes them out of order:
 // a row may then come after rows of higher numbers, and is placed by its number.
 // Returning false stops the reading (the reader then reports no error of its own).

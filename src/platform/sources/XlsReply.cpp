@@ -315,8 +315,8 @@ void XlsReply::readSheet(int index, const RowSink& sink, const ProgressSink& pro
             cell = static_cast<qint64>(in.u8());
             break;
         case kError:
-            // Excel's text for the error: a price that holds one is no number, and says so.
-            cell = QString::fromLatin1(biff::errorText(in.u8()));
+            // An error cell with Excel's text for it.
+            cell = errorCell(QString::fromLatin1(biff::errorText(in.u8())));
             break;
         case kFormulaWithoutValue:
             cell = QVariant::fromValue(FormulaWithoutValue{});

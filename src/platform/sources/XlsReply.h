@@ -33,7 +33,8 @@ public:
     const std::vector<Sheet>& sheets() const { return m_sheets; }
 
     // The rows of a sheet that hold a cell, in order: 1-based numbers, cells by column (dates as
-    // QDate and QDateTime, times as text, whole numbers as qint64). Returning false stops.
+    // QDate and QDateTime, times as text, whole numbers as qint64, errors as ErrorCell). Returning
+    // false stops.
     void readSheet(int index, const RowSink& sink, const ProgressSink& progress = {}) const;
 
 private:

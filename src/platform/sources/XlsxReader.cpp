@@ -630,9 +630,10 @@ void finishCell(SheetState* s)
     } else if (t == 'b') {
         v = s->value.trimmed() == "1";
     } else if (t == 'e') {
-        // "#N/A", "#DIV/0!" ...: the error's text, as the .xls reader gives it, so that an amount
-        // holding one rejects its row.
-        v = QString::fromUtf8(begin, end - begin);
+        // "#N/A", "#DIV/0!" ...: an error cell, as the .xls reader gives it (one without its text
+        // stays the empty text it was).
+        const QString text = QString::fromUtf8(begin, end - begin);
+        v = text.isEmpty() ? QVariant(text) : errorCell(text);
     } else if (t == 'd') {
         const QString iso = QString::fromUtf8(s->value.trimmed());
         const QDateTime dt = QDateTime::fromString(iso, Qt::ISODate);

@@ -150,6 +150,20 @@ bool formulaSinValor(Sincronizacion::Fila& f, const QVariant& v, const QString& 
     return true;
 }
 
+// A code, bar code or description cell that holds nothing the supplier wrote rejects its row: an
+// error of the workbook ("#N/A") would be taken for a code that every such row shares (two
+// products made one article), a formula whose workbook keeps no value for an empty one. `campo`
+// names the field ("Codigo de proveedor").
+bool celdaSinTexto(Sincronizacion::Fila& f, const QVariant& v, const QString& campo)
+{
+    const QString error = sources::errorCellText(v);
+    if (error.isEmpty())
+        return formulaSinValor(f, v, campo);
+    if (f.celdaInvalida.isEmpty())
+        f.celdaInvalida = campo + QStringLiteral(": la celda tiene el error %1 de la planilla").arg(error);
+    return true;
+}
+
 // An amount cell that holds no number ("consultar", "30%") rejects its row: it is never taken as
 // 0 nor as not given. The first such cell names the rejection.
 bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, const QString& crudo,
@@ -492,6 +506,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         f.celdasLeidas = i + 1;
         switch (d) {
         case Destino::Codigo:
+            if (celdaSinTexto(f, v, QStringLiteral("Codigo")))
+                break;
             if (!crudo.isEmpty()) {
                 f.codigo = codigoPropioCelda(crudo);
                 f.SinCodigoPropio = false;
@@ -519,6 +535,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             UnidadEquivalenciaInformada = true;
             break;
         case Destino::CodigoProv:
+            if (celdaSinTexto(f, v, QStringLiteral("Codigo de proveedor")))
+                break;
             if (v.isValid() && !v.isNull()) {
                 f.codigoProv = codigoProvCelda(crudo);
                 codigoEscrito(f, i, 1, QStringLiteral("Codigo de proveedor"), f.codigoProv);
@@ -581,10 +599,12 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.UD_CPRA = codigoReferencia(QStringLiteral("v_ta_Unidad"), sinApostrofes(crudo));
             break;
         case Destino::Descripcion:
-            f.descripcion = descripcionCelda(crudo);
+            if (!celdaSinTexto(f, v, QStringLiteral("Descripcion")))
+                f.descripcion = descripcionCelda(crudo);
             break;
         case Destino::DescripcionAbrev:
-            f.descripcionAbrev = limpio(crudo);
+            if (!celdaSinTexto(f, v, QStringLiteral("Descripcion abreviada")))
+                f.descripcionAbrev = limpio(crudo);
             break;
         case Destino::Moneda: {
             QString m = limpio(crudo);
@@ -606,6 +626,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                             marca, ado::decimal::Signs::TrailingPercent);
             break;
         case Destino::CodigoBarra:
+            if (celdaSinTexto(f, v, QStringLiteral("Codigo de barras")))
+                break;
             f.codigoBarra = codigoBarraCelda(crudo);
             codigoEscrito(f, i, 2, QStringLiteral("Codigo de barras"), f.codigoBarra);
             break;

@@ -749,3 +749,35 @@ TEST(SourceCells, AFormulaWithoutItsValueIsNeitherEmptyNorAValue)
         EXPECT_EQ(fila[2].toString(), QString());
     }
 }
+
+// An error value ("#N/A", "#REF!") reaches the statement's rows as an error cell, in .xlsx and .xls
+// alike, also where the statement makes a value of it (a code trimmed or joined is never the text
+// "#N/A"); where the statement compares it, it is its text, as it always was.
+TEST(SourceCells, AnErrorValueIsAnErrorCellWhateverTheStatementMakesOfIt)
+{
+    for (const char* file : {"xlsx_errores_codigo_lo/lista.xlsx", "xls_errores_codigo_lo/lista.xls"}) {
+        SCOPED_TRACE(file);
+        SourceDatabase db;
+        ASSERT_TRUE(
+            db.openFile(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/escritores/") + QLatin1String(file)))
+            << db.lastError().toStdString();
+        const SourceResult r =
+            run(db, QStringLiteral("SELECT CODIGO, Trim(CODIGO), CODIGO & 'x', "
+                                   "IIf(CODIGO IS NULL, '-', CODIGO), Len(CODIGO), PRECIO * 2 "
+                                   "FROM [Hoja1$] WHERE CODIGO <> '#REF!' ORDER BY PRECIO"));
+        ASSERT_EQ(r.rows.size(), 6u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            for (std::size_t c = 0; c < 5; ++c)
+                EXPECT_EQ(errorCellText(r.rows[k][c]), QStringLiteral("#N/A")) << k << ", " << c;
+            EXPECT_EQ(r.rows[k][5].toDouble(), k == 0 ? 21.0 : 23.0);
+        }
+        EXPECT_EQ(r.rows[2][0], QVariant(QStringLiteral("E-004")));
+        EXPECT_EQ(r.rows[2][2], QVariant(QStringLiteral("E-004x")));
+        EXPECT_EQ(r.rows[2][4].toInt(), 5);
+        // (An aggregate takes its cells as they were: a count counts errors too.)
+        const SourceResult comparadas = run(
+            db, QStringLiteral("SELECT COUNT(CODIGO), Min(Len(CODIGO)) FROM [Hoja1$] WHERE CODIGO = '#N/A' "
+                               "AND CODIGO LIKE '#%' AND Trim(CODIGO) & '' = '#N/A'"));
+        EXPECT_EQ(rowsOf(comparadas), QStringList{QStringLiteral("2|4")});
+    }
+}

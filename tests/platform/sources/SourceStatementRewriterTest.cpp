@@ -159,7 +159,7 @@ TEST(SourceStatementRewriter, NamesEachSelectOfTheTopLevelWithItsColumns)
 namespace {
 
 // A source of two tables: T's column A typed as numbers in a ";" file's form, P and D texts read
-// with "," and "."; U's P read with ".".
+// with "," and ".", E holding error cells; U's P read with ".".
 RewrittenStatement rewriteWithColumns(const QString& sql)
 {
     return rewriteSourceStatement(
@@ -172,12 +172,17 @@ RewrittenStatement rewriteWithColumns(const QString& sql)
             const struct {
                 const char *table, *column;
                 char mark, typed;
-            } columns[] = {{"T", "A", ',', ','}, {"T", "P", ',', 0}, {"T", "D", '.', 0}, {"U", "P", '.', 0}};
+            } columns[] = {{"T", "A", ',', ','},
+                           {"T", "P", ',', 0},
+                           {"T", "D", '.', 0},
+                           {"T", "E", ',', 0},
+                           {"U", "P", '.', 0}};
             for (const auto& c : columns) {
                 if (table == QLatin1String(c.table) &&
                     column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
                     return SourceColumn{table, QLatin1String(c.column), QLatin1Char(c.mark),
-                                        c.typed ? QChar(QLatin1Char(c.typed)) : QChar()};
+                                        c.typed ? QChar(QLatin1Char(c.typed)) : QChar(),
+                                        QLatin1String(c.column) == QLatin1String("E")};
             }
             return std::nullopt;
         });
@@ -219,6 +224,15 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
          R"(SELECT "P" , (SELECT max(corvina_number("P",'.') * 2) FROM "U") FROM "T")"},
         // A column no table of its SELECT has is left to the database (an alias, a mistake).
         {"select X * 2 from T", R"(SELECT "X" * 2 FROM "T")"},
+        // A column of error cells: as it stands where it is just a result column; its errors as their
+        // text wherever the statement does more with it, and each result column made of it has its
+        // first error hidden beside it (not an aggregate's).
+        {"select E, Trim(E) & 'x', E * 2, Count(E) from T where E <> '#N/A' order by E",
+         R"(SELECT "E" , COALESCE(trim(corvina_text(corvina_cell("E"),',','')),'') || COALESCE('x','') , )"
+         R"(corvina_number(corvina_cell("E"),',') * 2 , count(corvina_cell("E") COLLATE SQLSERVER_CI) , )"
+         R"(corvina_no_number(corvina_cell("E"),',') AS "corvina_sin_numero_2" , corvina_error("E") AS )"
+         R"("corvina_error_1" , corvina_error("E") AS "corvina_error_2" FROM "T" WHERE corvina_cell("E") )"
+         R"(COLLATE SQLSERVER_CI <> '#N/A' ORDER BY corvina_cell("E") COLLATE SQLSERVER_CI)"},
     };
     for (const auto& c : cases) {
         const RewrittenStatement r = rewriteWithColumns(QString::fromUtf8(c.jet));
@@ -240,6 +254,11 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
     EXPECT_EQ(union2.noNumber, (std::vector<int>{-1, 0}));
     EXPECT_TRUE(union2.sql.contains(QStringLiteral(R"(1 , NULL AS "corvina_sin_numero_1")")))
         << union2.sql.toStdString();
+    const RewrittenStatement errors =
+        rewriteWithColumns(QStringLiteral("select E, Trim(E), P * 2, E & P from T"));
+    EXPECT_EQ(errors.hiddenColumns, 3);
+    EXPECT_EQ(errors.noNumber, (std::vector<int>{-1, -1, 0, -1}));
+    EXPECT_EQ(errors.errorCells, (std::vector<int>{-1, 1, -1, 2}));
     // Behind "*" the result columns cannot be told apart.
     EXPECT_TRUE(rewriteWithColumns(QStringLiteral("select * from T where P*2 > 1"))
                     .cores.front()

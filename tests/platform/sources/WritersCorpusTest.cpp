@@ -167,6 +167,9 @@ const Case kCases[] = {
     {"xls_formula_texto_vacio_lo", "lista.xls", "Hoja1$"},
     {"xlsx_formula_texto_vacio_lo", "lista.xlsx", "Hoja1$"},
     {"xls_formulas_xlwt", "lista.xls", "Hoja1$"},
+    {"xlsx_errores_codigo_lo", "lista.xlsx", "Hoja1$"},
+    {"xls_errores_codigo_lo", "lista.xls", "Hoja1$"},
+    {"xlsx_errores_codigo_openpyxl", "lista.xlsx", "Hoja1$"},
 };
 
 // Rows of LibreOffice's reading that are none of ours (each row after one is one of ours further
@@ -224,6 +227,11 @@ const Difference kDifferences[] = {
      "xlwt keeps no result of its formulas; LibreOffice computes them, the program computes none"},
     {"xls_formulas_xlwt", "D2", "(formula sin valor)", "the same (LibreOffice computes the empty text)"},
     {"xls_formulas_xlwt", "D3", "(formula sin valor)", "the same"},
+    {"xls_errores_codigo_lo", "A4", "#REF!",
+     "the workbook keeps #REF! as the result of the formula of a deleted row, as LibreOffice computed it "
+     "when it saved the file; opening the .xls, LibreOffice 7.4 computes it again and shows #N/A"},
+    {"xlsx_errores_codigo_openpyxl", "A9", "(formula sin valor)",
+     "openpyxl keeps no result of its formulas; LibreOffice computes them, the program computes none"},
 };
 
 const Difference* difference(const QString& folder, const QString& cell)

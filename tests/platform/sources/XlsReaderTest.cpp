@@ -220,15 +220,15 @@ TEST(XlsReader, EveryKindOfCellReadsAsExcelShowsItInWorkbooksOtherProgramsWrote)
         QStringLiteral("1,3 double:453.75"),
         QStringLiteral("3,2 qlonglong:1"),
         QStringLiteral("3,3 qlonglong:0"),
-        QStringLiteral("4,2 QString:#N/A"),
-        QStringLiteral("4,3 QString:#DIV/0!"),
+        QStringLiteral("4,2 corvina::sources::ErrorCell:#N/A"),
+        QStringLiteral("4,3 corvina::sources::ErrorCell:#DIV/0!"),
         QStringLiteral("5,2 QDate:2150-06-30"),
         QStringLiteral("5,3 QDate:9999-12-31"),
         QStringLiteral("6,2 QDateTime:2100-03-02T00:00:00"),
         QStringLiteral("6,3 QDateTime:2024-03-15T10:30:00"),
         QStringLiteral("7,2 QString:60:30:00"),
         QStringLiteral("7,3 QString:10:30:00"),
-        QStringLiteral("8,3 QString:#VALUE!"),
+        QStringLiteral("8,3 corvina::sources::ErrorCell:#VALUE!"),
     };
     const struct {
         const char* file;
@@ -237,10 +237,11 @@ TEST(XlsReader, EveryKindOfCellReadsAsExcelShowsItInWorkbooksOtherProgramsWrote)
         // (LibreOffice keeps no text result of a formula in the file, and writes #VALUE! for
         // the square root of -1.)
         {"formulas_libreoffice.xls",
-         {QStringLiteral("2,2 qlonglong:0"), QStringLiteral("8,2 QString:#VALUE!")}},
-        {"formulas_excel95.xls", {QStringLiteral("2,2 QString:abcd"), QStringLiteral("8,2 QString:#NUM!")}},
+         {QStringLiteral("2,2 qlonglong:0"), QStringLiteral("8,2 corvina::sources::ErrorCell:#VALUE!")}},
+        {"formulas_excel95.xls",
+         {QStringLiteral("2,2 QString:abcd"), QStringLiteral("8,2 corvina::sources::ErrorCell:#NUM!")}},
         {"formulas_dos_flujos.xls",
-         {QStringLiteral("2,2 QString:abcd"), QStringLiteral("8,2 QString:#NUM!")}},
+         {QStringLiteral("2,2 QString:abcd"), QStringLiteral("8,2 corvina::sources::ErrorCell:#NUM!")}},
     };
     for (const auto& f : files) {
         QStringList cells =

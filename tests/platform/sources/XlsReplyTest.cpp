@@ -166,13 +166,13 @@ TEST(XlsReply, BooleansErrorsTimesAndDurationsAreTakenOnlyInTheirOwnForm)
         QByteArray value;
         const char* read; // "" when the answer is refused
     } cases[] = {
-        // (LibreOffice reads TRUE and FALSE as 1 and 0; an error is Excel's text for it.)
+        // (LibreOffice reads TRUE and FALSE as 1 and 0; an error is an error cell of Excel's text.)
         {'b', QByteArray(1, '\1'), "qlonglong:1"},
         {'b', QByteArray(1, '\0'), "qlonglong:0"},
         {'b', QByteArray(1, '\2'), ""},
-        {'e', QByteArray(1, '\x2A'), "QString:#N/A"},
-        {'e', QByteArray(1, '\x07'), "QString:#DIV/0!"},
-        {'e', QByteArray(1, '\x00'), "QString:#NULL!"},
+        {'e', QByteArray(1, '\x2A'), "corvina::sources::ErrorCell:#N/A"},
+        {'e', QByteArray(1, '\x07'), "corvina::sources::ErrorCell:#DIV/0!"},
+        {'e', QByteArray(1, '\x00'), "corvina::sources::ErrorCell:#NULL!"},
         {'e', QByteArray(1, '\x2B'), ""},
         {'h', shortText("60:30:00"), "QString:60:30:00"},
         {'h', shortText("-1:30:00.25"), "QString:-1:30:00.25"},
@@ -188,7 +188,9 @@ TEST(XlsReply, BooleansErrorsTimesAndDurationsAreTakenOnlyInTheirOwnForm)
     for (const auto& c : cases) {
         XlsReply r;
         QString fault;
-        const bool parsed = r.parse(oneCell(c.tag, c.value), 1024, &fault);
+        // (The answer outlives the reply that reads it.)
+        const QByteArray answer = oneCell(c.tag, c.value);
+        const bool parsed = r.parse(answer, 1024, &fault);
         const QString expected = QString::fromLatin1(c.read);
         EXPECT_EQ(parsed, !expected.isEmpty())
             << c.tag << " " << c.value.toStdString() << ": " << fault.toStdString();

@@ -19,9 +19,11 @@ the machine has it:
   DOS code pages 850 and 437, with the folder's schema.ini where the case has one;
 - python-dbf (dBase III and Visual FoxPro tables marked with their code page), cut short or with
   a lying record count by this script, as a copy that did not end leaves them;
-- openpyxl (formulas without their results, the largest double, a time near midnight), xlsxwriter
+- openpyxl (formulas without their results, the largest double, a time near midnight, error
+  values in codes, descriptions and bar codes), xlsxwriter
   (texts with a carriage return, a control character and a literal "_x00F1_"), and LibreOffice
-  (error values as formula results; a formula whose result is the empty text, in .xls and .xlsx;
+  (error values as formula results, in prices and, in .xls and .xlsx, in codes, descriptions and
+  bar codes; a formula whose result is the empty text, in .xls and .xlsx;
   dBase tables exported in UTF-8 and in DOS code page 850, which LibreOffice marks with no code
   page);
 - xlwt: formulas without their results (an empty text in their place), some of which could give
@@ -385,6 +387,46 @@ def libreoffice_cases():
     keep_reading(os.path.join(folder, "lista.xlsx"))
 
 
+# A list whose codes, descriptions and bar codes hold error values: two rows whose code is #N/A
+# (the same text, two products), a code whose row was deleted (#REF!), descriptions #N/A and
+# #DIV/0!, a bar code #N/A, beside rows that hold none.
+ERROR_ROWS = [HEADER + ("EAN",),
+              ("#N/A", "Codigo no disponible", 10.5, "7790000000017"),
+              ("#N/A", "Otro codigo no disponible", 11.5, "7790000000024"),
+              ("#REF!", "Codigo de fila borrada", 12.5, "7790000000031"),
+              ("E-004", "#N/A", 13.5, "7790000000048"),
+              ("E-005", "#DIV/0!", 14.5, "7790000000055"),
+              ("E-006", "Barra no disponible", 15.5, "#N/A"),
+              ("E-007", "Sin errores", 16.5, "7790000000079")]
+
+
+def libreoffice_error_code_cases():
+    """The error rows as LibreOffice saves them in .xlsx and .xls: each error the result of a
+    formula (NA(), 1/0, a reference to a deleted row)."""
+    formulas = {"#N/A": "of:=NA()", "#DIV/0!": "of:=1/0", "#REF!": "of:=[.#REF!]"}
+    rows = [tuple(formulas.get(value, value) for value in row) for row in ERROR_ROWS]
+    for name, extension, export in (("xlsx_errores_codigo_lo", "xlsx", "xlsx:Calc MS Excel 2007 XML"),
+                                    ("xls_errores_codigo_lo", "xls", "xls:MS Excel 97")):
+        folder = case(name)
+        soffice("--convert-to", export, "--outdir", folder, libreoffice_document(rows))
+        keep_reading(os.path.join(folder, "lista." + extension))
+
+
+def openpyxl_error_code_cases():
+    """The error rows as openpyxl writes them, each error a constant of its own cell type; and a
+    code that is a formula whose result openpyxl does not store."""
+    import openpyxl
+    folder = case("xlsx_errores_codigo_openpyxl")
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Hoja1"
+    for row in ERROR_ROWS:
+        sheet.append(row)
+    sheet.append(['="E-"&"008"', "Codigo de formula", 17.5, "7790000000086"])
+    book.save(os.path.join(folder, "lista.xlsx"))
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
 def libreoffice_empty_text_cases():
     """A margin column whose every formula gives the empty text (=IF(C2>99999;"caro";"")), as
     LibreOffice saves it in .xls and in .xlsx: a result it keeps, an empty cell."""
@@ -475,6 +517,8 @@ GROUPS = {
     "xlsxwriter": xlsxwriter_cases,
     "libreoffice": libreoffice_cases,
     "libreoffice_empty_text": libreoffice_empty_text_cases,
+    "libreoffice_error_codes": libreoffice_error_code_cases,
+    "openpyxl_error_codes": openpyxl_error_code_cases,
     "libreoffice_dbase": libreoffice_dbase_cases,
     "gnumeric": gnumeric_cases,
     "xlwt": xlwt_cases,
