@@ -18,6 +18,7 @@
 #include "platform/koranet/ValueFormats.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/SourceText.h"
+#include "platform/sources/SourceTypes.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "unattended/PreProceso.h"
@@ -50,14 +51,22 @@ int indiceCampo(const QStringList& columnas, const QString& nombre)
     return -1;
 }
 
+// A field of the statement's result; an empty cell when there is none.
+const QVariant& celdaCampo(const QStringList& columnas, const std::vector<QVariant>& fila,
+                           const QString& nombre)
+{
+    static const QVariant ninguna;
+    const int i = indiceCampo(columnas, nombre);
+    return i < 0 || i >= static_cast<int>(fila.size()) ? ninguna : fila[static_cast<std::size_t>(i)];
+}
+
 // A field of the statement's result as text, as the run reads a code: every digit of a number,
-// never an exponent, a point whatever the regional separator.
+// never an exponent, a point whatever the regional separator. An error value is no text the
+// supplier wrote: "" (MotivoCeldasError says it).
 QString valorCampo(const QStringList& columnas, const std::vector<QVariant>& fila, const QString& nombre)
 {
-    const int i = indiceCampo(columnas, nombre);
-    if (i < 0 || i >= static_cast<int>(fila.size()))
-        return QString();
-    return sources::codeText(fila[static_cast<std::size_t>(i)]).trimmed();
+    const QVariant& celda = celdaCampo(columnas, fila, nombre);
+    return sources::errorCellText(celda).isEmpty() ? sources::codeText(celda).trimmed() : QString();
 }
 
 } // namespace
@@ -219,12 +228,16 @@ bool AsistenteImportarPrecios::comparar(const QString& codigo, const QString& ba
 
 bool AsistenteImportarPrecios::compararLeido(const QString& codigo, const QString& barra,
                                              const QString& descripcion, const LecturaPrecio& precio,
-                                             const QString& textoPrecio)
+                                             const QString& textoPrecio, const QString& celdaError)
 {
-    if (codigo.isEmpty() && barra.isEmpty() && descripcion.isEmpty())
-        return false;
     if (precio.estado == EstadoPrecio::Vacio)
         return false; // a heading or a blank line, not a price
+    if (!celdaError.isEmpty()) {
+        anotarRechazada(codigo, barra, descripcion, textoPrecio, celdaError);
+        return false;
+    }
+    if (codigo.isEmpty() && barra.isEmpty() && descripcion.isEmpty())
+        return false;
     const QString motivo = MotivoPrecio(precio);
     if (!motivo.isEmpty()) {
         anotarRechazada(codigo, barra, descripcion, textoPrecio, motivo);
@@ -596,11 +609,16 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
                        const QString codigo = valorCampo(columnas, fila, QStringLiteral("ART_CODIGOPROV"));
                        const QString desc = valorCampo(columnas, fila, QStringLiteral("ART_DESCRIPCION"));
                        const QString barra = valorCampo(columnas, fila, QStringLiteral("ART_CODIGODEBARRA"));
+                       const QString celdaError =
+                           MotivoCeldasError(celdaCampo(columnas, fila, QStringLiteral("ART_CODIGOPROV")),
+                                             celdaCampo(columnas, fila, QStringLiteral("ART_CODIGODEBARRA")),
+                                             celdaCampo(columnas, fila, QStringLiteral("ART_DESCRIPCION")));
                        // A price that is no amount, or none a price can hold, leaves the row out and
                        // is listed with the reason once the reading ends. The cell is read as the run
                        // reads it: a number as it stands, a text with its column's decimal mark.
                        const QString textoPrecio =
-                           valorCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV"));
+                           sources::codeText(celdaCampo(columnas, fila, QStringLiteral("ART_PRECIOPROV")))
+                               .trimmed();
                        const auto precio =
                            static_cast<std::size_t>(indiceCampo(columnas, QStringLiteral("ART_PRECIOPROV")));
                        const std::vector<QChar>& marcas = origen.rowDecimalMarks();
@@ -610,7 +628,7 @@ bool AsistenteImportarPrecios::LeerConConfiguracion(const QString& ruta)
                                                                    ? marcas[precio]
                                                                    : Regional::decimalSeparator())
                                : LecturaPrecio{};
-                       if (compararLeido(codigo, barra, desc, leido, textoPrecio)) {
+                       if (compararLeido(codigo, barra, desc, leido, textoPrecio, celdaError)) {
                            if (++cuenta % 50 == 0)
                                MostrarEstado(QStringLiteral("Comparando articulos... ") +
                                              QString::number(cuenta) + QStringLiteral(" leidos"));
@@ -696,8 +714,14 @@ bool AsistenteImportarPrecios::leerPorTitulos(const QString& ruta)
         const QString codigo = TextoCelda(hoja, fila, c.codigo);
         const QString barra = TextoCelda(hoja, fila, c.barra);
         const QString desc = TextoCelda(hoja, fila, c.descripcion);
-        if (!compararLeido(codigo, barra, desc, LeerPrecioCelda(hoja, fila, c.precio),
-                           TextoCelda(hoja, fila, c.precio)))
+        const QString celdaError = MotivoCeldasError(hoja.celda(fila, c.codigo), hoja.celda(fila, c.barra),
+                                                     hoja.celda(fila, c.descripcion));
+        // (A price that holds an error value is listed with it.)
+        QString textoPrecio = TextoCelda(hoja, fila, c.precio);
+        if (textoPrecio.isEmpty())
+            textoPrecio = sources::errorCellText(hoja.celda(fila, c.precio));
+        if (!compararLeido(codigo, barra, desc, LeerPrecioCelda(hoja, fila, c.precio), textoPrecio,
+                           celdaError))
             continue;
         if (++cuenta % 20 == 0)
             MostrarEstado(QStringLiteral("Comparando articulos... ") + QString::number(cuenta) +

@@ -165,11 +165,12 @@ private:
     // left out and noted in mFilasRechazadas).
     bool comparar(const QString& codigo, const QString& barra, const QString& descripcion, Money precio,
                   double udsXBl);
-    // A row read from a file: compared when it names something and its price is an amount above
-    // 0; a price that is not is noted in mFilasRechazadas with the reason (an empty price is a
-    // heading and is skipped). True when the row reached the grid.
+    // A row read from a file: compared when it names something, no code, bar code or
+    // description of it holds an error value (`celdaError`, MotivoCeldasError) and its price is an
+    // amount above 0; else noted in mFilasRechazadas with the reason (an empty price is a heading
+    // and is skipped). True when the row reached the grid.
     bool compararLeido(const QString& codigo, const QString& barra, const QString& descripcion,
-                       const LecturaPrecio& precio, const QString& textoPrecio);
+                       const LecturaPrecio& precio, const QString& textoPrecio, const QString& celdaError);
     void anotarRechazada(const QString& codigo, const QString& barra, const QString& descripcion,
                          const QString& textoPrecio, const QString& motivo);
     // The rows left out while reading, said once the reading ends.

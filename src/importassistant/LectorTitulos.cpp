@@ -6,6 +6,7 @@
 #include "platform/koranet/Regional.h"
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/SourceText.h"
+#include "platform/sources/SourceTypes.h"
 #include "platform/sources/XlsReader.h"
 #include "platform/sources/XlsxReader.h"
 
@@ -155,7 +156,7 @@ QString TextoCelda(const HojaValores& hoja, int fila, int columna)
     if (columna <= 0)
         return QString();
     const QVariant& v = hoja.celda(fila, columna);
-    if (v.isNull())
+    if (v.isNull() || !sources::errorCellText(v).isEmpty())
         return QString();
     switch (v.typeId()) {
     case QMetaType::LongLong:

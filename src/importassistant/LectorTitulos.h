@@ -48,8 +48,8 @@ bool LeerLibro(const QString& ruta, LibroValores& libro, QString& error);
 // (no trim afterwards: "Cod." gives "COD ").
 QString NormalizarTitulo(const QString& texto);
 
-// The cell as text: "" for a column below 1 or an empty cell; numbers and dates in the regional
-// form; trimmed.
+// The cell as text: "" for a column below 1, an empty cell or an error value; numbers and dates
+// in the regional form; trimmed.
 QString TextoCelda(const HojaValores& hoja, int fila, int columna);
 
 // The cell as a price (LeerPrecioValor): a number as it stands; a text as a supplier's amount with

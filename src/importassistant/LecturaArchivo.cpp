@@ -6,6 +6,7 @@
 #include "data/DB_Dll.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/sources/SourceDatabase.h"
+#include "platform/sources/SourceTypes.h"
 
 #include <QFileInfo>
 
@@ -25,8 +26,8 @@ QString extension(const QString& ruta)
     return punto < 0 ? QString() : ruta.mid(punto + 1).toLower();
 }
 
-// A row the reading with the configuration would compare: it names something and its price is an
-// amount above 0.
+// A row the reading with the configuration would compare: it names something, no code, bar code
+// or description of it holds an error value, and its price is an amount above 0.
 bool filaConPrecio(const QStringList& columnas, const std::vector<QVariant>& fila)
 {
     bool nombra = false;
@@ -44,10 +45,11 @@ bool filaConPrecio(const QStringList& columnas, const std::vector<QVariant>& fil
                 const LecturaPrecio p = LeerPrecio(v.toString());
                 precio = p.estado == EstadoPrecio::Leido && p.valor.toDouble() > 0;
             }
-        } else if ((alias == QLatin1String("ART_CODIGOPROV") || alias == QLatin1String("ART_DESCRIPCION") ||
-                    alias == QLatin1String("ART_CODIGODEBARRA")) &&
-                   !v.toString().trimmed().isEmpty()) {
-            nombra = true;
+        } else if (alias == QLatin1String("ART_CODIGOPROV") || alias == QLatin1String("ART_DESCRIPCION") ||
+                   alias == QLatin1String("ART_CODIGODEBARRA")) {
+            if (!sources::errorCellText(v).isEmpty())
+                return false;
+            nombra = nombra || !v.toString().trimmed().isEmpty();
         }
     }
     return nombra && precio;

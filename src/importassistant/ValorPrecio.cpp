@@ -65,6 +65,27 @@ QString MotivoPrecio(const LecturaPrecio& precio)
     return precio.valor > Money() ? QString() : QStringLiteral("el precio no es mayor que 0");
 }
 
+QString MotivoCeldasError(const QVariant& codigo, const QVariant& barra, const QVariant& descripcion)
+{
+    const struct {
+        const QVariant& celda;
+        const char* campo;
+        const char* delCampo;
+    } campos[] = {{codigo, "el código", "del código"},
+                  {barra, "el código de barras", "del código de barras"},
+                  {descripcion, "la descripción", "de la descripción"}};
+    for (const auto& c : campos) {
+        if (const QString error = sources::errorCellText(c.celda); !error.isEmpty())
+            return QStringLiteral("%1 tiene el error %2 de la planilla")
+                .arg(QString::fromUtf8(c.campo), error);
+        if (sources::isFormulaWithoutValue(c.celda))
+            return QStringLiteral("la planilla no guarda el valor de la fórmula %1 (ábrala y guárdela con "
+                                  "Excel o LibreOffice)")
+                .arg(QString::fromUtf8(c.delCampo));
+    }
+    return QString();
+}
+
 Money ValorPrecio(const QString& texto)
 {
     return LeerPrecio(texto).valor;

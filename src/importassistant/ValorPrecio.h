@@ -35,6 +35,11 @@ LecturaPrecio LeerPrecioValor(const QVariant& celda, QChar marcaDecimal);
 // and for an empty price (a row without a price is a heading, not a lost price).
 QString MotivoPrecio(const LecturaPrecio& precio);
 
+// Why a row whose code, bar code or description cell holds an error value of the workbook ("#N/A"),
+// or a formula whose workbook keeps no value, is not compared, naming the first such field (and
+// its error): neither is anything the supplier wrote. "" when none does.
+QString MotivoCeldasError(const QVariant& codigo, const QVariant& barra, const QVariant& descripcion);
+
 // The amount the text holds; 0 when it is empty or holds no amount. Parentheses or a leading
 // "-" make it negative.
 Money ValorPrecio(const QString& texto);

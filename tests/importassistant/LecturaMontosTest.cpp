@@ -9,6 +9,7 @@
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -64,19 +65,29 @@ protected:
                 worksheet_write_string(hoja, fila, 2, v.toString().toUtf8().constData(), nullptr);
         }
         EXPECT_EQ(workbook_close(libro), LXW_NO_ERROR);
+        lista(nombre, ruta,
+              QStringLiteral("[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                             "[PRECIO] as ART_PRECIOPROV"));
+        return ruta;
+    }
+
+    // The list `nombre` that reads the sheet Hoja1 of the workbook (.xls or .xlsx) with the columns.
+    void lista(const QString& nombre, const QString& ruta, const QString& columnas)
+    {
+        const QString conexion =
+            ruta.endsWith(QLatin1String(".xls"))
+                ? QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Extended Properties='Excel "
+                                 "8.0;HDR=Yes;IMEX=1;MaxScanRows=0';")
+                : QStringLiteral(
+                      "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=%1;Extended Properties='Excel "
+                      "12.0 Xml;HDR=Yes;IMEX=1;MaxScanRows=0';");
         base.exec(
             QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, "
                            "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
                            "CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, '211001', %4, "
                            "'Hoja1$', 0, 0, 1, 1, 0, '', 0)")
-                .arg(texto(nombre),
-                     texto(QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=%1;Extended "
-                                          "Properties='Excel 12.0 Xml;HDR=Yes;IMEX=1;MaxScanRows=0';")
-                               .arg(ruta)),
-                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
-                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [Hoja1$]")),
-                     texto(ruta)));
-        return ruta;
+                .arg(texto(nombre), texto(conexion.arg(ruta)),
+                     texto(QStringLiteral("Select %1 from [Hoja1$]").arg(columnas)), texto(ruta)));
     }
 
     // Each road's reading, by row code: the price it read, or "" for a row it refused.
@@ -207,6 +218,71 @@ TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadALongCodeWhole)
         for (const FilaRecibida& f : grabador->filas)
             leidos << f.codigo;
         EXPECT_EQ(leidos, esperados);
+    }
+}
+
+// Codes, descriptions and bar codes holding error values (#N/A, #REF!, #DIV/0!), as LibreOffice
+// saves them in .xlsx and .xls and as openpyxl writes them: neither road of the assistant takes an
+// error for a code or a description. Each such row is left out and listed naming the field and the
+// error, and so is openpyxl's code formula that keeps no value; the row without errors is compared.
+TEST_F(LecturaMontosTest, AnErrorValueInACodeBarCodeOrDescriptionLeavesItsRowOutOnBothRoads)
+{
+    const std::vector<std::pair<const char*, const char*>> rechazadas = {
+        {"Codigo no disponible", "el código tiene el error #N/A de la planilla"},
+        {"Otro codigo no disponible", "el código tiene el error #N/A de la planilla"},
+        {"Codigo de fila borrada", "el código tiene el error #REF! de la planilla"},
+        {"E-004", "la descripción tiene el error #N/A de la planilla"},
+        {"E-005", "la descripción tiene el error #DIV/0! de la planilla"},
+        {"E-006 Barra no disponible", "el código de barras tiene el error #N/A de la planilla"},
+    };
+    std::vector<std::pair<const char*, const char*>> conFormula = rechazadas;
+    conFormula.push_back({"Codigo de formula",
+                          "la planilla no guarda el valor de la fórmula del código (ábrala y guárdela "
+                          "con Excel o LibreOffice)"});
+    const struct {
+        const char* carpeta;
+        const char* archivo;
+        const std::vector<std::pair<const char*, const char*>>& rechazadas;
+    } casos[] = {
+        {"xlsx_errores_codigo_lo", "lista.xlsx", rechazadas},
+        {"xls_errores_codigo_lo", "lista.xls", rechazadas},
+        {"xlsx_errores_codigo_openpyxl", "lista.xlsx", conFormula},
+    };
+    for (const auto& caso : casos) {
+        const QString nombre = QString::fromLatin1(caso.carpeta);
+        const QString ruta = carpeta.filePath(nombre + QLatin1Char('-') + QLatin1String(caso.archivo));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/escritores/%1/%2")
+                                    .arg(nombre, QLatin1String(caso.archivo)),
+                                ruta));
+        lista(nombre, ruta,
+              QStringLiteral("[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                             "ART_PRECIOPROV, [EAN] as ART_CODIGODEBARRA"));
+        for (const bool configuracion : {true, false}) {
+            SCOPED_TRACE(nombre.toStdString() + (configuracion ? " configuracion" : " titulos"));
+            AsistenteImportarPrecios a;
+            auto grabador = std::make_shared<ComparadorGrabador>();
+            a.comparador = grabador;
+            a.mCuentaProveedor = QStringLiteral("211001");
+            a.txtLista = nombre;
+            ASSERT_TRUE(configuracion ? a.LeerConConfiguracion(ruta) : a.LeerPorTitulos(ruta))
+                << a.lblEstado.toStdString();
+            ASSERT_EQ(grabador->filas.size(), 1u);
+            EXPECT_EQ(grabador->filas[0].codigo, QStringLiteral("E-007"));
+            EXPECT_EQ(grabador->filas[0].descripcion, QStringLiteral("Sin errores"));
+            EXPECT_EQ(grabador->filas[0].barra, QStringLiteral("7790000000079"));
+            EXPECT_EQ(grabador->filas[0].precio.toString(), QStringLiteral("16.5"));
+            ASSERT_EQ(a.mFilasRechazadas.size(), static_cast<qsizetype>(caso.rechazadas.size()))
+                << a.mFilasRechazadas.join(u'\n').toStdString();
+            for (std::size_t i = 0; i < caso.rechazadas.size(); ++i) {
+                const QString& linea = a.mFilasRechazadas.at(static_cast<qsizetype>(i));
+                EXPECT_TRUE(
+                    linea.contains(QString::fromUtf8(caso.rechazadas[i].first) + QLatin1String(" (precio ")))
+                    << linea.toStdString();
+                EXPECT_TRUE(
+                    linea.endsWith(QStringLiteral("): ") + QString::fromUtf8(caso.rechazadas[i].second)))
+                    << linea.toStdString();
+            }
+        }
     }
 }
 
