@@ -56,18 +56,21 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("CODIGO;DESCRIPCION;PRECIO\r\n");
         for (int i = 1; i <= filas; ++i)
-            f.write(QStringLiteral("%1-%2;Articulo %1 %2;%3\r\n").arg(prefijo).arg(i).arg(10 + i % 90).toUtf8());
+            f.write(
+                QStringLiteral("%1-%2;Articulo %1 %2;%3\r\n").arg(prefijo).arg(i).arg(10 + i % 90).toUtf8());
         ASSERT_TRUE(f.flush());
-        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(10, 0)), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(10, 0)), QFileDevice::FileModificationTime));
         f.close();
-        base.exec(QStringLiteral(
-                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
-                      "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
-                      "CamposClave, PreProcesoGeneraArchivo) VALUES ('%1', 'Provider=Microsoft.Jet.OLEDB.4.0;Data "
-                      "Source=\"%2\";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"', 'Select [CODIGO] as "
-                      "ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from "
-                      "[%1.csv]', NULL, '  10', '%3', '%1.csv', 0, 0, 1, 0, 0, '', 0)")
-                      .arg(nombre, carpetaDatos.path(), archivo));
+        base.exec(
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                "CamposClave, PreProcesoGeneraArchivo) VALUES ('%1', 'Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                "Source=\"%2\";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"', 'Select [CODIGO] as "
+                "ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from "
+                "[%1.csv]', NULL, '  10', '%3', '%1.csv', 0, 0, 1, 0, 0, '', 0)")
+                .arg(nombre, carpetaDatos.path(), archivo));
     }
 
     // The articles of a list's rows, as the run's own connection sees them (its stretch included).
@@ -135,14 +138,16 @@ TEST_F(CancelarCorridaTest, OnePressStopsTheRunBetweenTwoRowsAndTheStoppedListSh
     ASSERT_NE(fila(QStringLiteral("Beta")), nullptr);
     EXPECT_EQ(fila(QStringLiteral("Alfa"))->data(0, Qt::UserRole).toInt(), sync::IconoAlDia);
     EXPECT_EQ(fila(QStringLiteral("Beta"))->data(0, Qt::UserRole).toInt(), sync::IconoPendiente);
-    EXPECT_TRUE(fila(QStringLiteral("Beta"))->text(2).isEmpty()) << fila(QStringLiteral("Beta"))->text(2).toStdString();
+    EXPECT_TRUE(fila(QStringLiteral("Beta"))->text(2).isEmpty())
+        << fila(QStringLiteral("Beta"))->text(2).toStdString();
     // The window says that the run was cancelled, what it applied, and which list stopped.
     const QString contadores = ventana->lblContadores->text();
     EXPECT_TRUE(contadores.startsWith(QStringLiteral("Leidos: %1   Altas: %1 ").arg(kFilasAlfa + escritos)))
         << contadores.toStdString();
-    EXPECT_TRUE(contadores.contains(QStringLiteral("(cancelada)\n'Beta' se detuvo tras %1 filas y no queda como "
-                                                   "sincronizada: vuelva a sincronizarla para aplicar el resto.")
-                                        .arg(escritos)))
+    EXPECT_TRUE(
+        contadores.contains(QStringLiteral("(cancelada)\n'Beta' se detuvo tras %1 filas y no queda como "
+                                           "sincronizada: vuelva a sincronizarla para aplicar el resto.")
+                                .arg(escritos)))
         << contadores.toStdString();
     GuardarCaptura(*ventana, QStringLiteral("corrida_cancelada"));
 }
