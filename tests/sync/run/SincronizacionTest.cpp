@@ -54,6 +54,24 @@ protected:
         return correrLista(nombre, carpeta.filePath(QStringLiteral("reportes")), silencioso);
     }
 
+    // Runs the lists "Uno" and "Dos" unattended with the banner `cartel` makes; `cancelarHabilitado`
+    // gets the state the run leaves its "Cancelar" in.
+    ResultadoSincronizacion correrConCartel(FabricaVistaCartel cartel, bool& cancelarHabilitado)
+    {
+        setFabricaVistaCartel(std::move(cartel));
+        RegistroLista registro;
+        registro.InicializarFormulario();
+        Sincronizacion run(registro);
+        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+        PedidoSincronizacion pedido;
+        pedido.listas = {QStringLiteral("Uno"), QStringLiteral("Dos")};
+        pedido.silencioso = true;
+        const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+        setFabricaVistaCartel({});
+        cancelarHabilitado = run.CmdCancelarHabilitado();
+        return r;
+    }
+
     QString costo(const QString& codProv)
     {
         return leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = %1")
@@ -580,19 +598,12 @@ TEST_F(SincronizacionTest, CancelEndsTheRunAndLeavesLaterListsUnstamped)
         {kEncabezado, {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("21")}});
     LISTA_CSV("Uno", "uno.csv");
     LISTA_CSV("Dos", "uno.csv");
-    setFabricaVistaCartel([] { return std::make_unique<CartelCancelado>(); });
-    RegistroLista registro;
-    registro.InicializarFormulario();
-    Sincronizacion run(registro);
-    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-    PedidoSincronizacion pedido;
-    pedido.listas = {QStringLiteral("Uno"), QStringLiteral("Dos")};
-    pedido.silencioso = true;
-    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
-    setFabricaVistaCartel({});
+    bool cancelarHabilitado = true;
+    const ResultadoSincronizacion r =
+        correrConCartel([] { return std::make_unique<CartelCancelado>(); }, cancelarHabilitado);
     // Pressed before the first list: no list is opened.
     EXPECT_TRUE(r.cancelada);
-    EXPECT_FALSE(run.CmdCancelarHabilitado());
+    EXPECT_FALSE(cancelarHabilitado);
     EXPECT_TRUE(r.listas.empty());
     EXPECT_EQ(r.NroTransmision, 0);
     EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("15"));
@@ -668,20 +679,13 @@ TEST_F(SincronizacionTest, APressOfCancelarIsTakenBeforeTheNextRowAndAListStoppe
         base.execNative(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE DESCRIPCION LIKE 'Articulo %'"));
         base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET FHACTUALIZACION = NULL WHERE Proveedor = 'Uno'"));
         long leidos = -1;
-        setFabricaVistaCartel(
-            [&] { return std::make_unique<CartelPulsado>(QString::fromLatin1(k.lista), k.desde, leidos); });
-        RegistroLista registro;
-        registro.InicializarFormulario();
-        Sincronizacion run(registro);
-        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-        PedidoSincronizacion pedido;
-        pedido.listas = {QStringLiteral("Uno"), QStringLiteral("Dos")};
-        pedido.silencioso = true;
-        const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
-        setFabricaVistaCartel({});
+        bool cancelarHabilitado = true;
+        const ResultadoSincronizacion r = correrConCartel(
+            [&] { return std::make_unique<CartelPulsado>(QString::fromLatin1(k.lista), k.desde, leidos); },
+            cancelarHabilitado);
         ASSERT_GE(leidos, k.desde) << "the banner never showed the rows the press waited for";
         EXPECT_TRUE(r.cancelada);
-        EXPECT_FALSE(run.CmdCancelarHabilitado());
+        EXPECT_FALSE(cancelarHabilitado);
         ASSERT_EQ(r.listas.size(), k.dosAbierta ? 2u : 1u);
         EXPECT_TRUE(r.listas[0].completa);
         EXPECT_EQ(
