@@ -702,6 +702,17 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             anticiparArticulos(columnas, pendientes);
             for (std::size_t k = 0; k < pendientes.size(); ++k) {
                 const std::vector<QVariant>& celdas = pendientes[k];
+                // The window's events are let in every 50 rows and whenever the rows have run a
+                // moment since they last were; a press taken then, or meanwhile while a row let
+                // events in, stops the list here, before its next row (before its first, while its
+                // source was read: then nothing of it is written).
+                if (filasLista % 50 == 0 || m_proximosEventos.hasExpired())
+                    atenderVentana();
+                if (cancelacionPedida()) {
+                    cancelada = true;
+                    detenida = true;
+                    break;
+                }
                 // A source with no row numbers no reception and creates no price-list header.
                 if (filasLista == 0) {
                     abrirRecepcion();
@@ -709,16 +720,6 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                         cabecera(QStringLiteral("C"), true);
                     if (listaVentas())
                         cabecera(QStringLiteral("V"), false);
-                }
-                // The window's events are let in every 50 rows and whenever the rows have run a
-                // moment since they last were; a press taken then, or meanwhile while a row let
-                // events in, stops the list here, before its next row.
-                if (filasLista % 50 == 0 || m_proximosEventos.hasExpired())
-                    atenderVentana();
-                if (cancelacionPedida()) {
-                    cancelada = true;
-                    detenida = true;
-                    break;
                 }
                 ++filasLista;
                 if (m_recepcion)

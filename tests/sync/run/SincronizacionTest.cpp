@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace corvina::test {
@@ -666,18 +667,21 @@ TEST_F(SincronizacionTest, APressOfCancelarIsTakenBeforeTheNextRowAndAListStoppe
         "UPDATE V_TA_TREVALO SET FHACTUALIZACION = '20200101', Altas = 7 WHERE Proveedor = 'Dos'"));
     const struct {
         const char* caso;
-        const char* lista; // the list the banner shows when the press comes
-        long desde;        // and the rows read by then
-        bool dosAbierta;   // the second list was opened
+        const char* lista;    // the list the banner shows when the press comes
+        long desde;           // and the rows read by then
+        std::size_t abiertas; // the lists opened
     } casos[] = {
-        {"while the second list runs", "Dos", 160, true},
+        {"while the second list runs", "Dos", 160, 2},
         // The first list has read its 60 rows: the banner shows it once more, at the next list's head.
-        {"while the first list ends", "Uno", 60, false},
+        {"while the first list ends", "Uno", 60, 1},
+        // While the first list's source was read: nothing of the run is written, no reception.
+        {"before the first list's first row", "Uno", 0, 1},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.caso);
         base.execNative(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE DESCRIPCION LIKE 'Articulo %'"));
         base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET FHACTUALIZACION = NULL WHERE Proveedor = 'Uno'"));
+        const long recepciones = base.count(QStringLiteral("MV_TRANSMISIONES"));
         long leidos = -1;
         bool cancelarHabilitado = true;
         const ResultadoSincronizacion r = correrConCartel(
@@ -686,23 +690,32 @@ TEST_F(SincronizacionTest, APressOfCancelarIsTakenBeforeTheNextRowAndAListStoppe
         ASSERT_GE(leidos, k.desde) << "the banner never showed the rows the press waited for";
         EXPECT_TRUE(r.cancelada);
         EXPECT_FALSE(cancelarHabilitado);
-        ASSERT_EQ(r.listas.size(), k.dosAbierta ? 2u : 1u);
-        EXPECT_TRUE(r.listas[0].completa);
+        ASSERT_EQ(r.listas.size(), k.abiertas);
+        EXPECT_EQ(r.Leidos, leidos);
+        // Not one row after the press, in either list.
+        const long deUno = std::min(leidos, 60L);
+        const long deDos = leidos - deUno;
         EXPECT_EQ(
-            base.count(QStringLiteral("V_TA_TREVALO"),
-                       QStringLiteral("Proveedor = 'Uno' AND FHACTUALIZACION IS NOT NULL AND Altas = 60")),
-            1);
-        // Not one row of the second list after the press.
-        const long deDos = leidos - 60;
+            base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%U-%'")),
+            deUno);
         EXPECT_EQ(
             base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%D-%'")),
             deDos);
-        if (k.dosAbierta) {
+        EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), recepciones + (leidos > 0 ? 1 : 0));
+        // The list that ended is stamped; one stopped part way (or before its first row) is not.
+        const bool unoEntera = deUno == 60;
+        EXPECT_EQ(r.listas[0].completa, unoEntera);
+        EXPECT_EQ(base.count(
+                      QStringLiteral("V_TA_TREVALO"),
+                      unoEntera
+                          ? QStringLiteral("Proveedor = 'Uno' AND FHACTUALIZACION IS NOT NULL AND Altas = 60")
+                          : QStringLiteral("Proveedor = 'Uno' AND FHACTUALIZACION IS NULL")),
+                  1);
+        if (k.abiertas == 2) {
             EXPECT_FALSE(r.listas[1].completa);
             EXPECT_EQ(r.listas[1].filas, deDos);
             EXPECT_EQ(r.listas[1].contadores.Altas, deDos);
         }
-        EXPECT_EQ(r.Leidos, leidos);
         // The second list keeps the stamp and counters of its last whole synchronization.
         EXPECT_EQ(
             base.count(QStringLiteral("V_TA_TREVALO"),
