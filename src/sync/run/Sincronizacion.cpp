@@ -54,6 +54,9 @@ namespace {
 
 // How long the rows of one batch transaction run before it is committed (see abrirTransaccionFila).
 constexpr qint64 kMsPorLote = 25;
+// How long the rows may run before the window's events are let in again (a press of a "Cancelar"
+// among them), however long each row takes on a busy machine.
+constexpr qint64 kMsEntreEventos = 50;
 int gFilasPorTramo = 0; // FijarFilasPorTramo
 
 QString texto(const QString& t)
@@ -438,6 +441,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     NroTransmision = 0;
     m_cancelarHabilitado = true;
     mCancelar = false;
+    m_proximosEventos = QDeadlineTimer(0);
     Leidos = 0;
     m_actualizadosRun = 0;
     resultado.iniciada = true;
@@ -445,7 +449,12 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     bool invalida = false;
     bool cancelada = false;
     for (const QString& item : pedido.listas) {
-        // After a cancel the remaining lists are neither read nor stamped as synchronized.
+        // After a cancel the remaining lists are neither read nor stamped as synchronized; a
+        // press taken while the last list ended (or before the first began) opens none.
+        if (!cancelada) {
+            atenderVentana();
+            cancelada = cancelacionPedida();
+        }
         if (cancelada)
             break;
         ListaEnCurso = item;
@@ -512,8 +521,9 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         rl.contadores = c;
         // A list whose source could not be read, or that a database fault ended, was not
         // synchronized: its stamp and counters keep the last synchronization's. Nor was one whose
-        // source gave no data row.
-        if (rl.falla.isEmpty() && rl.filas > 0) {
+        // source gave no data row, nor one a cancel stopped part way: what it applied stays, and
+        // it is shown as still to synchronize, not as a list that ended.
+        if (rl.falla.isEmpty() && rl.filas > 0 && !cancelada) {
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(QStringLiteral("UPDATE v_ta_trevalo SET FHACTUALIZACION = ") +
                                   SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
@@ -710,6 +720,17 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             anticiparArticulos(columnas, pendientes);
             for (std::size_t k = 0; k < pendientes.size(); ++k) {
                 const std::vector<QVariant>& celdas = pendientes[k];
+                // The window's events are let in every 50 rows and whenever the rows have run a
+                // moment since they last were; a press taken then, or meanwhile while a row let
+                // events in, stops the list here, before its next row (before its first, while its
+                // source was read: then nothing of it is written).
+                if (filasLista % 50 == 0 || m_proximosEventos.hasExpired())
+                    atenderVentana();
+                if (cancelacionPedida()) {
+                    cancelada = true;
+                    detenida = true;
+                    break;
+                }
                 // A source with no row numbers no reception and creates no price-list header.
                 if (filasLista == 0) {
                     abrirRecepcion();
@@ -717,20 +738,6 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                         cabecera(QStringLiteral("C"), true);
                     if (listaVentas())
                         cabecera(QStringLiteral("V"), false);
-                }
-                if (filasLista % 50 == 0) {
-                    bool abortado = false;
-                    gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso),
-                                            ado::Value(QStringLiteral("Leidos: %1").arg(Leidos)));
-                    if (abortado)
-                        mCancelar = true;
-                }
-                if (!m_cancelarHabilitado || mCancelar) {
-                    mCancelar = false;
-                    m_cancelarHabilitado = false;
-                    cancelada = true;
-                    detenida = true;
-                    break;
                 }
                 ++filasLista;
                 if (m_recepcion)
@@ -1250,6 +1257,29 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     m_filaActual = nullptr;
     if (Leidos % 200 == 0)
         QCoreApplication::processEvents();
+}
+
+void Sincronizacion::atenderVentana()
+{
+    bool abortado = false;
+    gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso),
+                            ado::Value(QStringLiteral("Leidos: %1").arg(Leidos)));
+    if (abortado)
+        mCancelar = true;
+    m_proximosEventos.setRemainingTime(kMsEntreEventos);
+}
+
+bool Sincronizacion::cancelacionPedida()
+{
+    // The banner's "Cancelar" pressed while a row let events in is seen here, not a poll later.
+    if (gCartel().Cancelado())
+        mCancelar = true;
+    if (m_cancelarHabilitado && !mCancelar)
+        return false;
+    // Taken once: the run's button stays disabled, which keeps every later list from reading rows.
+    mCancelar = false;
+    m_cancelarHabilitado = false;
+    return true;
 }
 
 ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido)

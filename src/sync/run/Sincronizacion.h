@@ -15,6 +15,7 @@
 #include "sync/window/RegistroLista.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -169,6 +170,8 @@ private:
     RegistroLista& m_lista;
     bool mCancelar = false;
     bool m_cancelarHabilitado = false;
+    // When the rows let the window's events in next (atenderVentana).
+    QDeadlineTimer m_proximosEventos;
     bool mSilencioso = false;
     bool mUsarAsistente = false;
     bool mOmitirPreProceso = false;
@@ -329,6 +332,11 @@ private:
                               QStringList& sets);
     void preProcesar();
     void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
+    // Lets the window's events in, with the list and the rows read so far on the banner.
+    void atenderVentana();
+    // Whether a cancel was asked (the banner's "Cancelar" or the window's) since the last row;
+    // true once, when the run takes it.
+    bool cancelacionPedida();
     void procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas);
     void pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas);
     void abrirTransaccionFila();

@@ -6,6 +6,7 @@
 #include "platform/sources/XlsReplyFormat.h"
 #include "platform/sources/reader_process/FormulaTokens.h"
 #include "platform/sources/reader_process/XlsDecoder.h"
+#include "support/Waiting.h"
 #include "support/XlsReaderStandIn.h"
 #include "support/XlsWorkbook.h"
 
@@ -154,7 +155,7 @@ TEST(XlsReaderProcess, TheReaderProcessEndsAtItsMemoryAndAnswerLimitsWithTheirOw
         QProcess reader;
         reader.start(xlsReaderProgram(),
                      {book, answer, QString::number(memory), QString::number(answerBytes)});
-        EXPECT_TRUE(reader.waitForFinished(60000));
+        EXPECT_TRUE(reader.waitForFinished(corvina::test::kGenerousWaitMs));
         return reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
     };
     EXPECT_EQ(run(path, 256 << 20, 64 << 20), xlsreply::kExitRead);

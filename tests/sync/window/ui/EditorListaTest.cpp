@@ -164,7 +164,7 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 30);
     EXPECT_EQ(ventana->MSFlexGrid2->horizontalHeaderItem(3)->text(), QStringLiteral("PRECIO"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(0, 0)->text(), QStringLiteral("HS-001"));
-    ventana->grab().save(QStringLiteral("/tmp/corvina_previa.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_previa"));
 
     // The pick list, then the mapping: F5 ticks, a typed source, and the fixed provider row.
     ventana->SSTab2->setCurrentIndex(2);
@@ -202,7 +202,7 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     ventana->cmdConsultar();
     EXPECT_EQ(marcar->mostradas, 2);
     ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_CODIGOPROV")), 2);
-    ventana->grab().save(QStringLiteral("/tmp/corvina_mapeo.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_mapeo"));
 
     // The statement and its test.
     ventana->SSTab2->setCurrentIndex(3);
@@ -265,13 +265,13 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     ventana->LvwDiario_ItemClick(corrida.front());
     EXPECT_EQ(ventana->Label13->text(), QStringLiteral("Distribuidora del Litoral S.R.L."));
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_principal.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_principal"));
     ventana->SSTab1->setCurrentIndex(3);
     ASSERT_EQ(ventana->LstImportacion->count(), 1);
     EXPECT_TRUE(ventana->LstImportacion->item(0)->text().contains(QStringLiteral(" Herramientas Sur / ")))
         << ventana->LstImportacion->item(0)->text().toStdString();
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_recepciones.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_recepciones"));
 
     // Loaded again by its name, the editor shows the saved mapping.
     ventana->SSTab1->setCurrentIndex(1);
@@ -307,10 +307,10 @@ TEST_F(EditorListaTest, SourcePasswordIsMaskedAndEscInTheCellEditorKeepsTheEditi
     EXPECT_TRUE(ventana->registro().mAgregando);
     ventana->SSTab2->setCurrentIndex(4);
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_opciones.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_opciones"));
     ventana->SSTab2->setCurrentIndex(3);
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_sentencia.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_sentencia"));
 }
 
 TEST_F(EditorListaTest, RefusedFieldStaysOnItsRowAndNoOtherRowChanges)
@@ -343,7 +343,7 @@ TEST_F(EditorListaTest, RefusedFieldStaysOnItsRowAndNoOtherRowChanges)
     ASSERT_TRUE(ventana->txtEdit->isVisible());
     EXPECT_EQ(ventana->txtEdit->text(), QStringLiteral("RUBRO"));
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_campo_rechazado.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_campo_rechazado"));
 
     // Mended, the name goes into the refused row and nowhere else.
     ventana->txtEdit->selectAll();
@@ -427,7 +427,7 @@ TEST_F(EditorListaTest, DiscountKeepsItsDecimalsAndOneThatRoundsTo100IsRefusedWi
     EXPECT_TRUE(ventana->TxtDescuento->hasFocus());
     EXPECT_EQ(ventana->TxtDescuento->text(), QStringLiteral("99,99995")) << "kept to be mended";
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_descuento_rechazado.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_descuento_rechazado"));
 
     escribirDescuento(QStringLiteral("99,999"));
     QTest::keyClick(ventana.get(), Qt::Key_F2);
