@@ -523,8 +523,8 @@ TEST_F(EditorListaTest, TheConnectionTestSaysWhatTheReadingHadToSayAndThePreview
 }
 
 // The preview shows a workbook's number cells as numbers beside a text of their column (a code of
-// 16 digits whole, as the run reads it), and says which price is a formula whose workbook keeps no
-// value (xlwt stores none), as the run rejects it.
+// 16 digits whole, as the run reads it), says which price is a formula whose workbook keeps no
+// value (xlwt stores none), as the run rejects it, and shows an error value as its text.
 TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValueSaysSo)
 {
     const QString formulas = carpetaDatos.filePath(QStringLiteral("formulas.xls"));
@@ -539,6 +539,7 @@ TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValu
                         "h.write(2,0,'F-2'); h.write(2,1,'Consulta'); h.write(2,2,'consultar')\n"
                         "h.write(3,0,'F-3'); h.write(3,1,'Calculado'); h.write(3,2,xlwt.Formula('2*5'))\n"
                         "h.write(4,0,1234567890123456.0); h.write(4,1,'Largo'); h.write(4,2,2.5)\n"
+                        "h.row(5).set_cell_error(0,0x2A); h.write(5,1,'Sin codigo'); h.write(5,2,3.5)\n"
                         "b.save(sys.argv[1])\n"),
          formulas});
     ASSERT_TRUE(python.waitForFinished(kGenerousWaitMs));
@@ -550,8 +551,9 @@ TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValu
     ventana->CmdBuscar->click();
     ventana->SSTab2->setCurrentIndex(1);
     ventana->CmdProbarLectura->click();
-    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 4);
+    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 5);
     EXPECT_EQ(ventana->MSFlexGrid2->item(0, 2)->text(), QStringLiteral("1,234"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(4, 0)->text(), QStringLiteral("#N/A"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(3, 0)->text(), QStringLiteral("1234567890123456"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(3, 2)->text(), QStringLiteral("2,5"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(1, 2)->text(), QStringLiteral("consultar"));
@@ -561,7 +563,7 @@ TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValu
     // On a real display (CORVINA_CAPTURA), the whole screen as the user sees it too.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         QTest::qWait(500);
-        EXPECT_EQ(ventana->MSFlexGrid2->rowCount(), 4);
+        EXPECT_EQ(ventana->MSFlexGrid2->rowCount(), 5);
         ventana->SSTab1->setCurrentIndex(1);
         ventana->SSTab2->setCurrentIndex(1);
         QTest::qWait(500);
