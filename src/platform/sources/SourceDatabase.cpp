@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <sqlite3.h>
+#include <string>
 
 namespace corvina::sources {
 
@@ -182,15 +183,22 @@ void cellSeen(sqlite3_context* ctx, int, sqlite3_value** argv)
                         sqlite3_value_bytes(argv[0]), SQLITE_TRANSIENT);
 }
 
-// corvina_error(cell, ...): the first error among the cells a result column is made of; Null when
-// there is none.
+// corvina_error(cell, ...): the errors among the cells a result column is made of, one a line
+// (an error's text holds no line break); Null when there is none.
 void cellsError(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
+    std::string errors;
     for (int k = 0; k < argc; ++k) {
-        if (isErrorValue(argv[k]))
-            return sqlite3_result_value(ctx, argv[k]);
+        if (!isErrorValue(argv[k]))
+            continue;
+        const std::string error(static_cast<const char*>(sqlite3_value_blob(argv[k])),
+                                size_t(sqlite3_value_bytes(argv[k])));
+        if (("\n" + errors + "\n").find("\n" + error + "\n") == std::string::npos)
+            errors += (errors.empty() ? "" : "\n") + error;
     }
-    sqlite3_result_null(ctx);
+    if (errors.empty())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_blob(ctx, errors.data(), static_cast<int>(errors.size()), SQLITE_TRANSIENT);
 }
 
 // Right(text, n) of the file drivers: the last n characters; Null when either is Null, empty for
@@ -1802,13 +1810,23 @@ bool SourceDatabase::forEachRow(const QString& statement,
                 assignUtf8(values[c], reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, n + hidden)),
                            sqlite3_column_bytes(st.stmt, n + hidden));
         }
-        // A value made of an error cell is that error: a code is never its text.
+        // A value made of an error cell that shows its text (trimmed, joined, chosen) is that error:
+        // a code is never its text. One that shows none (a length, the other choice of an IIf) is
+        // the value the statement made.
         for (int c = 0; c < n && size_t(c) < rewritten.errorCells.size(); ++c) {
             const int hidden = rewritten.errorCells[size_t(c)];
-            if (hidden >= 0 && sqlite3_column_type(st.stmt, n + hidden) == SQLITE_BLOB)
-                values[c] = errorCell(
-                    QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st.stmt, n + hidden)),
-                                      sqlite3_column_bytes(st.stmt, n + hidden)));
+            if (hidden < 0 || sqlite3_column_type(st.stmt, n + hidden) != SQLITE_BLOB)
+                continue;
+            const QString errors =
+                QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st.stmt, n + hidden)),
+                                  sqlite3_column_bytes(st.stmt, n + hidden));
+            const QString value = values[c].toString();
+            for (const QString& error : errors.split(u'\n')) {
+                if (value.contains(error)) {
+                    values[c] = errorCell(error);
+                    break;
+                }
+            }
         }
         if (!row(values))
             break;

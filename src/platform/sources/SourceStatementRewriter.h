@@ -80,8 +80,8 @@ struct RewrittenStatement {
 // as numbers is seen typed (corvina_typed). A result column that is just a column stays one, so
 // that its cells are read as the source gives them. A column that holds error cells is seen with
 // each error as its text wherever it is not just a result column (corvina_cell), and the hidden
-// column of a result column made of it gives its first error (corvina_error): a value made of an
-// error is that error, never its text.
+// column of a result column made of it gives its errors (corvina_error): a value made of an error
+// that shows its text is that error, never the text.
 RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable,
                                           const ColumnResolver& resolveColumn = {});
 

@@ -751,9 +751,10 @@ TEST(SourceCells, AFormulaWithoutItsValueIsNeitherEmptyNorAValue)
 }
 
 // An error value ("#N/A", "#REF!") reaches the statement's rows as an error cell, in .xlsx and .xls
-// alike, also where the statement makes a value of it (a code trimmed or joined is never the text
-// "#N/A"); where the statement compares it, it is its text, as it always was.
-TEST(SourceCells, AnErrorValueIsAnErrorCellWhateverTheStatementMakesOfIt)
+// alike, also where the statement makes a value of it that shows it (a code trimmed or joined is
+// never the text "#N/A"); where the statement compares it, it is its text, as it always was, and a
+// value made of it that shows no error (a length, the other choice of an IIf) is that value.
+TEST(SourceCells, AnErrorValueIsAnErrorCellWhereverAValueShowsIt)
 {
     for (const char* file : {"xlsx_errores_codigo_lo/lista.xlsx", "xls_errores_codigo_lo/lista.xls"}) {
         SCOPED_TRACE(file);
@@ -763,14 +764,25 @@ TEST(SourceCells, AnErrorValueIsAnErrorCellWhateverTheStatementMakesOfIt)
             << db.lastError().toStdString();
         const SourceResult r =
             run(db, QStringLiteral("SELECT CODIGO, Trim(CODIGO), CODIGO & 'x', "
-                                   "IIf(CODIGO IS NULL, '-', CODIGO), Len(CODIGO), PRECIO * 2 "
+                                   "IIf(CODIGO IS NULL, '-', CODIGO), Len(CODIGO), PRECIO * 2, "
+                                   "IIf(CODIGO = '#N/A', 'SIN-' & DESCRIPCION, CODIGO) "
                                    "FROM [Hoja1$] WHERE CODIGO <> '#REF!' ORDER BY PRECIO"));
         ASSERT_EQ(r.rows.size(), 6u);
         for (std::size_t k = 0; k < 2; ++k) {
-            for (std::size_t c = 0; c < 5; ++c)
+            for (std::size_t c = 0; c < 4; ++c)
                 EXPECT_EQ(errorCellText(r.rows[k][c]), QStringLiteral("#N/A")) << k << ", " << c;
+            EXPECT_EQ(r.rows[k][4].toInt(), 4);
             EXPECT_EQ(r.rows[k][5].toDouble(), k == 0 ? 21.0 : 23.0);
         }
+        EXPECT_EQ(r.rows[0][6], QVariant(QStringLiteral("SIN-Codigo no disponible")));
+        // A value made of two error cells is the one it shows.
+        const SourceResult dos =
+            run(db, QStringLiteral("SELECT IIf(a.PRECIO > 0, b.DESCRIPCION, a.CODIGO) & '', a.CODIGO & "
+                                   "b.DESCRIPCION FROM [Hoja1$] a, [Hoja1$] b WHERE a.CODIGO = '#REF!' "
+                                   "AND b.DESCRIPCION = '#DIV/0!'"));
+        ASSERT_EQ(dos.rows.size(), 1u);
+        EXPECT_EQ(errorCellText(dos.rows[0][0]), QStringLiteral("#DIV/0!"));
+        EXPECT_EQ(errorCellText(dos.rows[0][1]), QStringLiteral("#REF!"));
         EXPECT_EQ(r.rows[2][0], QVariant(QStringLiteral("E-004")));
         EXPECT_EQ(r.rows[2][2], QVariant(QStringLiteral("E-004x")));
         EXPECT_EQ(r.rows[2][4].toInt(), 5);
