@@ -380,7 +380,7 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoRestoresExactlyInGroupsDeletesCreated
         leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = 5"));
     EXPECT_TRUE(marca.startsWith(QStringLiteral("ANULA usuariousuario"))) << marca.toStdString();
     EXPECT_EQ(marca.size(), 250);
-    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(5)));
+    EXPECT_TRUE(RecepcionAnulada(5));
     EXPECT_TRUE(MensajeAnulacion(5, r).endsWith(QStringLiteral(
         "Articulos dados de alta que se borraron: 1\r\n\r\nSe volvio exactamente a los valores "
         "previos a la sincronizacion.")));
@@ -528,6 +528,7 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
 
     // With the supplier price in COSTO, the cost is the supplier price before the change.
     base.exec(QStringLiteral("UPDATE MV_TRANSMISIONES SET observaciones = 'Lista' WHERE Transmision = 3"));
+    base.exec(QStringLiteral("DELETE FROM V_AV_AzeciosAnuladas WHERE Transmision = 3"));
     ASSERT_TRUE(AnularRecepcion(3, QStringLiteral("COSTO")).ok);
     EXPECT_EQ(precios(2), QStringLiteral("40/40/0"));
     EXPECT_EQ(precios(1), QStringLiteral("41/61/77"));
@@ -585,7 +586,7 @@ TEST_F(AnulacionRecepcionTest, AFailureStopsTheRebuildAndAnotherUndoCompletesIt)
     EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(45))),
               QStringLiteral("61"));
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("33"));
-    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(3)));
+    EXPECT_TRUE(RecepcionAnulada(3));
 }
 
 // The price history and the price-list rows are written by the family's other programs: history
@@ -815,7 +816,7 @@ TEST_F(AnulacionRecepcionTest, AnEmptyReceptionSaysThereWasNothingToUndo)
     EXPECT_EQ(r.creados, 1);
     EXPECT_TRUE(MensajeAnulacion(7, r).endsWith(
         QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
-    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(7)));
+    EXPECT_TRUE(RecepcionAnulada(7));
 }
 
 // A reception of 5,000 changed articles, each with its purchase row and two sale rows, is undone
