@@ -1988,7 +1988,6 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
     };
     if (!copias && !cambios && !altas)
         return nadaQueAnular();
-    r.conRegistro = registro;
     // The rows of the family's other tables that keep an article the reception created.
     QStringList tablasQueNombran;
     if (registro)
@@ -2190,8 +2189,9 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                                               "articulos.")
             : quedan.isEmpty()
                 ? QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")
-                : QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion: ") +
-                      quedan.join(QStringLiteral("; ")) + QLatin1Char('.'));
+                // What is left, one kind a line.
+                : QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:") +
+                      crlf + QStringLiteral("- ") + quedan.join(crlf + QStringLiteral("- ")));
 }
 
 bool TieneDerechoAnular(const QString& programa)

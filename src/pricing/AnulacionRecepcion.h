@@ -2,11 +2,14 @@
 // The list of price receptions and the undo of one: the prices the reception changed go back (from
 // its snapshot rows, or rebuilt from the price histories for a reception older than the snapshot
 // table), the articles it created are deleted with their price-list rows, and the reception is
-// marked "ANULA ...". The undo works in steps of the snapshot's articles, each statement seeking the
-// step's rows through an index, and holds the database in short stretches as the run does: what it
-// committed before a failure stays, and undoing the reception again completes it (every step writes
-// values, never adds to them). Only the last stretch marks the reception. The rebuild from the
-// histories, for receptions older than the snapshot, works the same way in groups of its articles.
+// marked "ANULA ...". A reception that recorded what it wrote (SnapshotPrecios) gets back only the
+// rows that still hold that record, loses only the articles it created that are unchanged and that
+// nothing else names, and names the rest; a later reception's undo completes what such an undo left. The undo
+// works in steps of the snapshot's articles, each statement seeking the step's rows through an index, and
+// holds the database in short stretches as the run does: what it committed before a failure stays, and
+// undoing the reception again completes it (every step writes values, never adds to them). Only the last
+// stretch marks the reception. The rebuild from the histories, for receptions older than the snapshot, works
+// the same way in groups of its articles.
 //
 // The statements that SQLite cannot take as SQL Server writes them (UPDATE ... FROM with a join)
 // come in two texts, one per dialect.
@@ -54,13 +57,13 @@ QString SentenciaDetalle(int numero);
 // the value, or "COSTO" when it is empty or "0".
 QString ColumnaPrecioProveedor(const QString& clasePrecioListaProv);
 
-// The statements of one step of reception n: the snapshot's rows whose article code lies in the
-// range bound as two values (after, up to); for the created articles, the ids of their 'A' history
-// rows in that range. A copy is put back only where the row no longer holds it and the reception
-// changed it (the next reception that copied the article found other values: those receptions are
-// taken for each step into a temporary table), so an undo writes no row that the reception left as
-// it was. A created article is deleted only while no later
-// reception created it again (those taken once, before the steps, into a temporary table).
+// The statements of one step of reception n without a record of what it wrote (an earlier
+// version's): the snapshot's rows whose article code lies in the range bound as two values (after,
+// up to); for the created articles, the ids of their 'A' history rows in that range. A copy is put back only
+// where the row no longer holds it and the reception changed it (the next reception that copied the article
+// found other values: those receptions are taken for each step into a temporary table), so an undo writes no
+// row that the reception left as it was. A created article is deleted only while no later reception created
+// it again (those taken once, before the steps, into a temporary table).
 SentenciaDialecto SentenciaRestaurarArticulos(int n);
 SentenciaDialecto SentenciaRestaurarFechaCosto(int n);
 // The copies of price-list rows with a list type, or (`tipoNulo`) of rows without one.
@@ -138,7 +141,6 @@ struct ResultadoAnulacion {
     // changed since, or that other rows name (stock movements, documents, a later reception), left;
     // and what an earlier undo had left for that reason and this one completed (rows put back, and
     // articles that earlier reception created, deleted).
-    bool conRegistro = false;
     long fechas = 0;
     Dejados articulosCambiados;
     Dejados filasCambiadas;

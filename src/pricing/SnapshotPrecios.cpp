@@ -544,9 +544,9 @@ QString grabarUno(int Transmision, const ArticuloGrabado& a)
     // A row another article's record holds already (both layouts of one code in use) stays there.
     static const QString grabar =
         QStringLiteral("INSERT INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,") + kColumnasFila +
-        QStringLiteral(") SELECT ?, ?, ?, C.* FROM (") + filasDeArticulo() +
-        QStringLiteral(") C WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados X WHERE X.IdArticulo = "
-                       "C.IdArticulo AND X.IdLista = C.IdLista AND X.TipoLista = C.TipoLista AND "
+        QStringLiteral(") SELECT ?, ?, ?, z.* FROM (") + filasDeArticulo() +
+        QStringLiteral(") z WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados X WHERE X.IdArticulo = "
+                       "z.IdArticulo AND X.IdLista = z.IdLista AND X.TipoLista = z.TipoLista AND "
                        "X.Transmision = ?)");
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
@@ -592,13 +592,13 @@ QString grabarJuntos(int Transmision, const std::vector<ArticuloGrabado>& articu
     static const QString otra = [] {
         const QString blancos =
             QLatin1Char('\'') + QString(kAnchoArticulo, QLatin1Char(' ')) + QLatin1Char('\'');
-        return QStringLiteral(" IN (T.Articulo, TRIM(T.Articulo), SUBSTR(") + blancos +
-               QStringLiteral(" || TRIM(T.Articulo), -") + QString::number(kAnchoArticulo) +
+        return QStringLiteral(" IN (z.Articulo, TRIM(z.Articulo), SUBSTR(") + blancos +
+               QStringLiteral(" || TRIM(z.Articulo), -") + QString::number(kAnchoArticulo) +
                QStringLiteral("))");
     }();
     const auto deArticulo = [](const QString& alias) {
         return alias + QStringLiteral(".IDARTICULO") + otra + QStringLiteral(" AND (") + alias +
-               QStringLiteral(".IDARTICULO = T.Articulo OR NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
+               QStringLiteral(".IDARTICULO = z.Articulo OR NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
                               "X.IDARTICULO = ") +
                alias + QStringLiteral(".IDARTICULO))");
     };
@@ -611,22 +611,22 @@ QString grabarJuntos(int Transmision, const std::vector<ArticuloGrabado>& articu
         QStringLiteral("INSERT OR REPLACE INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,") +
         kColumnasFila +
         QStringLiteral(
-            ") SELECT ?1, T.Articulo, T.Ajeno, A.IDARTICULO, '', '', A.ID, A.COSTO, A.IMPUESTOS, A.PRECIO1, "
+            ") SELECT ?1, z.Articulo, z.Ajeno, A.IDARTICULO, '', '', A.ID, A.COSTO, A.IMPUESTOS, A.PRECIO1, "
             "A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, "
             "A.TASAIVA, A.FHULTIMOCOSTO, IFNULL(A.OBSERVACIONES,''), A.DESCRIPCION FROM ") +
         tabla +
         QStringLiteral(
-            " T JOIN V_MA_ARTICULOS A ON A.IDARTICULO = T.Articulo UNION ALL SELECT ?1, T.Articulo, "
-            "T.Ajeno, P.IDARTICULO, IFNULL(P.IDLISTA,''), IFNULL(P.TIPOLISTA,''), P.ID, P.COSTO, "
+            " z JOIN V_MA_ARTICULOS A ON A.IDARTICULO = z.Articulo UNION ALL SELECT ?1, z.Articulo, "
+            "z.Ajeno, P.IDARTICULO, IFNULL(P.IDLISTA,''), IFNULL(P.TIPOLISTA,''), P.ID, P.COSTO, "
             "NULL, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, P.PRECIO6, P.PRECIO7, "
             "P.PRECIO8, P.UTILIDAD, NULL, NULL, NULL, NULL FROM ") +
-        tabla + QStringLiteral(" T JOIN V_MA_PRECIOS P ON ") + deArticulo(QStringLiteral("P")) +
-        QStringLiteral(" UNION ALL SELECT ?1, T.Articulo, T.Ajeno, B.IDARTICULO, B.IDLISTA, '") +
+        tabla + QStringLiteral(" z JOIN V_MA_PRECIOS P ON ") + deArticulo(QStringLiteral("P")) +
+        QStringLiteral(" UNION ALL SELECT ?1, z.Articulo, z.Ajeno, B.IDARTICULO, B.IDLISTA, '") +
         QLatin1String(kSnapshotBorrador) +
         QStringLiteral(
             "', NULL, B.COSTO, NULL, NULL, NULL, NULL, B.PRECIO4, NULL, NULL, NULL, NULL, NULL, NULL, "
             "NULL, IFNULL(B.Nombre,''), NULL FROM ") +
-        tabla + QStringLiteral(" T JOIN V_MA_PRECIOS_BORRADOR B ON ") + deArticulo(QStringLiteral("B")) +
+        tabla + QStringLiteral(" z JOIN V_MA_PRECIOS_BORRADOR B ON ") + deArticulo(QStringLiteral("B")) +
         QStringLiteral(" AND B.TIPOLISTA = 'V'");
     cn.executeNative(borrar, {Transmision});
     if (cn.errors().count() == 0)
@@ -658,10 +658,10 @@ bool EscritoVigente(int Transmision, const QString& IdArticulo, QString& error)
         QStringLiteral(" FROM V_AV_AzeciosGrabados WHERE Transmision = ? AND Articulo = ?");
     // Both ways: a row changed, added or deleted since shows on one side.
     static const QString sql = QStringLiteral("SELECT CASE WHEN EXISTS (SELECT * FROM (") +
-                               filasDeArticulo() + QStringLiteral(") C EXCEPT ") + grabadas +
+                               filasDeArticulo() + QStringLiteral(") z EXCEPT ") + grabadas +
                                QStringLiteral(") OR EXISTS (") + grabadas +
                                QStringLiteral(" EXCEPT SELECT * FROM (") + filasDeArticulo() +
-                               QStringLiteral(") D) THEN 0 ELSE 1 END");
+                               QStringLiteral(") z) THEN 0 ELSE 1 END");
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
     Valores v = valoresFilas(IdArticulo);

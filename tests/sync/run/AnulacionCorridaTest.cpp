@@ -21,6 +21,21 @@ namespace {
 
 using namespace corvina::sync;
 
+// Every row of a query, each as its values joined by "|".
+QStringList lineasDe(ado::Connection& cn, const QString& sql)
+{
+    QStringList filas;
+    ado::Recordset rs;
+    EXPECT_TRUE(rs.open(sql, cn)) << sql.toStdString();
+    for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+        QStringList v;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            v << TextoCampo(rs.value(i));
+        filas << v.join(QLatin1Char('|'));
+    }
+    return filas;
+}
+
 // The program stopping dead (a kill, a power cut): not an error the run can catch.
 struct Corte {};
 
@@ -153,14 +168,7 @@ protected:
               QStringLiteral(
                   "SELECT IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1 FROM V_MA_PRECIOS ORDER BY "
                   "IDARTICULO, IDLISTA, TIPOLISTA")}) {
-            ado::Recordset rs;
-            EXPECT_TRUE(rs.open(sql, base.connection()));
-            for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
-                QStringList v;
-                for (int i = 0; i < rs.fieldCount(); ++i)
-                    v << TextoCampo(rs.value(i));
-                filas << v.join(QLatin1Char('|'));
-            }
+            filas << lineasDe(base.connection(), sql);
         }
         return filas;
     }
@@ -192,10 +200,11 @@ TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated
     EXPECT_EQ(a.filasAgregadas, 1);
     // Both are left, and named: the undo is not exact.
     const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
-    EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
-        "No se pudo volver a todos los valores previos a la sincronizacion: 2 filas de listas de precios que "
-        "agrego la sincronizacion a articulos que ya existian, que quedan; 1 filas de listas de precios "
-        "agregadas despues, que quedan como estan.")))
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("No se pudo volver a todos los valores previos a la "
+                                                "sincronizacion:\r\n- 2 filas de listas de precios "
+                                                "que agrego la sincronizacion a articulos que ya existian, "
+                                                "que quedan\r\n- 1 filas de listas de precios "
+                                                "agregadas despues, que quedan como estan")))
         << mensaje.toStdString();
     // Price-list rows the run added to existing articles stay; every row there before is back.
     const QStringList despues = estado();
@@ -255,17 +264,17 @@ INSTANTIATE_TEST_SUITE_P(Vias, AnulacionCorridaCortadaTest,
                          });
 
 // A list run by the program's run in a process of its own (corrida_lista) on the test's database
-// file, beside what the test does on its own connection. With a pause it stops after that many of
-// its commits (holding nothing) until the test lets it go on.
+// file, beside what the test does on its own connection (stretches of 50 rows). With a pause it
+// stops after that many of its stretches (holding nothing) until the test lets it go on.
 class CorridaHija {
 public:
-    CorridaHija(const QString& base, const QString& lista, const QString& carpeta, int pausaTrasCommits = 0)
-        : m_listo(carpeta + QStringLiteral("/listo-") + lista),
-          m_sigue(carpeta + QStringLiteral("/sigue-") + lista)
+    CorridaHija(const QString& base, const QString& lista, const QString& carpeta, int pausaTrasTramos = 0)
+        : m_listo(carpeta + QStringLiteral("/listo-%1").arg(++s_hijas)),
+          m_sigue(carpeta + QStringLiteral("/sigue-%1").arg(s_hijas))
     {
         QStringList args{base, lista};
-        if (pausaTrasCommits > 0)
-            args << QString::number(pausaTrasCommits) << m_listo << m_sigue;
+        if (pausaTrasTramos > 0)
+            args << QString::number(pausaTrasTramos) << m_listo << m_sigue;
         m_proceso.setProcessChannelMode(QProcess::MergedChannels);
         m_proceso.start(QStringLiteral(CORRIDA_LISTA), args);
     }
@@ -309,6 +318,7 @@ public:
     }
 
 private:
+    static inline int s_hijas = 0;
     QString m_salida;
     QString m_listo;
     QString m_sigue;
@@ -351,8 +361,9 @@ protected:
         gUsuarioSistema = usuarioAnterior;
         BaseFamiliaTest::TearDown();
     }
-    // The list `nombre` whose rows set each article's supplier price to `precio` + its number.
-    void lista(const QString& nombre, int precio)
+    // The list `nombre` whose rows set each article's supplier price to `precio` + its number, and
+    // then article 1's to `otraVez` + 1 when given.
+    void lista(const QString& nombre, int precio, int otraVez = 0)
     {
         const QString archivo = carpeta.filePath(nombre + QStringLiteral(".csv"));
         std::vector<QStringList> lineas{
@@ -360,6 +371,9 @@ protected:
         for (int i = 1; i <= kArticulos; ++i)
             lineas.push_back({QStringLiteral("J-%1").arg(i), QStringLiteral("Articulo %1").arg(i),
                               QString::number(precio + i)});
+        if (otraVez > 0)
+            lineas.push_back(
+                {QStringLiteral("J-1"), QStringLiteral("Articulo 1"), QString::number(otraVez + 1)});
         escribirCsv(archivo, lineas);
         base.exec(
             QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
@@ -382,14 +396,7 @@ protected:
               QStringLiteral(
                   "SELECT IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1 FROM V_MA_PRECIOS ORDER BY "
                   "IDARTICULO, IDLISTA, TIPOLISTA")}) {
-            ado::Recordset rs;
-            EXPECT_TRUE(rs.open(sql, base.connection()));
-            for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
-                QStringList v;
-                for (int i = 0; i < rs.fieldCount(); ++i)
-                    v << TextoCampo(rs.value(i));
-                filas << v.join(QLatin1Char('|'));
-            }
+            filas << lineasDe(base.connection(), sql);
         }
         return filas;
     }
@@ -473,6 +480,66 @@ TEST_F(AlLadoTest, RunsSideBySideCopyEachArticleOnceBeforeTheirOwnChangeAndBothU
     EXPECT_TRUE(
         pricing::MensajeAnulacion(tres, segunda)
             .endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
+    EXPECT_EQ(estado(), inicial);
+}
+
+// The same list of 200 new articles run twice side by side, the first run pausing after its first
+// 100 rows: each article is created once, by one reception, and copied once by the other, with what
+// its creator wrote; neither reception copies an article it created itself. Undoing both leaves
+// none of them: the later undo completes the earlier one, which had left its articles to the later
+// reception that named them.
+TEST_F(AlLadoTest, TheSameListSideBySideCreatesEachArticleOnceAndTheOtherReceptionCopiesItOnce)
+{
+    const QString archivo = carpeta.filePath(QStringLiteral("Nuevos.csv"));
+    std::vector<QStringList> lineas{
+        {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
+    for (int i = 1; i <= 200; ++i)
+        lineas.push_back(
+            {QStringLiteral("K-%1").arg(i), QStringLiteral("Nuevo %1").arg(i), QString::number(500 + i)});
+    lista(QStringLiteral("Nuevos"), 0);
+    escribirCsv(archivo, lineas);
+    QString salidas[2];
+    {
+        CorridaHija primera(base.path(), QStringLiteral("Nuevos"), carpeta.path(), 2);
+        ASSERT_TRUE(primera.enPausa());
+        salidas[1] = CorridaHija(base.path(), QStringLiteral("Nuevos"), carpeta.path()).terminar();
+        salidas[0] = primera.terminar();
+    }
+    const int a = numeroDe(salidas[0]);
+    const int b = numeroDe(salidas[1]);
+    EXPECT_TRUE(salidas[0].contains(QStringLiteral("altas 100 actualizados 0 sincambios 100 ")))
+        << salidas[0].toStdString();
+    EXPECT_TRUE(salidas[1].contains(QStringLiteral("altas 100 actualizados 0 sincambios 100 ")))
+        << salidas[1].toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), kArticulos + 200);
+    EXPECT_EQ(base.countNative(
+                  QStringLiteral("(SELECT 1 FROM V_AV_AzeciosSnapshot GROUP BY Transmision, IdArticulo, "
+                                 "IdLista, TipoLista HAVING COUNT(*) > 1)")),
+              0);
+    for (const auto& [recepcion, otra] : {std::pair{a, b}, std::pair{b, a}}) {
+        // Its copies are the other reception's articles, as that one created them.
+        EXPECT_EQ(
+            base.count(
+                QStringLiteral("V_AV_AzeciosSnapshot S JOIN V_AV_AzeciosProvHis H ON H.IdArticulo = "
+                               "S.IdArticulo AND H.Tipo = 'A' JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
+                               "S.IdArticulo"),
+                QStringLiteral("S.Transmision = %1 AND S.IdLista = '' AND H.Transmision = %2 AND S.Costo "
+                               "= A.COSTO")
+                    .arg(recepcion)
+                    .arg(otra)),
+            100);
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                             QStringLiteral("Transmision = %1 AND IdLista = ''").arg(recepcion)),
+                  100);
+    }
+
+    ASSERT_TRUE(pricing::AnularRecepcion(a, QStringLiteral("COSTO")).ok);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), kArticulos + 200)
+        << "the first undo leaves them to b";
+    const pricing::ResultadoAnulacion ultima = pricing::AnularRecepcion(b, QStringLiteral("COSTO"));
+    ASSERT_TRUE(ultima.ok) << ultima.error.toStdString();
+    EXPECT_EQ(ultima.creados, 100);
+    EXPECT_EQ(ultima.completadas, 100);
     EXPECT_EQ(estado(), inicial);
 }
 
@@ -577,6 +644,115 @@ TEST_F(AlLadoTest, AnUndoAndARunBesideItTakeTurnsAndEachSaysWhatItDid)
                                         "CAST(LTRIM(A.IDARTICULO) AS INT) - 1000 + 100")
                              .arg(tres + 1)),
               kArticulos);
+}
+
+// The test's own connection failing every statement once it has committed a given number of times
+// (the undo's stretches): as a full disk or a lost link stops an undo part way.
+class FallaTrasCommits : public ForwardingBackend {
+public:
+    explicit FallaTrasCommits(int commits) : ForwardingBackend(ado::makeSqliteBackend()), m_faltan(commits) {}
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        if (m_faltan > 0)
+            return ForwardingBackend::execute(sql, params, timeout, errors);
+        ado::Error e;
+        e.nativeError = 10;
+        e.description = QStringLiteral("disk I/O error");
+        errors.add(e);
+        ado::BatchResult r;
+        r.failedStatements = 1;
+        return r;
+    }
+    bool commit(ado::ErrorList& errors) override
+    {
+        const bool hecho = ForwardingBackend::commit(errors);
+        --m_faltan;
+        return hecho;
+    }
+
+private:
+    int m_faltan;
+};
+
+// The undo of "Dos" stops after giving back its first 100 articles; "Tres" then writes every price.
+// Undoing "Dos" again completes it without touching "Tres"'s prices: every article is left, and
+// named. The undo of "Tres" then gives every article its first price back, completing "Dos"'s.
+TEST_F(AlLadoTest, AnUndoCompletedAfterALaterReceptionLeavesThatReceptionsPrices)
+{
+    lista(QStringLiteral("Dos"), 200);
+    lista(QStringLiteral("Tres"), 300);
+    const QString reportes = carpeta.filePath(QStringLiteral("reportes"));
+    const int dos = correrLista(QStringLiteral("Dos"), reportes).NroTransmision;
+    {
+        gDB().gCnn.setBackend(std::make_unique<FallaTrasCommits>(2));
+        const auto devolverConexion = qScopeGuard([] { gDB().gCnn.setBackend(nullptr); });
+        openAsProgram(gDB(), base);
+        // Steps of 100 snapshot rows: 50 articles with their purchase rows, a commit each.
+        pricing::FijarFilasPorPasoAnulacion(100);
+        const pricing::ResultadoAnulacion parcial = pricing::AnularRecepcion(dos, QStringLiteral("COSTO"));
+        pricing::FijarFilasPorPasoAnulacion(0);
+        EXPECT_FALSE(parcial.ok);
+        EXPECT_TRUE(parcial.parcial) << parcial.error.toStdString();
+    }
+    openAsProgram(gDB(), base);
+    const QString numero = QStringLiteral("(CAST(LTRIM(IDARTICULO) AS INT) - 1000)");
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                         numero + QStringLiteral(" <= 100 AND COSTO = ") + numero + QStringLiteral(" + 100")),
+              100);
+    EXPECT_FALSE(pricing::RecepcionAnulada(dos));
+    const int tres = correrLista(QStringLiteral("Tres"), reportes).NroTransmision;
+    const QStringList trasTres = estado();
+
+    const pricing::ResultadoAnulacion completa = pricing::AnularRecepcion(dos, QStringLiteral("COSTO"));
+    ASSERT_TRUE(completa.ok) << completa.error.toStdString();
+    EXPECT_EQ(completa.articulos, 0);
+    EXPECT_EQ(completa.articulosCambiados.cuenta, kArticulos);
+    EXPECT_EQ(completa.filasCambiadas.cuenta, kArticulos);
+    EXPECT_EQ(estado(), trasTres);
+    EXPECT_TRUE(
+        pricing::MensajeAnulacion(dos, completa)
+            .contains(QStringLiteral("400 articulos cambiaron despues de esta sincronizacion y quedan como "
+                                     "estan: 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010 y "
+                                     "390 mas\r\n")));
+
+    const pricing::ResultadoAnulacion ultima = pricing::AnularRecepcion(tres, QStringLiteral("COSTO"));
+    ASSERT_TRUE(ultima.ok) << ultima.error.toStdString();
+    EXPECT_EQ(ultima.articulos, kArticulos);
+    EXPECT_EQ(ultima.completadas, 2 * (kArticulos - 100));
+    EXPECT_EQ(estado(), inicial);
+}
+
+// A list that writes article 1 in its first stretch and again in its last, while another program
+// changed that article's sale price in between: what the article holds is not all the reception's,
+// so its undo leaves it (and its purchase row), naming it; every other article goes back.
+TEST_F(AlLadoTest, AnArticleAnotherProgramWroteBetweenTwoStretchesOfTheReceptionIsLeftToIt)
+{
+    lista(QStringLiteral("Dos"), 200, 250);
+    QString salida;
+    {
+        CorridaHija dos(base.path(), QStringLiteral("Dos"), carpeta.path(), 2);
+        ASSERT_TRUE(dos.enPausa());
+        base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET PRECIO1 = 999 WHERE IDARTICULO = '%1'")
+                      .arg(FmtCodigo(QStringLiteral("1001"), 25)));
+        salida = dos.terminar();
+    }
+    const int dos = numeroDe(salida);
+    const QStringList trasDos = estado();
+    ASSERT_TRUE(
+        trasDos.front().startsWith(FmtCodigo(QStringLiteral("1001"), 25) + QStringLiteral("|251|999|")))
+        << trasDos.front().toStdString();
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(dos, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(a.articulos, kArticulos - 1);
+    EXPECT_EQ(a.articulosCambiados.codigos, QStringList{QStringLiteral("1001")});
+    EXPECT_EQ(a.filasCambiadas.codigos, QStringList{QStringLiteral("1001 (lista 10)")});
+    QStringList esperado = inicial;
+    for (int i = 0; i < esperado.size(); ++i)
+        if (esperado[i].startsWith(FmtCodigo(QStringLiteral("1001"), 25) + QLatin1Char('|')))
+            esperado[i] = trasDos[i];
+    EXPECT_EQ(estado(), esperado);
 }
 
 } // namespace

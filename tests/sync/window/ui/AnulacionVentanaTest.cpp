@@ -307,10 +307,10 @@ TEST_F(AnulacionVentanaTest, AnArticleALaterReceptionCreatedAgainIsLeftToIt)
 
     const QString mensaje = anular(primera, QStringLiteral("Articulos dados de alta que se borraron: 0"));
     EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
-        "No se pudo volver a todos los valores previos a la sincronizacion: 1 articulos que "
-        "dio de alta y una sincronizacion posterior volvio a dar de alta, que quedan para esa; 1 "
+        "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos que "
+        "dio de alta y una sincronizacion posterior volvio a dar de alta, que quedan para esa\r\n- 1 "
         "articulos que dio de alta y que otros datos nombran (movimientos de stock, comprobantes u "
-        "otra sincronizacion), que quedan: P-2.")))
+        "otra sincronizacion), que quedan: P-2")))
         << mensaje.toStdString();
     EXPECT_EQ(codigos(QStringLiteral("211000904")).size(), 2);
     EXPECT_EQ(
@@ -444,9 +444,9 @@ TEST_F(AnulacionVentanaTest, AnotherProgramsChangeSinceTheReceptionIsLeftAndName
 
     const QString mensaje = anular(a, QStringLiteral("Articulos devueltos a su precio anterior: 1\r\n"));
     EXPECT_TRUE(mensaje.endsWith(
-        QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion: 1 "
+        QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 "
                        "articulos cambiaron despues de esta sincronizacion y quedan como "
-                       "estan: R-2.")))
+                       "estan: R-2")))
         << mensaje.toStdString();
     // R-1 and the purchase rows are back; are as the other program left them.
     QStringList esperado = alPrincipio;
@@ -487,11 +487,11 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
         if (primeroA) {
             const QString mensaje = anular(a, QStringLiteral("Articulos dados de alta que se borraron: 0"));
             EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
-                "No se pudo volver a todos los valores previos a la sincronizacion: 1 articulos "
-                "cambiaron despues de esta sincronizacion y quedan como estan: Y; 1 filas de listas de "
-                "precios cambiaron despues de esta sincronizacion y quedan como estan: Y (lista 77); 1 "
+                "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos "
+                "cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n- 1 filas de listas de "
+                "precios cambiaron despues de esta sincronizacion y quedan como estan: Y (lista 77)\r\n- 1 "
                 "articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
-                "estan: X.")))
+                "estan: X")))
                 << mensaje.toStdString();
             EXPECT_EQ(estado(), trasB) << "B's prices and X stay";
             // B's own rows (Y's and X's), then A's that A's undo left: Y's two rows, and X.
@@ -517,10 +517,10 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
     // A, undone; C sets Y at 125; B's undo leaves C's price.
     const int a = lista(QStringLiteral("110"), QString());
     const int b = lista(QStringLiteral("120"), QString());
-    anular(a, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y;"));
+    anular(a, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n"));
     lista(QStringLiteral("125"), QString());
     const QStringList trasC = estado();
-    anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y;"));
+    anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n"));
     EXPECT_EQ(estado(), trasC);
 }
 
@@ -559,10 +559,10 @@ TEST_F(AnulacionVentanaTest, ACreatedArticleGoesOnlyWhileItIsTheReceptionsAndNot
     const auto numero = [](const QString& c) { return c.trimmed(); };
     EXPECT_TRUE(mensaje.endsWith(
         QStringLiteral(
-            "No se pudo volver a todos los valores previos a la sincronizacion: 2 articulos que dio de alta "
-            "cambiaron despues de esta sincronizacion y quedan como estan: %1, %2; 1 articulos que dio de "
-            "alta y que otros datos nombran (movimientos de stock, comprobantes u otra sincronizacion), "
-            "que quedan: %3.")
+            "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 2 articulos que dio de "
+            "alta cambiaron despues de esta sincronizacion y quedan como estan: %1, %2\r\n- 1 articulos que "
+            "dio de alta y que otros datos nombran (movimientos de stock, comprobantes u otra "
+            "sincronizacion), que quedan: %3")
             .arg(numero(creados[0]), numero(creados[2]), numero(creados[1]))))
         << mensaje.toStdString();
     QStringList esperado;
