@@ -384,6 +384,22 @@ QString cambiadaPorLaRecepcion(bool sqlite)
            difieren(copias, sqlite) + QLatin1Char(')');
 }
 
+// Whether reception n recorded what it wrote: the record of one of its copied or created articles,
+// sought through the record's key (a reception without one is read to its end, once).
+QString SentenciaConRegistro(int n)
+{
+    return QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+           QStringLiteral(
+               " AND S.IdLista = '' AND S.TipoLista = '' AND EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados "
+               "W WHERE W.IdArticulo = S.IdArticulo AND W.IdLista = '' AND W.TipoLista = '' AND "
+               "W.Transmision = S.Transmision) UNION ALL SELECT TOP 1 1 FROM V_AV_AzeciosProvHis H WHERE "
+               "H.Transmision = ") +
+           num(n) +
+           QStringLiteral(
+               " AND H.Tipo = 'A' AND EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = "
+               "H.IdArticulo AND W.IdLista = '' AND W.TipoLista = '' AND W.Transmision = H.Transmision)");
+}
+
 // The articles reception n created again by a later one: taken once, before the steps.
 const QString kTablaRecreados = QStringLiteral("#AnulacionRecreados");
 
@@ -427,6 +443,13 @@ QString aliasDe(Clase c)
                                 : QStringLiteral("B");
 }
 
+// On the embedded database a price-list row is sought by its article's code: the list's column
+// is kept out of the choice of index ("+"), or the planner may walk all the list's rows.
+QString porArticulo(bool sqlite)
+{
+    return sqlite ? QStringLiteral("+") : QString();
+}
+
 // The row (its alias) of the copy S, by its whole key.
 QString filaDeCopia(Clase c, bool sqlite)
 {
@@ -434,8 +457,10 @@ QString filaDeCopia(Clase c, bool sqlite)
     case Clase::Articulo:
         return QStringLiteral("A.IDARTICULO = S.IdArticulo");
     case Clase::Fila:
-        // Sought by the article's code (a few rows each); the list type as the copy holds it.
-        return QStringLiteral("P.IDARTICULO = S.IdArticulo AND P.IDLISTA = S.IdLista AND ") + isnull(sqlite) +
+        // Sought by the article's code (a few rows each), never by the list's alone (every row of
+        // the list); the list type as the copy holds it.
+        return QStringLiteral("P.IDARTICULO = S.IdArticulo AND ") + porArticulo(sqlite) +
+               QStringLiteral("P.IDLISTA = S.IdLista AND ") + isnull(sqlite) +
                QStringLiteral("P.TIPOLISTA,'') = S.TipoLista");
     case Clase::Borrador:
         break;
@@ -755,10 +780,9 @@ SentenciaDialecto SentenciaCreadosConRegistro(int n, const QStringList& tablasQu
                             "WHERE Z.Transmision = L.Transmision))");
         const QString registrada = QStringLiteral("R.Transmision = ") + num(n);
         const QString filaRegistrada =
-            QStringLiteral(
-                "(SELECT 1 FROM V_MA_PRECIOS P WHERE P.IDARTICULO = R.IdArticulo AND P.IDLISTA = R.IdLista "
-                "AND ") +
-            isnull(sqlite) + QStringLiteral("P.TIPOLISTA,'') = R.TipoLista AND P.ID = R.IdFila AND NOT ") +
+            QStringLiteral("(SELECT 1 FROM V_MA_PRECIOS P WHERE P.IDARTICULO = R.IdArticulo AND ") +
+            porArticulo(sqlite) + QStringLiteral("P.IDLISTA = R.IdLista AND ") + isnull(sqlite) +
+            QStringLiteral("P.TIPOLISTA,'') = R.TipoLista AND P.ID = R.IdFila AND NOT ") +
             difieren(paresFila(Clase::Fila, QStringLiteral("P"), QStringLiteral("R"), sqlite, true), sqlite) +
             QLatin1Char(')');
         const QString borradorRegistrado =
@@ -777,9 +801,9 @@ SentenciaDialecto SentenciaCreadosConRegistro(int n, const QStringList& tablasQu
             QStringLiteral("W.Descripcion,'') AND NOT ") +
             difieren(paresFila(Clase::Articulo, QStringLiteral("A"), QStringLiteral("W"), sqlite, true),
                      sqlite) +
-            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados R WHERE ") + registrada +
-            QStringLiteral(
-                " AND R.Articulo = H.IdArticulo AND R.IdLista <> '' AND (R.Ajeno = 1 OR R.TipoLista <> ") +
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados R WHERE R.IdArticulo = "
+                           "H.IdArticulo AND ") +
+            registrada + QStringLiteral(" AND R.IdLista <> '' AND (R.Ajeno = 1 OR R.TipoLista <> ") +
             literalTipo(kSnapshotBorrador) + QStringLiteral(" AND NOT EXISTS ") + filaRegistrada +
             QStringLiteral(" OR R.TipoLista = ") + literalTipo(kSnapshotBorrador) +
             QStringLiteral(" AND NOT EXISTS ") + borradorRegistrado +
@@ -1516,9 +1540,25 @@ std::vector<ado::Value> valoresDe(const QStringList& textos)
 bool creadosConRegistro(int n, const std::vector<ado::Value>& paso, int excluida, bool enCadena,
                         const QStringList& tablasQueNombran, ResultadoAnulacion& r, QString& error)
 {
+    // The tables that hold no row at all name nothing: only the others are asked, article by
+    // article (read in the step's stretch, where nobody else writes).
+    QStringList conFilas;
+    if (!tablasQueNombran.isEmpty()) {
+        QStringList alguna;
+        for (const QString& t : tablasQueNombran)
+            alguna << QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") + t +
+                          QStringLiteral(") z)");
+        std::vector<ado::Value> fila;
+        if (!leerFila({QStringLiteral("SELECT ") + alguna.join(QStringLiteral(", ")), QString()}, {}, fila,
+                      error))
+            return false;
+        for (qsizetype i = 0; i < tablasQueNombran.size(); ++i)
+            if (static_cast<std::size_t>(i) < fila.size() && fila[static_cast<std::size_t>(i)].toInt64() > 0)
+                conFilas << tablasQueNombran[i];
+    }
     ado::BatchResult leidos;
-    if (!correr(SentenciaCreadosConRegistro(n, tablasQueNombran, enCadena),
-                {ado::Value(excluida), paso[0], paso[1]}, leidos, error))
+    if (!correr(SentenciaCreadosConRegistro(n, conFilas, enCadena), {ado::Value(excluida), paso[0], paso[1]},
+                leidos, error))
         return false;
     QStringList borrar;
     QStringList dejados;
@@ -1567,8 +1607,8 @@ bool creadosConRegistro(int n, const std::vector<ado::Value>& paso, int excluida
                                               {QStringLiteral("idlista"), lista}});
         if (enCadena) {
             if (!EjecutarSqlAnulacion(
-                    QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 0 WHERE Transmision = ") +
-                        transmision + QStringLiteral(" AND Articulo") + enLista,
+                    QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 0 WHERE IdArticulo") + enLista +
+                        QStringLiteral(" AND Transmision = ") + transmision,
                     error, valoresDe(borrar)))
                 return false;
             r.completadas += borrar.size();
@@ -1578,9 +1618,9 @@ bool creadosConRegistro(int n, const std::vector<ado::Value>& paso, int excluida
     }
     if (!enCadena && !dejados.isEmpty() &&
         !EjecutarSqlAnulacion(
-            QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 1 WHERE Transmision = ") + transmision +
-                QStringLiteral(" AND Articulo IN (") + marcas(static_cast<std::size_t>(dejados.size())) +
-                QLatin1Char(')'),
+            QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 1 WHERE IdArticulo IN (") +
+                marcas(static_cast<std::size_t>(dejados.size())) + QStringLiteral(") AND Transmision = ") +
+                transmision,
             error, valoresDe(dejados)))
         return false;
     return true;
@@ -1975,7 +2015,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
         !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
                      QStringLiteral(" AND Tipo = 'A'"),
                  altas, error) ||
-        !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosGrabados") + deLaRecepcion, registro, error))
+        !hayFila(SentenciaConRegistro(n), registro, error))
         return fallar(error);
     const auto nadaQueAnular = [&] {
         // Nothing to put back, nor to mark.

@@ -151,7 +151,7 @@ int CompletarCompuestosPendientes()
                 [n, &escritos](const QString& idArticulo) {
                     if (!GuardarSnapshotArticulo(n, idArticulo).isEmpty())
                         return false;
-                    escritos.push_back({idArticulo, false});
+                    escritos.push_back({idArticulo});
                     return true;
                 },
                 [n](const QString& idArticulo, const QString& idLista) {
@@ -165,7 +165,7 @@ int CompletarCompuestosPendientes()
                 continue;
             }
         }
-        if (!GrabarEscritos(n, escritos).isEmpty()) {
+        if (RegistroDisponible() && !GrabarEscritos(n, escritos).isEmpty()) {
             deshacer();
             continue;
         }

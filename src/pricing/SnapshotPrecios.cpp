@@ -6,6 +6,7 @@
 #include "platform/ado/Backend.h"
 #include "platform/ado/DatabaseFault.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/SqlTranslator.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "pricing/ConsultaParametrizada.h"
@@ -270,6 +271,26 @@ void crearTablaPropia(const QString& tabla, const QString& lote, const QStringLi
     }
     if (existentes.contains(tabla.toLower()))
         return;
+    if (tabla == QLatin1String("V_AV_AzeciosGrabados")) {
+        // Written by the run at every stretch: one tree keyed as the server's clustered key (no
+        // rowid), its values taken from the checked columns of the rows it records (no checks of
+        // their own), the same types and comparison as the translator gives the snapshot.
+        static const QString texto =
+            QStringLiteral("nvarchar(%1) COLLATE ") + QLatin1String(ado::kSqlServerCollation);
+        db.gCnn.executeNative(
+            QStringLiteral(
+                "CREATE TABLE V_AV_AzeciosGrabados (Transmision int NOT NULL, IdArticulo %1 NOT NULL, "
+                "IdLista %2 NOT NULL, TipoLista %2 NOT NULL, Articulo %1 NOT NULL, IdFila int NULL, Costo "
+                "money NULL, Impuestos money NULL, Precio1 money NULL, Precio2 money NULL, Precio3 money "
+                "NULL, Precio4 money NULL, Precio5 money NULL, Precio6 money NULL, Precio7 money NULL, "
+                "Precio8 money NULL, Utilidad float NULL, TasaIVA float NULL, FhUltimoCosto datetime NULL, "
+                "Texto %3 NULL, Descripcion %4 NULL, Ajeno bit NOT NULL DEFAULT 0, Quedo bit NOT NULL "
+                "DEFAULT 0, CONSTRAINT PK_V_AV_AzeciosGrabados PRIMARY KEY (IdArticulo, IdLista, TipoLista, "
+                "Transmision)) WITHOUT ROWID")
+                .arg(texto.arg(25), texto.arg(4), texto.arg(255), texto.arg(100)));
+        db.gCnn.errors().clear();
+        return;
+    }
     const QStringList partes = lote.split(kCrLf);
     for (int i = 2; i + 1 < partes.size(); ++i)
         db.EjecutaConsultaSQL(partes.at(i));
@@ -471,8 +492,6 @@ QString SentenciaCrearTablaGrabados()
             "DF_V_AV_AzeciosGrabados_Ajeno DEFAULT (0), Quedo BIT NOT NULL CONSTRAINT "
             "DF_V_AV_AzeciosGrabados_Quedo DEFAULT (0), CONSTRAINT PK_V_AV_AzeciosGrabados PRIMARY KEY "
             "(IdArticulo, IdLista, TipoLista, Transmision))"),
-        QStringLiteral(" CREATE INDEX IX_V_AV_AzeciosGrabados_Transmision ON dbo.V_AV_AzeciosGrabados "
-                       "(Transmision, Articulo)"),
         QStringLiteral("END")}
         .join(kCrLf);
 }
@@ -536,11 +555,19 @@ Valores valoresFilas(const QString& IdArticulo)
     return v;
 }
 
+// The rows of the article's earlier record under the reception (sought by its code's layouts).
+void borrarRegistro(int Transmision, const QString& IdArticulo)
+{
+    static const QString borrar =
+        QStringLiteral("DELETE FROM V_AV_AzeciosGrabados WHERE IdArticulo IN (?, ?) AND Transmision = ? AND "
+                       "Articulo = ?");
+    EjecutarConValores(borrar,
+                       {IdArticulo, OtraDisposicion(IdArticulo, kAnchoArticulo), Transmision, IdArticulo});
+}
+
 // The record of one article, statement by statement (a server, or no stretch to gather them in).
 QString grabarUno(int Transmision, const ArticuloGrabado& a)
 {
-    static const QString borrar =
-        QStringLiteral("DELETE FROM V_AV_AzeciosGrabados WHERE Transmision = ? AND Articulo = ?");
     // A row another article's record holds already (both layouts of one code in use) stays there.
     static const QString grabar =
         QStringLiteral("INSERT INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,") + kColumnasFila +
@@ -550,7 +577,8 @@ QString grabarUno(int Transmision, const ArticuloGrabado& a)
                        "X.Transmision = ?)");
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
-    EjecutarConValores(borrar, {Transmision, a.idArticulo});
+    if (a.previo)
+        borrarRegistro(Transmision, a.idArticulo);
     if (db.gCnn.errors().count() == 0) {
         Valores v{Transmision, a.idArticulo, a.ajeno ? 1 : 0};
         for (ado::Value& c : valoresFilas(a.idArticulo))
@@ -563,25 +591,31 @@ QString grabarUno(int Transmision, const ArticuloGrabado& a)
 
 // In a stretch of the embedded database, the records of all the stretch's articles at once: their
 // codes go into a table of the connection's own, and one statement takes their rows. The rows under
-// the other layout of a code are found as the copy finds them.
+// the other layout of a code are found as the copy finds them, unless the run knows there are none.
 QString grabarJuntos(int Transmision, const std::vector<ArticuloGrabado>& articulos)
 {
     ado::Connection& cn = gDB().gCnn;
     cn.errors().clear();
     static const QString tabla = QStringLiteral("temp.\"#AzeciosGrabar\"");
-    cn.executeNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AzeciosGrabar\" (Articulo TEXT "
-                                    "COLLATE SQLSERVER_CI PRIMARY KEY, Ajeno INTEGER NOT NULL)"));
+    cn.executeNative(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AzeciosGrabar\" (Articulo TEXT COLLATE "
+                       "SQLSERVER_CI PRIMARY KEY, Ajeno INTEGER NOT NULL, Solo INTEGER NOT NULL, "
+                       "Previo INTEGER NOT NULL)"));
     cn.executeNative(QStringLiteral("DELETE FROM ") + tabla);
-    constexpr std::size_t kPorSentencia = 400;
+    constexpr std::size_t kPorSentencia = 200;
+    bool previos = false;
     for (std::size_t desde = 0; desde < articulos.size() && cn.errors().count() == 0;
          desde += kPorSentencia) {
         const std::size_t hasta = std::min(articulos.size(), desde + kPorSentencia);
         QStringList marcas;
         std::vector<ado::Value> valores;
         for (std::size_t i = desde; i < hasta; ++i) {
-            marcas << QStringLiteral("(?,?)");
+            marcas << QStringLiteral("(?,?,?,?)");
             valores.emplace_back(articulos[i].idArticulo);
             valores.emplace_back(articulos[i].ajeno ? 1 : 0);
+            valores.emplace_back(articulos[i].soloGuardado ? 1 : 0);
+            valores.emplace_back(articulos[i].previo ? 1 : 0);
+            previos = previos || articulos[i].previo;
         }
         cn.executeNative(QStringLiteral("INSERT OR REPLACE INTO ") + tabla + QStringLiteral(" VALUES ") +
                              marcas.join(QLatin1Char(',')),
@@ -596,17 +630,33 @@ QString grabarJuntos(int Transmision, const std::vector<ArticuloGrabado>& articu
                QStringLiteral(" || TRIM(z.Articulo), -") + QString::number(kAnchoArticulo) +
                QStringLiteral("))");
     }();
-    const auto deArticulo = [](const QString& alias) {
-        return alias + QStringLiteral(".IDARTICULO") + otra + QStringLiteral(" AND (") + alias +
+    // A row of the article's own code, or (not known to have none) of its other layout. The stretch's
+    // codes drive each branch (CROSS JOIN keeps them the outer loop: the tables are sought by code).
+    const auto deArticulo = [](const QString& alias, bool solo) {
+        if (solo)
+            return QStringLiteral("z.Solo = 1 AND ") + alias + QStringLiteral(".IDARTICULO = z.Articulo");
+        return QStringLiteral("z.Solo = 0 AND ") + alias + QStringLiteral(".IDARTICULO") + otra +
+               QStringLiteral(" AND (") + alias +
                QStringLiteral(".IDARTICULO = z.Articulo OR NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
                               "X.IDARTICULO = ") +
                alias + QStringLiteral(".IDARTICULO))");
     };
-    static const QString borrar =
-        QStringLiteral(
-            "DELETE FROM V_AV_AzeciosGrabados WHERE Transmision = ? AND Articulo IN (SELECT Articulo "
-            "FROM ") +
-        tabla + QLatin1Char(')');
+    const auto filas = [&](bool solo) {
+        return QStringLiteral(
+                   " UNION ALL SELECT ?1, z.Articulo, z.Ajeno, P.IDARTICULO, IFNULL(P.IDLISTA,''), "
+                   "IFNULL(P.TIPOLISTA,''), P.ID, P.COSTO, NULL, P.PRECIO1, P.PRECIO2, P.PRECIO3, "
+                   "P.PRECIO4, P.PRECIO5, P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD, NULL, NULL, NULL, "
+                   "NULL FROM ") +
+               tabla + QStringLiteral(" z CROSS JOIN V_MA_PRECIOS P WHERE ") +
+               deArticulo(QStringLiteral("P"), solo) +
+               QStringLiteral(" UNION ALL SELECT ?1, z.Articulo, z.Ajeno, B.IDARTICULO, B.IDLISTA, '") +
+               QLatin1String(kSnapshotBorrador) +
+               QStringLiteral(
+                   "', NULL, B.COSTO, NULL, NULL, NULL, NULL, B.PRECIO4, NULL, NULL, NULL, NULL, NULL, "
+                   "NULL, NULL, IFNULL(B.Nombre,''), NULL FROM ") +
+               tabla + QStringLiteral(" z CROSS JOIN V_MA_PRECIOS_BORRADOR B WHERE ") +
+               deArticulo(QStringLiteral("B"), solo) + QStringLiteral(" AND B.TIPOLISTA = 'V'");
+    };
     static const QString grabar =
         QStringLiteral("INSERT OR REPLACE INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,") +
         kColumnasFila +
@@ -614,21 +664,13 @@ QString grabarJuntos(int Transmision, const std::vector<ArticuloGrabado>& articu
             ") SELECT ?1, z.Articulo, z.Ajeno, A.IDARTICULO, '', '', A.ID, A.COSTO, A.IMPUESTOS, A.PRECIO1, "
             "A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, "
             "A.TASAIVA, A.FHULTIMOCOSTO, IFNULL(A.OBSERVACIONES,''), A.DESCRIPCION FROM ") +
-        tabla +
-        QStringLiteral(
-            " z JOIN V_MA_ARTICULOS A ON A.IDARTICULO = z.Articulo UNION ALL SELECT ?1, z.Articulo, "
-            "z.Ajeno, P.IDARTICULO, IFNULL(P.IDLISTA,''), IFNULL(P.TIPOLISTA,''), P.ID, P.COSTO, "
-            "NULL, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, P.PRECIO6, P.PRECIO7, "
-            "P.PRECIO8, P.UTILIDAD, NULL, NULL, NULL, NULL FROM ") +
-        tabla + QStringLiteral(" z JOIN V_MA_PRECIOS P ON ") + deArticulo(QStringLiteral("P")) +
-        QStringLiteral(" UNION ALL SELECT ?1, z.Articulo, z.Ajeno, B.IDARTICULO, B.IDLISTA, '") +
-        QLatin1String(kSnapshotBorrador) +
-        QStringLiteral(
-            "', NULL, B.COSTO, NULL, NULL, NULL, NULL, B.PRECIO4, NULL, NULL, NULL, NULL, NULL, NULL, "
-            "NULL, IFNULL(B.Nombre,''), NULL FROM ") +
-        tabla + QStringLiteral(" z JOIN V_MA_PRECIOS_BORRADOR B ON ") + deArticulo(QStringLiteral("B")) +
-        QStringLiteral(" AND B.TIPOLISTA = 'V'");
-    cn.executeNative(borrar, {Transmision});
+        tabla + QStringLiteral(" z CROSS JOIN V_MA_ARTICULOS A WHERE A.IDARTICULO = z.Articulo") +
+        filas(true) + filas(false);
+    // The earlier records of the articles the reception recorded before go first (few: an article
+    // written again in a later stretch).
+    for (const ArticuloGrabado& a : articulos)
+        if (previos && a.previo && cn.errors().count() == 0)
+            borrarRegistro(Transmision, a.idArticulo);
     if (cn.errors().count() == 0)
         cn.executeNative(grabar, {Transmision});
     if (cn.errors().count() == 0)
@@ -637,6 +679,18 @@ QString grabarJuntos(int Transmision, const std::vector<ArticuloGrabado>& articu
 }
 
 } // namespace
+
+bool RegistroDisponible()
+{
+    ado::Connection& cn = gDB().gCnn;
+    const ado::ErrorList antes = cn.errors();
+    cn.errors().clear();
+    const ado::BatchResult r =
+        cn.executeBatch(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosGrabados WHERE 1 = 0"));
+    const bool disponible = cn.errors().count() == 0 && r.failedStatements == 0;
+    cn.errors().restore(antes);
+    return disponible;
+}
 
 QString GrabarEscritos(int Transmision, const std::vector<ArticuloGrabado>& articulos)
 {
@@ -655,7 +709,8 @@ bool EscritoVigente(int Transmision, const QString& IdArticulo, QString& error)
 {
     static const QString grabadas =
         QStringLiteral("SELECT ") + kColumnasFila +
-        QStringLiteral(" FROM V_AV_AzeciosGrabados WHERE Transmision = ? AND Articulo = ?");
+        QStringLiteral(
+            " FROM V_AV_AzeciosGrabados WHERE IdArticulo IN (?, ?) AND Transmision = ? AND Articulo = ?");
     // Both ways: a row changed, added or deleted since shows on one side.
     static const QString sql = QStringLiteral("SELECT CASE WHEN EXISTS (SELECT * FROM (") +
                                filasDeArticulo() + QStringLiteral(") z EXCEPT ") + grabadas +
@@ -665,7 +720,8 @@ bool EscritoVigente(int Transmision, const QString& IdArticulo, QString& error)
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
     Valores v = valoresFilas(IdArticulo);
-    v.insert(v.end(), {Transmision, IdArticulo, Transmision, IdArticulo});
+    const QString otra = OtraDisposicion(IdArticulo, kAnchoArticulo);
+    v.insert(v.end(), {IdArticulo, otra, Transmision, IdArticulo, IdArticulo, otra, Transmision, IdArticulo});
     for (ado::Value& c : valoresFilas(IdArticulo))
         v.push_back(std::move(c));
     ado::Recordset rs;

@@ -71,9 +71,18 @@ QString SentenciaCrearTablaGrabados();
 // The receptions this program undid, by number: the undo's own record of its mark.
 QString SentenciaCrearTablaAnuladas();
 
+// Whether the record's table can be written here (the program could make it): a run that cannot
+// record goes on as before the record, and its undo keeps to the copies alone.
+bool RegistroDisponible();
+
 struct ArticuloGrabado {
     QString idArticulo;
     bool ajeno = false;
+    // The caller knows that no price-list row nor draft of the article lies under the other layout
+    // of its code (as GuardarSnapshotArticulo's `soloGuardado`).
+    bool soloGuardado = false;
+    // The reception recorded the article before (that record goes).
+    bool previo = true;
 };
 // Records what the articles hold now under the reception (each article's earlier record goes). A
 // failure is the database's description ("" when it was recorded).

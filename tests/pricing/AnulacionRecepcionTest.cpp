@@ -167,7 +167,10 @@ protected:
                 sql.contains(QLatin1String("ReplicacionPendiente")) ||
                 sql.contains(QLatin1String("V_TA_TPV")) ||
                 // The rebuild's count of its own articles, once.
-                sql == QLatin1String("SELECT COUNT(*) FROM temp.\"#AnulacionX\""))
+                sql == QLatin1String("SELECT COUNT(*) FROM temp.\"#AnulacionX\"") ||
+                // Whether the tables that name an article hold any row: each read to its first.
+                (sql.startsWith(QLatin1String("SELECT (SELECT COUNT(*) FROM (SELECT 1 AS x FROM ")) &&
+                 sql.count(QLatin1String(" LIMIT 1) z)")) == sql.count(QLatin1String("SELECT 1 AS x"))))
                 continue;
             ++vistas;
             const ado::BatchResult plan =
@@ -805,9 +808,7 @@ TEST_F(AnulacionRecepcionTest, TheRecordsTablesKeepTheirServerText)
             "NVARCHAR(255) NULL, Descripcion NVARCHAR(100) NULL, Ajeno BIT NOT NULL CONSTRAINT "
             "DF_V_AV_AzeciosGrabados_Ajeno DEFAULT (0), Quedo BIT NOT NULL CONSTRAINT "
             "DF_V_AV_AzeciosGrabados_Quedo DEFAULT (0), CONSTRAINT PK_V_AV_AzeciosGrabados PRIMARY KEY "
-            "(IdArticulo, IdLista, TipoLista, Transmision))\r\n CREATE INDEX "
-            "IX_V_AV_AzeciosGrabados_Transmision "
-            "ON dbo.V_AV_AzeciosGrabados (Transmision, Articulo)\r\nEND"));
+            "(IdArticulo, IdLista, TipoLista, Transmision))\r\nEND"));
     EXPECT_EQ(SentenciaCrearTablaAnuladas(),
               QStringLiteral(
                   "IF OBJECT_ID('dbo.V_AV_AzeciosAnuladas','U') IS NULL\r\nBEGIN\r\n CREATE TABLE "

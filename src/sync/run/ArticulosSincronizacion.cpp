@@ -329,7 +329,7 @@ QDateTime Sincronizacion::fechaServidor() const
 
 QDateTime Sincronizacion::momentoServidor() const
 {
-    const qint64 segundo = (corvina::currentDateTime().toMSecsSinceEpoch() + m_desfaseServidorMs) / 1000;
+    const qint64 segundo = (corvina::currentMSecsSinceEpoch() + m_desfaseServidorMs) / 1000;
     if (segundo != m_segundoMomento) {
         m_segundoMomento = segundo;
         m_momento = QDateTime::fromMSecsSinceEpoch(segundo * 1000);
@@ -1449,13 +1449,14 @@ void Sincronizacion::altaArticulo(Fila& f)
     if (f.SinCodigoPropio && m_ultimoCodigo)
         m_ultimoCodigo = *m_ultimoCodigo + 1;
     {
-        // The reception's own article: no copy, and what it holds once its rows are in is recorded.
+        // The reception's own article: no copy, and what it holds once its rows are in is recorded
+        // (its rows are the run's own, under its code).
         const QString clave = CodigoLeido(f.IDARTICULO).toUpper();
         m_creados.insert(clave);
         m_altasDeshechas.remove(clave);
         if (m_lote.abierto)
             m_lote.creados.push_back(clave);
-        anotarEscrito(f.IDARTICULO, clave);
+        anotarEscrito(f.IDARTICULO, clave, true);
     }
     if (m_padresConVariantes && f.IDARTICULO.contains(QLatin1Char('|')))
         m_padresConVariantes->insert(f.IDARTICULO.section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
@@ -1785,7 +1786,7 @@ bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bo
     // written.
     const QString clave = CodigoLeido(idArticulo).toUpper();
     if (copiado(clave) || creado(clave)) {
-        anotarEscrito(idArticulo, clave);
+        anotarEscrito(idArticulo, clave, soloGuardado || creado(clave));
         return true;
     }
     // Inside the batch the copy is read now and written with the batch's others before it
@@ -1806,22 +1807,23 @@ bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bo
     m_copiasDeshechas.remove(clave);
     if (m_lote.abierto)
         m_lote.copiados.push_back(clave);
-    anotarEscrito(idArticulo, clave);
+    anotarEscrito(idArticulo, clave, soloGuardado);
     return true;
 }
 
 // The article is written by the reception: what it holds once its rows are in is recorded. An
 // article recorded in an earlier stretch is looked at first: when it no longer holds that record,
 // someone else wrote it in between, and its record says so from now on (its undo leaves it).
-void Sincronizacion::anotarEscrito(const QString& idArticulo, const QString& clave)
+void Sincronizacion::anotarEscrito(const QString& idArticulo, const QString& clave, bool soloGuardado)
 {
-    if (NroTransmision <= 0)
+    if (NroTransmision <= 0 || !m_conRegistro)
         return;
     m_tocadosFila.push_back(idArticulo);
     if (m_clavesPorGrabar.contains(clave))
         return;
     bool ajeno = m_ajenos.contains(clave);
-    if (!ajeno && m_grabados.contains(clave)) {
+    const bool previo = m_grabados.contains(clave);
+    if (!ajeno && previo) {
         QString error;
         if (!pricing::EscritoVigente(NroTransmision, idArticulo, error)) {
             ajeno = true;
@@ -1829,7 +1831,7 @@ void Sincronizacion::anotarEscrito(const QString& idArticulo, const QString& cla
         }
         gDB().gCnn.errors().clear();
     }
-    m_porGrabar.push_back({idArticulo, ajeno});
+    m_porGrabar.push_back({idArticulo, ajeno, soloGuardado, previo});
     m_clavesPorGrabar.insert(clave);
 }
 

@@ -443,6 +443,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     m_clavesPorGrabar.clear();
     m_grabados.clear();
     m_ajenos.clear();
+    m_conRegistro = false;
     m_snapshotEnEspera = false;
     m_preciosSinDisparadores = false;
     m_ventasAplazadas.reset();
@@ -881,6 +882,7 @@ void Sincronizacion::abrirRecepcion()
     // A database made by an earlier version gets the indexes the run's statements seek by, once.
     ensureEmbeddedIndexes(gDB().gCnn);
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
+    m_conRegistro = pricing::RegistroDisponible();
     m_preciosSinDisparadores = pricing::SoloArreglosPropios(QStringLiteral("V_MA_PRECIOS"));
 }
 
@@ -1238,7 +1240,7 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
         for (const QString& id : m_tocadosFila) {
             const QString clave = CodigoLeido(id).toUpper();
             if (!m_clavesPorGrabar.contains(clave)) {
-                m_porGrabar.push_back({id, m_ajenos.contains(clave)});
+                m_porGrabar.push_back({id, m_ajenos.contains(clave), false, m_grabados.contains(clave)});
                 m_clavesPorGrabar.insert(clave);
             }
         }

@@ -214,6 +214,7 @@ private:
     // last record, recorded before their stretch commits (statement by statement, at the end of
     // their row), the articles recorded before, and those whose record holds what someone else
     // wrote between two of the run's stretches.
+    bool m_conRegistro = false; // the record's table can be written (this run)
     std::vector<pricing::ArticuloGrabado> m_porGrabar;
     QSet<QString> m_clavesPorGrabar;
     ConjuntoCodigos m_grabados;
@@ -221,7 +222,7 @@ private:
     // The articles the row in course wrote: recorded again at its end when a message committed its
     // stretch part way (its later statements ran on their own).
     std::vector<QString> m_tocadosFila;
-    void anotarEscrito(const QString& idArticulo, const QString& clave);
+    void anotarEscrito(const QString& idArticulo, const QString& clave, bool soloGuardado);
     bool grabarEscritosPendientes();
     void escritosConfirmados();
     bool m_snapshotEnEspera = false;       // a batch's snapshot rows may wait for its commit (this run)
