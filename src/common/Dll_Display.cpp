@@ -59,6 +59,11 @@ void Dll_Display::CartelMostrar(bool& Cancelado, const std::optional<ado::Value>
     QCoreApplication::processEvents();
 }
 
+bool Dll_Display::Cancelado() const
+{
+    return m_vista && m_vista->abortado();
+}
+
 void Dll_Display::CartelCerrar()
 {
     if (!m_vista)

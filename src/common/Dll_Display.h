@@ -51,6 +51,10 @@ public:
     void CartelMostrar(bool& Cancelado, const std::optional<ado::Value>& L1 = std::nullopt,
                        const std::optional<ado::Value>& l2 = std::nullopt,
                        const std::optional<ado::Value>& l3 = std::nullopt);
+    // Whether the user pressed cancel since the banner opened, as CartelMostrar reports it, but
+    // without letting any event run: a loop that lets events run on its own asks this between two
+    // steps, so that a press handled meanwhile stops it before the next step.
+    bool Cancelado() const;
     // Closes the banner; the next call starts with a new, uncancelled window.
     void CartelCerrar();
     // Keeps the banner above every other window (true) or ends that (false), without moving or

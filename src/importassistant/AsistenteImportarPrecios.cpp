@@ -17,6 +17,7 @@
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/sources/SourceDatabase.h"
+#include "platform/sources/SourceText.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 #include "unattended/PreProceso.h"
@@ -49,23 +50,14 @@ int indiceCampo(const QStringList& columnas, const QString& nombre)
     return -1;
 }
 
-// A field of the statement's result as text: whole numbers without decimals, other numbers
-// with a point whatever the regional separator.
+// A field of the statement's result as text, as the run reads a code: every digit of a number,
+// never an exponent, a point whatever the regional separator.
 QString valorCampo(const QStringList& columnas, const std::vector<QVariant>& fila, const QString& nombre)
 {
     const int i = indiceCampo(columnas, nombre);
     if (i < 0 || i >= static_cast<int>(fila.size()))
         return QString();
-    const QVariant& v = fila[static_cast<std::size_t>(i)];
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<long long>(d)))
-            return QString::number(static_cast<long long>(d));
-        return QString::number(d, 'g', 15);
-    }
-    return v.toString().trimmed();
+    return sources::codeText(fila[static_cast<std::size_t>(i)]).trimmed();
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "importassistant/ValorPrecio.h"
 
 #include "platform/ado/DecimalText.h"
-#include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
 #include "platform/sources/DelimitedTextReader.h"
+#include "platform/sources/SourceText.h"
 #include "platform/sources/XlsReader.h"
 #include "platform/sources/XlsxReader.h"
 
@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace corvina::importassistant {
@@ -51,8 +50,8 @@ void AsignarMarcasDecimales(HojaValores& hoja, QChar usual, bool declarada)
     for (std::size_t f = 0; !declarada && f < hoja.celdas.size(); ++f) {
         const std::vector<QVariant>& fila = hoja.celdas[f];
         for (std::size_t c = 0; c < fila.size() && c < vistas.size(); ++c) {
-            if (fila[c].typeId() == QMetaType::QString && !vistas[c].settled())
-                vistas[c].add(ado::decimal::shownDecimalMark(fila[c].toString()));
+            if (fila[c].typeId() == QMetaType::QString)
+                vistas[c].add(fila[c].toString());
         }
     }
     hoja.marcas.clear();
@@ -162,13 +161,9 @@ QString TextoCelda(const HojaValores& hoja, int fila, int columna)
     case QMetaType::LongLong:
     case QMetaType::Int:
         return QString::number(v.toLongLong());
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        // Whole numbers as digits; beyond what a whole number holds the cast would be undefined.
-        if (std::fabs(d) < 9.2e18 && d == static_cast<double>(static_cast<long long>(d)))
-            return QString::number(static_cast<long long>(d));
-        return QString::number(d, 'g', 15).replace(QLatin1Char('.'), SeparadorDecimal());
-    }
+    case QMetaType::Double:
+        // As the run reads a code: every digit, never an exponent.
+        return sources::numberAsText(v.toDouble(), Regional::decimalSeparator());
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case QMetaType::QDateTime:

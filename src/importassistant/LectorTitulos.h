@@ -35,8 +35,9 @@ struct LibroValores {
 };
 
 // Gives each column of the sheet its decimal mark (HojaValores::marcas), by the rule the run reads
-// its source's columns with: `usual` (a text file's, else the regional settings') when `declarada`
-// (a schema.ini names it) or when its text cells show no one mark, else the one they show.
+// its source's columns with (ado::decimal::ColumnDecimalMark): `usual` (a text file's, else the
+// regional settings') when `declarada` (a schema.ini names it), else the other mark only where
+// its text cells that show it are at least as many as those it would change.
 void AsignarMarcasDecimales(HojaValores& hoja, QChar usual, bool declarada);
 
 // Reads every sheet of the workbook (.xlsx, .xls, .csv, .txt). False with a Spanish reason when

@@ -139,7 +139,8 @@ bool SoloArreglosPropios(const QString& tabla)
         QStringLiteral(
             "SELECT COUNT(*) FROM (SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' UNION "
             "ALL SELECT name, tbl_name FROM sqlite_temp_master WHERE type = 'trigger') WHERE tbl_name = ? "
-            "COLLATE NOCASE AND name NOT LIKE 'TR\\_FIXROW\\_%' ESCAPE '\\'"),
+            "COLLATE NOCASE AND name NOT LIKE 'TR\\_FIXROW\\_%' ESCAPE '\\' AND name NOT LIKE "
+            "'TR\\_CAMBIOS\\_%' ESCAPE '\\'"),
         {tabla});
     const bool propios = cn.errors().count() == antes.count() && r.rows && r.rows->rows.size() == 1 &&
                          r.rows->rows.front().front().toInt64() == 0;

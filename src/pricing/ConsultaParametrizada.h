@@ -40,7 +40,8 @@ void EjecutarConValores(const QString& sql, const Valores& valores, long* filas 
 void AbrirConValores(const QString& sql, const Valores& valores, ado::Recordset& rs);
 
 // On the embedded database: whether no trigger lies on `tabla` but the database's own fix-ups, which
-// only rewrite a row's stored forms. False when it cannot be known here (another database, or the
+// only rewrite a row's stored forms, and the notes of its record of changes, which write nothing
+// but the record. False when it cannot be known here (another database, or the
 // catalog could not be read). The connection's errors are left as they were.
 bool SoloArreglosPropios(const QString& tabla);
 

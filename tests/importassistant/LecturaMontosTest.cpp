@@ -34,8 +34,9 @@ protected:
     }
 
     // The workbook of a price list whose price column holds the cells, each on a row "<nombre>-n" described
-    // "<nombre> n", and the list that reads it.
-    QString libro(const QString& nombre, const std::vector<Celda>& celdas)
+    // "<nombre> n" (or coded as `codigos` gives, a double as a number cell), and the list that reads it.
+    QString libro(const QString& nombre, const std::vector<Celda>& celdas,
+                  const std::vector<QVariant>& codigos = {})
     {
         const QString ruta = carpeta.filePath(nombre + QStringLiteral(".xlsx"));
         lxw_workbook* libro = workbook_new(ruta.toUtf8().constData());
@@ -45,8 +46,15 @@ protected:
         worksheet_write_string(hoja, 0, 2, "PRECIO", nullptr);
         for (std::size_t i = 0; i < celdas.size(); ++i) {
             const auto fila = static_cast<lxw_row_t>(i + 1);
-            worksheet_write_string(
-                hoja, fila, 0, QStringLiteral("%1-%2").arg(nombre).arg(i + 1).toUtf8().constData(), nullptr);
+            if (i < codigos.size() && codigos[i].typeId() == QMetaType::Double)
+                worksheet_write_number(hoja, fila, 0, codigos[i].toDouble(), nullptr);
+            else
+                worksheet_write_string(hoja, fila, 0,
+                                       (i < codigos.size() ? codigos[i].toString()
+                                                           : QStringLiteral("%1-%2").arg(nombre).arg(i + 1))
+                                           .toUtf8()
+                                           .constData(),
+                                       nullptr);
             worksheet_write_string(
                 hoja, fila, 1, QStringLiteral("%1 %2").arg(nombre).arg(i + 1).toUtf8().constData(), nullptr);
             const QVariant& v = celdas[i].precio;
@@ -143,8 +151,16 @@ TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadAPriceCellAlike)
         {QStringLiteral("12.5.1"), nullptr},
         {1234.5, "1234.5"},
     };
+    // A few cells that show "." never rescale a column of "1.234"s: they are refused.
+    const std::vector<Celda> minoria = {
+        {QStringLiteral("1.234"), "1234"},
+        {QStringLiteral("2.500"), "2500"},
+        {QStringLiteral("12.50"), nullptr},
+        {QStringLiteral("7"), "7"},
+    };
     for (const auto& [nombre, celdas] :
-         {std::pair{QStringLiteral("Regional"), regional}, std::pair{QStringLiteral("Punto"), punto}}) {
+         {std::pair{QStringLiteral("Regional"), regional}, std::pair{QStringLiteral("Punto"), punto},
+          std::pair{QStringLiteral("Minoria"), minoria}}) {
         SCOPED_TRACE(nombre.toStdString());
         const QString ruta = libro(nombre, celdas);
         const auto corrida = porLaCorrida(nombre, celdas.size());
@@ -158,6 +174,39 @@ TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadAPriceCellAlike)
             EXPECT_EQ(configuracion.at(codigo), esperado);
             EXPECT_EQ(titulos.at(codigo), esperado);
         }
+    }
+}
+
+// A code of more digits than 15, as a number cell or a text, reaches the run and both roads of the
+// assistant whole and without an exponent.
+TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadALongCodeWhole)
+{
+    const std::vector<QVariant> codigos = {1234567890123456.0, 9007199254740992.0,
+                                           QStringLiteral("9007199254740993")};
+    const std::vector<Celda> precios = {
+        {QStringLiteral("10"), "10"}, {QStringLiteral("20"), "20"}, {QStringLiteral("30"), "30"}};
+    const QString ruta = libro(QStringLiteral("Largos"), precios, codigos);
+    correrLista(QStringLiteral("Largos"), carpeta.filePath(QStringLiteral("reportes")));
+    const QStringList esperados = {QStringLiteral("1234567890123456"), QStringLiteral("9007199254740992"),
+                                   QStringLiteral("9007199254740993")};
+    for (qsizetype i = 0; i < esperados.size(); ++i)
+        EXPECT_EQ(
+            leer(QStringLiteral("SELECT ltrim(CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS WHERE DESCRIPCION = "
+                                "'Largos %1'")
+                     .arg(i + 1)),
+            esperados[i]);
+    for (const bool configuracion : {true, false}) {
+        SCOPED_TRACE(configuracion ? "configuracion" : "titulos");
+        AsistenteImportarPrecios a;
+        auto grabador = std::make_shared<ComparadorGrabador>();
+        a.comparador = grabador;
+        a.mCuentaProveedor = QStringLiteral("211001");
+        a.txtLista = QStringLiteral("Largos");
+        ASSERT_TRUE(configuracion ? a.LeerConConfiguracion(ruta) : a.LeerPorTitulos(ruta));
+        QStringList leidos;
+        for (const FilaRecibida& f : grabador->filas)
+            leidos << f.codigo;
+        EXPECT_EQ(leidos, esperados);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "startup/EntornoInicio.h"
 
 #include "common/Configuracion.h"
+#include "platform/ado/LockWait.h"
 #include "platform/schema/FamilySchema.h"
 #include "startup/Estadisticas.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Waiting.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -49,6 +52,21 @@ TEST_F(ControlAcceso, ExitTimeIsWrittenOnceAndOnlyOnTheRunsOwnRow)
 // statement does, instead of being lost.
 TEST_F(ControlAcceso, TheRowWaitsForAnotherWritersLockAndIsWritten)
 {
+    // The other writer lets go once the row waits for it, however long the row takes to get there.
+    struct AlEsperar : ado::LockWaitObserver {
+        std::promise<void> esperando;
+        bool dicho = false;
+        bool waiting(std::chrono::milliseconds) override
+        {
+            if (!std::exchange(dicho, true))
+                esperando.set_value();
+            return true;
+        }
+        void waitEnded() override {}
+    } observador;
+    std::future<void> esperando = observador.esperando.get_future();
+    ado::LockWaitObserver* anterior = ado::lockWaitObserver();
+    ado::setLockWaitObserver(&observador);
     std::promise<void> bloqueada;
     std::thread otro([&] {
         ado::Connection cn;
@@ -57,7 +75,7 @@ TEST_F(ControlAcceso, TheRowWaitsForAnotherWritersLockAndIsWritten)
         cn.executeNative(
             QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('OTRA', 'X')"));
         bloqueada.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        esperando.wait_for(std::chrono::milliseconds(kGenerousWaitMs));
         cn.commitTrans();
         cn.close();
     });
@@ -65,6 +83,8 @@ TEST_F(ControlAcceso, TheRowWaitsForAnotherWritersLockAndIsWritten)
     gUsuarioSistema = QStringLiteral("ANA");
     RegistraIngresoTarea(QString());
     otro.join();
+    ado::setLockWaitObserver(anterior);
+    EXPECT_TRUE(observador.dicho) << "the row did not wait for the lock";
     EXPECT_NE(gIdControlAcceso, 0);
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso"), QStringLiteral("Usuario = 'ANA'")), 1);
 }

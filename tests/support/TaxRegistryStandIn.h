@@ -5,6 +5,7 @@
 // the request against the test CA and the service named in it; the person stand-in answers from
 // a table of its own. Header-only: only the tests that link the tax-registry layer include it.
 
+#include "platform/system/Clock.h"
 #include "support/HttpRequests.h"
 #include "support/Waiting.h"
 
@@ -280,7 +281,8 @@ private:
             return fault(QStringLiteral("cms.sign.invalid: Firma inválida o algoritmo no soportado"));
         if (!loginFault.isEmpty())
             return fault(loginFault);
-        const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(ticketLifetimeSecs);
+        // The program's own clock (a test pins it): the ticket expires by the time the client reads.
+        const QDateTime expiry = corvina::currentDateTime().toUTC().addSecs(ticketLifetimeSecs);
         m_token = QStringLiteral("TOKEN-%1").arg(logins);
         const QString ticket =
             QStringLiteral("<?xml version=\"1.0\"?><loginTicketResponse version=\"1.0\"><header>"

@@ -9,8 +9,8 @@
 #include "support/XlsWorkbook.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -154,6 +154,19 @@ protected:
     // Every line of the day's logs, without their time stamps.
     QStringList log() const { return logDe(home.path()); }
     // The same of the data folder `datos`.
+    // The day's log lines as written, each with its time.
+    QStringList logConHora() const
+    {
+        QStringList lineas;
+        const QDir logs(home.filePath(QStringLiteral("logs")));
+        for (const QString& nombre :
+             logs.entryList({QStringLiteral("sync_*.log")}, QDir::Files, QDir::Name)) {
+            QFile f(logs.filePath(nombre));
+            if (f.open(QIODevice::ReadOnly))
+                lineas << QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        return lineas;
+    }
     static QStringList logDe(const QString& datos)
     {
         static const QRegularExpression sello(
@@ -384,11 +397,7 @@ TEST_F(CorvinaDesatendidoTest, ALockHeldPastTheTimeOutEndsTheRunAfterOneWaitInAl
 {
     constexpr int kSegundos = 3;
     fijarTiempoDeEspera(kSegundos);
-    // What a start and an end cost on this machine, with nothing to wait for.
-    QElapsedTimer reloj;
-    reloj.start();
     ASSERT_EQ(correr(QStringLiteral("Lista Z")), SalidaDesatendida::ListaNoEncontrada);
-    const qint64 arranque = reloj.elapsed();
     const int articulos = contar(QStringLiteral("V_MA_ARTICULOS"));
     const int transmisiones = contar(QStringLiteral("MV_TRANSMISIONES"));
     const int auditoria = contar(QStringLiteral("V_MV_CPTEACCIONES"));
@@ -397,14 +406,22 @@ TEST_F(CorvinaDesatendidoTest, ALockHeldPastTheTimeOutEndsTheRunAfterOneWaitInAl
     ado::Connection otro;
     ASSERT_TRUE(otro.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
     ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
-    reloj.restart();
     const int codigo = correr(kLista);
-    const qint64 duracion = reloj.elapsed();
     otro.executeNative(QStringLiteral("ROLLBACK"));
     const QString todo = log().join(QLatin1Char('\n'));
     EXPECT_EQ(codigo, SalidaDesatendida::SincronizacionFallida) << todo.toStdString();
-    // One wait plus the start and the end; every statement waiting on its own took several.
-    EXPECT_LT(duracion, arranque + 2 * kSegundos * 1000) << todo.toStdString();
+    // The first write waits the time-out, and says how long it waited; every write after it fails
+    // without waiting, so that the run ends well within one more time-out by its own log's clock
+    // (each waiting on its own, the four after it would take four).
+    QDateTime finDeLaEspera, fin;
+    for (const QString& linea : logConHora()) {
+        const QDateTime hora = QDateTime::fromString(linea.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (linea.contains(QStringLiteral("siguio bloqueada por otro programa durante")))
+            finDeLaEspera = hora;
+        fin = hora;
+    }
+    ASSERT_TRUE(finDeLaEspera.isValid()) << todo.toStdString();
+    EXPECT_LT(finDeLaEspera.secsTo(fin), 2 * kSegundos) << todo.toStdString();
     EXPECT_EQ(log().filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo': ")).size(), 1)
         << todo.toStdString();
     EXPECT_FALSE(log().filter(QStringLiteral("bloqueada por otr")).isEmpty()) << todo.toStdString();

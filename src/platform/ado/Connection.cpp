@@ -289,17 +289,6 @@ void Connection::forgetPlans()
     m_plansGeneration.reset();
 }
 
-namespace {
-
-// The same text by its storage: storage that two strings share cannot change under either (a
-// change copies it first), so the same characters of it are the same text.
-bool sameStorage(const QString& a, const QString& b)
-{
-    return a.data_ptr().isSharedWith(b.data_ptr()) && a.constData() == b.constData() && a.size() == b.size();
-}
-
-} // namespace
-
 std::shared_ptr<const Connection::Plan> Connection::planFor(const QString& sql, QString* refusal)
 {
     // The translation reads column facts from the schema: it is kept for as long as the backend
@@ -318,7 +307,7 @@ std::shared_ptr<const Connection::Plan> Connection::planFor(const QString& sql, 
     };
     if (generation) {
         for (const RecentPlan& recent : m_recentPlans)
-            if (recent.plan && sameStorage(sql, recent.sql))
+            if (recent.plan && sameTextStorage(sql, recent.sql))
                 return recent.plan;
         const auto it = m_plans.constFind(sql);
         if (it != m_plans.constEnd()) {
@@ -350,7 +339,7 @@ std::shared_ptr<const Connection::Plan> Connection::planFor(const QString& sql, 
             m_plans.clear();
             m_recentPlans = {};
         }
-        m_plans.insert(sql, plan);
+        m_plans.insert(ownedText(sql), plan);
         remember(plan);
     }
     return plan;

@@ -356,8 +356,8 @@ std::optional<Decimal> parseAmount(QStringView text, QChar decimalMark, Signs si
 namespace {
 
 // Whether a text reads as an amount under a decimal mark, as parseAmount reads it (signs of both
-// kinds: what the text shows of its mark is the same whatever its field takes).
-template <typename Char> bool readsWithMark(const Char* s, qsizetype n, char16_t mark)
+// kinds: what the text shows of its mark is the same whatever its field takes), and its digits.
+template <typename Char> bool readsWithMark(const Char* s, qsizetype n, char16_t mark, Scanned& scanned)
 {
     qsizetype i = 0;
     while (i < n && isSpace(s[i]))
@@ -373,10 +373,31 @@ template <typename Char> bool readsWithMark(const Char* s, qsizetype n, char16_t
         while (i < n && isSpace(s[i]))
             ++i;
     }
-    Scanned scanned;
     return n > i &&
            scan(s + i, n - i, NumberForm{QChar(mark), Blanks::GroupSeparator, Signs::MoneyOrPercent, false},
                 scanned);
+}
+
+// Whether two readings of one text are the same amount (the sign is the text's own either way).
+bool sameValue(const Scanned& a, const Scanned& b)
+{
+    const auto normal = [](const Scanned& s, QVarLengthArray<char, 128>& digits) {
+        digits.append(s.intDigits.constData(), s.intDigits.size());
+        digits.append(s.fracDigits.constData(), s.fracDigits.size());
+        long scale = long(s.fracDigits.size()) - s.exponent;
+        qsizetype first = 0;
+        while (first < digits.size() && digits[first] == '0')
+            ++first;
+        digits.remove(0, first);
+        while (!digits.isEmpty() && digits.back() == '0' && scale > 0) {
+            digits.removeLast();
+            --scale;
+        }
+        return digits.isEmpty() ? 0 : scale;
+    };
+    QVarLengthArray<char, 128> da, db;
+    const long sa = normal(a, da), sb = normal(b, db);
+    return sa == sb && da.size() == db.size() && std::equal(da.begin(), da.end(), db.begin());
 }
 
 // Whether a text may show a mark at all: it holds "." or ",", and starts as an amount does (a
@@ -397,37 +418,89 @@ template <typename Char> bool mayShowMark(const Char* s, qsizetype n)
         if (unit(s[k]) == u'.' || unit(s[k]) == u',')
             return true;
     }
-    return false; // "5", "1 234": no mark to show
+    return false; // "5", "1 234": no mark to show, and both marks read them alike
 }
 
-template <typename Char> QChar shownMark(const Char* s, qsizetype n)
+// What a text shows of its column's mark: nothing, one mark alone, or both marks reading it as
+// amounts of other values ("1.234").
+enum class Shown { None, Dot, Comma, Both };
+
+template <typename Char> Shown shownBy(const Char* s, qsizetype n)
 {
     if (!mayShowMark(s, n))
-        return QChar();
-    const bool dot = readsWithMark(s, n, u'.');
-    const bool comma = readsWithMark(s, n, u',');
-    if (dot == comma)
-        return QChar();
-    return dot ? QLatin1Char('.') : QLatin1Char(',');
+        return Shown::None;
+    Scanned withDot, withComma;
+    const bool dot = readsWithMark(s, n, u'.', withDot);
+    const bool comma = readsWithMark(s, n, u',', withComma);
+    if (dot && comma)
+        return sameValue(withDot, withComma) ? Shown::None : Shown::Both;
+    return dot ? Shown::Dot : comma ? Shown::Comma : Shown::None;
+}
+
+// UTF-8 text: bytes past ASCII are never taken for its signs and digits, so such a text is read
+// as UTF-16.
+template <typename Result, typename Read> Result fromUtf8(QByteArrayView utf8, Result none, Read read)
+{
+    if (!mayShowMark(utf8.data(), utf8.size()))
+        return none;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const QString text = QString::fromUtf8(utf8);
+            return read(text.utf16(), text.size());
+        }
+    }
+    return read(utf8.data(), utf8.size());
+}
+
+QChar markOf(Shown shown)
+{
+    return shown == Shown::Dot ? QLatin1Char('.') : shown == Shown::Comma ? QLatin1Char(',') : QChar();
 }
 
 } // namespace
 
 QChar shownDecimalMark(QStringView text)
 {
-    return shownMark(text.utf16(), text.size());
+    return markOf(shownBy(text.utf16(), text.size()));
 }
 
 QChar shownDecimalMark(QByteArrayView utf8)
 {
-    // (Bytes of UTF-8 past ASCII are never taken for its signs and digits.)
-    if (!mayShowMark(utf8.data(), utf8.size()))
-        return QChar();
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return shownDecimalMark(QString::fromUtf8(utf8));
+    return markOf(fromUtf8(utf8, Shown::None, [](const auto* s, qsizetype n) { return shownBy(s, n); }));
+}
+
+void ColumnDecimalMark::note(Count& count, QStringView text)
+{
+    if (count.cells++ == 0)
+        count.first = text.trimmed().toString();
+}
+
+void ColumnDecimalMark::add(QStringView text)
+{
+    switch (shownBy(text.utf16(), text.size())) {
+    case Shown::Dot:
+        return note(m_dot, text);
+    case Shown::Comma:
+        return note(m_comma, text);
+    case Shown::Both:
+        return note(m_both, text);
+    case Shown::None:
+        return;
     }
-    return shownMark(utf8.data(), utf8.size());
+}
+
+void ColumnDecimalMark::add(QByteArrayView utf8)
+{
+    const Shown shown = fromUtf8(utf8, Shown::None, [](const auto* s, qsizetype n) { return shownBy(s, n); });
+    if (shown != Shown::None)
+        add(QString::fromUtf8(utf8));
+}
+
+QChar ColumnDecimalMark::mark(QChar usual) const
+{
+    const QChar unusual = other(usual);
+    const std::int64_t shown = showing(unusual);
+    return shown > 0 && shown >= changedBy(unusual) ? unusual : usual;
 }
 
 std::optional<Decimal> parseFlexible(const QString& text, Blanks blanks)

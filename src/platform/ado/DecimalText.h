@@ -65,33 +65,43 @@ std::optional<Decimal> parseAmount(QStringView text, QChar decimalMark, Signs si
 
 // The decimal mark a cell's text shows without doubt: the one of "." and "," under which alone it
 // reads as an amount. "12.50", "12.5", "0.125", "1234.567", "1.234,50" and "1,234.5" show theirs;
-// "1.234", "5", "1 234" and "consultar" show none (null).
+// "1.234" (read by both, as other values), "5", "1 234" and "consultar" show none (null).
 QChar shownDecimalMark(QStringView text);
 // The same for a source's cell in UTF-8.
 QChar shownDecimalMark(QByteArrayView utf8);
 
-// One decimal mark for a column of a source, from what its text cells show: the one mark they
-// show, else (none shown, or both) the source's usual one. A column never has two readings: where
-// its cells show both marks, those that are numbers only in the other form are no amount.
+// One decimal mark for a column of a source, from what its text cells show. A cell shows a mark
+// when that mark alone reads it as an amount ("12.50", "1.234,50"); a mark changes a cell when the
+// other mark reads it as an amount and this one reads it otherwise: "1.234" (1234 under ",", 1.234
+// under ".") is changed by either, "12,50" by ".". The column takes the mark other than its
+// source's usual one only where the cells that show it are at least as many as the cells that mark
+// would change: a few cells never rescale the rest. A column never has two readings: its cells that
+// show the mark it does not take are no amount.
 class ColumnDecimalMark {
 public:
-    void add(QChar shown)
+    void add(QStringView text);
+    void add(QByteArrayView utf8);
+    QChar mark(QChar usual) const;
+    // The cells that show `mark`, and the first of them.
+    std::int64_t showing(QChar mark) const { return count(mark).cells; }
+    QString firstShowing(QChar mark) const { return count(mark).first; }
+    // The cells that `mark` would change, and the first of them (one that shows the other mark,
+    // else one that both read).
+    std::int64_t changedBy(QChar mark) const { return count(other(mark)).cells + m_both.cells; }
+    QString firstChangedBy(QChar mark) const
     {
-        m_dot = m_dot || shown == QLatin1Char('.');
-        m_comma = m_comma || shown == QLatin1Char(',');
-    }
-    // Both marks seen: nothing more the cells show can change the column's mark.
-    bool settled() const { return m_dot && m_comma; }
-    QChar mark(QChar usual) const
-    {
-        if (m_dot != m_comma)
-            return m_dot ? QLatin1Char('.') : QLatin1Char(',');
-        return usual;
+        return m_both.first.isNull() ? count(other(mark)).first : m_both.first;
     }
 
 private:
-    bool m_dot = false;
-    bool m_comma = false;
+    struct Count {
+        std::int64_t cells = 0;
+        QString first;
+    };
+    static QChar other(QChar mark) { return mark == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.'); }
+    const Count& count(QChar mark) const { return mark == QLatin1Char('.') ? m_dot : m_comma; }
+    void note(Count& count, QStringView text);
+    Count m_dot, m_comma, m_both;
 };
 
 // The program's own reading (parse with a null decimal mark).

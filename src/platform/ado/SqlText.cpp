@@ -282,4 +282,15 @@ QStringList splitSqliteBatch(const QString& sql)
     return out;
 }
 
+bool sameTextStorage(const QString& a, const QString& b)
+{
+    return a.data_ptr().isMutable() && a.data_ptr().isSharedWith(b.data_ptr()) &&
+           a.constData() == b.constData() && a.size() == b.size();
+}
+
+QString ownedText(const QString& text)
+{
+    return text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
+}
+
 } // namespace ado

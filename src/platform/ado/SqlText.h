@@ -51,4 +51,12 @@ qsizetype sqlStatementEnd(QByteArrayView utf8);
 // for a second statement. Statements holding only blanks or comments are left out.
 QStringList splitSqliteBatch(const QString& sql);
 
+// Statement texts as the keys of the connection's caches. A string that shares its storage with a
+// kept text holds the same characters (storage with a header cannot change under either: a change
+// copies it first), so it is found without reading them. Storage without a header (raw data, a
+// literal) belongs to whoever gave it and may change under the string: such a text is found only
+// by what it says, and a kept key is a copy of its characters.
+bool sameTextStorage(const QString& a, const QString& b);
+QString ownedText(const QString& text);
+
 } // namespace ado

@@ -795,18 +795,11 @@ struct SqliteBackend::Impl {
     std::array<std::shared_ptr<CachedStatement>, 8> recentTaken{};
     std::size_t nextTaken = 0;
 
-    static bool sameStorage(const QString& a, const QString& b)
-    {
-        // Storage that two strings share cannot change under either (a change copies it first).
-        return a.data_ptr().isSharedWith(b.data_ptr()) && a.constData() == b.constData() &&
-               a.size() == b.size();
-    }
-
     std::shared_ptr<CachedStatement> takeCached(const QString& sql)
     {
         std::shared_ptr<CachedStatement> entry;
         for (const std::shared_ptr<CachedStatement>& recent : recentTaken)
-            if (recent && sameStorage(sql, recent->sql)) {
+            if (recent && sameTextStorage(sql, recent->sql)) {
                 entry = recent;
                 break;
             }
@@ -815,7 +808,7 @@ struct SqliteBackend::Impl {
             if (it == statements.constEnd())
                 return nullptr;
             entry = it.value();
-            if (!entry->inUse && sameStorage(sql, entry->sql)) {
+            if (!entry->inUse && sameTextStorage(sql, entry->sql)) {
                 recentTaken[nextTaken] = entry;
                 nextTaken = (nextTaken + 1) % recentTaken.size();
             }
@@ -1311,7 +1304,7 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         if (wholeText && !schemaChanging && isBlankSql(QByteArrayView(p, end - p)) &&
             (sqlite3_bind_parameter_count(raw) > 0 || d->seenBefore(sql))) {
             auto entry = std::make_shared<CachedStatement>();
-            entry->sql = sql;
+            entry->sql = ownedText(sql);
             entry->stmt = std::move(stmt);
             entry->changesRows = changes;
             entry->inUse = true;

@@ -101,7 +101,75 @@ constexpr EmbeddedIndex kEmbeddedIndexes[] = {
     {"IX_V_AV_AzeciosSnapshot_NUMERO", "V_AV_AzeciosSnapshot", "{numero}(IdArticulo, 0, 1)"},
 };
 
+// The record's table and triggers, in SQLite's own terms ("{registro}" stands for the record's
+// table, "{guardadas}" for how many notes it keeps). A trigger fires only on the columns it names,
+// so a run's own updates of costs and prices never reach it. The comparisons are the columns'
+// own (the family collation): a change of case or trailing blanks is no change, as the run's
+// statements see it.
+struct ChangeRecordPart {
+    const char* name;
+    const char* sql;
+};
+
+constexpr ChangeRecordPart kChangeRecordParts[] = {
+    // A new note's order number is the last one's plus 1: the oldest notes go, never the last.
+    {"{registro}", "CREATE TABLE IF NOT EXISTS {registro} (Orden INTEGER PRIMARY KEY, Clase TEXT NOT NULL, "
+                   "IdArticulo TEXT NOT NULL)"},
+    {"TR_CAMBIOS_ARTICULO_ALTA", "AFTER INSERT ON V_MA_ARTICULOS BEGIN INSERT INTO {registro} (Clase, "
+                                 "IdArticulo) VALUES ('A', new.IDARTICULO); END"},
+    {"TR_CAMBIOS_ARTICULO_CODIGO",
+     "AFTER UPDATE OF IDARTICULO ON V_MA_ARTICULOS WHEN old.IDARTICULO IS NOT new.IDARTICULO BEGIN INSERT "
+     "INTO {registro} (Clase, IdArticulo) VALUES ('A', new.IDARTICULO); END"},
+    {"TR_CAMBIOS_VENTA_ALTA", "AFTER INSERT ON V_MA_PRECIOS WHEN new.TIPOLISTA = 'V' BEGIN INSERT INTO "
+                              "{registro} (Clase, IdArticulo) VALUES ('V', new.IDARTICULO); END"},
+    {"TR_CAMBIOS_VENTA_CAMBIO",
+     "AFTER UPDATE OF IDARTICULO, TIPOLISTA ON V_MA_PRECIOS WHEN new.TIPOLISTA = 'V' AND (old.IDARTICULO IS "
+     "NOT new.IDARTICULO OR old.TIPOLISTA IS NOT new.TIPOLISTA) BEGIN INSERT INTO {registro} (Clase, "
+     "IdArticulo) VALUES ('V', new.IDARTICULO); END"},
+    // The oldest notes go, every thousand notes: the record stays within its size whoever writes.
+    {"TR_CAMBIOS_LIMITE", "AFTER INSERT ON {registro} WHEN new.Orden % 1000 = 0 BEGIN DELETE FROM {registro} "
+                          "WHERE Orden <= new.Orden - {guardadas}; END"},
+};
+
 } // namespace
+
+bool ensureChangeRecord(ado::Connection& connection)
+{
+    if (!connection.isOpen() || connection.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return false;
+    const ado::ErrorList before = connection.errors();
+    const ado::BatchResult catalog = connection.executeNative(QStringLiteral(
+        "SELECT type, lower(name) FROM main.sqlite_master WHERE type IN ('table', 'trigger')"));
+    if (catalog.failedStatements > 0 || !catalog.rows) {
+        connection.errors().restore(before);
+        return false;
+    }
+    QSet<QString> present;
+    for (const std::vector<ado::Value>& row : catalog.rows->rows)
+        present.insert(row.at(1).toString());
+    const QString table = QLatin1String(kChangeRecordTable);
+    // A database without the tables the triggers watch has nothing to note.
+    if (!present.contains(QStringLiteral("v_ma_articulos")) ||
+        !present.contains(QStringLiteral("v_ma_precios"))) {
+        connection.errors().restore(before);
+        return false;
+    }
+    bool made = true;
+    for (const ChangeRecordPart& part : kChangeRecordParts) {
+        const QString name = QString::fromLatin1(part.name).replace(QLatin1String("{registro}"), table);
+        if (present.contains(name.toLower()))
+            continue;
+        QString sql = QString::fromLatin1(part.sql)
+                          .replace(QLatin1String("{registro}"), table)
+                          .replace(QLatin1String("{guardadas}"), QString::number(kChangeRecordKept));
+        if (name != table)
+            sql = QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 ").arg(name) + sql;
+        const ado::BatchResult r = connection.executeNative(sql);
+        made = made && r.failedStatements == 0;
+    }
+    connection.errors().restore(before);
+    return made;
+}
 
 QString embeddedArticleNumber(const QString& column)
 {
@@ -197,10 +265,12 @@ bool createFamilyDatabase(const QString& path, bool withDemoData, QString* error
         // One transaction: a failure leaves nothing half built, and the file is written once.
         connection.beginTrans();
         connection.execute(familySchemaScript());
-        if (connection.errors().empty() && !ensureEmbeddedIndexes(connection))
-            connection.errors().add(
-                ado::layerError(ado::kAdoFail, QStringLiteral("HY000"),
-                                QStringLiteral("No se pudieron crear los índices de la base de datos.")));
+        if (connection.errors().empty() &&
+            (!ensureEmbeddedIndexes(connection) || !ensureChangeRecord(connection)))
+            connection.errors().add(ado::layerError(
+                ado::kAdoFail, QStringLiteral("HY000"),
+                QStringLiteral(
+                    "No se pudieron crear los índices o el registro de cambios de la base de datos.")));
         if (connection.errors().empty() && withDemoData)
             connection.execute(demoDataScript(info.absolutePath()));
         if (connection.errors().empty())

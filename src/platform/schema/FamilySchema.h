@@ -36,6 +36,22 @@ bool createFamilyDatabase(const QString& path, bool withDemoData, QString* error
 // read the tables as before. The connection's errors list is left as it was.
 bool ensureEmbeddedIndexes(ado::Connection& connection);
 
+// The record of changes of the embedded database: any writer's commit (this program's runs, the
+// family's other programs, the sqlite3 shell with the program's extension loaded) notes there, by
+// triggers, the rows it gave a run's read-ahead something new to know: an article code inserted or
+// given by a change of code (kind "A"), and an article code that got a sale price-list row, by an
+// insert or by a change of the row's article or list type (kind "V"). Whatever the rows' IDs. Rows
+// deleted need no note: what a run keeps of them only holds more codes than there are, which costs
+// it a statement that changes nothing. Its order numbers follow one another; it keeps its latest
+// kChangeRecordKept notes at least (and fewer than a thousand more), so a reader that finds the last
+// note it knew gone reads again what it needs.
+inline constexpr const char* kChangeRecordTable = "CORVINA_CAMBIOS";
+inline constexpr long long kChangeRecordKept = 50000;
+// Makes the record and its triggers where an embedded database lacks them (each once). True when
+// all are there after it: only then does the record tell every change. Any other database: false,
+// and left as it is. The connection's errors list is left as it was.
+bool ensureChangeRecord(ado::Connection& connection);
+
 // The number an article code stands for as the embedded database's number indexes hold it (the
 // code trimmed, all digits, not beginning with "0"; Null otherwise) over the code column `column`:
 // the highest of them, asked in this form, is one seek.

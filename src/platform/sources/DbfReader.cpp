@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace corvina::sources {
@@ -108,15 +109,7 @@ bool DbfReader::open(QString* error)
     m_headerSize = le16(h + 8);
     m_recordSize = le16(h + 10);
     m_notes.clear();
-    const std::optional<int> page = codePageOfMark(h[29]);
-    m_text = CodePageText(page.value_or(1252));
-    if (!page)
-        m_notes.push_back(
-            {SourceNote::Kind::IgnoredSetting, 0,
-             QStringLiteral("La tabla %1 marca su pagina de codigos con 0x%2, que el programa no conoce: sus "
-                            "textos se leen en Windows-1252.")
-                 .arg(name)
-                 .arg(h[29], 2, 16, QLatin1Char('0'))});
+    const unsigned char mark = h[29];
     if (m_headerSize < 33 || m_recordSize < 1 || m_headerSize > m_file.size())
         return bad(QStringLiteral("tamanos de encabezado o de registro inconsistentes"));
     // A table cut short (a copy that did not end, a disk that filled) or whose header counts more
@@ -179,10 +172,88 @@ bool DbfReader::open(QString* error)
             }
         }
     }
+    // A table whose mark names no code page (LibreOffice's dBase export writes none, whatever
+    // character set it is given) is read in UTF-8 when its texts are UTF-8 and hold a character
+    // past ASCII, else in Windows-1252; the notes say which where it matters.
+    const std::optional<int> page = mark == 0 ? std::nullopt : codePageOfMark(mark);
+    if (page) {
+        m_text = CodePageText(*page);
+        return true;
+    }
+    const TextBytes texts = textBytes();
+    const bool utf8 = texts == TextBytes::Utf8;
+    m_text = CodePageText(utf8 ? 65001 : 1252);
+    const QString reading =
+        utf8 ? QStringLiteral("UTF-8, que es lo que son") : QStringLiteral("Windows-1252");
+    if (mark != 0)
+        m_notes.push_back(
+            {SourceNote::Kind::Reading, 0,
+             QStringLiteral("La tabla %1 marca su pagina de codigos con 0x%2, que el programa no "
+                            "conoce: sus textos se leen en %3.")
+                 .arg(name)
+                 .arg(mark, 2, 16, QLatin1Char('0'))
+                 .arg(reading)});
+    else if (texts != TextBytes::Ascii)
+        m_notes.push_back(
+            {SourceNote::Kind::Reading, 0,
+             QStringLiteral("La tabla %1 no dice en que pagina de codigos estan escritos sus "
+                            "textos: se leen en %2.")
+                 .arg(name, utf8 ? reading : reading + QStringLiteral(", porque no son UTF-8"))});
     return true;
 }
 
+DbfReader::TextBytes DbfReader::textBytes()
+{
+    // Every text of the table: its character fields, and its memos. (A memo that cannot be read
+    // stops the look at the memos; the reading of the rows says why.)
+    TextBytes found = TextBytes::Ascii;
+    bool memos = true;
+    const auto look = [&](const char* data, qsizetype size) {
+        const bool ascii = std::all_of(data, data + size, [](char c) { return (c & 0x80) == 0; });
+        if (ascii)
+            return true;
+        if (!isValidUtf8(data, size)) {
+            found = TextBytes::Other;
+            return false;
+        }
+        found = TextBytes::Utf8;
+        return true;
+    };
+    if (!m_file.seek(m_headerSize))
+        return found;
+    for (quint32 r = 0; r < m_wholeRecords && found != TextBytes::Other; ++r) {
+        const QByteArray record = m_file.read(m_recordSize);
+        if (record.size() < m_recordSize || record.at(0) == '\x1A')
+            break;
+        if (record.at(0) == '*')
+            continue;
+        for (const Field& f : m_fields) {
+            const char* raw = record.constData() + f.offset;
+            if (f.type == 'C' || f.type == 'V') {
+                if (!look(raw, f.length))
+                    break;
+            } else if (f.type == 'M' && memos) {
+                const quint64 block = f.length == 4 ? le32(reinterpret_cast<const unsigned char*>(raw))
+                                                    : QByteArray(raw, f.length).trimmed().toULongLong();
+                QString error;
+                const QByteArray memo = memoBytes(block, &error);
+                memos = error.isEmpty();
+                if (memos && !look(memo.constData(), memo.size()))
+                    break;
+            }
+        }
+    }
+    m_memoBytesRead = 0;
+    return found;
+}
+
 QString DbfReader::readMemo(quint64 block, QString* error)
+{
+    const QByteArray bytes = memoBytes(block, error);
+    return bytes.isNull() ? QString() : decode(bytes.constData(), bytes.size());
+}
+
+QByteArray DbfReader::memoBytes(quint64 block, QString* error)
 {
     if (block == 0 || !m_hasMemoFile)
         return {};
@@ -219,7 +290,7 @@ QString DbfReader::readMemo(quint64 block, QString* error)
         if (!budget(std::min<qint64>(length, m_memo.size() - pos)))
             return {};
         const QByteArray data = m_memo.read(length);
-        return be32(h) == 1 ? decode(data.constData(), data.size()) : QString();
+        return be32(h) == 1 ? data : QByteArray();
     }
     if (head.size() >= 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
         const quint32 length = le32(h + 4);
@@ -227,8 +298,7 @@ QString DbfReader::readMemo(quint64 block, QString* error)
             return {};
         if (!budget(std::min<qint64>(length - 8, m_memo.size() - pos)))
             return {};
-        const QByteArray data = m_memo.read(length - 8);
-        return decode(data.constData(), data.size());
+        return m_memo.read(length - 8);
     }
     // dBase III: text up to the 0x1A terminator.
     m_memo.seek(pos);
@@ -246,7 +316,7 @@ QString DbfReader::readMemo(quint64 block, QString* error)
     }
     if (!budget(data.size()))
         return {};
-    return decode(data.constData(), data.size());
+    return data;
 }
 
 std::vector<SheetInfo> DbfReader::sheets() const

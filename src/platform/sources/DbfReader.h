@@ -1,7 +1,8 @@
 #pragma once
 // dBase III/IV and FoxPro tables (.dbf) with their memo files (.dbt, .fpt). Deleted records are
 // skipped, as the drivers did with DELETED=YES. Texts are read in the code page the table's
-// language mark names (Windows-1252 when it names none). A table cut short, or whose header counts
+// language mark names; when it names none, in UTF-8 if they are UTF-8 and hold a character past
+// ASCII, else in Windows-1252, and the notes say which. A table cut short, or whose header counts
 // more records than it holds, is read up to its last whole record and says so in its notes. One
 // sheet, named after the file's base name.
 
@@ -19,7 +20,8 @@ public:
     bool open(QString* error);
 
     // The code page a table's language mark (byte 29 of its header) names, as dBase and FoxPro
-    // write it; nullopt for a mark of no page the program knows. 0 (no mark) is Windows-1252.
+    // write it; nullopt for a mark of no page the program knows. 0 (no mark) is Windows-1252 for
+    // the drivers; open() reads such a table by its texts.
     static std::optional<int> codePageOfMark(unsigned char mark);
 
     std::vector<SheetInfo> sheets() const override;
@@ -37,6 +39,11 @@ private:
         int decimals = 0;
     };
     QString readMemo(quint64 block, QString* error);
+    QByteArray memoBytes(quint64 block, QString* error);
+    // What the table's texts (character fields and memos) hold: ASCII alone, valid UTF-8 with
+    // characters past ASCII, or bytes that are no UTF-8.
+    enum class TextBytes { Ascii, Utf8, Other };
+    TextBytes textBytes();
     QString decode(const char* data, qsizetype size) const;
 
     QString m_path;

@@ -102,14 +102,31 @@ SchemaIniSection readSchemaIni(const QFileInfo& file)
     if (!ini.open(QIODevice::ReadOnly) || ini.size() > 1024 * 1024)
         return section;
     const QByteArray bytes = ini.readAll();
-    const QString text =
-        isValidUtf8(bytes.constData(), bytes.size()) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+    // Notepad saves it in the system's code page, in UTF-8 (with or without a byte-order mark) or
+    // in UTF-16 ("Unicode", with its mark).
+    QString text;
+    if (bytes.startsWith("\xFF\xFE"))
+        text = QStringDecoder(QStringDecoder::Utf16LE)(QByteArrayView(bytes).sliced(2));
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringDecoder::Utf16BE)(QByteArrayView(bytes).sliced(2));
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    else
+        text = isValidUtf8(bytes.constData(), bytes.size()) ? QString::fromUtf8(bytes)
+                                                            : decodeWindows1252(bytes);
+    // Of two sections that name the file (their names differ only in case), the text driver read
+    // the first.
     bool inSection = false;
     for (QString line : text.split(u'\n')) {
         line = line.trimmed();
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            inSection =
+            const bool names =
                 line.mid(1, line.size() - 2).trimmed().compare(file.fileName(), Qt::CaseInsensitive) == 0;
+            if (names && section.found)
+                section.ignored << QStringLiteral(
+                                       "\"%1\" (una segunda seccion del archivo: se usa la primera)")
+                                       .arg(line);
+            inSection = names && !section.found;
             section.found = section.found || inSection;
             continue;
         }
@@ -1009,39 +1026,6 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
             std::memmove(text.data(), text.constData() + consumed, size_t(used));
         }
     }
-}
-
-std::vector<bool> DelimitedTextReader::numericColumns(bool header)
-{
-    std::vector<bool> numeric;
-    std::vector<bool> seen;
-    bool first = true;
-    QString ignored;
-    forEachRecord(
-        [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int) {
-            if (first && header) {
-                first = false;
-                return true;
-            }
-            first = false;
-            if (numeric.size() < size_t(fields.size())) {
-                numeric.resize(fields.size(), true);
-                seen.resize(fields.size(), false);
-            }
-            for (size_t k = 0; k < fields.size(); ++k) {
-                if (fields[k].isEmpty() || !numeric[k])
-                    continue;
-                seen[k] = true;
-                numeric[k] = parseTextNumber(fields[k], m_decimalComma).has_value();
-            }
-            return true;
-        },
-        &ignored);
-    for (size_t k = 0; k < numeric.size(); ++k) {
-        const bool text = k < m_declared.size() && m_declared[k].type == DeclaredColumn::Type::Text;
-        numeric[k] = numeric[k] && seen[k] && !text;
-    }
-    return numeric;
 }
 
 std::vector<SheetInfo> DelimitedTextReader::sheets() const

@@ -62,7 +62,6 @@ public:
     bool decimalMarkDeclared() const override { return m_decimalMarkDeclared; }
     bool firstRowIsHeader() const override { return m_header; }
     std::vector<DeclaredColumn> declaredColumns() const override { return m_declared; }
-    std::vector<bool> numericColumns(bool header) override;
 
     QChar separator() const { return QLatin1Char(m_separator); }
 

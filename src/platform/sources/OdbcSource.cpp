@@ -166,8 +166,8 @@ bool OdbcSource::forEachRow(const QString& statement, const std::function<void(c
     if (result.rows) {
         for (const std::vector<ado::Value>& r : result.rows->rows) {
             for (size_t c = 0; c < shown.size() && c < r.size(); ++c) {
-                if (const QString* text = std::get_if<QString>(&r[c].storage()); text && !shown[c].settled())
-                    shown[c].add(ado::decimal::shownDecimalMark(*text));
+                if (const QString* text = std::get_if<QString>(&r[c].storage()))
+                    shown[c].add(*text);
             }
         }
     }

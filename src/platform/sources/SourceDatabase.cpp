@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <limits>
 #include <optional>
 #include <set>
@@ -50,22 +51,117 @@ bool exec(sqlite3* db, const QString& sql, QString* error)
     return true;
 }
 
-// A text-file cell that reads as a number, into the number (SQLite function of the loader).
-void sourceNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+// The text of a value of a source cell, as UTF-8; null for a cell that is no text.
+QByteArrayView textOf(sqlite3_value* value)
 {
-    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-        sqlite3_result_value(ctx, argv[0]);
-        return;
-    }
-    const bool comma = sqlite3_user_data(ctx) != nullptr;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    const auto n = parseTextNumber(text, comma);
-    if (!n)
-        sqlite3_result_value(ctx, argv[0]);
-    else if (const std::optional<qint64> whole = wholeNumber(*n))
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return {};
+    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                          sqlite3_value_bytes(value));
+}
+
+QChar markOf(sqlite3_value* value)
+{
+    const QByteArrayView mark = textOf(value);
+    return mark.size() == 1 ? QChar(QLatin1Char(mark.front())) : QChar();
+}
+
+void resultNumber(sqlite3_context* ctx, double n)
+{
+    if (const std::optional<qint64> whole = wholeNumber(n))
         sqlite3_result_int64(ctx, *whole);
     else
-        sqlite3_result_double(ctx, *n);
+        sqlite3_result_double(ctx, n);
+}
+
+// A source cell's text as the amount it is in its column's mark, as the run reads an amount.
+std::optional<double> amountOf(QByteArrayView text, QChar mark)
+{
+    if (QByteArrayView(text).trimmed().isEmpty())
+        return std::nullopt;
+    const auto d = ado::decimal::parseAmount(QString::fromUtf8(text), mark);
+    if (!d)
+        return std::nullopt;
+    return ado::decimal::toDouble(*d);
+}
+
+// corvina_number(cell, mark): the cell as a number in an expression that computes with it: a
+// number as it is, a text as the amount it is in its column's mark; Null for a text that holds none
+// (the hidden column of its result column says which). Always a real, as the drivers computed: a
+// price divided by a whole number is no whole number.
+void cellNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        return sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+    if (type != SQLITE_TEXT)
+        return sqlite3_result_null(ctx);
+    if (const auto n = amountOf(textOf(argv[0]), markOf(argv[1])))
+        return sqlite3_result_double(ctx, *n);
+    sqlite3_result_null(ctx);
+}
+
+// corvina_compare(cell, mark): the cell compared with a number: the amount a text is in its
+// column's mark, else the cell as it is.
+void cellCompared(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        if (const auto n = amountOf(textOf(argv[0]), markOf(argv[1])))
+            return resultNumber(ctx, *n);
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// corvina_typed(cell, mark): a cell of a column the text driver typed as numbers, as it typed it:
+// a text that is a number in the file's form becomes that number.
+void cellTyped(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        if (const auto n = typedTextNumber(textOf(argv[0]), markOf(argv[1]) == QLatin1Char(',')))
+            return resultNumber(ctx, *n);
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// corvina_text(cell, mark, typed mark): the cell where a text is made of it: a number (or a text
+// the column's typing makes one) written in its column's mark, as the drivers wrote numbers in
+// the regional form; a text as it is.
+void cellText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    std::optional<double> n;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER: {
+        const QByteArray whole = QByteArray::number(sqlite3_value_int64(argv[0]));
+        return sqlite3_result_text(ctx, whole.constData(), int(whole.size()), SQLITE_TRANSIENT);
+    }
+    case SQLITE_FLOAT:
+        n = sqlite3_value_double(argv[0]);
+        break;
+    case SQLITE_TEXT:
+        if (const QChar typed = markOf(argv[2]); !typed.isNull())
+            n = typedTextNumber(textOf(argv[0]), typed == QLatin1Char(','));
+        break;
+    default:
+        break;
+    }
+    if (!n)
+        return sqlite3_result_value(ctx, argv[0]);
+    const QChar mark = markOf(argv[1]);
+    const QByteArray text = numberAsText(*n, mark.isNull() ? QLatin1Char('.') : mark).toUtf8();
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// corvina_no_number(cell, mark, ...): the first of the cells an expression computes with that is a
+// text holding no amount in its column's mark; Null when there is none.
+void cellsWithoutNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int k = 0; k + 1 < argc; k += 2) {
+        const QByteArrayView text = textOf(argv[k]);
+        if (!text.data() || QByteArrayView(text).trimmed().isEmpty() || amountOf(text, markOf(argv[k + 1])))
+            continue;
+        return sqlite3_result_value(ctx, argv[k]);
+    }
+    sqlite3_result_null(ctx);
 }
 
 // Right(text, n) of the file drivers: the last n characters; Null when either is Null, empty for
@@ -100,8 +196,18 @@ void jetRight(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void registerSourceFunctions(sqlite3* db)
 {
-    sqlite3_create_function(db, "jet_right", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, jetRight,
-                            nullptr, nullptr);
+    const struct {
+        const char* name;
+        int arguments;
+        void (*function)(sqlite3_context*, int, sqlite3_value**);
+    } functions[] = {
+        {"jet_right", 2, jetRight},           {"corvina_number", 2, cellNumber},
+        {"corvina_compare", 2, cellCompared}, {"corvina_typed", 2, cellTyped},
+        {"corvina_text", 3, cellText},        {"corvina_no_number", -1, cellsWithoutNumber},
+    };
+    for (const auto& f : functions)
+        sqlite3_create_function(db, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                f.function, nullptr, nullptr);
 }
 
 QString headerText(const QVariant& v)
@@ -126,6 +232,35 @@ struct CellRange {
     int firstColumn = 0, firstRow = 1, lastColumn = 0, lastRow = 1;
 };
 
+// How a column of a source table reads its text cells: the decimal mark of its amounts, why that
+// is not the source's usual one (empty when it is), and the mark of the file's form its cells are
+// typed in when the text driver typed the column as numbers (null when it did not).
+struct ColumnReading {
+    QChar mark;
+    QString note;
+    QChar typedMark;
+};
+
+// Why a column reads its amounts with the mark other than its source's usual one.
+QString unusualMarkNote(const QString& table, const QString& column,
+                        const ado::decimal::ColumnDecimalMark& cells, QChar mark, QChar usual)
+{
+    const std::int64_t changed = cells.changedBy(mark);
+    QString note =
+        QStringLiteral("La columna %1 de %2 se lee con \"%3\" como separador decimal y no con \"%4\", "
+                       "el habitual del origen: %5 de sus celdas solo son importes asi (como \"%6\")")
+            .arg(column, table, mark, usual)
+            .arg(cells.showing(mark))
+            .arg(cells.firstShowing(mark));
+    if (changed == 0)
+        return note + QStringLiteral(" y ninguna cambia de valor con ese separador.");
+    return note +
+           QStringLiteral(" y son al menos tantas como las %1 que cambian de valor con ese separador (como "
+                          "\"%2\").")
+               .arg(changed)
+               .arg(cells.firstChangedBy(mark));
+}
+
 // Writes rows of one sheet into one table. The table is created with its final columns, named
 // and placed, when the first data row arrives (or at the end, when there is none): by then the
 // header row and the used width are known. A later row that reaches past them rebuilds the
@@ -139,7 +274,7 @@ public:
                 QChar usualMark, bool markDeclared, std::int64_t maxCells, std::int64_t sourceCellsBefore = 0,
                 std::int64_t maxSourceCells = std::numeric_limits<std::int64_t>::max())
         : m_db(db), m_table(std::move(table)), m_header(header), m_range(range), m_text(text),
-          m_comma(usualMark == QLatin1Char(',')), m_usualMark(usualMark), m_markDeclared(markDeclared),
+          m_usualMark(usualMark), m_markDeclared(markDeclared),
           m_maxCells(std::max<std::int64_t>(1, maxCells)), m_sourceCellsBefore(sourceCellsBefore),
           m_maxSourceCells(maxSourceCells),
           m_maxColumns(std::max(1, sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)))
@@ -155,16 +290,23 @@ public:
     // The cells the loaded table spans (empty ones included).
     std::int64_t cells() const { return m_rows * std::max(0, m_tableEnd - m_tableBase); }
 
-    // The decimal mark each column of the loaded table reads its text cells with, by name.
-    std::map<QString, QChar> decimalMarks() const
+    // How each column of the loaded table reads its text cells, by name.
+    std::map<QString, ColumnReading> readings() const
     {
-        std::map<QString, QChar> marks;
+        std::map<QString, ColumnReading> readings;
         for (int c = m_tableBase; c < m_tableEnd; ++c) {
-            const bool shown = !m_markDeclared && c < static_cast<int>(m_marks.size());
-            marks[m_names[size_t(c - m_tableBase)]] =
-                shown ? m_marks[size_t(c)].mark(m_usualMark) : m_usualMark;
+            const QString& name = m_names[size_t(c - m_tableBase)];
+            ColumnReading& r = readings[name];
+            r.mark = m_usualMark;
+            if (!m_markDeclared && c < static_cast<int>(m_marks.size())) {
+                r.mark = m_marks[size_t(c)].mark(m_usualMark);
+                if (r.mark != m_usualMark)
+                    r.note = unusualMarkNote(m_table, name, m_marks[size_t(c)], r.mark, m_usualMark);
+            }
+            if (c < static_cast<int>(m_typed.size()) && m_typed[size_t(c)])
+                r.typedMark = m_usualMark;
         }
-        return marks;
+        return readings;
     }
 
     // Cells are QVariants, or views of a text source's text (an empty view is an empty cell).
@@ -335,29 +477,22 @@ public:
             if (!relayout(m_minColumn, m_extent))
                 return false;
         }
-        // A text file's columns whose every cell is a number become numbers, in one pass over the
-        // table; so do the cells that are numbers of a column its schema.ini declares a number
-        // (its other cells keep their text), and none of one it declares text. A workbook's column
-        // that mixes numbers and texts keeps each cell as it is: a number cell turned into text
-        // would be read back by a text rule that can change it.
-        QStringList sets;
+        // A text file's columns whose every cell is a number are typed as numbers, as its text
+        // driver typed them; so are the cells that are numbers of a column its schema.ini declares
+        // a number (its other cells keep their text), and none of one it declares text. The table
+        // keeps the text the file wrote: the cells are typed as a statement reads them (see
+        // readings()), and a code typed as a number still has its written form at hand. A
+        // workbook's column that mixes numbers and texts keeps each cell as it is.
+        m_typed.assign(size_t(std::max(0, m_tableEnd)), false);
         for (int c = m_tableBase; m_text && c < m_tableEnd; ++c) {
-            const QString col = quoteIdentifier(m_names[c - m_tableBase]);
             const int kinds = c < static_cast<int>(m_kinds.size()) ? m_kinds[c] : 0;
-            const bool known = c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c];
             const DeclaredColumn::Type declared = c < static_cast<int>(m_declared.size())
                                                       ? m_declared[size_t(c)].type
                                                       : DeclaredColumn::Type::ByCells;
             const bool allNumbers = c < static_cast<int>(m_allNumeric.size()) && m_allNumeric[c];
-            if (!known && kinds && declared != DeclaredColumn::Type::Text &&
-                (allNumbers || declared == DeclaredColumn::Type::Number))
-                sets << QStringLiteral("%1 = corvina_source_number%2(%1)")
-                            .arg(col, m_comma ? QStringLiteral("_comma") : QString());
+            m_typed[size_t(c)] = kinds && declared != DeclaredColumn::Type::Text &&
+                                 (allNumbers || declared == DeclaredColumn::Type::Number);
         }
-        if (!sets.isEmpty() &&
-            !exec(m_db, QStringLiteral("UPDATE %1 SET %2").arg(quoteIdentifier(m_table), sets.join(u',')),
-                  &error))
-            return false;
         return true;
     }
 
@@ -615,18 +750,6 @@ private:
         }
     }
 
-    static int stageNumber(PendingCell& cell, double n)
-    {
-        if (const std::optional<qint64> whole = wholeNumber(n)) {
-            cell.type = SQLITE_INTEGER;
-            cell.integer = *whole;
-        } else {
-            cell.type = SQLITE_FLOAT;
-            cell.real = n;
-        }
-        return 1;
-    }
-
     // Stages one cell and tells its kind: 1 number, 2 text, 4 date, 8 yes/no, 16 a formula without
     // its value.
     int stageCell(PendingCell& cell, int c, const QVariant& v)
@@ -669,14 +792,11 @@ private:
     // A text source's cell, as UTF-8.
     int stageCell(PendingCell& cell, int c, QByteArrayView s)
     {
-        if (c < static_cast<int>(m_numericColumns.size()) && m_numericColumns[c])
-            // The column is known to be all numbers: the number itself goes in.
-            return stageNumber(cell, parseTextNumber(s, m_comma).value_or(0));
         cell.type = SQLITE_TEXT;
         cell.offset = static_cast<qsizetype>(m_batchText.size());
         cell.size = s.size();
         m_batchText.insert(m_batchText.end(), s.begin(), s.end());
-        if (m_allNumeric[c] && !parseTextNumber(s, m_comma))
+        if (m_allNumeric[c] && !parseTextNumber(s, m_usualMark == QLatin1Char(',')))
             m_allNumeric[c] = false;
         noteMark(c, s);
         return 2;
@@ -689,8 +809,7 @@ private:
             return;
         if (m_marks.size() <= size_t(c))
             m_marks.resize(size_t(c) + 1);
-        if (!m_marks[size_t(c)].settled())
-            m_marks[size_t(c)].add(ado::decimal::shownDecimalMark(text));
+        m_marks[size_t(c)].add(text);
     }
 
     // The text goes in as UTF-8 (the database's own conversion from UTF-16 would allocate for
@@ -721,7 +840,6 @@ private:
     bool m_header;
     std::optional<CellRange> m_range;
     bool m_text;
-    bool m_comma;
     QChar m_usualMark;
     bool m_markDeclared;
     std::vector<ado::decimal::ColumnDecimalMark> m_marks; // by the sheet's column
@@ -751,11 +869,10 @@ private:
     std::vector<QVariant> m_headerCells;
     std::vector<int> m_kinds;
     std::vector<bool> m_allNumeric;
+    std::vector<bool> m_typed; // by the sheet's column
     std::vector<QString> m_names;
 
 public:
-    // Columns (by position) that a text source found to hold only numbers.
-    std::vector<bool> m_numericColumns;
     // The columns a text file's schema.ini declares, by position.
     std::vector<DeclaredColumn> m_declared;
 };
@@ -806,25 +923,37 @@ struct SourceDatabase::Impl {
     ReadLimits limits;
     std::int64_t cellsLoaded = 0; // by the tables loaded so far, against limits.maxSourceCells
     bool inMemory = false;        // the tables are in memory, within limits.maxSourceMemoryBytes
-    // The decimal mark each column of each loaded table reads its text cells with (a supplier's
-    // SQLite file's, once a statement names them), and the usual marks of the tables loaded.
-    std::map<QString, std::map<QString, QChar>> columnMarks;
+    // How each column of each loaded table reads its text cells (a supplier's SQLite file's, once
+    // a statement names them), and the usual marks of the tables loaded.
+    std::map<QString, std::map<QString, ColumnReading>> columns;
     std::set<QChar> usualMarks;
     std::vector<SourceNote> notes; // of the tables loaded
-    // The marks of the columns of the statement that runs, one vector for each of its SELECTs that
-    // read theirs from sources of other marks; the current row's.
-    std::vector<std::vector<QChar>> statementMarks;
-    const std::vector<QChar>* rowMarks = nullptr;
+    // How the columns of the statement that runs read their cells, one form for each of its
+    // SELECTs that read theirs otherwise (from sources of other marks); the current row's form,
+    // and the texts the file wrote for its cells typed as numbers.
+    struct Form {
+        std::vector<QChar> marks;
+        std::vector<QChar> typed;
+        std::vector<QString> notes;
+        bool operator==(const Form&) const = default;
+    };
+    std::vector<Form> forms;
+    const Form* rowForm = nullptr;
+    // The statement being stepped, and which cells of its current row it typed as numbers.
+    sqlite3_stmt* stepping = nullptr;
+    std::vector<char> typedCells;
 
     void reset()
     {
         cellsLoaded = 0;
         inMemory = false;
-        columnMarks.clear();
+        columns.clear();
         usualMarks.clear();
         notes.clear();
-        statementMarks.clear();
-        rowMarks = nullptr;
+        forms.clear();
+        rowForm = nullptr;
+        stepping = nullptr;
+        typedCells.clear();
         if (db && !sqliteSource)
             sqlite3_close_v2(db);
         db = nullptr;
@@ -910,11 +1039,6 @@ struct SourceDatabase::Impl {
         refuseDoubleQuotedStrings(db);
         ado::registerSqlServerFunctions(db);
         registerSourceFunctions(db);
-        sqlite3_create_function(db, "corvina_source_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                sourceNumber, nullptr, nullptr);
-        static int commaTag = 1;
-        sqlite3_create_function(db, "corvina_source_number_comma", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                &commaTag, sourceNumber, nullptr, nullptr);
     }
 
     QStringList folderFiles(const QStringList& extensions) const
@@ -937,8 +1061,6 @@ struct SourceDatabase::Impl {
         TableLoader loader(db, table, withHeader, range, source.cellsAreText(), usual,
                            source.decimalMarkDeclared(), limits.maxTableCells, cellsLoaded,
                            limits.maxSourceCells);
-        if (source.cellsAreText() && !range)
-            loader.m_numericColumns = source.numericColumns(withHeader);
         loader.m_declared = source.declaredColumns();
         if (!loader.begin()) {
             error = QStringLiteral("No se puede preparar la tabla %1: %2").arg(table, loader.error);
@@ -976,7 +1098,7 @@ struct SourceDatabase::Impl {
             return fallaCarga();
         cellsLoaded += loader.cells();
         notes.insert(notes.end(), source.notes().begin(), source.notes().end());
-        columnMarks[table] = loader.decimalMarks();
+        columns[table] = loader.readings();
         usualMarks.insert(usual);
         return true;
     }
@@ -988,44 +1110,97 @@ struct SourceDatabase::Impl {
         return usualMarks.size() == 1 ? *usualMarks.begin() : Regional::decimalSeparator();
     }
 
-    // The mark of a column of a table: as it was loaded, or (a supplier's SQLite file, read in
-    // place) from what its text cells show, read once.
-    QChar columnMark(const QString& table, const QString& column)
+    // A column of a table by its name without regard to case: as it was loaded, or (a supplier's
+    // SQLite file, read in place) from what its text cells show, read once.
+    const ColumnReading* columnReading(const QString& table, const QString& column)
     {
-        if (const auto t = columnMarks.find(table); t != columnMarks.end()) {
-            if (const auto c = t->second.find(column); c != t->second.end())
-                return c->second;
+        const auto find =
+            [&](std::map<QString, ColumnReading>& readings) -> std::pair<const QString, ColumnReading>* {
+            if (const auto c = readings.find(column); c != readings.end())
+                return &*c;
+            for (auto& c : readings) {
+                if (c.first.compare(column, Qt::CaseInsensitive) == 0)
+                    return &c;
+            }
+            return nullptr;
+        };
+        if (const auto t = columns.find(table); t != columns.end()) {
+            if (const auto* c = find(t->second))
+                return &c->second;
+            if (!sqliteSource)
+                return nullptr;
         }
         if (!sqliteSource)
-            return defaultMark();
-        ado::decimal::ColumnDecimalMark shown;
-        Statement st;
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE typeof(%1) = 'text'")
-                                   .arg(quoteIdentifier(column), quoteIdentifier(table))
-                                   .toUtf8();
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.stmt, nullptr) == SQLITE_OK) {
-            while (!shown.settled() && sqlite3_step(st.stmt) == SQLITE_ROW)
-                shown.add(ado::decimal::shownDecimalMark(
-                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)),
-                                   sqlite3_column_bytes(st.stmt, 0))));
+            return nullptr;
+        // The table's columns, once; each column's text cells when a statement first names it.
+        std::map<QString, ColumnReading>& readings = columns[table];
+        if (readings.empty()) {
+            Statement info;
+            const QByteArray name = table.toUtf8();
+            if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &info.stmt, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_bind_text(info.stmt, 1, name.constData(), int(name.size()), SQLITE_STATIC) ==
+                    SQLITE_OK) {
+                while (sqlite3_step(info.stmt) == SQLITE_ROW)
+                    readings[QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 0)))] = {};
+            }
         }
-        const QChar mark = shown.mark(Regional::decimalSeparator());
-        columnMarks[table][column] = mark;
-        return mark;
+        auto* c = find(readings);
+        if (!c)
+            return nullptr;
+        if (c->second.mark.isNull()) {
+            ado::decimal::ColumnDecimalMark shown;
+            Statement st;
+            const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE typeof(%1) = 'text'")
+                                       .arg(quoteIdentifier(c->first), quoteIdentifier(table))
+                                       .toUtf8();
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.stmt, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st.stmt) == SQLITE_ROW)
+                    shown.add(QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)),
+                                             sqlite3_column_bytes(st.stmt, 0)));
+            }
+            const QChar usual = Regional::decimalSeparator();
+            c->second.mark = shown.mark(usual);
+            if (c->second.mark != usual)
+                c->second.note = unusualMarkNote(table, c->first, shown, c->second.mark, usual);
+        }
+        return &c->second;
     }
 
-    // The marks of a prepared statement's columns, by the table column each comes from.
-    std::vector<QChar> statementColumnMarks(sqlite3_stmt* statement)
+    std::optional<SourceColumn> sourceColumn(const QString& table, const QString& column)
     {
-        std::vector<QChar> marks(size_t(sqlite3_column_count(statement)));
-        for (int c = 0; c < static_cast<int>(marks.size()); ++c) {
+        const ColumnReading* r = columnReading(table, column);
+        if (!r)
+            return std::nullopt;
+        return SourceColumn{table, column, r->mark, r->typedMark};
+    }
+
+    // How the columns of a prepared statement read their cells: a column of a table as that
+    // column (SQLite's column-origin information), an expression as the rewriter found it made
+    // (its one source column, else its columns' one mark), else with the source's default mark.
+    Form statementForm(sqlite3_stmt* statement, int columnCount,
+                       const std::vector<std::optional<SourceColumn>>& sources)
+    {
+        Form form;
+        for (int c = 0; c < columnCount; ++c) {
             const char* table = sqlite3_column_table_name(statement, c);
             const char* column = sqlite3_column_origin_name(statement, c);
-            marks[size_t(c)] = table && column
-                                   ? columnMark(QString::fromUtf8(table), QString::fromUtf8(column))
-                                   : defaultMark();
+            const ColumnReading* reading = nullptr;
+            QChar mark = defaultMark();
+            if (table && column) {
+                reading = columnReading(QString::fromUtf8(table), QString::fromUtf8(column));
+            } else if (size_t(c) < sources.size() && sources[size_t(c)]) {
+                const SourceColumn& source = *sources[size_t(c)];
+                reading = source.table.isEmpty() ? nullptr : columnReading(source.table, source.column);
+                mark = source.mark;
+            }
+            form.marks.push_back(reading ? reading->mark : mark);
+            form.notes.push_back(reading ? reading->note : QString());
+            // (An expression gives its values as the statement computed them.)
+            form.typed.push_back(reading && table && column ? reading->typedMark : QChar());
         }
-        return marks;
+        return form;
     }
 
     // The statement rewritten for the loaded source, its tables loaded.
@@ -1035,9 +1210,10 @@ struct SourceDatabase::Impl {
             error = QStringLiteral("El origen no esta abierto.");
             return false;
         }
-        *r = rewriteSourceStatement(statement, [&](const QString& name, QString* table, QString* why) {
-            return resolve(name, table, why);
-        });
+        *r = rewriteSourceStatement(
+            statement,
+            [&](const QString& name, QString* table, QString* why) { return resolve(name, table, why); },
+            [&](const QString& table, const QString& column) { return sourceColumn(table, column); });
         if (!r->ok) {
             error = r->error;
             return false;
@@ -1175,7 +1351,24 @@ SourceKind SourceDatabase::kind() const
 const std::vector<QChar>& SourceDatabase::rowDecimalMarks() const
 {
     static const std::vector<QChar> none;
-    return d->rowMarks ? *d->rowMarks : none;
+    return d->rowForm ? d->rowForm->marks : none;
+}
+
+const std::vector<QString>& SourceDatabase::rowMarkNotes() const
+{
+    static const std::vector<QString> none;
+    return d->rowForm ? d->rowForm->notes : none;
+}
+
+QString SourceDatabase::rowWrittenText(int column) const
+{
+    // (Made only when asked: most callers never need the text a number was written with.)
+    if (!d->stepping || column < 0 || column >= static_cast<int>(d->typedCells.size()) ||
+        !d->typedCells[size_t(column)])
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(d->stepping, column)),
+                             sqlite3_column_bytes(d->stepping, column))
+        .trimmed();
 }
 
 const std::vector<SourceNote>& SourceDatabase::notes() const
@@ -1413,13 +1606,16 @@ bool SourceDatabase::forEachRow(const QString& statement,
                                 const std::function<void(const QStringList&)>& columns,
                                 const std::function<bool(const std::vector<QVariant>&)>& row)
 {
-    d->statementMarks.clear();
-    d->rowMarks = nullptr;
+    d->forms.clear();
+    d->rowForm = nullptr;
+    d->stepping = nullptr;
+    d->typedCells.clear();
     if (d->odbc) {
         return d->odbc->forEachRow(
             statement,
             [&](const QStringList& names) {
-                d->rowMarks = &d->odbc->decimalMarks();
+                d->forms.push_back(Impl::Form{d->odbc->decimalMarks(), {}, {}});
+                d->rowForm = &d->forms.front();
                 if (columns)
                     columns(names);
             },
@@ -1443,10 +1639,16 @@ bool SourceDatabase::forEachRow(const QString& statement,
         d->error = sourceStatementError(statement, QStringLiteral("la sentencia modificaria el origen"));
         return false;
     }
+    // The result columns, then the hidden ones of the cells the statement computes with.
+    const int n = sqlite3_column_count(st.stmt) - rewritten.hiddenColumns;
+    const auto sourcesOf = [&](std::size_t core) {
+        return core < rewritten.cores.size() ? rewritten.cores[core].columnSources
+                                             : std::vector<std::optional<SourceColumn>>{};
+    };
     // Each column's text cells are read with the mark of the table column they come from. The
     // SELECTs of a UNION may read tables of other marks (a ";" file and a "," file): then each
     // row says which SELECT it comes from, in a last column of its own.
-    d->statementMarks.push_back(d->statementColumnMarks(st.stmt));
+    d->forms.push_back(d->statementForm(st.stmt, n, sourcesOf(0)));
     bool tagged = false;
     if (rewritten.cores.size() > 1) {
         std::vector<std::size_t> form(rewritten.cores.size(), 0);
@@ -1456,13 +1658,13 @@ bool SourceDatabase::forEachRow(const QString& statement,
             const QByteArray utf8 = rewritten.sql.mid(core.begin, core.end - core.begin).toUtf8();
             if (sqlite3_prepare_v2(d->db, utf8.constData(), -1, &alone.stmt, nullptr) != SQLITE_OK)
                 continue; // (read with the first SELECT's marks)
-            const std::vector<QChar> marks = d->statementColumnMarks(alone.stmt);
-            const auto same = std::find(d->statementMarks.begin(), d->statementMarks.end(), marks);
-            form[k] = std::size_t(same - d->statementMarks.begin());
-            if (same == d->statementMarks.end())
-                d->statementMarks.push_back(marks);
+            const Impl::Form readings = d->statementForm(alone.stmt, n, sourcesOf(k));
+            const auto same = std::find(d->forms.begin(), d->forms.end(), readings);
+            form[k] = std::size_t(same - d->forms.begin());
+            if (same == d->forms.end())
+                d->forms.push_back(readings);
         }
-        if (d->statementMarks.size() > 1) {
+        if (d->forms.size() > 1) {
             QString sql = rewritten.sql;
             for (std::size_t k = rewritten.cores.size(); k-- > 0;)
                 sql.insert(rewritten.cores[k].columnsEnd,
@@ -1474,17 +1676,19 @@ bool SourceDatabase::forEachRow(const QString& statement,
             tagged = true;
         }
     }
-    const int n = sqlite3_column_count(st.stmt) - (tagged ? 1 : 0);
     QStringList names;
     for (int c = 0; c < n; ++c)
         names << QString::fromUtf8(sqlite3_column_name(st.stmt, c));
-    d->rowMarks = &d->statementMarks.front();
+    d->rowForm = &d->forms.front();
     if (columns)
         columns(names);
     // Only this program writes the tables of a loaded source: an empty blob in them is a formula
     // whose workbook keeps no value.
     const bool loaded = !d->sqliteSource;
     std::vector<QVariant> values(n);
+    d->typedCells.assign(size_t(n), 0);
+    d->stepping = st.stmt;
+    const auto stepped = qScopeGuard([&] { d->stepping = nullptr; });
     for (;;) {
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_DONE)
@@ -1493,7 +1697,13 @@ bool SourceDatabase::forEachRow(const QString& statement,
             d->error = sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
             return false;
         }
+        if (tagged) {
+            const auto k = std::size_t(sqlite3_column_int64(st.stmt, n + rewritten.hiddenColumns));
+            d->rowForm = &d->forms[k < d->forms.size() ? k : 0];
+        }
+        const std::vector<QChar>& typed = d->rowForm->typed;
         for (int c = 0; c < n; ++c) {
+            d->typedCells[size_t(c)] = 0;
             switch (sqlite3_column_type(st.stmt, c)) {
             case SQLITE_INTEGER:
                 values[c] = static_cast<qint64>(sqlite3_column_int64(st.stmt, c));
@@ -1501,11 +1711,27 @@ bool SourceDatabase::forEachRow(const QString& statement,
             case SQLITE_FLOAT:
                 values[c] = sqlite3_column_double(st.stmt, c);
                 break;
-            case SQLITE_TEXT:
+            case SQLITE_TEXT: {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, c));
+                const int bytes = sqlite3_column_bytes(st.stmt, c);
+                // A cell of a column the text driver typed as numbers is that number; the text the
+                // file wrote stays at hand ("007" for 7).
+                if (const QChar mark = size_t(c) < typed.size() ? typed[size_t(c)] : QChar();
+                    !mark.isNull()) {
+                    if (const auto number =
+                            typedTextNumber(QByteArrayView(text, bytes), mark == QLatin1Char(','))) {
+                        if (const std::optional<qint64> whole = wholeNumber(*number))
+                            values[c] = *whole;
+                        else
+                            values[c] = *number;
+                        d->typedCells[size_t(c)] = 1;
+                        break;
+                    }
+                }
                 // The row's strings are reused from row to row when the caller kept no copy.
-                assignUtf8(values[c], reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, c)),
-                           sqlite3_column_bytes(st.stmt, c));
+                assignUtf8(values[c], text, bytes);
                 break;
+            }
             case SQLITE_BLOB:
                 if (loaded && sqlite3_column_bytes(st.stmt, c) == 0)
                     values[c] = QVariant::fromValue(FormulaWithoutValue{});
@@ -1517,9 +1743,13 @@ bool SourceDatabase::forEachRow(const QString& statement,
                 values[c] = QVariant();
             }
         }
-        if (tagged) {
-            const auto k = std::size_t(sqlite3_column_int64(st.stmt, n));
-            d->rowMarks = &d->statementMarks[k < d->statementMarks.size() ? k : 0];
+        // A value computed with a cell that holds no number is that cell's text: the row is
+        // rejected with it, not read as Null or 0.
+        for (int c = 0; c < n && size_t(c) < rewritten.noNumber.size(); ++c) {
+            const int hidden = rewritten.noNumber[size_t(c)];
+            if (hidden >= 0 && sqlite3_column_type(st.stmt, n + hidden) == SQLITE_TEXT)
+                assignUtf8(values[c], reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, n + hidden)),
+                           sqlite3_column_bytes(st.stmt, n + hidden));
         }
         if (!row(values))
             break;

@@ -58,11 +58,21 @@ public:
 
     // In forEachRow's callbacks (and until the next statement runs): the decimal mark that each
     // column's text cells of the current row are read with. Each column of a source table has one
-    // (ado::decimal::ColumnDecimalMark): its file's schema.ini's, else the one its cells show, else
-    // the source's usual one (a text file's separator convention, else the regional settings'). A
-    // column of the statement takes the mark of the table column it comes from; the SELECTs of a
-    // UNION over files of other marks each keep theirs.
+    // (ado::decimal::ColumnDecimalMark): its file's schema.ini's, else the other one than the
+    // source's usual one where its cells that show it are at least as many as those it would
+    // change, else the usual one (a text file's separator convention, else the regional
+    // settings'). A column of the statement takes the mark of the table column it comes from, or
+    // that an expression of it is made of; the SELECTs of a UNION over files of other marks each
+    // keep theirs.
     const std::vector<QChar>& rowDecimalMarks() const;
+    // The same columns: why one reads with a mark other than its source's usual one (naming the
+    // column, the mark and the cells that decide it); empty for the others.
+    const std::vector<QString>& rowMarkNotes() const;
+    // In forEachRow's row callback: the text the file wrote for the current row's cell of a text
+    // file's column that its text driver typed as numbers, given as that number ("007" for 7,
+    // "10,10" for 10.1); a null text for the other cells. A whole number of more digits than a
+    // double holds exactly stays the text, and has none.
+    QString rowWrittenText(int column) const;
 
     // What the readers of the tables loaded so far had to say besides their rows: records that
     // are no rows, records a table promised and does not hold, settings not understood.

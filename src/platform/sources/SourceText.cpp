@@ -361,6 +361,50 @@ std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma)
     return ado::decimal::parseDouble(QLatin1StringView(p, size), formOf(decimalComma));
 }
 
+std::optional<double> typedTextNumber(QByteArrayView utf8, bool decimalComma)
+{
+    const std::optional<double> n = parseTextNumber(utf8, decimalComma);
+    if (!n || std::fabs(*n) < 1e15 || *n != std::floor(*n))
+        return n;
+    // Past 15 digits a double may have rounded the number: it is taken only when it is exact.
+    const auto exact = ado::decimal::parse(QString::fromUtf8(utf8).trimmed(), formOf(decimalComma));
+    if (!exact || numberAsText(*n) != ado::decimal::toInvariantText(*exact))
+        return std::nullopt;
+    return n;
+}
+
+QString numberAsText(double value, QChar decimalMark)
+{
+    QString text;
+    if (!std::isfinite(value) || std::fabs(value) >= 1e21)
+        text = QString::number(value, 'g', 15); // no code's, no price's
+    else if (value == std::floor(value))
+        text = std::fabs(value) < 9.0e18 ? QString::number(static_cast<qint64>(value))
+                                         : QString::number(value, 'f', 0);
+    else if (text = QString::number(value, 'g', 15); text.contains(u'e'))
+        text = ado::decimal::toInvariantText(*ado::decimal::parseInvariant(text));
+    if (decimalMark != QLatin1Char('.'))
+        text.replace(u'.', decimalMark);
+    return text;
+}
+
+QString codeText(const QVariant& cell)
+{
+    if (!cell.isValid() || cell.isNull())
+        return QString();
+    switch (cell.typeId()) {
+    case QMetaType::Double:
+        return numberAsText(cell.toDouble());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return QString::number(cell.toLongLong());
+    case QMetaType::Bool:
+        return cell.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return cell.toString();
+    }
+}
+
 void assignUtf8(QVariant& cell, const char* data, qsizetype size)
 {
     if (cell.typeId() == QMetaType::QString) {

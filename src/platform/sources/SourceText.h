@@ -69,6 +69,23 @@ std::optional<double> parseTextNumber(QStringView text, bool decimalComma);
 // The same for UTF-8 text.
 std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma);
 
+// A text cell of a column the text driver typed as numbers (every cell of it is a number in the
+// file's form, or schema.ini declares it one): the number it holds, read as parseTextNumber reads
+// it; nullopt when it holds none, and for a whole number of more digits than a double holds
+// exactly ("9007199254740993"), which stays the text the file wrote.
+std::optional<double> typedTextNumber(QByteArrayView utf8, bool decimalComma);
+
+// The text of a number where a code or a text is made of it: every digit a double holds, never an
+// exponent. A whole number in all its digits ("10000000000000000"); another in its 15 significant
+// digits, as the family's programs wrote such a code ("10.1", "0.00001"). From 10^21 on, which no
+// code nor price reaches, its 15 significant digits with an exponent ("1e+300"). `decimalMark` is
+// the mark it is written with.
+QString numberAsText(double value, QChar decimalMark = QLatin1Char('.'));
+
+// A source cell as the text of a code (a supplier's code, a bar code, an article's own code): a
+// text as it stands, a number by numberAsText, a truth value as 1 or 0, "" for an empty cell.
+QString codeText(const QVariant& cell);
+
 // A number that is whole and within the range where every integer is exact (below 9e15 either
 // way), as that integer; nullopt otherwise (NaN and the infinities included). The range is
 // checked before the conversion, which is undefined for a double past qint64.

@@ -33,9 +33,11 @@ inline bool isFormulaWithoutValue(const QVariant& cell)
 // What a reader has to say of a table besides its rows. A record of a text file that is no row
 // of the table (it holds data past the header's fields) and the records a dBase table's header
 // promises and the file does not hold are the run's rejected rows; a setting the reader does not
-// understand is said where the list is tested. The text is Spanish and names the file.
+// understand is said where the list is tested; how the reader read what the file does not say (the
+// code page of a dBase table that names none) is said there and in the run's report, and rejects
+// nothing. The text is Spanish and names the file.
 struct SourceNote {
-    enum class Kind { RejectedRecord, MissingRecords, IgnoredSetting };
+    enum class Kind { RejectedRecord, MissingRecords, IgnoredSetting, Reading };
     Kind kind = Kind::IgnoredSetting;
     int line = 0; // the file's line, for a rejected record
     QString text;
@@ -124,9 +126,6 @@ public:
     // settings'. When declared (schema.ini), every column takes it whatever its cells show.
     virtual QChar usualDecimalMark() const { return QChar(); }
     virtual bool decimalMarkDeclared() const { return false; }
-    // For text sources: the columns whose every value (past the header row) reads as a number,
-    // found before loading so that numbers go in as numbers. Empty when not known.
-    virtual std::vector<bool> numericColumns(bool /*header*/) { return {}; }
     // Whether the first row holds the column names (a text file's own setting; workbooks take the
     // connection's HDR).
     virtual bool firstRowIsHeader() const { return true; }

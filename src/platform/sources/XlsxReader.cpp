@@ -617,6 +617,10 @@ void finishCell(SheetState* s)
                                "inexistente.")
                     .arg(s->rowNumber));
     } else if (t == 'i' || t == 'f') {
+        // A formula whose result is the empty text is an empty cell, as Excel and LibreOffice
+        // show it (and as the .xls reader reads it).
+        if (t == 'f' && s->value.isEmpty())
+            return;
         // Into the string the column's cell held in the last row, when no one kept it.
         decodeEscapes(s->value);
         return assignUtf8(s->cell(), s->value.constData(), s->value.size());

@@ -19,6 +19,8 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "platform/schema/FamilySchema.h"
+#include "platform/sources/SourceText.h"
 #include "platform/sources/SourceTypes.h"
 #include "platform/system/Clock.h"
 #include "pricing/CompuestosPendientes.h"
@@ -92,26 +94,11 @@ Money montoCampo(const ado::Recordset& rs, const QString& columna)
     return montoCampo(rs, rs.fieldIndex(columna));
 }
 
-// A cell as text: "" for an empty cell; a number without a useless fraction.
+// A cell as text: "" for an empty cell; a number with every digit it holds, without a useless
+// fraction and never with an exponent (the one reading of a code cell, sources::codeText).
 QString textoCelda(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(static_cast<long long>(d));
-        return QString::number(d, 'g', 15);
-    }
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return QString::number(v.toLongLong());
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        return v.toString();
-    }
+    return sources::codeText(v);
 }
 
 // A number in a cell's text: a supplier's amount as the list's preview and the import assistant
@@ -501,8 +488,12 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         const bool diferido = d == Destino::PrecioProv || d == Destino::Impuestos || d == Destino::Precio ||
                               d == Destino::PuntoPedido || d == Destino::PuntoMaximo || d == Destino::Ninguno;
         const QString crudo = diferido ? QString() : textoCelda(v);
-        // The decimal mark of the cell's column, for the amounts written as text.
+        // The decimal mark of the cell's column, for the amounts written as text (said once when
+        // it is not its source's usual one).
         const QChar marca = marcaColumna(i);
+        if ((diferido && d != Destino::Ninguno) || d == Destino::Utilidad || d == Destino::PrecioPor ||
+            d == Destino::TasaIva)
+            avisarMarcaColumna(i);
         // The row's text (textoFila) holds the cells read so far.
         f.celdasLeidas = i + 1;
         switch (d) {
@@ -510,6 +501,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             if (!crudo.isEmpty()) {
                 f.codigo = codigoPropioCelda(crudo);
                 f.SinCodigoPropio = false;
+                codigoEscrito(f, i, 0, QStringLiteral("Codigo"), f.codigo);
             }
             break;
         case Destino::Linea:
@@ -533,8 +525,10 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             UnidadEquivalenciaInformada = true;
             break;
         case Destino::CodigoProv:
-            if (v.isValid() && !v.isNull())
+            if (v.isValid() && !v.isNull()) {
                 f.codigoProv = codigoProvCelda(crudo);
+                codigoEscrito(f, i, 1, QStringLiteral("Codigo de proveedor"), f.codigoProv);
+            }
             break;
         case Destino::PrecioProv: {
             if (formulaSinValor(f, v, QStringLiteral("Precio")))
@@ -619,6 +613,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         case Destino::CodigoBarra:
             f.codigoBarra = codigoBarraCelda(crudo);
+            codigoEscrito(f, i, 2, QStringLiteral("Codigo de barras"), f.codigoBarra);
             break;
         case Destino::PuntoPedido:
         case Destino::PuntoMaximo: {
@@ -652,6 +647,22 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             f.color = codigoReferencia(QStringLiteral("Color"), QStringLiteral("-"));
         }
     }
+}
+
+void Sincronizacion::codigoEscrito(Fila& f, int columna, int campo, const QString& nombre,
+                                   const QString& codigo)
+{
+    // Only a cell the source typed as a number can read as a code another row wrote otherwise.
+    const QString escrito = escritoColumna(columna);
+    if (escrito.isNull() || codigo.trimmed().isEmpty())
+        return;
+    const QString anterior =
+        m_codigosEscritos[static_cast<std::size_t>(campo)].anotar(codigo.trimmed(), escrito);
+    if (!anterior.isNull() && f.celdaInvalida.isEmpty())
+        f.celdaInvalida =
+            QStringLiteral("%1 %2: se lee igual que %3, de una fila anterior; no se toma como el mismo "
+                           "articulo")
+                .arg(nombre, escrito, anterior);
 }
 
 QString Sincronizacion::textoFila(const Fila& f)
@@ -992,33 +1003,117 @@ std::optional<qint64> Sincronizacion::versionDatos()
     return r.rows->rows.front().front().toInt64();
 }
 
+namespace {
+
+// A hash of an article code as the sale-row statement reaches it: the family's other programs may
+// hold an article's sale rows under the other layout of its code, and the statement names both, so
+// both layouts (and the collation's case and trailing blanks) give one key. Only plain ASCII codes
+// have a key; any other is compared the long way.
+std::optional<std::size_t> claveCodigo(const QString& codigo)
+{
+    // qHash of codigoComparable(codigo, true), without building the text: a QString hashes as
+    // its characters do.
+    const QStringView t = parteComparable(codigo, true);
+    QVarLengthArray<char16_t, 64> clave(t.size());
+    if (!minusculasAscii(t, clave.data()))
+        return std::nullopt;
+    return qHash(QStringView(clave.constData(), clave.size()), 0);
+}
+
+// The parent a variant's code names ("<parent>|<size>|<colour>|..."): its code up to the first
+// "|", trimmed, in capitals, as the parents with variants are kept.
+QString padreDeVariante(const QString& codigo)
+{
+    return codigo.section(QLatin1Char('|'), 0, 0).trimmed().toUpper();
+}
+
+// The notes of the record of changes past `desde`, in their order, a page at a time along its key,
+// each given to `cada` (its kind, the article code, and the number the code stands for as the
+// highest article number counts it, when it is one). The order number of the last one, or none when
+// they cannot tell every change since: the note `desde` itself is gone (the record let it go, or was
+// emptied and numbers again from 1), one in between is missing, or the database failed.
+std::optional<qint64>
+leerCambiosDesde(qint64 desde, int pagina,
+                 const std::function<void(QChar, const QString&, const std::optional<qint64>&)>& cada)
+{
+    ado::Connection& cn = gDB().gCnn;
+    const QString sql =
+        QStringLiteral("SELECT Orden, Clase, IdArticulo, %1 FROM %2 WHERE Orden >= ? ORDER BY "
+                       "Orden LIMIT %3")
+            .arg(embeddedArticleNumber(QStringLiteral("IdArticulo")), QLatin1String(kChangeRecordTable))
+            .arg(pagina + 1);
+    const ado::ErrorList antes = cn.errors();
+    for (qint64 ultimo = desde;;) {
+        const ado::BatchResult r = cn.executeNative(sql, {ado::Value(static_cast<std::int64_t>(ultimo))});
+        const bool leidas = r.failedStatements == 0 && r.rows.has_value();
+        cn.errors().restore(antes);
+        if (!leidas)
+            return std::nullopt;
+        const std::vector<std::vector<ado::Value>>& filas = r.rows->rows;
+        // The last note known is read again (none before the first): it tells the record goes on
+        // from it.
+        const bool conocida = !filas.empty() && filas.front().at(0).toInt64() == ultimo;
+        if (ultimo > 0 && !conocida)
+            return std::nullopt;
+        for (std::size_t i = conocida ? 1 : 0; i < filas.size(); ++i) {
+            const std::vector<ado::Value>& fila = filas[i];
+            const qint64 orden = fila.at(0).toInt64();
+            if (orden != ultimo + 1)
+                return std::nullopt;
+            ultimo = orden;
+            const QString clase = TextoCampo(fila.at(1));
+            cada(clase.isEmpty() ? QChar() : clase.at(0), TextoCampo(fila.at(2)),
+                 fila.at(3).isNull() ? std::nullopt : std::optional<qint64>(fila.at(3).toInt64()));
+        }
+        if (static_cast<int>(filas.size()) <= pagina)
+            return ultimo;
+    }
+}
+
+} // namespace
+
+// The order number of the record's last note (0 for a record that never had one), or none.
+std::optional<qint64> Sincronizacion::finRegistroCambios()
+{
+    ado::Connection& cn = gDB().gCnn;
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r =
+        cn.executeNative(QStringLiteral("SELECT MAX(Orden) FROM ") + QLatin1String(kChangeRecordTable));
+    cn.errors().restore(antes);
+    if (r.failedStatements > 0 || !r.rows || r.rows->rows.empty() || r.rows->rows.front().empty())
+        return std::nullopt;
+    const ado::Value& fin = r.rows->rows.front().front();
+    return fin.isNull() ? 0 : fin.toInt64();
+}
+
 // A stretch began (its transaction holds the embedded database: no other connection writes until
-// it commits). What the run keeps of rows others write too is read again when another connection
-// has committed since it was read, and only what that commit can have changed: the articles of the
-// look-up still to run, and, when next needed, the highest article number (a seek along each
-// table's index of numbers) and the parents with variants among the articles added since. One
-// statement for the stretch in the usual case, where nobody else wrote.
+// it commits). What the run keeps of rows others write too is brought up to date when another
+// connection has committed since the last stretch: the record of changes tells every article code
+// another program's commits added or gave a sale row, whatever the rows' IDs and whether by an
+// insert or an update (tomarCambiosDeOtros); where it cannot tell, what the list read once is read
+// again when next needed (the articles with sale rows are then asked row by row). The articles of
+// the look-up still to run are read again; the recipes' inputs are asked row by row from here on
+// (as in a short list). One statement for the stretch in the usual case, where nobody else wrote.
 void Sincronizacion::revisarLecturasCompartidas()
 {
     const std::optional<qint64> anterior = std::exchange(m_versionTramo, versionDatos());
     if (!m_versionTramo || m_versionTramo != anterior) {
-        m_ultimoCodigoVigente = false;
-        // What the list read once of the whole database may miss rows the other writer added: the
-        // articles with sale rows and the parents with variants are read among the rows added
-        // since, the recipes' inputs are asked row by row from here on (as in a short list).
-        if (m_filasVenta.leidas && m_versionTramo && m_filasVenta.idLeido) {
-            m_filasVenta.nuevasPorLeer = true;
-        } else if (m_filasVenta.leidas) {
-            m_filasVenta.todas = true;
-            m_filasVenta.bits = {};
+        if (!tomarCambiosDeOtros()) {
+            m_cambiosLeidos.reset();
+            m_ultimoCodigoVigente = false;
+            if (m_filasVenta.leidas) {
+                m_filasVenta.todas = true;
+                m_filasVenta.bits = {};
+            }
+            m_padresConVariantes.reset();
         }
         if (m_insumos)
             m_insumos->todos = true;
-        if (m_padresConVariantes && m_versionTramo && m_idPadresLeidos)
-            m_padresNuevosPorLeer = true;
-        else
-            m_padresConVariantes.reset();
     }
+    // Where the record stands as the stretch begins: every later note is this stretch's own until
+    // it commits (cerrarTransaccionFila).
+    if (m_conRegistroCambios && !m_cambiosLeidos)
+        m_cambiosLeidos = finRegistroCambios();
     if (m_pedidoAnticipo) {
         m_anticipo.leer(*m_pedidoAnticipo, m_versionTramo);
         m_pedidoAnticipo.reset();
@@ -1029,6 +1124,40 @@ void Sincronizacion::revisarLecturasCompartidas()
     // The rows still to run: the values a row wrote ask the database themselves.
     if (!m_versionTramo || !m_anticipo.releer(m_versionTramo))
         m_anticipo.olvidar();
+}
+
+// The notes other programs' commits left in the record since the run last read it, taken into
+// what the list keeps: a code that got a sale row gets its bit, a variant's parent joins the
+// parents with variants, and a code's number raises the highest article number (a number the
+// histories and snapshots name was an article's first, so the articles' notes tell every number
+// that can be new). False when the record cannot tell (none, or the notes since are gone).
+bool Sincronizacion::tomarCambiosDeOtros()
+{
+    if (!m_conRegistroCambios || !m_cambiosLeidos)
+        return false;
+    FilasVenta& v = m_filasVenta;
+    const auto tomar = [&](QChar clase, const QString& codigo, const std::optional<qint64>& numero) {
+        if (clase == QLatin1Char('V')) {
+            if (!v.leidas || v.todas)
+                return;
+            if (const std::optional<std::size_t> k = claveCodigo(codigo)) {
+                v.poner(*k);
+            } else {
+                v.todas = true;
+                v.bits = {};
+            }
+            return;
+        }
+        if (m_padresConVariantes && codigo.contains(QLatin1Char('|')))
+            m_padresConVariantes->insert(padreDeVariante(codigo));
+        if (numero && m_ultimoCodigo && *numero > *m_ultimoCodigo)
+            m_ultimoCodigo = *numero;
+    };
+    const std::optional<qint64> hasta = leerCambiosDesde(*m_cambiosLeidos, m_filasPorPagina, tomar);
+    if (!hasta)
+        return false;
+    m_cambiosLeidos = hasta;
+    return true;
 }
 
 // The row's article from the look-up of its batch, as the row's own statement (of these
@@ -1319,22 +1448,6 @@ bool LeerCodigosPorPagina(const QString& consulta, int pagina, const Valores& va
     }
 }
 
-// The highest ID of a table of the embedded database (its rows' key, which grows with each insert:
-// a row added later has a higher one); none on any other database, or when it cannot be read.
-std::optional<qint64> mayorId(const QString& tabla)
-{
-    ado::Connection& cn = gDB().gCnn;
-    if (!cn.isOpen() || cn.dialect() != ado::Dialect::SqlServerOnSqlite)
-        return std::nullopt;
-    const ado::ErrorList antes = cn.errors();
-    const ado::BatchResult r = cn.executeNative(QStringLiteral("SELECT MAX(ID) FROM ") + tabla);
-    cn.errors().restore(antes);
-    if (r.failedStatements > 0 || !r.rows || r.rows->rows.empty() || r.rows->rows.front().empty())
-        return std::nullopt;
-    const ado::Value& mayor = r.rows->rows.front().front();
-    return mayor.isNull() ? 0 : mayor.toInt64();
-}
-
 } // namespace
 
 QString Sincronizacion::nuevoCodigoArticulo()
@@ -1344,8 +1457,9 @@ QString Sincronizacion::nuevoCodigoArticulo()
     // leading zeros. Read inside a stretch, while no other connection has committed since, the
     // numbers after it are free in both layouts (nobody else writes during a stretch, and its start
     // tells whether anybody did before, revisarLecturasCompartidas): a stretch that follows another
-    // writer's commit reads it again, one seek along each table's index of numbers, before its
-    // first new article. Statement by statement (or on a server) each number is checked in both
+    // writer's commit takes the numbers of the articles it added from the record of changes, or
+    // where the record cannot tell reads it again, one seek along each table's index of numbers,
+    // before its first new article. Statement by statement (or on a server) each number is checked in both
     // layouts right before its insert: one found taken makes the highest code read again, and the
     // next free one is taken.
     DB_Dll& db = gDB();
@@ -1459,7 +1573,7 @@ void Sincronizacion::altaArticulo(Fila& f)
         anotarEscrito(f.IDARTICULO, clave, true);
     }
     if (m_padresConVariantes && f.IDARTICULO.contains(QLatin1Char('|')))
-        m_padresConVariantes->insert(f.IDARTICULO.section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
+        m_padresConVariantes->insert(padreDeVariante(f.IDARTICULO));
     GrabarHistorialPrecioProv(QStringLiteral("A"), f.IDARTICULO, precio, Money(), false);
     c.Altas += 1;
 
@@ -1498,21 +1612,6 @@ void Sincronizacion::altaArticulo(Fila& f)
 }
 
 namespace {
-
-// A hash of an article code as the sale-row statement reaches it: the family's other programs may
-// hold an article's sale rows under the other layout of its code, and the statement names both, so
-// both layouts (and the collation's case and trailing blanks) give one key. Only plain ASCII codes
-// have a key; any other is compared the long way.
-std::optional<std::size_t> claveCodigo(const QString& codigo)
-{
-    // qHash of codigoComparable(codigo, true), without building the text: a QString hashes as
-    // its characters do.
-    const QStringView t = parteComparable(codigo, true);
-    QVarLengthArray<char16_t, 64> clave(t.size());
-    if (!minusculasAscii(t, clave.data()))
-        return std::nullopt;
-    return qHash(QStringView(clave.constData(), clave.size()), 0);
-}
 
 // The articles that have sale price-list rows, list by list, each code's key (claveCodigo) given
 // to `cada`: the lists' codes one seek each along the index of the lists' key, then each list's
@@ -1559,42 +1658,6 @@ bool leerArticulosConFilasVenta(int pagina, const std::function<void(std::size_t
 
 } // namespace
 
-// The sale rows whose ID is past `desde` and up to `hasta` (those added after a read), a page at a
-// time in the order of their IDs along the table's key, each article's code's key into the bits.
-// False when it cannot be known here (a code without a key, or the database failed).
-bool Sincronizacion::leerFilasVentaDesde(qint64 desde, qint64 hasta, int pagina, FilasVenta& v)
-{
-    DB_Dll& db = gDB();
-    const QString sql =
-        QStringLiteral("SELECT TOP %1 ID, IDARTICULO FROM V_MA_PRECIOS WHERE ID > ? AND ID <= ? "
-                       "AND TIPOLISTA = 'V' ORDER BY ID")
-            .arg(pagina);
-    for (qint64 ultimo = desde;;) {
-        ado::Recordset rs;
-        db.gCnn.errors().clear();
-        AbrirConValores(
-            sql,
-            {ado::Value(static_cast<std::int64_t>(ultimo)), ado::Value(static_cast<std::int64_t>(hasta))},
-            rs);
-        if (rs.state() == ado::adStateClosed || db.gCnn.errors().count() > 0) {
-            db.gCnn.errors().clear();
-            return false;
-        }
-        int leidas = 0;
-        for (; !rs.eof(); rs.moveNext()) {
-            ++leidas;
-            ultimo = rs.value(0).toInt64();
-            const std::optional<std::size_t> k = claveCodigo(TextoCampo(rs.value(1)));
-            if (!k)
-                return false;
-            v.poner(*k);
-        }
-        db.CierraRecordset(rs);
-        if (leidas < pagina)
-            return true;
-    }
-}
-
 // The slot of a key among the bits: the hash mixed by a multiplication, so that a hash whose low
 // bits vary little still spreads.
 std::size_t Sincronizacion::FilasVenta::ranura(std::size_t clave)
@@ -1625,8 +1688,9 @@ bool Sincronizacion::FilasVenta::tiene(std::size_t clave) const
 // their hashes: a code whose slot another code set only runs a statement that changes nothing
 // (with a million articles on sale lists, about three rows in a hundred). A code that is not plain
 // ASCII, among the rows or the stored codes, always takes the statement. In stretches, after
-// another program's commit the sale rows it added are read (a row it deleted leaves a bit that only
-// runs a statement that changes nothing). Statement by statement (lecturasDeListaVigentes) every
+// another program's commit the codes it gave sale rows are taken from the record of changes
+// (revisarLecturasCompartidas; a row it deleted or moved away leaves a bit that only runs a
+// statement that changes nothing). Statement by statement (lecturasDeListaVigentes) every
 // changed article takes it: a sale row another program adds during the run is reached by the first
 // change of its article after the commit.
 bool Sincronizacion::conFilasVenta(const QString& idArticulo)
@@ -1646,16 +1710,7 @@ bool Sincronizacion::conFilasVenta(const QString& idArticulo)
         if (++v.consultas <= m_filasVentaPorFila)
             return true;
         v.leidas = true;
-        v.idLeido = mayorId(QStringLiteral("V_MA_PRECIOS"));
         if (!leerArticulosConFilasVenta(m_filasPorPagina, [&v](std::size_t k) { v.poner(k); }))
-            todas();
-    } else if (v.nuevasPorLeer && !v.todas) {
-        // Another program committed: the sale rows added since (each row's ID is above those of
-        // every row before it), one seek along the table's key.
-        v.nuevasPorLeer = false;
-        const std::optional<qint64> desde = v.idLeido;
-        v.idLeido = mayorId(QStringLiteral("V_MA_PRECIOS"));
-        if (!desde || !v.idLeido || !leerFilasVentaDesde(*desde, *v.idLeido, m_filasPorPagina, v))
             todas();
     }
     return v.todas || v.tiene(*clave);
@@ -2294,53 +2349,40 @@ bool Sincronizacion::tieneVariantes(const QString& idArticulo)
     // be stored right-aligned behind any number of blanks): there the parents are read again once
     // the last read is older than twenty times what it took, and a second at least. A variant
     // another program commits during the run reaches every row that starts that long after the
-    // commit, and the reading costs the run a twentieth of its time at most. In stretches, a
-    // stretch that follows another program's commit reads only the articles added since.
+    // commit, and the reading costs the run a twentieth of its time at most. In stretches, the
+    // parents of the variants another program's commit made (by an insert or a change of code) are
+    // taken from the record of changes as the next stretch begins (revisarLecturasCompartidas).
     if (m_padresConVariantes && !lecturasDeListaVigentes() &&
         m_padresLeidos.elapsed() >=
             m_vigenciaVariantesMs.value_or(std::max<qint64>(1000, 20 * m_duracionLecturaPadresMs)))
         m_padresConVariantes.reset();
-    if (!m_padresConVariantes || m_padresNuevosPorLeer)
-        leerPadresConVariantes();
+    // A read that failed (the database said so) leaves the row to ask for its variants itself.
+    if (!m_padresConVariantes && !leerPadresConVariantes())
+        return true;
     // The row's price step and its end ask of the same article.
     thread_local UltimoCalculo<QString> clave;
     return m_padresConVariantes->contains(
         clave.de(idArticulo, [](const QString& id) { return id.trimmed().toUpper(); }));
 }
 
-// The parents with variants (each variant's code up to its first "|", trimmed, in capitals), read
-// whole, or among the articles added since the last read (m_padresNuevosPorLeer): on the embedded
-// database an article's ID is above those of every article before it (the IDs grow with each
-// insert, and writers take turns), so those are the articles past the highest ID the last read saw,
-// one seek along the table's key.
-void Sincronizacion::leerPadresConVariantes()
+// The parents with variants (padreDeVariante of each variant's code), read whole. False, and none
+// kept, when the read failed: the next row reads them again.
+bool Sincronizacion::leerPadresConVariantes()
 {
     DB_Dll& db = gDB();
-    const bool nuevos = m_padresConVariantes && m_padresNuevosPorLeer && m_idPadresLeidos;
-    m_padresNuevosPorLeer = false;
-    if (!nuevos) {
-        m_padresLeidos.start();
-        m_padresConVariantes.emplace();
-    }
-    // The highest ID before the read: an article added after it is read by the next one.
-    const std::optional<qint64> mayor = mayorId(QStringLiteral("V_MA_ARTICULOS"));
+    m_padresLeidos.start();
+    m_padresConVariantes.emplace();
     ado::Recordset rs;
-    if (nuevos)
-        AbrirConValores(
-            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE ID > ? AND IDARTICULO LIKE '%[|]%'"),
-            {ado::Value(static_cast<std::int64_t>(*m_idPadresLeidos))}, rs);
-    else
-        db.AbrirRecordset(
-            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE '%[|]%'"), rs);
+    db.AbrirRecordset(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE '%[|]%'"),
+                      rs);
     const bool leidos = rs.state() != ado::adStateClosed;
     for (; leidos && !rs.eof(); rs.moveNext())
-        m_padresConVariantes->insert(
-            TextoCampo(rs.field(0)).section(QLatin1Char('|'), 0, 0).trimmed().toUpper());
+        m_padresConVariantes->insert(padreDeVariante(TextoCampo(rs.field(0))));
     db.CierraRecordset(rs);
-    // A read that failed is made whole the next time.
-    m_idPadresLeidos = leidos ? mayor : std::nullopt;
-    if (!nuevos)
-        m_duracionLecturaPadresMs = m_padresLeidos.restart();
+    m_duracionLecturaPadresMs = m_padresLeidos.restart();
+    if (!leidos)
+        m_padresConVariantes.reset();
+    return leidos;
 }
 
 // The codes of a recipe column, of the composites that follow their inputs' costs.

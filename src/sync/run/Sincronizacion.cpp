@@ -56,6 +56,9 @@ namespace {
 
 // How long the rows of one batch transaction run before it is committed (see abrirTransaccionFila).
 constexpr qint64 kMsPorLote = 25;
+// How long the rows may run before the window's events are let in again (a press of a "Cancelar"
+// among them), however long each row takes on a busy machine.
+constexpr qint64 kMsEntreEventos = 50;
 int gFilasPorTramo = 0; // FijarFilasPorTramo
 
 QString texto(const QString& t)
@@ -446,10 +449,13 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     m_conRegistro = false;
     m_snapshotEnEspera = false;
     m_preciosSinDisparadores = false;
+    m_conRegistroCambios = false;
+    m_cambiosLeidos.reset();
     m_ventasAplazadas.reset();
     NroTransmision = 0;
     m_cancelarHabilitado = true;
     mCancelar = false;
+    m_proximosEventos = QDeadlineTimer(0);
     Leidos = 0;
     m_actualizadosRun = 0;
     resultado.iniciada = true;
@@ -457,7 +463,12 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     bool invalida = false;
     bool cancelada = false;
     for (const QString& item : pedido.listas) {
-        // After a cancel the remaining lists are neither read nor stamped as synchronized.
+        // After a cancel the remaining lists are neither read nor stamped as synchronized; a
+        // press taken while the last list ended (or before the first began) opens none.
+        if (!cancelada) {
+            atenderVentana();
+            cancelada = cancelacionPedida();
+        }
         if (cancelada)
             break;
         ListaEnCurso = item;
@@ -524,8 +535,9 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         rl.contadores = c;
         // A list whose source could not be read, or that a database fault ended, was not
         // synchronized: its stamp and counters keep the last synchronization's. Nor was one whose
-        // source gave no data row.
-        if (rl.falla.isEmpty() && rl.filas > 0) {
+        // source gave no data row, nor one a cancel stopped part way: what it applied stays, and
+        // it is shown as still to synchronize, not as a list that ended.
+        if (rl.falla.isEmpty() && rl.filas > 0 && !cancelada) {
             db.gCnn.errors().clear();
             db.EjecutaConsultaSQL(QStringLiteral("UPDATE v_ta_trevalo SET FHACTUALIZACION = ") +
                                   SQLValue(ado::Value(fechaServidor()), QStringLiteral("'")) +
@@ -691,21 +703,48 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     } else {
         resultado.iniciada = true;
         // The source's records that are no rows (data past its header's fields) and the records
-        // a table promised and does not hold are the list's rejected rows.
+        // a table promised and does not hold are the list's rejected rows; how the source was
+        // read where it does not say goes into the report too, and rejects nothing.
         for (const sources::SourceNote& nota : origen.notes()) {
-            if (nota.kind != sources::SourceNote::Kind::IgnoredSetting)
+            if (nota.kind == sources::SourceNote::Kind::Reading) {
+                QString ruta;
+                GenTmp(AccionTmp::Escribir, QStringLiteral("\t\t") + nota.text, QString(), ruta);
+            } else if (nota.kind != sources::SourceNote::Kind::IgnoredSetting) {
                 reportar(QString(), QString(), nota.text);
+            }
         }
         QStringList columnas;
         // The rows are taken a few hundred at a time, so that their articles are looked up with
         // one statement (anticiparArticulos); each row is then run as it always was, in order.
         std::vector<std::vector<QVariant>> pendientes;
-        std::vector<const std::vector<QChar>*> marcasPendientes; // each row's decimal marks
+        // Each row's reading of its cells: decimal marks, why a column reads with a mark other
+        // than its source's usual one, and the texts the file wrote for cells typed as numbers.
+        struct LecturaFila {
+            const std::vector<QChar>* marcas;
+            const std::vector<QString>* notas;
+            std::vector<QString> escritos;
+        };
+        std::vector<LecturaFila> lecturasPendientes;
+        std::vector<int> columnasCodigo; // the source columns of the codes
+        for (CodigosEscritos& codigos : m_codigosEscritos)
+            codigos.olvidar();
+        m_marcasAvisadas.clear();
         bool detenida = false;
         const auto correrPendientes = [&]() {
             anticiparArticulos(columnas, pendientes);
             for (std::size_t k = 0; k < pendientes.size(); ++k) {
                 const std::vector<QVariant>& celdas = pendientes[k];
+                // The window's events are let in every 50 rows and whenever the rows have run a
+                // moment since they last were; a press taken then, or meanwhile while a row let
+                // events in, stops the list here, before its next row (before its first, while its
+                // source was read: then nothing of it is written).
+                if (filasLista % 50 == 0 || m_proximosEventos.hasExpired())
+                    atenderVentana();
+                if (cancelacionPedida()) {
+                    cancelada = true;
+                    detenida = true;
+                    break;
+                }
                 // A source with no row numbers no reception and creates no price-list header.
                 if (filasLista == 0) {
                     abrirRecepcion();
@@ -714,24 +753,12 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                     if (NroTransmision > 0 && listaVentas())
                         cabecera(QStringLiteral("V"), false);
                 }
-                if (filasLista % 50 == 0) {
-                    bool abortado = false;
-                    gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso),
-                                            ado::Value(QStringLiteral("Leidos: %1").arg(Leidos)));
-                    if (abortado)
-                        mCancelar = true;
-                }
-                if (!m_cancelarHabilitado || mCancelar) {
-                    mCancelar = false;
-                    m_cancelarHabilitado = false;
-                    cancelada = true;
-                    detenida = true;
-                    break;
-                }
                 ++filasLista;
                 if (m_recepcion)
                     m_recepcion->refrescar();
-                m_marcasFila = marcasPendientes[k];
+                m_marcasFila = lecturasPendientes[k].marcas;
+                m_notasFila = lecturasPendientes[k].notas;
+                m_escritosFila = &lecturasPendientes[k].escritos;
                 procesarFila(columnas, celdas);
                 if (!m_falla.isEmpty()) {
                     detenida = true;
@@ -739,17 +766,37 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 }
             }
             pendientes.clear();
-            marcasPendientes.clear();
+            lecturasPendientes.clear();
             m_marcasFila = nullptr;
+            m_notasFila = nullptr;
+            m_escritosFila = nullptr;
             m_anticipo.olvidar();
             m_pedidoAnticipo.reset();
             return !detenida;
         };
         const bool ok = origen.forEachRow(
-            sentencia, [&](const QStringList& cols) { columnas = cols; },
+            sentencia,
+            [&](const QStringList& cols) {
+                columnas = cols;
+                for (int i = 0; i < cols.size(); ++i) {
+                    const QString nombre = cols.at(i).trimmed().toUpper();
+                    if (nombre == QLatin1String("ART_CODIGO") || nombre == QLatin1String("ART_CODIGOPROV") ||
+                        nombre == QLatin1String("ART_CODIGODEBARRA"))
+                        columnasCodigo.push_back(i);
+                }
+            },
             [&](const std::vector<QVariant>& celdas) {
                 pendientes.push_back(celdas);
-                marcasPendientes.push_back(&origen.rowDecimalMarks());
+                // The codes the source typed as numbers, as the file wrote them.
+                std::vector<QString> escritos;
+                for (const int i : columnasCodigo) {
+                    if (QString escrito = origen.rowWrittenText(i); !escrito.isNull()) {
+                        escritos.resize(std::max<std::size_t>(escritos.size(), std::size_t(i) + 1));
+                        escritos[std::size_t(i)] = std::move(escrito);
+                    }
+                }
+                lecturasPendientes.push_back(
+                    {&origen.rowDecimalMarks(), &origen.rowMarkNotes(), std::move(escritos)});
                 return pendientes.size() < kFilasAnticipadas || correrPendientes();
             });
         // The rows read before the end of the source, or before the error that ended it.
@@ -881,6 +928,8 @@ void Sincronizacion::abrirRecepcion()
     pricing::CrearTablaCompuestosPendientes();
     // A database made by an earlier version gets the indexes the run's statements seek by, once.
     ensureEmbeddedIndexes(gDB().gCnn);
+    // And the record of changes that tells a run what other programs' commits changed.
+    m_conRegistroCambios = ensureChangeRecord(gDB().gCnn) && m_usarRegistroCambios;
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
     m_conRegistro = pricing::RegistroDisponible();
     m_preciosSinDisparadores = pricing::SoloArreglosPropios(QStringLiteral("V_MA_PRECIOS"));
@@ -1054,8 +1103,11 @@ void Sincronizacion::cerrarTransaccionFila()
     if (!grabarSnapshotsPendientes() || !grabarEscritosPendientes())
         return;
     grabarHistorialPendiente();
+    // The record's notes up to here are the stretch's own, or taken in as it began.
+    const std::optional<qint64> cambios = m_cambiosLeidos ? finRegistroCambios() : std::nullopt;
     if (cn.commitTrans()) {
         cn.errors().restore(antes);
+        m_cambiosLeidos = cambios;
         m_lote.abierto = false;
         m_lote.copiados.clear();
         m_lote.creados.clear();
@@ -1198,6 +1250,29 @@ QChar Sincronizacion::marcaColumna(int i) const
     return Regional::decimalSeparator();
 }
 
+QString Sincronizacion::escritoColumna(int i) const
+{
+    if (m_escritosFila && i >= 0 && i < static_cast<int>(m_escritosFila->size()))
+        return (*m_escritosFila)[static_cast<std::size_t>(i)];
+    return QString();
+}
+
+void Sincronizacion::avisarMarcaColumna(int i)
+{
+    if (!m_notasFila || i < 0 || i >= static_cast<int>(m_notasFila->size()))
+        return;
+    const QString& nota = (*m_notasFila)[static_cast<std::size_t>(i)];
+    if (nota.isEmpty() || m_marcasAvisadas.contains(nota))
+        return;
+    m_marcasAvisadas.insert(nota);
+    // The list's report says it, without counting a rejected row; the log of an unattended run too.
+    QString ruta;
+    GenTmp(AccionTmp::Escribir, QStringLiteral("\t\t") + nota, QString(), ruta);
+    if (mSilencioso || dialogs().unattended())
+        mensaje(QStringLiteral("'") + ListaEnCurso + QStringLiteral("': ") + nota, 64,
+                QStringLiteral("Lectura de la lista"));
+}
+
 void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)
 {
     Fila f;
@@ -1251,6 +1326,29 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     m_filaActual = nullptr;
     if (Leidos % 200 == 0)
         QCoreApplication::processEvents();
+}
+
+void Sincronizacion::atenderVentana()
+{
+    bool abortado = false;
+    gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso),
+                            ado::Value(QStringLiteral("Leidos: %1").arg(Leidos)));
+    if (abortado)
+        mCancelar = true;
+    m_proximosEventos.setRemainingTime(kMsEntreEventos);
+}
+
+bool Sincronizacion::cancelacionPedida()
+{
+    // The banner's "Cancelar" pressed while a row let events in is seen here, not a poll later.
+    if (gCartel().Cancelado())
+        mCancelar = true;
+    if (m_cancelarHabilitado && !mCancelar)
+        return false;
+    // Taken once: the run's button stays disabled, which keeps every later list from reading rows.
+    mCancelar = false;
+    m_cancelarHabilitado = false;
+    return true;
 }
 
 ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido)

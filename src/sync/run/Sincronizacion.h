@@ -10,16 +10,19 @@
 #include "platform/koranet/Money.h"
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/AnticipoArticulos.h"
+#include "sync/run/CodigosEscritos.h"
 #include "sync/run/ConjuntoCodigos.h"
 #include "sync/run/SentenciasSincronizacion.h"
 #include "sync/window/RegistroLista.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,6 +140,10 @@ public:
     // Whether the rows' articles are looked up a few hundred rows at a time (the default) or each
     // row asks the database (tests compare the two).
     void setAnticipo(bool usar) { m_usarAnticipo = usar; }
+    // Whether, after another program's commit, the run takes what it changed from the embedded
+    // database's record of changes (the default) or reads again what the list read once (tests
+    // compare the two).
+    void setRegistroCambios(bool usar) { m_usarRegistroCambios = usar; }
 
     // The "&Cancelar" button: polled between rows.
     void cancelar() { mCancelar = true; }
@@ -164,6 +171,8 @@ private:
     RegistroLista& m_lista;
     bool mCancelar = false;
     bool m_cancelarHabilitado = false;
+    // When the rows let the window's events in next (atenderVentana).
+    QDeadlineTimer m_proximosEventos;
     bool mSilencioso = false;
     bool mUsarAsistente = false;
     bool mOmitirPreProceso = false;
@@ -271,6 +280,17 @@ private:
     std::optional<qint64> m_versionTramo;
     static std::optional<qint64> versionDatos();
     void revisarLecturasCompartidas();
+    // The embedded database's record of changes (ensureChangeRecord): whether it tells every
+    // change (made or found when the run opened its reception), and the order number of its last
+    // note the run has taken in: every later note is a change another program committed since (or
+    // one of the run's own outside a stretch, which only tells it again what it knows). None: not
+    // known (before the first stretch, or a read that failed): what the list read once of the
+    // whole database is then read again after another program's commit.
+    bool m_conRegistroCambios = false;
+    bool m_usarRegistroCambios = true;
+    std::optional<qint64> m_cambiosLeidos;
+    static std::optional<qint64> finRegistroCambios();
+    bool tomarCambiosDeOtros();
     // What the list reads once of the whole database (the articles with sale rows, the recipes'
     // inputs, the parents with variants) holds while a stretch runs: nobody else writes during it,
     // and its start read them again if anybody did before. Statement by statement (a server's road,
@@ -280,12 +300,7 @@ private:
     std::optional<QSet<QString>> m_padresConVariantes;
     QElapsedTimer m_padresLeidos;         // since the parents with variants were read
     qint64 m_duracionLecturaPadresMs = 0; // how long that read took
-    // On the embedded database, the articles' highest ID when the parents were read (IDs grow with
-    // each insert, and writers take turns): after another connection's commit only the articles it
-    // added are read (leerPadresConVariantes).
-    std::optional<qint64> m_idPadresLeidos;
-    bool m_padresNuevosPorLeer = false;
-    void leerPadresConVariantes();
+    bool leerPadresConVariantes();
     std::optional<qint64> m_vigenciaVariantesMs;
     // Codes of a recipe column as codes compare, read once per list when the roll-up is on: the
     // inputs of composites that follow their inputs' costs (esInsumo).
@@ -306,12 +321,9 @@ private:
         long consultas = 0;  // rows asked about before the codes were read
         bool leidas = false; // the codes were read
         bool todas = false;  // a code no hash can stand for: every row is updated
-        // On the embedded database, the rows' highest ID when they were read, and another program
-        // committed since: the rows past it are read before the next answer.
-        std::optional<qint64> idLeido;
-        bool nuevasPorLeer = false;
-        // One bit per hash slot, set for the codes read and for the sale rows this list inserted
-        // after the read: a few megabytes whatever the number of sale rows.
+        // One bit per hash slot, set for the codes read, for the sale rows this list inserted after
+        // the read, and for those another program's commit gave an article since (the record of
+        // changes): a few megabytes whatever the number of sale rows.
         std::vector<std::uint64_t> bits;
         static constexpr std::size_t kBits = std::size_t{1} << 25;
         void poner(std::size_t clave);
@@ -319,7 +331,6 @@ private:
         static std::size_t ranura(std::size_t clave);
     };
     FilasVenta m_filasVenta;
-    static bool leerFilasVentaDesde(qint64 desde, qint64 hasta, int pagina, FilasVenta& v);
     // The articles of the rows waiting to run, looked up together by the key their statements name
     // (anticiparArticulos). A row takes its article from here only while nothing written since
     // could have changed the answer, by the run itself or by another writer (a second run of the
@@ -346,6 +357,11 @@ private:
                               QStringList& sets);
     void preProcesar();
     void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
+    // Lets the window's events in, with the list and the rows read so far on the banner.
+    void atenderVentana();
+    // Whether a cancel was asked (the banner's "Cancelar" or the window's) since the last row;
+    // true once, when the run takes it.
+    bool cancelacionPedida();
     void procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas);
     void pasosFila(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas);
     void abrirTransaccionFila();
@@ -416,6 +432,19 @@ private:
     // the one of its column `i`.
     const std::vector<QChar>* m_marcasFila = nullptr;
     QChar marcaColumna(int i) const;
+    // The same row's notes of columns read with a mark other than their source's usual one
+    // (SourceDatabase::rowMarkNotes), each said once a list where an amount is read from such a
+    // column; and the texts the file wrote for its cells typed as numbers (rowWrittenText).
+    const std::vector<QString>* m_notasFila = nullptr;
+    const std::vector<QString>* m_escritosFila = nullptr;
+    QSet<QString> m_marcasAvisadas;
+    void avisarMarcaColumna(int i);
+    QString escritoColumna(int i) const;
+    // A code read from the row's column `columna` (`campo` 0 own code, 1 supplier's code, 2 bar
+    // code): when an earlier row of the list wrote it otherwise, the row is rejected naming both.
+    void codigoEscrito(Fila& f, int columna, int campo, const QString& nombre, const QString& codigo);
+    // The list's own code, supplier's code and bar code read from cells typed as numbers.
+    std::array<CodigosEscritos, 3> m_codigosEscritos;
     // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table
     // and value.
     QString codigoReferencia(const QString& tabla, const QString& valor);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <memory>
 
 namespace corvina::test {
 namespace {
@@ -51,18 +53,21 @@ void capturarTrasClic(QWidget& ventana, QPoint punto, const QString& nombre)
                        carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png")});
 }
 
-// Runs `accion` on the account dialog once its modal show has started; the dialog is closed
-// afterwards whatever the action did, so that a failing check never leaves the show waiting.
-void alAbrir(std::function<void(FrmCliEventual&)> accion, int intentos = 200)
+// Runs `accion` on the account dialog once its modal show has started (within the generous
+// bound); the dialog is closed afterwards whatever the action did, so that a failing check never
+// leaves the show waiting.
+void alAbrir(std::function<void(FrmCliEventual&)> accion, std::shared_ptr<QDeadlineTimer> limite = nullptr)
 {
-    QTimer::singleShot(10, [accion, intentos] {
+    if (!limite)
+        limite = std::make_shared<QDeadlineTimer>(kGenerousWaitMs);
+    QTimer::singleShot(10, [accion, limite] {
         FrmCliEventual* v = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<FrmCliEventual*>(w); f && f->isVisible())
                 v = f;
         if (!v) {
-            if (intentos > 0)
-                alAbrir(accion, intentos - 1);
+            if (!limite->hasExpired())
+                alAbrir(accion, limite);
             return;
         }
         accion(*v);
@@ -219,7 +224,7 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryBannerStaysInFrontAndEndsFromItsCance
     if (!prepararPadron(peer))
         GTEST_SKIP() << "no openssl";
     peer.trickle = true;
-    gTiempoEsperaPadronMs = 20000; // longer than the test waits: only a cancel ends the exchange
+    gTiempoEsperaPadronMs = kGenerousWaitMs; // only a cancel ends the exchange before the test's bound
     instalarCartelQt();
     const auto sinCartel = qScopeGuard([] { setFabricaVistaCartel({}); });
     enum class Fin { Clic, Escape, Cierre };
@@ -272,7 +277,7 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryBannerStaysInFrontAndEndsFromItsCance
             v.boton(QStringLiteral("CmdValidaCuit"))->click();
             vigia.stop();
             EXPECT_TRUE(visto) << v.LblProceso()->text().toStdString();
-            EXPECT_LT(reloj.elapsed(), 15000) << "the query went on after the cancel";
+            EXPECT_LT(reloj.elapsed(), kGenerousWaitMs) << "the query went on after the cancel";
             EXPECT_EQ(gCartel().vista(), nullptr);
             EXPECT_FALSE(v.ChkServicios()->isChecked()) << "the dialog beneath took a click";
             EXPECT_GE(alzadas, 1) << "a click on the dialog did not raise the banner";

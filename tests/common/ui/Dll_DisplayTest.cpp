@@ -276,10 +276,11 @@ TEST_F(Cartel, AWindowBeneathTheDialogThatComesToTheFrontSendsTheDialogAndTheBan
         ContarEventos alzadasDialogo(QEvent::ZOrderChange);
         v->installEventFilter(&alzadasCartel);
         dialogo.installEventFilter(&alzadasDialogo);
+        // The banner answers an exposure from a zero timer: letting the events in once runs it.
         const auto exponer = [](QWidget& w) {
             QExposeEvent expuesta(QRegion(QRect(QPoint(), w.size())));
             QCoreApplication::sendEvent(w.windowHandle(), &expuesta);
-            QTest::qWait(20);
+            QCoreApplication::processEvents();
         };
         exponer(*v);
         propias = alzadasCartel.cuenta + alzadasDialogo.cuenta;

@@ -15,5 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap(); // a rewrite that succeeds always gives text
     if (r.ok && r.sql.size() > 32 * text.size() + 64)
         __builtin_trap(); // the rewrite stays within a small multiple of the statement
+    // With every column known (typed, in a ";" file's form), the two walks agree with each other.
+    const RewrittenStatement known = rewriteSourceStatement(
+        text,
+        [](const QString& name, QString* table, QString*) {
+            *table = name;
+            return true;
+        },
+        [](const QString& table, const QString& column) -> std::optional<SourceColumn> {
+            return SourceColumn{table, column, QLatin1Char(','), QLatin1Char(',')};
+        });
+    if (known.ok != r.ok || (known.ok && known.sql.isEmpty()))
+        __builtin_trap();
+    for (const StatementCore& core : known.cores) {
+        if (core.begin > core.columnsEnd || core.columnsEnd > core.end || core.end > known.sql.size())
+            __builtin_trap(); // the SELECTs' places lie within the text
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "grid/ui/frmPlanillaDatos.h"
 
+#include "common/ui/TemaCaptura.h"
 #include "grid/GrillaFixture.h"
 #include "grid/ui/BxDbGrid.h"
 #include "grid/ui/FrmCampos.h"
@@ -94,9 +95,7 @@ TEST_F(frmPlanillaDatosTest, OpensOnTheFirstPageAndPagesThroughEveryRowOnce)
     EXPECT_EQ(g.cboPagSelect()->count(), 2);
     EXPECT_EQ(g.LblTotalReg()->text(), QStringLiteral("Total Reg: 2000"));
     EXPECT_TRUE(g.cmdColumnas()->isVisible());
-    QTest::qWait(50);
-    const QString captura = QStringLiteral("/tmp/grid_planilla.png");
-    v->grab().save(captura);
+    GuardarCaptura(*v, QStringLiteral("grid_planilla"));
 
     QStringList ids = columna(g, QStringLiteral("ID"));
     pulsar(g, QStringLiteral("cmdSiguiente"));
@@ -136,7 +135,7 @@ TEST_F(frmPlanillaDatosTest, TypedSearchFiltersRecountsAndRefreshRestores)
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 1"));
     for (const auto& d : columna(g, QStringLiteral("DESCRIPCION")))
         EXPECT_EQ(d, QStringLiteral("Articulo 12"));
-    v->grab().save(QStringLiteral("/tmp/grid_filtrada.png"));
+    GuardarCaptura(*v, QStringLiteral("grid_filtrada"));
     pulsar(g, QStringLiteral("ACTUALIZAR"));
     EXPECT_EQ(g.lblPaginas()->text(), QStringLiteral(" Página 1 de 2"));
 }
@@ -176,7 +175,7 @@ TEST_F(frmPlanillaDatosTest, AColumnChoiceIsShownSavedAndRestoredInTheNextWindow
                 if (t == QStringLiteral("DESCRIPCION") || t == QStringLiteral("FechaHora"))
                     lista->item(i)->setCheckState(Qt::Checked);
             }
-            f.grab().save(QStringLiteral("/tmp/grid_columnas.png"));
+            GuardarCaptura(f, QStringLiteral("grid_columnas"));
             f.CmdAplica()->click();
         });
         g.cmdColumnas_Click();
@@ -223,7 +222,7 @@ TEST_F(frmPlanillaDatosTest, AppliedChoiceOfTheDaysChangesShowsOnlyItAndTheChoos
         for (int i = 0; i < lista->count(); ++i)
             if (lista->item(i)->checkState() == Qt::Checked)
                 marcadas << lista->item(i)->text();
-        f.grab().save(QStringLiteral("/tmp/corvina_columnas.png"));
+        GuardarCaptura(f, QStringLiteral("corvina_columnas"));
         f.ImgCancelar()->click();
     });
     g.cmdColumnas_Click();
@@ -319,7 +318,7 @@ TEST_F(frmPlanillaDatosTest, TheExcelButtonNamesTheWorkbookWhenNothingOpensIt)
     EXPECT_TRUE(texto.endsWith(QStringLiteral("; no hay un programa para abrirlo."))) << texto.toStdString();
     EXPECT_TRUE(QFile::exists(libro)) << texto.toStdString();
     QApplication::processEvents();
-    v->grab().save(QStringLiteral("/tmp/grid_sin_programa.png"));
+    GuardarCaptura(*v, QStringLiteral("grid_sin_programa"));
 }
 
 TEST_F(frmPlanillaDatosTest, TheGridsOwnExportStopsAtCancelAndSaysSo)
@@ -334,7 +333,7 @@ TEST_F(frmPlanillaDatosTest, TheGridsOwnExportStopsAtCancelAndSaysSo)
     EXPECT_FALSE(QFile::exists(archivo));
     EXPECT_FALSE(g.CmdCancel()->isVisible());
     EXPECT_TRUE(g.PicMsg()->isVisible());
-    g.PicMsg()->grab().save(QStringLiteral("/tmp/grid_cancelado.png"));
+    GuardarCaptura(*g.PicMsg(), QStringLiteral("grid_cancelado"));
 }
 
 TEST_F(frmPlanillaDatosTest, ASecondDownOnTheLastRowAndPageKeysTurnPages)

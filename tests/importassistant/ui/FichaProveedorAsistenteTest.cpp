@@ -75,6 +75,22 @@ TEST(FichaProveedorAsistente, AFullAccountIsCheckedAgainstTheFileAndTheDocumentF
 // Qt's offscreen platform does not have (the banner's answer to it is Cartel's test in common).
 class FichaSobreAsistente : public CuentasTest {};
 
+// Notes a press of the mouse that reaches a window (seen before the banner's filter refuses it).
+class ContarPulsacion : public QObject {
+public:
+    ContarPulsacion(QWidget& ventana, bool& pulsado) : m_ventana(ventana), m_pulsado(pulsado) {}
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::MouseButtonPress && Lbf_CtrlDisplay::ventanaDe(objeto) == &m_ventana)
+            m_pulsado = true;
+        return false;
+    }
+
+private:
+    QWidget& m_ventana;
+    bool& m_pulsado;
+};
+
 // The program's windows bottom to top, as the window manager stacks them.
 QList<WId> apiladas()
 {
@@ -99,7 +115,7 @@ TEST_F(FichaSobreAsistente, AClickOnTheAssistantWhileTheRegistryIsAskedLeavesThe
     if (!prepararPadron(peer))
         GTEST_SKIP() << "no openssl";
     peer.trickle = true;
-    gTiempoEsperaPadronMs = 20000; // longer than the test waits: only the banner's Cancelar ends it
+    gTiempoEsperaPadronMs = kGenerousWaitMs; // only the banner's Cancelar ends it before the test's bound
     instalarCartelQt();
     const auto sinCartel = qScopeGuard([] { setFabricaVistaCartel({}); });
 
@@ -123,21 +139,39 @@ TEST_F(FichaSobreAsistente, AClickOnTheAssistantWhileTheRegistryIsAskedLeavesThe
         if (visto || !cartel || !cartel->isVisible() || !dialogo || peer.logins == 0)
             return;
         visto = true;
-        QTest::qWait(500);
+        delCartel = cartel->window()->winId();
+        delDialogo = dialogo->winId();
+        // The window manager shows the banner over its dialog before the picture is taken.
+        (void)QTest::qWaitFor(
+            [&] {
+                const QList<WId> pila = apiladas();
+                return pila.contains(delDialogo) && pila.indexOf(delCartel) > pila.indexOf(delDialogo);
+            },
+            kGenerousWaitMs);
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                      carpeta + QStringLiteral("/padron_antes_del_clic.png")});
-        // A real click of the window system on the assistant, away from its dialog.
+        // A real click of the window system on the assistant, away from its dialog. The window
+        // manager restacks before it hands the press on, and the program answers the press (the
+        // banner goes back in front): the order is read once the press has come and the banner
+        // is on top again, or at the generous bound, where the checks below say what went wrong.
+        bool pulsado = false;
+        ContarPulsacion contar(asistente, pulsado);
+        qApp->installEventFilter(&contar);
         const QPoint punto = asistente.mapToGlobal(QPoint(30, asistente.height() - 30));
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("mousemove"), QString::number(punto.x()),
                            QString::number(punto.y()), QStringLiteral("click"), QStringLiteral("1")});
-        QTest::qWait(800); // the window manager restacks, the program answers
+        (void)QTest::qWaitFor(
+            [&] {
+                orden = apiladas();
+                return pulsado && !orden.isEmpty() && orden.last() == delCartel;
+            },
+            kGenerousWaitMs);
+        qApp->removeEventFilter(&contar);
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"),
                            carpeta + QStringLiteral("/padron_tras_clic_en_asistente.png")});
         orden = apiladas();
-        delCartel = cartel->window()->winId();
-        delDialogo = dialogo->winId();
         // The banner's Cancelar, clicked as the user does when it is in sight; else straight on
         // the banner, so that the query ends and the checks below tell what went wrong.
         if (!orden.isEmpty() && orden.last() == delCartel) {
@@ -168,7 +202,7 @@ TEST_F(FichaSobreAsistente, AClickOnTheAssistantWhileTheRegistryIsAskedLeavesThe
         importassistant::FichaProveedorAsistente().ConfirmarProveedor(sinDocumento);
     ASSERT_TRUE(visto);
     EXPECT_FALSE(r.aceptado);
-    EXPECT_LT(reloj.elapsed(), 15000) << "the banner's Cancelar did not end the query";
+    EXPECT_LT(reloj.elapsed(), kGenerousWaitMs) << "the banner's Cancelar did not end the query";
     const qsizetype cartelEn = orden.indexOf(delCartel);
     const qsizetype dialogoEn = orden.indexOf(delDialogo);
     const qsizetype asistenteEn = orden.indexOf(asistente.winId());

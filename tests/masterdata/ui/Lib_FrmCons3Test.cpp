@@ -1,4 +1,5 @@
 #include "masterdata/ui/Lib_FrmCons3.h"
+#include "common/ui/TemaCaptura.h"
 #include "masterdata/ConsultaFixture.h"
 #include "masterdata/ui/Lib_FrmCons3Tree.h"
 #include "masterdata/ui/PresentadorConsultaQt.h"
@@ -67,7 +68,7 @@ TEST_F(VentanaConsultaTest, MaskRoadRowIsFoundByTypingAndAcceptedWithEnter)
         EXPECT_EQ(d.CmbSearch(0)->currentText(), QStringLiteral("CAJ"));
         EXPECT_EQ(d.ListView1()->currentIndex().data().toString(), QStringLiteral("Caja grande de carton"));
         tecla(d.ListView1(), Qt::Key_Down);
-        d.grab().save(QStringLiteral("/tmp/lookup_lista.png"));
+        GuardarCaptura(d, QStringLiteral("lookup_lista"));
         tecla(d.ListView1(), Qt::Key_Return);
     });
     motor.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"));
@@ -142,7 +143,7 @@ TEST_F(VentanaConsultaTest, HeaderClicksSortTheListAndDateHeadersAskTheDatabase)
         EXPECT_EQ(encabezado->sortIndicatorOrder(), Qt::DescendingOrder);
         emit encabezado->sectionClicked(1);
         EXPECT_EQ(columnaVista(d.ListView1(), 0), (QStringList{"A004", "A002", "A005", "A001", "A003"}));
-        d.grab().save(QStringLiteral("/tmp/lookup_lista_fechas.png"));
+        GuardarCaptura(d, QStringLiteral("lookup_lista_fechas"));
         d.CmdCancelar()->click();
     });
     motor.ConsultaSearch(
@@ -165,7 +166,7 @@ TEST_F(VentanaConsultaTest, QuantityMarkAndOutOfStockKeysWorkInTheList)
         tecla(lista, Qt::Key_Down);
         tecla(lista, Qt::Key_Space); // row 3 marked by hand
         tecla(lista, Qt::Key_F12);   // answered No: nothing written
-        d.grab().save(QStringLiteral("/tmp/lookup_cantidades.png"));
+        GuardarCaptura(d, QStringLiteral("lookup_cantidades"));
         tecla(lista, Qt::Key_Return);
     });
     motor.ConsultaSearch(
@@ -197,7 +198,7 @@ TEST_F(VentanaConsultaTest, OptionListIsTitledAndSizedByItsTexts)
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Elija el formato de exportación"));
         EXPECT_FALSE(d.CmdNueva()->isVisible());
         tecla(d.ListView1(), Qt::Key_Down);
-        d.grab().save(QStringLiteral("/tmp/lookup_opciones.png"));
+        GuardarCaptura(d, QStringLiteral("lookup_opciones"));
         tecla(d.ListView1(), Qt::Key_Return);
     });
     EXPECT_EQ(gConsulta().MenuOpciones(QStringLiteral("Elija el formato de exportación"),
@@ -227,7 +228,7 @@ TEST_F(VentanaConsultaTest, TreeDialogTicksAFamilyAndItsSubfamilies)
         escribir(d.CmbSearch()->lineEdit(), QStringLiteral("PINT"));
         d.CmbSearch()->setEditText(QStringLiteral("pint"));
         EXPECT_EQ(d.TreeV()->currentItem(), d.item(5));
-        d.grab().save(QStringLiteral("/tmp/lookup_arbol.png"));
+        GuardarCaptura(d, QStringLiteral("lookup_arbol"));
         d.TreeV()->setFocus();
         tecla(&d, Qt::Key_Return);
     });

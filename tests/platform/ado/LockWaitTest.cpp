@@ -167,7 +167,10 @@ TEST_F(LockWait, AStatementRefusedDuringTheWaitLeavesNoTranslationAndNoErrorBehi
 // waiting.
 TEST_F(LockWait, OnlyAWaitThatReachesTheThreadsBoundSpendsIt)
 {
-    setLockWaitAllowance(std::chrono::milliseconds(1500));
+    // The bound stands well apart from the statement's own time-out, so that a wait a busy machine
+    // stretches past the time-out cannot reach it.
+    constexpr std::chrono::milliseconds kBound(4000);
+    setLockWaitAllowance(kBound);
     struct Sin {
         ~Sin() { setLockWaitAllowance(std::nullopt); }
     } sin;
@@ -175,7 +178,7 @@ TEST_F(LockWait, OnlyAWaitThatReachesTheThreadsBoundSpendsIt)
     waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
     ASSERT_EQ(waiter.errors().count(), 1);
     EXPECT_EQ(waiter.errors().first().nativeError, 1205);
-    EXPECT_EQ(lockWaitAllowanceLeft(), std::chrono::milliseconds(1500));
+    EXPECT_EQ(lockWaitAllowanceLeft(), kBound);
     holder.executeNative(QStringLiteral("ROLLBACK"));
 
     waiter.setCommandTimeout(30);
@@ -191,7 +194,7 @@ TEST_F(LockWait, OnlyAWaitThatReachesTheThreadsBoundSpendsIt)
         ASSERT_EQ(waiter.errors().count(), 0) << vez << ": " << waiter.errors().descriptions().toStdString();
         EXPECT_GE(observer.last, std::chrono::milliseconds(400));
     }
-    EXPECT_EQ(lockWaitAllowanceLeft(), std::chrono::milliseconds(1500));
+    EXPECT_EQ(lockWaitAllowanceLeft(), kBound);
     EXPECT_EQ(count(), 5);
 
     observer.onWaiting = [](std::chrono::milliseconds) { return true; };
@@ -199,7 +202,7 @@ TEST_F(LockWait, OnlyAWaitThatReachesTheThreadsBoundSpendsIt)
     waiter.execute(QStringLiteral("INSERT INTO t VALUES (6)"));
     ASSERT_EQ(waiter.errors().count(), 1);
     EXPECT_EQ(waiter.errors().first().nativeError, 1205);
-    EXPECT_GE(observer.last, std::chrono::milliseconds(1400));
+    EXPECT_GE(observer.last, kBound - std::chrono::milliseconds(100));
     EXPECT_EQ(lockWaitAllowanceLeft(), std::chrono::milliseconds(0));
     // The next statement that meets the lock is not asked about at all: it did not wait.
     const int calls = observer.calls;

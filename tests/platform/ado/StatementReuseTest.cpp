@@ -6,7 +6,10 @@
 #include "platform/ado/ErrorNumbers.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace ado;
 
@@ -286,6 +289,34 @@ TEST_F(StatementReuse, TextRunAgainIsFoundByWhatItSaysNotByWhereItIsStored)
     EXPECT_EQ(first(rawText).toInt64(), 30);
     raw[7] = u'4';
     EXPECT_EQ(first(rawText).toInt64(), 40);
+
+    // Raw data run often enough to be kept, then changed under its string, on the translated road
+    // and on the native one. The caches find a text by its hash: one that kept the caller's
+    // storage as its key would now read the new text there, and hand its old statement to the new
+    // text whenever the two hashes meet, so many texts are tried.
+    const auto native = [this](const QString& sql) {
+        c.errors().clear();
+        const BatchResult r = c.executeNative(sql);
+        EXPECT_TRUE(c.errors().empty()) << sql.toStdString() << ": " << describe(c.errors());
+        return r.rows && !r.rows->rows.empty() ? r.rows->rows.front().front().toInt64() : -1;
+    };
+    const auto translated = [this](const QString& sql) { return first(sql).toInt64(); };
+    const std::function<std::int64_t(const QString&)> roads[] = {translated, native};
+    // Every buffer outlives the connection's use of it.
+    std::vector<std::u16string> buffers;
+    buffers.reserve(2 * 1500);
+    for (const auto& road : roads) {
+        for (int n = 1000; n < 2500; ++n) {
+            std::u16string& buffer =
+                buffers.emplace_back(QStringLiteral("SELECT %1 AS V").arg(n).toStdU16String());
+            const QString changing = QString::fromRawData(reinterpret_cast<const QChar*>(buffer.data()),
+                                                          static_cast<qsizetype>(buffer.size()));
+            ASSERT_EQ(road(changing), n);
+            ASSERT_EQ(road(changing), n);
+            buffer[7] = u'9';
+            ASSERT_EQ(road(changing), 9000 + n % 1000) << "a statement kept for SELECT " << n;
+        }
+    }
 
     std::vector<QString> texts;
     for (int i = 0; i < 20; ++i)

@@ -252,16 +252,40 @@ TEST(SourceAmount, ReadsWithItsColumnsMarkAndShowsTheMarkOnlyOneReadingTakes)
     EXPECT_EQ(ado::decimal::toInvariantText(*ado::decimal::parseAmount(QStringLiteral("2.50%"), QChar(),
                                                                        ado::decimal::Signs::MoneyOrPercent)),
               QStringLiteral("2.5"));
-    // A column: the one mark its cells show, else its source's usual one, also when they show both.
-    for (const auto& [cells, mark] : {std::pair<QStringList, QChar>{{"12.5", "0.75", "1.250", "2.500"}, u'.'},
-                                      std::pair<QStringList, QChar>{{"1.234", "5", "consultar"}, u','},
-                                      std::pair<QStringList, QChar>{{"1.234", "12,50", "12.50"}, u','},
-                                      std::pair<QStringList, QChar>{{"1,5", "1,234"}, u','}}) {
+    // A column takes the mark other than its source's usual one only where the cells that show it
+    // are at least as many as the cells it would change: a few "12.50" never rescale the "1.234"s.
+    QStringList thousands;
+    for (int k = 1; k <= 150; ++k)
+        thousands << QStringLiteral("1.%1").arg(k, 3, 10, QLatin1Char('0'));
+    const struct {
+        QStringList cells;
+        QChar usual, mark;
+    } columns[] = {
+        {{"12.5", "0.75", "1.250", "2.500"}, u',', u'.'},
+        {{"1.234", "12.50"}, u',', u'.'},
+        {{"1.234", "2.500", "12.50", "7"}, u',', u','},
+        {thousands + QStringList{"1.5"}, u',', u','},
+        {{"1.234", "12,50", "12.50"}, u',', u','},
+        {{"1.234", "5", "consultar"}, u',', u','},
+        {{"1,5", "1,234"}, u',', u','},
+        {{"1,234", "2,500", "12,50"}, u'.', u'.'},
+        {{"12,50", "1,25", "1,234"}, u'.', u','},
+    };
+    for (const auto& c : columns) {
         ado::decimal::ColumnDecimalMark column;
-        for (const QString& cell : cells)
-            column.add(ado::decimal::shownDecimalMark(cell));
-        EXPECT_EQ(column.mark(u','), mark) << cells.join(u' ').toStdString();
+        for (const QString& cell : c.cells) {
+            column.add(cell);
+            column.add(QByteArrayView()); // an empty cell shows nothing
+        }
+        EXPECT_EQ(column.mark(c.usual), c.mark) << c.cells.join(u' ').left(60).toStdString();
     }
+    ado::decimal::ColumnDecimalMark column;
+    for (const char* cell : {"12.5", "1.250", "0.75", "1.234,50", "2.500"})
+        column.add(QByteArrayView(cell));
+    EXPECT_EQ(column.showing(u'.'), 2);
+    EXPECT_EQ(column.firstShowing(u'.'), QStringLiteral("12.5"));
+    EXPECT_EQ(column.changedBy(u'.'), 3); // "1.250", "2.500" and "1.234,50"
+    EXPECT_EQ(column.firstChangedBy(u'.'), QStringLiteral("1.250"));
 }
 
 // "$" and "%" only as the first or last sign of the text; thin and narrow no-break spaces group

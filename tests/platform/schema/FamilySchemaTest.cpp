@@ -456,3 +456,93 @@ TEST(FamilySchema, AnEarlierDatabaseGetsTheEmbeddedIndexesOnceAndTheirStatements
     ASSERT_EQ(readOnly.errors().count(), 1);
     EXPECT_EQ(readOnly.errors().first().description, QStringLiteral("anterior"));
 }
+
+namespace {
+
+// The record of changes' notes, "<kind> <code>" in their order (the code without trailing blanks,
+// which the fix-ups of a char column may add and no comparison counts).
+QStringList notesOf(const TestDatabase& db)
+{
+    ado::Connection c;
+    EXPECT_TRUE(c.open(db.connectionString()));
+    const ado::BatchResult r =
+        c.executeNative(QStringLiteral("SELECT Clase, rtrim(IdArticulo) FROM %1 ORDER BY Orden")
+                            .arg(QLatin1String(corvina::kChangeRecordTable)));
+    QStringList notes;
+    if (r.rows)
+        for (const std::vector<ado::Value>& row : r.rows->rows)
+            notes << row.at(0).toString() + QLatin1Char(' ') + row.at(1).toString();
+    return notes;
+}
+
+long long firstValue(ado::Connection& c, const QString& sqliteText)
+{
+    const ado::BatchResult r = c.executeNative(sqliteText);
+    return r.rows && !r.rows->rows.empty() ? static_cast<long long>(r.rows->rows.front().front().toInt64())
+                                           : -1;
+}
+
+} // namespace
+
+// The record of changes: an earlier database gets it once. Whoever writes (here a connection of its
+// own), it notes each article code inserted or given by a change of code, and each code that got a
+// sale row by an insert (whatever its ID) or by an update of the row's article or list type; a
+// change of case or trailing blanks, updates of other columns, other lists' rows and deletions are
+// no notes. It keeps its latest notes and lets the oldest go, its order numbers going on.
+TEST(FamilySchema, TheChangeRecordNotesTheCodesAnyWriterGivesArticlesOrSaleRowsAndKeepsItsSize)
+{
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    const QString table = QLatin1String(corvina::kChangeRecordTable);
+    const QString parts = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1' OR name LIKE "
+                                         "'TR\\_CAMBIOS\\_%' ESCAPE '\\'")
+                              .arg(table);
+    ASSERT_EQ(firstValue(c, parts), 6);
+    c.executeNative(QStringLiteral("DROP TABLE %1").arg(table));
+    c.executeNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VENTA_ALTA"));
+    ASSERT_EQ(firstValue(c, parts), 3) << "the table's own trigger goes with it";
+    c.errors().clear();
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    EXPECT_TRUE(c.errors().empty());
+    EXPECT_EQ(firstValue(c, parts), 6);
+    const long long objects = firstValue(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), objects);
+
+    for (const char* sql : {
+             "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('N1', 'Uno'), ('N2', 'Dos')",
+             "UPDATE V_MA_ARTICULOS SET COSTO = 5, DESCRIPCION = 'Otro'",
+             "UPDATE V_MA_ARTICULOS SET IDARTICULO = 'N1|M|40|ROJO' WHERE IDARTICULO = 'N1'",
+             "UPDATE V_MA_ARTICULOS SET IDARTICULO = 'n1|m|40|rojo ' WHERE IDARTICULO = 'N1|M|40|ROJO'",
+             "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO) VALUES ('   7', 'C', 'N2')",
+             "INSERT INTO V_MA_PRECIOS (ID, IDLISTA, TIPOLISTA, IDARTICULO) VALUES (0, '   1', 'V', 'N2')",
+             "UPDATE V_MA_PRECIOS SET COSTO = 9, PRECIO1 = 10",
+             "UPDATE V_MA_PRECIOS SET IDARTICULO = '    N3' WHERE TIPOLISTA = 'V'",
+             "UPDATE V_MA_PRECIOS SET IDARTICULO = 'N4' WHERE TIPOLISTA = 'C'",
+             "UPDATE V_MA_PRECIOS SET TIPOLISTA = 'v' WHERE TIPOLISTA = 'C'",
+             "DELETE FROM V_MA_PRECIOS",
+             "DELETE FROM V_MA_ARTICULOS",
+         })
+        db.execNative(QString::fromLatin1(sql));
+    EXPECT_EQ(notesOf(db),
+              (QStringList{QStringLiteral("A N1"), QStringLiteral("A N2"), QStringLiteral("A N1|M|40|ROJO"),
+                           QStringLiteral("V N2"), QStringLiteral("V     N3"), QStringLiteral("V N4")}));
+
+    // Past the size it keeps, every thousandth note lets the oldest go.
+    const long long kept = corvina::kChangeRecordKept;
+    db.execNative(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO %2 (Clase, IdArticulo) SELECT 'A', i FROM n")
+            .arg(kept + 1500)
+            .arg(table));
+    const long long last = 6 + kept + 1500;
+    const long long pruned = last / 1000 * 1000 - kept;
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT MAX(Orden) FROM %1").arg(table)), last);
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT MIN(Orden) FROM %1").arg(table)), pruned + 1);
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), last - pruned);
+
+    ado::Connection readOnly;
+    ASSERT_TRUE(readOnly.open(db.connectionString() + QStringLiteral(";Mode=Read")));
+    c.executeNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_LIMITE"));
+    EXPECT_FALSE(corvina::ensureChangeRecord(readOnly));
+}

@@ -17,7 +17,6 @@ enum class Bytes { Utf8, Utf8WithFaults, Windows1252 };
 
 struct Reading {
     QStringList rows; // "line:field|field"
-    std::vector<bool> numeric;
     QString error;
 };
 
@@ -52,7 +51,6 @@ Reading readInBlocks(const QString& path, qsizetype block, const ReadLimits& lim
     Reading r;
     if (!reader.open(&r.error))
         return r;
-    r.numeric = reader.numericColumns(true);
     reader.readTextRows(
         0,
         [&](int row, const std::vector<QByteArrayView>& cells) {
@@ -170,7 +168,6 @@ TEST(DelimitedStream, EveryBlockSizeGivesTheRowsOfTheWholeText)
             const Reading r = readInBlocks(path, block);
             EXPECT_TRUE(r.error.isEmpty()) << c.name << " " << block << ": " << r.error.toStdString();
             EXPECT_EQ(r.rows, whole.rows) << c.name << " " << block;
-            EXPECT_EQ(r.numeric, reference.numeric) << c.name << " " << block;
         }
     }
 }

@@ -503,7 +503,7 @@ TEST(DBaseSource, AMarkOfNoKnownCodePageReadsAsWindows1252AndSaysSo)
     EXPECT_EQ(rowsOf(run(db, QStringLiteral("SELECT DESCRIP FROM articulos"))),
               (QStringList{"Piñón", "Tuerca"}));
     ASSERT_EQ(db.notes().size(), 1u);
-    EXPECT_EQ(db.notes().front().kind, SourceNote::Kind::IgnoredSetting);
+    EXPECT_EQ(db.notes().front().kind, SourceNote::Kind::Reading);
     EXPECT_TRUE(db.notes().front().text.contains(QStringLiteral("0x68")))
         << db.notes().front().text.toStdString();
 }
@@ -642,9 +642,46 @@ TEST(SourceCells, ATextColumnIsTypedOnlyInItsFilesFormAndNoCodeChanges)
                            "105.30|text|12.5|real|7|text"}));
 }
 
+// A statement computes with the numbers its cells mean in their column's mark (a division as the
+// drivers divided, never whole), and a cell that holds none gives its text where a value is
+// computed with it (never 0 nor its leading digits);
+// a column the text driver typed as numbers is typed as it typed it, and the text each cell wrote
+// stays at hand; a code of more digits than a double holds stays the text.
+TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepTheirText)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("lista.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CODIGO;PRECIO;MIXTO\n007;1.234;1.234,50\n7;2.500;consultar\n9007199254740993;5;12,5\n");
+    f.close();
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(f.fileName())) << db.lastError().toStdString();
+    QStringList filas, escritos;
+    ASSERT_TRUE(
+        db.forEachRow(QStringLiteral("SELECT CODIGO, PRECIO, MIXTO * 2, CStr(MIXTO), PRECIO & '', "
+                                     "[PRECIO] / 1000 FROM [lista.csv] WHERE MIXTO > 100 OR PRECIO < 10"),
+                      {},
+                      [&](const std::vector<QVariant>& fila) {
+                          QStringList celdas;
+                          for (const QVariant& v : fila)
+                              celdas << v.toString() + u':' + QString::fromLatin1(v.typeName());
+                          filas << celdas.join(u'|');
+                          escritos << db.rowWrittenText(0) + u'|' + db.rowWrittenText(1);
+                          return true;
+                      }))
+        << db.lastError().toStdString();
+    EXPECT_EQ(
+        filas,
+        (QStringList{"7:qlonglong|1234:qlonglong|2469:double|1.234,50:QString|1234:QString|1.234:double",
+                     "7:qlonglong|2500:qlonglong|consultar:QString|consultar:QString|2500:QString|2.5:double",
+                     "9007199254740993:QString|5:qlonglong|25:double|12,5:QString|5:QString|0.005:double"}));
+    EXPECT_EQ(escritos, (QStringList{"007|1.234", "7|2.500", "|5"}));
+}
+
 // Each column of a statement reads its text cells with one mark: its file's schema.ini's, else the
-// one its own cells show, else the file's usual one (a "," file writes "."; others ","). The
-// SELECTs of a UNION over files of other marks keep each theirs, row by row.
+// other one than the file's usual one where its cells that show it are at least as many as those
+// it would change, else the usual one (a "," file writes "."; others ","). The SELECTs of a UNION
+// over files of other marks keep each theirs, row by row.
 TEST(SourceCells, EachColumnHasTheDecimalMarkOfItsOwnCells)
 {
     QTemporaryDir dir;
@@ -671,8 +708,9 @@ TEST(SourceCells, EachColumnHasTheDecimalMarkOfItsOwnCells)
         })) << db.lastError().toStdString();
         return filas;
     };
+    // (An expression of one column reads with that column's mark.)
     EXPECT_EQ(marcas(QStringLiteral("SELECT COD, PRECIO, MIXTO, NADA, PRECIO & 'x' FROM [tab.txt]")),
-              (QStringList{"T1:,.,,,", "T2:,.,,,", "T3:,.,,,"}));
+              (QStringList{"T1:,.,,.", "T2:,.,,.", "T3:,.,,."}));
     EXPECT_EQ(
         marcas(QStringLiteral("SELECT COD, PRECIO FROM [a.csv] UNION ALL SELECT COD, PRECIO FROM [b.csv] "
                               "ORDER BY 1 DESC")),

@@ -155,3 +155,95 @@ TEST(SourceStatementRewriter, NamesEachSelectOfTheTopLevelWithItsColumns)
 }
 
 } // namespace
+
+namespace {
+
+// A source of two tables: T's column A typed as numbers in a ";" file's form, P and D texts read
+// with "," and "."; U's P read with ".".
+RewrittenStatement rewriteWithColumns(const QString& sql)
+{
+    return rewriteSourceStatement(
+        sql,
+        [](const QString& name, QString* table, QString*) {
+            *table = name;
+            return true;
+        },
+        [](const QString& table, const QString& column) -> std::optional<SourceColumn> {
+            const struct {
+                const char *table, *column;
+                char mark, typed;
+            } columns[] = {{"T", "A", ',', ','}, {"T", "P", ',', 0}, {"T", "D", '.', 0}, {"U", "P", '.', 0}};
+            for (const auto& c : columns) {
+                if (table == QLatin1String(c.table) &&
+                    column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+                    return SourceColumn{table, QLatin1String(c.column), QLatin1Char(c.mark),
+                                        c.typed ? QChar(QLatin1Char(c.typed)) : QChar()};
+            }
+            return std::nullopt;
+        });
+}
+
+TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMark)
+{
+    const struct {
+        const char *jet, *sqlite;
+    } cases[] = {
+        // Arithmetic and numeric functions: the cell as a number, and the text of one that holds
+        // none in the hidden column of its result column.
+        {"select [P]*1.21 as X, [A] from T",
+         R"(SELECT corvina_number("P",',') * 1.21 AS "X" , "A" , corvina_no_number("P",',') AS )"
+         R"("corvina_sin_numero_0" FROM "T")"},
+        {"select t.P * 2, Round(D, 2) from T as t",
+         R"(SELECT corvina_number("t"."P",',') * 2 , round(corvina_number("D",'.'),2) , )"
+         R"(corvina_no_number("t"."P",',') AS "corvina_sin_numero_0" , corvina_no_number("D",'.') AS )"
+         R"("corvina_sin_numero_1" FROM "T" AS "t")"},
+        // Compared with a number: the cell as the number it is; with a text, as the driver typed it.
+        {"select P from T where P > 0 and A = '007' order by A",
+         R"(SELECT "P" FROM "T" WHERE corvina_compare("P",',') > 0 AND corvina_typed("A",',') COLLATE )"
+         R"(SQLSERVER_CI = '007' ORDER BY corvina_typed("A",',') COLLATE SQLSERVER_CI)"},
+        // Made into a text: a number written in its column's mark.
+        {"select CStr(P), Trim(A), A & 'x', CStr(P * 2), P * 2 & 'x' from T",
+         R"(SELECT CAST(corvina_text("P",',','') AS TEXT) , trim(corvina_text("A",',',',')) , )"
+         R"(COALESCE(corvina_text("A",',',','),'') || COALESCE('x','') , CAST(corvina_text()"
+         R"(corvina_number("P",',') * 2,',','') AS TEXT) , COALESCE(corvina_text(corvina_number("P",',') )"
+         R"(* 2,',',''),'') || COALESCE('x','') , corvina_no_number("P",',') AS "corvina_sin_numero_3" , )"
+         R"(corvina_no_number("P",',') AS "corvina_sin_numero_4" FROM "T")"},
+        // Each SELECT of a UNION with its own columns' marks; the compound's ORDER BY names its
+        // result columns as they are.
+        {"select P * 2 from T union all select P * 2 from U order by 1",
+         R"(SELECT corvina_number("P",',') * 2 , corvina_no_number("P",',') AS "corvina_sin_numero_0" )"
+         R"(FROM "T" UNION ALL SELECT corvina_number("P",'.') * 2 , corvina_no_number("P",'.') AS )"
+         R"("corvina_sin_numero_0" FROM "U" ORDER BY 1)"},
+        // A subquery's columns are its own SELECT's: none of them is hidden beside the outer one's.
+        {"select P, (select max(P * 2) from U) from T",
+         R"(SELECT "P" , (SELECT max(corvina_number("P",'.') * 2) FROM "U") FROM "T")"},
+        // A column no table of its SELECT has is left to the database (an alias, a mistake).
+        {"select X * 2 from T", R"(SELECT "X" * 2 FROM "T")"},
+    };
+    for (const auto& c : cases) {
+        const RewrittenStatement r = rewriteWithColumns(QString::fromUtf8(c.jet));
+        ASSERT_TRUE(r.ok) << c.jet << ": " << r.error.toStdString();
+        EXPECT_EQ(r.sql, QString::fromUtf8(c.sqlite)) << c.jet;
+    }
+    // What the result columns are made of, and where their hidden columns are.
+    const RewrittenStatement r = rewriteWithColumns(QStringLiteral("select A, CStr(P), D & P, 'x' from T"));
+    ASSERT_EQ(r.cores.size(), 1u);
+    const auto& sources = r.cores.front().columnSources;
+    ASSERT_EQ(sources.size(), 4u);
+    EXPECT_EQ(sources[1]->column, QStringLiteral("P"));
+    EXPECT_FALSE(sources[2].has_value()); // two marks
+    EXPECT_FALSE(sources[3].has_value());
+    EXPECT_EQ(r.hiddenColumns, 0);
+    const RewrittenStatement union2 =
+        rewriteWithColumns(QStringLiteral("select A, P*2 from T union select A, 1 from T"));
+    EXPECT_EQ(union2.hiddenColumns, 1);
+    EXPECT_EQ(union2.noNumber, (std::vector<int>{-1, 0}));
+    EXPECT_TRUE(union2.sql.contains(QStringLiteral(R"(1 , NULL AS "corvina_sin_numero_1")")))
+        << union2.sql.toStdString();
+    // Behind "*" the result columns cannot be told apart.
+    EXPECT_TRUE(rewriteWithColumns(QStringLiteral("select * from T where P*2 > 1"))
+                    .cores.front()
+                    .columnSources.empty());
+}
+
+} // namespace

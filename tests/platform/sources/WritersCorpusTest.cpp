@@ -1,4 +1,4 @@
-// Text, dBase and .xlsx files written by other programs (data/escritores/, remade by
+// Text, dBase, .xls and .xlsx files written by other programs (data/escritores/, remade by
 // make_writers_corpus.py), each read through the source database as a list's preview and run read
 // it, and compared cell by cell with LibreOffice's reading of it (<file>.libreoffice.tsv, read with
 // the import options that say what the case's schema.ini says).
@@ -158,6 +158,15 @@ const Case kCases[] = {
     {"xlsx_formulas_openpyxl", "lista.xlsx", "Hoja1$"},
     {"xlsx_extremos_openpyxl", "lista.xlsx", "Hoja1$"},
     {"xlsx_filas_desordenadas", "lista.xlsx", "Hoja1$"},
+    {"csv_schema_unicode", "lista.csv", "lista.csv"},
+    {"csv_schema_utf8_bom", "lista.csv", "lista.csv"},
+    {"csv_schema_dos_secciones", "lista.csv", "lista.csv"},
+    {"dbf_lo_utf8", "lista.dbf", "lista"},
+    {"dbf_lo_850", "lista.dbf", "lista"},
+    {"xls_biff5_control_gnumeric", "lista.xls", "Hoja1$"},
+    {"xls_formula_texto_vacio_lo", "lista.xls", "Hoja1$"},
+    {"xlsx_formula_texto_vacio_lo", "lista.xlsx", "Hoja1$"},
+    {"xls_formulas_xlwt", "lista.xls", "Hoja1$"},
 };
 
 // Rows of LibreOffice's reading that are none of ours (each row after one is one of ours further
@@ -206,6 +215,15 @@ const Difference kDifferences[] = {
     {"xlsx_extremos_openpyxl", "C2", "1.797693134862316e+308",
      "past the largest double (openpyxl rounds it up): the text as written, which no amount reads; "
      "LibreOffice shows INF"},
+    {"dbf_lo_850", "B2", "Tornillo ¥ANDé ca¤o",
+     "the table marks no code page and its texts are no UTF-8: they read in Windows-1252, as the notes "
+     "say; LibreOffice reads a table of no mark in DOS code page 850"},
+    {"xls_biff5_control_gnumeric", "B4", "Tuerca ÑANDÚ",
+     "gnumeric wrote it in UTF-16 under code page 1200; LibreOffice reads it up to its first zero byte"},
+    {"xls_formulas_xlwt", "C2", "(formula sin valor)",
+     "xlwt keeps no result of its formulas; LibreOffice computes them, the program computes none"},
+    {"xls_formulas_xlwt", "D2", "(formula sin valor)", "the same (LibreOffice computes the empty text)"},
+    {"xls_formulas_xlwt", "D3", "(formula sin valor)", "the same"},
 };
 
 const Difference* difference(const QString& folder, const QString& cell)

@@ -4,7 +4,9 @@
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/SourceFixtures.h"
 #include "platform/sources/XlsReplyFormat.h"
+#include "platform/sources/reader_process/FormulaTokens.h"
 #include "platform/sources/reader_process/XlsDecoder.h"
+#include "support/Waiting.h"
 #include "support/XlsReaderStandIn.h"
 #include "support/XlsWorkbook.h"
 
@@ -153,7 +155,7 @@ TEST(XlsReaderProcess, TheReaderProcessEndsAtItsMemoryAndAnswerLimitsWithTheirOw
         QProcess reader;
         reader.start(xlsReaderProgram(),
                      {book, answer, QString::number(memory), QString::number(answerBytes)});
-        EXPECT_TRUE(reader.waitForFinished(60000));
+        EXPECT_TRUE(reader.waitForFinished(corvina::test::kGenerousWaitMs));
         return reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
     };
     EXPECT_EQ(run(path, 256 << 20, 64 << 20), xlsreply::kExitRead);
@@ -339,6 +341,48 @@ TEST(XlsDecoder, DatesFollowExcelsCalendarsAndTimesAndDurationsRoundToTheSecond)
     EXPECT_EQ(std::string(hundredths.text, hundredths.size), "23:59:59.99");
     const xlsdecoder::DateText tenths = dateText(-(90 * 60 + 0.25) / 86400, Duration, false, 1);
     EXPECT_EQ(std::string(tenths.text, tenths.size), "-1:30:00.2");
+}
+
+// A workbook's stored empty text is a formula's result only where its expression can give a text:
+// xlwt stores it for 2*5, LibreOffice for IF(C2>99999;"caro";""). The tokens as the writers
+// wrote them (BIFF8), as Excel 5 writes cells and texts (BIFF5), and ones the reading cannot tell.
+TEST(XlsDecoder, AFormulaGivesATextOnlyWhereItsExpressionCan)
+{
+    using xlsdecoder::FormulaGives;
+    const struct {
+        const char* formula;
+        bool biff8;
+        const char* tokens;
+        FormulaGives gives;
+    } cases[] = {
+        {"2*5 (xlwt)", true, "1e0200 1e0500 05", FormulaGives::Number},
+        {"ROUND(10/3;2) (xlwt)", true, "1e0a00 1e0300 06 1e0200 411b00", FormulaGives::Number},
+        {"IF(C2>99999;\"caro\";\"\") (LibreOffice's shared formula)", true,
+         "4c0000ffc0 1f00000000f069f840 0d 19020b00 170400636172 6f 19080a00 170000 19080300 42030100",
+         FormulaGives::MaybeText},
+        {"IF(B2>0;B2*2;0)", true,
+         "440100 01c0 1e0000 0d 19020a00 44010001c0 1e0200 05 19080400 1e0000 19080300 42030100",
+         FormulaGives::Number},
+        {"B2&\"\"", true, "44010001c0 170000 08", FormulaGives::MaybeText},
+        {"VLOOKUP(A2;A1:C9;3;FALSE)", true, "44010000c0 250000080000000200 1e0300 1d00 42046600",
+         FormulaGives::MaybeText},
+        {"SUM(A1:A3)", true, "2500000200 00000000 19100000", FormulaGives::Number},
+        {"a cell of a shared formula", true, "0101000300", FormulaGives::Shared},
+        {"IF(B2>0,\"x\",\"\") in Excel 5", false,
+         "4401c001 1e0000 0d 19020700 170178 19080400 1700 19080300 42030100", FormulaGives::MaybeText},
+        {"B2*2 in Excel 5", false, "4401c001 1e0200 05", FormulaGives::Number},
+        {"a fixed function the reading does not know", true, "1e0100 412a00", FormulaGives::Unknown},
+        {"a number cut short", true, "1f000000", FormulaGives::Unknown},
+        {"two values and no operator", true, "1e0100 1e0200", FormulaGives::Unknown},
+        {"an extended token", true, "18 01 0000", FormulaGives::Unknown},
+    };
+    for (const auto& c : cases) {
+        const QByteArray tokens = QByteArray::fromHex(QByteArray(c.tokens).replace(' ', ""));
+        EXPECT_EQ(xlsdecoder::formulaGives(reinterpret_cast<const unsigned char*>(tokens.constData()),
+                                           static_cast<std::size_t>(tokens.size()), c.biff8),
+                  c.gives)
+            << c.formula;
+    }
 }
 
 } // namespace

@@ -6,12 +6,14 @@ must read, and LibreOffice's reading of each beside it.
 Not run by the build or CI (which use the checked-in files): run it by hand on a Debian 12 machine
 after
 
-    apt-get install -y libreoffice-calc-nogui libreoffice-base-drivers python3-openpyxl \
+    apt-get install -y libreoffice-calc-nogui libreoffice-base-drivers gnumeric python3-openpyxl \
                        python3-xlsxwriter python3-dbf
 
-as `/usr/bin/python3 tests/platform/sources/make_writers_corpus.py [OUT]` (OUT defaults to
-data/escritores/ beside this script). Every case is a folder, as a list's source folder is; its
-files are written by the program its name says where the machine has it:
+as `/usr/bin/python3 tests/platform/sources/make_writers_corpus.py [OUT] [--only GROUP ...]` (OUT
+defaults to data/escritores/ beside this script; GROUP is one of the groups of cases in GROUPS
+below, and only those are remade, so that the others keep their files byte for byte). Every case
+is a folder, as a list's source folder is; its files are written by the program its name says where
+the machine has it:
 
 - Python's csv module (the usual writer of a supplier's ERP export), in UTF-8, Windows-1252 or the
   DOS code pages 850 and 437, with the folder's schema.ini where the case has one;
@@ -19,7 +21,15 @@ files are written by the program its name says where the machine has it:
   a lying record count by this script, as a copy that did not end leaves them;
 - openpyxl (formulas without their results, the largest double, a time near midnight), xlsxwriter
   (texts with a carriage return, a control character and a literal "_x00F1_"), and LibreOffice
-  (error values as formula results);
+  (error values as formula results; a formula whose result is the empty text, in .xls and .xlsx;
+  dBase tables exported in UTF-8 and in DOS code page 850, which LibreOffice marks with no code
+  page);
+- xlwt: formulas without their results (an empty text in their place), some of which could give
+  the empty text and some of which could not;
+- gnumeric's `ssconvert`: an Excel 5/95 workbook (code page 1200) whose ASCII texts hold a
+  vertical tab, beside one in UTF-16;
+- schema.ini as Notepad saves it in "Unicode" (UTF-16 with its byte-order mark) and in UTF-8 with
+  its mark, and one with two sections for the file whose names differ only in case;
 - by this script, byte for byte as the named program writes them: Excel's "Texto Unicode"
   (UTF-16LE with its BOM, TAB, CR LF), Excel's "sep=;" first line, a DOS end-of-file byte, and a
   sheet whose rows a hand edit left out of order.
@@ -41,7 +51,10 @@ import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(HERE, "data", "escritores")
+ARGS = sys.argv[1:]
+ONLY = ARGS[ARGS.index("--only") + 1:] if "--only" in ARGS else []
+PLACES = ARGS[:ARGS.index("--only")] if "--only" in ARGS else ARGS
+OUT = os.path.abspath(PLACES[0]) if PLACES else os.path.join(HERE, "data", "escritores")
 WORK = tempfile.mkdtemp(prefix="writers-corpus-")
 PROFILE = "file://" + os.path.join(WORK, "profile")
 
@@ -127,9 +140,10 @@ def write_csv(path, rows, encoding="utf-8", delimiter=";", header=HEADER, extra_
             writer.writerow(list(row) + ([""] if extra_field else []))
 
 
-def write_schema_ini(folder, lines):
-    with open(os.path.join(folder, "schema.ini"), "w", encoding="cp1252", newline="") as f:
-        f.write("".join(line + "\r\n" for line in lines))
+def write_schema_ini(folder, lines, encoding="cp1252", mark=b""):
+    """As Notepad saves it: in the system's code page, or with `mark` (the byte-order mark) first."""
+    with open(os.path.join(folder, "schema.ini"), "wb") as f:
+        f.write(mark + "".join(line + "\r\n" for line in lines).encode(encoding))
 
 
 def write_dbf(path, codepage, dbf_type="db3", rows=None, memo=False):
@@ -332,12 +346,9 @@ def xlsxwriter_cases():
     keep_reading(os.path.join(folder, "lista.xlsx"))
 
 
-def libreoffice_cases():
-    folder = case("xlsx_errores_lo")
-    rows = [("CODIGO", "DESCRIPCION", "PRECIO"),
-            ("R-001", "Sin dato", "of:=NA()"),
-            ("R-002", "Division por cero", "of:=1/0"),
-            ("R-003", "Con precio", 5.5)]
+def libreoffice_document(rows):
+    """A flat ODS document of one sheet, "Hoja1": floats are numbers, "of:=..." formulas."""
+    from xml.sax.saxutils import escape as xml_escape, quoteattr
     cells = []
     for row in rows:
         xml = ""
@@ -345,9 +356,10 @@ def libreoffice_cases():
             if isinstance(value, float):
                 xml += f'<table:table-cell office:value-type="float" office:value="{value}"/>'
             elif value.startswith("of:="):
-                xml += f'<table:table-cell table:formula="{value}"/>'
+                xml += f'<table:table-cell table:formula={quoteattr(value)}/>'
             else:
-                xml += f'<table:table-cell office:value-type="string"><text:p>{value}</text:p></table:table-cell>'
+                xml += (f'<table:table-cell office:value-type="string"><text:p>{xml_escape(value)}</text:p>'
+                        '</table:table-cell>')
         cells.append(f"<table:table-row>{xml}</table:table-row>")
     fods = os.path.join(WORK, "lista.fods")
     with open(fods, "w", encoding="utf-8") as f:
@@ -360,17 +372,120 @@ def libreoffice_cases():
 <office:body><office:spreadsheet><table:table table:name="Hoja1">{"".join(cells)}</table:table>
 </office:spreadsheet></office:body></office:document>
 """)
+    return fods
+
+
+def libreoffice_cases():
+    folder = case("xlsx_errores_lo")
+    fods = libreoffice_document([("CODIGO", "DESCRIPCION", "PRECIO"),
+                                 ("R-001", "Sin dato", "of:=NA()"),
+                                 ("R-002", "Division por cero", "of:=1/0"),
+                                 ("R-003", "Con precio", 5.5)])
     soffice("--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", folder, fods)
     keep_reading(os.path.join(folder, "lista.xlsx"))
 
 
+def libreoffice_empty_text_cases():
+    """A margin column whose every formula gives the empty text (=IF(C2>99999;"caro";"")), as
+    LibreOffice saves it in .xls and in .xlsx: a result it keeps, an empty cell."""
+    rows = [HEADER + ("UTILIDAD",)]
+    for r, (code, description, price) in enumerate([("V-001", "Formula vacia uno", 12.5),
+                                                    ("V-002", "Formula vacia dos", 3.75)], start=2):
+        rows.append((code, description, price, f'of:=IF([.C{r}]>99999;"caro";"")'))
+    for name, extension, export in (("xls_formula_texto_vacio_lo", "xls", "xls:MS Excel 97"),
+                                    ("xlsx_formula_texto_vacio_lo", "xlsx", "xlsx:Calc MS Excel 2007 XML")):
+        folder = case(name)
+        soffice("--convert-to", export, "--outdir", folder, libreoffice_document(rows))
+        keep_reading(os.path.join(folder, "lista." + extension))
+
+
+def libreoffice_dbase_cases():
+    """LibreOffice's dBase export writes the language mark 0 (no code page) whatever character set
+    it is given: here UTF-8 and DOS code page 850, from a CSV of the list (prices as numbers)."""
+    source = os.path.join(WORK, "lista.csv")
+    write_csv(source, [(code, description, price.replace(".", "").replace(",", "."))
+                       for code, description, price in ROWS],
+              delimiter=",", header=("CODIGO", "DESCRIPCIO", "PRECIO"))
+    for name, charset in (("dbf_lo_utf8", UTF8), ("dbf_lo_850", IBM_850)):
+        folder = case(name)
+        soffice(f"--infilter=Text - txt - csv (StarCalc):44,34,{UTF8},1", "--convert-to", f"dbf:dBase:{charset}",
+                "--outdir", folder, source)
+        # (LibreOffice reads a table of no mark in code page 850; told the character set it wrote,
+        # it reads the UTF-8 one as written.)
+        keep_reading(os.path.join(folder, "lista.dbf"), f"dBase:{charset}")
+
+
+def gnumeric_cases():
+    """gnumeric's Excel 5/95 workbook under code page 1200 (from LibreOffice's .xls of a CSV, as
+    make_xls_corpus.py makes its gnumeric workbooks): an ASCII text in one byte a character, a
+    vertical tab in it (a soft line break pasted from a word processor) before an even or odd
+    place, beside a text gnumeric writes in UTF-16."""
+    folder = case("xls_biff5_control_gnumeric")
+    source = os.path.join(WORK, "Hoja1.csv")
+    with open(source, "w", encoding="utf-8", newline="") as f:
+        csv.writer(f).writerows([HEADER,
+                                 ("C-001", "Arandela\x0bplana", "1.5"),
+                                 ("C-002", "Clavo\x0bde acero", "2.25"),
+                                 ("C-003", "Tuerca ÑANDÚ", "3.75")])
+    soffice(f"--infilter=Text - txt - csv (StarCalc):44,34,{UTF8},1", "--convert-to", "xls", "--outdir", WORK,
+            source)
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", os.path.join(WORK, "Hoja1.xls"),
+                    os.path.join(folder, "lista.xls")],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+
+def xlwt_cases():
+    """xlwt writes every formula with the empty text in place of its result, which it does not
+    compute: a price (2*5) whose expression cannot give a text, beside notes whose IF can."""
+    import xlwt
+    folder = case("xls_formulas_xlwt")
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Hoja1")
+    for r, row in enumerate([HEADER + ("NOTA",),
+                             ("W-001", "Formula de precio", xlwt.Formula("2*5"), xlwt.Formula('IF(C2>100,"caro","")')),
+                             ("W-002", "Precio escrito", 4.5, xlwt.Formula('IF(C3>100,"caro","")'))]):
+        for c, value in enumerate(row):
+            sheet.write(r, c, value)
+    book.save(os.path.join(folder, "lista.xls"))
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+
+def schema_ini_cases():
+    """schema.ini of a DOS list (OEM, ";") as Notepad saves it in "Unicode" and in UTF-8 with its
+    byte-order mark, and with a second section for the file, in other case, that says otherwise."""
+    oem = ["[lista.csv]", "ColNameHeader=True", "Format=Delimited(;)", "CharacterSet=OEM"]
+    for name, encoding, mark in (("csv_schema_unicode", "utf-16-le", b"\xff\xfe"),
+                                 ("csv_schema_utf8_bom", "utf-8", b"\xef\xbb\xbf")):
+        folder = case(name)
+        write_csv(os.path.join(folder, "lista.csv"), ROWS, encoding="cp850")
+        write_schema_ini(folder, oem, encoding=encoding, mark=mark)
+        keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{IBM_850},1")
+    folder = case("csv_schema_dos_secciones")
+    write_csv(os.path.join(folder, "lista.csv"), ROWS, encoding="cp850")
+    write_schema_ini(folder, oem + ["", "[LISTA.CSV]", "ColNameHeader=True", "Format=Delimited(;)",
+                                    "CharacterSet=ANSI"])
+    keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{IBM_850},1")
+
+
+GROUPS = {
+    "text": text_cases,
+    "dbase": dbase_cases,
+    "openpyxl": openpyxl_cases,
+    "xlsxwriter": xlsxwriter_cases,
+    "libreoffice": libreoffice_cases,
+    "libreoffice_empty_text": libreoffice_empty_text_cases,
+    "libreoffice_dbase": libreoffice_dbase_cases,
+    "gnumeric": gnumeric_cases,
+    "xlwt": xlwt_cases,
+    "schema_ini": schema_ini_cases,
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    text_cases()
-    dbase_cases()
-    openpyxl_cases()
-    xlsxwriter_cases()
-    libreoffice_cases()
+    for name in ONLY or GROUPS:
+        GROUPS[name]()
     shutil.rmtree(WORK, ignore_errors=True)
 
 

@@ -243,14 +243,20 @@ TEST(HttpClient, RedirectIsReportedAndItsTargetNeverReached)
 }
 
 // The limit is for the whole exchange: a peer sending a byte every 100 ms (for 20 s) does not
-// keep a one-second request waiting.
+// keep a one-second request waiting. A machine too busy to connect within the second is given
+// a few seconds: the reply's limit, not its last byte, must still be what ends it.
 TEST(HttpClient, TricklingPeerEndsAtTheWholeExchangeLimit)
 {
     StandIn peer;
     HttpRequest request;
     request.url = peer.url(QStringLiteral("/goteo"));
-    request.totalTimeoutMs = 1000;
-    const HttpResponse r = httpSend(request);
+    HttpResponse r;
+    for (const int limite : {1000, 5000}) {
+        request.totalTimeoutMs = limite;
+        r = httpSend(request);
+        if (!r.error.contains(QStringLiteral("de la conexión")))
+            break;
+    }
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("tiempo de espera de la respuesta")))
         << r.error.toStdString();

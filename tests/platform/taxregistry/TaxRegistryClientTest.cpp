@@ -47,6 +47,7 @@ protected:
 
 TEST_F(TaxRegistryClientTest, SignedLoginRequestIsVerifiedAndItsTicketReusedUntilItExpires)
 {
+    corvina::test::ScopedFixedClock reloj(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
     TaxRegistryStandIn peer;
     const LoginResult first = LoginTicketClient::obtain(settings(peer));
     ASSERT_TRUE(first.ticket) << first.error.toStdString();
@@ -61,10 +62,8 @@ TEST_F(TaxRegistryClientTest, SignedLoginRequestIsVerifiedAndItsTicketReusedUnti
     EXPECT_EQ(peer.logins, 1);
 
     // Past the ticket's expiry a new one is asked for.
-    auto clock = std::make_shared<corvina::test::FixedClock>(QDateTime::currentDateTime().addDays(1));
-    const auto previous = setClock(clock);
+    reloj->set(reloj->now().addDays(1));
     const LoginResult renewed = LoginTicketClient::obtain(settings(peer));
-    setClock(previous);
     ASSERT_TRUE(renewed.ticket);
     EXPECT_EQ(renewed.ticket->token, QStringLiteral("TOKEN-2"));
     EXPECT_EQ(peer.logins, 2);

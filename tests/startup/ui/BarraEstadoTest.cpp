@@ -1,5 +1,6 @@
 #include "startup/EntornoInicio.h"
 
+#include "common/ui/TemaCaptura.h"
 #include "platform/system/AppInfo.h"
 #include "startup/ui/BarraEstadoVista.h"
 #include "startup/ui/VentanaPrincipal.h"
@@ -81,7 +82,7 @@ TEST_F(BarraEstado, Screenshot)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana, kGenerousWaitMs));
     gUsuarioSistema = QStringLiteral("SUPERVISOR");
     MostrarBarraEstado(*ventana.sbStatusBar, QStringLiteral("Listo"));
-    EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar.png")));
+    EXPECT_FALSE(GuardarCaptura(ventana, QStringLiteral("corvina-FrmSincronizar")).isEmpty());
 }
 
 TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
@@ -101,7 +102,7 @@ TEST_F(BarraEstado, MainWindowLoadFillsTheBarAtTheWidthTheWindowWillHave)
     EXPECT_EQ(ventana.LvwDiario->topLevelItemCount(), m_base->count(QStringLiteral("V_TA_TREVALO")));
     ventana.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana, kGenerousWaitMs));
-    EXPECT_TRUE(ventana.grab().save(QStringLiteral("/tmp/corvina-FrmSincronizar-cargada.png")));
+    EXPECT_FALSE(GuardarCaptura(ventana, QStringLiteral("corvina-FrmSincronizar-cargada")).isEmpty());
 }
 
 TEST_F(BarraEstado, PanelsAreLaidOutAgainWhenTheWindowGrowsAndTheServerShowsWhole)

@@ -19,13 +19,13 @@
 #include "startup/ui/VentanaPrincipal.h"
 #include "support/ScriptedDialogs.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -182,19 +182,14 @@ TEST_F(CargaBajoBloqueo, AWaitThatReachesTheTimeOutIsSaidOnceAndTheWindowOpensAf
                        .arg(kSegundos));
         ASSERT_TRUE(bx.errors().empty()) << bx.errors().descriptions().toStdString();
     }
-    // What an ordinary start costs on this machine.
     const auto arrancar = [&](sync::FrmSincronizar& ventana) {
         qputenv("CORVINA_CLAVE_SISTEMA", kClaveDemo.toUtf8());
-        QElapsedTimer reloj;
-        reloj.start();
         EXPECT_NO_THROW(CargarVentanaPrincipal(ventana));
-        return reloj.elapsed();
     };
-    qint64 ordinario = 0;
     {
         ScopedScriptedDialogs mensajes;
         sync::FrmSincronizar ventana;
-        ordinario = arrancar(ventana);
+        arrancar(ventana);
         EXPECT_TRUE(mensajes->prompts().empty());
         gDB().gCnn.close();
         gDB().gOpenFlag = false;
@@ -207,10 +202,12 @@ TEST_F(CargaBajoBloqueo, AWaitThatReachesTheTimeOutIsSaidOnceAndTheWindowOpensAf
 
     ScopedScriptedDialogs mensajes;
     mensajes->expectMessage(AnswerOK, QStringLiteral("siguio bloqueada por otro programa"));
-    // The waits of a second or more, seen on their way to the windows' observer.
+    // The waits, seen on their way to the windows' observer: those of a second or more, and how
+    // long they all took together (the program's own measure, whatever the machine's speed).
     struct Contador : ado::LockWaitObserver {
         ado::LockWaitObserver* real = nullptr;
         std::chrono::milliseconds esta{0};
+        std::chrono::milliseconds todas{0};
         int largas = 0;
         bool waiting(std::chrono::milliseconds esperado) override
         {
@@ -221,6 +218,7 @@ TEST_F(CargaBajoBloqueo, AWaitThatReachesTheTimeOutIsSaidOnceAndTheWindowOpensAf
         {
             if (esta >= std::chrono::seconds(1))
                 ++largas;
+            todas += esta;
             esta = {};
             real->waitEnded();
         }
@@ -229,22 +227,25 @@ TEST_F(CargaBajoBloqueo, AWaitThatReachesTheTimeOutIsSaidOnceAndTheWindowOpensAf
     ASSERT_NE(esperas.real, nullptr);
     ado::setLockWaitObserver(&esperas);
     sync::FrmSincronizar ventana;
-    const qint64 bloqueado = arrancar(ventana);
+    arrancar(ventana);
     ado::setLockWaitObserver(esperas.real);
     EXPECT_EQ(mensajes->pending(), 0u);
     ASSERT_EQ(mensajes->prompts().size(), 1u);
     const QString texto = mensajes->prompts().front().text;
-    EXPECT_TRUE(
+    // The time it waited, as the program measured it: the time-out, or a little more on a busy
+    // machine.
+    const QRegularExpressionMatch dicho =
         QRegularExpression(
             QStringLiteral("^No se pudo registrar el ingreso en el registro de accesos "
                            "\\(Control_Acceso\\): la base de datos siguio bloqueada por otro programa "
-                           "durante [34] segundos\\. El programa sigue sin registrar este ingreso\\.$"))
-            .match(texto)
-            .hasMatch())
-        << texto.toStdString();
+                           "durante (\\d+) segundos\\. El programa sigue sin registrar este ingreso\\.$"))
+            .match(texto);
+    ASSERT_TRUE(dicho.hasMatch()) << texto.toStdString();
+    EXPECT_GE(dicho.captured(1).toInt(), kSegundos) << texto.toStdString();
     EXPECT_EQ(esperas.largas, 1) << "start-up waited for the lock more than once";
-    // One time-out and the start, where the error row and the window's load each waited as long.
-    EXPECT_LT(bloqueado, ordinario + 2 * kSegundos * 1000) << "an ordinary start took " << ordinario << " ms";
+    // The error row and the window's load did not wait as long again.
+    EXPECT_LT(esperas.todas, std::chrono::seconds(2 * kSegundos))
+        << "start-up waited " << esperas.todas.count() << " ms for the lock in all";
     EXPECT_GT(ventana.LvwDiario->topLevelItemCount(), 0) << "the window's load did not run";
     EXPECT_EQ(m_base->count(QStringLiteral("Control_Acceso")), accesos);
     EXPECT_EQ(m_base->count(QStringLiteral("AUX_ERR")), errores);

@@ -1,5 +1,6 @@
 #include "startup/EntornoInicio.h"
 
+#include "common/ui/TemaCaptura.h"
 #include "startup/RegistroBases.h"
 #include "startup/ui/frmAcceso.h"
 #include "support/ScriptedDialogs.h"
@@ -114,7 +115,7 @@ TEST_F(FormularioAcceso, Screenshot)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kGenerousWaitMs));
     form.TxtUserId->setText(QStringLiteral("SUPERVISOR"));
     form.TxtUserPassword->setText(QStringLiteral("secreta"));
-    EXPECT_TRUE(form.grab().save(QStringLiteral("/tmp/corvina-frmAcceso.png")));
+    EXPECT_FALSE(GuardarCaptura(form, QStringLiteral("corvina-frmAcceso")).isEmpty());
 }
 
 TEST_F(FormularioAcceso, DesktopShortcutStartsTheProgramWithTheEnteredConnectionAndNoPassword)

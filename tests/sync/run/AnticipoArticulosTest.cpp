@@ -24,6 +24,7 @@
 #include <map>
 #include <ostream>
 #include <random>
+#include <tuple>
 
 namespace corvina::test {
 namespace {
@@ -103,13 +104,16 @@ constexpr Camino kCaminos[] = {
 };
 
 // How one run goes: the rows' look-up, rows per stretch (0: the run's own 25 ms), the database
-// refusing transactions, another program writing between stretches.
+// refusing transactions, another program writing between stretches, and what the run learns of
+// that program's commits: from the database's record of changes, or by reading again what it read
+// once (the run of a serial order: every later row sees the commit whole).
 struct Via {
     const char* nombre;
     bool anticipo;
     int filasPorTramo;
     bool sinTransacciones;
     bool otroPrograma;
+    bool registro = true;
 };
 
 QString sql(const QString& t)
@@ -121,11 +125,17 @@ QString sql(const QString& t)
 // categories and barcodes stored in either layout, codes and descriptions in other cases, two
 // articles that answer one code or one description, rows repeated, new articles, prices changed and
 // unchanged; and what another program writes meanwhile (articles a later row names, added, changed
-// and deleted; a higher article number; a purchase-list row).
+// and deleted; a higher article number; a purchase-list row; and, whatever the rows' IDs, a sale row
+// moved to another article, one inserted with an ID below the table's highest, an article renamed
+// with its price rows, an article turned into a variant and a variant inserted with a low ID).
 struct Familia {
     QStringList sentencias;
     std::vector<QStringList> filas;
     std::map<int, QStringList> otroPrograma; // after the run's commit number n
+    // The articles whose sale rows the other program's updates and chosen IDs gave them (as they are
+    // stored after its commit), and the parent of the variants it made that way.
+    QStringList conVentaMovida;
+    QString padre;
 };
 
 Familia generar(unsigned semilla)
@@ -269,6 +279,45 @@ Familia generar(unsigned semilla)
         << QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO, "
                           "IDARTICULOPROVEEDOR) VALUES ('   7', 'C', 'X-2', 4, %1)")
                .arg(sql(penultima.at(0)));
+    // Whatever the rows' IDs: a sale row moved from one article to another that had none, a sale row
+    // inserted with an ID below the table's highest, an article renamed with its price rows, an
+    // article turned into a variant and a variant inserted with a low ID, both of an article a later
+    // row gives a new price. Rows 24 to 27 name them.
+    const Articulo& deVenta = articulos[1];
+    const Articulo& movida = articulos[6];
+    const Articulo& conId = articulos[18];
+    const Articulo& renombrado = articulos[11];
+    const Articulo& padre = articulos[12];
+    const Articulo& hechoVariante = articulos[16];
+    const QString nuevoCodigo = QStringLiteral("R-12");
+    f.padre = padre.id;
+    f.conVentaMovida = {movida.id, conId.id, nuevoCodigo};
+    f.otroPrograma[3]
+        << QStringLiteral("UPDATE V_MA_PRECIOS SET IDARTICULO = %1 WHERE TIPOLISTA = 'V' AND IDARTICULO = %2")
+               .arg(sql(movida.id), sql(deVenta.id))
+        << QStringLiteral(
+               "INSERT INTO V_MA_PRECIOS (ID, IDLISTA, TIPOLISTA, IDARTICULO, COSTO) SELECT MIN(ID) "
+               "- 1, '   1', 'V', %1, 1 FROM V_MA_PRECIOS")
+               .arg(sql(conId.id))
+        << QStringLiteral("UPDATE V_MA_ARTICULOS SET IDARTICULO = %1 WHERE IDARTICULO = %2")
+               .arg(sql(nuevoCodigo), sql(renombrado.id))
+        << QStringLiteral("UPDATE V_MA_PRECIOS SET IDARTICULO = %1 WHERE IDARTICULO = %2")
+               .arg(sql(nuevoCodigo), sql(renombrado.id))
+        << QStringLiteral(
+               "UPDATE V_MA_ARTICULOS SET IDARTICULO = %1, TalleDefault = 'M' WHERE IDARTICULO = %2")
+               .arg(sql(padre.id.trimmed() + QStringLiteral("|M|40|ROJO")), sql(hechoVariante.id))
+        << QStringLiteral("INSERT INTO V_MA_ARTICULOS (ID, IDARTICULO, DESCRIPCION, IDUNIDAD, TalleDefault, "
+                          "COSTO) SELECT MIN(ID) - 1, %1, 'Variante', '   1', 'L', 1 FROM V_MA_ARTICULOS")
+               .arg(sql(padre.id.trimmed() + QStringLiteral("|L|42|AZUL")));
+    for (const auto& [r, a, precio] : {std::tuple{24, &padre, 240}, std::tuple{25, &movida, 210},
+                                       std::tuple{26, &conId, 260}, std::tuple{27, &renombrado, 270}})
+        f.filas[static_cast<std::size_t>(r) + 1] = {a->codigo.trimmed(),
+                                                    a->id.trimmed(),
+                                                    a->descripcion,
+                                                    a->barra.trimmed(),
+                                                    QStringLiteral("Ferreteria"),
+                                                    QStringLiteral("Linea A"),
+                                                    QString::number(precio)};
     // Rows near the end that name the changed and the deleted article.
     QStringList& antesDeUltima = f.filas[f.filas.size() - 3];
     antesDeUltima = {cambiado.codigo.trimmed(), cambiado.id.trimmed(),        QStringLiteral("Cambiado"),
@@ -434,6 +483,7 @@ protected:
             correrLista(QStringLiteral("Caminos"), carpeta.filePath(QStringLiteral("reportes")), true, {},
                         [&via](Sincronizacion& run) {
                             run.setAnticipo(via.anticipo);
+                            run.setRegistroCambios(via.registro);
                             // Looked up together, the articles with sale rows are read at once too.
                             if (via.anticipo)
                                 run.setFilasVentaPorFila(1);
@@ -522,15 +572,56 @@ TEST_P(CaminoTest, TheDatabaseAfterTheRunDoesNotDependOnTheLookUpTheStretchesOrA
                                Via{"anticipo, tramos propios", true, 0, false, false},
                                Via{"sin transacciones", true, 0, true, false}})
             comparar(cadaFila, correr(camino, semilla, via), via.nombre);
-        // Another program writes between stretches: what the later rows find is what it left.
-        const QStringList conOtro =
-            correr(camino, semilla, {"cada fila, otro programa", false, 5, false, true});
-        EXPECT_NE(conOtro, cadaFila);
-        comparar(conOtro, correr(camino, semilla, {"anticipo, otro programa", true, 5, false, true}),
-                 "anticipo, otro programa");
-        comparar(correr(camino, semilla, {"cada fila, tramos de 1, otro programa", false, 1, false, true}),
-                 correr(camino, semilla, {"anticipo, tramos de 1, otro programa", true, 1, false, true}),
-                 "anticipo, tramos de 1, otro programa");
+        // Another program writes between stretches: what the later rows find is what it left, as
+        // in the serial order where the rows after its commit read everything again.
+        for (const int tramo : {5, 1}) {
+            SCOPED_TRACE(testing::Message() << "tramos de " << tramo);
+            const QStringList serie =
+                correr(camino, semilla, {"cada fila, sin registro", false, tramo, false, true, false});
+            EXPECT_NE(serie, cadaFila);
+            comparar(serie, correr(camino, semilla, {"cada fila, otro programa", false, tramo, false, true}),
+                     "cada fila, otro programa");
+            comparar(serie, correr(camino, semilla, {"anticipo, otro programa", true, tramo, false, true}),
+                     "anticipo, otro programa");
+        }
+    }
+}
+
+// What the serial order leaves, value by value: after another program moved a sale row to an
+// article by an update, inserted one with an ID below the table's highest, or renamed an article
+// with its price rows, the later row that gives that article a new price gives it to the sale row
+// too; the article it turned into a variant, and the variant it inserted with a low ID, take their
+// parent's new cost. Whatever the look-up and the stretches; a run that reads everything again
+// does the same.
+TEST_F(AnticipoArticulosTest, WhatAnotherProgramUpdatesOrInsertsWithChosenIdsReachesTheLaterRows)
+{
+    const Familia familia = generar(1);
+    const QString padre = familia.padre.trimmed();
+    for (const Via& via : {Via{"anticipo, tramos de 1", true, 1, false, true},
+                           Via{"anticipo, tramos de 5", true, 5, false, true},
+                           Via{"cada fila, tramos de 5", false, 5, false, true},
+                           Via{"cada fila, sin registro", false, 5, false, true, false}}) {
+        SCOPED_TRACE(via.nombre);
+        correr(kCaminos[0], 1, via);
+        TestDatabase& db = *bases.back();
+        for (const auto& [codigo, costo] :
+             {std::pair{familia.conVentaMovida.at(0), 210}, std::pair{familia.conVentaMovida.at(1), 260},
+              std::pair{familia.conVentaMovida.at(2), 270}}) {
+            SCOPED_TRACE(codigo.toStdString());
+            EXPECT_EQ(db.count(QStringLiteral("V_MA_ARTICULOS"),
+                               QStringLiteral("IDARTICULO = %1 AND COSTO = %2").arg(sql(codigo)).arg(costo)),
+                      1);
+            EXPECT_EQ(db.count(QStringLiteral("V_MA_PRECIOS"),
+                               QStringLiteral(
+                                   "IDLISTA = '   1' AND TIPOLISTA = 'V' AND IDARTICULO = %1 AND COSTO = %2")
+                                   .arg(sql(codigo))
+                                   .arg(costo)),
+                      1);
+        }
+        EXPECT_EQ(db.count(QStringLiteral("V_MA_ARTICULOS"),
+                           QStringLiteral("LTRIM(IDARTICULO) LIKE %1 AND COSTO = 240")
+                               .arg(sql(padre + QStringLiteral("|%")))),
+                  2);
     }
 }
 
@@ -548,14 +639,17 @@ TEST_P(CaminoTest, EveryStatementTheRunRepeatsSeeksThroughAnIndex)
 }
 
 // The highest article number is read once in a run whose stretches of one row each create new
-// articles, and again only in a stretch that follows another program's commit (two here), however
-// many new articles the run creates.
-TEST_F(AnticipoArticulosTest, TheHighestArticleNumberIsReadOnceAndAgainOnlyAfterAnotherProgramsCommit)
+// articles, however many it creates: the numbers another program's commits give articles meanwhile
+// (a higher one among them) come from the record of changes, and the run's next numbers follow
+// them, as the differential test shows. Without the record, a stretch that follows another
+// program's commit reads it again (two commits here).
+TEST_F(AnticipoArticulosTest, TheHighestArticleNumberIsReadOnceAndAnotherProgramsNumbersComeFromTheRecord)
 {
     const Camino& camino = kCaminos[0];
     for (const Via& via : {Via{"anticipo", true, 1, false, false}, Via{"cada fila", false, 1, false, false},
                            Via{"anticipo, otro programa", true, 1, false, true},
-                           Via{"cada fila, otro programa", false, 1, false, true}}) {
+                           Via{"cada fila, otro programa", false, 1, false, true},
+                           Via{"cada fila, otro programa, sin registro", false, 1, false, true, false}}) {
         SCOPED_TRACE(via.nombre);
         std::map<QString, int> enviadas;
         const QStringList estado = correr(camino, 1, via, nullptr, &enviadas);
@@ -566,11 +660,11 @@ TEST_F(AnticipoArticulosTest, TheHighestArticleNumberIsReadOnceAndAgainOnlyAfter
         for (const auto& [sql, veces] : enviadas)
             if (sql.contains(QLatin1String("SELECT MAX(Mayor) FROM")))
                 lecturas += veces;
-        if (via.otroPrograma) {
+        if (via.registro) {
+            EXPECT_EQ(lecturas, 1);
+        } else {
             EXPECT_GE(lecturas, 1);
             EXPECT_LE(lecturas, 3);
-        } else {
-            EXPECT_EQ(lecturas, 1);
         }
     }
 }

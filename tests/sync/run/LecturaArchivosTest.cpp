@@ -1,9 +1,12 @@
 // Supplier files as their writers meant them, through the real run: text files in other code
 // pages, with schema.ini's columns and widths, Excel's "sep=" line and "Texto Unicode", rows an
-// ERP ends in ";", a stray field, DOS endings; dBase tables marked with their code page, cut short
-// or with a lying count; .xlsx escapes, error values, formulas without results, the largest
-// double and rows out of order. Each file is in tests/platform/sources/data/escritores/, written
-// by the program its folder names (make_writers_corpus.py).
+// ERP ends in ";", a stray field, DOS endings, schema.ini in UTF-16 or with a byte-order mark or
+// with two sections for the file; dBase tables marked with their code page, marked with none, cut
+// short or with a lying count; .xlsx escapes, error values, formulas without results, the largest
+// double and rows out of order; .xls formulas whose result is the empty text, xlwt's formulas
+// without results, and Excel 5/95 texts holding a control character. Each file is in
+// tests/platform/sources/data/escritores/, written by the program its folder names
+// (make_writers_corpus.py).
 
 #include "sync/run/Sincronizacion.h"
 
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvina::test {
@@ -157,6 +161,60 @@ std::vector<Caso> casos()
                  {},
                  cuentas(2, 1)});
     c.push_back({"xlsx_filas_desordenadas", "lista.xlsx", kColumnas, kLista, {}, cuentas(3, 0)});
+    // schema.ini saved by Notepad as "Unicode" and as UTF-8 with its mark, and one whose second
+    // section for the file (its name in other case) says otherwise: the first holds.
+    c.push_back({"csv_schema_unicode", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    c.push_back({"csv_schema_utf8_bom", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    c.push_back({"csv_schema_dos_secciones", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
+    // LibreOffice's dBase export marks no code page: a table whose texts are UTF-8 reads so; one
+    // in DOS code page 850 reads in Windows-1252. The report says which, and rejects nothing.
+    c.push_back({"dbf_lo_utf8",
+                 "lista.dbf",
+                 kColumnasDbf,
+                 kLista,
+                 {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
+                  "UTF-8, que es lo que son."},
+                 cuentas(3, 0)});
+    c.push_back({"dbf_lo_850",
+                 "lista.dbf",
+                 kColumnasDbf,
+                 {{"Tornillo ¥ANDé ca¤o", "12.5", nullptr}, kLista[1], kLista[2]},
+                 {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
+                  "Windows-1252, porque no son UTF-8."},
+                 cuentas(3, 0)});
+    // gnumeric's Excel 5/95 texts: a vertical tab in an ASCII text leaves it one byte a character;
+    // beside it a text in UTF-16.
+    c.push_back({"xls_biff5_control_gnumeric",
+                 "lista.xls",
+                 kColumnas,
+                 {{"Arandela\x0bplana", "1.5", nullptr},
+                  {"Clavo\x0b"
+                   "de acero",
+                   "2.25", nullptr},
+                  {"Tuerca ÑANDÚ", "3.75", nullptr}},
+                 {},
+                 cuentas(3, 0)});
+    // A margin column whose formulas all give the empty text, saved by LibreOffice: empty cells, so
+    // the margin keeps its default, in .xls as in .xlsx.
+    const char* const kColumnasUtilidad =
+        "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV, "
+        "[UTILIDAD] as ART_UTILIDAD";
+    for (const auto& [carpeta, archivo] : {std::pair{"xls_formula_texto_vacio_lo", "lista.xls"},
+                                           std::pair{"xlsx_formula_texto_vacio_lo", "lista.xlsx"}}) {
+        c.push_back({carpeta,
+                     archivo,
+                     kColumnasUtilidad,
+                     {{"Formula vacia uno", "12.5", nullptr}, {"Formula vacia dos", "3.75", nullptr}},
+                     {},
+                     cuentas(2, 0)});
+    }
+    // xlwt's formulas keep no result, also where a note's IF could give the empty text.
+    c.push_back({"xls_formulas_xlwt",
+                 "lista.xls",
+                 kColumnas,
+                 {{"Formula de precio", nullptr, kSinValor}, {"Precio escrito", "4.5", nullptr}},
+                 {},
+                 cuentas(1, 1)});
     return c;
 }
 
@@ -199,7 +257,8 @@ TEST_P(LecturaArchivosTest, EachFileReadsAsItsWriterMeantIt)
     // The connection string and the table the list editor gives such a file.
     const QString conexion = cadenasConexion(ruta, QString(), QStringLiteral("Yes")).primera;
     const QString archivo = QLatin1String(caso.archivo);
-    const QString tabla = archivo.endsWith(QLatin1String(".xlsx"))  ? QStringLiteral("[Hoja1$]")
+    const QString tabla = archivo.endsWith(QLatin1String(".xlsx")) || archivo.endsWith(QLatin1String(".xls"))
+                              ? QStringLiteral("[Hoja1$]")
                           : archivo.endsWith(QLatin1String(".dbf")) ? QStringLiteral("[lista]")
                                                                     : u'[' + archivo + u']';
     const QString lista = QStringLiteral("Escritores");

@@ -12,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
 
 namespace corvina::test {
 namespace {
@@ -50,6 +53,24 @@ protected:
     ResultadoSincronizacion correr(const QString& nombre, bool silencioso = true)
     {
         return correrLista(nombre, carpeta.filePath(QStringLiteral("reportes")), silencioso);
+    }
+
+    // Runs the lists "Uno" and "Dos" unattended with the banner `cartel` makes; `cancelarHabilitado`
+    // gets the state the run leaves its "Cancelar" in.
+    ResultadoSincronizacion correrConCartel(FabricaVistaCartel cartel, bool& cancelarHabilitado)
+    {
+        setFabricaVistaCartel(std::move(cartel));
+        RegistroLista registro;
+        registro.InicializarFormulario();
+        Sincronizacion run(registro);
+        run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
+        PedidoSincronizacion pedido;
+        pedido.listas = {QStringLiteral("Uno"), QStringLiteral("Dos")};
+        pedido.silencioso = true;
+        const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
+        setFabricaVistaCartel({});
+        cancelarHabilitado = run.CmdCancelarHabilitado();
+        return r;
     }
 
     QString costo(const QString& codProv)
@@ -578,23 +599,129 @@ TEST_F(SincronizacionTest, CancelEndsTheRunAndLeavesLaterListsUnstamped)
         {kEncabezado, {QStringLiteral("E-1"), QStringLiteral("Cambia de precio"), QStringLiteral("21")}});
     LISTA_CSV("Uno", "uno.csv");
     LISTA_CSV("Dos", "uno.csv");
-    setFabricaVistaCartel([] { return std::make_unique<CartelCancelado>(); });
-    RegistroLista registro;
-    registro.InicializarFormulario();
-    Sincronizacion run(registro);
-    run.setCarpetaReportes(carpeta.filePath(QStringLiteral("reportes")));
-    PedidoSincronizacion pedido;
-    pedido.listas = {QStringLiteral("Uno"), QStringLiteral("Dos")};
-    pedido.silencioso = true;
-    const ResultadoSincronizacion r = run.CmdIniciar_Click(pedido);
-    setFabricaVistaCartel({});
+    bool cancelarHabilitado = true;
+    const ResultadoSincronizacion r =
+        correrConCartel([] { return std::make_unique<CartelCancelado>(); }, cancelarHabilitado);
+    // Pressed before the first list: no list is opened.
     EXPECT_TRUE(r.cancelada);
-    EXPECT_FALSE(run.CmdCancelarHabilitado());
-    EXPECT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(cancelarHabilitado);
+    EXPECT_TRUE(r.listas.empty());
+    EXPECT_EQ(r.NroTransmision, 0);
     EXPECT_EQ(costo(QStringLiteral("E-1")), QStringLiteral("15"));
-    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"),
-                         QStringLiteral("Proveedor = 'Dos' AND FHACTUALIZACION IS NULL")),
-              1);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("FHACTUALIZACION IS NULL")),
+              base.count(QStringLiteral("V_TA_TREVALO")));
+}
+
+// The banner's "Cancelar", pressed while the run lets the window's events in (the press comes as
+// the banner shows a count of rows read): the run takes it before its next row, whatever the
+// rows cost. A list stopped part way keeps what it applied and is not stamped, so that it shows
+// as still to synchronize; a list that ended before the press is stamped; a press taken while a
+// list ends opens no other.
+TEST_F(SincronizacionTest, APressOfCancelarIsTakenBeforeTheNextRowAndAListStoppedPartWayIsNotStamped)
+{
+    // A banner whose "Cancelar" is clicked, in the events the run lets in, once it shows the
+    // given list with at least the given rows read; it notes the rows it showed then.
+    class CartelPulsado : public VistaCartel {
+    public:
+        CartelPulsado(QString lista, long desde, long& leidos)
+            : m_lista(std::move(lista)), m_desde(desde), m_leidos(leidos)
+        {
+        }
+        void mostrar(const QString&, bool) override {}
+        void ponerLinea(int i, const QString& texto) override
+        {
+            if (i == 0)
+                m_linea = texto;
+            const long leidos = texto.mid(texto.indexOf(QLatin1Char(' ')) + 1).toLong();
+            if (i != 1 || m_pulsado || m_linea != m_lista || leidos < m_desde)
+                return;
+            m_pulsado = true;
+            m_leidos = leidos;
+            QTimer::singleShot(0, &m_eventos, [this] { m_abortado = true; });
+        }
+        bool abortado() const override { return m_abortado; }
+        void siempreVisible(bool) override {}
+        void cerrar() override {}
+
+    private:
+        QString m_lista;
+        long m_desde;
+        long& m_leidos;
+        QString m_linea;
+        bool m_pulsado = false;
+        bool m_abortado = false;
+        QObject m_eventos;
+    };
+    const auto filas = [](const QString& prefijo, int cuantas) {
+        std::vector<QStringList> f{kEncabezado};
+        for (int i = 1; i <= cuantas; ++i)
+            f.push_back({QStringLiteral("%1-%2").arg(prefijo).arg(i), QStringLiteral("Articulo %1").arg(i),
+                         QString::number(10 + i)});
+        return f;
+    };
+    escribirCsv(carpeta.filePath(QStringLiteral("uno.csv")), filas(QStringLiteral("U"), 60));
+    escribirCsv(carpeta.filePath(QStringLiteral("dos.csv")), filas(QStringLiteral("D"), 400));
+    LISTA_CSV("Uno", "uno.csv");
+    LISTA_CSV("Dos", "dos.csv");
+    base.exec(QStringLiteral(
+        "UPDATE V_TA_TREVALO SET FHACTUALIZACION = '20200101', Altas = 7 WHERE Proveedor = 'Dos'"));
+    const struct {
+        const char* caso;
+        const char* lista;    // the list the banner shows when the press comes
+        long desde;           // and the rows read by then
+        std::size_t abiertas; // the lists opened
+    } casos[] = {
+        {"while the second list runs", "Dos", 160, 2},
+        // The first list has read its 60 rows: the banner shows it once more, at the next list's head.
+        {"while the first list ends", "Uno", 60, 1},
+        // While the first list's source was read: nothing of the run is written, no reception.
+        {"before the first list's first row", "Uno", 0, 1},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        base.execNative(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE DESCRIPCION LIKE 'Articulo %'"));
+        base.exec(QStringLiteral("UPDATE V_TA_TREVALO SET FHACTUALIZACION = NULL WHERE Proveedor = 'Uno'"));
+        const long recepciones = base.count(QStringLiteral("MV_TRANSMISIONES"));
+        long leidos = -1;
+        bool cancelarHabilitado = true;
+        const ResultadoSincronizacion r = correrConCartel(
+            [&] { return std::make_unique<CartelPulsado>(QString::fromLatin1(k.lista), k.desde, leidos); },
+            cancelarHabilitado);
+        ASSERT_GE(leidos, k.desde) << "the banner never showed the rows the press waited for";
+        EXPECT_TRUE(r.cancelada);
+        EXPECT_FALSE(cancelarHabilitado);
+        ASSERT_EQ(r.listas.size(), k.abiertas);
+        EXPECT_EQ(r.Leidos, leidos);
+        // Not one row after the press, in either list.
+        const long deUno = std::min(leidos, 60L);
+        const long deDos = leidos - deUno;
+        EXPECT_EQ(
+            base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%U-%'")),
+            deUno);
+        EXPECT_EQ(
+            base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("CODIGOARTPROVEEDOR LIKE '%D-%'")),
+            deDos);
+        EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES")), recepciones + (leidos > 0 ? 1 : 0));
+        // The list that ended is stamped; one stopped part way (or before its first row) is not.
+        const bool unoEntera = deUno == 60;
+        EXPECT_EQ(r.listas[0].completa, unoEntera);
+        EXPECT_EQ(base.count(
+                      QStringLiteral("V_TA_TREVALO"),
+                      unoEntera
+                          ? QStringLiteral("Proveedor = 'Uno' AND FHACTUALIZACION IS NOT NULL AND Altas = 60")
+                          : QStringLiteral("Proveedor = 'Uno' AND FHACTUALIZACION IS NULL")),
+                  1);
+        if (k.abiertas == 2) {
+            EXPECT_FALSE(r.listas[1].completa);
+            EXPECT_EQ(r.listas[1].filas, deDos);
+            EXPECT_EQ(r.listas[1].contadores.Altas, deDos);
+        }
+        // The second list keeps the stamp and counters of its last whole synchronization.
+        EXPECT_EQ(
+            base.count(QStringLiteral("V_TA_TREVALO"),
+                       QStringLiteral("Proveedor = 'Dos' AND FHACTUALIZACION = '20200101' AND Altas = 7")),
+            1);
+    }
 }
 
 TEST_F(SincronizacionTest, ReportNameIsSafeInsideTheReportsFolder)

@@ -2,12 +2,14 @@
 
 #include "platform/sources/BiffRecords.h"
 #include "platform/sources/XlsReplyFormat.h"
+#include "platform/sources/reader_process/FormulaTokens.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -338,28 +340,51 @@ private:
     std::string m_shared; // the shared texts, one after another, in UTF-8
     std::vector<std::uint32_t> m_sharedEnds;
     bool m_sharedSeen = false;
-    bool m_formulaResults = false; // a formula keeps a result other than the empty text
+    // Whether the workbook keeps its formulas' results. A formula keeps one other than the empty
+    // text; or it keeps the empty text, and that is a result its expression can give (IF(...;"")),
+    // or one it cannot (2*5: the writer computed nothing, and wrote the empty text in its place).
+    bool m_formulaResults = false;
+    bool m_emptyTextItCanGive = false;
+    bool m_emptyTextItCannotGive = false;
+    void emptyTextResult(FormulaGives gives);
+    // Whether what a formula that keeps the empty text can give may still change the answer.
+    bool emptyTextMatters() const { return !m_formulaResults && !m_emptyTextItCannotGive; }
+    // The shared and array groups some of whose formulas keep the empty text, by the group's first
+    // cell (groupCell), and what each group's expression can give, in the stream's order (a few
+    // bytes each, as the cells).
+    static std::uint64_t groupCell(std::size_t sheet, std::uint32_t row, std::uint16_t column)
+    {
+        return (std::uint64_t(sheet) << 48) | (std::uint64_t(row) << 16) | column;
+    }
+    std::vector<std::uint64_t> m_emptyTextInGroups;
+    std::vector<std::pair<std::uint64_t, FormulaGives>> m_groups;
 };
 
 // An Excel 5 workbook that declares Unicode (code page 1200, as gnumeric writes one) holds a cell's
 // text that is all ASCII in one byte a character and any other in UTF-16, its length in bytes,
-// with nothing that says which. Bytes no ASCII text holds (a zero, a control byte, one past 0x7F)
-// show UTF-16, in every script but those whose characters all fall on printable ASCII bytes; of
-// those, a text of two or more characters that reads as hiragana alone is taken as one (an ASCII
-// text that reads so, "A0B0", is rare). A kanji text all of whose bytes are printable ASCII
-// cannot be told from an ASCII one, and stays ASCII.
+// with nothing that says which. A text is read as UTF-16 only when its bytes cannot be one byte a
+// character: a zero byte or one past 0x7F (every accented Latin letter, Greek, Hebrew, kana, hangul
+// and most kanji hold one), or, in the scripts whose UTF-16 holds neither, a control byte as
+// every second byte (Cyrillic, Arabic, Thai: the high byte of each character) or a text of two or
+// more characters that reads as hiragana alone (an ASCII text that reads so, "A0B0", is rare). A
+// control byte elsewhere is a character of an ASCII text (a vertical tab, as a soft line break
+// leaves one), never a sign of UTF-16. A kanji text all of whose bytes are printable ASCII cannot
+// be told from an ASCII one, and stays ASCII.
 bool unicodeText(const std::string& bytes)
 {
     if (bytes.empty() || bytes.size() % 2 != 0)
         return false;
-    bool notAscii = false;
+    bool notSingleByte = false;
+    bool scriptHighBytes = true; // every character's high byte a control byte, as U+0100..U+1FFF
     bool hiragana = bytes.size() >= 4;
     bool highSurrogate = false;
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         const auto low = static_cast<unsigned char>(bytes[i]);
         const auto high = static_cast<unsigned char>(bytes[i + 1]);
-        for (const unsigned char b : {low, high})
-            notAscii = notAscii || b == 0 || b >= 0x7F || (b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+        notSingleByte = notSingleByte || low == 0 || high == 0 || low >= 0x80 || high >= 0x80;
+        // (Tab, line feed and carriage return are ASCII text's own: a high byte of 0x09, 0x0A or
+        // 0x0D shows nothing.)
+        scriptHighBytes = scriptHighBytes && high < 0x20 && high != '\t' && high != '\n' && high != '\r';
         const unsigned unit = low | (unsigned(high) << 8);
         hiragana = hiragana && unit >= 0x3041 && unit <= 0x309F;
         // Well-formed UTF-16: each high surrogate followed by a low one.
@@ -368,7 +393,7 @@ bool unicodeText(const std::string& bytes)
             return false;
         highSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
     }
-    return !highSurrogate && (notAscii || hiragana);
+    return !highSurrogate && (notSingleByte || scriptHighBytes || hiragana);
 }
 
 bool Decoder::text(Continued& in, std::uint32_t chars, std::string& out, bool cell)
@@ -507,9 +532,28 @@ bool Decoder::globals(const RecordView& r)
     }
 }
 
+void Decoder::emptyTextResult(FormulaGives gives)
+{
+    if (gives == FormulaGives::MaybeText)
+        m_emptyTextItCanGive = true;
+    else if (gives == FormulaGives::Number)
+        m_emptyTextItCannotGive = true;
+}
+
 bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
 {
     const unsigned char* p = r.body;
+    // The expression of a shared formula or an array, after the first formula of its group.
+    if (r.type == kSharedFormula || r.type == kArray) {
+        const std::size_t at = r.type == kSharedFormula ? 8 : 12;
+        if (emptyTextMatters() && r.length >= at + 2) {
+            const std::size_t size = u16(p + at);
+            m_groups.emplace_back(groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p), p[4]),
+                                  r.length >= at + 2 + size ? formulaGives(p + at + 2, size, m_biff8)
+                                                            : FormulaGives::Unknown);
+        }
+        return true;
+    }
     static const std::pair<std::uint16_t, std::uint16_t> minimum[] = {
         {kNumber, 14},    {kRk, 10},          {kMulRk, 6},   {kLabel, 8},
         {kRichString, 8}, {kLabelShared, 10}, {kBoolErr, 8}, {kFormula, 20}};
@@ -574,8 +618,21 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
     }
     case kFormula: {
         const unsigned char* result = p + 6;
-        if (result[0] != 3 || u16(result + 6) != 0xFFFF)
+        if (result[0] != 3 || u16(result + 6) != 0xFFFF) {
             m_formulaResults = true;
+        } else if (emptyTextMatters()) {
+            const std::size_t size = u16(p + 20);
+            const FormulaGives gives =
+                r.length >= 22 + size ? formulaGives(p + 22, size, m_biff8) : FormulaGives::Unknown;
+            if (gives != FormulaGives::Shared) {
+                emptyTextResult(gives);
+            } else {
+                const std::uint64_t first =
+                    groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p + 23), u16(p + 25));
+                if (m_emptyTextInGroups.empty() || m_emptyTextInGroups.back() != first)
+                    m_emptyTextInGroups.push_back(first);
+            }
+        }
         if (u16(result + 6) != 0xFFFF) {
             number(sheet, row, column, u16(p + 4), f64(result));
             return true;
@@ -679,10 +736,21 @@ bool Decoder::run()
 
 void Decoder::write(Writer& out)
 {
-    // A workbook none of whose formulas keeps a result but the empty text keeps none at all (as
-    // xlwt writes them): its formulas have no value here. Elsewhere an empty result is an empty
-    // cell.
-    const bool formulasWithoutValue = !m_formulaResults;
+    // (Of two groups with one first cell, the later.)
+    std::stable_sort(m_groups.begin(), m_groups.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const std::uint64_t first : m_emptyTextInGroups) {
+        const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), first,
+                                            [](std::uint64_t cell, const auto& g) { return cell < g.first; });
+        emptyTextResult(after == m_groups.begin() || std::prev(after)->first != first
+                            ? FormulaGives::Unknown
+                            : std::prev(after)->second);
+    }
+    // A workbook keeps no formula results when none of its formulas keeps one: none keeps a result
+    // but the empty text, and some keeps it where its expression cannot give it (as xlwt writes
+    // every formula), or none is known to be able to give it. Its formulas have no value here.
+    // Elsewhere an empty result is an empty cell, as Excel and LibreOffice show it.
+    const bool formulasWithoutValue = !m_formulaResults && (m_emptyTextItCannotGive || !m_emptyTextItCanGive);
     // Each sheet's cells in row order, then column order; of two cells in one place, the later.
     for (Sheet& sheet : m_sheets) {
         if (!formulasWithoutValue)

@@ -1178,15 +1178,27 @@ void FrmSincronizar::CmdIniciar_Click()
         total.SinCambios += l.contadores.SinCambios;
         total.Errores += l.contadores.Errores;
     }
+    // A list the cancel stopped part way keeps what it applied and is not marked as synchronized:
+    // the operator is told so, and that running it again applies the rest.
+    QString detenida;
+    if (r.cancelada && !r.listas.empty()) {
+        const ResultadoLista& ultima = r.listas.back();
+        if (!ultima.completa && ultima.falla.isEmpty() && ultima.filas > 0)
+            detenida = QStringLiteral("\n'%1' se detuvo tras %2 filas y no queda como sincronizada: vuelva a "
+                                      "sincronizarla para aplicar el resto.")
+                           .arg(ultima.lista)
+                           .arg(ultima.filas);
+    }
     lblContadores->setText(
         r.iniciada && alguna
             ? QStringLiteral("Leidos: %1   Altas: %2   Actualizados: %3   Sin Cambios: %4   Errores: %5%6")
-                  .arg(r.Leidos)
-                  .arg(total.Altas)
-                  .arg(total.Actualizados)
-                  .arg(total.SinCambios)
-                  .arg(total.Errores)
-                  .arg(r.cancelada ? QStringLiteral("   (cancelada)") : QString())
+                      .arg(r.Leidos)
+                      .arg(total.Altas)
+                      .arg(total.Actualizados)
+                      .arg(total.SinCambios)
+                      .arg(total.Errores)
+                      .arg(r.cancelada ? QStringLiteral("   (cancelada)") : QString()) +
+                  detenida
         : r.cancelada ? QStringLiteral("Sincronizacion cancelada: no se sincronizo ninguna lista.")
                       : QString());
     // The run leaves the editor reset: the list of lists is reloaded and no list is selected.

@@ -12,6 +12,7 @@
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/koranet/Regional.h"
 #include "platform/sources/SourceDatabase.h"
+#include "platform/sources/SourceText.h"
 #include "platform/system/Dialogs.h"
 #include "sync/window/CatalogoCampos.h"
 #include "sync/window/ConexionOrigen.h"
@@ -29,13 +30,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <cmath>
 
 namespace corvina::sync {
 
@@ -494,17 +493,11 @@ void FrmSincronizar::CmdProbarLectura_Click()
                                    "abrala y guardela con Excel o LibreOffice."));
             }
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
-                // Codes read as numbers (bar codes, article numbers) show as they are written: no
-                // thousands separators, no exponent.
-                QLocale regional = Regional::locale();
-                regional.setNumberOptions(regional.numberOptions() | QLocale::OmitGroupSeparator);
-                const double d = v.toDouble();
-                const bool entero =
-                    v.typeId() == QMetaType::LongLong || (std::floor(d) == d && std::fabs(d) < 1e15);
-                celda->setText(entero ? regional.toString(v.typeId() == QMetaType::LongLong
-                                                              ? v.toLongLong()
-                                                              : static_cast<qlonglong>(d))
-                                      : regional.toString(d, 'g', 15));
+                // Codes read as numbers (bar codes, article numbers) show as the run reads them:
+                // every digit, no thousands separators, no exponent; the regional decimal mark.
+                celda->setText(v.typeId() == QMetaType::LongLong
+                                   ? QString::number(v.toLongLong())
+                                   : sources::numberAsText(v.toDouble(), Regional::decimalSeparator()));
                 celda->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
             MSFlexGrid2->setItem(f, c, celda);

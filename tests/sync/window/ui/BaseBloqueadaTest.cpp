@@ -5,6 +5,7 @@
 #include "common/Dll_Display.h"
 #include "common/ui/EsperaBloqueoQt.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
+#include "data/DB_Dll.h"
 #include "platform/ado/Connection.h"
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/Sincronizacion.h"
@@ -279,8 +280,10 @@ TEST_F(BaseBloqueadaTest, ALockTakenPartWayShowsInTheRunsBannerAndCancelLeavesOn
     QString linea;
     bool enLaCorrida = false;
     mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
-        // The other program takes the lock between two stretches, once 50 rows are written.
-        if (!bloqueada && linea.isEmpty() && articulosDeLaLista() >= 50) {
+        // The other program takes the lock between two stretches (the run lets events in within
+        // a stretch too, whose lock it holds), once 50 rows are written.
+        if (!bloqueada && linea.isEmpty() && gDB().gCnn.transactionLevel() == 0 &&
+            articulosDeLaLista() >= 50) {
             bloquear();
             return;
         }

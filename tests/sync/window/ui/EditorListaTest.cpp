@@ -164,7 +164,7 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 30);
     EXPECT_EQ(ventana->MSFlexGrid2->horizontalHeaderItem(3)->text(), QStringLiteral("PRECIO"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(0, 0)->text(), QStringLiteral("HS-001"));
-    ventana->grab().save(QStringLiteral("/tmp/corvina_previa.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_previa"));
 
     // The pick list, then the mapping: F5 ticks, a typed source, and the fixed provider row.
     ventana->SSTab2->setCurrentIndex(2);
@@ -202,7 +202,7 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     ventana->cmdConsultar();
     EXPECT_EQ(marcar->mostradas, 2);
     ventana->MSFlexGrid1->setCurrentCell(filaDe(QStringLiteral("ART_CODIGOPROV")), 2);
-    ventana->grab().save(QStringLiteral("/tmp/corvina_mapeo.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_mapeo"));
 
     // The statement and its test.
     ventana->SSTab2->setCurrentIndex(3);
@@ -265,13 +265,13 @@ TEST_F(EditorListaTest, ListIsCreatedFromAWorkbookMappedGeneratedTestedSavedAndT
     ventana->LvwDiario_ItemClick(corrida.front());
     EXPECT_EQ(ventana->Label13->text(), QStringLiteral("Distribuidora del Litoral S.R.L."));
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_principal.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_principal"));
     ventana->SSTab1->setCurrentIndex(3);
     ASSERT_EQ(ventana->LstImportacion->count(), 1);
     EXPECT_TRUE(ventana->LstImportacion->item(0)->text().contains(QStringLiteral(" Herramientas Sur / ")))
         << ventana->LstImportacion->item(0)->text().toStdString();
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_recepciones.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_recepciones"));
 
     // Loaded again by its name, the editor shows the saved mapping.
     ventana->SSTab1->setCurrentIndex(1);
@@ -307,10 +307,10 @@ TEST_F(EditorListaTest, SourcePasswordIsMaskedAndEscInTheCellEditorKeepsTheEditi
     EXPECT_TRUE(ventana->registro().mAgregando);
     ventana->SSTab2->setCurrentIndex(4);
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_opciones.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_opciones"));
     ventana->SSTab2->setCurrentIndex(3);
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_sentencia.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_sentencia"));
 }
 
 TEST_F(EditorListaTest, RefusedFieldStaysOnItsRowAndNoOtherRowChanges)
@@ -343,7 +343,7 @@ TEST_F(EditorListaTest, RefusedFieldStaysOnItsRowAndNoOtherRowChanges)
     ASSERT_TRUE(ventana->txtEdit->isVisible());
     EXPECT_EQ(ventana->txtEdit->text(), QStringLiteral("RUBRO"));
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_campo_rechazado.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_campo_rechazado"));
 
     // Mended, the name goes into the refused row and nowhere else.
     ventana->txtEdit->selectAll();
@@ -427,7 +427,7 @@ TEST_F(EditorListaTest, DiscountKeepsItsDecimalsAndOneThatRoundsTo100IsRefusedWi
     EXPECT_TRUE(ventana->TxtDescuento->hasFocus());
     EXPECT_EQ(ventana->TxtDescuento->text(), QStringLiteral("99,99995")) << "kept to be mended";
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_descuento_rechazado.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_descuento_rechazado"));
 
     escribirDescuento(QStringLiteral("99,999"));
     QTest::keyClick(ventana.get(), Qt::Key_F2);
@@ -522,8 +522,9 @@ TEST_F(EditorListaTest, TheConnectionTestSaysWhatTheReadingHadToSayAndThePreview
     GuardarCaptura(*ventana, QStringLiteral("previa_oem"));
 }
 
-// The preview shows a workbook's number cells as numbers beside a text of their column, and says
-// which price is a formula whose workbook keeps no value (xlwt stores none), as the run rejects it.
+// The preview shows a workbook's number cells as numbers beside a text of their column (a code of
+// 16 digits whole, as the run reads it), and says which price is a formula whose workbook keeps no
+// value (xlwt stores none), as the run rejects it.
 TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValueSaysSo)
 {
     const QString formulas = carpetaDatos.filePath(QStringLiteral("formulas.xls"));
@@ -537,6 +538,7 @@ TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValu
                         "h.write(1,0,'F-1'); h.write(1,1,'Mil'); h.write(1,2,1.234)\n"
                         "h.write(2,0,'F-2'); h.write(2,1,'Consulta'); h.write(2,2,'consultar')\n"
                         "h.write(3,0,'F-3'); h.write(3,1,'Calculado'); h.write(3,2,xlwt.Formula('2*5'))\n"
+                        "h.write(4,0,1234567890123456.0); h.write(4,1,'Largo'); h.write(4,2,2.5)\n"
                         "b.save(sys.argv[1])\n"),
          formulas});
     ASSERT_TRUE(python.waitForFinished(kGenerousWaitMs));
@@ -548,8 +550,10 @@ TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValu
     ventana->CmdBuscar->click();
     ventana->SSTab2->setCurrentIndex(1);
     ventana->CmdProbarLectura->click();
-    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 3);
+    ASSERT_EQ(ventana->MSFlexGrid2->rowCount(), 4);
     EXPECT_EQ(ventana->MSFlexGrid2->item(0, 2)->text(), QStringLiteral("1,234"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(3, 0)->text(), QStringLiteral("1234567890123456"));
+    EXPECT_EQ(ventana->MSFlexGrid2->item(3, 2)->text(), QStringLiteral("2,5"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(1, 2)->text(), QStringLiteral("consultar"));
     EXPECT_EQ(ventana->MSFlexGrid2->item(2, 2)->text(), QStringLiteral("(formula sin valor)"));
     EXPECT_TRUE(ventana->MSFlexGrid2->item(2, 2)->toolTip().contains(QStringLiteral("no su valor")));
@@ -557,7 +561,7 @@ TEST_F(EditorListaTest, ThePreviewShowsNumbersAsNumbersAndAFormulaWithoutItsValu
     // On a real display (CORVINA_CAPTURA), the whole screen as the user sees it too.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         QTest::qWait(500);
-        EXPECT_EQ(ventana->MSFlexGrid2->rowCount(), 3);
+        EXPECT_EQ(ventana->MSFlexGrid2->rowCount(), 4);
         ventana->SSTab1->setCurrentIndex(1);
         ventana->SSTab2->setCurrentIndex(1);
         QTest::qWait(500);

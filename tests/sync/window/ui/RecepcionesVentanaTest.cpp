@@ -1,5 +1,6 @@
 #include "sync/window/ui/FrmSincronizar.h"
 
+#include "common/ui/TemaCaptura.h"
 #include "data/Sesion.h"
 #include "grid/ui/BxDbGrid.h"
 #include "grid/ui/frmPlanillaDatos.h"
@@ -142,7 +143,7 @@ TEST_F(RecepcionesVentanaTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyWith
         QStringLiteral("2        12/03/2026 ANULA ana ")));
     elegir(0);
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_operaciones_especiales.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_operaciones_especiales"));
 
     // A user without the task right is refused before any question.
     gUsuarioSistema = QStringLiteral("luis");
@@ -192,7 +193,7 @@ TEST_F(RecepcionesVentanaTest, FamilyMarginsImportFromAWorkbookAndExportAsNumber
 
     ventana->resize(1100, 900);
     QApplication::processEvents();
-    ventana->grab().save(QStringLiteral("/tmp/corvina_familias.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_familias"));
 }
 
 } // namespace

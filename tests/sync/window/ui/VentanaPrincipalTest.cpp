@@ -2,6 +2,7 @@
 // connection, tabs, keyboard, the mapping grid's pick list, the preview, the look of disabled
 // boxes and focused buttons, Qt's own texts and the window's kept size and position.
 
+#include "common/ui/TemaCaptura.h"
 #include "common/ui/TraduccionQt.h"
 #include "data/DB_Dll.h"
 #include "grid/ui/BxDbGrid.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -42,6 +44,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
 
 namespace corvina::test {
 namespace {
@@ -61,17 +64,20 @@ public:
 };
 
 // Runs `accion` on the first visible top-level window of type T as soon as it shows (modal
-// windows); after about two seconds the test fails instead of hanging.
-template <typename T> void cuandoAparezca(std::function<void(T&)> accion, int intentos = 200)
+// windows); at the generous bound the test fails instead of hanging.
+template <typename T>
+void cuandoAparezca(std::function<void(T&)> accion, std::shared_ptr<QDeadlineTimer> limite = nullptr)
 {
-    QTimer::singleShot(10, [accion, intentos] {
+    if (!limite)
+        limite = std::make_shared<QDeadlineTimer>(kGenerousWaitMs);
+    QTimer::singleShot(10, [accion, limite] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* v = qobject_cast<T*>(w); v && v->isVisible()) {
                 accion(*v);
                 return;
             }
-        if (intentos > 0)
-            cuandoAparezca<T>(accion, intentos - 1);
+        if (!limite->hasExpired())
+            cuandoAparezca<T>(accion, limite);
         else
             ADD_FAILURE() << "la ventana esperada no se mostro";
     });
@@ -255,7 +261,7 @@ TEST_F(VentanaPrincipalTest, EditorTakesTheSelectedListKeepsTypedTextAndTheTicks
     EXPECT_EQ(ventana->textoCampo(RegistroLista::Proveedor), QStringLiteral("Texto"));
     EXPECT_TRUE(ventana->campo(RegistroLista::Notas)->isEnabled());
     ventana->fijarCampo(RegistroLista::Notas, QStringLiteral("revisar precios"));
-    ventana->grab().save(QStringLiteral("/tmp/corvina_editor.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_editor"));
 
     QTest::keyClick(ventana->SSTab1, Qt::Key_Tab, Qt::ControlModifier);
     ventana->SSTab1->setCurrentIndex(0);
@@ -286,7 +292,7 @@ TEST_F(VentanaPrincipalTest, LookupInTheMappingGridReadsTheSourceFieldsFirst)
     ventana->MSFlexGrid1->setFocus();
     ventana->MSFlexGrid1->setCurrentCell(0, 2);
     QTest::keyClick(ventana.get(), Qt::Key_F5);
-    ventana->grab().save(QStringLiteral("/tmp/corvina_mapeo.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_mapeo"));
     EXPECT_EQ(contar->mostradas, 1);
     EXPECT_EQ(gDB().gCnn.errors().count(), 0);
 }
@@ -357,7 +363,7 @@ TEST_F(VentanaPrincipalTest, PreviewOfAWorkbookShowsItWholeOrSaysWhatWentWrongRe
                                            "el lector de planillas Excel 97-2003 se detuvo al leerlo."));
     ventana->CmdProbarLectura->click();
     if (!qEnvironmentVariableIsEmpty("CORVINA_CAPTURA"))
-        ventana->grab().save(QStringLiteral("/tmp/corvina_vista_xls.png"));
+        GuardarCaptura(*ventana, QStringLiteral("corvina_vista_xls"));
     EXPECT_TRUE(ventana->isVisible());
     EXPECT_EQ(ventana->MSFlexGrid2->rowCount(), 3); // the preview before it stays
 }
@@ -373,7 +379,7 @@ TEST_F(VentanaPrincipalTest, DisabledBoxesLookDisabledAndFlatButtonsShowTheFocus
     // Typing after a click on a box that cannot be edited changes no other box.
     ventana->SSTab1->setCurrentIndex(1);
     ASSERT_FALSE(caja->isEnabled()) << "with no list chosen the editor is browsing";
-    ventana->grab().save(QStringLiteral("/tmp/corvina_deshabilitados.png"));
+    GuardarCaptura(*ventana, QStringLiteral("corvina_deshabilitados"));
     QWidget* nombre = ventana->campo(RegistroLista::Proveedor);
     nombre->setFocus();
     ASSERT_TRUE(nombre->hasFocus());
@@ -391,7 +397,7 @@ TEST_F(VentanaPrincipalTest, DisabledBoxesLookDisabledAndFlatButtonsShowTheFocus
     boton->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(boton->hasFocus());
     const QImage conFoco = boton->grab().toImage();
-    conFoco.save(QStringLiteral("/tmp/corvina_foco.png"));
+    GuardarCaptura(*boton, QStringLiteral("corvina_foco"));
     EXPECT_NE(conFoco, sinFoco);
 }
 
@@ -421,7 +427,7 @@ TEST_F(VentanaPrincipalTest, ColumnChoiceInTheDaysChangesIsAppliedAndOfferedAgai
             for (int i = 0; i < f.LstLista()->count(); ++i)
                 if (f.LstLista()->item(i)->checkState() == Qt::Checked)
                     marcadas << f.LstLista()->item(i)->text();
-            f.grab().save(QStringLiteral("/tmp/corvina_columnas.png"));
+            GuardarCaptura(f, QStringLiteral("corvina_columnas"));
             f.ImgCancelar()->click();
         });
         g.cmdColumnas_Click();
@@ -443,7 +449,7 @@ TEST_F(VentanaPrincipalTest, QtsOwnButtonsSpeakSpanish)
                      QStringLiteral("Confirma la baja de este registro?"),
                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     caja.show();
-    caja.grab().save(QStringLiteral("/tmp/corvina_mensaje.png"));
+    GuardarCaptura(caja, QStringLiteral("corvina_mensaje"));
 }
 
 // "Cambiar" opens Qt's own file dialog: its labels, buttons, tips, columns and the type and date
@@ -513,7 +519,7 @@ TEST_F(VentanaPrincipalTest, TheFileDialogOfCambiarShowsNoEnglish)
         }
         for (QAction* a : dialogo->findChildren<QAction*>())
             textos << a->text() << a->toolTip();
-        dialogo->grab().save(QStringLiteral("/tmp/corvina_dialogo_archivo.png"));
+        GuardarCaptura(*dialogo, QStringLiteral("corvina_dialogo_archivo"));
         dialogo->reject();
     });
     ventana->lblCambiarDirectorio->setFocus(Qt::TabFocusReason);
