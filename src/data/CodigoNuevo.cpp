@@ -120,6 +120,15 @@ QString ExpresionNumeroCodigo(const QString& columna, int desde)
            QStringLiteral(" END AS BIGINT)");
 }
 
+QString CondicionNumeroArticulo(const QString& columna, int anchoRelleno)
+{
+    const QString sinCero = QStringLiteral("LEFT(LTRIM(") + columna + QStringLiteral("),1)<>'0'");
+    if (anchoRelleno <= 0)
+        return sinCero;
+    return QLatin1Char('(') + sinCero + QStringLiteral(" OR LEN(LTRIM(RTRIM(") + columna +
+           QStringLiteral(")))=") + QString::number(anchoRelleno) + QLatin1Char(')');
+}
+
 std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
                                         const QString& condicion, int desde, bool sinCeroInicial)
 {
@@ -135,7 +144,7 @@ std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabl
     } else {
         QString filtro = condicion.trimmed();
         if (sinCeroInicial) {
-            const QString sinCero = QStringLiteral("LEFT(LTRIM(") + columna + QStringLiteral("),1)<>'0'");
+            const QString sinCero = CondicionNumeroArticulo(columna);
             filtro =
                 filtro.isEmpty() ? sinCero : sinCero + QStringLiteral(" AND (") + filtro + QLatin1Char(')');
         }
@@ -161,7 +170,7 @@ bool tablaExiste(ado::Connection& cn, const QString& tabla)
 
 } // namespace
 
-QString SentenciaMayorNumeroArticulo(const QStringList& tablas, bool sinCeroInicial)
+QString SentenciaMayorNumeroArticulo(const QStringList& tablas, int anchoRelleno)
 {
     QStringList partes;
     for (const TablaNumeroArticulo& t : kTablasNumeroArticulo) {
@@ -170,16 +179,14 @@ QString SentenciaMayorNumeroArticulo(const QStringList& tablas, bool sinCeroInic
             continue;
         const QString columna = QLatin1String(t.columna);
         partes << QStringLiteral("SELECT MAX(") + ExpresionNumeroCodigo(columna) +
-                      QStringLiteral(") AS Mayor FROM ") + tabla +
-                      (sinCeroInicial
-                           ? QStringLiteral(" WHERE LEFT(LTRIM(") + columna + QStringLiteral("),1)<>'0'")
-                           : QString());
+                      QStringLiteral(") AS Mayor FROM ") + tabla + QStringLiteral(" WHERE ") +
+                      CondicionNumeroArticulo(columna, anchoRelleno);
     }
     return QStringLiteral("SELECT MAX(Mayor) AS Mayor FROM (") + partes.join(QStringLiteral(" UNION ALL ")) +
            QStringLiteral(") M");
 }
 
-std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos, bool sinCeroInicial)
+std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos, int anchoRelleno)
 {
     QStringList tablas;
     for (const TablaNumeroArticulo& t : kTablasNumeroArticulo) {
@@ -191,29 +198,22 @@ std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos
     if (tablas.isEmpty())
         return std::nullopt;
     std::optional<ado::Value> mayor;
-    if (cn.dialect() == ado::Dialect::SqlServerOnSqlite) {
-        // Without leading zeros, each table's highest number is one seek along its index of
-        // numbers (ensureEmbeddedIndexes); otherwise one function call a row, as
-        // MayorNumeroCodigo's own count.
+    if (cn.dialect() == ado::Dialect::SqlServerOnSqlite && anchoRelleno <= 0) {
+        // Each table's highest number is one seek along its index of numbers
+        // (ensureEmbeddedIndexes).
         QStringList partes;
         for (const TablaNumeroArticulo& t : kTablasNumeroArticulo) {
             if (!tablas.contains(QLatin1String(t.tabla)))
                 continue;
-            const QString columna = QLatin1String(t.columna);
-            if (sinCeroInicial) {
-                partes << QStringLiteral("SELECT MAX(%1) AS Mayor FROM %2")
-                              .arg(embeddedArticleNumber(columna), QLatin1String(t.tabla));
-                continue;
-            }
-            partes << QStringLiteral("SELECT MAX(%1(%2, 0, 0)) AS Mayor FROM %3")
-                          .arg(QLatin1String(ado::kCodeNumberFunction), columna, QLatin1String(t.tabla));
+            partes << QStringLiteral("SELECT MAX(%1) AS Mayor FROM %2")
+                          .arg(embeddedArticleNumber(QLatin1String(t.columna)), QLatin1String(t.tabla));
         }
         mayor = primerValorNativo(cn,
                                   QStringLiteral("SELECT MAX(Mayor) FROM (") +
                                       partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')'),
                                   {});
     } else {
-        mayor = primerValor(cn, SentenciaMayorNumeroArticulo(tablas, sinCeroInicial));
+        mayor = primerValor(cn, SentenciaMayorNumeroArticulo(tablas, anchoRelleno));
     }
     if (!mayor || mayor->isNull())
         return std::nullopt;

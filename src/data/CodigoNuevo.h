@@ -32,6 +32,16 @@ std::optional<qint64> NumeroInicialDeCodigo(QStringView codigo);
 // digits. Written in SQL Server's dialect with functions the SQLite translator knows.
 QString ExpresionNumeroCodigo(const QString& columna, int desde = 0);
 
+// Which codes the article numbering counts: a code of digits whose trimmed form does not begin
+// with "0". A code with leading zeros (a barcode, a supplier's own code such as "0779000000001") is
+// no number the program handed out, and counting it would make the next number jump; only where
+// the import assistant fills its codes with zeros to a width (`anchoRelleno`, its settings
+// ART_RellenarCodigo and ART_AnchoCodigo) does a code of exactly that width count. The condition
+// over the code column `columna`, in SQL Server's dialect; the run's new article (highest + 1) and
+// the import assistant's proposal (the first gap above the highest the histories name) both keep to
+// it.
+QString CondicionNumeroArticulo(const QString& columna, int anchoRelleno = 0);
+
 // The highest such number among the codes of `columna` in `tabla` whose rows meet `condicion`
 // ("" for every row) and, with `sinCeroInicial`, whose trimmed code does not begin with "0"; none
 // when none of them is a number. A statement the database refuses raises NumberedError with the
@@ -43,14 +53,14 @@ std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabl
 // Article numbers. A number the program hands out to a new article means that article for good:
 // the supplier-price history, the family's price history and the receptions' snapshots and notes
 // keep naming an article after it is deleted (by an undo or by hand), and a number they name is
-// never handed out again. The highest number (as MayorNumeroCodigo, `sinCeroInicial` alike) among
-// the codes those tables name and, with `conArticulos`, among the articles' own; a table the
+// never handed out again. The highest number among the codes those tables name that the numbering
+// counts (CondicionNumeroArticulo) and, with `conArticulos`, among the articles' own; a table the
 // database lacks names none. None when no code is a number. Raises as MayorNumeroCodigo.
 std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos = true,
-                                          bool sinCeroInicial = true);
+                                          int anchoRelleno = 0);
 // Its SQL Server statement over the tables given by name (those of kTablasNumeroArticulo that
 // exist), one highest number each.
-QString SentenciaMayorNumeroArticulo(const QStringList& tablas, bool sinCeroInicial);
+QString SentenciaMayorNumeroArticulo(const QStringList& tablas, int anchoRelleno = 0);
 // The tables (and their code columns) whose codes name articles: the articles first.
 struct TablaNumeroArticulo {
     const char* tabla;

@@ -165,17 +165,25 @@ QString ProximoCodigoArticulo()
 {
     try {
         DB_Dll& db = gDB();
+        // The codes counted are those the run's numbering counts, and those filled with zeros to the
+        // width this proposal fills them to.
+        int relleno = 0;
+        if (Cfg(QStringLiteral("ART_RellenarCodigo"))
+                .trimmed()
+                .compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0)
+            relleno = static_cast<int>(std::nearbyint(Val(Cfg(QStringLiteral("ART_AnchoCodigo")))));
         // A number that the histories, snapshots or notes still name belonged to an article that is
         // gone: it is never given to another, so the gaps looked at lie above the highest of them
         // (which counts as used).
-        const std::optional<qint64> nombrado = MayorNumeroArticulo(db.gCnn, false, false);
+        const std::optional<qint64> nombrado = MayorNumeroArticulo(db.gCnn, false, relleno);
         double desde = nombrado ? static_cast<double>(*nombrado) : 0;
         for (int intento = 0; intento < 50; ++intento) {
             const QString sql =
                 // A code of digits counts whether it is stored right-aligned or trimmed.
                 QStringLiteral("WITH N AS (SELECT DISTINCT ") +
                 ExpresionNumeroCodigo(QStringLiteral("IDARTICULO")) +
-                QStringLiteral(" AS n FROM V_MA_ARTICULOS WITH(NOLOCK)") +
+                QStringLiteral(" AS n FROM V_MA_ARTICULOS WITH(NOLOCK) WHERE ") +
+                CondicionNumeroArticulo(QStringLiteral("IDARTICULO"), relleno) +
                 (nombrado ? QStringLiteral(" UNION SELECT ") + QString::number(*nombrado) : QString()) +
                 QStringLiteral(") ") +
                 QStringLiteral("SELECT TOP 1 a.n + 1 AS libre FROM N a WHERE a.n IS NOT NULL AND a.n >= ") +
@@ -185,16 +193,12 @@ QString ProximoCodigoArticulo()
             const std::shared_ptr<ado::Recordset> rs = db.gCnn.execute(sql);
             if (!db.gCnn.errors().empty())
                 return QString();
-            QString candidato =
-                rs && hayFila(*rs) ? TextoCampo(*rs, QStringLiteral("libre")).trimmed() : QStringLiteral("1");
-            if (Cfg(QStringLiteral("ART_RellenarCodigo"))
-                    .trimmed()
-                    .compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
-                const int ancho =
-                    static_cast<int>(std::nearbyint(Val(Cfg(QStringLiteral("ART_AnchoCodigo")))));
-                if (candidato.size() < ancho)
-                    candidato = candidato.rightJustified(ancho, QLatin1Char('0'));
-            }
+            // No number counted from `desde` on: the next one is free (a code laid out with the
+            // setting's leading zeros is not counted, and was found taken below).
+            QString candidato = rs && hayFila(*rs) ? TextoCampo(*rs, QStringLiteral("libre")).trimmed()
+                                                   : QString::number(desde + 1, 'f', 0);
+            if (candidato.size() < relleno)
+                candidato = candidato.rightJustified(relleno, QLatin1Char('0'));
             QString codigo = FmtCodigo(candidato, 25);
             std::shared_ptr<ado::Recordset> fila;
             DatosArticulo datos;

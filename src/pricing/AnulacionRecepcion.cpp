@@ -9,11 +9,14 @@
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
+#include "pricing/RecepcionesPrecios.h"
 #include "pricing/Replicacion.h"
 #include "pricing/SnapshotPrecios.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -263,6 +266,11 @@ QString copiaDeFila(int n)
     return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND ") + CondicionCopiaFilaPrecios();
 }
 
+QString literalTipo(const char* tipo)
+{
+    return QLatin1Char('\'') + QLatin1String(tipo) + QLatin1Char('\'');
+}
+
 QString isnull(bool sqlite)
 {
     return sqlite ? QStringLiteral("IFNULL(") : QStringLiteral("ISNULL(");
@@ -376,6 +384,22 @@ QString cambiadaPorLaRecepcion(bool sqlite)
            difieren(copias, sqlite) + QLatin1Char(')');
 }
 
+// Whether reception n recorded what it wrote: the record of one of its copied or created articles,
+// sought through the record's key (a reception without one is read to its end, once).
+QString SentenciaConRegistro(int n)
+{
+    return QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+           QStringLiteral(
+               " AND S.IdLista = '' AND S.TipoLista = '' AND EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados "
+               "W WHERE W.IdArticulo = S.IdArticulo AND W.IdLista = '' AND W.TipoLista = '' AND "
+               "W.Transmision = S.Transmision) UNION ALL SELECT TOP 1 1 FROM V_AV_AzeciosProvHis H WHERE "
+               "H.Transmision = ") +
+           num(n) +
+           QStringLiteral(
+               " AND H.Tipo = 'A' AND EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = "
+               "H.IdArticulo AND W.IdLista = '' AND W.TipoLista = '' AND W.Transmision = H.Transmision)");
+}
+
 // The articles reception n created again by a later one: taken once, before the steps.
 const QString kTablaRecreados = QStringLiteral("#AnulacionRecreados");
 
@@ -388,6 +412,449 @@ QString creadosDelPaso(int n, bool propios = true)
            QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ? AND ") +
            (propios ? QStringLiteral("NOT ") : QString()) + QStringLiteral("EXISTS (SELECT 1 FROM ") +
            kTablaRecreados + QStringLiteral(" R WHERE R.IdArticulo = H.IdArticulo))");
+}
+
+// --- With the reception's record of what it wrote ------------------------------------------
+// A reception of this version recorded what it left in each row it wrote (V_AV_AzeciosGrabados,
+// alias W beside the copy S of the same row): a copy goes back only where the row still holds
+// that record (the same row, by its id, and the same values), and the reception changed it there
+// (its copy differs from its record). A row that changed since is left, and named.
+
+// The kinds of rows a copy is of, and how each is reached from its copy.
+enum class Clase { Articulo, Fila, Borrador };
+
+QString tablaDe(Clase c)
+{
+    switch (c) {
+    case Clase::Articulo:
+        return QStringLiteral("V_MA_ARTICULOS");
+    case Clase::Fila:
+        return QStringLiteral("V_MA_PRECIOS");
+    case Clase::Borrador:
+        break;
+    }
+    return QStringLiteral("V_MA_PRECIOS_BORRADOR");
+}
+
+QString aliasDe(Clase c)
+{
+    return c == Clase::Articulo ? QStringLiteral("A")
+           : c == Clase::Fila   ? QStringLiteral("P")
+                                : QStringLiteral("B");
+}
+
+// On the embedded database a price-list row is sought by its article's code: the list's column
+// is kept out of the choice of index ("+"), or the planner may walk all the list's rows.
+QString porArticulo(bool sqlite)
+{
+    return sqlite ? QStringLiteral("+") : QString();
+}
+
+// The row (its alias) of the copy S, by its whole key.
+QString filaDeCopia(Clase c, bool sqlite)
+{
+    switch (c) {
+    case Clase::Articulo:
+        return QStringLiteral("A.IDARTICULO = S.IdArticulo");
+    case Clase::Fila:
+        // Sought by the article's code (a few rows each), never by the list's alone (every row of
+        // the list); the list type as the copy holds it.
+        return QStringLiteral("P.IDARTICULO = S.IdArticulo AND ") + porArticulo(sqlite) +
+               QStringLiteral("P.IDLISTA = S.IdLista AND ") + isnull(sqlite) +
+               QStringLiteral("P.TIPOLISTA,'') = S.TipoLista");
+    case Clase::Borrador:
+        break;
+    }
+    return QStringLiteral("B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND B.idLista = S.IdLista");
+}
+
+const QString kRegistroDeCopia = QStringLiteral(
+    "W.IdArticulo = S.IdArticulo AND W.IdLista = S.IdLista AND W.TipoLista = S.TipoLista AND W.Transmision = "
+    "S.Transmision");
+
+// The copies of a kind among a step's snapshot rows of reception n.
+QString copiasDelPaso(Clase c, int n)
+{
+    switch (c) {
+    case Clase::Articulo:
+        return copiaDeArticulo(n);
+    case Clase::Fila:
+        return copiaDeFila(n);
+    case Clase::Borrador:
+        break;
+    }
+    return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+           literalTipo(kSnapshotBorrador);
+}
+
+// The columns a copy and a record hold of a kind (the article's cost date only `conFecha`), and
+// the row's own for each.
+QStringList columnasCopia(Clase c, bool conFecha)
+{
+    QStringList r;
+    switch (c) {
+    case Clase::Articulo:
+        r = kPreciosArticulo;
+        r << QStringLiteral("Texto");
+        if (conFecha)
+            r << QStringLiteral("FhUltimoCosto");
+        return r;
+    case Clase::Fila:
+        return kPreciosFila;
+    case Clase::Borrador:
+        break;
+    }
+    return {QStringLiteral("Costo"), QStringLiteral("Precio4"), QStringLiteral("Texto")};
+}
+
+Pares paresCopias(Clase c, const QString& una, const QString& otra, bool conFecha)
+{
+    Pares p;
+    for (const QString& col : columnasCopia(c, conFecha))
+        p.emplace_back(una + QLatin1Char('.') + col, otra + QLatin1Char('.') + col);
+    return p;
+}
+
+Pares paresFila(Clase c, const QString& fila, const QString& copia, bool sqlite, bool conFecha)
+{
+    Pares p;
+    for (const QString& col : columnasCopia(c, conFecha)) {
+        const QString propia =
+            col != QLatin1String("Texto")
+                ? fila + QLatin1Char('.') + col.toUpper()
+                : isnull(sqlite) + fila +
+                      (c == Clase::Articulo ? QStringLiteral(".OBSERVACIONES") : QStringLiteral(".Nombre")) +
+                      QStringLiteral(",'')");
+        p.emplace_back(propia, copia + QLatin1Char('.') + col);
+    }
+    return p;
+}
+
+// The conditions on a copy S, its record W (possibly missing: a left join) and its row.
+struct ConRegistro {
+    QString presente;      // the row is there
+    QString registrada;    // the reception recorded the row
+    QString cambioPrecio;  // the reception changed its prices (or remark, or draft's name)
+    QString cambio;        // ... or only the article's cost date
+    QString sostiene;      // the row still holds what the reception recorded (nobody wrote it since)
+    QString devolver;      // it goes back to its copy
+    QString dejada;        // changed since: left as it is, and named
+    QString deLaRecepcion; // the reception changed it, or left no record of it
+};
+
+// A row the reception copied and did not record is one it wrote statement by statement when the
+// program stopped dead before the end of the row: it goes back as it did before the record, unless
+// a later reception recorded it (then it is that one's, and left).
+ConRegistro conRegistro(Clase c, bool sqlite)
+{
+    const QString fila = aliasDe(c);
+    ConRegistro r;
+    r.presente = fila + QStringLiteral(".IDARTICULO IS NOT NULL");
+    r.registrada = QStringLiteral("W.Transmision IS NOT NULL");
+    r.cambioPrecio = QLatin1Char('(') + r.registrada + QStringLiteral(" AND ") +
+                     difieren(paresCopias(c, QStringLiteral("W"), QStringLiteral("S"), false), sqlite) +
+                     QLatin1Char(')');
+    r.cambio = c != Clase::Articulo
+                   ? r.cambioPrecio
+                   : QLatin1Char('(') + r.registrada + QStringLiteral(" AND ") +
+                         difieren(paresCopias(c, QStringLiteral("W"), QStringLiteral("S"), true), sqlite) +
+                         QLatin1Char(')');
+    r.sostiene = QLatin1Char('(') + r.registrada + QStringLiteral(" AND W.Ajeno = 0") +
+                 (c == Clase::Borrador ? QString()
+                                       : QStringLiteral(" AND W.IdFila = ") + fila + QStringLiteral(".ID")) +
+                 QStringLiteral(" AND NOT ") +
+                 difieren(paresFila(c, fila, QStringLiteral("W"), sqlite, true), sqlite) + QLatin1Char(')');
+    const QString difiereDeCopia = c == Clase::Articulo ? articuloDifiere(sqlite)
+                                   : c == Clase::Fila   ? filaDifiere(sqlite)
+                                                        : borradorDifiere(sqlite);
+    const QString posterior = QStringLiteral(
+        "EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados L WHERE L.IdArticulo = S.IdArticulo AND L.IdLista = "
+        "S.IdLista AND L.TipoLista = S.TipoLista AND L.Transmision > S.Transmision)");
+    const QString sinRegistro =
+        QStringLiteral("NOT ") + r.registrada + QStringLiteral(" AND ") + difiereDeCopia;
+    r.devolver = QStringLiteral("(") + r.presente + QStringLiteral(" AND (") + r.cambio +
+                 QStringLiteral(" AND ") + r.sostiene + QStringLiteral(" OR ") + sinRegistro +
+                 QStringLiteral(" AND NOT ") + posterior + QStringLiteral("))");
+    r.dejada = QLatin1Char('(') + r.presente + QStringLiteral(" AND (") + sinRegistro +
+               QStringLiteral(" AND ") + posterior + QStringLiteral(" OR ") + r.cambioPrecio +
+               QStringLiteral(" AND NOT ") + r.sostiene + QStringLiteral(" AND ") + difiereDeCopia +
+               QStringLiteral("))");
+    r.deLaRecepcion =
+        QStringLiteral("(NOT ") + r.registrada + QStringLiteral(" OR ") + r.cambioPrecio + QLatin1Char(')');
+    return r;
+}
+
+QString asignacionesArticulo(bool sqlite)
+{
+    return QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
+                          "S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, "
+                          "PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
+                          "S.Utilidad, TASAIVA = S.TasaIVA, OBSERVACIONES = ") +
+           textoRestaurado(QStringLiteral("A.OBSERVACIONES"), sqlite) + QStringLiteral(", DESDETRIGGER = 1");
+}
+
+const QString kAsignacionesFila = QStringLiteral(
+    "COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, "
+    "PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
+    "S.Utilidad, DESDETRIGGER = 1");
+
+QString asignacionesBorrador(bool sqlite)
+{
+    return QStringLiteral("costo = S.Costo, Precio4 = S.Precio4, Nombre = ") +
+           textoRestaurado(QStringLiteral("B.Nombre"), sqlite) + QStringLiteral(", desdetrigger = 1");
+}
+
+// What a copy puts back on its row: with the record, the article's cost date goes with it.
+QString asignaciones(Clase c, bool sqlite)
+{
+    switch (c) {
+    case Clase::Articulo:
+        return asignacionesArticulo(sqlite) + QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto");
+    case Clase::Fila:
+        return kAsignacionesFila;
+    case Clase::Borrador:
+        break;
+    }
+    return asignacionesBorrador(sqlite);
+}
+
+// The copies S (those `donde` names) whose rows hold the reception's record go back; with
+// `soloDejadas`, only rows an earlier undo left (an undo that completes it).
+SentenciaDialecto SentenciaDevolverConRegistro(Clase c, const QString& donde, bool soloDejadas = false)
+{
+    const QString fila = aliasDe(c);
+    const auto condicion = [&](bool sqlite) {
+        const ConRegistro k = conRegistro(c, sqlite);
+        return donde + QStringLiteral(" AND ") +
+               (soloDejadas
+                    ? k.cambio + QStringLiteral(" AND ") + k.sostiene + QStringLiteral(" AND W.Quedo = 1")
+                    : k.devolver);
+    };
+    return {QStringLiteral("UPDATE ") + fila + QStringLiteral(" SET ") + asignaciones(c, false) +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S LEFT JOIN V_AV_AzeciosGrabados W ON ") +
+                kRegistroDeCopia + QStringLiteral(" JOIN ") + tablaDe(c) + QLatin1Char(' ') + fila +
+                QStringLiteral(" ON ") + filaDeCopia(c, false) + QStringLiteral(" WHERE ") + condicion(false),
+            QStringLiteral("UPDATE ") + tablaDe(c) + QStringLiteral(" AS ") + fila + QStringLiteral(" SET ") +
+                asignaciones(c, true) +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S LEFT JOIN V_AV_AzeciosGrabados W ON ") +
+                kRegistroDeCopia + QStringLiteral(" WHERE ") + filaDeCopia(c, true) +
+                QStringLiteral(" AND ") + condicion(true)};
+}
+
+// The step's counts of a kind: copies that go back for their prices, those that go back for the
+// article's cost date alone, those whose row is gone, those left, and those the reception changed
+// (or left no record of).
+SentenciaDialecto SentenciaCuentasConRegistro(Clase c, int n)
+{
+    const auto sql = [&](bool sqlite) {
+        const ConRegistro k = conRegistro(c, sqlite);
+        return QStringLiteral("SELECT COUNT(CASE WHEN ") + k.devolver + QStringLiteral(" AND ") +
+               k.deLaRecepcion + QStringLiteral(" THEN 1 END), COUNT(CASE WHEN ") + k.devolver +
+               QStringLiteral(" AND NOT ") + k.deLaRecepcion +
+               QStringLiteral(" THEN 1 END), COUNT(CASE WHEN NOT ") + k.presente + QStringLiteral(" AND ") +
+               k.deLaRecepcion + QStringLiteral(" THEN 1 END), COUNT(CASE WHEN ") + k.dejada +
+               QStringLiteral(" THEN 1 END), COUNT(CASE WHEN ") + k.deLaRecepcion +
+               QStringLiteral(
+                   " THEN 1 END) FROM V_AV_AzeciosSnapshot S LEFT JOIN V_AV_AzeciosGrabados W ON ") +
+               kRegistroDeCopia + QStringLiteral(" LEFT JOIN ") + tablaDe(c) + QLatin1Char(' ') + aliasDe(c) +
+               QStringLiteral(" ON ") + filaDeCopia(c, sqlite) + QStringLiteral(" WHERE ") +
+               copiasDelPaso(c, n);
+    };
+    return {sql(false), sql(true)};
+}
+
+// The records of the step's rows of a kind that are left: an undo of a later reception completes
+// them (completarDejadas).
+SentenciaDialecto SentenciaMarcarDejadas(Clase c, int n)
+{
+    const QString fila = aliasDe(c);
+    return {
+        QStringLiteral("UPDATE W SET Quedo = 1 FROM V_AV_AzeciosSnapshot S JOIN V_AV_AzeciosGrabados W ON ") +
+            kRegistroDeCopia + QStringLiteral(" JOIN ") + tablaDe(c) + QLatin1Char(' ') + fila +
+            QStringLiteral(" ON ") + filaDeCopia(c, false) + QStringLiteral(" WHERE ") + copiasDelPaso(c, n) +
+            QStringLiteral(" AND ") + conRegistro(c, false).dejada,
+        QStringLiteral("UPDATE V_AV_AzeciosGrabados AS W SET Quedo = 1 FROM V_AV_AzeciosSnapshot S JOIN ") +
+            tablaDe(c) + QLatin1Char(' ') + fila + QStringLiteral(" ON ") + filaDeCopia(c, true) +
+            QStringLiteral(" WHERE ") + kRegistroDeCopia + QStringLiteral(" AND ") + copiasDelPaso(c, n) +
+            QStringLiteral(" AND ") + conRegistro(c, true).dejada};
+}
+
+// The codes of the first `cuantas` rows of a kind the step leaves (a price-list row's with its
+// list), for the message.
+SentenciaDialecto SentenciaDejadas(Clase c, int n, int cuantas)
+{
+    const auto sql = [&](bool sqlite) {
+        return QStringLiteral("SELECT ") +
+               (sqlite ? QString() : QStringLiteral("TOP ") + num(cuantas) + QLatin1Char(' ')) +
+               QStringLiteral(
+                   "S.IdArticulo, S.IdLista FROM V_AV_AzeciosSnapshot S LEFT JOIN V_AV_AzeciosGrabados W "
+                   "ON ") +
+               kRegistroDeCopia + QStringLiteral(" JOIN ") + tablaDe(c) + QLatin1Char(' ') + aliasDe(c) +
+               QStringLiteral(" ON ") + filaDeCopia(c, sqlite) + QStringLiteral(" WHERE ") +
+               copiasDelPaso(c, n) + QStringLiteral(" AND ") + conRegistro(c, sqlite).dejada +
+               QStringLiteral(" ORDER BY S.IdArticulo, S.IdLista") +
+               (sqlite ? QStringLiteral(" LIMIT ") + num(cuantas) : QString());
+    };
+    return {sql(false), sql(true)};
+}
+
+// The rows of the step's copies that an earlier reception's undo left (changed since): once this
+// undo has put them back, they may hold what that reception wrote, and its undo is completed.
+SentenciaDialecto SentenciaDejadasAntes(int n)
+{
+    return {QStringLiteral("SELECT S.IdArticulo, S.IdLista, S.TipoLista FROM V_AV_AzeciosSnapshot S WHERE ") +
+                pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista NOT IN (") +
+                literalTipo(kSnapshotBorradorNuevo) + QStringLiteral(", ") +
+                literalTipo(kSnapshotFilaCompraNueva) + QStringLiteral(", ") +
+                literalTipo(kSnapshotFilaVentaNueva) +
+                QStringLiteral(") AND EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados Q WHERE Q.IdArticulo = "
+                               "S.IdArticulo AND Q.IdLista = S.IdLista AND Q.TipoLista = S.TipoLista AND "
+                               "Q.Transmision < ") +
+                num(n) + QStringLiteral(" AND Q.Quedo = 1)"),
+            QString()};
+}
+
+// One row's history of receptions up to n, newest first: whether each copied the row, changed it
+// (its copy differs from its record; a row it created has no copy), was undone, and left the row
+// in its undo.
+SentenciaDialecto SentenciaHistoriaFila(Clase c, int n)
+{
+    const auto sql = [&](bool sqlite) {
+        return QStringLiteral("SELECT Q.Transmision, Q.Quedo, CASE WHEN EXISTS (SELECT 1 FROM "
+                              "V_AV_AzeciosSnapshot S WHERE "
+                              "S.Transmision = Q.Transmision AND S.IdArticulo = Q.IdArticulo AND S.IdLista = "
+                              "Q.IdLista AND "
+                              "S.TipoLista = Q.TipoLista) THEN 1 ELSE 0 END, CASE WHEN EXISTS (SELECT 1 FROM "
+                              "V_AV_AzeciosSnapshot S WHERE S.Transmision = Q.Transmision AND S.IdArticulo = "
+                              "Q.IdArticulo AND "
+                              "S.IdLista = Q.IdLista AND S.TipoLista = Q.TipoLista AND NOT ") +
+               difieren(paresCopias(c, QStringLiteral("Q"), QStringLiteral("S"), true), sqlite) +
+               QStringLiteral(
+                   ") THEN 0 ELSE 1 END, CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE "
+                   "Z.Transmision = Q.Transmision) THEN 1 ELSE 0 END FROM V_AV_AzeciosGrabados Q WHERE "
+                   "Q.IdArticulo = ? AND Q.IdLista = ? AND Q.TipoLista = ? AND Q.Transmision <= ") +
+               num(n) + QStringLiteral(" ORDER BY Q.Transmision DESC");
+    };
+    return {sql(false), sql(true)};
+}
+
+// Rows of other tables that name an article (an article they name is never deleted by an undo):
+// stock movements, voucher and document lines, recipes, unit equivalences, categories. Only those
+// the database holds are asked about.
+struct TablaQueNombra {
+    const char* tabla;
+    const char* columna;
+};
+inline constexpr TablaQueNombra kTablasQueNombran[] = {
+    {"V_MV_STOCK", "IDARTICULO"},         {"V_MV_CPTEINSUMOS", "IDARTICULO"},
+    {"C_MV_CPTEINSUMOS", "IDARTICULO"},   {"V_MA_INSUMOS", "IdArticulo"},
+    {"V_MA_INSUMOS", "idarticuloINSUMO"}, {"S_TA_EQUIV", "IDARTICULO"},
+    {"V_MA_ArtCatRel", "IDARTICULO"},
+};
+
+// The articles reception n created, among its 'A' history rows with ids in (?, ?] (without those a
+// later reception created again, unless `conRecreados`): each with whether it is there, whether it
+// holds all the reception recorded of it and nothing more (its row by its id, its price-list rows
+// and drafts, none added since by others), and whether another row names it (the tables given,
+// under either layout of its code, or a later reception that is not undone: the one bound last is
+// looked past, being undone now).
+SentenciaDialecto SentenciaCreadosConRegistro(int n, const QStringList& tablasQueNombran, bool conRecreados)
+{
+    const auto sql = [&](bool sqlite) {
+        const QString recortado =
+            sqlite ? QStringLiteral("TRIM(H.IdArticulo)") : QStringLiteral("LTRIM(RTRIM(H.IdArticulo))");
+        QStringList nombrado;
+        for (const TablaQueNombra& t : kTablasQueNombran) {
+            if (!tablasQueNombran.contains(QLatin1String(t.tabla), Qt::CaseInsensitive))
+                continue;
+            nombrado << QStringLiteral("EXISTS (SELECT 1 FROM ") + QLatin1String(t.tabla) +
+                            QStringLiteral(" M WHERE M.") + QLatin1String(t.columna) +
+                            QStringLiteral(" IN (H.IdArticulo, ") + recortado + QStringLiteral("))");
+        }
+        nombrado << QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados L WHERE L.IdArticulo = "
+                                   "H.IdArticulo AND L.IdLista "
+                                   "= '' AND L.TipoLista = '' AND L.Transmision > ") +
+                        num(n) +
+                        QStringLiteral(
+                            " AND L.Transmision <> ? AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z "
+                            "WHERE Z.Transmision = L.Transmision))");
+        const QString registrada = QStringLiteral("R.Transmision = ") + num(n);
+        const QString filaRegistrada =
+            QStringLiteral("(SELECT 1 FROM V_MA_PRECIOS P WHERE P.IDARTICULO = R.IdArticulo AND ") +
+            porArticulo(sqlite) + QStringLiteral("P.IDLISTA = R.IdLista AND ") + isnull(sqlite) +
+            QStringLiteral("P.TIPOLISTA,'') = R.TipoLista AND P.ID = R.IdFila AND NOT ") +
+            difieren(paresFila(Clase::Fila, QStringLiteral("P"), QStringLiteral("R"), sqlite, true), sqlite) +
+            QLatin1Char(')');
+        const QString borradorRegistrado =
+            QStringLiteral("(SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE B.IDARTICULO = R.IdArticulo AND "
+                           "B.TIPOLISTA = 'V' AND B.idLista = R.IdLista AND NOT ") +
+            difieren(paresFila(Clase::Borrador, QStringLiteral("B"), QStringLiteral("R"), sqlite, true),
+                     sqlite) +
+            QLatin1Char(')');
+        // An article it created and did not record (the program stopped dead before the end of its
+        // row) goes as it did before the record.
+        const QString intacto =
+            QStringLiteral(
+                "A.IDARTICULO IS NOT NULL AND (W.Transmision IS NULL OR W.Ajeno = 0 AND W.IdFila = "
+                "A.ID AND ") +
+            isnull(sqlite) + QStringLiteral("A.DESCRIPCION,'') = ") + isnull(sqlite) +
+            QStringLiteral("W.Descripcion,'') AND NOT ") +
+            difieren(paresFila(Clase::Articulo, QStringLiteral("A"), QStringLiteral("W"), sqlite, true),
+                     sqlite) +
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados R WHERE R.IdArticulo = "
+                           "H.IdArticulo AND ") +
+            registrada + QStringLiteral(" AND R.IdLista <> '' AND (R.Ajeno = 1 OR R.TipoLista <> ") +
+            literalTipo(kSnapshotBorrador) + QStringLiteral(" AND NOT EXISTS ") + filaRegistrada +
+            QStringLiteral(" OR R.TipoLista = ") + literalTipo(kSnapshotBorrador) +
+            QStringLiteral(" AND NOT EXISTS ") + borradorRegistrado +
+            QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS P WHERE ") +
+            codigoDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                     QStringLiteral("H.IdArticulo"), kAnchoArticulo, sqlite) +
+            QStringLiteral(
+                " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados R WHERE R.IdArticulo = P.IDARTICULO "
+                "AND R.IdLista = P.IDLISTA AND R.TipoLista = ") +
+            isnull(sqlite) + QStringLiteral("P.TIPOLISTA,'') AND ") + registrada +
+            QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE ") +
+            codigoDe(QStringLiteral("B.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                     QStringLiteral("H.IdArticulo"), kAnchoArticulo, sqlite) +
+            QStringLiteral(
+                " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados R WHERE R.IdArticulo = B.IDARTICULO "
+                "AND R.IdLista = B.idLista AND R.TipoLista = ") +
+            literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + registrada + QStringLiteral(")))");
+        return QStringLiteral(
+                   "SELECT H.IdArticulo, CASE WHEN A.IDARTICULO IS NULL THEN 0 ELSE 1 END, CASE WHEN ") +
+               intacto + QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
+               nombrado.join(QStringLiteral(" OR ")) +
+               QStringLiteral(
+                   " THEN 1 ELSE 0 END FROM V_AV_AzeciosProvHis H LEFT JOIN V_AV_AzeciosGrabados W ON "
+                   "W.IdArticulo = H.IdArticulo AND W.IdLista = '' AND W.TipoLista = '' AND W.Transmision = "
+                   "H.Transmision LEFT JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo WHERE "
+                   "H.Transmision = ") +
+               num(n) + QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ?") +
+               (conRecreados ? QString()
+                             : QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
+                                   (sqlite ? QStringLiteral("temp.\"") + kTablaRecreados + QLatin1Char('"')
+                                           : kTablaRecreados) +
+                                   QStringLiteral(" X WHERE X.IdArticulo = H.IdArticulo)"));
+    };
+    return {sql(false), sql(true)};
+}
+
+// One copy (reception, code, list, type bound) whose row an earlier undo left and that holds that
+// reception's record again: counted, then put back.
+const QString kUnaCopia =
+    QStringLiteral("S.Transmision = ? AND S.IdArticulo = ? AND S.IdLista = ? AND S.TipoLista = ?");
+
+SentenciaDialecto SentenciaContarDejadaQueSostiene(Clase c)
+{
+    const auto sql = [&](bool sqlite) {
+        const ConRegistro k = conRegistro(c, sqlite);
+        return QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_AV_AzeciosGrabados W ON ") +
+               kRegistroDeCopia + QStringLiteral(" JOIN ") + tablaDe(c) + QLatin1Char(' ') + aliasDe(c) +
+               QStringLiteral(" ON ") + filaDeCopia(c, sqlite) + QStringLiteral(" WHERE ") + kUnaCopia +
+               QStringLiteral(" AND W.Quedo = 1 AND ") + k.cambio + QStringLiteral(" AND ") + k.sostiene;
+    };
+    return {sql(false), sql(true)};
 }
 
 } // namespace
@@ -623,9 +1090,27 @@ QString ObservacionRecepcion(int n)
     return TextoCampo(valor).trimmed();
 }
 
-bool RecepcionAnulada(const QString& observacion)
+bool MarcaDeAnulacion(const QString& observacion)
 {
-    return observacion.trimmed().left(5).toUpper() == QLatin1String("ANULA");
+    // "ANULA " + the user + " " + the date and time as the regional settings write it (the date's
+    // parts in any order, the time left out at midnight), or as the original program wrote it.
+    static const QRegularExpression marca(
+        QStringLiteral("^ANULA +(\\S.* +)?\\d{1,4}[/.-]\\d{1,2}[/.-]\\d{1,4}( +\\d{1,2}:\\d{2}(:\\d{2})?( "
+                       "*[AaPp]\\.? *[Mm]\\.?)?)?$"));
+    return marca.match(observacion.trimmed()).hasMatch();
+}
+
+bool RecepcionAnulada(int n)
+{
+    ado::Value registro;
+    QString error;
+    if (ValorEscalarSql(
+            {QStringLiteral("SELECT 1 FROM V_AV_AzeciosAnuladas WHERE Transmision = ") + num(n), QString()},
+            registro, error) &&
+        !registro.isNull())
+        return true;
+    conexion().errors().clear();
+    return MarcaDeAnulacion(ObservacionRecepcion(n));
 }
 
 namespace {
@@ -637,11 +1122,6 @@ int gFilasPorPasoFijadas = 0;
 int filasPorPaso()
 {
     return gFilasPorPasoFijadas > 0 ? gFilasPorPasoFijadas : kFilasPorPaso;
-}
-
-QString literalTipo(const char* tipo)
-{
-    return QLatin1Char('\'') + QLatin1String(tipo) + QLatin1Char('\'');
 }
 
 // The first row of a query whose reading failed neither as a statement nor as an entry of the
@@ -978,66 +1458,359 @@ bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>&
     return true;
 }
 
+// The codes of the first rows of a kind the step leaves, as many as the message still names, and
+// their count.
+bool nombrarDejadas(Clase c, int n, const std::vector<ado::Value>& paso, long dejadas, Dejados& nombres,
+                    QString& error)
+{
+    const int faltan = Dejados::kNombrados - static_cast<int>(nombres.codigos.size());
+    if (faltan > 0) {
+        ado::BatchResult r;
+        if (!correr(SentenciaDejadas(c, n, faltan), paso, r, error))
+            return false;
+        if (r.rows)
+            for (const auto& fila : r.rows->rows) {
+                const QString codigo = TextoCampo(fila.at(0)).trimmed();
+                nombres.codigos << (c == Clase::Fila ? codigo + QStringLiteral(" (lista ") +
+                                                           TextoCampo(fila.at(1)).trimmed() + QLatin1Char(')')
+                                                     : codigo);
+            }
+    }
+    nombres.cuenta += dejadas;
+    return true;
+}
+
+// With the reception's record: the step's articles and price-list rows, counted; those changed
+// since noted (for an undo of a later reception to complete) and named; the rest put back.
+bool restaurarConRegistro(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
+                          long& deLaRecepcion, QString& error)
+{
+    for (const Clase c : {Clase::Articulo, Clase::Fila}) {
+        long precios = 0;
+        long fechas = 0;
+        long perdidas = 0;
+        long dejadas = 0;
+        long propias = 0;
+        if (!leerCuentas(SentenciaCuentasConRegistro(c, n), paso,
+                         {&precios, &fechas, &perdidas, &dejadas, &propias}, error))
+            return false;
+        deLaRecepcion += propias;
+        Dejados& nombres = c == Clase::Articulo ? r.articulosCambiados : r.filasCambiadas;
+        if (dejadas > 0 && (!EjecutarSqlAnulacion(SentenciaMarcarDejadas(c, n), error, paso) ||
+                            !nombrarDejadas(c, n, paso, dejadas, nombres, error)))
+            return false;
+        if (precios + fechas > 0 &&
+            !EjecutarSqlAnulacion(SentenciaDevolverConRegistro(c, copiasDelPaso(c, n)), error, paso))
+            return false;
+        if (c == Clase::Articulo) {
+            r.articulos += precios;
+            r.fechas += fechas;
+            r.articulosSinRestaurar += perdidas;
+        } else {
+            r.filas += precios;
+            r.filasSinRestaurar += perdidas;
+        }
+    }
+    return true;
+}
+
+// A list of "?" for `n` values.
+QString marcas(std::size_t n)
+{
+    QStringList m;
+    for (std::size_t i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+std::vector<ado::Value> valoresDe(const QStringList& textos)
+{
+    std::vector<ado::Value> v;
+    for (const QString& t : textos)
+        v.emplace_back(t);
+    return v;
+}
+
+// With the reception's record, the articles reception n created among its 'A' history rows of the
+// step (`paso`, two ids): those that hold all it recorded and that no other row names go, with their
+// price-list rows and drafts; the others are left, their records noted (an undo of a later reception
+// completes them) and named. `enCadena`: an undo of a later reception completing this one's, which
+// looks past `excluida` (itself) among the receptions that name an article, and counts what it does
+// as completed.
+bool creadosConRegistro(int n, const std::vector<ado::Value>& paso, int excluida, bool enCadena,
+                        const QStringList& tablasQueNombran, ResultadoAnulacion& r, QString& error)
+{
+    // The tables that hold no row at all name nothing: only the others are asked, article by
+    // article (read in the step's stretch, where nobody else writes).
+    QStringList conFilas;
+    if (!tablasQueNombran.isEmpty()) {
+        QStringList alguna;
+        for (const QString& t : tablasQueNombran)
+            alguna << QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") + t +
+                          QStringLiteral(") z)");
+        std::vector<ado::Value> fila;
+        if (!leerFila({QStringLiteral("SELECT ") + alguna.join(QStringLiteral(", ")), QString()}, {}, fila,
+                      error))
+            return false;
+        for (qsizetype i = 0; i < tablasQueNombran.size(); ++i)
+            if (static_cast<std::size_t>(i) < fila.size() && fila[static_cast<std::size_t>(i)].toInt64() > 0)
+                conFilas << tablasQueNombran[i];
+    }
+    ado::BatchResult leidos;
+    if (!correr(SentenciaCreadosConRegistro(n, conFilas, enCadena), {ado::Value(excluida), paso[0], paso[1]},
+                leidos, error))
+        return false;
+    QStringList borrar;
+    QStringList dejados;
+    QSet<QString> vistos;
+    if (leidos.rows)
+        for (const auto& fila : leidos.rows->rows) {
+            const QString id = TextoCampo(fila.at(0));
+            if (!fila.at(1).toBool() || vistos.contains(id))
+                continue;
+            vistos.insert(id);
+            const bool intacto = fila.at(2).toBool();
+            const bool nombrado = fila.at(3).toBool();
+            if (intacto && !nombrado) {
+                borrar << id;
+                continue;
+            }
+            dejados << id;
+            if (!enCadena)
+                (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(id.trimmed());
+        }
+    const QString transmision = num(n);
+    if (!borrar.isEmpty()) {
+        // The drafts go to the points of sale as deleted once the stretch commits.
+        std::vector<std::pair<QString, QString>> borradores;
+        const QString enLista =
+            QStringLiteral(" IN (") + marcas(static_cast<std::size_t>(borrar.size())) + QLatin1Char(')');
+        if (!leerPares(
+                {QStringLiteral("SELECT IDARTICULO, idLista FROM V_MA_PRECIOS_BORRADOR WHERE TIPOLISTA = "
+                                "'V' AND IDARTICULO") +
+                     enLista,
+                 QString()},
+                valoresDe(borrar), borradores, nullptr, error) ||
+            !EjecutarSqlAnulacion(
+                QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE TIPOLISTA = 'V' AND IDARTICULO") +
+                    enLista,
+                error, valoresDe(borrar)) ||
+            !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO") + enLista,
+                                  error, valoresDe(borrar)) ||
+            !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO") + enLista,
+                                  error, valoresDe(borrar)))
+            return false;
+        for (const auto& [articulo, lista] : borradores)
+            ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Borrar,
+                                CondicionFila{{QStringLiteral("IDARTICULO"), articulo},
+                                              {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                                              {QStringLiteral("idlista"), lista}});
+        if (enCadena) {
+            if (!EjecutarSqlAnulacion(
+                    QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 0 WHERE IdArticulo") + enLista +
+                        QStringLiteral(" AND Transmision = ") + transmision,
+                    error, valoresDe(borrar)))
+                return false;
+            r.completadas += borrar.size();
+        } else {
+            r.creados += borrar.size();
+        }
+    }
+    if (!enCadena && !dejados.isEmpty() &&
+        !EjecutarSqlAnulacion(
+            QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 1 WHERE IdArticulo IN (") +
+                marcas(static_cast<std::size_t>(dejados.size())) + QStringLiteral(") AND Transmision = ") +
+                transmision,
+            error, valoresDe(dejados)))
+        return false;
+    return true;
+}
+
+// One row that an earlier undo left and that this undo (of reception n) has now put back to what
+// was there before n: going back through the receptions that changed the row, newest first, each
+// earlier undo that left it is completed while the row holds what that reception wrote. A reception
+// undone whose undo put the row back, or that did not change it, is passed over; one that stands
+// (not undone) ends it. A row the earlier reception created is its article (deleted as its undo
+// would have, when intact and named by nothing else) or a price-list row it added, which stays.
+bool completarFila(int n, const QString& id, const QString& lista, const QString& tipo,
+                   const QStringList& tablasQueNombran, ResultadoAnulacion& r, QString& error)
+{
+    const Clase c = lista.isEmpty()                            ? Clase::Articulo
+                    : tipo == QLatin1String(kSnapshotBorrador) ? Clase::Borrador
+                                                               : Clase::Fila;
+    ado::BatchResult historia;
+    if (!correr(SentenciaHistoriaFila(c, n), {ado::Value(id), ado::Value(lista), ado::Value(tipo)}, historia,
+                error))
+        return false;
+    if (!historia.rows)
+        return true;
+    for (const auto& fila : historia.rows->rows) {
+        const int recepcion = static_cast<int>(fila.at(0).toInt64());
+        const bool quedo = fila.at(1).toBool();
+        const bool conCopia = fila.at(2).toBool();
+        const bool cambio = fila.at(3).toBool();
+        const bool anulada = fila.at(4).toBool() || recepcion == n;
+        if (!cambio || (anulada && !quedo))
+            continue;
+        if (!quedo || recepcion == n)
+            break;
+        const std::vector<ado::Value> copia{ado::Value(recepcion), ado::Value(id), ado::Value(lista),
+                                            ado::Value(tipo)};
+        if (!conCopia) {
+            if (c != Clase::Articulo)
+                break;
+            std::vector<ado::Value> alta;
+            if (!leerFila({QStringLiteral("SELECT MIN(ID) FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
+                               num(recepcion) + QStringLiteral(" AND Tipo = 'A' AND IdArticulo = ?"),
+                           QString()},
+                          {ado::Value(id)}, alta, error))
+                return false;
+            if (alta.empty() || alta.front().isNull())
+                break;
+            const std::int64_t idAlta = alta.front().toInt64();
+            return creadosConRegistro(recepcion, {ado::Value(idAlta - 1), ado::Value(idAlta)}, n, true,
+                                      tablasQueNombran, r, error);
+        }
+        long sostiene = 0;
+        if (!leerCuentas(SentenciaContarDejadaQueSostiene(c), copia, {&sostiene}, error))
+            return false;
+        if (sostiene == 0)
+            break;
+        if (!EjecutarSqlAnulacion(SentenciaDevolverConRegistro(c, kUnaCopia, true), error, copia) ||
+            !EjecutarSqlAnulacion(
+                QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 0 WHERE IdArticulo = ? AND "
+                               "IdLista = ? AND TipoLista = ? AND Transmision = ?"),
+                error, {ado::Value(id), ado::Value(lista), ado::Value(tipo), ado::Value(recepcion)}))
+            return false;
+        ++r.completadas;
+        if (c == Clase::Borrador)
+            ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
+                                CondicionFila{{QStringLiteral("IDARTICULO"), id},
+                                              {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                                              {QStringLiteral("idlista"), lista}});
+    }
+    return true;
+}
+
+// The rows of the step's copies that an earlier undo left: each is completed (completarFila).
+bool completarDejadas(int n, const std::vector<ado::Value>& paso, const QStringList& tablasQueNombran,
+                      ResultadoAnulacion& r, QString& error)
+{
+    ado::BatchResult filas;
+    if (!correr(SentenciaDejadasAntes(n), paso, filas, error))
+        return false;
+    if (filas.rows)
+        for (const auto& fila : filas.rows->rows)
+            if (!completarFila(n, TextoCampo(fila.at(0)), TextoCampo(fila.at(1)), TextoCampo(fila.at(2)),
+                               tablasQueNombran, r, error))
+                return false;
+    return true;
+}
+
 // The draft sale prices of one step go back with the rest: those the snapshot holds get their values
 // back (cost, price and name), those the reception created are deleted while they still hold what
 // the reception wrote and no later reception copied or created them; each reaches the points of
 // sale once its stretch commits (a write of its old values, or its deletion), as the roll-up's own
 // drafts did. Drafts others added or changed since are neither changed nor sent.
-bool restaurarBorradores(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
+bool restaurarBorradores(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error,
+                         bool conRegistroDeLaRecepcion, long& deLaRecepcion)
 {
     static const QString deCopia = QStringLiteral(
         " FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON B.IDARTICULO = S.IdArticulo AND "
         "B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ");
-    const auto copiasCambiadas = [n](bool sqlite) {
-        return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-               literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
-    };
-    // The copies of drafts the reception changed; of those, the drafts still there, each with
-    // whether it no longer holds its copy (it goes back then).
-    std::vector<std::pair<QString, QString>> encontrados;
-    std::vector<bool> distintos;
-    long copias = 0;
-    if (!leerCuentas(
-            {QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") + copiasCambiadas(false),
-             QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") + copiasCambiadas(true)},
-            paso, {&copias}, error))
-        return false;
-    const auto pares = [&](bool sqlite) {
-        return QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") + borradorDifiere(sqlite) +
-               QStringLiteral(" THEN 1 ELSE 0 END") + deCopia + copiasCambiadas(sqlite);
-    };
-    if (!leerPares({pares(false), pares(true)}, paso, encontrados, &distintos, error))
-        return false;
     std::vector<std::pair<QString, QString>> devueltos;
-    for (std::size_t i = 0; i < encontrados.size(); ++i)
-        if (distintos[i])
-            devueltos.push_back(encontrados[i]);
-    r.borradores += static_cast<long>(devueltos.size());
-    r.borradoresSinRestaurar += std::max(0L, copias - static_cast<long>(encontrados.size()));
-    const auto asignaciones = [](bool sqlite) {
-        return QStringLiteral("costo = S.Costo, Precio4 = S.Precio4, Nombre = ") +
-               textoRestaurado(QStringLiteral("B.Nombre"), sqlite) + QStringLiteral(", desdetrigger = 1");
-    };
-    const SentenciaDialecto devolver{
-        QStringLiteral("UPDATE B SET ") + asignaciones(false) + deCopia + copiasCambiadas(false) +
-            QStringLiteral(" AND ") + borradorDifiere(false),
-        QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") + asignaciones(true) +
-            QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = "
-                           "'V' AND B.idLista = S.IdLista AND ") +
-            copiasCambiadas(true) + QStringLiteral(" AND ") + borradorDifiere(true)};
-    if (!devueltos.empty() && !EjecutarSqlAnulacion(devolver, error, paso))
-        return false;
+    if (conRegistroDeLaRecepcion) {
+        // The copies whose drafts hold the reception's record go back; those changed since are left.
+        long devolver = 0;
+        long soloFecha = 0;
+        long perdidos = 0;
+        long dejados = 0;
+        long propios = 0;
+        if (!leerCuentas(SentenciaCuentasConRegistro(Clase::Borrador, n), paso,
+                         {&devolver, &soloFecha, &perdidos, &dejados, &propios}, error))
+            return false;
+        deLaRecepcion += propios;
+        r.borradoresSinRestaurar += perdidos;
+        if (dejados > 0 && (!EjecutarSqlAnulacion(SentenciaMarcarDejadas(Clase::Borrador, n), error, paso) ||
+                            !nombrarDejadas(Clase::Borrador, n, paso, dejados, r.borradoresDejados, error)))
+            return false;
+        if (devolver > 0) {
+            const auto pares = [&](bool sqlite) {
+                const ConRegistro k = conRegistro(Clase::Borrador, sqlite);
+                return QStringLiteral("SELECT B.IDARTICULO, B.idLista FROM V_AV_AzeciosSnapshot S LEFT JOIN "
+                                      "V_AV_AzeciosGrabados W ON ") +
+                       kRegistroDeCopia + QStringLiteral(" JOIN V_MA_PRECIOS_BORRADOR B ON ") +
+                       filaDeCopia(Clase::Borrador, sqlite) + QStringLiteral(" WHERE ") +
+                       copiasDelPaso(Clase::Borrador, n) + QStringLiteral(" AND ") + k.devolver;
+            };
+            if (!leerPares({pares(false), pares(true)}, paso, devueltos, nullptr, error) ||
+                !EjecutarSqlAnulacion(
+                    SentenciaDevolverConRegistro(Clase::Borrador, copiasDelPaso(Clase::Borrador, n)), error,
+                    paso))
+                return false;
+        }
+        r.borradores += static_cast<long>(devueltos.size());
+    } else {
+        const auto copiasCambiadas = [n](bool sqlite) {
+            return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+                   literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
+        };
+        // The copies of drafts the reception changed; of those, the drafts still there, each with
+        // whether it no longer holds its copy (it goes back then).
+        std::vector<std::pair<QString, QString>> encontrados;
+        std::vector<bool> distintos;
+        long copias = 0;
+        if (!leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") +
+                              copiasCambiadas(false),
+                          QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") +
+                              copiasCambiadas(true)},
+                         paso, {&copias}, error))
+            return false;
+        const auto pares = [&](bool sqlite) {
+            return QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") + borradorDifiere(sqlite) +
+                   QStringLiteral(" THEN 1 ELSE 0 END") + deCopia + copiasCambiadas(sqlite);
+        };
+        if (!leerPares({pares(false), pares(true)}, paso, encontrados, &distintos, error))
+            return false;
+        for (std::size_t i = 0; i < encontrados.size(); ++i)
+            if (distintos[i])
+                devueltos.push_back(encontrados[i]);
+        r.borradores += static_cast<long>(devueltos.size());
+        r.borradoresSinRestaurar += std::max(0L, copias - static_cast<long>(encontrados.size()));
+        const SentenciaDialecto devolver{
+            QStringLiteral("UPDATE B SET ") + asignacionesBorrador(false) + deCopia + copiasCambiadas(false) +
+                QStringLiteral(" AND ") + borradorDifiere(false),
+            QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") + asignacionesBorrador(true) +
+                QStringLiteral(
+                    " FROM V_AV_AzeciosSnapshot S WHERE B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = "
+                    "'V' AND B.idLista = S.IdLista AND ") +
+                copiasCambiadas(true) + QStringLiteral(" AND ") + borradorDifiere(true)};
+        if (!devueltos.empty() && !EjecutarSqlAnulacion(devolver, error, paso))
+            return false;
+    }
 
     // The drafts the reception created: its note holds what it wrote (notes made before that was
     // kept hold no cost). A later reception's copy or note of the draft makes it that reception's.
     std::vector<std::pair<QString, QString>> creados;
     std::vector<bool> intactos;
+    // With the reception's record, the draft holds what the reception left in it (by then the roll-up
+    // of a later list of the run may have written it again).
+    const QString intacto =
+        conRegistroDeLaRecepcion
+            ? QStringLiteral(
+                  "EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = B.IDARTICULO AND "
+                  "W.IdLista = B.idLista AND W.TipoLista = ") +
+                  literalTipo(kSnapshotBorrador) +
+                  QStringLiteral(
+                      " AND W.Transmision = S.Transmision AND W.Ajeno = 0 AND B.costo = W.Costo AND "
+                      "B.Precio4 = W.Precio4 AND ISNULL(B.Nombre,'') = ISNULL(W.Texto,''))")
+            : QStringLiteral("(S.Costo IS NULL OR (B.costo = S.Costo AND B.Precio4 = S.Precio4 AND "
+                             "ISNULL(B.Nombre,'') = ISNULL(S.Texto,'')))");
     if (!leerPares(
-            {QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN (S.Costo IS NULL OR (B.costo = "
-                            "S.Costo AND B.Precio4 = S.Precio4 AND ISNULL(B.Nombre,'') = "
-                            "ISNULL(S.Texto,''))) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L "
-                            "WHERE L.Transmision IN (SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE "
-                            "T.Tipo = 'P' AND T.Transmision > ") +
+            {QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") + intacto +
+                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L "
+                                "WHERE L.Transmision IN (SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE "
+                                "T.Tipo = 'P' AND T.Transmision > ") +
                  num(n) +
                  QStringLiteral(") AND L.IdArticulo = B.IDARTICULO AND L.IdLista = B.idLista AND "
                                 "L.TipoLista IN (") +
@@ -1183,21 +1956,11 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
     // An undo that completed marks the reception (one stopped part way does not): nothing of it is
     // left to undo, and a later reception or program may have written its rows since. It is left
     // as it is, its mark included.
-    ado::Value observacion;
-    if (!ValorEscalarSql(
-            {QStringLiteral(
-                 "SELECT OBSERVACIONES FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
-                 num(n),
-             QString()},
-            observacion, error)) {
-        r.error = error;
-        return r;
-    }
-    if (RecepcionAnulada(TextoCampo(observacion))) {
+    if (RecepcionAnulada(n)) {
         r.ok = true;
         r.nada = true;
         r.yaAnulada = true;
-        r.observacion = TextoCampo(observacion).trimmed();
+        r.observacion = ObservacionRecepcion(n);
         return r;
     }
 
@@ -1208,10 +1971,13 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
                               .left(ancho);
 
     Tramos tramos;
+    bool conTurno = false;
     const auto fallar = [&](const QString& motivo) {
         tramos.deshacer();
         quitarTablaTemporal(kTablaSiguientes);
         quitarTablaTemporal(kTablaRecreados);
+        if (conTurno)
+            SoltarTurnoAnulacion(n);
         r.ok = false;
         r.parcial = tramos.confirmado();
         r.error = motivo;
@@ -1225,12 +1991,22 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
         r.error = error;
         return r;
     }
+    // The undo and a run that writes a reception never overlap (nor two undos): each does what it
+    // would do alone.
+    if (!TomarTurnoAnulacion(n, error)) {
+        tramos.deshacer();
+        r.error = error;
+        r.rechazada = true;
+        return r;
+    }
+    conTurno = true;
 
     // A history row of a change counts only where the supplier price changed: the price-only update
     // writes one for every row it reads, "sin cambios" too.
     bool copias = false;
     bool cambios = false;
     bool altas = false;
+    bool registro = false;
     const QString deLaRecepcion = QStringLiteral(" WHERE Transmision = ") + num(n);
     if (!hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosSnapshot") + deLaRecepcion, copias, error) ||
         !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
@@ -1238,11 +2014,13 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
                  cambios, error) ||
         !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
                      QStringLiteral(" AND Tipo = 'A'"),
-                 altas, error))
+                 altas, error) ||
+        !hayFila(SentenciaConRegistro(n), registro, error))
         return fallar(error);
     const auto nadaQueAnular = [&] {
         // Nothing to put back, nor to mark.
         tramos.deshacer();
+        SoltarTurnoAnulacion(n);
         r = ResultadoAnulacion();
         r.ok = true;
         r.nada = true;
@@ -1250,11 +2028,22 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
     };
     if (!copias && !cambios && !altas)
         return nadaQueAnular();
+    // The rows of the family's other tables that keep an article the reception created.
+    QStringList tablasQueNombran;
+    if (registro)
+        for (const TablaQueNombra& t : kTablasQueNombran)
+            if (!tablasQueNombran.contains(QLatin1String(t.tabla)) &&
+                gDB().ExisteTablaDB(QLatin1String(t.tabla)))
+                tablasQueNombran << QLatin1String(t.tabla);
+    conexion().errors().clear();
+    // The rows the reception changed (or left no record of): none, and nothing created, is nothing
+    // to undo whatever happened since.
+    long cambiadas = 0;
     // Only a reception that changed prices and holds no copy of them predates the snapshot.
-    r.desdeSnapshot = copias || !cambios;
+    r.desdeSnapshot = copias || !cambios || registro;
     if (r.desdeSnapshot) {
         quitarTablaTemporal(kTablaSiguientes);
-        if (!EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
+        if (!registro && !EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
             return fallar(error);
         const SentenciaDialecto siguientes = SentenciaSiguientes(n);
         const SentenciaDialecto vaciar{QStringLiteral("DELETE FROM ") + kTablaSiguientes, QString()};
@@ -1266,10 +2055,18 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
             if (hasta.isNull())
                 break;
             const std::vector<ado::Value> paso{desde, hasta};
-            if (!EjecutarSqlAnulacion(vaciar, error) || !EjecutarSqlAnulacion(siguientes, error, paso) ||
-                !restaurarArticulosYFilas(n, paso, r, error) || !restaurarBorradores(n, paso, r, error) ||
-                !contarFilasAgregadas(n, paso, r, error) || !tramos.paso(error))
+            const bool hecho = registro ? restaurarConRegistro(n, paso, r, cambiadas, error) &&
+                                              restaurarBorradores(n, paso, r, error, true, cambiadas) &&
+                                              contarFilasAgregadas(n, paso, r, error) &&
+                                              completarDejadas(n, paso, tablasQueNombran, r, error)
+                                        : EjecutarSqlAnulacion(vaciar, error) &&
+                                              EjecutarSqlAnulacion(siguientes, error, paso) &&
+                                              restaurarArticulosYFilas(n, paso, r, error) &&
+                                              restaurarBorradores(n, paso, r, error, false, cambiadas) &&
+                                              contarFilasAgregadas(n, paso, r, error);
+            if (!hecho || !tramos.paso(error))
                 return fallar(error);
+            RefrescarTurnoAnulacion(n);
             desde = hasta;
         }
         quitarTablaTemporal(kTablaSiguientes);
@@ -1279,7 +2076,8 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
 
     // The articles the reception created go with their price-list rows, but for those a later
     // reception created again (a code of the list's own, or a number given again before numbers
-    // were kept for good): they are that reception's now.
+    // were kept for good): they are that reception's now. With the reception's record, only those
+    // that hold what it recorded and that no other row names.
     if (altas) {
         quitarTablaTemporal(kTablaRecreados);
         if (!EjecutarSqlAnulacion(SentenciaCrearRecreados(), error) ||
@@ -1303,13 +2101,20 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
                      QString()},
                     rango(desde, hasta, 2), {&existentes, &deOtra}, error))
                 return fallar(error);
-            r.creados += existentes;
             r.creadosDeOtra += deOtra;
-            if ((existentes > 0 &&
-                 (!EjecutarSqlAnulacion(SentenciaBorrarPreciosCreados(n), error, paso) ||
-                  !EjecutarSqlAnulacion(SentenciaBorrarArticulosCreados(n), error, paso))) ||
-                !tramos.paso(error))
+            if (registro) {
+                if (!creadosConRegistro(n, paso, n, false, tablasQueNombran, r, error))
+                    return fallar(error);
+            } else {
+                r.creados += existentes;
+                if (existentes > 0 &&
+                    (!EjecutarSqlAnulacion(SentenciaBorrarPreciosCreados(n), error, paso) ||
+                     !EjecutarSqlAnulacion(SentenciaBorrarArticulosCreados(n), error, paso)))
+                    return fallar(error);
+            }
+            if (!tramos.paso(error))
                 return fallar(error);
+            RefrescarTurnoAnulacion(n);
             desde = hasta;
         }
         quitarTablaTemporal(kTablaRecreados);
@@ -1317,21 +2122,35 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
 
     // A reception whose rows hold what it found (rows "sin cambios", or an undo of it that had put
     // everything back and stopped before its mark) and that created nothing has nothing to undo.
-    const long hechas = r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados +
-                        r.filasDeLaRecepcion + r.borradoresCambiados;
-    if (hechas == 0 && !cambios && !altas)
+    const long hechas = r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados + r.fechas +
+                        r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
+    if (hechas == 0 && !altas && (registro ? cambiadas == 0 : !cambios))
         return nadaQueAnular();
 
-    if (!EjecutarSqlAnulacion(
-            QStringLiteral("UPDATE MV_TRANSMISIONES SET OBSERVACIONES = ? where tipo = 'P' and "
-                           "transmision = ") +
-                num(n),
-            error, {ado::Value(marca)}))
+    // The mark, the undo's own record of it, and its turn given back, with its last stretch.
+    if (!EjecutarSqlAnulacion(QStringLiteral("UPDATE MV_TRANSMISIONES SET OBSERVACIONES = ?") +
+                                  SinMarcaDeAnulacion() +
+                                  QStringLiteral(" where tipo = 'P' and transmision = ") + num(n),
+                              error, {ado::Value(marca)}) ||
+        !EjecutarSqlAnulacion(
+            QStringLiteral("INSERT INTO V_AV_AzeciosAnuladas (Transmision, Usuario) SELECT ") + num(n) +
+                QStringLiteral(", ? WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas WHERE "
+                               "Transmision = ") +
+                num(n) + QLatin1Char(')'),
+            error, {ado::Value(gUsuarioSistema.trimmed().left(50))}))
         return fallar(QStringLiteral("No se pudo marcar la sincronizacion como anulada: ") + error);
     if (!tramos.confirmar(error))
         return fallar(error);
+    SoltarTurnoAnulacion(n);
     r.ok = true;
     return r;
+}
+
+void Dejados::agregar(const QString& codigo)
+{
+    ++cuenta;
+    if (codigos.size() < kNombrados)
+        codigos << codigo;
 }
 
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
@@ -1374,6 +2193,23 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     if (r.borradoresAgregados > 0)
         quedan << num(r.borradoresAgregados) +
                       QStringLiteral(" precios borrador agregados despues, que quedan como estan");
+    // The rows changed since, each kind with the first of its codes.
+    const auto dejados = [&quedan](const Dejados& d, const QString& que) {
+        if (d.cuenta <= 0)
+            return;
+        QString codigos = d.codigos.join(QStringLiteral(", "));
+        if (d.cuenta > d.codigos.size())
+            codigos += QStringLiteral(" y ") + num(d.cuenta - d.codigos.size()) + QStringLiteral(" mas");
+        quedan << num(d.cuenta) + QLatin1Char(' ') + que + QStringLiteral(": ") + codigos;
+    };
+    const QString cambiaron = QStringLiteral(" cambiaron despues de esta sincronizacion y quedan como estan");
+    dejados(r.articulosCambiados, QStringLiteral("articulos") + cambiaron);
+    dejados(r.filasCambiadas, QStringLiteral("filas de listas de precios") + cambiaron);
+    dejados(r.borradoresDejados, QStringLiteral("precios borrador") + cambiaron);
+    dejados(r.creadosCambiados, QStringLiteral("articulos que dio de alta") + cambiaron);
+    dejados(r.creadosNombrados,
+            QStringLiteral("articulos que dio de alta y que otros datos nombran (movimientos de stock, "
+                           "comprobantes u otra sincronizacion), que quedan"));
     const auto linea = [&crlf](long cuenta, const QString& texto) {
         return cuenta > 0 ? texto + num(cuenta) + crlf : QString();
     };
@@ -1384,14 +2220,18 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
            linea(r.borradores, QStringLiteral("Precios borrador devueltos: ")) +
            linea(r.borradoresQuitados,
                  QStringLiteral("Precios borrador que agrego la sincronizacion y se borraron: ")) +
+           linea(r.fechas, QStringLiteral("Articulos devueltos a su fecha de ultimo costo anterior: ")) +
+           linea(r.completadas,
+                 QStringLiteral("Valores que una anulacion anterior dejo y ahora se devolvieron: ")) +
            crlf +
            (!r.desdeSnapshot ? QStringLiteral("Esta sincronizacion es anterior al respaldo completo: se "
                                               "reconstruyo desde el historial de precios. Revise algunos "
                                               "articulos.")
             : quedan.isEmpty()
                 ? QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")
-                : QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion: ") +
-                      quedan.join(QStringLiteral("; ")) + QLatin1Char('.'));
+                // What is left, one kind a line.
+                : QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:") +
+                      crlf + QStringLiteral("- ") + quedan.join(crlf + QStringLiteral("- ")));
 }
 
 bool TieneDerechoAnular(const QString& programa)

@@ -2,11 +2,14 @@
 // The list of price receptions and the undo of one: the prices the reception changed go back (from
 // its snapshot rows, or rebuilt from the price histories for a reception older than the snapshot
 // table), the articles it created are deleted with their price-list rows, and the reception is
-// marked "ANULA ...". The undo works in steps of the snapshot's articles, each statement seeking the
-// step's rows through an index, and holds the database in short stretches as the run does: what it
-// committed before a failure stays, and undoing the reception again completes it (every step writes
-// values, never adds to them). Only the last stretch marks the reception. The rebuild from the
-// histories, for receptions older than the snapshot, works the same way in groups of its articles.
+// marked "ANULA ...". A reception that recorded what it wrote (SnapshotPrecios) gets back only the
+// rows that still hold that record, loses only the articles it created that are unchanged and that
+// nothing else names, and names the rest; a later reception's undo completes what such an undo left. The undo
+// works in steps of the snapshot's articles, each statement seeking the step's rows through an index, and
+// holds the database in short stretches as the run does: what it committed before a failure stays, and
+// undoing the reception again completes it (every step writes values, never adds to them). Only the last
+// stretch marks the reception. The rebuild from the histories, for receptions older than the snapshot, works
+// the same way in groups of its articles.
 //
 // The statements that SQLite cannot take as SQL Server writes them (UPDATE ... FROM with a join)
 // come in two texts, one per dialect.
@@ -54,13 +57,13 @@ QString SentenciaDetalle(int numero);
 // the value, or "COSTO" when it is empty or "0".
 QString ColumnaPrecioProveedor(const QString& clasePrecioListaProv);
 
-// The statements of one step of reception n: the snapshot's rows whose article code lies in the
-// range bound as two values (after, up to); for the created articles, the ids of their 'A' history
-// rows in that range. A copy is put back only where the row no longer holds it and the reception
-// changed it (the next reception that copied the article found other values: those receptions are
-// taken for each step into a temporary table), so an undo writes no row that the reception left as
-// it was. A created article is deleted only while no later
-// reception created it again (those taken once, before the steps, into a temporary table).
+// The statements of one step of reception n without a record of what it wrote (an earlier
+// version's): the snapshot's rows whose article code lies in the range bound as two values (after,
+// up to); for the created articles, the ids of their 'A' history rows in that range. A copy is put back only
+// where the row no longer holds it and the reception changed it (the next reception that copied the article
+// found other values: those receptions are taken for each step into a temporary table), so an undo writes no
+// row that the reception left as it was. A created article is deleted only while no later reception created
+// it again (those taken once, before the steps, into a temporary table).
 SentenciaDialecto SentenciaRestaurarArticulos(int n);
 SentenciaDialecto SentenciaRestaurarFechaCosto(int n);
 // The copies of price-list rows with a list type, or (`tipoNulo`) of rows without one.
@@ -86,7 +89,12 @@ SentenciaDialecto SentenciaReconstruirListas(const QString& columnaProveedor, co
 
 // The remark of a reception ("" when it has none).
 QString ObservacionRecepcion(int n);
-bool RecepcionAnulada(const QString& observacion);
+// The remark is the mark the undo writes on a reception ("ANULA <user> <date and time>"), in the
+// form it writes it: a list's name (the remark of a reception not undone) never reads as one.
+bool MarcaDeAnulacion(const QString& observacion);
+// Reception n was undone: by the undo's own record of it, or (an undo of an earlier version of the
+// program, which kept none) by its mark.
+bool RecepcionAnulada(int n);
 
 // The rebuild from the histories, on the main connection, in stretches of its own as the undo's.
 bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
@@ -95,6 +103,15 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
 // Tests: the undo's steps take `filas` snapshot rows (or created articles) and each is committed on
 // its own; 0 goes back to the program's steps and stretches.
 void FijarFilasPorPasoAnulacion(int filas);
+
+// Rows an undo leaves as they are: how many, and the first few of their codes (trimmed; a
+// price-list row's with its list), for the message.
+struct Dejados {
+    long cuenta = 0;
+    QStringList codigos;
+    void agregar(const QString& codigo);
+    static constexpr int kNombrados = 10;
+};
 
 struct ResultadoAnulacion {
     bool ok = false;
@@ -118,6 +135,19 @@ struct ResultadoAnulacion {
     long borradoresAgregados = 0;
     // Drafts the reception created that someone changed since (or a later reception took): left.
     long borradoresCambiados = 0;
+    // With the reception's record of what it wrote (receptions of this version): the articles
+    // whose prices it left and whose cost date it stamped, given that date back; rows another
+    // reception, program or user changed since, left as they are; the articles it created that
+    // changed since, or that other rows name (stock movements, documents, a later reception), left;
+    // and what an earlier undo had left for that reason and this one completed (rows put back, and
+    // articles that earlier reception created, deleted).
+    long fechas = 0;
+    Dejados articulosCambiados;
+    Dejados filasCambiadas;
+    Dejados borradoresDejados;
+    Dejados creadosCambiados;
+    Dejados creadosNombrados;
+    long completadas = 0;
     // Nothing to undo, nothing changed, nor marked: the reception left no price to put back nor
     // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
     // does not mark it).
@@ -126,13 +156,19 @@ struct ResultadoAnulacion {
     QString observacion; // the remark of a reception undone already
     // A failed undo that had committed some of its stretches.
     bool parcial = false;
+    // The undo did not start: a run was writing a reception, or another undo was working (`error`
+    // says which). Nothing was changed.
+    bool rechazada = false;
     QString error;
 };
 
 // The whole undo of reception n: restore (or rebuild), deletion of the created articles and the mark
-// "ANULA <user> <server time>" fitted to the remark column's width. A failed statement or reading
-// stops it with the database's error; the stretch it was in is undone. A reception marked as undone
-// is left as it is (its undo completed: nothing is left of it to undo).
+// "ANULA <user> <server time>" fitted to the remark column's width, with the undo's own record. A
+// failed statement or reading stops it with the database's error; the stretch it was in is undone.
+// A reception marked as undone is left as it is (its undo completed: nothing is left of it to undo).
+// It takes its turn first (TomarTurnoAnulacion): while a run writes a reception, or another undo
+// works, it changes nothing and says why. A reception with a record of what it wrote gets back only
+// the rows that still hold that record; the others are left and named.
 ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor);
 // The closing message of a successful undo.
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r);

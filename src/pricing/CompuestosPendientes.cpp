@@ -142,11 +142,18 @@ int CompletarCompuestosPendientes()
             deshacer();
             continue;
         }
+        // The composites it changes are copied into that reception first, and the drafts it adds
+        // noted there, so that the reception's undo covers them as its run's own; what it leaves in
+        // them is recorded under the reception with the roll-up.
+        std::vector<ArticuloGrabado> escritos;
         {
-            // The composites it changes are copied into that reception first, and the drafts it adds
-            // noted there, so that the reception's undo covers them as its run's own.
             const ResguardoCompuestos resguardo(
-                [n](const QString& idArticulo) { return GuardarSnapshotArticulo(n, idArticulo).isEmpty(); },
+                [n, &escritos](const QString& idArticulo) {
+                    if (!GuardarSnapshotArticulo(n, idArticulo).isEmpty())
+                        return false;
+                    escritos.push_back({idArticulo});
+                    return true;
+                },
                 [n](const QString& idArticulo, const QString& idLista) {
                     AnotarFilaCreada(n, idArticulo, idLista, QLatin1String(kSnapshotBorrador));
                 });
@@ -157,6 +164,10 @@ int CompletarCompuestosPendientes()
                 deshacer();
                 continue;
             }
+        }
+        if (RegistroDisponible() && !GrabarEscritos(n, escritos).isEmpty()) {
+            deshacer();
+            continue;
         }
         QuitarCompuestosPendientes(n);
         if (ado::databaseFault(cn.errors())) {

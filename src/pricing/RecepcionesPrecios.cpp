@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
 #include <chrono>
@@ -149,6 +150,106 @@ bool marcaViva(const QString& marca, const QDateTime& ahoraUtc, const QDateTime&
     return momento.secsTo(ahoraUtc) < kSegundosMarcaVencida;
 }
 
+// On a server the look at the marks and the mark taken are one step under the receptions' lock,
+// held to the end of the caller's transaction; the embedded database's transaction holds the write
+// lock from its start already.
+void turnoExclusivo()
+{
+    DB_Dll& db = gDB();
+    if (db.gCnn.dialect() == ado::Dialect::SqlServerOnSqlite || db.gCnn.transactionLevel() == 0)
+        return;
+    const ado::ErrorList antes = db.gCnn.errors();
+    db.EjecutaConsultaSQL(QStringLiteral("EXEC sp_getapplock @Resource = 'Corvina.Recepciones', @LockMode = "
+                                         "'Exclusive', @LockOwner = 'Transaction', @LockTimeout = 30000"));
+    db.gCnn.errors().restore(antes);
+}
+
+// The parts of a mark: moment, computer, process, kind, host.
+QStringList partesMarca(const QString& marca)
+{
+    return marca.trimmed().split(QLatin1Char('|'));
+}
+
+bool esMarcaAnulacion(const QString& marca)
+{
+    return partesMarca(marca).value(3) == QLatin1String(kMarcaAnulacion);
+}
+
+QString dondeMarca(const QString& marca)
+{
+    const QString host = partesMarca(marca).value(4).trimmed();
+    return host.isEmpty() ? QStringLiteral("en otro equipo") : QStringLiteral("en el equipo ") + host;
+}
+
+// The reception's lock file is free: no run of this data folder holds it.
+bool sinCorridaLocal(int Nro)
+{
+    const std::unique_ptr<QLockFile> enCurso = marca(QString::number(Nro));
+    if (!enCurso->tryLock(0))
+        return false;
+    enCurso->unlock();
+    return true;
+}
+
+// A run of this data folder holds the lock file of a reception: its number (0 when none).
+int corridaLocal()
+{
+    const QFileInfo ejemplo(rutaMarca(QStringLiteral("0")));
+    const QString prefijo = ejemplo.fileName().chopped(QStringLiteral("0.lock").size());
+    const QDir carpeta = ejemplo.dir();
+    for (const QString& nombre :
+         carpeta.entryList({prefijo + QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
+        bool esNumero = false;
+        const int nro = nombre.mid(prefijo.size()).chopped(5).toInt(&esNumero);
+        if (esNumero && nro > 0 && !sinCorridaLocal(nro))
+            return nro;
+    }
+    return 0;
+}
+
+// Who keeps an undo from its turn, or (`soloAnulaciones`) a run from numbering its reception: a
+// live undo's mark, and unless `soloAnulaciones` a run's. The reason in Spanish ("" when nobody).
+// The undo of `propia` looks past its own reception's undo mark (one of its process is dead).
+QString enCurso(int propia, bool soloAnulaciones)
+{
+    DB_Dll& db = gDB();
+    if (!soloAnulaciones) {
+        if (const int nro = corridaLocal())
+            return QStringLiteral("la sincronizacion ") + QString::number(nro) +
+                   QStringLiteral(" se esta grabando en este momento en este equipo");
+    }
+    if (!columnaMarca())
+        return QString();
+    std::vector<std::pair<int, QString>> marcas;
+    {
+        DescartarErroresNuevos descartar(db.gCnn.errors());
+        ado::Recordset rs;
+        db.AbrirRecordset(QStringLiteral("SELECT Transmision, ") + kColumnaMarca +
+                              QStringLiteral(" FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND ") + kColumnaMarca +
+                              QStringLiteral(" IS NOT NULL ORDER BY Transmision"),
+                          rs);
+        for (; rs.isOpen() && !rs.eof(); rs.moveNext())
+            marcas.emplace_back(static_cast<int>(TextoAMoneda(TextoCampo(rs.field(0))).toDouble()),
+                                TextoCampo(rs.field(1)));
+        db.CierraRecordset(rs);
+    }
+    if (marcas.empty())
+        return QString();
+    const QDateTime ahoraUtc = fechaServidorUtc();
+    const QDateTime ahoraLocal = FechaServidor();
+    for (const auto& [nro, marca] : marcas) {
+        const bool anulacion = esMarcaAnulacion(marca);
+        if ((soloAnulaciones && !anulacion) || (anulacion && nro == propia) ||
+            !marcaViva(marca, ahoraUtc, ahoraLocal))
+            continue;
+        return anulacion ? QStringLiteral("la anulacion de la sincronizacion ") + QString::number(nro) +
+                               QStringLiteral(" esta en curso ") + dondeMarca(marca)
+                         : QStringLiteral("la sincronizacion ") + QString::number(nro) +
+                               QStringLiteral(" se esta grabando en este momento ") + dondeMarca(marca);
+    }
+    return QString();
+}
+
 } // namespace
 
 RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& nombreLista)
@@ -156,22 +257,61 @@ RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& no
     const std::unique_ptr<QLockFile> numeracion = bloquearNumeracion();
     m_conColumna = columnaMarca();
     m_desfaseServidorMs = QDateTime::currentDateTimeUtc().msecsTo(fechaServidorUtc());
+    // No reception is numbered while an undo works: the look for its mark and the numbering are one
+    // step (one transaction, holding the database's write lock or, on a server, the receptions'
+    // lock from its start), so that the undo either sees this reception or this run sees the undo.
+    ado::Connection& cn = gDB().gCnn;
+    const bool propia = cn.transactionLevel() == 0 && cn.beginTrans();
+    if (!propia)
+        cn.errors().clear();
+    turnoExclusivo();
+    m_anulacionEnCurso = enCurso(0, true);
+    if (!m_anulacionEnCurso.isEmpty()) {
+        if (propia)
+            cn.rollbackTrans();
+        cn.errors().clear();
+        return;
+    }
     // The row is marked as it is inserted: no run ever sees it numbered and not yet marked.
     m_numero = ObtenerNroTransmision(QStringLiteral("P"), rutaArchivo, nombreLista,
                                      m_conColumna ? textoMarca() : QString());
+    if (m_numero > 0) {
+        m_marca = marca(QString::number(m_numero));
+        m_marca->tryLock(0);
+    }
+    if (propia) {
+        if (m_numero > 0 && !cn.commitTrans())
+            m_numero = 0;
+        if (m_numero <= 0 && cn.transactionLevel() > 0) {
+            const ado::ErrorList errores = cn.errors();
+            cn.rollbackTrans();
+            cn.errors().restore(errores);
+        }
+    }
+    if (m_numero <= 0) {
+        m_marca.reset();
+        return;
+    }
     m_ultimoRefrescoMs = msMonotonos();
-    m_marca = marca(QString::number(m_numero));
-    m_marca->tryLock(0);
 }
 
 RecepcionEnCurso::~RecepcionEnCurso() = default;
 
-QString TextoMarcaEnCurso(const QDateTime& servidorUtc, const QString& equipo, qint64 pid)
+namespace {
+
+QString armarMarca(const QDateTime& servidorUtc, const QString& equipo, qint64 pid, const char* parte)
 {
     const QString marca = servidorUtc.toUTC().toString(Qt::ISODate) + QLatin1Char('|') + equipo +
-                          QLatin1Char('|') + QString::number(pid) + QLatin1Char('|') +
-                          QLatin1String(kMarcaQueSeQuita) + QLatin1Char('|') + QSysInfo::machineHostName();
+                          QLatin1Char('|') + QString::number(pid) + QLatin1Char('|') + QLatin1String(parte) +
+                          QLatin1Char('|') + QSysInfo::machineHostName();
     return marca.left(120);
+}
+
+} // namespace
+
+QString TextoMarcaEnCurso(const QDateTime& servidorUtc, const QString& equipo, qint64 pid)
+{
+    return armarMarca(servidorUtc, equipo, pid, kMarcaQueSeQuita);
 }
 
 QString RecepcionEnCurso::textoMarca() const
@@ -226,20 +366,6 @@ void MarcarRecepcionInterrumpida(int Nro)
                           QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + QString::number(Nro));
     db.gCnn.errors().clear();
 }
-
-namespace {
-
-// The reception's lock file is free: no run of this data folder holds it.
-bool sinCorridaLocal(int Nro)
-{
-    const std::unique_ptr<QLockFile> enCurso = marca(QString::number(Nro));
-    if (!enCurso->tryLock(0))
-        return false;
-    enCurso->unlock();
-    return true;
-}
-
-} // namespace
 
 bool RecepcionEnEscritura(int Nro)
 {
@@ -411,6 +537,85 @@ void ActualizaTransmision(int Nro, double grabados, double enviados)
                           QString::number(grabados, 'g', 15) + QStringLiteral(", registros_enviados = ") +
                           QString::number(enviados, 'g', 15) + sinEtiqueta +
                           QStringLiteral(" where tipo = 'P' and transmision = ") + QString::number(Nro));
+}
+
+namespace {
+
+// The undo's mark, refreshed as it works (per reception, in this process).
+struct TurnoAnulacion {
+    int numero = 0;
+    qint64 desfaseMs = 0;
+    qint64 refrescoMs = 0;
+};
+TurnoAnulacion& turnoAnulacion()
+{
+    static TurnoAnulacion turno;
+    return turno;
+}
+
+void escribirMarcaAnulacion(int n)
+{
+    TurnoAnulacion& t = turnoAnulacion();
+    DB_Dll& db = gDB();
+    const ado::ErrorList antes = db.gCnn.errors();
+    db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET ") + kColumnaMarca +
+                          QStringLiteral(" = ") +
+                          texto(armarMarca(QDateTime::currentDateTimeUtc().addMSecs(t.desfaseMs),
+                                           AppInfo::computerIdentity(), ::getpid(), kMarcaAnulacion)) +
+                          QStringLiteral(" WHERE Tipo = 'P' AND Transmision = ") + QString::number(n));
+    db.gCnn.errors().restore(antes);
+    t.refrescoMs = msMonotonos();
+}
+
+} // namespace
+
+bool TomarTurnoAnulacion(int n, QString& motivo)
+{
+    turnoExclusivo();
+    const QString ocupada = enCurso(n, false);
+    if (!ocupada.isEmpty()) {
+        motivo = QStringLiteral("No se puede anular la sincronizacion ") + QString::number(n) +
+                 QStringLiteral(" ahora: ") + ocupada +
+                 QStringLiteral(". Vuelva a intentarlo cuando termine; no se cambio nada.");
+        return false;
+    }
+    TurnoAnulacion& t = turnoAnulacion();
+    t.numero = n;
+    t.desfaseMs = QDateTime::currentDateTimeUtc().msecsTo(fechaServidorUtc());
+    if (columnaMarca())
+        escribirMarcaAnulacion(n);
+    return true;
+}
+
+void RefrescarTurnoAnulacion(int n)
+{
+    TurnoAnulacion& t = turnoAnulacion();
+    if (t.numero != n || msMonotonos() - t.refrescoMs < kMsRefrescoMarca || !columnaMarca())
+        return;
+    escribirMarcaAnulacion(n);
+}
+
+void SoltarTurnoAnulacion(int n)
+{
+    TurnoAnulacion& t = turnoAnulacion();
+    if (t.numero != n)
+        return;
+    t.numero = 0;
+    if (!columnaMarca())
+        return;
+    DB_Dll& db = gDB();
+    const ado::ErrorList antes = db.gCnn.errors();
+    // Only the undo's own mark: a run that took the reception's row for its own since keeps it.
+    db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET ") + kColumnaMarca +
+                          QStringLiteral(" = NULL WHERE Tipo = 'P' AND Transmision = ") + QString::number(n) +
+                          QStringLiteral(" AND ") + kColumnaMarca + QStringLiteral(" LIKE '%|") +
+                          QLatin1String(kMarcaAnulacion) + QStringLiteral("|%'"));
+    db.gCnn.errors().restore(antes);
+}
+
+QString SinMarcaDeAnulacion()
+{
+    return columnaMarca() ? QStringLiteral(", ") + kColumnaMarca + QStringLiteral(" = NULL") : QString();
 }
 
 } // namespace corvina::pricing

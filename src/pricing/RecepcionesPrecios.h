@@ -33,6 +33,9 @@ public:
     RecepcionEnCurso(const RecepcionEnCurso&) = delete;
     RecepcionEnCurso& operator=(const RecepcionEnCurso&) = delete;
     int numero() const { return m_numero; }
+    // An undo of a reception was at work when the run came to number its own: no reception was
+    // numbered (numero() is 0) and this says which ("" when none). The run waits and tries again.
+    const QString& anulacionEnCurso() const { return m_anulacionEnCurso; }
     // Refreshes the mark in the row when its last refresh is a few seconds old (the run calls it
     // as it goes; a call costs nothing in between).
     void refrescar();
@@ -45,6 +48,7 @@ public:
 private:
     QString textoMarca() const;
     int m_numero = 0;
+    QString m_anulacionEnCurso;
     std::unique_ptr<QLockFile> m_marca;
     bool m_conColumna = false;
     qint64 m_desfaseServidorMs = 0;
@@ -63,6 +67,26 @@ inline constexpr const char* kMarcaQueSeQuita = "v2";
 // Seconds after which an in-progress mark that was not refreshed is taken for a run that died
 // (a run refreshes it every few seconds while it writes; a single long step may hold it longer).
 inline constexpr int kSegundosMarcaVencida = 15 * 60;
+
+// --- The undo beside the runs -----------------------------------------------------------
+// An undo and a run that writes a reception never overlap: what each does is then what it would
+// do alone, one after the other. The undo takes its turn only while no run writes a reception, and
+// marks the reception it undoes in its row while it works ("MarcaEnCurso", the part kMarcaAnulacion
+// in place of kMarcaQueSeQuita), refreshing the mark as it goes; a run that comes to number its
+// reception meanwhile waits for it. A mark whose process is gone, or that was not refreshed within
+// kSegundosMarcaVencida, holds nobody back.
+inline constexpr const char* kMarcaAnulacion = "anula";
+
+// Takes reception n's undo's turn inside the caller's transaction (which commits the mark): false,
+// with the reason in Spanish in `motivo`, while a run writes a reception or another undo works.
+bool TomarTurnoAnulacion(int n, QString& motivo);
+// Refreshes the undo's mark when its last refresh is a few seconds old.
+void RefrescarTurnoAnulacion(int n);
+// Takes the undo's mark off reception n (the undo ended, whole or not).
+void SoltarTurnoAnulacion(int n);
+// The statement that takes the mark off with the undo's last write ("MarcaEnCurso = NULL" when the
+// column is there, else "").
+QString SinMarcaDeAnulacion();
 
 // Adds "(interrumpida)" to the observations of the reception of type "P" with that number (a
 // run that a fault of the database ended).

@@ -7,6 +7,7 @@
 // from rows other programs added since.
 
 #include <QString>
+#include <vector>
 
 namespace corvina::pricing {
 
@@ -55,5 +56,40 @@ QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
 QString GrabarSnapshotsEnEspera();
 // Forgets the waiting copies (their transaction was undone).
 void DescartarSnapshotsEnEspera();
+
+// --- What the reception wrote ------------------------------------------------------------
+// Beside its copies, a reception records what it left in each article it copied or created, once
+// the rows that wrote it are in (at the commit of their stretch, or at the end of the row
+// statement by statement): the article's row, its price-list rows and its drafts, taken as the copy
+// takes them, with each row's id and the article's description. The undo writes a copy back only
+// where its row still holds that record, and deletes a created article only while it does. One row
+// per reception and row in V_AV_AzeciosGrabados; Articulo names the article whose record it is.
+// Ajeno marks a record of an article others wrote between two stretches of the reception (what
+// the reception left there is then not all its own), Quedo a row its undo left because it had
+// changed since (the undo of a later reception completes it, see AnulacionRecepcion).
+QString SentenciaCrearTablaGrabados();
+// The receptions this program undid, by number: the undo's own record of its mark.
+QString SentenciaCrearTablaAnuladas();
+
+// Whether the record's table can be written here (the program could make it): a run that cannot
+// record goes on as before the record, and its undo keeps to the copies alone.
+bool RegistroDisponible();
+
+struct ArticuloGrabado {
+    QString idArticulo;
+    bool ajeno = false;
+    // The caller knows that no price-list row nor draft of the article lies under the other layout
+    // of its code (as GuardarSnapshotArticulo's `soloGuardado`).
+    bool soloGuardado = false;
+    // The reception recorded the article before (that record goes).
+    bool previo = true;
+};
+// Records what the articles hold now under the reception (each article's earlier record goes). A
+// failure is the database's description ("" when it was recorded).
+QString GrabarEscritos(int Transmision, const std::vector<ArticuloGrabado>& articulos);
+// Whether the article's rows still hold the reception's record of them: asked before the reception
+// writes the article again after another stretch, so that what someone else wrote in between is
+// known. False, with the database's description in `error`, when it could not be read.
+bool EscritoVigente(int Transmision, const QString& IdArticulo, QString& error);
 
 } // namespace corvina::pricing

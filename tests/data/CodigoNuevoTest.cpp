@@ -216,24 +216,25 @@ TEST(CodigoNuevo, TheHighestArticleNumberCountsWhatTheHistoriesAndSnapshotsStill
                   .arg(alineado(61)));
     EXPECT_EQ(MayorNumeroArticulo(cn), 70);
     EXPECT_EQ(MayorNumeroArticulo(cn, false), 70);
-    // A long code beginning with 0 counts only where such codes count.
-    EXPECT_EQ(MayorNumeroArticulo(cn, true, false), 800);
+    // A code beginning with 0 counts only where codes are filled with zeros to its width.
+    EXPECT_EQ(MayorNumeroArticulo(cn, true, 4), 800);
+    EXPECT_EQ(MayorNumeroArticulo(cn, true, 5), 70);
     EXPECT_TRUE(cn.errors().empty());
 
     QStringList tablas;
     for (const TablaNumeroArticulo& t : kTablasNumeroArticulo)
         tablas << QLatin1String(t.tabla);
-    for (const bool sinCero : {true, false}) {
+    for (const int relleno : {0, 4}) {
         ado::Recordset rs;
-        ASSERT_TRUE(rs.open(SentenciaMayorNumeroArticulo(tablas, sinCero), cn));
-        EXPECT_EQ(rs.value(0).toInt64(), sinCero ? 70 : 800);
+        ASSERT_TRUE(rs.open(SentenciaMayorNumeroArticulo(tablas, relleno), cn));
+        EXPECT_EQ(rs.value(0).toInt64(), relleno == 0 ? 70 : 800);
     }
     const QString numero =
         QStringLiteral("CAST(CASE WHEN LTRIM(RTRIM(%1))<>'' AND LTRIM(RTRIM(%1)) NOT LIKE '%[^0-9]%' AND "
                        "LEN(LTRIM(RTRIM(%1)))<=18 THEN LTRIM(RTRIM(%1)) END AS BIGINT)");
     EXPECT_EQ(
         SentenciaMayorNumeroArticulo(
-            {QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("V_AV_AzeciosSnapshot")}, true),
+            {QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("V_AV_AzeciosSnapshot")}),
         QStringLiteral("SELECT MAX(Mayor) AS Mayor FROM (SELECT MAX(%1) AS Mayor FROM V_MA_ARTICULOS WHERE "
                        "LEFT(LTRIM(IDARTICULO),1)<>'0' UNION ALL SELECT MAX(%2) AS Mayor FROM "
                        "V_AV_AzeciosSnapshot WHERE LEFT(LTRIM(IdArticulo),1)<>'0') M")

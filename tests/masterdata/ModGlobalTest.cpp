@@ -1,6 +1,7 @@
 #include "masterdata/BaseMaestros.h"
 
 #include "common/DisposicionCodigo.h"
+#include "data/CodigoNuevo.h"
 
 #include "masterdata/ModGlobal.h"
 
@@ -50,6 +51,13 @@ TEST_F(ModGlobalTest, NextArticleCodeFillsTheFirstGapAboveTheSmallestCode)
         {"lettered codes do not count", {"1", "2"}, {" 3A", "3B"}, {}, QStringLiteral("3")},
         {"digit codes stored trimmed count too", {"1"}, {"2", "3", "5"}, {}, QStringLiteral("4")},
         {"filling only for shorter codes", {"1234566"}, {}, QStringLiteral("6"), QStringLiteral("1234567")},
+        // As the run numbers: a code with leading zeros (a supplier's own, a barcode) is no number.
+        {"codes with leading zeros do not count", {"1", "2"}, {"0779000000001"}, {}, QStringLiteral("3")},
+        {"filled codes count at their width only",
+         {},
+         {"000001", "000002", "0779000000001"},
+         QStringLiteral("6"),
+         QStringLiteral("000003")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -92,6 +100,11 @@ TEST_F(ModGlobalTest, ANumberTheHistoriesStillNameIsNeverProposedAgain)
                   "INSERT INTO V_AV_AzeciosProvHis (Tipo, IdArticulo, Transmision) VALUES ('A', '%1', 2)")
                   .arg(FmtCodigo(QStringLiteral("12"), 25)));
     EXPECT_EQ(ProximoCodigoArticulo(), QStringLiteral("13"));
+    // A reception's own code with leading zeros names no number of the numbering.
+    base.exec(QStringLiteral(
+        "INSERT INTO V_AV_AzeciosProvHis (Tipo, IdArticulo, Transmision) VALUES ('A', '0779000000001', 3)"));
+    EXPECT_EQ(ProximoCodigoArticulo(), QStringLiteral("13"));
+    EXPECT_EQ(MayorNumeroArticulo(base.connection()).value_or(0) + 1, 13) << "the run's next number";
 }
 
 // The supplier's account and cost list stored in each of the family's layouts.

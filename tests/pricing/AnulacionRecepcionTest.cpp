@@ -153,7 +153,8 @@ protected:
     }
 
     // The statements among `sentencias` whose SQLite plan scans a table, each with the step (a copy:
-    // the plans themselves are recorded too). A subquery's rows, sought already, are read whole.
+    // the plans themselves are recorded too). A subquery's rows, sought already, are read whole, and
+    // so are the codes a statement works on (its own table "z").
     static QStringList sinIndiceEn(const QStringList sentencias, int& vistas)
     {
         QStringList sinIndice;
@@ -166,7 +167,10 @@ protected:
                 sql.contains(QLatin1String("ReplicacionPendiente")) ||
                 sql.contains(QLatin1String("V_TA_TPV")) ||
                 // The rebuild's count of its own articles, once.
-                sql == QLatin1String("SELECT COUNT(*) FROM temp.\"#AnulacionX\""))
+                sql == QLatin1String("SELECT COUNT(*) FROM temp.\"#AnulacionX\"") ||
+                // Whether the tables that name an article hold any row: each read to its first.
+                (sql.startsWith(QLatin1String("SELECT (SELECT COUNT(*) FROM (SELECT 1 AS x FROM ")) &&
+                 sql.count(QLatin1String(" LIMIT 1) z)")) == sql.count(QLatin1String("SELECT 1 AS x"))))
                 continue;
             ++vistas;
             const ado::BatchResult plan =
@@ -380,7 +384,7 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoRestoresExactlyInGroupsDeletesCreated
         leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Transmision = 5"));
     EXPECT_TRUE(marca.startsWith(QStringLiteral("ANULA usuariousuario"))) << marca.toStdString();
     EXPECT_EQ(marca.size(), 250);
-    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(5)));
+    EXPECT_TRUE(RecepcionAnulada(5));
     EXPECT_TRUE(MensajeAnulacion(5, r).endsWith(QStringLiteral(
         "Articulos dados de alta que se borraron: 1\r\n\r\nSe volvio exactamente a los valores "
         "previos a la sincronizacion.")));
@@ -528,6 +532,7 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
 
     // With the supplier price in COSTO, the cost is the supplier price before the change.
     base.exec(QStringLiteral("UPDATE MV_TRANSMISIONES SET observaciones = 'Lista' WHERE Transmision = 3"));
+    base.exec(QStringLiteral("DELETE FROM V_AV_AzeciosAnuladas WHERE Transmision = 3"));
     ASSERT_TRUE(AnularRecepcion(3, QStringLiteral("COSTO")).ok);
     EXPECT_EQ(precios(2), QStringLiteral("40/40/0"));
     EXPECT_EQ(precios(1), QStringLiteral("41/61/77"));
@@ -585,7 +590,7 @@ TEST_F(AnulacionRecepcionTest, AFailureStopsTheRebuildAndAnotherUndoCompletesIt)
     EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(45))),
               QStringLiteral("61"));
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS")), QStringLiteral("33"));
-    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(3)));
+    EXPECT_TRUE(RecepcionAnulada(3));
 }
 
 // The price history and the price-list rows are written by the family's other programs: history
@@ -724,6 +729,101 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
         << reconstruccionSinIndice.join(QStringLiteral("\n\n")).toStdString();
 }
 
+// With the receptions' record of what they wrote: the record itself (set-wise in a stretch, and
+// statement by statement), the look at it before a later stretch writes an article again, the undo
+// that leaves the rows changed since and the later reception's undo that completes it: every
+// statement seeks its rows through an index.
+TEST_F(AnulacionRecepcionTest, TheRecordAndTheUndosThatKeepToItSeekThroughAnIndex)
+{
+    corridaConSnapshot();
+    std::vector<ArticuloGrabado> escritos;
+    for (const int i : {900, 1, 2, 3})
+        escritos.push_back({id(i), false});
+    for (int i = 4; i <= 85; ++i)
+        escritos.push_back({id(i), false});
+    backend->sentencias.clear();
+    ASSERT_TRUE(gDB().gCnn.beginTrans());
+    ASSERT_EQ(GrabarEscritos(5, escritos), QString());
+    ASSERT_TRUE(gDB().gCnn.commitTrans());
+    ASSERT_EQ(GrabarEscritos(5, {{id(1), false}}), QString());
+    QString error;
+    EXPECT_TRUE(EscritoVigente(5, id(2), error)) << error.toStdString();
+    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET PRECIO2 = 1 WHERE IDARTICULO = '%1'").arg(id(1)));
+    EXPECT_FALSE(EscritoVigente(5, id(1), error)) << "a price-list row changed since";
+    EXPECT_EQ(error, QString());
+    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET PRECIO2 = 0 WHERE IDARTICULO = '%1'").arg(id(1)));
+    QStringList sentencias = backend->sentencias;
+    // Each article's row, and the three price-list rows (two of article 1, one of article 900).
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosGrabados"), QStringLiteral("Transmision = 5")), 89);
+
+    // Reception 6 changes articles 1 to 10 after 5; a stock movement names the article 5 created.
+    recepcion(6, QStringLiteral("2026-03-11"), QStringLiteral("10:00"));
+    std::vector<ArticuloGrabado> deLaSeis;
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_EQ(GuardarSnapshotArticulo(6, id(i)), QString());
+        deLaSeis.push_back({id(i), false});
+    }
+    base.exec(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1 WHERE COSTO > 1000 AND COSTO <= 1110"));
+    ASSERT_EQ(GrabarEscritos(6, deLaSeis), QString());
+    base.exec(QStringLiteral("INSERT INTO V_MV_STOCK (IDARTICULO, CANTIDAD) VALUES ('%1', 1)").arg(id(900)));
+
+    FijarFilasPorPasoAnulacion(40);
+    backend->sentencias.clear();
+    const ResultadoAnulacion cinco = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(cinco.ok) << cinco.error.toStdString();
+    EXPECT_EQ(cinco.articulos, 75);
+    EXPECT_EQ(cinco.articulosCambiados.cuenta, 10);
+    EXPECT_EQ(cinco.creadosNombrados.codigos, QStringList{QStringLiteral("900")});
+    const ResultadoAnulacion seis = AnularRecepcion(6, QStringLiteral("COSTO"));
+    FijarFilasPorPasoAnulacion(0);
+    ASSERT_TRUE(seis.ok) << seis.error.toStdString();
+    EXPECT_EQ(seis.articulos, 10);
+    EXPECT_EQ(seis.completadas, 10);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                         QStringLiteral("COSTO > 100 AND COSTO <= 185 AND PRECIO1 > 200")),
+              85);
+    sentencias << backend->sentencias;
+    // The undo's temporary table goes with it: made again for the plans.
+    ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearRecreados(), error)) << error.toStdString();
+    int vistas = 0;
+    const QStringList sinIndice = sinIndiceEn(sentencias, vistas);
+    EXPECT_GT(vistas, 30);
+    EXPECT_TRUE(sinIndice.isEmpty()) << sinIndice.join(QStringLiteral("\n\n")).toStdString();
+}
+
+// The SQL Server batches that make the program's own tables beside the snapshot.
+TEST_F(AnulacionRecepcionTest, TheRecordsTablesKeepTheirServerText)
+{
+    EXPECT_EQ(
+        SentenciaCrearTablaGrabados(),
+        QStringLiteral(
+            "IF OBJECT_ID('dbo.V_AV_AzeciosGrabados','U') IS NULL\r\nBEGIN\r\n CREATE TABLE "
+            "dbo.V_AV_AzeciosGrabados (Transmision INT NOT NULL, IdArticulo NVARCHAR(25) NOT NULL, IdLista "
+            "NVARCHAR(4) NOT NULL, TipoLista NVARCHAR(4) NOT NULL, Articulo NVARCHAR(25) NOT NULL, IdFila "
+            "INT "
+            "NULL, Costo MONEY NULL, Impuestos MONEY NULL, Precio1 MONEY NULL, Precio2 MONEY NULL, Precio3 "
+            "MONEY NULL, Precio4 MONEY NULL, Precio5 MONEY NULL, Precio6 MONEY NULL, Precio7 MONEY NULL, "
+            "Precio8 MONEY NULL, Utilidad FLOAT NULL, TasaIVA FLOAT NULL, FhUltimoCosto DATETIME NULL, Texto "
+            "NVARCHAR(255) NULL, Descripcion NVARCHAR(100) NULL, Ajeno BIT NOT NULL CONSTRAINT "
+            "DF_V_AV_AzeciosGrabados_Ajeno DEFAULT (0), Quedo BIT NOT NULL CONSTRAINT "
+            "DF_V_AV_AzeciosGrabados_Quedo DEFAULT (0), CONSTRAINT PK_V_AV_AzeciosGrabados PRIMARY KEY "
+            "(IdArticulo, IdLista, TipoLista, Transmision))\r\nEND"));
+    EXPECT_EQ(SentenciaCrearTablaAnuladas(),
+              QStringLiteral(
+                  "IF OBJECT_ID('dbo.V_AV_AzeciosAnuladas','U') IS NULL\r\nBEGIN\r\n CREATE TABLE "
+                  "dbo.V_AV_AzeciosAnuladas (Transmision INT NOT NULL CONSTRAINT PK_V_AV_AzeciosAnuladas "
+                  "PRIMARY KEY, FechaHora DATETIME NOT NULL CONSTRAINT DF_V_AV_AzeciosAnuladas_FechaHora "
+                  "DEFAULT (GETDATE()), Usuario NVARCHAR(50) NULL)\r\nEND"));
+    // An earlier database gets both once, beside the snapshot it has.
+    for (const char* tabla : {"V_AV_AzeciosGrabados", "V_AV_AzeciosAnuladas"}) {
+        base.execNative(QStringLiteral("DROP TABLE %1").arg(QLatin1String(tabla)));
+        CrearTablaSnapshot();
+        CrearTablaSnapshot();
+        EXPECT_EQ(base.countNative(QLatin1String(tabla)), 0) << tabla;
+    }
+}
+
 // The drafts the reception created go only while they hold what it wrote, and never when a later
 // reception copied or created them; a copied draft comes back whole, and so does the remark the
 // roll-up wrote on the composite.
@@ -815,7 +915,7 @@ TEST_F(AnulacionRecepcionTest, AnEmptyReceptionSaysThereWasNothingToUndo)
     EXPECT_EQ(r.creados, 1);
     EXPECT_TRUE(MensajeAnulacion(7, r).endsWith(
         QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
-    EXPECT_TRUE(RecepcionAnulada(ObservacionRecepcion(7)));
+    EXPECT_TRUE(RecepcionAnulada(7));
 }
 
 // A reception of 5,000 changed articles, each with its purchase row and two sale rows, is undone

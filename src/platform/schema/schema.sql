@@ -15,8 +15,8 @@
 -- Three columns that the program adds to older databases are already here
 -- (V_AV_AzeciosProvHis.Transmision, V_TA_TREVALO.PreProcesoGeneraArchivo,
 -- MV_TRANSMISIONES.MarcaEnCurso): the check then finds them and adds nothing.
--- Tables that the program creates itself (V_AV_AzeciosSnapshot, IA_ProveedorArticuloUdsXBl,
--- #tTemp) are not part of this script.
+-- Tables that the program creates itself (V_AV_AzeciosSnapshot with V_AV_AzeciosGrabados and
+-- V_AV_AzeciosAnuladas, IA_ProveedorArticuloUdsXBl, #tTemp) are not part of this script.
 
 -- ---------------------------------------------------------------------------------------
 -- Settings, users, audit

@@ -7,6 +7,7 @@ namespace {
 class SystemClock : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 msecsSinceEpoch() const override { return QDateTime::currentMSecsSinceEpoch(); }
 };
 
 std::shared_ptr<Clock>& installed()
@@ -20,6 +21,11 @@ std::shared_ptr<Clock>& installed()
 QDateTime currentDateTime()
 {
     return installed()->now();
+}
+
+qint64 currentMSecsSinceEpoch()
+{
+    return installed()->msecsSinceEpoch();
 }
 
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock)

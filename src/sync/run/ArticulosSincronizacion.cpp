@@ -22,6 +22,7 @@
 #include "platform/schema/FamilySchema.h"
 #include "platform/sources/SourceText.h"
 #include "platform/sources/SourceTypes.h"
+#include "platform/system/Clock.h"
 #include "pricing/CompuestosPendientes.h"
 #include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
@@ -322,9 +323,14 @@ using pricing::Valores;
 
 } // namespace
 
+QDateTime Sincronizacion::fechaServidor() const
+{
+    return corvina::currentDateTime().addMSecs(m_desfaseServidorMs);
+}
+
 QDateTime Sincronizacion::momentoServidor() const
 {
-    const qint64 segundo = (QDateTime::currentMSecsSinceEpoch() + m_desfaseServidorMs) / 1000;
+    const qint64 segundo = (corvina::currentMSecsSinceEpoch() + m_desfaseServidorMs) / 1000;
     if (segundo != m_segundoMomento) {
         m_segundoMomento = segundo;
         m_momento = QDateTime::fromMSecsSinceEpoch(segundo * 1000);
@@ -1578,6 +1584,16 @@ void Sincronizacion::altaArticulo(Fila& f)
     }
     if (f.SinCodigoPropio && m_ultimoCodigo)
         m_ultimoCodigo = *m_ultimoCodigo + 1;
+    {
+        // The reception's own article: no copy, and what it holds once its rows are in is recorded
+        // (its rows are the run's own, under its code).
+        const QString clave = CodigoLeido(f.IDARTICULO).toUpper();
+        m_creados.insert(clave);
+        m_altasDeshechas.remove(clave);
+        if (m_lote.abierto)
+            m_lote.creados.push_back(clave);
+        anotarEscrito(f.IDARTICULO, clave, true);
+    }
     if (m_padresConVariantes && f.IDARTICULO.contains(QLatin1Char('|')))
         m_padresConVariantes->insert(padreDeVariante(f.IDARTICULO));
     GrabarHistorialPrecioProv(QStringLiteral("A"), f.IDARTICULO, precio, Money(), false);
@@ -1827,16 +1843,29 @@ bool Sincronizacion::grabarSnapshotsPendientes()
     return false;
 }
 
+bool Sincronizacion::copiado(const QString& clave) const
+{
+    return m_conSnapshot.contains(clave) && !m_copiasDeshechas.contains(clave);
+}
+
+bool Sincronizacion::creado(const QString& clave) const
+{
+    return m_creados.contains(clave) && !m_altasDeshechas.contains(clave);
+}
+
 // The article's prices copied into the reception's snapshot before the run first changes them
 // (a row's article, or a composite the roll-up is about to write). False when no copy was made:
 // `error` holds the database's description, or is empty when the batch was undone under it.
 bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado)
 {
-    // An article this run copied is not read again; whether the reception holds a copy of any
-    // other is the database's to say, where the copy is written.
+    // An article this run copied is not read again, nor is one it created (its undo deletes it);
+    // whether the reception holds a copy of any other is the database's to say, where the copy is
+    // written.
     const QString clave = CodigoLeido(idArticulo).toUpper();
-    if (m_conSnapshot.contains(clave))
+    if (copiado(clave) || creado(clave)) {
+        anotarEscrito(idArticulo, clave, soloGuardado || creado(clave));
         return true;
+    }
     // Inside the batch the copy is read now and written with the batch's others before it
     // commits (one statement for them all); a copy that cannot be read so is made as always,
     // after those waiting, so that the rows keep their order.
@@ -1852,7 +1881,74 @@ bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bo
     if (!error.isEmpty())
         return false;
     m_conSnapshot.insert(clave);
+    m_copiasDeshechas.remove(clave);
+    if (m_lote.abierto)
+        m_lote.copiados.push_back(clave);
+    anotarEscrito(idArticulo, clave, soloGuardado);
     return true;
+}
+
+// The article is written by the reception: what it holds once its rows are in is recorded. An
+// article recorded in an earlier stretch is looked at first: when it no longer holds that record,
+// someone else wrote it in between, and its record says so from now on (its undo leaves it).
+void Sincronizacion::anotarEscrito(const QString& idArticulo, const QString& clave, bool soloGuardado)
+{
+    if (NroTransmision <= 0 || !m_conRegistro)
+        return;
+    m_tocadosFila.push_back(idArticulo);
+    if (m_clavesPorGrabar.contains(clave))
+        return;
+    bool ajeno = m_ajenos.contains(clave);
+    const bool previo = m_grabados.contains(clave);
+    if (!ajeno && previo) {
+        QString error;
+        if (!pricing::EscritoVigente(NroTransmision, idArticulo, error)) {
+            ajeno = true;
+            m_ajenos.insert(clave);
+        }
+        gDB().gCnn.errors().clear();
+    }
+    m_porGrabar.push_back({idArticulo, ajeno, soloGuardado, previo});
+    m_clavesPorGrabar.insert(clave);
+}
+
+// What the articles written since the last record hold now goes into the reception's record: in a
+// stretch before its commit (a failure is the database's, and undoes the stretch), statement by
+// statement at the end of the row (a failure leaves the article without a record, which its undo
+// leaves as it is, and says so on the row).
+bool Sincronizacion::grabarEscritosPendientes()
+{
+    if (m_porGrabar.empty())
+        return true;
+    const QString error = pricing::GrabarEscritos(NroTransmision, m_porGrabar);
+    if (error.isEmpty()) {
+        // In a stretch the record lasts only with its commit.
+        if (!m_lote.abierto)
+            escritosConfirmados();
+        return true;
+    }
+    if (m_lote.abierto) {
+        fallaBase(error);
+        return false;
+    }
+    for (const pricing::ArticuloGrabado& a : m_porGrabar)
+        reportar(
+            a.idArticulo, QString(),
+            QStringLiteral("No se pudo anotar en la recepcion lo que grabo en el articulo (su anulacion lo "
+                           "dejara como este): ") +
+                error);
+    gDB().gCnn.errors().clear();
+    m_porGrabar.clear();
+    m_clavesPorGrabar.clear();
+    return false;
+}
+
+void Sincronizacion::escritosConfirmados()
+{
+    for (const pricing::ArticuloGrabado& a : m_porGrabar)
+        m_grabados.insert(CodigoLeido(a.idArticulo).toUpper());
+    m_porGrabar.clear();
+    m_clavesPorGrabar.clear();
 }
 
 // A row the reception created for an article that existed before (a price-list row, or a draft the

@@ -23,6 +23,7 @@
 #include "platform/schema/FamilySchema.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/AppInfo.h"
+#include "platform/system/Clock.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/CalculoPrecios.h"
@@ -44,6 +45,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
+#include <QThread>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -431,8 +433,20 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
 
     // Reception: numbered by the first row a source gives (abrirRecepcion).
     HoraInicio = QDateTime::currentDateTime();
-    m_desfaseServidorMs = HoraInicio.msecsTo(FechaServidor());
+    // The stamps the rows get (momentoServidor) follow the server's clock; the embedded database's
+    // clock is this computer's own, read through the program's clock.
+    m_desfaseServidorMs = db.gCnn.dialect() == ado::Dialect::SqlServerOnSqlite
+                              ? 0
+                              : corvina::currentDateTime().msecsTo(FechaServidor());
     m_conSnapshot.clear();
+    m_creados.clear();
+    m_copiasDeshechas.clear();
+    m_altasDeshechas.clear();
+    m_porGrabar.clear();
+    m_clavesPorGrabar.clear();
+    m_grabados.clear();
+    m_ajenos.clear();
+    m_conRegistro = false;
     m_snapshotEnEspera = false;
     m_preciosSinDisparadores = false;
     m_conRegistroCambios = false;
@@ -734,9 +748,9 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 // A source with no row numbers no reception and creates no price-list header.
                 if (filasLista == 0) {
                     abrirRecepcion();
-                    if (listaCompras())
+                    if (NroTransmision > 0 && listaCompras())
                         cabecera(QStringLiteral("C"), true);
-                    if (listaVentas())
+                    if (NroTransmision > 0 && listaVentas())
                         cabecera(QStringLiteral("V"), false);
                 }
                 ++filasLista;
@@ -868,8 +882,34 @@ void Sincronizacion::abrirRecepcion()
 {
     if (NroTransmision != 0)
         return;
-    m_recepcion = std::make_shared<pricing::RecepcionEnCurso>(m_lista.txtFields[RegistroLista::Tabla],
-                                                              m_lista.txtFields[RegistroLista::Proveedor]);
+    // While an undo of a reception works, this reception waits for it: the undo and the run each do
+    // what they would do alone, one after the other. Cancelar (or Esc) stops the wait and the run.
+    bool avisada = false;
+    for (;;) {
+        m_recepcion = std::make_shared<pricing::RecepcionEnCurso>(
+            m_lista.txtFields[RegistroLista::Tabla], m_lista.txtFields[RegistroLista::Proveedor]);
+        const QString anulacion = m_recepcion->anulacionEnCurso();
+        if (anulacion.isEmpty())
+            break;
+        m_recepcion.reset();
+        const QString espera = QStringLiteral("Se espera a que termine ") + anulacion +
+                               QStringLiteral(" para sincronizar '") + ListaEnCurso + QStringLiteral("'.");
+        if (!avisada && mSilencioso)
+            mensaje(espera, 64, QStringLiteral("Aviso"));
+        avisada = true;
+        bool abortado = false;
+        gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso), ado::Value(espera));
+        if (abortado || mCancelar) {
+            mCancelar = true;
+            return;
+        }
+        QElapsedTimer pausa;
+        pausa.start();
+        while (pausa.elapsed() < 200) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+    }
     NroTransmision = m_recepcion->numero();
     if (NroTransmision <= 0) {
         // Without its reception nothing of the run could be undone: it ends before any row is written.
@@ -891,6 +931,7 @@ void Sincronizacion::abrirRecepcion()
     // And the record of changes that tells a run what other programs' commits changed.
     m_conRegistroCambios = ensureChangeRecord(gDB().gCnn) && m_usarRegistroCambios;
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
+    m_conRegistro = pricing::RegistroDisponible();
     m_preciosSinDisparadores = pricing::SoloArreglosPropios(QStringLiteral("V_MA_PRECIOS"));
 }
 
@@ -1059,7 +1100,7 @@ void Sincronizacion::cerrarTransaccionFila()
         return;
     }
     const ado::ErrorList antes = cn.errors();
-    if (!grabarSnapshotsPendientes())
+    if (!grabarSnapshotsPendientes() || !grabarEscritosPendientes())
         return;
     grabarHistorialPendiente();
     // The record's notes up to here are the stretch's own, or taken in as it began.
@@ -1068,6 +1109,9 @@ void Sincronizacion::cerrarTransaccionFila()
         cn.errors().restore(antes);
         m_cambiosLeidos = cambios;
         m_lote.abierto = false;
+        m_lote.copiados.clear();
+        m_lote.creados.clear();
+        escritosConfirmados();
         // What the stretch gave the points of sale goes to them now that it is committed.
         pricing::EnviarReplicacionesPendientes(true, &m_fallaEnvio);
         return;
@@ -1103,6 +1147,9 @@ void Sincronizacion::recalcularCompuestosDeLista()
         fallaBase(explainedError(*falla, QString(), ErrorLayout::OneLine));
         return;
     }
+    // What the roll-up wrote is recorded with it (in its stretch, or now statement by statement).
+    if (!m_lote.abierto)
+        grabarEscritosPendientes();
     // Written with the roll-up: nothing of it is owed any more.
     pricing::QuitarCompuestosPendientes(NroTransmision);
     if (const ado::Error* falla = ado::databaseFault(cn.errors())) {
@@ -1133,13 +1180,21 @@ void Sincronizacion::fallaBase(const QString& causa)
     if (m_lote.abierto) {
         m_lote.abierto = false;
         m_lote.historial.clear();
-        const bool conSnapshots = m_lote.snapshots > 0;
         m_lote.snapshots = 0;
         if (cn.transactionLevel() > 0)
             cn.rollbackTrans();
-        // The waiting snapshot rows went with the transaction; none may outlive it.
-        if (conSnapshots)
+        // The waiting snapshot rows went with the transaction; none may outlive it. (Undoing it
+        // also brings back those its commit had written and taken out of the waiting table.)
+        if (m_snapshotEnEspera)
             pricing::DescartarSnapshotsEnEspera();
+        // So did the copies and the articles the stretch made, and what it would have recorded: a
+        // later list of the run copies or creates them again.
+        for (const QString& clave : std::exchange(m_lote.copiados, {}))
+            m_copiasDeshechas.insert(clave);
+        for (const QString& clave : std::exchange(m_lote.creados, {}))
+            m_altasDeshechas.insert(clave);
+        m_porGrabar.clear();
+        m_clavesPorGrabar.clear();
         c = m_lote.contadores;
     }
     m_falla = causa.trimmed().isEmpty() ? QStringLiteral("error de la base de datos") : causa.trimmed();
@@ -1222,6 +1277,7 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
 {
     Fila f;
     m_filaActual = &f;
+    m_tocadosFila.clear();
     abrirTransaccionFila();
     if (!m_falla.isEmpty()) {
         m_filaActual = nullptr;
@@ -1253,6 +1309,19 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
     if (m_lista.mRetail && !f.IDARTICULO.trimmed().isEmpty())
         pricing::CorrigeCosto(f.IDARTICULO, m_lista.mClasePrecioListaProv, m_lista.mRespetarMKUP);
     anotarArticuloEscrito(f);
+    // Statement by statement (or after a message committed the row's stretch part way), what the
+    // row left is recorded at its end.
+    if (!m_lote.abierto) {
+        for (const QString& id : m_tocadosFila) {
+            const QString clave = CodigoLeido(id).toUpper();
+            if (!m_clavesPorGrabar.contains(clave)) {
+                m_porGrabar.push_back({id, m_ajenos.contains(clave), false, m_grabados.contains(clave)});
+                m_clavesPorGrabar.insert(clave);
+            }
+        }
+        grabarEscritosPendientes();
+    }
+    m_tocadosFila.clear();
     terminarFilaEnLote();
     m_filaActual = nullptr;
     if (Leidos % 200 == 0)

@@ -8,6 +8,7 @@
 
 #include "platform/ado/Backend.h"
 #include "platform/koranet/Money.h"
+#include "pricing/SnapshotPrecios.h"
 #include "sync/run/AnticipoArticulos.h"
 #include "sync/run/CodigosEscritos.h"
 #include "sync/run/ConjuntoCodigos.h"
@@ -184,6 +185,10 @@ private:
         ContadoresLista contadores;        // the list's counters before the first row of the batch
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
         long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
+        // The articles the stretch copied and created (keys as m_conSnapshot's): a stretch undone
+        // takes them back.
+        std::vector<QString> copiados;
+        std::vector<QString> creados;
     };
     LoteFilas m_lote;
     const Fila* m_filaActual = nullptr;
@@ -208,7 +213,27 @@ private:
     long Leidos = 0;
     double m_actualizadosRun = 0;
     qint64 m_desfaseServidorMs = 0;
-    ConjuntoCodigos m_conSnapshot;         // articles copied into this run's snapshot
+    ConjuntoCodigos m_conSnapshot;   // articles copied into this run's snapshot
+    ConjuntoCodigos m_creados;       // articles this run created (they get no copy)
+    QSet<QString> m_copiasDeshechas; // of those, the copies and articles an undone stretch took
+    QSet<QString> m_altasDeshechas;  // back (a later stretch copies or creates them again)
+    bool copiado(const QString& clave) const;
+    bool creado(const QString& clave) const;
+    // What the reception wrote (pricing::GrabarEscritos): the articles copied or created since the
+    // last record, recorded before their stretch commits (statement by statement, at the end of
+    // their row), the articles recorded before, and those whose record holds what someone else
+    // wrote between two of the run's stretches.
+    bool m_conRegistro = false; // the record's table can be written (this run)
+    std::vector<pricing::ArticuloGrabado> m_porGrabar;
+    QSet<QString> m_clavesPorGrabar;
+    ConjuntoCodigos m_grabados;
+    QSet<QString> m_ajenos;
+    // The articles the row in course wrote: recorded again at its end when a message committed its
+    // stretch part way (its later statements ran on their own).
+    std::vector<QString> m_tocadosFila;
+    void anotarEscrito(const QString& idArticulo, const QString& clave, bool soloGuardado);
+    bool grabarEscritosPendientes();
+    void escritosConfirmados();
     bool m_snapshotEnEspera = false;       // a batch's snapshot rows may wait for its commit (this run)
     bool m_preciosSinDisparadores = false; // no trigger on the price-list rows but the fix-ups (this run)
 
@@ -380,7 +405,7 @@ private:
     bool copiarVariantes(Fila& f);
     QString nuevoCodigoArticulo();
     // The server's date and time: read once per run, then carried on by the local clock.
-    QDateTime fechaServidor() const { return QDateTime::currentDateTime().addMSecs(m_desfaseServidorMs); }
+    QDateTime fechaServidor() const;
     // The server's moment in whole seconds, as the row statements write it: worked out once a
     // second, not for every statement.
     QDateTime momentoServidor() const;

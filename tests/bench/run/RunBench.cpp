@@ -75,6 +75,15 @@ QString cadena(const QString& ruta)
     return QStringLiteral("Provider=SQLite;Data Source=") + ruta;
 }
 
+// Opens the database file as the program does: named by its path, so that the marks of its
+// receptions (in the data folder, per database) are its own and not those of another bench's
+// database on this machine.
+void abrir(DB_Dll& db, const QString& ruta)
+{
+    db.gDBName = ruta;
+    db.OpenServerADODB(false, 3, cadena(ruta));
+}
+
 // CPU seconds of this process (user + system): on a loaded machine a steadier figure than the
 // wall clock, printed beside it.
 double cpuSegundos()
@@ -363,7 +372,7 @@ int nuestra(const QString& carpeta, bool contar, bool compuestos = false)
     db.SinMensajes = true;
     if (contar)
         db.gCnn.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
-    db.OpenServerADODB(false, 3, cadena(base));
+    abrir(db, base);
     if (!db.gOpenFlag)
         return 1;
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
@@ -537,7 +546,7 @@ int medirAnulacion(const QString& base)
     gUsuarioSistema = QStringLiteral("bench");
     DB_Dll& db = gDB();
     db.SinMensajes = true;
-    db.OpenServerADODB(false, 3, cadena(base));
+    abrir(db, base);
     if (!db.gOpenFlag)
         return 1;
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
@@ -899,7 +908,7 @@ int correrCamino(const QString& carpeta, const QString& nombre, bool contar)
     db.SinMensajes = true;
     if (contar)
         db.gCnn.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
-    db.OpenServerADODB(false, 3, cadena(base));
+    abrir(db, base);
     if (!db.gOpenFlag)
         return 1;
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
@@ -942,7 +951,7 @@ int correrLista(const QString& base, const QString& lista, bool contar)
     db.SinMensajes = true;
     if (contar)
         db.gCnn.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
-    db.OpenServerADODB(false, 3, cadena(base));
+    abrir(db, base);
     if (!db.gOpenFlag)
         return 1;
     gTablaConfiguracion = QStringLiteral("ta_configuracion");

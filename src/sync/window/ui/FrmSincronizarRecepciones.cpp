@@ -164,7 +164,7 @@ void FrmSincronizar::CmdAnular_Click()
         return;
     }
     const QString observacion = pricing::ObservacionRecepcion(numero);
-    if (pricing::RecepcionAnulada(observacion) &&
+    if (pricing::RecepcionAnulada(numero) &&
         dialogs().message(QStringLiteral("Esta sincronizacion ya fue anulada (") + observacion +
                               QStringLiteral(").") + kCrLf + QStringLiteral("Desea anularla de nuevo?"),
                           MsgStyle::YesNo | MsgStyle::Question, titulo) != AnswerYes)
@@ -184,6 +184,8 @@ void FrmSincronizar::CmdAnular_Click()
     }
     if (r.ok)
         dialogs().message(pricing::MensajeAnulacion(numero, r), MsgStyle::Information, titulo);
+    else if (r.rechazada)
+        dialogs().message(r.error, MsgStyle::Exclamation, titulo);
     else
         dialogs().message(QStringLiteral("No se pudo completar la anulacion.") + kCrLf + r.error,
                           MsgStyle::Exclamation, titulo);

@@ -10,6 +10,7 @@
 #include "platform/koranet/SqlLiteral.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "support/DiscoLleno.h"
+#include "support/FixedClock.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
@@ -284,8 +285,9 @@ TEST_F(AnulacionVentanaTest, AReceptionUndoneAlreadyIsLeftAsItIsWhateverRanSince
 }
 
 // A list of the articles' own codes creates P-1 and P-2; P-1 is deleted by hand and the next run
-// creates it again. The first reception's undo deletes P-2, its own, and leaves P-1 to the
-// reception that created it again, saying so; that reception's undo deletes it.
+// creates it again, and finds P-2 (its history names it). The first reception's undo leaves P-1 to
+// the reception that created it again and P-2 to the one that names it, saying so; that
+// reception's undo deletes P-1, and P-2 too, completing the first undo.
 TEST_F(AnulacionVentanaTest, AnArticleALaterReceptionCreatedAgainIsLeftToIt)
 {
     filas(QStringLiteral("p.csv"), QStringLiteral("P"), 2, QStringLiteral("30"));
@@ -303,19 +305,23 @@ TEST_F(AnulacionVentanaTest, AnArticleALaterReceptionCreatedAgainIsLeftToIt)
                    .arg(texto(p1)));
     ASSERT_EQ(deLaSegunda.size(), 1);
 
-    const QString mensaje = anular(primera, QStringLiteral("Articulos dados de alta que se borraron: 1"));
-    EXPECT_TRUE(mensaje.endsWith(
-        QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion: 1 articulos que "
-                       "dio de alta y una "
-                       "sincronizacion posterior volvio a dar de alta, que quedan para esa.")))
+    const QString mensaje = anular(primera, QStringLiteral("Articulos dados de alta que se borraron: 0"));
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
+        "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos que "
+        "dio de alta y una sincronizacion posterior volvio a dar de alta, que quedan para esa\r\n- 1 "
+        "articulos que dio de alta y que otros datos nombran (movimientos de stock, comprobantes u "
+        "otra sincronizacion), que quedan: P-2")))
         << mensaje.toStdString();
-    EXPECT_EQ(codigos(QStringLiteral("211000904")), QStringList{p1});
+    EXPECT_EQ(codigos(QStringLiteral("211000904")).size(), 2);
     EXPECT_EQ(
         lineas(QStringLiteral("SELECT IDARTICULO, IDLISTA, COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = %1")
                    .arg(texto(p1))),
         deLaSegunda);
 
-    anular(segunda, QStringLiteral("Articulos dados de alta que se borraron: 1"));
+    const QString segundo = anular(segunda, QStringLiteral("Articulos dados de alta que se borraron: 1"));
+    EXPECT_TRUE(
+        segundo.contains(QStringLiteral("Valores que una anulacion anterior dejo y ahora se devolvieron: 1")))
+        << segundo.toStdString();
     EXPECT_TRUE(codigos(QStringLiteral("211000904")).isEmpty());
 }
 
@@ -325,6 +331,8 @@ TEST_F(AnulacionVentanaTest, AnArticleALaterReceptionCreatedAgainIsLeftToIt)
 // it really put back: three of its four rows changed.
 TEST_F(AnulacionVentanaTest, AReceptionThatChangedNothingHasNothingToUndoAfterALaterOne)
 {
+    // Each run at its own moment: the full update's stamps tell them apart.
+    ScopedFixedClock reloj(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
     for (const bool todo : {false, true}) {
         SCOPED_TRACE(todo ? "actualizacion completa" : "solo precios");
         const QString cuenta = todo ? QStringLiteral("211000906") : QStringLiteral("211000905");
@@ -334,8 +342,10 @@ TEST_F(AnulacionVentanaTest, AReceptionThatChangedNothingHasNothingToUndoAfterAL
         filas(archivo, prefijo, 4, QStringLiteral("101.25"));
         listaCsv(nombre, cuenta, archivo);
         correr(nombre);
+        reloj->set(reloj->now().addSecs(3600));
         const int sinCambios = correr(nombre, todo);
         const QStringList alPrincipio = estado();
+        reloj->set(reloj->now().addSecs(3600));
         std::vector<std::tuple<QString, QString, QString>> nuevas;
         for (int i = 1; i <= 4; ++i)
             nuevas.emplace_back(QStringLiteral("%1-%2").arg(prefijo).arg(i),
@@ -352,7 +362,7 @@ TEST_F(AnulacionVentanaTest, AReceptionThatChangedNothingHasNothingToUndoAfterAL
                             "alta que borrar: no habia nada que anular. No se cambio nada.")
                             .arg(sinCambios));
         EXPECT_EQ(estado(), trasLosCambios);
-        EXPECT_FALSE(pricing::RecepcionAnulada(observacion(sinCambios)));
+        EXPECT_FALSE(pricing::RecepcionAnulada(sinCambios));
 
         const QString mensaje =
             anular(cambios, QStringLiteral("Articulos devueltos a su precio anterior: 3\r\n"));
@@ -401,6 +411,207 @@ TEST_F(AnulacionVentanaTest, AFullDiskStopsTheUndoInSpanishAndTheNextUndoComplet
 
     anular(recepcion, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
     EXPECT_EQ(estado(), alPrincipio);
+}
+
+// A reception's undo gives back only the rows that still hold what it wrote. List A changes R-1 and
+// R-2 and leaves R-3 as it was; another program then changes R-2's and R-3's cost: the undo puts R-1
+// back, leaves R-2 (named: it changed since) and R-3 (A never changed it), and is not exact. A
+// reception whose rows were all "sin cambios" has nothing to undo, whatever another program changed.
+TEST_F(AnulacionVentanaTest, AnotherProgramsChangeSinceTheReceptionIsLeftAndNamed)
+{
+    ScopedFixedClock reloj(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    filas(QStringLiteral("r.csv"), QStringLiteral("R"), 3, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista R"), QStringLiteral("211000910"), QStringLiteral("r.csv"), true);
+    correr(QStringLiteral("Lista R"));
+    const int sinCambios = correr(QStringLiteral("Lista R"));
+    const QStringList alPrincipio = estado();
+    reloj->set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    filas(QStringLiteral("r.csv"),
+          {{QStringLiteral("R-1"), QStringLiteral("Articulo R 1"), QStringLiteral("110")},
+           {QStringLiteral("R-2"), QStringLiteral("Articulo R 2"), QStringLiteral("120")},
+           {QStringLiteral("R-3"), QStringLiteral("Articulo R 3"), QStringLiteral("100")}});
+    const int a = correr(QStringLiteral("Lista R"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 125 WHERE IDARTICULO = 'R-2'"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 105 WHERE IDARTICULO = 'R-3'"));
+    const QStringList otroPrograma = estado();
+
+    EXPECT_EQ(
+        anular(sinCambios, QStringLiteral("no habia nada que anular")),
+        QStringLiteral("La sincronizacion %1 no dejo precios que volver atras ni articulos dados de alta "
+                       "que borrar: no habia nada que anular. No se cambio nada.")
+            .arg(sinCambios));
+    EXPECT_EQ(estado(), otroPrograma);
+
+    const QString mensaje = anular(a, QStringLiteral("Articulos devueltos a su precio anterior: 1\r\n"));
+    EXPECT_TRUE(mensaje.endsWith(
+        QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 "
+                       "articulos cambiaron despues de esta sincronizacion y quedan como "
+                       "estan: R-2")))
+        << mensaje.toStdString();
+    // R-1 and the purchase rows are back; R-2 and R-3 are as the other program left them.
+    QStringList esperado = alPrincipio;
+    ASSERT_EQ(esperado.size(), otroPrograma.size());
+    for (int i = 0; i < esperado.size(); ++i)
+        if (QStringList{QStringLiteral("R-2"), QStringLiteral("R-3")}.contains(
+                otroPrograma[i].section(QLatin1Char('|'), 0, 0).trimmed()) &&
+            otroPrograma[i].count(QLatin1Char('|')) == 6)
+            esperado[i] = otroPrograma[i];
+    EXPECT_EQ(estado(), esperado);
+}
+
+// A: Y from 100 to 110, creates X at 50; B: Y to 120, X from 50 to 60. Undone in either order, Y
+// ends at 100 and X is gone: the later undo completes what the earlier one left because it had
+// changed since. A change made after an undo (list C) stands.
+TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBeforeTheFirst)
+{
+    ScopedFixedClock reloj(QDateTime(QDate(2026, 3, 3), QTime(9, 0)));
+    listaCsv(QStringLiteral("Lista Y"), QStringLiteral("211000911"), QStringLiteral("y.csv"), true);
+    const auto lista = [&](const QString& y, const QString& x) {
+        std::vector<std::tuple<QString, QString, QString>> f{
+            {QStringLiteral("Y"), QStringLiteral("Articulo Y"), y}};
+        if (!x.isEmpty())
+            f.emplace_back(QStringLiteral("X"), QStringLiteral("Articulo X"), x);
+        filas(QStringLiteral("y.csv"), f);
+        reloj->set(reloj->now().addSecs(60));
+        return correr(QStringLiteral("Lista Y"));
+    };
+    const QString x = FmtCodigo(QStringLiteral("X"), 25);
+    lista(QStringLiteral("100"), QString());
+    const QStringList antesDeA = estado();
+
+    for (const bool primeroA : {true, false}) {
+        SCOPED_TRACE(primeroA ? "A, then B" : "B, then A");
+        const int a = lista(QStringLiteral("110"), QStringLiteral("50"));
+        const int b = lista(QStringLiteral("120"), QStringLiteral("60"));
+        const QStringList trasB = estado();
+        if (primeroA) {
+            const QString mensaje = anular(a, QStringLiteral("Articulos dados de alta que se borraron: 0"));
+            EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
+                "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos "
+                "cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n- 1 filas de listas de "
+                "precios cambiaron despues de esta sincronizacion y quedan como estan: Y (lista 77)\r\n- 1 "
+                "articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
+                "estan: X")))
+                << mensaje.toStdString();
+            EXPECT_EQ(estado(), trasB) << "B's prices and X stay";
+            // B's own rows (Y's and X's), then A's that A's undo left: Y's two rows, and X.
+            const QString completa =
+                anular(b, QStringLiteral("Articulos devueltos a su precio anterior: 2\r\nFilas "
+                                         "de listas de precios devueltas: 2\r\n"));
+            EXPECT_TRUE(completa.contains(QStringLiteral("Valores que una anulacion anterior dejo y ahora se "
+                                                         "devolvieron: 3\r\n")))
+                << completa.toStdString();
+            EXPECT_TRUE(completa.endsWith(
+                QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
+                << completa.toStdString();
+        } else {
+            anular(b, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
+            anular(a, QStringLiteral("Articulos dados de alta que se borraron: 1"));
+        }
+        EXPECT_EQ(estado(), antesDeA);
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(texto(x))),
+            QStringLiteral("0"));
+    }
+
+    // A, undone; C sets Y at 125; B's undo leaves C's price.
+    const int a = lista(QStringLiteral("110"), QString());
+    const int b = lista(QStringLiteral("120"), QString());
+    anular(a, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n"));
+    lista(QStringLiteral("125"), QString());
+    const QStringList trasC = estado();
+    anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n"));
+    EXPECT_EQ(estado(), trasC);
+}
+
+// The articles a reception created go only while they hold what it wrote and nothing else names
+// them: one another program deleted and added again under the same code, one with a stock movement
+// and a voucher line, one with a price-list row another program added, are left and named; the
+// untouched one goes. No row is left naming an article that is gone.
+TEST_F(AnulacionVentanaTest, ACreatedArticleGoesOnlyWhileItIsTheReceptionsAndNothingNamesIt)
+{
+    ScopedFixedClock reloj(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
+    filas(QStringLiteral("n.csv"), QStringLiteral("N"), 4, QStringLiteral("50"));
+    listaCsv(QStringLiteral("Lista N"), QStringLiteral("211000912"), QStringLiteral("n.csv"));
+    const int a = correr(QStringLiteral("Lista N"));
+    const QStringList creados = codigos(QStringLiteral("211000912"));
+    ASSERT_EQ(creados.size(), 4);
+    // The first is deleted and another program adds its own under the same code.
+    base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = %1").arg(texto(creados[0])));
+    base.exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = %1").arg(texto(creados[0])));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, COSTO) VALUES "
+                       "(%1, 'Articulo N 1', '211000912', 50)")
+            .arg(texto(creados[0])));
+    base.exec(QStringLiteral("INSERT INTO V_MV_STOCK (IDARTICULO, CANTIDAD) VALUES (%1, 3)")
+                  .arg(texto(creados[1])));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE, SECUENCIA, IDARTICULO, CANTIDAD) "
+                       "VALUES ('FC', 'A-0001', 1, %1, 3)")
+            .arg(texto(creados[1])));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                       "(%1, '  90', 'V', 1, 70)")
+            .arg(texto(creados[2])));
+    const QStringList antes = estado();
+
+    const QString mensaje = anular(a, QStringLiteral("Articulos dados de alta que se borraron: 1\r\n"));
+    const auto numero = [](const QString& c) { return c.trimmed(); };
+    EXPECT_TRUE(mensaje.endsWith(
+        QStringLiteral(
+            "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 2 articulos que dio de "
+            "alta cambiaron despues de esta sincronizacion y quedan como estan: %1, %2\r\n- 1 articulos que "
+            "dio de alta y que otros datos nombran (movimientos de stock, comprobantes u otra "
+            "sincronizacion), que quedan: %3")
+            .arg(numero(creados[0]), numero(creados[2]), numero(creados[1]))))
+        << mensaje.toStdString();
+    QStringList esperado;
+    for (const QString& linea : antes)
+        if (!linea.startsWith(creados[3] + QLatin1Char('|')))
+            esperado << linea;
+    EXPECT_EQ(estado(), esperado);
+    for (const char* tabla : {"V_MV_STOCK", "V_MV_CPTEINSUMOS", "V_MA_PRECIOS"})
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDARTICULO NOT IN (SELECT IDARTICULO FROM "
+                                 "V_MA_ARTICULOS)")
+                      .arg(QLatin1String(tabla))),
+            QStringLiteral("0"))
+            << tabla;
+}
+
+// The undo's mark is recognised only as the undo writes it: a list whose name begins "Anula" is
+// undone as any other (its reception's remark is its name), and a reception an earlier version
+// marked, with no record of the undo's own, still reads as undone.
+TEST_F(AnulacionVentanaTest, OnlyTheUndosOwnMarkReadsAsUndone)
+{
+    filas(QStringLiteral("s.csv"), QStringLiteral("S"), 2, QStringLiteral("30"));
+    listaCsv(QStringLiteral("Anulaciones del Sur"), QStringLiteral("211000913"), QStringLiteral("s.csv"));
+    const int recepcion = correr(QStringLiteral("Anulaciones del Sur"));
+    EXPECT_FALSE(pricing::RecepcionAnulada(recepcion));
+    anular(recepcion, QStringLiteral("Articulos dados de alta que se borraron: 2"));
+    EXPECT_TRUE(codigos(QStringLiteral("211000913")).isEmpty());
+    EXPECT_TRUE(pricing::RecepcionAnulada(recepcion));
+
+    for (const char* marca : {"ANULA juan 01/02/2024 10:15:00", "ANULA  02/03/2024",
+                              "ANULA ana maria 2024/02/01 "
+                              "10:15:00"})
+        EXPECT_TRUE(pricing::MarcaDeAnulacion(QString::fromLatin1(marca))) << marca;
+    for (const char* nombre : {"Anulaciones del Sur", "ANULADOS", "ANULA 2024", "Proveedor ANULA 01/02/2024"})
+        EXPECT_FALSE(pricing::MarcaDeAnulacion(QString::fromLatin1(nombre))) << nombre;
+    // A reception an earlier version undid: its remark alone tells.
+    filas(QStringLiteral("s.csv"), QStringLiteral("S"), 2, QStringLiteral("40"));
+    const int antigua = correr(QStringLiteral("Anulaciones del Sur"));
+    base.exec(
+        QStringLiteral("UPDATE MV_TRANSMISIONES SET OBSERVACIONES = 'ANULA juan 01/02/2024 10:15:00' WHERE "
+                       "Tipo = 'P' AND Transmision = %1")
+            .arg(antigua));
+    const QStringList antes = estado();
+    EXPECT_EQ(anular(antigua, QStringLiteral("no le queda nada por anular"), true),
+              QStringLiteral(
+                  "La sincronizacion %1 ya fue anulada (ANULA juan 01/02/2024 10:15:00): no le queda nada "
+                  "por anular. No se cambio nada.")
+                  .arg(antigua));
+    EXPECT_EQ(estado(), antes);
 }
 
 } // namespace
