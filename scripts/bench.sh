@@ -47,7 +47,8 @@
 #                                   articles, beside the same writes done set-wise in SQL on a copy
 #                                   (reception, snapshot of the matched articles and their price-list
 #                                   rows, history, article updates and inserts, purchase price-list
-#                                   rows, the empty sale-list update); both print the row counts and
+#                                   rows, the empty sale-list update, the record of what the run wrote
+#                                   that its undo reads); both print the row counts and
 #                                   sums of what they wrote. Then the built program started unattended
 #                                   on another copy of the same data. Ratio = ours / baseline (of the
 #                                   medians). BENCH_ROWS=1000000 for the 1M case, BENCH_RUNS=N

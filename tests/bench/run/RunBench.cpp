@@ -122,6 +122,7 @@ QString recuento(ado::Connection& c)
           "historia=(SELECT COUNT(*) FROM V_AV_AzeciosProvHis)",
           "snapshot=(SELECT COUNT(*) FROM "
           "V_AV_AzeciosSnapshot)",
+          "grabados=(SELECT COUNT(*) FROM V_AV_AzeciosGrabados)",
           "recepciones=(SELECT COUNT(*) FROM MV_TRANSMISIONES)"}) {
         const QString q = QString::fromLatin1(consulta);
         ado::Recordset rs;
@@ -525,6 +526,33 @@ int baseline(const QString& carpeta, bool contar)
             "IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) SELECT '   7', "
             "'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
             "'Bench', 0 FROM V_MA_ARTICULOS WHERE usuario = 'nuevo'"),
+        // What the run records of each article it wrote, as its undo reads it: the article's row and
+        // its price-list rows once written (the list's articles, the new ones included).
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS V_AV_AzeciosGrabados (Transmision int NOT NULL, IdArticulo "
+            "TEXT COLLATE SQLSERVER_CI NOT NULL, IdLista TEXT COLLATE SQLSERVER_CI NOT NULL, TipoLista "
+            "TEXT COLLATE SQLSERVER_CI NOT NULL, Articulo TEXT COLLATE SQLSERVER_CI NOT NULL, IdFila int, "
+            "Costo NUMERIC, Impuestos NUMERIC, Precio1 NUMERIC, Precio2 NUMERIC, Precio3 NUMERIC, "
+            "Precio4 NUMERIC, Precio5 NUMERIC, Precio6 NUMERIC, Precio7 NUMERIC, Precio8 NUMERIC, "
+            "Utilidad REAL, TasaIVA REAL, FhUltimoCosto datetime, Texto TEXT, Descripcion TEXT, Ajeno "
+            "bit NOT NULL DEFAULT 0, Quedo bit NOT NULL DEFAULT 0, PRIMARY KEY (IdArticulo, IdLista, "
+            "TipoLista, Transmision)) WITHOUT ROWID"),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,IdArticulo,IdLista,TipoLista,"
+            "IdFila,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,"
+            "Utilidad,TasaIVA,FhUltimoCosto,Texto,Descripcion) SELECT 1,IDARTICULO,0,IDARTICULO,'','',ID,"
+            "COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,"
+            "TASAIVA,FHULTIMOCOSTO,IFNULL(OBSERVACIONES,''),DESCRIPCION FROM V_MA_ARTICULOS WHERE "
+            "IDARTICULO IN (%1)")
+            .arg(emparejados),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,IdArticulo,IdLista,TipoLista,"
+            "IdFila,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,"
+            "Utilidad,TasaIVA,FhUltimoCosto,Texto,Descripcion) SELECT 1,IDARTICULO,0,IDARTICULO,"
+            "IFNULL(IDLISTA,''),IFNULL(TIPOLISTA,''),ID,COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,PRECIO4,"
+            "PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,NULL,NULL FROM V_MA_PRECIOS WHERE "
+            "IDARTICULO IN (%1)")
+            .arg(emparejados),
     };
     return escribirEnConjunto(c, sentencias, reloj, cpu0);
 }
