@@ -596,6 +596,7 @@ struct SqliteBackend::Impl {
     // read transaction with its locks per statement.)
     std::uint64_t generation = 0;
     bool schemaChanging = false; // the authorizer saw the statement being prepared change the schema
+    bool definitionsOnly = true; // ... and only by creating, dropping or altering tables and the like
 
     // The wait for another connection's lock (LockWait.h): how long a statement may wait (none: no
     // limit), when the present wait began, and whether an observer saw it or gave it up.
@@ -743,26 +744,55 @@ struct SqliteBackend::Impl {
         case SQLITE_DROP_TRIGGER:
         case SQLITE_DROP_VIEW:
         case SQLITE_ALTER_TABLE:
+            d->schemaChanging = true;
+            break;
         case SQLITE_ATTACH:
         case SQLITE_DETACH:
         case SQLITE_CREATE_VTABLE:
         case SQLITE_DROP_VTABLE:
             d->schemaChanging = true;
+            d->definitionsOnly = false;
             break;
         case SQLITE_PRAGMA:
             // A pragma that sets something (writable_schema among them); reading ones are safe.
-            if (arg2)
+            if (arg2) {
                 d->schemaChanging = true;
+                d->definitionsOnly = false;
+            }
             break;
         case SQLITE_TRANSACTION:
         case SQLITE_SAVEPOINT:
-            if (arg1 && qstricmp(arg1, "ROLLBACK") == 0)
+            if (arg1 && qstricmp(arg1, "ROLLBACK") == 0) {
                 d->schemaChanging = true;
+                d->definitionsOnly = false;
+            }
             break;
         default:
             break;
         }
         return SQLITE_OK;
+    }
+
+    // The schema cookie of each database of the connection, which the library moves on with every
+    // change of that database's schema; nothing when one cannot be read.
+    std::optional<std::vector<int>> schemaCookies()
+    {
+        std::vector<int> cookies;
+        for (int i = 0; const char* name = sqlite3_db_name(db.get(), i); ++i) {
+            QByteArray pragma("PRAGMA \"");
+            pragma += QByteArray(name).replace('"', "\"\"");
+            pragma += "\".schema_version";
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db.get(), pragma.constData(), -1, &raw, nullptr) != SQLITE_OK || !raw) {
+                sqlite3_finalize(raw);
+                return std::nullopt;
+            }
+            const StmtHandle stmt(raw);
+            if (sqlite3_step(raw) != SQLITE_ROW)
+                return std::nullopt;
+            cookies.push_back(sqlite3_column_int(raw, 0));
+        }
+        return cookies;
     }
 
     // Forgets everything read from the schema.
@@ -1269,8 +1299,15 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         d->schemaChanging = false;
+        d->definitionsOnly = true;
         int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &raw, &tail);
-        const bool schemaChanging = d->schemaChanging;
+        bool schemaChanging = d->schemaChanging;
+        // A definition that finds its table (or index, view, trigger) there already, as "CREATE ...
+        // IF NOT EXISTS" does, leaves the schema as it was: what was read from it stays good. The
+        // schema cookies tell; a rollback, an attachment or a pragma always counts as a change.
+        std::optional<std::vector<int>> cookiesBefore;
+        if (rc == SQLITE_OK && raw && schemaChanging && d->definitionsOnly)
+            cookiesBefore = d->schemaCookies();
         const bool wholeText = first;
         first = false;
         if (rc != SQLITE_OK) {
@@ -1317,6 +1354,8 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
             ResultShape shape;
             next = d->run(raw, shape, changes, params, nextParam, result, changed, anyChange, errors);
         }
+        if (schemaChanging && cookiesBefore && d->schemaCookies() == cookiesBefore)
+            schemaChanging = false;
         if (schemaChanging)
             d->schemaChanged();
         if (next == Impl::StatementEnd::StopBatch)

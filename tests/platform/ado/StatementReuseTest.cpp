@@ -117,6 +117,55 @@ TEST_F(StatementReuse, RollbackPutsBackTheSchemaTheNextStatementIsTranslatedFor)
     EXPECT_EQ(first(kSum).toInt64(), 3);
 }
 
+// "CREATE ... IF NOT EXISTS" of a table that is there changes nothing, and what was read from the
+// schema (translations, prepared statements) stays: a run that makes sure of its work table at every
+// stretch must not translate all its statements again each time. One that makes the table, or a
+// rollback, still counts as a change.
+TEST_F(StatementReuse, ADefinitionThatFindsItsTableThereKeepsWhatWasRead)
+{
+    run(QStringLiteral("CREATE TABLE TA_PAR (X int NULL, Y int NULL)"));
+    run(QStringLiteral("INSERT INTO TA_PAR (X, Y) VALUES (1, 2)"));
+    const auto generation = [this] { return c.backend()->schemaGeneration(); };
+    const auto native = [this](const char* sql) {
+        c.errors().clear();
+        c.executeNative(QString::fromLatin1(sql));
+        EXPECT_TRUE(c.errors().empty()) << sql << ": " << describe(c.errors());
+    };
+    const char* tabla = "CREATE TEMP TABLE IF NOT EXISTS \"#Trabajo\" (Codigo TEXT PRIMARY KEY, N INTEGER)";
+    const char* indice = "CREATE INDEX IF NOT EXISTS IX_TA_PAR_X ON TA_PAR (X)";
+
+    auto antes = generation();
+    native(tabla);
+    EXPECT_NE(generation(), antes) << "the table was made";
+    native(indice);
+    EXPECT_NE(generation(), antes) << "the index was made";
+
+    EXPECT_EQ(first(kSum).toInt64(), 3);
+    antes = generation();
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        native(tabla);
+        native(indice);
+        native("CREATE TABLE IF NOT EXISTS TA_PAR (X varchar(5) NULL)");
+        native("DELETE FROM temp.\"#Trabajo\"");
+        EXPECT_EQ(first(kSum).toInt64(), 3);
+    }
+    EXPECT_EQ(generation(), antes);
+
+    // Inside a transaction as outside; a rollback still counts.
+    ASSERT_TRUE(c.beginTrans());
+    native(tabla);
+    EXPECT_EQ(generation(), antes);
+    ASSERT_TRUE(c.rollbackTrans());
+    EXPECT_NE(generation(), antes);
+
+    // A table dropped and made again by the same words is a change.
+    antes = generation();
+    native("DROP TABLE temp.\"#Trabajo\"");
+    native(tabla);
+    EXPECT_NE(generation(), antes);
+    EXPECT_EQ(first(kSum).toInt64(), 3);
+}
+
 TEST_F(StatementReuse, SchemaChangedByAnotherConnectionIsSeenByTheNextStatement)
 {
     run(QStringLiteral("CREATE TABLE TA_PAR (X int NULL, Y int NULL)"));
