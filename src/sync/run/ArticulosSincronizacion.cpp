@@ -1588,8 +1588,7 @@ void Sincronizacion::altaArticulo(Fila& f)
         // The reception's own article: no copy, and what it holds once its rows are in is recorded
         // (its rows are the run's own, under its code).
         const QString clave = CodigoLeido(f.IDARTICULO).toUpper();
-        m_creados.insert(clave);
-        m_altasDeshechas.remove(clave);
+        m_articulos.marcar(clave, kCreado);
         if (m_lote.abierto)
             m_lote.creados.push_back(clave);
         anotarEscrito(f.IDARTICULO, clave, true);
@@ -1845,12 +1844,12 @@ bool Sincronizacion::grabarSnapshotsPendientes()
 
 bool Sincronizacion::copiado(const QString& clave) const
 {
-    return m_conSnapshot.contains(clave) && !m_copiasDeshechas.contains(clave);
+    return (m_articulos.marcas(clave) & kCopiado) != 0;
 }
 
 bool Sincronizacion::creado(const QString& clave) const
 {
-    return m_creados.contains(clave) && !m_altasDeshechas.contains(clave);
+    return (m_articulos.marcas(clave) & kCreado) != 0;
 }
 
 // The article's prices copied into the reception's snapshot before the run first changes them
@@ -1880,8 +1879,7 @@ bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bo
     error = apartada ? QString() : pricing::GuardarSnapshotArticulo(NroTransmision, idArticulo, soloGuardado);
     if (!error.isEmpty())
         return false;
-    m_conSnapshot.insert(clave);
-    m_copiasDeshechas.remove(clave);
+    m_articulos.marcar(clave, kCopiado);
     if (m_lote.abierto)
         m_lote.copiados.push_back(clave);
     anotarEscrito(idArticulo, clave, soloGuardado);
@@ -1899,7 +1897,7 @@ void Sincronizacion::anotarEscrito(const QString& idArticulo, const QString& cla
     if (m_clavesPorGrabar.contains(clave))
         return;
     bool ajeno = m_ajenos.contains(clave);
-    const bool previo = m_grabados.contains(clave);
+    const bool previo = (m_articulos.marcas(clave) & kGrabado) != 0;
     if (!ajeno && previo) {
         QString error;
         if (!pricing::EscritoVigente(NroTransmision, idArticulo, error)) {
@@ -1946,7 +1944,7 @@ bool Sincronizacion::grabarEscritosPendientes()
 void Sincronizacion::escritosConfirmados()
 {
     for (const pricing::ArticuloGrabado& a : m_porGrabar)
-        m_grabados.insert(CodigoLeido(a.idArticulo).toUpper());
+        m_articulos.marcar(CodigoLeido(a.idArticulo).toUpper(), kGrabado);
     m_porGrabar.clear();
     m_clavesPorGrabar.clear();
 }

@@ -69,17 +69,17 @@ std::size_t ConjuntoCodigos::ranuraDe(QByteArrayView codigo, std::size_t hash) c
     }
 }
 
-bool ConjuntoCodigos::contains(QStringView codigo) const
+std::uint32_t ConjuntoCodigos::numeroDe(QStringView codigo) const
 {
     if (m_ranuras.empty())
-        return false;
+        return 0;
     Bytes bytes;
     codificar(codigo, bytes);
     const QByteArrayView v(bytes.data(), bytes.size());
-    return m_ranuras[ranuraDe(v, hashDe(v))].numero != 0;
+    return m_ranuras[ranuraDe(v, hashDe(v))].numero;
 }
 
-void ConjuntoCodigos::insert(QStringView codigo)
+std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
 {
     if ((m_inicios.size() + 1) * 2 > m_ranuras.size())
         agrandar();
@@ -89,11 +89,40 @@ void ConjuntoCodigos::insert(QStringView codigo)
     const std::size_t hash = hashDe(v);
     Ranura& s = m_ranuras[ranuraDe(v, hash)];
     if (s.numero != 0)
-        return;
+        return s.numero - 1;
     m_inicios.push_back(m_bytes.size());
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    m_marcas.push_back(0);
     s.marca = marcaDe(hash);
     s.numero = static_cast<std::uint32_t>(m_inicios.size());
+    return s.numero - 1;
+}
+
+bool ConjuntoCodigos::contains(QStringView codigo) const
+{
+    return numeroDe(codigo) != 0;
+}
+
+void ConjuntoCodigos::insert(QStringView codigo)
+{
+    poner(codigo);
+}
+
+std::uint8_t ConjuntoCodigos::marcas(QStringView codigo) const
+{
+    const std::uint32_t n = numeroDe(codigo);
+    return n == 0 ? 0 : m_marcas[n - 1];
+}
+
+void ConjuntoCodigos::marcar(QStringView codigo, std::uint8_t marcas)
+{
+    m_marcas[poner(codigo)] |= marcas;
+}
+
+void ConjuntoCodigos::desmarcar(QStringView codigo, std::uint8_t marcas)
+{
+    if (const std::uint32_t n = numeroDe(codigo))
+        m_marcas[n - 1] &= static_cast<std::uint8_t>(~marcas);
 }
 
 void ConjuntoCodigos::agrandar()
@@ -113,6 +142,7 @@ void ConjuntoCodigos::clear()
 {
     m_bytes = {};
     m_inicios = {};
+    m_marcas = {};
     m_ranuras = {};
 }
 

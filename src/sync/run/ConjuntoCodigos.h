@@ -15,10 +15,15 @@ namespace corvina::sync {
 // are Latin-1, and the table holds only where each starts, with no allocation per code. The half
 // million right-aligned codes of a million-row list cost the run about 24 MB at its peak, against
 // 40 MB with their characters kept whole and more for a set of texts. Codes are compared exactly.
+// Each code carries a few marks of the caller's (bits of one byte), so that one set serves for what
+// is known of each article instead of a set per fact.
 class ConjuntoCodigos {
 public:
     bool contains(QStringView codigo) const;
     void insert(QStringView codigo); // nothing when it is in already
+    std::uint8_t marcas(QStringView codigo) const; // 0 when it is not in
+    void marcar(QStringView codigo, std::uint8_t marcas); // put in, when it is not, with these marks
+    void desmarcar(QStringView codigo, std::uint8_t marcas); // the code stays in
     void clear();
     std::size_t size() const { return m_inicios.size(); }
 
@@ -32,9 +37,12 @@ private:
     static std::size_t hashDe(QByteArrayView bytes);
     QByteArrayView codigoNumero(std::uint32_t numero) const;
     std::size_t ranuraDe(QByteArrayView codigo, std::size_t hash) const;
+    std::uint32_t numeroDe(QStringView codigo) const; // the code's number + 1; 0: not in
+    std::uint32_t poner(QStringView codigo);          // the code's number, put in when it is not
     void agrandar();
     std::vector<char> m_bytes;          // the codes as kept (codificar), one after another
     std::vector<std::size_t> m_inicios; // where each code starts; it ends where the next one starts
+    std::vector<std::uint8_t> m_marcas; // each code's marks, by its number
     std::vector<Ranura> m_ranuras;      // a power of two, never more than half full
 };
 

@@ -438,13 +438,9 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     m_desfaseServidorMs = db.gCnn.dialect() == ado::Dialect::SqlServerOnSqlite
                               ? 0
                               : corvina::currentDateTime().msecsTo(FechaServidor());
-    m_conSnapshot.clear();
-    m_creados.clear();
-    m_copiasDeshechas.clear();
-    m_altasDeshechas.clear();
+    m_articulos.clear();
     m_porGrabar.clear();
     m_clavesPorGrabar.clear();
-    m_grabados.clear();
     m_ajenos.clear();
     m_conRegistro = false;
     m_snapshotEnEspera = false;
@@ -1190,9 +1186,9 @@ void Sincronizacion::fallaBase(const QString& causa)
         // So did the copies and the articles the stretch made, and what it would have recorded: a
         // later list of the run copies or creates them again.
         for (const QString& clave : std::exchange(m_lote.copiados, {}))
-            m_copiasDeshechas.insert(clave);
+            m_articulos.desmarcar(clave, kCopiado);
         for (const QString& clave : std::exchange(m_lote.creados, {}))
-            m_altasDeshechas.insert(clave);
+            m_articulos.desmarcar(clave, kCreado);
         m_porGrabar.clear();
         m_clavesPorGrabar.clear();
         c = m_lote.contadores;
@@ -1315,7 +1311,8 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
         for (const QString& id : m_tocadosFila) {
             const QString clave = CodigoLeido(id).toUpper();
             if (!m_clavesPorGrabar.contains(clave)) {
-                m_porGrabar.push_back({id, m_ajenos.contains(clave), false, m_grabados.contains(clave)});
+                m_porGrabar.push_back({id, m_ajenos.contains(clave), false,
+                                      (m_articulos.marcas(clave) & kGrabado) != 0});
                 m_clavesPorGrabar.insert(clave);
             }
         }

@@ -185,7 +185,7 @@ private:
         ContadoresLista contadores;        // the list's counters before the first row of the batch
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
         long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
-        // The articles the stretch copied and created (keys as m_conSnapshot's): a stretch undone
+        // The articles the stretch copied and created (keys as m_articulos'): a stretch undone
         // takes them back.
         std::vector<QString> copiados;
         std::vector<QString> creados;
@@ -213,20 +213,20 @@ private:
     long Leidos = 0;
     double m_actualizadosRun = 0;
     qint64 m_desfaseServidorMs = 0;
-    ConjuntoCodigos m_conSnapshot;   // articles copied into this run's snapshot
-    ConjuntoCodigos m_creados;       // articles this run created (they get no copy)
-    QSet<QString> m_copiasDeshechas; // of those, the copies and articles an undone stretch took
-    QSet<QString> m_altasDeshechas;  // back (a later stretch copies or creates them again)
+    // What the run knows of each article it wrote, by its code as read, upper case: copied into
+    // this run's snapshot, created by this run (it gets no copy), recorded (see below). A stretch
+    // undone takes back its copies and creations (a later stretch copies or creates them again).
+    enum : std::uint8_t { kCopiado = 1, kCreado = 2, kGrabado = 4 };
+    ConjuntoCodigos m_articulos;
     bool copiado(const QString& clave) const;
     bool creado(const QString& clave) const;
     // What the reception wrote (pricing::GrabarEscritos): the articles copied or created since the
     // last record, recorded before their stretch commits (statement by statement, at the end of
-    // their row), the articles recorded before, and those whose record holds what someone else
-    // wrote between two of the run's stretches.
+    // their row), the articles recorded before (kGrabado), and those whose record holds what
+    // someone else wrote between two of the run's stretches.
     bool m_conRegistro = false; // the record's table can be written (this run)
     std::vector<pricing::ArticuloGrabado> m_porGrabar;
     QSet<QString> m_clavesPorGrabar;
-    ConjuntoCodigos m_grabados;
     QSet<QString> m_ajenos;
     // The articles the row in course wrote: recorded again at its end when a message committed its
     // stretch part way (its later statements ran on their own).

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <tuple>
@@ -41,7 +42,12 @@ public:
                              ado::ErrorList& errors) override
     {
         ++sentencias[sql];
-        return ForwardingBackend::execute(sql, params, timeout, errors);
+        ado::BatchResult r = ForwardingBackend::execute(sql, params, timeout, errors);
+        if (const auto g = schemaGeneration(); g != generacion) {
+            ++cambiosEsquema;
+            generacion = g;
+        }
+        return r;
     }
     bool beginTransaction(ado::ErrorList& errors) override
     {
@@ -59,6 +65,10 @@ public:
         return hecho;
     }
     std::map<QString, int> sentencias;
+    // How many statements left the schema as the connection knows it changed (what was read from
+    // it, translations and prepared statements, then goes).
+    int cambiosEsquema = 0;
+    std::optional<std::uint64_t> generacion;
     bool sinTransacciones = false;
     int commits = 0;
     std::map<int, std::function<void()>> otroPrograma;
@@ -425,7 +435,8 @@ protected:
     // the database holds after it, every code as stored, and the run's counts. `backend` keeps the
     // statements it was given.
     QStringList correr(const Camino& camino, unsigned semilla, const Via& via, Planes* planes = nullptr,
-                       std::map<QString, int>* enviadas = nullptr)
+                       std::map<QString, int>* enviadas = nullptr, int* cambiosEsquema = nullptr,
+                       int* commits = nullptr)
     {
         bases.push_back(std::make_unique<TestDatabase>());
         TestDatabase& db = *bases.back();
@@ -530,6 +541,10 @@ protected:
             planes->revisar(b.sentencias, gDB().gCnn);
         if (enviadas)
             *enviadas = b.sentencias;
+        if (cambiosEsquema)
+            *cambiosEsquema = b.cambiosEsquema;
+        if (commits)
+            *commits = b.commits;
         gDB().gCnn.setBackend(nullptr);
         return estado;
     }
@@ -643,16 +658,26 @@ TEST_P(CaminoTest, EveryStatementTheRunRepeatsSeeksThroughAnIndex)
 // (a higher one among them) come from the record of changes, and the run's next numbers follow
 // them, as the differential test shows. Without the record, a stretch that follows another
 // program's commit reads it again (two commits here).
-TEST_F(AnticipoArticulosTest, TheHighestArticleNumberIsReadOnceAndAnotherProgramsNumbersComeFromTheRecord)
+// Neither the highest number nor the schema is read again at every stretch: stretches of one row
+// each, where the run makes sure of its work tables at every one.
+TEST_F(AnticipoArticulosTest, TheHighestNumberAndTheSchemaAreReadOnceAndAnotherProgramsNumbersComeFromTheRecord)
 {
     const Camino& camino = kCaminos[0];
+    int cambiosUnTramo = 0;
+    int commitsUnTramo = 0;
+    correr(camino, 1, Via{"un tramo", true, 100000, false, false}, nullptr, nullptr, &cambiosUnTramo,
+           &commitsUnTramo);
     for (const Via& via : {Via{"anticipo", true, 1, false, false}, Via{"cada fila", false, 1, false, false},
                            Via{"anticipo, otro programa", true, 1, false, true},
                            Via{"cada fila, otro programa", false, 1, false, true},
                            Via{"cada fila, otro programa, sin registro", false, 1, false, true, false}}) {
         SCOPED_TRACE(via.nombre);
         std::map<QString, int> enviadas;
-        const QStringList estado = correr(camino, 1, via, nullptr, &enviadas);
+        int cambiosEsquema = 0;
+        int commits = 0;
+        const QStringList estado = correr(camino, 1, via, nullptr, &enviadas, &cambiosEsquema, &commits);
+        EXPECT_GT(commits, commitsUnTramo + 20);
+        EXPECT_EQ(cambiosEsquema, cambiosUnTramo) << commits << " commits";
         const QStringList contadores = estado.value(0).split(QLatin1Char(' '));
         ASSERT_EQ(contadores.size(), 5);
         EXPECT_GE(contadores.at(1).toInt(), 5) << "altas";

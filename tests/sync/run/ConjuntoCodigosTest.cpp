@@ -56,3 +56,31 @@ TEST(ConjuntoCodigos, HoldsExactlyTheCodesPutInThroughItsGrowth)
     s.insert(u"1");
     EXPECT_TRUE(s.contains(u"1"));
 }
+
+// Each code keeps its own marks through the set's growth; taking marks off leaves the code in.
+TEST(ConjuntoCodigos, EachCodeKeepsItsOwnMarks)
+{
+    ConjuntoCodigos s;
+    EXPECT_EQ(s.marcas(u"1"), 0);
+    s.desmarcar(u"1", 1); // not in: nothing
+    EXPECT_FALSE(s.contains(u"1"));
+    for (int i = 1; i <= 5000; ++i)
+        s.marcar(QString::number(i), static_cast<std::uint8_t>(1 << (i % 3)));
+    for (int i = 1; i <= 5000; i += 7)
+        s.marcar(QString::number(i), 8);
+    s.insert(u"10"); // in already: its marks stay
+    for (int i = 2; i <= 5000; i += 2)
+        s.desmarcar(QString::number(i), static_cast<std::uint8_t>(1 << (i % 3)));
+    EXPECT_EQ(s.size(), 5000u);
+    for (int i = 1; i <= 5000; ++i) {
+        const int esperadas = (i % 2 == 1 ? 1 << (i % 3) : 0) | ((i - 1) % 7 == 0 ? 8 : 0);
+        ASSERT_EQ(s.marcas(QString::number(i)), esperadas) << i;
+        ASSERT_TRUE(s.contains(QString::number(i))) << i;
+    }
+    s.insert(u"x");
+    EXPECT_EQ(s.marcas(u"x"), 0);
+    s.clear();
+    EXPECT_EQ(s.marcas(u"1"), 0);
+    s.marcar(u"1", 4);
+    EXPECT_EQ(s.marcas(u"1"), 4);
+}
