@@ -20,9 +20,9 @@ namespace corvina::sync {
 class ConjuntoCodigos {
 public:
     bool contains(QStringView codigo) const;
-    void insert(QStringView codigo); // nothing when it is in already
-    std::uint8_t marcas(QStringView codigo) const; // 0 when it is not in
-    void marcar(QStringView codigo, std::uint8_t marcas); // put in, when it is not, with these marks
+    void insert(QStringView codigo);                         // nothing when it is in already
+    std::uint8_t marcas(QStringView codigo) const;           // 0 when it is not in
+    void marcar(QStringView codigo, std::uint8_t marcas);    // put in, when it is not, with these marks
     void desmarcar(QStringView codigo, std::uint8_t marcas); // the code stays in
     void clear();
     std::size_t size() const { return m_inicios.size(); }

@@ -1311,8 +1311,8 @@ void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector
         for (const QString& id : m_tocadosFila) {
             const QString clave = CodigoLeido(id).toUpper();
             if (!m_clavesPorGrabar.contains(clave)) {
-                m_porGrabar.push_back({id, m_ajenos.contains(clave), false,
-                                      (m_articulos.marcas(clave) & kGrabado) != 0});
+                m_porGrabar.push_back(
+                    {id, m_ajenos.contains(clave), false, (m_articulos.marcas(clave) & kGrabado) != 0});
                 m_clavesPorGrabar.insert(clave);
             }
         }

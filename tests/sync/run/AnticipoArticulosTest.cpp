@@ -657,10 +657,11 @@ TEST_P(CaminoTest, EveryStatementTheRunRepeatsSeeksThroughAnIndex)
 // articles, however many it creates: the numbers another program's commits give articles meanwhile
 // (a higher one among them) come from the record of changes, and the run's next numbers follow
 // them, as the differential test shows. Without the record, a stretch that follows another
-// program's commit reads it again (two commits here).
-// Neither the highest number nor the schema is read again at every stretch: stretches of one row
-// each, where the run makes sure of its work tables at every one.
-TEST_F(AnticipoArticulosTest, TheHighestNumberAndTheSchemaAreReadOnceAndAnotherProgramsNumbersComeFromTheRecord)
+// program's commit reads it again (two commits here). Nor is the schema read again at every
+// stretch, where the run makes sure of its work tables: the run changes it as often as a run of
+// one stretch does.
+TEST_F(AnticipoArticulosTest,
+       TheHighestNumberAndTheSchemaAreReadOnceAndAnotherProgramsNumbersComeFromTheRecord)
 {
     const Camino& camino = kCaminos[0];
     int cambiosUnTramo = 0;
