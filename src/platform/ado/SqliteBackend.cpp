@@ -606,6 +606,7 @@ struct SqliteBackend::Impl {
     bool waitObserved = false;
     bool waitGivenUp = false;
     bool inObserver = false;
+    bool checkpointing = false; // copying the log back (onWalCommit): a lock held elsewhere ends the wait
     // The errors list of the operation under way (nullptr when it has none).
     ErrorList* operationErrors = nullptr;
 
@@ -639,6 +640,8 @@ struct SqliteBackend::Impl {
     static int onBusy(void* self, int count)
     {
         auto* d = static_cast<Impl*>(self);
+        if (d->checkpointing)
+            return 0;
         const auto now = std::chrono::steady_clock::now();
         if (count == 0)
             d->busySince = now;
@@ -678,6 +681,27 @@ struct SqliteBackend::Impl {
         sqlite3_sleep(static_cast<int>(std::max<std::int64_t>(1, std::min(pause, remaining).count())));
         d->turns.waiting(false);
         return 1;
+    }
+
+    // After a commit, with the log's pages: from 10,000 pages (about 40 MB, instead of SQLite's
+    // 1,000) the log is copied back into the database, so that a long run of short transactions
+    // waits for a tenth of the copies and their disk syncs, and a page it changes again and again
+    // is copied once per 10,000 pages. The copy takes the write lock and waits for no reader to be
+    // left in the log, so the next writer starts the log again from its beginning: with SQLite's
+    // own copy, which leaves both to chance, two programs that write by turns (each begins as
+    // soon as the other commits) never let the log start again; it then grows without end and
+    // every commit copies its pages, with their syncs. Any lock held elsewhere ends the attempt at
+    // once (the copy then goes as far as it can without waiting), and the next commit tries again.
+    static int onWalCommit(void* self, sqlite3* db, const char* name, int pages)
+    {
+        static constexpr int kPagesBeforeCopy = 10000;
+        if (pages < kPagesBeforeCopy)
+            return SQLITE_OK;
+        auto* d = static_cast<Impl*>(self);
+        d->checkpointing = true;
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        d->checkpointing = false;
+        return SQLITE_OK;
     }
 
     // Before an operation: a new wait, not given up.
@@ -1209,11 +1233,8 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
                 !readOnlyFolderOf(destination.sqlitePath).isEmpty())
                 return fail(SQLITE_READONLY);
             sqlite3_exec(db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-            // The log is copied back into the database every 10,000 pages (about 40 MB) instead
-            // of SQLite's 1,000: a long run of short transactions then waits for a tenth of the
-            // copies and their disk syncs, and a page it changes again and again is copied once
-            // per copy instead of once per 1,000 pages.
-            sqlite3_exec(db.get(), "PRAGMA wal_autocheckpoint = 10000", nullptr, nullptr, nullptr);
+            // The log is copied back into the database every 10,000 pages (onWalCommit).
+            sqlite3_wal_hook(db.get(), &Impl::onWalCommit, d.get());
         }
     }
     registerSqlServerFunctions(db.get());

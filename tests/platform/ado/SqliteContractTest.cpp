@@ -8,6 +8,10 @@
 #include "platform/ado/SqliteBackend.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <thread>
 
 using namespace ado;
 
@@ -332,4 +336,62 @@ TEST_F(SqliteConnection, FailingStatementIsUndoneAloneWhateverTheSizeOfItsJourna
         ASSERT_TRUE(r.rows && r.rows->rows.size() == 1) << describe(c.errors());
         EXPECT_EQ(r.rows->rows.front().front().toString(), QStringLiteral("ok"));
     }
+}
+
+// Two connections that write by turns, each beginning as soon as the other commits, as two runs
+// side by side do: the log is copied back and starts again from its beginning, as with one writer,
+// instead of growing with every stretch (each commit then copied its pages back, with its syncs).
+// Small pages, so that the 10,000 pages after which the log is copied back are 5 MB.
+TEST(SqliteLog, WritersTakingTurnsLetTheLogStartAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("turnos.db"));
+    {
+        Connection c;
+        ASSERT_TRUE(c.open(sqliteConnectionString(path))) << describe(c.errors());
+        ASSERT_EQ(
+            c.executeNative(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = 512; VACUUM; "
+                                           "PRAGMA journal_mode = WAL; "
+                                           "CREATE TABLE TA_T (ID INTEGER PRIMARY KEY, DATOS BLOB)"))
+                .failedStatements,
+            0)
+            << describe(c.errors());
+        const BatchResult r = c.executeNative(QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(r.rows && r.rows->rows.size() == 1) << describe(c.errors());
+        ASSERT_EQ(r.rows->rows.front().front().toInt64(), 512);
+    }
+    constexpr int kPaginas = 10000;
+    std::atomic<long> escritas{0}; // pages written by both, roughly
+    std::atomic<long> mayorLog{0}; // the largest log seen, in pages
+    std::atomic<int> fallas{0};
+    const auto escritor = [&] {
+        Connection c;
+        if (!c.open(sqliteConnectionString(path))) {
+            ++fallas;
+            return;
+        }
+        while (escritas < 4L * kPaginas) {
+            if (!c.beginTrans()) {
+                ++fallas;
+                return;
+            }
+            // About 40 pages a stretch: a few dozen rows of 400 bytes and their index pages.
+            for (int i = 0; i < 40; ++i)
+                c.executeNative(QStringLiteral("INSERT INTO TA_T (DATOS) VALUES (randomblob(400))"));
+            if (!c.commitTrans() || c.errors().count() > 0) {
+                ++fallas;
+                return;
+            }
+            escritas += 40;
+            const long log = QFileInfo(path + QStringLiteral("-wal")).size() / 512;
+            for (long m = mayorLog; log > m && !mayorLog.compare_exchange_weak(m, log);) {
+            }
+        }
+    };
+    std::thread a(escritor), b(escritor);
+    a.join();
+    b.join();
+    ASSERT_EQ(fallas, 0);
+    // One stretch past the 10,000 pages, and a few more while the other writer was in the log.
+    EXPECT_LT(mayorLog, 2 * kPaginas) << "paginas escritas: " << escritas;
 }
