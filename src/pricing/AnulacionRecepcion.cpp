@@ -1949,7 +1949,7 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
     return false;
 }
 
-ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
+ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const AvanceAnulacion& avance)
 {
     ResultadoAnulacion r;
     QString error;
@@ -2028,6 +2028,49 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
     };
     if (!copias && !cambios && !altas)
         return nadaQueAnular();
+    // What the undo goes through, for whoever watches it: the articles copied and those created.
+    long total = 0;
+    long hechos = 0;
+    if (avance) {
+        long copiados = 0;
+        long creadosTotal = 0;
+        if (!leerCuentas(
+                {QStringLiteral("SELECT (SELECT COUNT(DISTINCT IdArticulo) FROM V_AV_AzeciosSnapshot") +
+                     deLaRecepcion + QStringLiteral("), (SELECT COUNT(*) FROM V_AV_AzeciosProvHis") +
+                     deLaRecepcion + QStringLiteral(" AND Tipo = 'A')"),
+                 QString()},
+                {}, {&copiados, &creadosTotal}, error))
+            return fallar(error);
+        total = copiados + creadosTotal;
+    }
+    // Between two steps: the user may stop the undo there. What it committed stays, and the next
+    // undo completes it.
+    const auto seguir = [&](long paso) {
+        hechos = std::min(total, hechos + paso);
+        return !avance || avance(hechos, total);
+    };
+    const auto detenida = [&] {
+        QString motivo;
+        if (!tramos.confirmar(motivo))
+            return fallar(motivo);
+        quitarTablaTemporal(kTablaSiguientes);
+        quitarTablaTemporal(kTablaRecreados);
+        SoltarTurnoAnulacion(n);
+        const ResultadoAnulacion hecho = r;
+        r = ResultadoAnulacion();
+        r.cancelada = true;
+        r.parcial = true;
+        r.error =
+            QStringLiteral("Se detuvo la anulacion de la sincronizacion ") + num(n) +
+            QStringLiteral(" a pedido del usuario. Lo anulado hasta aqui quedo grabado y la sincronizacion "
+                           "no se marco como anulada: anulela de nuevo para completarla.");
+        r.articulos = hecho.articulos;
+        r.filas = hecho.filas;
+        r.creados = hecho.creados;
+        return r;
+    };
+    if (avance && !avance(0, total))
+        return detenida();
     // The rows of the family's other tables that keep an article the reception created.
     QStringList tablasQueNombran;
     if (registro)
@@ -2068,6 +2111,8 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
                 return fallar(error);
             RefrescarTurnoAnulacion(n);
             desde = hasta;
+            if (!seguir(filasPorPaso()))
+                return detenida();
         }
         quitarTablaTemporal(kTablaSiguientes);
     } else if (!reconstruir(n, columnaProveedor, r.articulos, r.filas, error, tramos)) {
@@ -2116,6 +2161,8 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor)
                 return fallar(error);
             RefrescarTurnoAnulacion(n);
             desde = hasta;
+            if (!seguir(filasPorPaso()))
+                return detenida();
         }
         quitarTablaTemporal(kTablaRecreados);
     }

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace corvina::pricing {
@@ -159,6 +160,9 @@ struct ResultadoAnulacion {
     // The undo did not start: a run was writing a reception, or another undo was working (`error`
     // says which). Nothing was changed.
     bool rechazada = false;
+    // The user stopped it between two steps (`error` says so): what it committed stays, the
+    // reception is not marked, and undoing it again completes it.
+    bool cancelada = false;
     QString error;
 };
 
@@ -169,7 +173,12 @@ struct ResultadoAnulacion {
 // It takes its turn first (TomarTurnoAnulacion): while a run writes a reception, or another undo
 // works, it changes nothing and says why. A reception with a record of what it wrote gets back only
 // the rows that still hold that record; the others are left and named.
-ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor);
+// `avance`, when given, hears between two steps how many of the reception's rows the undo went
+// through and how many it holds (articles copied and articles created); returning false stops the
+// undo there, as `cancelada` says.
+using AvanceAnulacion = std::function<bool(long hechos, long total)>;
+ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor,
+                                   const AvanceAnulacion& avance = {});
 // The closing message of a successful undo.
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r);
 

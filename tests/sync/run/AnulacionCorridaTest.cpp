@@ -221,6 +221,56 @@ TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated
     EXPECT_TRUE(pricing::RecepcionAnulada(r.NroTransmision));
 }
 
+TEST_F(AnulacionCorridaTest, AnUndoStoppedBetweenTwoStepsIsNotMarkedAndTheNextUndoCompletesIt)
+{
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    const QStringList corrida = estado();
+    pricing::FijarFilasPorPasoAnulacion(1);
+    const auto pasos = qScopeGuard([] { pricing::FijarFilasPorPasoAnulacion(0); });
+
+    // Stopped after its first step: that step stays, nothing else changes, nothing is marked.
+    std::vector<std::pair<long, long>> oido;
+    const pricing::ResultadoAnulacion parada =
+        pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"), [&oido](long hechos, long total) {
+            oido.emplace_back(hechos, total);
+            return oido.size() < 2;
+        });
+    EXPECT_FALSE(parada.ok);
+    EXPECT_TRUE(parada.cancelada);
+    EXPECT_TRUE(parada.parcial);
+    EXPECT_TRUE(parada.error.contains(QStringLiteral("anulela de nuevo para completarla")))
+        << parada.error.toStdString();
+    ASSERT_EQ(oido.size(), 2u);
+    // One row a step, out of what the reception copied and created.
+    const long total = oido[0].second;
+    EXPECT_GE(total, 5);
+    EXPECT_EQ(oido[0].first, 0);
+    EXPECT_EQ(oido[1], (std::pair<long, long>{1, total}));
+    EXPECT_FALSE(pricing::RecepcionAnulada(r.NroTransmision));
+    const QStringList aMedias = estado();
+    EXPECT_NE(aMedias, corrida);
+    EXPECT_NE(aMedias, antes);
+
+    // The next undo, heard to its end, completes it.
+    long ultimo = -1;
+    long deTotal = 0;
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(
+        r.NroTransmision, QStringLiteral("COSTO"), [&ultimo, &deTotal](long hechos, long total) {
+            EXPECT_LE(hechos, total);
+            ultimo = hechos;
+            deTotal = total;
+            return true;
+        });
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(ultimo, deTotal);
+    EXPECT_TRUE(pricing::RecepcionAnulada(r.NroTransmision));
+    const QStringList despues = estado();
+    for (const QString& fila : antes)
+        EXPECT_TRUE(despues.contains(fila)) << fila.toStdString();
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 3);
+}
+
 class AnulacionCorridaCortadaTest : public AnulacionCorridaTest, public ::testing::WithParamInterface<Via> {};
 
 TEST_P(AnulacionCorridaCortadaTest, RunStoppedDeadHalfWayIsListedAndItsCommittedPartUndone)
