@@ -68,6 +68,11 @@ struct ResultadoLista {
     // the list's date and counters, the changes owed to the points of sale), each as "no se pudo
     // <what>: <why>" joined by "; ": the next start completes it. Empty when all went through.
     QString pendiente;
+    // What the run noticed about the list's file and rows, a few lines a person reads beside the
+    // counters without opening a file (the code page its texts were read in, a column read with a
+    // decimal mark other than the usual one, the cells it rejected and why); the report and the
+    // unattended log keep the whole text.
+    QStringList avisos;
 };
 
 // What the caller asks of a run ("run these lists").
