@@ -16,31 +16,6 @@
 namespace corvina::test {
 namespace {
 
-// The program's connection, running an action once right after the first commit that carried a new
-// article (the end of the run's first stretch that created one).
-class AccionTrasAlta : public ForwardingBackend {
-public:
-    AccionTrasAlta() : ForwardingBackend(ado::makeSqliteBackend()) {}
-    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
-                             ado::ErrorList& errors) override
-    {
-        if (sql.contains(QLatin1String("INSERT INTO V_MA_ARTICULOS"), Qt::CaseInsensitive))
-            m_conAlta = true;
-        return ForwardingBackend::execute(sql, params, timeout, errors);
-    }
-    bool commit(ado::ErrorList& errors) override
-    {
-        const bool hecho = ForwardingBackend::commit(errors);
-        if (std::exchange(m_conAlta, false) && accion)
-            std::exchange(accion, nullptr)();
-        return hecho;
-    }
-    std::function<void()> accion;
-
-private:
-    bool m_conAlta = false;
-};
-
 // Codes filled with zeros to 8 ("ART_RellenarCodigo" SI), articles 6001 to 6003 made by the run,
 // and a supplier's list of new articles the run numbers itself.
 class NumeracionArticulosTest : public BaseFamiliaTest {
@@ -67,18 +42,9 @@ protected:
             {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
         for (const QString& c : codigos)
             lineas.push_back({c, QStringLiteral("Nuevo ") + c, QStringLiteral("10")});
-        const QString archivo = carpeta.filePath(QStringLiteral("Nuevos.csv"));
-        escribirCsv(archivo, lineas);
+        escribirCsv(carpeta.filePath(QStringLiteral("Nuevos.csv")), lineas);
         base.exec(QStringLiteral("DELETE FROM V_TA_TREVALO"));
-        base.exec(
-            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
-                           "Tabla, Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, "
-                           "NombreCampoF1, CamposClave, PreProcesoGeneraArchivo) VALUES ('Nuevos', %1, %2, "
-                           "NULL, '  10', %3, 'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
-                .arg(texto(conexionCsv(carpeta.path())),
-                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
-                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [Nuevos.csv]")),
-                     texto(archivo)));
+        base.exec(altaListaCsv(QStringLiteral("Nuevos"), carpeta.path(), QStringLiteral("Nuevos.csv")));
     }
     void correr()
     {
@@ -142,13 +108,14 @@ TEST_F(NumeracionArticulosTest, TheRunAndTheAssistantNumberOnFromEachOthersCodes
 TEST_F(NumeracionArticulosTest, AnArticleTheAssistantCreatesWhileTheRunWorksRaisesTheRunsNextNumber)
 {
     lista({QStringLiteral("K-1"), QStringLiteral("K-2"), QStringLiteral("K-3")});
-    auto backend = std::make_unique<AccionTrasAlta>();
-    backend->accion = [&] {
-        base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) VALUES (%1, "
-                                 "'Del asistente', '   1')")
-                      .arg(texto(FmtCodigo(QStringLiteral("00006010"), 25))));
-    };
-    gDB().gCnn.setBackend(std::move(backend));
+    // Right after the run's first stretch that created an article.
+    gDB().gCnn.setBackend(
+        std::make_unique<ActionAfterCommit>(QStringLiteral("INSERT INTO V_MA_ARTICULOS"), [&] {
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD) VALUES (%1, "
+                               "'Del asistente', '   1')")
+                    .arg(texto(FmtCodigo(QStringLiteral("00006010"), 25))));
+        }));
     const auto devolverConexion = qScopeGuard([] { gDB().gCnn.setBackend(nullptr); });
     openAsProgram(gDB(), base);
     sync::FijarFilasPorTramo(1);

@@ -4,12 +4,10 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/Sesion.h"
 #include "support/ForwardingBackend.h"
-#include "support/Waiting.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
+#include "sync/run/ProcesoHijo.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -23,76 +21,12 @@ namespace {
 // The undo of a reception by the program in a process of its own (anulacion_hija) on the test's
 // database file. With a pause it stops before it takes its turn, once it has asked whether the
 // reception was undone, until the test lets it go on.
-class AnulacionHija {
+class AnulacionHija : public ProcesoHijo {
 public:
     AnulacionHija(const QString& base, int recepcion, const QString& carpeta, bool pausa = false)
-        : m_listo(carpeta + QStringLiteral("/anulacion-lista-%1").arg(++s_hijas)),
-          m_sigue(carpeta + QStringLiteral("/anulacion-sigue-%1").arg(s_hijas))
+        : ProcesoHijo(QStringLiteral(ANULACION_HIJA), {base, QString::number(recepcion)}, carpeta, pausa)
     {
-        QStringList args{base, QString::number(recepcion)};
-        if (pausa)
-            args << m_listo << m_sigue;
-        m_proceso.setProcessChannelMode(QProcess::MergedChannels);
-        m_proceso.start(QStringLiteral(ANULACION_HIJA), args);
     }
-    ~AnulacionHija()
-    {
-        seguir();
-        if (!m_proceso.waitForFinished(kGenerousWaitMs))
-            m_proceso.kill();
-    }
-    bool enPausa() const
-    {
-        return waitUntil(
-                   [this] { return QFile::exists(m_listo) || m_proceso.state() == QProcess::NotRunning; }) &&
-               QFile::exists(m_listo);
-    }
-    void seguir()
-    {
-        QFile sigue(m_sigue);
-        if (!QFile::exists(m_sigue))
-            sigue.open(QIODevice::WriteOnly);
-    }
-    // Its output once it ended.
-    QString terminar()
-    {
-        seguir();
-        EXPECT_TRUE(m_proceso.waitForFinished(kGenerousWaitMs));
-        const QString salida = QString::fromUtf8(m_proceso.readAll());
-        EXPECT_EQ(m_proceso.exitCode(), 0) << salida.toStdString();
-        return salida;
-    }
-
-private:
-    static inline int s_hijas = 0;
-    QString m_listo;
-    QString m_sigue;
-    QProcess m_proceso;
-};
-
-// The test's own connection, running an action once, right after the commit that carries its undo's
-// mark (the undo has its turn, and other programs see it).
-class AccionTrasTurno : public ForwardingBackend {
-public:
-    AccionTrasTurno() : ForwardingBackend(ado::makeSqliteBackend()) {}
-    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
-                             ado::ErrorList& errors) override
-    {
-        if (sql.contains(QLatin1String("|anula|")))
-            m_conMarca = true;
-        return ForwardingBackend::execute(sql, params, timeout, errors);
-    }
-    bool commit(ado::ErrorList& errors) override
-    {
-        const bool hecho = ForwardingBackend::commit(errors);
-        if (std::exchange(m_conMarca, false) && accion)
-            std::exchange(accion, nullptr)();
-        return hecho;
-    }
-    std::function<void()> accion;
-
-private:
-    bool m_conMarca = false;
 };
 
 // Articles "J-1" .. "J-n" with a purchase row each, and one reception ("Dos") that changed all of
@@ -105,44 +39,24 @@ protected:
         BaseFamiliaTest::SetUp();
         usuarioAnterior = gUsuarioSistema;
         gUsuarioSistema = QStringLiteral("ana");
-        QStringList articulos;
-        QStringList precios;
+        base.execNative(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                           "COSTO, PRECIO1, IDUNIDAD) SELECT printf('%25d', 1000 + i), 'Articulo ' || "
+                           "i, 'J-' || i, 100 + i, 150 + i, '   1' FROM n; INSERT INTO V_MA_PRECIOS "
+                           "(IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) SELECT IDARTICULO, '  10', "
+                           "'C', COSTO, 0 FROM V_MA_ARTICULOS")
+                .arg(kArticulos));
+        inicial = estado();
         std::vector<QStringList> lineas{
-            {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
-        for (int i = 1; i <= kArticulos; ++i) {
-            const QString id = texto(FmtCodigo(QString::number(1000 + i), 25));
-            articulos << QStringLiteral("(%1, 'Articulo %2', %3, %4, %5, '   1')")
-                             .arg(id)
-                             .arg(i)
-                             .arg(texto(FmtCodigo(QStringLiteral("J-%1").arg(i), 25)))
-                             .arg(100 + i)
-                             .arg(150 + i);
-            precios << QStringLiteral("(%1, '  10', 'C', %2, 0)").arg(id).arg(100 + i);
+            {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
+            {QStringLiteral("K-1"), QStringLiteral("Nuevo uno"), QStringLiteral("10")},
+            {QStringLiteral("K-2"), QStringLiteral("Nuevo dos"), QStringLiteral("20")}};
+        for (int i = 1; i <= kArticulos; ++i)
             lineas.push_back({QStringLiteral("J-%1").arg(i), QStringLiteral("Articulo %1").arg(i),
                               QString::number(200 + i)});
-        }
-        base.exec(
-            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
-                           "PRECIO1, IDUNIDAD) VALUES ") +
-            articulos.join(QLatin1Char(',')));
-        base.exec(QStringLiteral(
-                      "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES ") +
-                  precios.join(QLatin1Char(',')));
-        inicial = estado();
-        lineas.push_back({QStringLiteral("K-1"), QStringLiteral("Nuevo uno"), QStringLiteral("10")});
-        lineas.push_back({QStringLiteral("K-2"), QStringLiteral("Nuevo dos"), QStringLiteral("20")});
-        const QString archivo = carpeta.filePath(QStringLiteral("Dos.csv"));
-        escribirCsv(archivo, lineas);
-        base.exec(
-            QStringLiteral(
-                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
-                "Tabla, Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, "
-                "NombreCampoF1, CamposClave, PreProcesoGeneraArchivo) VALUES ('Dos', %1, %2, NULL, "
-                "'  10', %3, 'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
-                .arg(texto(conexionCsv(carpeta.path())),
-                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
-                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [Dos.csv]")),
-                     texto(archivo)));
+        escribirCsv(carpeta.filePath(QStringLiteral("Dos.csv")), lineas);
+        base.exec(altaListaCsv(QStringLiteral("Dos"), carpeta.path(), QStringLiteral("Dos.csv")));
         dos = correrLista(QStringLiteral("Dos"), carpeta.filePath(QStringLiteral("reportes"))).NroTransmision;
         ASSERT_GT(dos, 0);
         ASSERT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), kArticulos + 2);
@@ -156,32 +70,21 @@ protected:
     // Every article's prices and every price-list row.
     QStringList estado()
     {
-        QStringList filas;
-        for (const QString& sql :
-             {QStringLiteral(
-                  "SELECT IDARTICULO, COSTO, PRECIO1, FHULTIMOCOSTO FROM V_MA_ARTICULOS ORDER BY IDARTICULO"),
-              QStringLiteral(
-                  "SELECT IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1 FROM V_MA_PRECIOS ORDER BY "
-                  "IDARTICULO, IDLISTA, TIPOLISTA")}) {
-            ado::Recordset rs;
-            EXPECT_TRUE(rs.open(sql, base.connection())) << sql.toStdString();
-            for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
-                QStringList v;
-                for (int i = 0; i < rs.fieldCount(); ++i)
-                    v << TextoCampo(rs.value(i));
-                filas << v.join(QLatin1Char('|'));
-            }
-        }
-        return filas;
+        return base.lines(
+                   QStringLiteral("SELECT IDARTICULO, COSTO, PRECIO1, FHULTIMOCOSTO FROM V_MA_ARTICULOS "
+                                  "ORDER BY IDARTICULO")) +
+               base.lines(
+                   QStringLiteral("SELECT IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1 FROM V_MA_PRECIOS "
+                                  "ORDER BY IDARTICULO, IDLISTA, TIPOLISTA"));
     }
     // The undo of "Dos" on the program's connection, in steps of 50 rows; `trasTurno` runs once the
     // commit that carries its turn is done, `avance` hears it between its steps.
     pricing::ResultadoAnulacion anular(std::function<void()> trasTurno = {},
                                        const pricing::AvanceAnulacion& avance = {})
     {
-        auto backend = std::make_unique<AccionTrasTurno>();
-        backend->accion = std::move(trasTurno);
-        gDB().gCnn.setBackend(std::move(backend));
+        // The commit that carries the undo's mark: it has its turn, and other programs see it.
+        gDB().gCnn.setBackend(
+            std::make_unique<ActionAfterCommit>(QStringLiteral("|anula|"), std::move(trasTurno)));
         openAsProgram(gDB(), base);
         pricing::FijarFilasPorPasoAnulacion(50);
         const pricing::ResultadoAnulacion r = pricing::AnularRecepcion(dos, QStringLiteral("COSTO"), avance);

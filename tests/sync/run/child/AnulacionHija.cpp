@@ -8,17 +8,12 @@
 // prints one line: "ok <0|1> ya <0|1> rechazada <0|1> articulos <n> filas <n> creados <n>", and the
 // undo's error (when any) or closing message on the next.
 
-#include "data/DB_Dll.h"
 #include "data/Sesion.h"
-#include "platform/system/Dialogs.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "support/ForwardingBackend.h"
+#include "sync/run/child/Hija.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -44,14 +39,7 @@ public:
     {
         if (m_preguntada && !m_hecha) {
             m_hecha = true;
-            QFile listo(m_listo);
-            listo.open(QIODevice::WriteOnly);
-            listo.close();
-            // Bounded: a test that never lets it go does not leave it behind for ever.
-            QElapsedTimer espera;
-            espera.start();
-            while (!QFile::exists(m_sigue) && espera.elapsed() < 600000)
-                QThread::msleep(10);
+            test::esperarQueSiga(m_listo, m_sigue);
         }
         return ForwardingBackend::beginTransaction(errors);
     }
@@ -63,12 +51,6 @@ private:
     QString m_sigue;
 };
 
-void linea(const QString& texto)
-{
-    std::fprintf(stdout, "%s\n", texto.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,25 +59,20 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3 && args.size() != 5)
         return 64;
-    setDialogs(makeUnattendedDialogs([](const QString& l) { linea(QStringLiteral("mensaje: ") + l); }));
-    DB_Dll& db = gDB();
     if (args.size() == 5)
-        db.gCnn.setBackend(std::make_unique<PausaAntesDelTurno>(args.at(3), args.at(4)));
-    db.gProveedor = QStringLiteral("SQLite");
-    db.gDBName = args.at(1);
-    db.OpenServerADODB(false, 3, QString(), false, true);
-    if (!db.gOpenFlag)
+        gDB().gCnn.setBackend(std::make_unique<PausaAntesDelTurno>(args.at(3), args.at(4)));
+    if (!test::abrirBaseDeLaPrueba(args.at(1)))
         return 65;
     gUsuarioSistema = QStringLiteral("hija");
     const int n = args.at(2).toInt();
     const pricing::ResultadoAnulacion r = pricing::AnularRecepcion(n, QStringLiteral("COSTO"));
-    linea(QStringLiteral("ok %1 ya %2 rechazada %3 articulos %4 filas %5 creados %6")
-              .arg(r.ok ? 1 : 0)
-              .arg(r.yaAnulada ? 1 : 0)
-              .arg(r.rechazada ? 1 : 0)
-              .arg(r.articulos)
-              .arg(r.filas)
-              .arg(r.creados));
-    linea(r.ok ? pricing::MensajeAnulacion(n, r) : r.error);
+    test::linea(QStringLiteral("ok %1 ya %2 rechazada %3 articulos %4 filas %5 creados %6")
+                    .arg(r.ok ? 1 : 0)
+                    .arg(r.yaAnulada ? 1 : 0)
+                    .arg(r.rechazada ? 1 : 0)
+                    .arg(r.articulos)
+                    .arg(r.filas)
+                    .arg(r.creados));
+    test::linea(r.ok ? pricing::MensajeAnulacion(n, r) : r.error);
     return 0;
 }
