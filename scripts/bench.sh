@@ -249,7 +249,13 @@ bench_run() {
   if [ ! -f "$data/familia.db" ]; then
     echo "Generando $rows articulos y una lista de $rows filas en $data ..."
     rm -rf "$data"
-    "$exe" make "$data" "$rows" "$ventas"
+    # Figures taken on an incomplete database would mean nothing: a failed generation stops here,
+    # and leaves nothing that a later reading would take for finished data.
+    if ! "$exe" make "$data" "$rows" "$ventas"; then
+      rm -rf "$data"
+      echo "bench.sh: no se pudieron generar los datos de la medicion en $data (el motivo, arriba); no se midio nada." >&2
+      exit 1
+    fi
     mkdir -p "$home"
     echo "$clave" | env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" \
       "$prog" --asignar-clave SUPERVISOR "@Server=sqlite:$(realpath "$data")/familia.db; @DbName=bench;" >/dev/null
@@ -375,7 +381,10 @@ bench_run() {
     echo "  por conjuntos: $(cat "$tmp/anulbase.last")"
   fi
   rm -rf "$tmp"
-  "$exe" sentencias "$BUILD_DIR/bench-data/sentencias"
+  if ! "$exe" sentencias "$BUILD_DIR/bench-data/sentencias"; then
+    echo "bench.sh: no se pudieron generar las listas que cuentan las sentencias (el motivo, arriba)." >&2
+    exit 1
+  fi
 }
 
 bench_caminos() {

@@ -129,6 +129,14 @@ QString CondicionNumeroArticulo(const QString& columna, int anchoRelleno)
            QStringLiteral(")))=") + QString::number(anchoRelleno) + QLatin1Char(')');
 }
 
+std::optional<qint64> NumeroArticuloContado(QStringView codigo, int anchoRelleno)
+{
+    const QStringView t = codigo.trimmed();
+    if (t.startsWith(QLatin1Char('0')) && (anchoRelleno <= 0 || t.size() != anchoRelleno))
+        return std::nullopt;
+    return NumeroDeCodigo(t);
+}
+
 std::optional<qint64> MayorNumeroCodigo(ado::Connection& cn, const QString& tabla, const QString& columna,
                                         const QString& condicion, int desde, bool sinCeroInicial)
 {
@@ -198,15 +206,24 @@ std::optional<qint64> MayorNumeroArticulo(ado::Connection& cn, bool conArticulos
     if (tablas.isEmpty())
         return std::nullopt;
     std::optional<ado::Value> mayor;
-    if (cn.dialect() == ado::Dialect::SqlServerOnSqlite && anchoRelleno <= 0) {
+    if (cn.dialect() == ado::Dialect::SqlServerOnSqlite) {
         // Each table's highest number is one seek along its index of numbers
-        // (ensureEmbeddedIndexes).
+        // (ensureEmbeddedIndexes). The codes filled with zeros to the width, which that index
+        // leaves out, are looked for row by row.
         QStringList partes;
         for (const TablaNumeroArticulo& t : kTablasNumeroArticulo) {
             if (!tablas.contains(QLatin1String(t.tabla)))
                 continue;
+            const QString columna = QLatin1String(t.columna);
+            const QString tabla = QLatin1String(t.tabla);
             partes << QStringLiteral("SELECT MAX(%1) AS Mayor FROM %2")
-                          .arg(embeddedArticleNumber(QLatin1String(t.columna)), QLatin1String(t.tabla));
+                          .arg(embeddedArticleNumber(columna), tabla);
+            if (anchoRelleno > 0)
+                partes << QStringLiteral(
+                              "SELECT MAX(%1(%2, 0, 0)) AS Mayor FROM %3 WHERE length(trim(%2)) = %4 "
+                              "AND substr(ltrim(%2), 1, 1) = '0'")
+                              .arg(QLatin1String(ado::kCodeNumberFunction), columna, tabla)
+                              .arg(anchoRelleno);
         }
         mayor = primerValorNativo(cn,
                                   QStringLiteral("SELECT MAX(Mayor) FROM (") +

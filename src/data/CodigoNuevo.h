@@ -41,6 +41,9 @@ QString ExpresionNumeroCodigo(const QString& columna, int desde = 0);
 // the import assistant's proposal (the first gap above the highest the histories name) both keep to
 // it.
 QString CondicionNumeroArticulo(const QString& columna, int anchoRelleno = 0);
+// The same rule on one code: the number it counts for in the article numbering, none when it
+// counts for none.
+std::optional<qint64> NumeroArticuloContado(QStringView codigo, int anchoRelleno = 0);
 
 // The highest such number among the codes of `columna` in `tabla` whose rows meet `condicion`
 // ("" for every row) and, with `sinCeroInicial`, whose trimmed code does not begin with "0"; none

@@ -161,17 +161,22 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
     return resultado(ResultadoAsociacion::Rechazada);
 }
 
+int AnchoRellenoCodigoArticulo()
+{
+    if (Cfg(QStringLiteral("ART_RellenarCodigo"))
+            .trimmed()
+            .compare(QLatin1String("SI"), Qt::CaseInsensitive) != 0)
+        return 0;
+    return static_cast<int>(std::nearbyint(Val(Cfg(QStringLiteral("ART_AnchoCodigo")))));
+}
+
 QString ProximoCodigoArticulo()
 {
     try {
         DB_Dll& db = gDB();
-        // The codes counted are those the run's numbering counts, and those filled with zeros to the
+        // The codes counted are those the run's numbering counts, with those filled with zeros to the
         // width this proposal fills them to.
-        int relleno = 0;
-        if (Cfg(QStringLiteral("ART_RellenarCodigo"))
-                .trimmed()
-                .compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0)
-            relleno = static_cast<int>(std::nearbyint(Val(Cfg(QStringLiteral("ART_AnchoCodigo")))));
+        const int relleno = AnchoRellenoCodigoArticulo();
         // A number that the histories, snapshots or notes still name belonged to an article that is
         // gone: it is never given to another, so the gaps looked at lie above the highest of them
         // (which counts as used).

@@ -35,4 +35,10 @@ bool AsociarArticuloProveedor(QString& IdArticulo, QString& Costo, QString& Cuen
 // candidates in a row were taken, or on any error.
 QString ProximoCodigoArticulo();
 
+// The width to which new article codes are filled with zeros: "ART_AnchoCodigo" (read with Val and
+// rounded) when "ART_RellenarCodigo" is "SI" (in any case), else 0. The run's numbering counts the
+// codes so filled, as ProximoCodigoArticulo does, so that neither hands out a number the other
+// gave in its own layout.
+int AnchoRellenoCodigoArticulo();
+
 } // namespace corvina

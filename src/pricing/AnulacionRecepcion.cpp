@@ -1951,18 +1951,21 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
 
 ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const AvanceAnulacion& avance)
 {
+    const AnulacionEnEsteProceso enEsteProceso;
     ResultadoAnulacion r;
     QString error;
     // An undo that completed marks the reception (one stopped part way does not): nothing of it is
     // left to undo, and a later reception or program may have written its rows since. It is left
     // as it is, its mark included.
-    if (RecepcionAnulada(n)) {
+    const auto anulada = [&] {
         r.ok = true;
         r.nada = true;
         r.yaAnulada = true;
         r.observacion = ObservacionRecepcion(n);
         return r;
-    }
+    };
+    if (RecepcionAnulada(n))
+        return anulada();
 
     CrearTablaSnapshot();
     const int ancho = anchoObservacion();
@@ -2000,6 +2003,12 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         return r;
     }
     conTurno = true;
+    // Another undo of it may have ended while this one waited for its turn.
+    if (RecepcionAnulada(n)) {
+        tramos.deshacer();
+        SoltarTurnoAnulacion(n);
+        return anulada();
+    }
 
     // A history row of a change counts only where the supplier price changed: the price-only update
     // writes one for every row it reads, "sin cambios" too.

@@ -209,8 +209,9 @@ int corridaLocal()
 
 // Who keeps an undo from its turn, or (`soloAnulaciones`) a run from numbering its reception: a
 // live undo's mark, and unless `soloAnulaciones` a run's. The reason in Spanish ("" when nobody).
-// The undo of `propia` looks past its own reception's undo mark (one of its process is dead).
-QString enCurso(int propia, bool soloAnulaciones)
+// A live mark of an undo of the same reception keeps it back as well: two undos of one reception
+// at once would each do and count a share of it.
+QString enCurso(bool soloAnulaciones)
 {
     DB_Dll& db = gDB();
     if (!soloAnulaciones) {
@@ -239,8 +240,7 @@ QString enCurso(int propia, bool soloAnulaciones)
     const QDateTime ahoraLocal = FechaServidor();
     for (const auto& [nro, marca] : marcas) {
         const bool anulacion = esMarcaAnulacion(marca);
-        if ((soloAnulaciones && !anulacion) || (anulacion && nro == propia) ||
-            !marcaViva(marca, ahoraUtc, ahoraLocal))
+        if ((soloAnulaciones && !anulacion) || !marcaViva(marca, ahoraUtc, ahoraLocal))
             continue;
         return anulacion ? QStringLiteral("la anulacion de la sincronizacion ") + QString::number(nro) +
                                QStringLiteral(" esta en curso ") + dondeMarca(marca)
@@ -265,7 +265,7 @@ RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& no
     if (!propia)
         cn.errors().clear();
     turnoExclusivo();
-    m_anulacionEnCurso = enCurso(0, true);
+    m_anulacionEnCurso = enCurso(true);
     if (!m_anulacionEnCurso.isEmpty()) {
         if (propia)
             cn.rollbackTrans();
@@ -553,6 +553,13 @@ TurnoAnulacion& turnoAnulacion()
     return turno;
 }
 
+// The undos at work in this process (AnulacionEnEsteProceso).
+int& anulacionesEnEsteProceso()
+{
+    static int cuantas = 0;
+    return cuantas;
+}
+
 void escribirMarcaAnulacion(int n)
 {
     TurnoAnulacion& t = turnoAnulacion();
@@ -569,16 +576,37 @@ void escribirMarcaAnulacion(int n)
 
 } // namespace
 
+AnulacionEnEsteProceso::AnulacionEnEsteProceso()
+{
+    ++anulacionesEnEsteProceso();
+}
+
+AnulacionEnEsteProceso::~AnulacionEnEsteProceso()
+{
+    --anulacionesEnEsteProceso();
+}
+
 bool TomarTurnoAnulacion(int n, QString& motivo)
 {
-    turnoExclusivo();
-    const QString ocupada = enCurso(n, false);
-    if (!ocupada.isEmpty()) {
+    const auto rechazar = [&](const QString& ocupada) {
         motivo = QStringLiteral("No se puede anular la sincronizacion ") + QString::number(n) +
                  QStringLiteral(" ahora: ") + ocupada +
                  QStringLiteral(". Vuelva a intentarlo cuando termine; no se cambio nada.");
         return false;
+    };
+    // Another undo of this very program (another of its windows) is at work: its mark names this
+    // process, which every mark check takes for a run that ended.
+    if (anulacionesEnEsteProceso() > 1) {
+        const int otra = turnoAnulacion().numero;
+        return rechazar(otra > 0
+                            ? QStringLiteral("la anulacion de la sincronizacion ") + QString::number(otra) +
+                                  QStringLiteral(" esta en curso en este programa")
+                            : QStringLiteral("otra anulacion esta en curso en este programa"));
     }
+    turnoExclusivo();
+    const QString ocupada = enCurso(false);
+    if (!ocupada.isEmpty())
+        return rechazar(ocupada);
     TurnoAnulacion& t = turnoAnulacion();
     t.numero = n;
     t.desfaseMs = QDateTime::currentDateTimeUtc().msecsTo(fechaServidorUtc());
@@ -605,11 +633,14 @@ void SoltarTurnoAnulacion(int n)
         return;
     DB_Dll& db = gDB();
     const ado::ErrorList antes = db.gCnn.errors();
-    // Only the undo's own mark: a run that took the reception's row for its own since keeps it.
+    // Only this undo's own mark: a run that took the reception's row for its own since keeps it,
+    // and so does an undo of another process that took its turn once this one's had gone (this
+    // one rolled its mark back, say).
     db.EjecutaConsultaSQL(QStringLiteral("UPDATE MV_TRANSMISIONES SET ") + kColumnaMarca +
                           QStringLiteral(" = NULL WHERE Tipo = 'P' AND Transmision = ") + QString::number(n) +
                           QStringLiteral(" AND ") + kColumnaMarca + QStringLiteral(" LIKE '%|") +
-                          QLatin1String(kMarcaAnulacion) + QStringLiteral("|%'"));
+                          AppInfo::computerIdentity() + QLatin1Char('|') + QString::number(::getpid()) +
+                          QLatin1Char('|') + QLatin1String(kMarcaAnulacion) + QStringLiteral("|%'"));
     db.gCnn.errors().restore(antes);
 }
 

@@ -78,8 +78,20 @@ inline constexpr int kSegundosMarcaVencida = 15 * 60;
 inline constexpr const char* kMarcaAnulacion = "anula";
 
 // Takes reception n's undo's turn inside the caller's transaction (which commits the mark): false,
-// with the reason in Spanish in `motivo`, while a run writes a reception or another undo works.
+// with the reason in Spanish in `motivo`, while a run writes a reception or another undo works (of
+// any reception, this one included, on any computer), so that one undo does all of a reception's
+// and counts it.
 bool TomarTurnoAnulacion(int n, QString& motivo);
+// An undo at work in this process while the object lives, however it ends: the turn of a second
+// undo asked meanwhile (from another window of the same program) is refused. The marks in the rows
+// cannot tell: a mark that names this process is taken for one whose undo ended.
+class AnulacionEnEsteProceso {
+public:
+    AnulacionEnEsteProceso();
+    ~AnulacionEnEsteProceso();
+    AnulacionEnEsteProceso(const AnulacionEnEsteProceso&) = delete;
+    AnulacionEnEsteProceso& operator=(const AnulacionEnEsteProceso&) = delete;
+};
 // Refreshes the undo's mark when its last refresh is a few seconds old.
 void RefrescarTurnoAnulacion(int n);
 // Takes the undo's mark off reception n (the undo ended, whole or not).

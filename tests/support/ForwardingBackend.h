@@ -4,6 +4,8 @@
 
 #include "platform/ado/Backend.h"
 
+#include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -63,6 +65,36 @@ protected:
 
 private:
     std::unique_ptr<ado::Backend> m_real;
+};
+
+// The real SQLite backend, running `action` once, right after the first commit of a transaction
+// that sent a statement holding `mark` (the program's connection then lets another program, or
+// another part of itself, act at a known point of its work).
+class ActionAfterCommit : public ForwardingBackend {
+public:
+    ActionAfterCommit(QString mark, std::function<void()> action)
+        : ForwardingBackend(ado::makeSqliteBackend()), m_mark(std::move(mark)), m_action(std::move(action))
+    {
+    }
+    ado::BatchResult execute(const QString& sql, const std::vector<ado::Value>& params, int timeout,
+                             ado::ErrorList& errors) override
+    {
+        if (sql.contains(m_mark, Qt::CaseInsensitive))
+            m_marked = true;
+        return ForwardingBackend::execute(sql, params, timeout, errors);
+    }
+    bool commit(ado::ErrorList& errors) override
+    {
+        const bool done = ForwardingBackend::commit(errors);
+        if (std::exchange(m_marked, false) && m_action)
+            std::exchange(m_action, nullptr)();
+        return done;
+    }
+
+private:
+    QString m_mark;
+    std::function<void()> m_action;
+    bool m_marked = false;
 };
 
 } // namespace corvina::test

@@ -163,6 +163,29 @@ long TestDatabase::count(const QString& table, const QString& where)
     return static_cast<long>(rs->field(0).value.toInt64());
 }
 
+QStringList TestDatabase::lines(const QString& sqlServerText)
+{
+    ado::Connection& c = connection();
+    c.errors().clear();
+    QStringList lines;
+    auto rs = c.execute(sqlServerText);
+    if (!c.errors().empty() || !rs || rs->state() != ado::adStateOpen) {
+        ADD_FAILURE() << "TestDatabase::lines failed: " << c.errors().descriptions().toStdString()
+                      << "\nin: " << sqlServerText.toStdString();
+        c.errors().clear();
+        return lines;
+    }
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList values;
+        for (int i = 0; i < rs->fieldCount(); ++i) {
+            const ado::Value v = rs->field(i).value;
+            values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        }
+        lines << values.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
 } // namespace corvina::test
 
 namespace corvina::test {

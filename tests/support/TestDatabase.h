@@ -8,6 +8,7 @@
 #include "support/PrintTo.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -38,6 +39,9 @@ public:
     // Rows of a table, optionally filtered by a SQL Server WHERE condition (without "WHERE").
     // Fails the test and returns -1 on error.
     long count(const QString& table, const QString& where = QString());
+    // Every row of a query in SQL Server text, each as its values' texts joined by "|" ("NULL" for
+    // a Null). Fails the test on an error.
+    QStringList lines(const QString& sqlServerText);
     // The same in plain SQLite text, each on a connection of its own (so nothing the test left
     // on connection() gets in the way). Fail the test on any error; countNative then gives -1.
     void execNative(const QString& sqliteText) const;

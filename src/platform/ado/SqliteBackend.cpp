@@ -692,16 +692,46 @@ struct SqliteBackend::Impl {
     // soon as the other commits) never let the log start again; it then grows without end and
     // every commit copies its pages, with their syncs. Any lock held elsewhere ends the attempt at
     // once (the copy then goes as far as it can without waiting), and the next commit tries again.
+    // A log that grew past twice that size (another program's read transaction kept it from
+    // starting again while runs wrote) is also cut back to nothing once no reader is left in it;
+    // SQLite would otherwise keep the file at its largest size on disk for good.
     static int onWalCommit(void* self, sqlite3* db, const char* name, int pages)
     {
-        static constexpr int kPagesBeforeCopy = 10000;
         if (pages < kPagesBeforeCopy)
             return SQLITE_OK;
         auto* d = static_cast<Impl*>(self);
-        d->checkpointing = true;
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-        d->checkpointing = false;
+        d->copyLogBack(db, name,
+                       d->logOversized(db, name) ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART);
         return SQLITE_OK;
+    }
+    static constexpr int kPagesBeforeCopy = 10000;
+
+    // The log's usual largest size, in bytes, for the database's pages (0: no log of its own on
+    // disk, or not known): twice the pages after which a commit copies it back.
+    std::int64_t logLimit = 0;
+
+    // The copy of the log back into the database, with the write lock, waiting for no lock held
+    // elsewhere.
+    void copyLogBack(sqlite3* db, const char* name, int mode)
+    {
+        checkpointing = true;
+        sqlite3_wal_checkpoint_v2(db, name, mode, nullptr, nullptr);
+        checkpointing = false;
+    }
+    bool logOversized(sqlite3* db, const char* name) const
+    {
+        if (logLimit <= 0)
+            return false;
+        const char* file = sqlite3_db_filename(db, name);
+        const char* log = file && *file ? sqlite3_filename_wal(file) : nullptr;
+        return log && QFileInfo(QString::fromUtf8(log)).size() > logLimit;
+    }
+    // Before the connection closes: a log left oversized is cut back when no reader is in it now
+    // (the last connection to close removes it anyway; this one may not be the last).
+    void shrinkOversizedLog()
+    {
+        if (db && logLimit > 0 && sqlite3_get_autocommit(db.get()) && logOversized(db.get(), "main"))
+            copyLogBack(db.get(), "main", SQLITE_CHECKPOINT_TRUNCATE);
     }
 
     // Before an operation: a new wait, not given up.
@@ -1148,6 +1178,22 @@ struct SqliteBackend::Impl {
 
 namespace {
 
+// The first column of the first row a statement gives, as text ("" when none).
+QByteArray firstValueOf(sqlite3* db, const char* sql)
+{
+    QByteArray value;
+    sqlite3_exec(
+        db, sql,
+        [](void* out, int columns, char** values, char**) {
+            auto* first = static_cast<QByteArray*>(out);
+            if (first->isNull() && columns > 0 && values[0])
+                *first = values[0];
+            return 0;
+        },
+        &value, nullptr);
+    return value;
+}
+
 // The folder of a database file when this user cannot create files in it ("" otherwise, and for a
 // database in memory or given as a URI).
 QString readOnlyFolderOf(const QString& path)
@@ -1161,7 +1207,10 @@ QString readOnlyFolderOf(const QString& path)
 } // namespace
 
 SqliteBackend::SqliteBackend() : d(std::make_unique<Impl>()) {}
-SqliteBackend::~SqliteBackend() = default;
+SqliteBackend::~SqliteBackend()
+{
+    close();
+}
 
 sqlite3* SqliteBackend::handle() const
 {
@@ -1218,15 +1267,7 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
                               destination.sqlitePath == QLatin1String(":memory:") ||
                               destination.sqlitePath.startsWith(QLatin1String("file::memory:"));
         if (!inMemory) {
-            QByteArray mode;
-            sqlite3_exec(
-                db.get(), "PRAGMA journal_mode = WAL",
-                [](void* out, int columns, char** values, char**) {
-                    if (columns > 0 && values[0])
-                        *static_cast<QByteArray*>(out) = values[0];
-                    return 0;
-                },
-                &mode, nullptr);
+            const QByteArray mode = firstValueOf(db.get(), "PRAGMA journal_mode = WAL");
             // A database whose folder this user cannot write keeps its old journal and would fail at
             // its first write, in SQLite's words: the open says why now.
             if (mode.compare("wal", Qt::CaseInsensitive) != 0 &&
@@ -1235,6 +1276,17 @@ bool SqliteBackend::open(const ConnectionSpec& destination, int connectionTimeou
             sqlite3_exec(db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
             // The log is copied back into the database every 10,000 pages (onWalCommit).
             sqlite3_wal_hook(db.get(), &Impl::onWalCommit, d.get());
+            // When this connection starts the log again, its next commit cuts a file that grew
+            // past the usual size back to it.
+            const qint64 pageSize = firstValueOf(db.get(), "PRAGMA page_size").toLongLong();
+            if (mode.compare("wal", Qt::CaseInsensitive) == 0 && pageSize > 0) {
+                // A frame is a page with its 24-byte header, after the log's 32-byte header.
+                d->logLimit = 2LL * Impl::kPagesBeforeCopy * (pageSize + 24) + 32;
+                sqlite3_exec(
+                    db.get(),
+                    QByteArray("PRAGMA journal_size_limit = " + QByteArray::number(d->logLimit)).constData(),
+                    nullptr, nullptr, nullptr);
+            }
         }
     }
     registerSqlServerFunctions(db.get());
@@ -1256,6 +1308,8 @@ void SqliteBackend::close()
 {
     // Every statement goes before its connection.
     d->statements.clear();
+    d->shrinkOversizedLog();
+    d->logLimit = 0;
     d->recentTaken = {};
     d->columnMeta.clear();
     d->db.reset();

@@ -10,6 +10,7 @@
 #include "data/Sesion.h"
 #include "masterdata/CodigoArticulo.h"
 #include "masterdata/ElCodigo.h"
+#include "masterdata/ModGlobal.h"
 #include "masterdata/Stock.h"
 #include "masterdata/Variantes.h"
 #include "platform/ado/DatabaseFault.h"
@@ -1158,6 +1159,7 @@ bool Sincronizacion::tomarCambiosDeOtros()
     if (!m_conRegistroCambios || !m_cambiosLeidos)
         return false;
     FilasVenta& v = m_filasVenta;
+    const int relleno = AnchoRellenoCodigoArticulo();
     const auto tomar = [&](QChar clase, const QString& codigo, const std::optional<qint64>& numero) {
         if (clase == QLatin1Char('V')) {
             if (!v.leidas || v.todas)
@@ -1172,8 +1174,9 @@ bool Sincronizacion::tomarCambiosDeOtros()
         }
         if (m_padresConVariantes && codigo.contains(QLatin1Char('|')))
             m_padresConVariantes->insert(padreDeVariante(codigo));
-        if (numero && m_ultimoCodigo && *numero > *m_ultimoCodigo)
-            m_ultimoCodigo = *numero;
+        const std::optional<qint64> contado = numero ? numero : NumeroArticuloContado(codigo, relleno);
+        if (contado && m_ultimoCodigo && *contado > *m_ultimoCodigo)
+            m_ultimoCodigo = *contado;
     };
     const std::optional<qint64> hasta = leerCambiosDesde(*m_cambiosLeidos, m_filasPorPagina, tomar);
     if (!hasta)
@@ -1491,8 +1494,9 @@ QString Sincronizacion::nuevoCodigoArticulo()
     const auto armar = [](qint64 n) { return FmtCodigo(QString::number(n), kAnchoArticulo); };
     const auto leerMayor = [&] {
         // Those the histories, snapshots and notes still name count too: a number freed by a
-        // deleted article is never given to another.
-        m_ultimoCodigo = MayorNumeroArticulo(db.gCnn).value_or(0);
+        // deleted article is never given to another. So do the codes the import assistant fills
+        // with zeros.
+        m_ultimoCodigo = MayorNumeroArticulo(db.gCnn, true, AnchoRellenoCodigoArticulo()).value_or(0);
         m_ultimoCodigoVigente = enTramo;
     };
     try {

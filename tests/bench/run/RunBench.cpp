@@ -200,9 +200,13 @@ private:
 
 // Composites "C<n>" that follow their inputs' costs: level 1 over every tenth article, levels 2 and
 // 3 over the level below, each with 3 to 10 inputs.
-void crearCompuestos(ado::Connection& c, long articulos)
+bool crearCompuestos(ado::Connection& c, long articulos)
 {
-    c.beginTrans();
+    c.errors().clear();
+    if (!c.beginTrans()) {
+        std::fprintf(stderr, "%s\n", qPrintable(c.errors().descriptions()));
+        return false;
+    }
     QStringList nivel;
     for (long i = 10; i <= articulos; i += 10)
         nivel << QStringLiteral("%1").arg(i, 25);
@@ -226,7 +230,14 @@ void crearCompuestos(ado::Connection& c, long articulos)
         }
         nivel = siguiente;
     }
-    c.commitTrans();
+    // A statement that failed leaves its error in the list, which the commit does not clear.
+    if (!c.errors().empty() || !c.commitTrans()) {
+        std::fprintf(stderr, "Articulos compuestos: %s\n", qPrintable(c.errors().descriptions()));
+        if (c.transactionLevel() > 0)
+            c.rollbackTrans();
+        return false;
+    }
+    return true;
 }
 
 // A family database from the schema at `base`.
@@ -253,49 +264,65 @@ bool abrirFamiliaNueva(const QString& carpeta, ado::Connection& c)
     return nuevaFamilia(base) && c.open(cadena(base));
 }
 
+// The benchmark's data: 0 when every statement and the list's file went through, else 1 with the
+// reason on the error output (the database is then incomplete, and no figure taken on it counts).
 int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = Mezcla::Mitad)
 {
     ado::Connection c;
-    if (!abrirFamiliaNueva(carpeta, c))
+    if (!abrirFamiliaNueva(carpeta, c)) {
+        std::fprintf(stderr, "No se pudo crear la base %s/familia.db: %s\n", qPrintable(carpeta),
+                     qPrintable(c.errors().descriptions()));
         return 1;
+    }
+    // A million rows on a loaded machine take longer than a statement's usual limit.
+    c.setCommandTimeout(0);
     const long existentes = filas;
-    ejecutar(c, QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', "
-                               "'Proveedor', 'PR')"));
-    ejecutar(c,
-             QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, "
-                            "CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                            "SELECT i + 1 FROM n WHERE i < ") +
-                 QString::number(existentes) +
-                 QStringLiteral(") SELECT printf('%25d', i), 'Articulo ' || i, '211001', 'P' || i, "
-                                "10, '   1' FROM n"));
+    if (!ejecutar(c,
+                  QStringLiteral("INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TIPOVISTA) VALUES ('211001', "
+                                 "'Proveedor', 'PR')")))
+        return 1;
+    if (!ejecutar(c, QStringLiteral(
+                         "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, "
+                         "CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                         "SELECT i + 1 FROM n WHERE i < ") +
+                         QString::number(existentes) +
+                         QStringLiteral(") SELECT printf('%25d', i), 'Articulo ' || i, '211001', 'P' || i, "
+                                        "10, '   1' FROM n")))
+        return 1;
     // Loaded by this list before: its articles carry the list's name, its purchase price list
     // holds a row for each of them.
-    ejecutar(c, QStringLiteral("UPDATE V_MA_ARTICULOS SET PRESENTACION = 'Bench'"));
-    ejecutar(c,
-             QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', "
-                            "'Bench')"));
-    ejecutar(c,
-             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
-                            "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) "
-                            "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
-                            "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS"));
+    if (!ejecutar(c, QStringLiteral("UPDATE V_MA_ARTICULOS SET PRESENTACION = 'Bench'")))
+        return 1;
+    if (!ejecutar(
+            c, QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', "
+                              "'Bench')")))
+        return 1;
+    if (!ejecutar(c, QStringLiteral(
+                         "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
+                         "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) "
+                         "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
+                         "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS")))
+        return 1;
     // Sale price lists, as the demo's articles have: each article on every one, its price at a
     // margin over its cost.
     for (int l = 1; l <= listasVenta; ++l) {
         const QString id = QStringLiteral("%1").arg(l, 4);
-        ejecutar(c,
-                 QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('V', '%1', "
-                                "'Venta %2')")
-                     .arg(id)
-                     .arg(l));
-        ejecutar(c, QStringLiteral(
-                        "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
-                        "COSTO, PRECIO1, UTILIDAD, ConIva, IDUNIDAD, NOMBRE, DESDETRIGGER) SELECT '%1', "
-                        "'V', IDARTICULO, DESCRIPCION, COSTO, COSTO * (1 + %2 / 100.0), %2, 0, IDUNIDAD, "
-                        "'Venta %3', 0 FROM V_MA_ARTICULOS")
-                        .arg(id)
-                        .arg(20 + 10 * l)
-                        .arg(l));
+        if (!ejecutar(c, QStringLiteral(
+                             "INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('V', '%1', "
+                             "'Venta %2')")
+                             .arg(id)
+                             .arg(l)))
+            return 1;
+        if (!ejecutar(c,
+                      QStringLiteral(
+                          "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
+                          "COSTO, PRECIO1, UTILIDAD, ConIva, IDUNIDAD, NOMBRE, DESDETRIGGER) SELECT '%1', "
+                          "'V', IDARTICULO, DESCRIPCION, COSTO, COSTO * (1 + %2 / 100.0), %2, 0, IDUNIDAD, "
+                          "'Venta %3', 0 FROM V_MA_ARTICULOS")
+                          .arg(id)
+                          .arg(20 + 10 * l)
+                          .arg(l)))
+            return 1;
     }
     // The reception's snapshot table as the program creates it (its first run did): the run and the
     // baseline write their copies into the same table, its checks and triggers included.
@@ -308,26 +335,32 @@ int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = M
         }
     }
     // The user the built program signs in as when the benchmark starts it unattended.
-    ejecutar(c,
-             QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
-                            "verproforma, CLASEPUSA, GRUPO) VALUES ('SUPERVISOR', 'KORA', '!', 1, '   1', 0, "
-                            "'1', 'ADMINISTRADORES')"));
-    crearCompuestos(c, existentes);
-    ejecutar(c, QStringLiteral(
-                    "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
-                    "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
-                    "CamposClave, PreProcesoGeneraArchivo) VALUES ('Bench', "
-                    "'Provider=Microsoft.Jet.OLEDB.4.0;Data "
-                    "Source=\"%1\";Extended Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"', "
-                    "'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [ABREVIADA] as "
-                    "ART_DESCRIPCIONABREV, [PRECIO] as ART_PRECIOPROV, [PEDIDO] as ART_PUNTOPEDIDO, "
-                    "[MAXIMO] as ART_PUNTOMAXIMO from [lista.csv]', '211001', '7', '%1/lista.csv', "
-                    "'lista.csv', 0, 0, 1, 0, 0, '', 0)")
-                    .arg(carpeta));
+    if (!ejecutar(c, QStringLiteral(
+                         "INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
+                         "verproforma, CLASEPUSA, GRUPO) VALUES ('SUPERVISOR', 'KORA', '!', 1, '   1', 0, "
+                         "'1', 'ADMINISTRADORES')")))
+        return 1;
+    if (!crearCompuestos(c, existentes))
+        return 1;
+    if (!ejecutar(c,
+                  QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                      "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                      "CamposClave, PreProcesoGeneraArchivo) VALUES ('Bench', "
+                      "'Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                      "Source=\"%1\";Extended Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"', "
+                      "'Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [ABREVIADA] as "
+                      "ART_DESCRIPCIONABREV, [PRECIO] as ART_PRECIOPROV, [PEDIDO] as ART_PUNTOPEDIDO, "
+                      "[MAXIMO] as ART_PUNTOMAXIMO from [lista.csv]', '211001', '7', '%1/lista.csv', "
+                      "'lista.csv', 0, 0, 1, 0, 0, '', 0)")
+                      .arg(carpeta)))
+        return 1;
     c.close();
     QFile csv(carpeta + QStringLiteral("/lista.csv"));
-    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(csv.fileName()), qPrintable(csv.errorString()));
         return 1;
+    }
     QTextStream out(&csv);
     out << "CODIGO,DESCRIPCION,ABREVIADA,PRECIO,PEDIDO,MAXIMO\r\n";
     for (long i = 1; i <= filas; ++i) {
@@ -338,6 +371,11 @@ int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = M
             out << 'P' << i << ",Articulo " << i << ",Art " << i << ",10,5,50\r\n"; // existing, same price
         else
             out << 'P' << i << ",Articulo " << i << ",Art " << i << ",12.5,5,50\r\n"; // existing, changed
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !csv.flush()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(csv.fileName()), qPrintable(csv.errorString()));
+        return 1;
     }
     return 0;
 }

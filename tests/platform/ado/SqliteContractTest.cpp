@@ -6,6 +6,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/SqlTranslator.h"
 #include "platform/ado/SqliteBackend.h"
+#include "platform/ado/SqliteHandle.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -342,24 +343,27 @@ TEST_F(SqliteConnection, FailingStatementIsUndoneAloneWhateverTheSizeOfItsJourna
 // side by side do: the log is copied back and starts again from its beginning, as with one writer,
 // instead of growing with every stretch (each commit then copied its pages back, with its syncs).
 // Small pages, so that the 10,000 pages after which the log is copied back are 5 MB.
+// A database of 512-byte pages with one table TA_T (ID, DATOS) for the log's tests.
+void baseDePaginasChicas(const QString& path)
+{
+    Connection c;
+    ASSERT_TRUE(c.open(sqliteConnectionString(path))) << describe(c.errors());
+    ASSERT_EQ(c.executeNative(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = 512; VACUUM; "
+                                             "PRAGMA journal_mode = WAL; "
+                                             "CREATE TABLE TA_T (ID INTEGER PRIMARY KEY, DATOS BLOB)"))
+                  .failedStatements,
+              0)
+        << describe(c.errors());
+    const BatchResult r = c.executeNative(QStringLiteral("PRAGMA page_size"));
+    ASSERT_TRUE(r.rows && r.rows->rows.size() == 1) << describe(c.errors());
+    ASSERT_EQ(r.rows->rows.front().front().toInt64(), 512);
+}
+
 TEST(SqliteLog, WritersTakingTurnsLetTheLogStartAgain)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("turnos.db"));
-    {
-        Connection c;
-        ASSERT_TRUE(c.open(sqliteConnectionString(path))) << describe(c.errors());
-        ASSERT_EQ(
-            c.executeNative(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = 512; VACUUM; "
-                                           "PRAGMA journal_mode = WAL; "
-                                           "CREATE TABLE TA_T (ID INTEGER PRIMARY KEY, DATOS BLOB)"))
-                .failedStatements,
-            0)
-            << describe(c.errors());
-        const BatchResult r = c.executeNative(QStringLiteral("PRAGMA page_size"));
-        ASSERT_TRUE(r.rows && r.rows->rows.size() == 1) << describe(c.errors());
-        ASSERT_EQ(r.rows->rows.front().front().toInt64(), 512);
-    }
+    ASSERT_NO_FATAL_FAILURE(baseDePaginasChicas(path));
     constexpr int kPaginas = 10000;
     std::atomic<long> escritas{0}; // pages written by both, roughly
     std::atomic<long> mayorLog{0}; // the largest log seen, in pages
@@ -394,4 +398,51 @@ TEST(SqliteLog, WritersTakingTurnsLetTheLogStartAgain)
     ASSERT_EQ(fallas, 0);
     // One stretch past the 10,000 pages, and a few more while the other writer was in the log.
     EXPECT_LT(mayorLog, 2 * kPaginas) << "paginas escritas: " << escritas;
+}
+
+// Another program holds a read transaction (the sqlite3 shell) while the program writes: the log
+// cannot start again, and grows. Once that reader is gone the log returns to its usual size: at the
+// program's next commit, or when the program closes its connection (another program still having
+// the database open, so the last one to close is not this one).
+TEST(SqliteLog, ALogThatAReaderMadeGrowReturnsToItsUsualSizeOnceTheReaderIsGone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lector.db"));
+    ASSERT_NO_FATAL_FAILURE(baseDePaginasChicas(path));
+    const QString log = path + QStringLiteral("-wal");
+    // The log's size when a commit copies it back: 10,000 pages.
+    constexpr qint64 kUsual = 10000 * 512;
+    SqliteDatabase lector = openSqliteDatabase(QFile::encodeName(path));
+    ASSERT_EQ(sqlite3_errcode(lector.get()), SQLITE_OK);
+    Connection c;
+    ASSERT_TRUE(c.open(sqliteConnectionString(path))) << describe(c.errors());
+    long filas = 0;
+    const auto escribir = [&](int veces) {
+        ASSERT_TRUE(c.beginTrans()) << describe(c.errors());
+        for (int i = 0; i < veces; ++i)
+            c.executeNative(QStringLiteral("INSERT INTO TA_T (DATOS) VALUES (randomblob(400))"));
+        ASSERT_TRUE(c.commitTrans()) << describe(c.errors());
+        ASSERT_EQ(c.errors().count(), 0) << describe(c.errors());
+        filas += veces;
+    };
+    for (const bool cerrar : {false, true}) {
+        SCOPED_TRACE(cerrar ? "closing" : "committing");
+        ASSERT_EQ(sqlite3_exec(lector.get(), "BEGIN; SELECT COUNT(*) FROM TA_T", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // Stretches of about 40 pages, until the log is three times its usual size (the reader
+        // keeps it from starting again: it never would without the reader).
+        for (int tramo = 0; QFileInfo(log).size() <= 3 * kUsual; ++tramo) {
+            ASSERT_LT(tramo, 3000) << "the log stayed at " << QFileInfo(log).size() << " bytes";
+            ASSERT_NO_FATAL_FAILURE(escribir(40));
+        }
+        ASSERT_EQ(sqlite3_exec(lector.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        if (cerrar)
+            c.close();
+        else
+            ASSERT_NO_FATAL_FAILURE(escribir(1));
+        EXPECT_LT(QFileInfo(log).size(), kUsual);
+        EXPECT_TRUE(QFileInfo::exists(log)) << "the reader still has the database open";
+    }
+    ASSERT_TRUE(c.open(sqliteConnectionString(path))) << describe(c.errors());
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM TA_T")), filas);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // Supplier files for the run tests: a minimal .xlsx workbook (one sheet "Hoja1", numbers as
-// numbers, text as inline strings, missing rows left out) and a .csv file.
+// numbers, text as inline strings, missing rows left out), a .csv file, and a list that reads one.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include "platform/ado/Value.h"
+#include "platform/koranet/SqlLiteral.h"
 #include "support/Waiting.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -63,6 +66,25 @@ inline QString conexionCsv(const QString& carpeta)
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
                           "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
         .arg(carpeta);
+}
+
+// The statement (SQL Server text) that adds the supplier's list `nombre` reading the columns
+// CODIGO, DESCRIPCION and PRECIO of the .csv file `archivo` in `carpeta` into the supplier's code,
+// the description and the supplier's price, with purchase list 10.
+inline QString altaListaCsv(const QString& nombre, const QString& carpeta, const QString& archivo)
+{
+    const auto texto = [](const QString& t) { return SQLValue(ado::Value(t), QStringLiteral("'")); };
+    return QStringLiteral(
+               "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
+               "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+               "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, NULL, '  10', %4, 'Hoja1$', 0, 0, 1, 0, 0, "
+               "'', 0)")
+        .arg(texto(nombre), texto(conexionCsv(carpeta)),
+             texto(QStringLiteral(
+                       "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] "
+                       "as ART_PRECIOPROV from [%1]")
+                       .arg(archivo)),
+             texto(QDir(carpeta).filePath(archivo)));
 }
 
 inline void escribirCsv(const QString& ruta, const std::vector<QStringList>& filas)

@@ -9,16 +9,11 @@
 // counters ("recepcion 3 altas 0 actualizados 40 sincambios 0 errores 0") and every message of the
 // run on a line of its own ("mensaje: ..."); its exit code is 0 when the list ran whole.
 
-#include "data/DB_Dll.h"
-#include "platform/system/Dialogs.h"
 #include "support/ForwardingBackend.h"
 #include "sync/run/Sincronizacion.h"
+#include "sync/run/child/Hija.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -44,16 +39,8 @@ public:
     bool commit(ado::ErrorList& errors) override
     {
         const bool hecho = ForwardingBackend::commit(errors);
-        if (std::exchange(m_conFilas, false) && m_faltan > 0 && --m_faltan == 0) {
-            QFile listo(m_listo);
-            listo.open(QIODevice::WriteOnly);
-            listo.close();
-            // Bounded: a test that never lets it go does not leave it behind for ever.
-            QElapsedTimer espera;
-            espera.start();
-            while (!QFile::exists(m_sigue) && espera.elapsed() < 600000)
-                QThread::msleep(10);
-        }
+        if (std::exchange(m_conFilas, false) && m_faltan > 0 && --m_faltan == 0)
+            test::esperarQueSiga(m_listo, m_sigue);
         return hecho;
     }
 
@@ -64,12 +51,6 @@ private:
     QString m_sigue;
 };
 
-void linea(const QString& texto)
-{
-    std::fprintf(stdout, "%s\n", texto.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,26 +59,21 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3 && args.size() != 6)
         return 64;
-    setDialogs(makeUnattendedDialogs([](const QString& l) { linea(QStringLiteral("mensaje: ") + l); }));
-    DB_Dll& db = gDB();
     if (args.size() == 6)
-        db.gCnn.setBackend(std::make_unique<PausaTrasTramo>(args.at(3).toInt(), args.at(4), args.at(5)));
+        gDB().gCnn.setBackend(std::make_unique<PausaTrasTramo>(args.at(3).toInt(), args.at(4), args.at(5)));
     sync::FijarFilasPorTramo(50);
-    db.gProveedor = QStringLiteral("SQLite");
-    db.gDBName = args.at(1);
-    db.OpenServerADODB(false, 3, QString(), false, true);
-    if (!db.gOpenFlag)
+    if (!test::abrirBaseDeLaPrueba(args.at(1)))
         return 65;
     sync::PedidoSincronizacion pedido;
     pedido.listas = {args.at(2)};
     pedido.silencioso = true;
     const sync::ResultadoSincronizacion r = sync::SincronizarListas(pedido);
     for (const sync::ResultadoLista& l : r.listas)
-        linea(QStringLiteral("recepcion %1 altas %2 actualizados %3 sincambios %4 errores %5")
-                  .arg(r.NroTransmision)
-                  .arg(l.contadores.Altas)
-                  .arg(l.contadores.Actualizados)
-                  .arg(l.contadores.SinCambios)
-                  .arg(l.contadores.Errores));
+        test::linea(QStringLiteral("recepcion %1 altas %2 actualizados %3 sincambios %4 errores %5")
+                        .arg(r.NroTransmision)
+                        .arg(l.contadores.Altas)
+                        .arg(l.contadores.Actualizados)
+                        .arg(l.contadores.SinCambios)
+                        .arg(l.contadores.Errores));
     return r.completa ? 0 : 1;
 }
