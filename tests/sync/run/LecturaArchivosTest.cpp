@@ -11,6 +11,7 @@
 #include "sync/run/Sincronizacion.h"
 
 #include "common/ConfiguracionFixture.h"
+#include "platform/sources/SourceText.h"
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/window/ConexionOrigen.h"
@@ -169,7 +170,7 @@ std::vector<Caso> casos()
     c.push_back({"csv_schema_utf8_bom", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
     c.push_back({"csv_schema_dos_secciones", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
     // LibreOffice's dBase export marks no code page: a table whose texts are UTF-8 reads so; one
-    // in DOS code page 850 reads in Windows-1252. The report says which, and rejects nothing.
+    // in DOS code page 850 reads in it, by its letters. The report says which, and rejects nothing.
     c.push_back({"dbf_lo_utf8",
                  "lista.dbf",
                  kColumnasDbf,
@@ -180,9 +181,10 @@ std::vector<Caso> casos()
     c.push_back({"dbf_lo_850",
                  "lista.dbf",
                  kColumnasDbf,
-                 {{"Tornillo ¥ANDé ca¤o", "12.5", nullptr}, kLista[1], kLista[2]},
+                 kLista,
                  {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
-                  "Windows-1252, porque no son UTF-8."},
+                  "IBM 850 (DOS), en la que dicen \"Tornillo ÑANDÚ caño\" (en Windows-1252 dirian "
+                  "\"Tornillo ¥ANDé ca¤o\")."},
                  cuentas(3, 0)});
     // gnumeric's Excel 5/95 texts: a vertical tab in an ASCII text leaves it one byte a character;
     // beside it a text in UTF-16.
@@ -327,7 +329,8 @@ TEST_P(LecturaArchivosTest, EachFileReadsAsItsWriterMeantIt)
     EXPECT_EQ(c.Altas, caso.contadores.Altas);
     EXPECT_EQ(c.Errores, caso.contadores.Errores);
     QFile f(r.listas[0].reporte);
-    const QString reporte = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    // (The report is written in Windows-1252.)
+    const QString reporte = f.open(QIODevice::ReadOnly) ? sources::decodeWindows1252(f.readAll()) : QString();
     for (const Esperado& e : caso.esperados) {
         SCOPED_TRACE(e.descripcion);
         EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = %1")
