@@ -100,6 +100,8 @@ void AvisosLista::rechazo(const QString& error, bool fila)
     }
     Grupo& g = m_grupos[*it];
     ++g.cuenta;
+    if (!g.conValores && g.texto != error.trimmed())
+        g.distintos = true;
     if (!g.conValores || valor.isEmpty() || g.valores.contains(valor))
         return;
     if (g.valores.size() < kValoresMostrados)
@@ -125,9 +127,9 @@ QStringList AvisosLista::lineas() const
         }
         QString linea = cantidad(g.cuenta, g.fila);
         if (!g.conValores) {
-            linea += g.cuenta == 1 ? QStringLiteral(": ")
-                     : g.fila      ? QStringLiteral("; la primera: ")
-                                   : QStringLiteral("; el primero: ");
+            linea += !g.distintos ? QStringLiteral(": ")
+                     : g.fila     ? QStringLiteral("; la primera: ")
+                                  : QStringLiteral("; el primero: ");
             lineas << linea + g.texto;
             continue;
         }

@@ -38,6 +38,7 @@ private:
         QStringList valores;
         bool conValores = false; // the cause names the cells' values
         bool masValores = false; // more values than are shown
+        bool distintos = false;  // its lines differ (in their numbers): the first is shown
         bool fila = true;
         long cuenta = 0;
     };

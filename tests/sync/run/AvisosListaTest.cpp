@@ -133,5 +133,80 @@ TEST_F(AvisosListaTest, AColumnReadWithTheOtherDecimalMarkIsSaid)
         << reporte(r).toStdString();
 }
 
+// The lines themselves: notes first, each once; then the causes, most rows first, a few values
+// each; lines that differ only in their numbers are one cause; past a few causes, one line counts
+// the rest.
+TEST(AvisosLista, GroupsCountsAndShortensWhatItIsTold)
+{
+    struct Caso {
+        const char* nombre;
+        std::vector<std::pair<const char*, bool>> rechazos; // error text, of a row
+        QStringList esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"ValoresDeMas",
+         {{"Precio no numerico: consultar", true},
+          {"Precio no numerico: consultar", true},
+          {"Precio no numerico: sin stock hasta fin de mes por importacion", true},
+          {"Precio no numerico: 30%", true},
+          {"Precio no numerico: n/d", true},
+          {"Descripcion: la celda tiene el error #REF! de la planilla", true}},
+         {"5 filas rechazadas: Precio no numerico (consultar, sin stock hasta fin de m..., 30%...)",
+          "1 fila rechazada: Descripcion con un error de la planilla (#REF!)"}},
+        {"MismaCausaOtrosNumeros",
+         {{"La linea 5 del archivo lista.csv tiene datos en el campo 4, mas alla de los 3 del encabezado.",
+           false},
+          {"La linea 9 del archivo lista.csv tiene datos en el campo 5, mas alla de los 3 del encabezado.",
+           false},
+          {"Codigo de proveedor 007: se lee igual que 7, de una fila anterior", true}},
+         {"2 errores; el primero: La linea 5 del archivo lista.csv tiene datos en el campo 4, mas alla de "
+          "los 3 "
+          "del encabezado.",
+          "1 fila rechazada: Codigo de proveedor 007: se lee igual que 7, de una fila anterior"}},
+        {"CuatroCausas",
+         {{"Falta Descripcion", true},
+          {"Falta Descripcion", true},
+          {"Utilidad no numerica: alta", true},
+          {"Divisor no numerico: x", true},
+          {"Tasa de IVA no numerica: general", true}},
+         {"2 filas rechazadas: Falta Descripcion", "1 fila rechazada: Utilidad no numerica (alta)",
+          "1 fila rechazada: Divisor no numerico (x)",
+          "1 fila rechazada: Tasa de IVA no numerica (general)"}},
+        {"CincoCausas",
+         {{"Falta Descripcion", true},
+          {"Falta Descripcion", true},
+          {"Utilidad no numerica: alta", true},
+          {"Divisor no numerico: x", true},
+          {"Tasa de IVA no numerica: general", true},
+          {"Recetas circulares entre articulos compuestos (se calcularon una sola vez): A > B > A", false}},
+         {"2 filas rechazadas: Falta Descripcion", "1 fila rechazada: Utilidad no numerica (alta)",
+          "1 fila rechazada: Divisor no numerico (x)",
+          "2 errores por otras causas: vea el reporte de la lista."}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        AvisosLista avisos;
+        for (const auto& [error, fila] : caso.rechazos)
+            avisos.rechazo(QString::fromUtf8(error), fila);
+        EXPECT_EQ(avisos.lineas(), caso.esperado);
+    }
+
+    AvisosLista notas;
+    notas.nota(
+        QStringLiteral("La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos."));
+    notas.notaMarca(
+        QStringLiteral("La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
+                       "con \",\", el habitual del origen: 3 de sus celdas solo son importes asi."));
+    notas.nota(
+        QStringLiteral("La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos."));
+    notas.rechazo(QStringLiteral("Precio no numerico: 12.50") + AclaracionMarca(u','), true);
+    EXPECT_EQ(notas.lineas(),
+              (QStringList{"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos.",
+                           "La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no con "
+                           "\",\", el habitual del origen.",
+                           "1 fila rechazada: Precio no numerico (12.50; la columna se lee con \",\" como "
+                           "separador decimal)"}));
+}
+
 } // namespace
 } // namespace corvina::test
