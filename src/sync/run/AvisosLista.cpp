@@ -28,10 +28,12 @@ const std::vector<FormaRechazo>& formas()
     static const std::vector<FormaRechazo> tabla = {
         // "Precio no numerico: 12.50 (la columna se lee con "," como separador decimal)"
         {QRegularExpression(QStringLiteral("^(.+ no numeric(?:o|a|os|as)): (.*?)"
-                                           "(?: \\((la columna se lee con .+ como separador decimal)\\))?$")),
+                                           "(?: \\((la columna se lee con .+ como separador decimal)\\))?$"),
+                            QRegularExpression::DotMatchesEverythingOption),
          QStringLiteral("\\1"), 2, 3},
         // "Descripcion: la celda tiene el error #REF! de la planilla"
-        {QRegularExpression(QStringLiteral("^(.+): la celda tiene el error (.+) de la planilla$")),
+        {QRegularExpression(QStringLiteral("^(.+): la celda tiene el error (.+) de la planilla$"),
+                            QRegularExpression::DotMatchesEverythingOption),
          QStringLiteral("\\1 con un error de la planilla"), 2, 0},
     };
     return tabla;
@@ -80,7 +82,8 @@ void AvisosLista::rechazo(const QString& error, bool fila)
         grupo.texto = forma.texto;
         grupo.texto.replace(QStringLiteral("\\1"), m.captured(1));
         grupo.conValores = true;
-        valor = m.captured(forma.valor).trimmed();
+        // (A cell may hold line breaks: each line a person reads is one line.)
+        valor = m.captured(forma.valor).simplified();
         if (forma.aclaracion > 0)
             grupo.aclaracion = m.captured(forma.aclaracion);
         clave = grupo.texto + u'\t' + grupo.aclaracion;
@@ -89,7 +92,7 @@ void AvisosLista::rechazo(const QString& error, bool fila)
     if (!grupo.conValores) {
         // Lines that differ only in their numbers (the line of a file, a code) are one cause.
         static const QRegularExpression kNumeros(QStringLiteral("[0-9]+"));
-        grupo.texto = error.trimmed();
+        grupo.texto = error.simplified();
         clave = QString(grupo.texto).replace(kNumeros, QStringLiteral("#"));
     }
     clave += fila ? QStringLiteral("\tf") : QStringLiteral("\te");
@@ -100,7 +103,7 @@ void AvisosLista::rechazo(const QString& error, bool fila)
     }
     Grupo& g = m_grupos[*it];
     ++g.cuenta;
-    if (!g.conValores && g.texto != error.trimmed())
+    if (!g.conValores && g.texto != error.simplified())
         g.distintos = true;
     if (!g.conValores || valor.isEmpty() || g.valores.contains(valor))
         return;

@@ -134,8 +134,8 @@ TEST_F(AvisosListaTest, AColumnReadWithTheOtherDecimalMarkIsSaid)
 }
 
 // The lines themselves: notes first, each once; then the causes, most rows first, a few values
-// each; lines that differ only in their numbers are one cause; past a few causes, one line counts
-// the rest.
+// each, cut short and on one line; lines that differ only in their numbers are one cause; past a
+// few causes, one line counts the rest.
 TEST(AvisosLista, GroupsCountsAndShortensWhatItIsTold)
 {
     struct Caso {
@@ -153,6 +153,9 @@ TEST(AvisosLista, GroupsCountsAndShortensWhatItIsTold)
           {"Descripcion: la celda tiene el error #REF! de la planilla", true}},
          {"5 filas rechazadas: Precio no numerico (consultar, sin stock hasta fin de m..., 30%...)",
           "1 fila rechazada: Descripcion con un error de la planilla (#REF!)"}},
+        {"SaltoDeLinea",
+         {{"Precio no numerico: a consultar\ncon el vendedor", true}},
+         {"1 fila rechazada: Precio no numerico (a consultar con el vende...)"}},
         {"MismaCausaOtrosNumeros",
          {{"La linea 5 del archivo lista.csv tiene datos en el campo 4, mas alla de los 3 del encabezado.",
            false},
