@@ -371,7 +371,8 @@ DbfReader::TextReading DbfReader::textBytes()
         const bool ascii = std::all_of(data, data + size, [](char c) { return (c & 0x80) == 0; });
         if (ascii)
             return true;
-        votes.add(data, size);
+        if (!votes.enough())
+            votes.add(data, size);
         if (found.bytes != TextBytes::Other) {
             if (isValidUtf8(data, size))
                 found.bytes = TextBytes::Utf8;
