@@ -21,6 +21,7 @@ ResultadoSincronizacion EjecutorCorrida::sincronizar(const QString& nombreLista)
         resultado.sinFilas = lista.completa && lista.filas == 0;
         resultado.motivo = lista.falla;
         resultado.pendiente = lista.pendiente;
+        resultado.avisos = lista.avisos;
         resultado.altas = static_cast<long>(lista.contadores.Altas);
         resultado.actualizados = static_cast<long>(lista.contadores.Actualizados);
         resultado.sinCambios = static_cast<long>(lista.contadores.SinCambios);

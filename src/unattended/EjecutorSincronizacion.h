@@ -4,6 +4,7 @@
 // start, and the unattended road calls it through this interface.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace corvina {
@@ -25,6 +26,9 @@ struct ResultadoSincronizacion {
     // counters, the changes owed to the points of sale): what, and why. The list is then not
     // synchronized whole either; the next start completes it.
     QString pendiente{};
+    // What the run noticed about the list's file and rows (its code page, a column's decimal mark,
+    // the causes of its rejected rows, counted), a few lines for the log.
+    QStringList avisos{};
 };
 
 class EjecutorSincronizacion {

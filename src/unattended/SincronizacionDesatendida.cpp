@@ -180,6 +180,12 @@ int sincronizar(const QString& nombre, bool& omitida)
     const ResultadoSincronizacion resultado = ejecutor->sincronizar(configurada);
 
     int salida = SalidaDesatendida::Correcta;
+    // What the run noticed about the file and its rows, after the line that says how the list
+    // ended: one line each.
+    const auto avisos = [&] {
+        for (const QString& aviso : resultado.avisos)
+            EscribirLogSync(QStringLiteral("Lista '") + nombre + QStringLiteral("': ") + aviso);
+    };
     const bool cambiado = resultado.correcto && huella && LeerHuellaArchivo(origen) != huella;
     // A source that is gone did not change while it was read: it was deleted after.
     const bool borrado = cambiado && !QFileInfo(origen).exists() && !QFileInfo(origen).isSymLink();
@@ -189,6 +195,7 @@ int sincronizar(const QString& nombre, bool& omitida)
                                              "el encabezado): no se grabo ninguna recepcion.");
         auditar(nombre, Accion::Error, QStringLiteral("Origen sin filas de datos"));
         EscribirLogSync(texto);
+        avisos();
         salida = SalidaDesatendida::OrigenSinFilas;
     } else if (resultado.correcto) {
         EscribirLogSync(QStringLiteral("Lista '%1': altas %2, actualizados %3, sin cambios %4, errores %5")
@@ -197,6 +204,7 @@ int sincronizar(const QString& nombre, bool& omitida)
                             .arg(resultado.actualizados)
                             .arg(resultado.sinCambios)
                             .arg(resultado.errores));
+        avisos();
         if (borrado) {
             const QString texto =
                 QStringLiteral("El archivo origen de '") + nombre +
@@ -255,6 +263,7 @@ int sincronizar(const QString& nombre, bool& omitida)
             motivo = QStringLiteral("la sincronizacion no se completo");
         EscribirLogSync(QStringLiteral("No se pudo sincronizar la lista '") + nombre + QStringLiteral("': ") +
                         motivo);
+        avisos();
         salida = SalidaDesatendida::SincronizacionFallida;
     }
     return salida;

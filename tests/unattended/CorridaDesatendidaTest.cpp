@@ -94,7 +94,8 @@ TEST_F(CorridaDesatendidaTest, ReportOfRejectedRowsGoesToTheLogAndIsNeverOpened)
 // A price cell with a separator out of place ("1.5.2024", a date typed in the price column) is no
 // price: its row is rejected with a report line naming the value; the good rows are written. The
 // column shows both marks ("1.234,50" and "12.5"): it is read with its ";" file's own ",", and the
-// cells that are numbers only with "." are rejected too, as a column never has two readings.
+// cells that are numbers only with "." are rejected too, as a column never has two readings; their
+// lines say so. The log says what the run noticed: the rejections grouped by cause, counted.
 TEST_F(CorridaDesatendidaTest, PriceCellsWithSeparatorsOutOfPlaceRejectTheirRowsAndTheRestIsWritten)
 {
     QByteArray filas;
@@ -118,10 +119,16 @@ TEST_F(CorridaDesatendidaTest, PriceCellsWithSeparatorsOutOfPlaceRejectTheirRows
             continue;
         const QString codigo = QStringLiteral("T-%1").arg(++n);
         SCOPED_TRACE(std::string(c.texto) + " " + codigo.toStdString());
-        const QString linea =
-            QStringLiteral("\tFila %1\tPrecio no numerico: %2\r").arg(n).arg(QString::fromUtf8(c.texto));
         const std::string_view texto(c.texto);
-        if (c.valor && texto != "1,234.50" && texto != "1,234,567" && texto != "12.5") {
+        const bool conPunto = texto == "1,234.50" || texto == "1,234,567" || texto == "12.5";
+        const QString linea =
+            QStringLiteral("\tFila %1\tPrecio no numerico: %2%3\r")
+                .arg(n)
+                .arg(QString::fromUtf8(c.texto),
+                     conPunto ? QStringLiteral(" (la columna se lee con \",\" como separador "
+                                               "decimal)")
+                              : QString());
+        if (c.valor && !conPunto) {
             // The column's decimal mark is ",": there "1.234" groups thousands.
             EXPECT_EQ(costo(codigo),
                       texto == "1.234" ? QStringLiteral("1234") : QString::fromLatin1(c.valor));
@@ -132,11 +139,18 @@ TEST_F(CorridaDesatendidaTest, PriceCellsWithSeparatorsOutOfPlaceRejectTheirRows
         }
     }
     const QStringList log = lineasLog();
-    malas += 3; // the cells written with "." decimals
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("Lista 'Lista A': altas %1, actualizados 0, sin cambios 0, errores %2")
-                         .arg(n - malas)
-                         .arg(malas)))
+    const qsizetype cuentas =
+        log.indexOf(QStringLiteral("Lista 'Lista A': altas %1, actualizados 0, sin cambios 0, errores %2")
+                        .arg(n - malas - 3) // the cells written with "." decimals
+                        .arg(malas + 3));
+    ASSERT_GE(cuentas, 0) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        log.mid(cuentas + 1, 2),
+        (QStringList{QStringLiteral("Lista 'Lista A': %1 filas rechazadas: Precio no numerico (1.5.2024, "
+                                    "1,5,5, 1.2.3,4...)")
+                         .arg(malas),
+                     QStringLiteral("Lista 'Lista A': 3 filas rechazadas: Precio no numerico (1,234.50, "
+                                    "1,234,567, 12.5; la columna se lee con \",\" como separador decimal)")}))
         << log.join(QLatin1Char('\n')).toStdString();
 }
 

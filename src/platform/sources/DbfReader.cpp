@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace corvina::sources {
 
@@ -44,6 +47,150 @@ QString findBeside(const QFileInfo& table, const QStringList& extensions)
 }
 
 constexpr quint32 kMaxMemoBytes = 64 * 1024 * 1024;
+
+// The pages a table with no mark was likely written in: a DOS program's (850 on a Spanish or Latin
+// American machine, 437 on an American one) or a Windows program's. Listed in the order a tie goes.
+constexpr int kGuessedPages[] = {1252, 850, 437};
+constexpr std::size_t kGuessed = std::size(kGuessedPages);
+
+QString pageName(int page)
+{
+    return page == 1252 ? QStringLiteral("Windows-1252") : QStringLiteral("IBM %1").arg(page);
+}
+
+// Which page reads a table's bytes past ASCII as the language's letters rather than as symbols.
+// Each such byte votes for every page by what it reads as there, where it stands. A letter of
+// Spanish inside a word counts most, more when its case is that of the letters beside it ("CAÑO"),
+// nothing when its case clashes with them ("CAÑOáPVC", "CafÚ"); another Latin letter counts less.
+// "¿" and "¡" count where a word begins, Windows' curly quotes beside a word. Signs that Windows
+// texts and price lists write (º, ½, °, €, dashes, a hard space, a diameter's Ø out of a word) count
+// nothing; any other sign, a
+// letter no Spanish text writes (ý, ß ...), a box line, a Greek letter or a byte the page has no
+// character for counts against, more inside a word ("CA¥O").
+class PageVotes {
+public:
+    PageVotes()
+    {
+        for (std::size_t p = 0; p < kGuessed; ++p) {
+            const CodePageText page(kGuessedPages[p]);
+            for (int b = 0x80; b < 0x100; ++b) {
+                const char byte = static_cast<char>(b);
+                m_kinds[p][std::size_t(b - 0x80)] = kindOf(page.decode(&byte, 1).at(0));
+            }
+        }
+    }
+
+    // One text on its own (a field, a memo).
+    void add(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto b = static_cast<unsigned char>(data[i]);
+            if (b < 0x80)
+                continue;
+            const char before = i > 0 ? data[i - 1] : ' ';
+            const char after = i + 1 < size ? data[i + 1] : ' ';
+            for (std::size_t p = 0; p < kGuessed; ++p)
+                m_votes[p] += vote(m_kinds[p][b - 0x80], before, after);
+            ++m_bytes;
+        }
+    }
+
+    // Enough bytes have voted: more would not change the choice of a real table.
+    bool enough() const { return m_bytes >= 20000; }
+
+    // The pages, best first.
+    std::array<int, kGuessed> ranking() const
+    {
+        std::array<std::size_t, kGuessed> order{};
+        for (std::size_t p = 0; p < kGuessed; ++p)
+            order[p] = p;
+        std::stable_sort(order.begin(), order.end(),
+                         [this](std::size_t a, std::size_t b) { return m_votes[a] > m_votes[b]; });
+        std::array<int, kGuessed> pages{};
+        for (std::size_t p = 0; p < kGuessed; ++p)
+            pages[p] = kGuessedPages[order[p]];
+        return pages;
+    }
+
+private:
+    enum Kind : std::uint8_t {
+        SpanishUpper,
+        SpanishLower,
+        LatinUpper,
+        LatinLower,
+        WordMark,
+        Quote,
+        Diameter,
+        Neutral,
+        Sign
+    };
+
+    static Kind kindOf(QChar c)
+    {
+        static const QString kSpanish = QStringLiteral("ñáéíóúüÑÁÉÍÓÚÜ");
+        static const QString kNeutral = QStringLiteral("ºª°½¼¾²³·×±´€…–—•™®©\u00A0");
+        static const QString kQuotes = QStringLiteral("“”‘’");
+        // Letters no Spanish text writes, where a DOS page has "°" or "²" ("Nø", "mmý").
+        static const QString kForeign = QStringLiteral("ýÿþðæßÝÞÐÆ");
+        if (kSpanish.contains(c))
+            return c.isUpper() ? SpanishUpper : SpanishLower;
+        if (c == u'Ø' || c == u'ø')
+            return Diameter;
+        if ((c.isUpper() || c.isLower()) && c.script() == QChar::Script_Latin && !kForeign.contains(c))
+            return c.isUpper() ? LatinUpper : LatinLower;
+        if (c == u'¿' || c == u'¡')
+            return WordMark;
+        if (kQuotes.contains(c))
+            return Quote;
+        if (kNeutral.contains(c))
+            return Neutral;
+        return Sign;
+    }
+
+    static bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+    static bool lower(char c) { return c >= 'a' && c <= 'z'; }
+    // A letter, or a byte past ASCII (a letter of the page, likely).
+    static bool letterish(char c) { return upper(c) || lower(c) || (c & 0x80) != 0; }
+
+    static int vote(Kind kind, char before, char after)
+    {
+        const bool inWord = letterish(before) || letterish(after);
+        switch (kind) {
+        case SpanishUpper:
+        case LatinUpper:
+        case SpanishLower:
+        case LatinLower: {
+            const bool spanish = kind == SpanishUpper || kind == SpanishLower;
+            if (!inWord)
+                return spanish ? 1 : 0;
+            const bool isUpper = kind == SpanishUpper || kind == LatinUpper;
+            const bool clash = isUpper ? lower(before) : upper(before) && upper(after);
+            if (clash)
+                return 0;
+            // (A capital that begins a word agrees with the small letters after it: "Ñandú".)
+            const bool agrees = isUpper
+                                    ? upper(before) || upper(after) || (!letterish(before) && lower(after))
+                                    : lower(before) || lower(after);
+            return (spanish ? 3 : 1) + (agrees ? 1 : 0);
+        }
+        case WordMark:
+            return !letterish(before) && letterish(after) ? 3 : -2;
+        case Quote: // hugs a word
+            return inWord ? 3 : 0;
+        case Diameter: // "Ø 20", but no letter of a word
+            return inWord ? -2 : 0;
+        case Neutral:
+            return 0;
+        case Sign:
+            break;
+        }
+        return inWord ? -2 : -1;
+    }
+
+    std::array<std::array<Kind, 128>, kGuessed> m_kinds{};
+    std::array<qint64, kGuessed> m_votes{};
+    qint64 m_bytes = 0;
+};
 
 } // namespace
 
@@ -173,18 +320,28 @@ bool DbfReader::open(QString* error)
         }
     }
     // A table whose mark names no code page (LibreOffice's dBase export writes none, whatever
-    // character set it is given) is read in UTF-8 when its texts are UTF-8 and hold a character
-    // past ASCII, else in Windows-1252; the notes say which where it matters.
+    // character set it is given, nor do many DOS programs) is read in UTF-8 when its texts are
+    // UTF-8 and hold a character past ASCII, else in the page their letters read in; the notes
+    // say which where it matters, with a text as it reads there and as it would read in the next
+    // best page.
     const std::optional<int> page = mark == 0 ? std::nullopt : codePageOfMark(mark);
     if (page) {
         m_text = CodePageText(*page);
         return true;
     }
-    const TextBytes texts = textBytes();
-    const bool utf8 = texts == TextBytes::Utf8;
-    m_text = CodePageText(utf8 ? 65001 : 1252);
-    const QString reading =
-        utf8 ? QStringLiteral("UTF-8, que es lo que son") : QStringLiteral("Windows-1252");
+    const TextReading texts = textBytes();
+    const bool utf8 = texts.bytes == TextBytes::Utf8;
+    m_text = CodePageText(utf8 ? 65001 : texts.page);
+    QString reading = utf8                 ? QStringLiteral("UTF-8, que es lo que son")
+                      : texts.page == 1252 ? pageName(texts.page)
+                                           : pageName(texts.page) + QStringLiteral(" (DOS)");
+    if (!utf8 && !texts.sample.isEmpty()) {
+        const auto read = [&](int p) {
+            return CodePageText(p).decode(texts.sample.constData(), texts.sample.size());
+        };
+        reading += QStringLiteral(", en la que dicen \"%1\" (en %2 dirian \"%3\")")
+                       .arg(read(texts.page), pageName(texts.nextPage), read(texts.nextPage));
+    }
     if (mark != 0)
         m_notes.push_back(
             {SourceNote::Kind::Reading, 0,
@@ -193,35 +350,41 @@ bool DbfReader::open(QString* error)
                  .arg(name)
                  .arg(mark, 2, 16, QLatin1Char('0'))
                  .arg(reading)});
-    else if (texts != TextBytes::Ascii)
-        m_notes.push_back(
-            {SourceNote::Kind::Reading, 0,
-             QStringLiteral("La tabla %1 no dice en que pagina de codigos estan escritos sus "
-                            "textos: se leen en %2.")
-                 .arg(name, utf8 ? reading : reading + QStringLiteral(", porque no son UTF-8"))});
+    else if (texts.bytes != TextBytes::Ascii)
+        m_notes.push_back({SourceNote::Kind::Reading, 0,
+                           QStringLiteral("La tabla %1 no dice en que pagina de codigos estan escritos sus "
+                                          "textos: se leen en %2.")
+                               .arg(name, reading)});
     return true;
 }
 
-DbfReader::TextBytes DbfReader::textBytes()
+DbfReader::TextReading DbfReader::textBytes()
 {
     // Every text of the table: its character fields, and its memos. (A memo that cannot be read
-    // stops the look at the memos; the reading of the rows says why.)
-    TextBytes found = TextBytes::Ascii;
+    // stops the look at the memos; the reading of the rows says why.) Texts that are no UTF-8 are
+    // looked at until enough of their bytes have voted for a page.
+    TextReading found;
     bool memos = true;
+    PageVotes votes;
+    std::vector<QByteArray> samples; // the first fields past ASCII, trimmed
     const auto look = [&](const char* data, qsizetype size) {
         const bool ascii = std::all_of(data, data + size, [](char c) { return (c & 0x80) == 0; });
         if (ascii)
             return true;
-        if (!isValidUtf8(data, size)) {
-            found = TextBytes::Other;
-            return false;
+        if (!votes.enough())
+            votes.add(data, size);
+        if (found.bytes != TextBytes::Other) {
+            if (isValidUtf8(data, size))
+                found.bytes = TextBytes::Utf8;
+            else
+                found.bytes = TextBytes::Other;
         }
-        found = TextBytes::Utf8;
-        return true;
+        return found.bytes != TextBytes::Other || !votes.enough();
     };
     if (!m_file.seek(m_headerSize))
         return found;
-    for (quint32 r = 0; r < m_wholeRecords && found != TextBytes::Other; ++r) {
+    bool more = true;
+    for (quint32 r = 0; r < m_wholeRecords && more; ++r) {
         const QByteArray record = m_file.read(m_recordSize);
         if (record.size() < m_recordSize || record.at(0) == '\x1A')
             break;
@@ -230,20 +393,40 @@ DbfReader::TextBytes DbfReader::textBytes()
         for (const Field& f : m_fields) {
             const char* raw = record.constData() + f.offset;
             if (f.type == 'C' || f.type == 'V') {
-                if (!look(raw, f.length))
-                    break;
+                if (samples.size() < 16 &&
+                    std::any_of(raw, raw + f.length, [](char c) { return (c & 0x80) != 0; }))
+                    samples.push_back(QByteArray(raw, f.length).trimmed());
+                more = look(raw, f.length);
             } else if (f.type == 'M' && memos) {
                 const quint64 block = f.length == 4 ? le32(reinterpret_cast<const unsigned char*>(raw))
                                                     : QByteArray(raw, f.length).trimmed().toULongLong();
                 QString error;
                 const QByteArray memo = memoBytes(block, &error);
                 memos = error.isEmpty();
-                if (memos && !look(memo.constData(), memo.size()))
-                    break;
+                if (memos)
+                    more = look(memo.constData(), memo.size());
             }
+            if (!more)
+                break;
         }
     }
     m_memoBytesRead = 0;
+    if (found.bytes != TextBytes::Other)
+        return found;
+    const auto ranking = votes.ranking();
+    found.page = ranking[0];
+    // The choice is shown against the drivers' reading, Windows-1252; a Windows table against the
+    // DOS page next best. A text that reads otherwise there shows it.
+    found.nextPage = found.page != 1252 ? 1252 : ranking[1];
+    const CodePageText chosen(found.page);
+    const CodePageText other(found.nextPage);
+    for (const QByteArray& sample : samples) {
+        if (chosen.decode(sample.constData(), sample.size()) !=
+            other.decode(sample.constData(), sample.size())) {
+            found.sample = sample.left(40);
+            break;
+        }
+    }
     return found;
 }
 

@@ -2,9 +2,10 @@
 // dBase III/IV and FoxPro tables (.dbf) with their memo files (.dbt, .fpt). Deleted records are
 // skipped, as the drivers did with DELETED=YES. Texts are read in the code page the table's
 // language mark names; when it names none, in UTF-8 if they are UTF-8 and hold a character past
-// ASCII, else in Windows-1252, and the notes say which. A table cut short, or whose header counts
-// more records than it holds, is read up to its last whole record and says so in its notes. One
-// sheet, named after the file's base name.
+// ASCII, else in the page of a DOS program (IBM 850 or 437) or of Windows (1252) in which they read
+// as the language's letters rather than symbols, and the notes say which. A table cut short, or
+// whose header counts more records than it holds, is read up to its last whole record and says so
+// in its notes. One sheet, named after the file's base name.
 
 #include "platform/sources/SourceText.h"
 #include "platform/sources/SourceTypes.h"
@@ -41,9 +42,16 @@ private:
     QString readMemo(quint64 block, QString* error);
     QByteArray memoBytes(quint64 block, QString* error);
     // What the table's texts (character fields and memos) hold: ASCII alone, valid UTF-8 with
-    // characters past ASCII, or bytes that are no UTF-8.
+    // characters past ASCII, or bytes that are no UTF-8; for the last, the page their letters read
+    // in, and for the notes a text that reads otherwise in the page the choice is shown against.
     enum class TextBytes { Ascii, Utf8, Other };
-    TextBytes textBytes();
+    struct TextReading {
+        TextBytes bytes = TextBytes::Ascii;
+        int page = 1252;
+        int nextPage = 850;
+        QByteArray sample;
+    };
+    TextReading textBytes();
     QString decode(const char* data, qsizetype size) const;
 
     QString m_path;

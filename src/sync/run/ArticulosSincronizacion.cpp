@@ -166,6 +166,14 @@ bool celdaSinTexto(Sincronizacion::Fila& f, const QVariant& v, const QString& ca
     return true;
 }
 
+// What the line of a cell that holds no number says after its value: the decimal mark its column
+// is read with, when the other mark would read the value ("12.50" in a column read with ",").
+QString aclaracionNoNumerico(const QString& valor, QChar marca, ado::decimal::Signs signos)
+{
+    const QChar otra = marca == u',' ? u'.' : u',';
+    return numeroTexto(valor, otra, signos) ? AclaracionMarca(marca) : QString();
+}
+
 // An amount cell that holds no number ("consultar", "30%") rejects its row: it is never taken as
 // 0 nor as not given. The first such cell names the rejection.
 bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& motivo, const QString& crudo,
@@ -174,7 +182,8 @@ bool celdaNoNumerica(Sincronizacion::Fila& f, const QVariant& v, const QString& 
     if (celdaNumerica(v) || crudo.trimmed().isEmpty() || numeroTexto(crudo.trimmed(), marca, signos))
         return false;
     if (f.celdaInvalida.isEmpty())
-        f.celdaInvalida = motivo + QStringLiteral(": ") + crudo.trimmed();
+        f.celdaInvalida = motivo + QStringLiteral(": ") + crudo.trimmed() +
+                          aclaracionNoNumerico(crudo.trimmed(), marca, signos);
     return true;
 }
 
@@ -698,6 +707,27 @@ QString Sincronizacion::textoFila(const Fila& f)
     return t;
 }
 
+QString Sincronizacion::nombreFila(const Fila& f) const
+{
+    // The first code the row's cells hold, as the file wrote it (a cell that holds an error of the
+    // workbook names nothing).
+    for (int i = 0; f.celdas && i < static_cast<int>(f.celdas->size()) &&
+                    i < static_cast<int>(m_destinosColumnas.size());
+         ++i) {
+        const auto d = static_cast<Destino>(m_destinosColumnas[static_cast<std::size_t>(i)].first);
+        if (d != Destino::Codigo && d != Destino::CodigoProv && d != Destino::CodigoBarra)
+            continue;
+        const QVariant& v = (*f.celdas)[static_cast<std::size_t>(i)];
+        if (!sources::errorCellText(v).isEmpty() || sources::isFormulaWithoutValue(v))
+            continue;
+        const QString escrito = escritoColumna(i);
+        const QString codigo = (escrito.isNull() ? textoCelda(v) : escrito).trimmed();
+        if (!codigo.isEmpty())
+            return QStringLiteral("(sin descripcion; codigo %1)").arg(codigo);
+    }
+    return QStringLiteral("(sin descripcion ni codigo; fila %1 de las leidas del archivo)").arg(m_numeroFila);
+}
+
 bool Sincronizacion::prepararFila(Fila& f)
 {
     DB_Dll& db = gDB();
@@ -727,7 +757,18 @@ bool Sincronizacion::prepararFila(Fila& f)
 
     // A supplier price that is not a number rejects the row: it is never taken as 0.
     if (!f.precioInvalido.isEmpty()) {
-        reportar(QString(), f.descripcion, QStringLiteral("Precio no numerico: ") + f.precioInvalido);
+        // The mark of the price's column, for the line to say it where it matters.
+        QChar marca = marcaColumna(-1);
+        for (std::size_t i = 0; f.celdas && i < m_destinosColumnas.size() && i < f.celdas->size(); ++i) {
+            if (static_cast<Destino>(m_destinosColumnas[i].first) == Destino::PrecioProv &&
+                textoCelda((*f.celdas)[i]).trimmed() == f.precioInvalido) {
+                marca = marcaColumna(static_cast<int>(i));
+                break;
+            }
+        }
+        reportar(QString(), f.descripcion,
+                 QStringLiteral("Precio no numerico: ") + f.precioInvalido +
+                     aclaracionNoNumerico(f.precioInvalido, marca, ado::decimal::Signs::Money));
         return false;
     }
     if (!f.celdaInvalida.isEmpty()) {

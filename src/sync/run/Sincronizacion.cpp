@@ -186,9 +186,14 @@ void Sincronizacion::avisarOrigenIlegible(const QString& lista, const QString& e
 void Sincronizacion::reportar(const QString& idArticulo, const QString& descripcion, const QString& error)
 {
     c.Errores += 1;
+    // A line of the row in course (not of another article the row's steps touched) whose row has
+    // no description names the row otherwise, so that a person finds it in the file.
+    const bool deLaFila = m_filaActual && (idArticulo.isEmpty() || idArticulo == m_filaActual->IDARTICULO);
+    const QString nombre = descripcion.isEmpty() && deLaFila ? nombreFila(*m_filaActual) : descripcion;
     // The list's report is the program's one text file while the list runs.
     QString ruta;
-    GenTmp(AccionTmp::Escribir, idArticulo + u'\t' + descripcion + u'\t' + error, QString(), ruta);
+    GenTmp(AccionTmp::Escribir, idArticulo + u'\t' + nombre + u'\t' + error, QString(), ruta);
+    m_avisos.rechazo(error, m_filaActual != nullptr);
 }
 
 void Sincronizacion::mostrarProgreso(const QString& celdas)
@@ -470,6 +475,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
         ListaEnCurso = item;
         ResultadoLista rl;
         rl.lista = item;
+        m_avisos = AvisosLista();
         m_reporte = rutaReporte(item);
         QDir().mkpath(m_carpetaReportes);
         {
@@ -509,6 +515,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
                 fallo = QString::fromLocal8Bit(e.what());
             }
         }
+        rl.avisos = m_avisos.lineas();
         if (!fallo.isEmpty()) {
             // An error outside any row: what the rows wrote stays, the run ends here.
             cerrarTransaccionFila();
@@ -700,11 +707,13 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         resultado.iniciada = true;
         // The source's records that are no rows (data past its header's fields) and the records
         // a table promised and does not hold are the list's rejected rows; how the source was
-        // read where it does not say goes into the report too, and rejects nothing.
+        // read where it does not say goes into the report too, and rejects nothing; the list's
+        // result says it beside its counters.
         for (const sources::SourceNote& nota : origen.notes()) {
             if (nota.kind == sources::SourceNote::Kind::Reading) {
                 QString ruta;
                 GenTmp(AccionTmp::Escribir, QStringLiteral("\t\t") + nota.text, QString(), ruta);
+                m_avisos.nota(nota.text);
             } else if (nota.kind != sources::SourceNote::Kind::IgnoredSetting) {
                 reportar(QString(), QString(), nota.text);
             }
@@ -750,6 +759,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                         cabecera(QStringLiteral("V"), false);
                 }
                 ++filasLista;
+                m_numeroFila = filasLista;
                 if (m_recepcion)
                     m_recepcion->refrescar();
                 m_marcasFila = lecturasPendientes[k].marcas;
@@ -1261,12 +1271,11 @@ void Sincronizacion::avisarMarcaColumna(int i)
     if (nota.isEmpty() || m_marcasAvisadas.contains(nota))
         return;
     m_marcasAvisadas.insert(nota);
-    // The list's report says it, without counting a rejected row; the log of an unattended run too.
+    // The list's report says it, without counting a rejected row; its result too (and through it
+    // the window and the log of an unattended run).
     QString ruta;
     GenTmp(AccionTmp::Escribir, QStringLiteral("\t\t") + nota, QString(), ruta);
-    if (mSilencioso || dialogs().unattended())
-        mensaje(QStringLiteral("'") + ListaEnCurso + QStringLiteral("': ") + nota, 64,
-                QStringLiteral("Lectura de la lista"));
+    m_avisos.notaMarca(nota);
 }
 
 void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)

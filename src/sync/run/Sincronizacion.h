@@ -10,6 +10,7 @@
 #include "platform/koranet/Money.h"
 #include "pricing/SnapshotPrecios.h"
 #include "sync/run/AnticipoArticulos.h"
+#include "sync/run/AvisosLista.h"
 #include "sync/run/CodigosEscritos.h"
 #include "sync/run/ConjuntoCodigos.h"
 #include "sync/run/SentenciasSincronizacion.h"
@@ -375,7 +376,15 @@ private:
     void terminarFilaEnLote();
     void fallaBase(const QString& causa);
     void abrirRecepcion();
+    // A line of the list's report, counted as an error. A line of the row in course that has no
+    // description to show names the row otherwise (nombreFila).
     void reportar(const QString& idArticulo, const QString& descripcion, const QString& error);
+    // What the run noticed about the list in course (ResultadoLista::avisos).
+    AvisosLista m_avisos;
+    // The row in course among those the list's source gave (1 the first).
+    long m_numeroFila = 0;
+    // The row without its description: its code as its file wrote it, else its place in the file.
+    QString nombreFila(const Fila& f) const;
     // The message of a list's source that cannot be read.
     void avisarOrigenIlegible(const QString& lista, const QString& error) const;
     void mostrarReporte(const QString& ruta);

@@ -481,8 +481,8 @@ TEST(SparseSource, TheTablesOfOneSourceShareOneBudget)
         << db.lastError().toStdString();
 }
 
-// A table's language mark names its code page; a mark of no page the program knows reads as
-// Windows-1252, and the notes say so.
+// A table's language mark names its code page; a mark of no page the program knows reads by its
+// texts (Windows-1252, for these), and the notes say so.
 TEST(DBaseSource, AMarkOfNoKnownCodePageReadsAsWindows1252AndSaysSo)
 {
     EXPECT_EQ(DbfReader::codePageOfMark(0x02), 850);

@@ -218,9 +218,6 @@ const Difference kDifferences[] = {
     {"xlsx_extremos_openpyxl", "C2", "1.797693134862316e+308",
      "past the largest double (openpyxl rounds it up): the text as written, which no amount reads; "
      "LibreOffice shows INF"},
-    {"dbf_lo_850", "B2", "Tornillo ¥ANDé ca¤o",
-     "the table marks no code page and its texts are no UTF-8: they read in Windows-1252, as the notes "
-     "say; LibreOffice reads a table of no mark in DOS code page 850"},
     {"xls_biff5_control_gnumeric", "B4", "Tuerca ÑANDÚ",
      "gnumeric wrote it in UTF-16 under code page 1200; LibreOffice reads it up to its first zero byte"},
     {"xls_formulas_xlwt", "C2", "(formula sin valor)",

@@ -11,6 +11,7 @@
 #include "sync/run/Sincronizacion.h"
 
 #include "common/ConfiguracionFixture.h"
+#include "platform/sources/SourceText.h"
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/window/ConexionOrigen.h"
@@ -169,7 +170,7 @@ std::vector<Caso> casos()
     c.push_back({"csv_schema_utf8_bom", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
     c.push_back({"csv_schema_dos_secciones", "lista.csv", kColumnas, kLista, {}, cuentas(3, 0)});
     // LibreOffice's dBase export marks no code page: a table whose texts are UTF-8 reads so; one
-    // in DOS code page 850 reads in Windows-1252. The report says which, and rejects nothing.
+    // in DOS code page 850 reads in it, by its letters. The report says which, and rejects nothing.
     c.push_back({"dbf_lo_utf8",
                  "lista.dbf",
                  kColumnasDbf,
@@ -180,9 +181,10 @@ std::vector<Caso> casos()
     c.push_back({"dbf_lo_850",
                  "lista.dbf",
                  kColumnasDbf,
-                 {{"Tornillo ¥ANDé ca¤o", "12.5", nullptr}, kLista[1], kLista[2]},
+                 kLista,
                  {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
-                  "Windows-1252, porque no son UTF-8."},
+                  "IBM 850 (DOS), en la que dicen \"Tornillo ÑANDÚ caño\" (en Windows-1252 dirian "
+                  "\"Tornillo ¥ANDé ca¤o\")."},
                  cuentas(3, 0)});
     // gnumeric's Excel 5/95 texts: a vertical tab in an ASCII text leaves it one byte a character;
     // beside it a text in UTF-16.
@@ -220,7 +222,8 @@ std::vector<Caso> casos()
     // Error values in codes, descriptions and bar codes, as LibreOffice saves them in .xlsx and .xls
     // and as openpyxl writes them: each row that holds one is rejected naming the field and the
     // error (two codes #N/A are never one article), also where the statement trims or joins the
-    // cell; the others are created. openpyxl's formula code keeps no value.
+    // cell; the others are created. A row whose description holds the error is named by its code.
+    // openpyxl's formula code keeps no value.
     const auto error = [](const char* campo, const char* valor) {
         static std::list<QByteArray> textos; // (the cases outlive this function)
         textos.push_back(QByteArray(campo) + ": la celda tiene el error " + valor + " de la planilla");
@@ -230,11 +233,11 @@ std::vector<Caso> casos()
         {"Codigo no disponible", nullptr, error("Codigo de proveedor", "#N/A")},
         {"Otro codigo no disponible", nullptr, error("Codigo de proveedor", "#N/A")},
         {"Codigo de fila borrada", nullptr, error("Codigo de proveedor", "#REF!")},
+        {"(sin descripcion; codigo E-004)", nullptr, error("Descripcion", "#N/A")},
+        {"(sin descripcion; codigo E-005)", nullptr, error("Descripcion", "#DIV/0!")},
         {"#N/A", nullptr, nullptr},
         {"#DIV/0!", nullptr, nullptr},
         {"Sin errores", "16.5", nullptr}};
-    const std::vector<const char*> descripciones = {error("Descripcion", "#N/A"),
-                                                    error("Descripcion", "#DIV/0!")};
     const std::vector<std::pair<const char*, const char*>> ningunError = {
         {"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%#%' OR DESCRIPCION LIKE '%#%' "
          "OR "
@@ -244,25 +247,34 @@ std::vector<Caso> casos()
     sinBarra.push_back({"Barra no disponible", "15.5", nullptr});
     std::vector<Esperado> conBarra = codigos;
     conBarra.push_back({"Barra no disponible", nullptr, error("Codigo de barras", "#N/A")});
-    c.push_back({"xlsx_errores_codigo_lo", "lista.xlsx", kColumnas, sinBarra, descripciones, cuentas(2, 5),
-                 ningunError});
-    c.push_back({"xls_errores_codigo_lo", "lista.xls", kColumnas, sinBarra, descripciones, cuentas(2, 5),
-                 ningunError});
+    c.push_back(
+        {"xlsx_errores_codigo_lo", "lista.xlsx", kColumnas, sinBarra, {}, cuentas(2, 5), ningunError});
+    c.push_back({"xls_errores_codigo_lo", "lista.xls", kColumnas, sinBarra, {}, cuentas(2, 5), ningunError});
     std::vector<Esperado> openpyxl = sinBarra;
     openpyxl.push_back(
         {"Codigo de formula", nullptr,
          "Codigo de proveedor: la planilla no guarda el valor de su formula (abrala y guardela "
          "con Excel o LibreOffice)"});
-    c.push_back({"xlsx_errores_codigo_openpyxl", "lista.xlsx", kColumnas, openpyxl, descripciones,
-                 cuentas(2, 6), ningunError});
-    c.push_back({"xlsx_errores_codigo_lo", "lista.xlsx",
+    c.push_back(
+        {"xlsx_errores_codigo_openpyxl", "lista.xlsx", kColumnas, openpyxl, {}, cuentas(2, 6), ningunError});
+    c.push_back({"xlsx_errores_codigo_lo",
+                 "lista.xlsx",
                  "Trim([CODIGO]) as ART_CODIGOPROV, Trim([DESCRIPCION]) as ART_DESCRIPCION, [PRECIO] as "
                  "ART_PRECIOPROV, [EAN] as ART_CODIGODEBARRA",
-                 conBarra, descripciones, cuentas(1, 6), ningunError, "Trim"});
-    c.push_back({"xls_errores_codigo_lo", "lista.xls",
+                 conBarra,
+                 {},
+                 cuentas(1, 6),
+                 ningunError,
+                 "Trim"});
+    c.push_back({"xls_errores_codigo_lo",
+                 "lista.xls",
                  "[CODIGO] & '' as ART_CODIGOPROV, [DESCRIPCION] & '' as ART_DESCRIPCION, [PRECIO] as "
                  "ART_PRECIOPROV, Trim([EAN]) as ART_CODIGODEBARRA",
-                 conBarra, descripciones, cuentas(1, 6), ningunError, "Unido"});
+                 conBarra,
+                 {},
+                 cuentas(1, 6),
+                 ningunError,
+                 "Unido"});
     return c;
 }
 
@@ -327,7 +339,8 @@ TEST_P(LecturaArchivosTest, EachFileReadsAsItsWriterMeantIt)
     EXPECT_EQ(c.Altas, caso.contadores.Altas);
     EXPECT_EQ(c.Errores, caso.contadores.Errores);
     QFile f(r.listas[0].reporte);
-    const QString reporte = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    // (The report is written in Windows-1252.)
+    const QString reporte = f.open(QIODevice::ReadOnly) ? sources::decodeWindows1252(f.readAll()) : QString();
     for (const Esperado& e : caso.esperados) {
         SCOPED_TRACE(e.descripcion);
         EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = %1")

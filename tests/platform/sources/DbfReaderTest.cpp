@@ -1,0 +1,136 @@
+#include "platform/sources/DbfReader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace corvina::sources;
+
+namespace {
+
+// A dBase III table of one character field, DESCRIP, holding `texts` as their bytes, with the
+// language mark `mark` (0: none, as DOS programs and LibreOffice write it).
+QByteArray dbaseTable(const std::vector<QByteArray>& texts, unsigned char mark)
+{
+    constexpr int kWidth = 40;
+    QByteArray b(32, '\0');
+    b[0] = 0x03;
+    qToLittleEndian(quint32(texts.size()), b.data() + 4);
+    qToLittleEndian(quint16(32 + 32 + 1), b.data() + 8);
+    qToLittleEndian(quint16(1 + kWidth), b.data() + 10);
+    b[29] = static_cast<char>(mark);
+    QByteArray field(32, '\0');
+    field.replace(0, 7, "DESCRIP");
+    field[11] = 'C';
+    field[16] = char(kWidth);
+    b += field;
+    b += '\r';
+    for (const QByteArray& t : texts)
+        b += ' ' + t.leftJustified(kWidth, ' ', true);
+    return b + '\x1a';
+}
+
+struct Reading {
+    QStringList texts;
+    std::vector<SourceNote> notes;
+};
+
+Reading readTable(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lista.dbf"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    DbfReader reader(path);
+    QString error;
+    EXPECT_TRUE(reader.open(&error)) << error.toStdString();
+    Reading r;
+    EXPECT_TRUE(reader.readSheet(
+        0,
+        [&](int row, const std::vector<QVariant>& cells) {
+            if (row > 1)
+                r.texts << cells.at(0).toString();
+            return true;
+        },
+        &error))
+        << error.toStdString();
+    r.notes = reader.notes();
+    return r;
+}
+
+struct PageCase {
+    const char* name;
+    unsigned char mark;
+    std::vector<QByteArray> bytes;
+    std::vector<const char*> read; // as UTF-8
+    const char* note;              // what the note holds; nullptr: no note
+};
+
+class UnmarkedTable : public ::testing::TestWithParam<PageCase> {};
+
+// A table that names no code page is read in the page whose reading gives the language's letters
+// where they stand; the note says which, and shows a text as it reads there and elsewhere.
+TEST_P(UnmarkedTable, ReadsInThePageItsLettersReadIn)
+{
+    const PageCase& c = GetParam();
+    const Reading r = readTable(dbaseTable(c.bytes, c.mark));
+    ASSERT_EQ(r.texts.size(), qsizetype(c.read.size()));
+    for (std::size_t i = 0; i < c.read.size(); ++i)
+        EXPECT_EQ(r.texts.at(qsizetype(i)).toStdString(), c.read[i]);
+    if (!c.note) {
+        EXPECT_TRUE(r.notes.empty()) << r.notes.front().text.toStdString();
+        return;
+    }
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes.front().kind, SourceNote::Kind::Reading);
+    EXPECT_TRUE(r.notes.front().text.contains(QString::fromUtf8(c.note)))
+        << r.notes.front().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, UnmarkedTable,
+    ::testing::Values(
+        // A DOS program's table (IBM 850): read in Windows-1252 it would say "CA¥O PVC".
+        PageCase{"Dos850",
+                 0,
+                 {"CA\xA5O PVC", "\xA5\x41ND\xE9 DE ADORNO CER\xB5MICO", "Pi\xA4\xA2n de acero", "Tuerca M6"},
+                 {"CAÑO PVC", "ÑANDÚ DE ADORNO CERÁMICO", "Piñón de acero", "Tuerca M6"},
+                 "La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
+                 "IBM 850 (DOS), en la que dicen \"CAÑO PVC\" (en Windows-1252 dirian \"CA¥O PVC\")."},
+        // An American DOS program's (IBM 437): its Spanish letters are those of 850.
+        PageCase{"Dos437",
+                 0,
+                 {"Tornillo \xA5\x61nd\xA3 ca\xA4o \xAB", "\xA8Qu\x82 precio?"},
+                 {"Tornillo Ñandú caño ½", "¿Qué precio?"},
+                 "se leen en IBM 850 (DOS)"},
+        // A Windows program's, in lower and upper case, with signs Windows texts write: as before.
+        PageCase{"Windows1252",
+                 0,
+                 {"Ca\xF1\x65r\xED"
+                  "a",
+                  "CA\xD1O 1/2\x94 \x80 12", "Caf\xE9 \xA1OFERTA!", "Pi\xF1\xF3n"},
+                 {"Cañería", "CAÑO 1/2” € 12", "Café ¡OFERTA!", "Piñón"},
+                 "se leen en Windows-1252, en la que dicen \"Cañería\" (en IBM 850 dirian \"Ca±erÝa\")."},
+        // A hard space between words and "¡" where a word begins are no DOS letters.
+        PageCase{"Windows1252Signos",
+                 0,
+                 {"\xA1OFERTA!", "CA\xD1O\xA0PVC"},
+                 {"¡OFERTA!", "CAÑO\u00A0PVC"},
+                 "se leen en Windows-1252"},
+        PageCase{
+            "Utf8", 0, {"CAÑO PVC", "Piñón"}, {"CAÑO PVC", "Piñón"}, "se leen en UTF-8, que es lo que son."},
+        PageCase{"Ascii", 0, {"Tornillo", "Tuerca"}, {"Tornillo", "Tuerca"}, nullptr},
+        // A mark of no page the program knows is read by its texts too.
+        PageCase{
+            "MarcaDesconocida",
+            0x68,
+            {"CA\xA5O PVC"},
+            {"CAÑO PVC"},
+            "marca su pagina de codigos con 0x68, que el programa no conoce: sus textos se leen en IBM 850"},
+        // A table that names its page is read in it, whatever its texts look like.
+        PageCase{"MarcaWindows", 0x03, {"CA\xA5O PVC"}, {"CA¥O PVC"}, nullptr}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,215 @@
+// What the run noticed about a list's file, through the real run: the list's result says it in a
+// few lines beside its counters (the code page a table's texts were read in, a column read with a
+// decimal mark other than the usual one, the rejected rows grouped by cause and counted), and the
+// report keeps every line, naming a row that has no description by its code or its place.
+
+#include "sync/run/Sincronizacion.h"
+
+#include "common/ConfiguracionFixture.h"
+#include "platform/sources/SourceText.h"
+#include "support/RecordingDesktopOpener.h"
+#include "sync/run/CorridaPrueba.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::sync;
+
+class AvisosListaTest : public BaseFamiliaTest {
+protected:
+    // A list "Avisos" that reads `archivo` (written with `bytes`, or copied from the writers'
+    // corpus folder `corpus`) with the usual columns; its run's one result.
+    ResultadoLista correr(const QString& archivo, const QByteArray& bytes, const QString& corpus = {})
+    {
+        const QString ruta = carpeta.filePath(archivo);
+        if (corpus.isEmpty()) {
+            QFile f(ruta);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        } else {
+            EXPECT_TRUE(QFile::copy(
+                QStringLiteral(CORVINA_SOURCE_TEST_DATA "/escritores/%1/%2").arg(corpus, archivo), ruta));
+        }
+        const bool dbf = archivo.endsWith(QLatin1String(".dbf"));
+        const QString conexion =
+            dbf ? QStringLiteral("Provider=VFPOLEDB.1;Data Source=%1;").arg(carpeta.path())
+                : QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                 "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                      .arg(carpeta.path());
+        const QString columnas =
+            dbf ? QStringLiteral("[CODIGO] as ART_CODIGOPROV, [DESCRIPCIO] as ART_DESCRIPCION, [PRECIO] as "
+                                 "ART_PRECIOPROV")
+                : QStringLiteral("[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                                 "ART_PRECIOPROV");
+        const QString tabla = dbf ? QStringLiteral("[lista]") : u'[' + archivo + u']';
+        base.exec(
+            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Tabla, Hoja, SoloAlta, "
+                           "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
+                           "PreProcesoGeneraArchivo) VALUES ('Avisos', %1, %2, %3, 'Hoja1$', 0, 0, 0, 0, "
+                           "0, '', 0)")
+                .arg(texto(conexion), texto(QStringLiteral("Select %1 from %2").arg(columnas, tabla)),
+                     texto(ruta)));
+        const ResultadoSincronizacion r =
+            correrLista(QStringLiteral("Avisos"), carpeta.filePath(QStringLiteral("reportes")));
+        EXPECT_EQ(r.listas.size(), 1u);
+        return r.listas.empty() ? ResultadoLista() : r.listas.front();
+    }
+
+    // (Written in Windows-1252, each line ending in CR CR LF.)
+    static QString reporte(const ResultadoLista& r)
+    {
+        QFile f(r.reporte);
+        return f.open(QIODevice::ReadOnly) ? sources::decodeWindows1252(f.readAll()) : QString();
+    }
+
+    RecordingDesktopOpener escritorio; // opens nothing
+    QTemporaryDir carpeta;
+};
+
+// Rows rejected for the same cause are one line, counted, with some of their values; the line of a
+// value the other decimal mark would read says which mark the column is read with. A row without
+// a description is named in the report by its code, else by its place among the rows read.
+TEST_F(AvisosListaTest, RejectedRowsAreGroupedByCauseAndNamedInTheReport)
+{
+    const ResultadoLista r = correr(QStringLiteral("lista.csv"), "CODIGO;DESCRIPCION;PRECIO\r\n"
+                                                                 "P1;Uno;1,5\r\n"
+                                                                 "P2;Dos;2,25\r\n"
+                                                                 "P3;Tres;3,75\r\n"
+                                                                 "P4;Consultar;consultar\r\n"
+                                                                 "P5;Porcentaje;30%\r\n"
+                                                                 "P6;Punto;12.50\r\n"
+                                                                 "P7;;consultar\r\n"
+                                                                 ";;abc\r\n");
+    EXPECT_EQ(r.contadores.Altas, 3);
+    EXPECT_EQ(r.contadores.Errores, 5);
+    EXPECT_EQ(r.avisos, (QStringList{
+                            "4 filas rechazadas: Precio no numerico (consultar, 30%, abc)",
+                            "1 fila rechazada: Precio no numerico (12.50; la columna se lee con \",\" como "
+                            "separador decimal)",
+                        }));
+    const QString lineas = reporte(r);
+    for (const char* linea : {
+             "\tPunto\tPrecio no numerico: 12.50 (la columna se lee con \",\" como separador decimal)\r",
+             "\tConsultar\tPrecio no numerico: consultar\r",
+             "\t(sin descripcion; codigo P7)\tPrecio no numerico: consultar\r",
+             "\t(sin descripcion ni codigo; fila 8 de las leidas del archivo)\tPrecio no numerico: abc\r",
+         })
+        EXPECT_TRUE(lineas.contains(QString::fromUtf8(linea))) << linea << "\n" << lineas.toStdString();
+}
+
+// A DOS program's table that names no code page: read in its page, and said beside the counters.
+TEST_F(AvisosListaTest, TheCodePageOfATableThatNamesNoneIsSaid)
+{
+    const ResultadoLista r = correr(QStringLiteral("lista.dbf"), {}, QStringLiteral("dbf_lo_850"));
+    EXPECT_EQ(r.contadores.Altas, 3);
+    EXPECT_EQ(r.contadores.Errores, 0);
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Tornillo ÑANDÚ caño'")),
+        QStringLiteral("1"));
+    const QString nota = QStringLiteral(
+        "La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en IBM 850 "
+        "(DOS), en la que dicen \"Tornillo ÑANDÚ caño\" (en Windows-1252 dirian \"Tornillo ¥ANDé ca¤o\").");
+    EXPECT_EQ(r.avisos, QStringList{nota});
+    EXPECT_TRUE(reporte(r).contains(QStringLiteral("\t\t") + nota)) << reporte(r).toStdString();
+}
+
+// A column read with the mark other than its source's usual one: its first sentence beside the
+// counters, the cells that decided it in the report.
+TEST_F(AvisosListaTest, AColumnReadWithTheOtherDecimalMarkIsSaid)
+{
+    const ResultadoLista r = correr(QStringLiteral("lista.csv"), "CODIGO;DESCRIPCION;PRECIO\r\n"
+                                                                 "T1;Uno;12.5\r\n"
+                                                                 "T2;Dos;0.75\r\n"
+                                                                 "T3;Tres;1.250\r\n");
+    EXPECT_EQ(r.contadores.Altas, 3);
+    EXPECT_EQ(r.avisos,
+              QStringList{"La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
+                          "con \",\", el habitual del origen."});
+    EXPECT_TRUE(
+        reporte(r).contains(QStringLiteral("\t\tLa columna PRECIO de lista.csv se lee con \".\" como "
+                                           "separador decimal y no con \",\", el habitual del origen: ")))
+        << reporte(r).toStdString();
+}
+
+// The lines themselves: notes first, each once; then the causes, most rows first, a few values
+// each, cut short and on one line; lines that differ only in their numbers are one cause; past a
+// few causes, one line counts the rest.
+TEST(AvisosLista, GroupsCountsAndShortensWhatItIsTold)
+{
+    struct Caso {
+        const char* nombre;
+        std::vector<std::pair<const char*, bool>> rechazos; // error text, of a row
+        QStringList esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"ValoresDeMas",
+         {{"Precio no numerico: consultar", true},
+          {"Precio no numerico: consultar", true},
+          {"Precio no numerico: sin stock hasta fin de mes por importacion", true},
+          {"Precio no numerico: 30%", true},
+          {"Precio no numerico: n/d", true},
+          {"Descripcion: la celda tiene el error #REF! de la planilla", true}},
+         {"5 filas rechazadas: Precio no numerico (consultar, sin stock hasta fin de m..., 30%...)",
+          "1 fila rechazada: Descripcion con un error de la planilla (#REF!)"}},
+        {"SaltoDeLinea",
+         {{"Precio no numerico: a consultar\ncon el vendedor", true}},
+         {"1 fila rechazada: Precio no numerico (a consultar con el vende...)"}},
+        {"MismaCausaOtrosNumeros",
+         {{"La linea 5 del archivo lista.csv tiene datos en el campo 4, mas alla de los 3 del encabezado.",
+           false},
+          {"La linea 9 del archivo lista.csv tiene datos en el campo 5, mas alla de los 3 del encabezado.",
+           false},
+          {"Codigo de proveedor 007: se lee igual que 7, de una fila anterior", true}},
+         {"2 errores; el primero: La linea 5 del archivo lista.csv tiene datos en el campo 4, mas alla de "
+          "los 3 "
+          "del encabezado.",
+          "1 fila rechazada: Codigo de proveedor 007: se lee igual que 7, de una fila anterior"}},
+        {"CuatroCausas",
+         {{"Falta Descripcion", true},
+          {"Falta Descripcion", true},
+          {"Utilidad no numerica: alta", true},
+          {"Divisor no numerico: x", true},
+          {"Tasa de IVA no numerica: general", true}},
+         {"2 filas rechazadas: Falta Descripcion", "1 fila rechazada: Utilidad no numerica (alta)",
+          "1 fila rechazada: Divisor no numerico (x)",
+          "1 fila rechazada: Tasa de IVA no numerica (general)"}},
+        {"CincoCausas",
+         {{"Falta Descripcion", true},
+          {"Falta Descripcion", true},
+          {"Utilidad no numerica: alta", true},
+          {"Divisor no numerico: x", true},
+          {"Tasa de IVA no numerica: general", true},
+          {"Recetas circulares entre articulos compuestos (se calcularon una sola vez): A > B > A", false}},
+         {"2 filas rechazadas: Falta Descripcion", "1 fila rechazada: Utilidad no numerica (alta)",
+          "1 fila rechazada: Divisor no numerico (x)",
+          "2 errores por otras causas: vea el reporte de la lista."}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        AvisosLista avisos;
+        for (const auto& [error, fila] : caso.rechazos)
+            avisos.rechazo(QString::fromUtf8(error), fila);
+        EXPECT_EQ(avisos.lineas(), caso.esperado);
+    }
+
+    AvisosLista notas;
+    notas.nota(
+        QStringLiteral("La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos."));
+    notas.notaMarca(
+        QStringLiteral("La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
+                       "con \",\", el habitual del origen: 3 de sus celdas solo son importes asi."));
+    notas.nota(
+        QStringLiteral("La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos."));
+    notas.rechazo(QStringLiteral("Precio no numerico: 12.50") + AclaracionMarca(u','), true);
+    EXPECT_EQ(notas.lineas(),
+              (QStringList{"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos.",
+                           "La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no con "
+                           "\",\", el habitual del origen.",
+                           "1 fila rechazada: Precio no numerico (12.50; la columna se lee con \",\" como "
+                           "separador decimal)"}));
+}
+
+} // namespace
+} // namespace corvina::test
