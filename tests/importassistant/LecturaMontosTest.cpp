@@ -286,5 +286,54 @@ TEST_F(LecturaMontosTest, AnErrorValueInACodeBarCodeOrDescriptionLeavesItsRowOut
     }
 }
 
+// xlwt's formulas keep no result, also where every one of them could give a text (a price
+// IF(C2>0,C2*2,""), a code "XL-002"&"", a description of an IF): neither road of the assistant takes
+// one for an empty price, code or description. Each such row is left out saying the workbook keeps
+// no value of its formula; the rows of constants are compared (by its headings the assistant takes
+// the cost column for the price).
+TEST_F(LecturaMontosTest, FormulasOfAWorkbookThatKeepsNoResultsLeaveTheirRowsOutOnBothRoads)
+{
+    const QString ruta = carpeta.filePath(QStringLiteral("xlwt.xls"));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(CORVINA_SOURCE_TEST_DATA "/escritores/xls_formulas_texto_xlwt/lista.xls"), ruta));
+    lista(QStringLiteral("Xlwt"), ruta,
+          QStringLiteral(
+              "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV"));
+    const QString sinValor = QStringLiteral(
+        ": la planilla no guarda el valor de la fórmula %1 (ábrala y guárdela con Excel o LibreOffice)");
+    const QString codigo =
+        QStringLiteral("Codigo de formula (precio %1)") + sinValor.arg(QStringLiteral("del código"));
+    const QString descripcion =
+        QStringLiteral("XL-003 (precio %1)") + sinValor.arg(QStringLiteral("de la descripción"));
+    const struct {
+        bool configuracion;
+        QStringList leidos;
+        QStringList rechazadas;
+    } caminos[] = {
+        {true,
+         {QStringLiteral("XL-004 10")},
+         {QStringLiteral("XL-001 Precio de formula (precio )") + sinValor.arg(QStringLiteral("del precio")),
+          codigo.arg(QString()), descripcion.arg(14)}},
+        {false,
+         {QStringLiteral("XL-001 100"), QStringLiteral("XL-004 5")},
+         {codigo.arg(QStringLiteral("10,5")), descripcion.arg(7)}},
+    };
+    for (const auto& camino : caminos) {
+        SCOPED_TRACE(camino.configuracion ? "configuracion" : "titulos");
+        AsistenteImportarPrecios a;
+        auto grabador = std::make_shared<ComparadorGrabador>();
+        a.comparador = grabador;
+        a.mCuentaProveedor = QStringLiteral("211001");
+        a.txtLista = QStringLiteral("Xlwt");
+        ASSERT_TRUE(camino.configuracion ? a.LeerConConfiguracion(ruta) : a.LeerPorTitulos(ruta))
+            << a.lblEstado.toStdString();
+        QStringList leidos;
+        for (const FilaRecibida& f : grabador->filas)
+            leidos << f.codigo + u' ' + f.precio.toString();
+        EXPECT_EQ(leidos, camino.leidos);
+        EXPECT_EQ(a.mFilasRechazadas, camino.rechazadas);
+    }
+}
+
 } // namespace
 } // namespace corvina::test

@@ -8,6 +8,7 @@
 // seconds.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -18,26 +19,36 @@
 namespace corvina::test::xls {
 
 struct Cell {
-    enum Kind { Number, Text, Date };
+    enum Kind { Number, Text, Date, EmptyTextFormula };
     int row = 0;
     int column = 0;
     Kind kind = Number;
     double number = 0;
     QString text;
+    QByteArray tokens; // an EmptyTextFormula's expression (BIFF8 tokens)
 };
 
 inline Cell number(int row, int column, double value)
 {
-    return Cell{row, column, Cell::Number, value, QString()};
+    return Cell{row, column, Cell::Number, value, QString(), QByteArray()};
 }
 inline Cell text(int row, int column, const QString& value)
 {
-    return Cell{row, column, Cell::Text, 0, value};
+    return Cell{row, column, Cell::Text, 0, value, QByteArray()};
 }
 // A date cell: its day number (1 is 1900-01-01), shown with the built-in date format.
 inline Cell date(int row, int column, double day)
 {
-    return Cell{row, column, Cell::Date, day, QString()};
+    return Cell{row, column, Cell::Date, day, QString(), QByteArray()};
+}
+
+// A formula that keeps the empty text as its result, as a library that computes nothing (xlwt)
+// writes every formula and as Excel and LibreOffice write one whose result is the empty text:
+// its expression's tokens in hex ("1e0200 1e0500 05" is 2*5).
+inline Cell emptyTextFormula(int row, int column, const char* hexTokens)
+{
+    return Cell{row, column,    Cell::EmptyTextFormula,
+                0,   QString(), QByteArray::fromHex(QByteArray(hexTokens).replace(' ', ""))};
 }
 
 struct Sheet {
@@ -133,16 +144,20 @@ inline QByteArray numberBody(int row, int column, int xf, double value)
 
 } // namespace detail
 
-// The workbook stream of these sheets.
-inline QByteArray workbookStream(const std::vector<Sheet>& sheets)
+// The workbook stream of these sheets; `recalculated`: with the RECALCID record that Excel and
+// LibreOffice write, naming the calculation that computed the formulas' results.
+inline QByteArray workbookStream(const std::vector<Sheet>& sheets, bool recalculated = false)
 {
     using namespace detail;
     // The shared texts, in the order the cells show them.
     QStringList shared;
+    QHash<QString, int> sharedNumber;
     for (const Sheet& s : sheets)
         for (const Cell& c : s.cells)
-            if (c.kind == Cell::Text && !shared.contains(c.text))
+            if (c.kind == Cell::Text && !sharedNumber.contains(c.text)) {
+                sharedNumber.insert(c.text, int(shared.size()));
                 shared << c.text;
+            }
     int textCells = 0;
     for (const Sheet& s : sheets)
         for (const Cell& c : s.cells)
@@ -173,6 +188,8 @@ inline QByteArray workbookStream(const std::vector<Sheet>& sheets)
     }
     auto globals = [&](const std::vector<std::uint32_t>& offsets) {
         QByteArray g = bof(0x0005) + record(0x0042, le16(1200)) + xfs;
+        if (recalculated)
+            g += record(0x01C1, le16(0x01C1) + QByteArray(2, 0) + le32(0x00018D54));
         for (std::size_t i = 0; i < sheets.size(); ++i) {
             QByteArray b = le32(offsets[i]) + QByteArray(1, 0) + QByteArray(1, 0) +
                            QByteArray(1, char(sheets[i].name.size())) + chars(sheets[i].name);
@@ -201,8 +218,16 @@ inline QByteArray workbookStream(const std::vector<Sheet>& sheets)
                 QByteArray t(10, 0);
                 put16(t, 0, static_cast<std::uint16_t>(c.row));
                 put16(t, 2, static_cast<std::uint16_t>(c.column));
-                put32(t, 6, static_cast<std::uint32_t>(shared.indexOf(c.text)));
+                put32(t, 6, static_cast<std::uint32_t>(sharedNumber.value(c.text)));
                 b += record(0x00FD, t);
+            } else if (c.kind == Cell::EmptyTextFormula) {
+                QByteArray f(22, 0);
+                put16(f, 0, static_cast<std::uint16_t>(c.row));
+                put16(f, 2, static_cast<std::uint16_t>(c.column));
+                f[6] = 3; // the empty text
+                put16(f, 12, 0xFFFF);
+                put16(f, 20, static_cast<std::uint16_t>(c.tokens.size()));
+                b += record(0x0006, f + c.tokens);
             } else {
                 b += record(0x0203, numberBody(c.row, c.column, c.kind == Cell::Date ? 1 : 0, c.number));
             }
@@ -369,9 +394,10 @@ inline QByteArray compoundFile(const QByteArray& workbook, const Container& c = 
 }
 
 // The whole file: these sheets' workbook in a compound file.
-inline QByteArray workbookFile(const std::vector<Sheet>& sheets, const Container& c = {})
+inline QByteArray workbookFile(const std::vector<Sheet>& sheets, const Container& c = {},
+                               bool recalculated = false)
 {
-    return compoundFile(workbookStream(sheets), c);
+    return compoundFile(workbookStream(sheets, recalculated), c);
 }
 
 } // namespace corvina::test::xls

@@ -25,6 +25,7 @@ enum Record : std::uint16_t {
     kXf = 0x00E0,
     kSharedStrings = 0x00FC,
     kLabelShared = 0x00FD,
+    kRecalcId = 0x01C1,
     kDimensions = 0x0200,
     kBlank = 0x0201,
     kNumber = 0x0203,
@@ -83,28 +84,27 @@ inline double rkValue(const unsigned char* p)
     return (raw & 0x01) ? d / 100.0 : d;
 }
 
-// The error codes of BOOLERR records and formula results, and their text; nullptr for a code the
-// format does not have.
+// The error codes of BOOLERR records and formula results, and their text, as Excel shows them
+// (#GETTING_DATA: a value an external data source has not given yet).
+struct ErrorCode {
+    unsigned char code;
+    const char* text;
+};
+inline constexpr ErrorCode kErrorCodes[] = {
+    {0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
+    {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"},    {0x2B, "#GETTING_DATA"},
+};
+// The text of a code no writer should give: still an error, never a value, and never the whole
+// workbook refused for it.
+inline constexpr const char* kUnknownErrorText = "#ERROR?";
+
 inline const char* errorText(unsigned char code)
 {
-    switch (code) {
-    case 0x00:
-        return "#NULL!";
-    case 0x07:
-        return "#DIV/0!";
-    case 0x0F:
-        return "#VALUE!";
-    case 0x17:
-        return "#REF!";
-    case 0x1D:
-        return "#NAME?";
-    case 0x24:
-        return "#NUM!";
-    case 0x2A:
-        return "#N/A";
-    default:
-        return nullptr;
+    for (const ErrorCode& e : kErrorCodes) {
+        if (e.code == code)
+            return e.text;
     }
+    return kUnknownErrorText;
 }
 
 struct RecordView {

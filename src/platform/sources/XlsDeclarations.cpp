@@ -327,7 +327,8 @@ bool Walk::cell(const RecordView& r, Records& records)
                 QStringLiteral("una celda de la hoja %1 muestra un texto que no existe").arg(name));
         break;
     case kBoolErr:
-        if ((p[7] == 0 && p[6] > 1) || (p[7] == 1 && !errorText(p[6])) || p[7] > 1)
+        // (Any error code is an error cell: one the format does not name is no damage.)
+        if ((p[7] == 0 && p[6] > 1) || p[7] > 1)
             return damaged(QStringLiteral("un valor logico o de error de la hoja %1 no es valido").arg(name));
         break;
     case kFormula:

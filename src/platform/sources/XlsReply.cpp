@@ -214,8 +214,7 @@ bool XlsReply::parse(QByteArrayView answer, std::int64_t maxCellBytes, QString* 
                     return bad(QStringLiteral("un valor logico de la hoja %1 no es valido").arg(s + 1));
                 break;
             case kError:
-                if (!biff::errorText(in.u8()))
-                    return bad(QStringLiteral("un valor de error de la hoja %1 no es valido").arg(s + 1));
+                in.u8(); // (any code: errorText names every one)
                 break;
             case kFormulaWithoutValue:
                 break;

@@ -16,7 +16,8 @@
 // of its own); 's' u32 shared text, defined before by 'T' u32 bytes, UTF-8 (the shared texts are
 // numbered from 0 in the order they are defined); 'd' date, 'm' date and time, 'h' time of day or
 // duration: u8 bytes, ASCII ("2024-03-15", "2024-03-15 10:30:00", "10:30:00", "-60:30:00");
-// 'b' boolean: u8 0 or 1; 'e' error: u8, its code in the workbook (errorText in BiffRecords.h);
+// 'b' boolean: u8 0 or 1; 'e' error: u8, its code in the workbook, any byte (errorText in
+// BiffRecords.h);
 // 'f' a formula whose workbook keeps no result for it (nothing follows).
 // A sheet's rows and columns reach to its last cell that holds a value.
 

@@ -152,10 +152,11 @@ bool formulaSinValor(Sincronizacion::Fila& f, const QVariant& v, const QString& 
     return true;
 }
 
-// A code, bar code or description cell that holds nothing the supplier wrote rejects its row: an
-// error of the workbook ("#N/A") would be taken for a code that every such row shares (two
-// products made one article), a formula whose workbook keeps no value for an empty one. `campo`
-// names the field ("Codigo de proveedor").
+// A code, bar code or description cell, or one that names a category, a unit or an account, that
+// holds nothing the supplier wrote rejects its row: an error of the workbook ("#N/A") would be
+// taken for a code that every such row shares (two products made one article) or for a category's
+// name, a formula whose workbook keeps no value for an empty one. `campo` names the field
+// ("Codigo de proveedor").
 bool celdaSinTexto(Sincronizacion::Fila& f, const QVariant& v, const QString& campo)
 {
     const QString error = sources::errorCellText(v);
@@ -485,6 +486,42 @@ DestinoColumna destinoDe(const QString& nombre)
     return {};
 }
 
+// The name a report line gives a field whose cell's text names something the run looks up or
+// creates (a line, a category, a family, a unit, a size, an account, a currency); empty for the
+// fields read by rules of their own (codes, descriptions, amounts) and for the ones it does not
+// read. `nombre`: the target's name, in capitals.
+QString campoQueNombra(Destino destino, int numero, const QString& nombre)
+{
+    switch (destino) {
+    case Destino::Linea:
+        return QStringLiteral("Linea");
+    case Destino::RubroMarca:
+        return nombre == QLatin1String("ART_MARCA") ? QStringLiteral("Marca") : QStringLiteral("Rubro");
+    case Destino::Familia:
+        return QStringLiteral("Familia %1").arg(numero);
+    case Destino::UnidadMedida:
+        return QStringLiteral("Unidad de medida");
+    case Destino::UnidadEquivalencia:
+        return QStringLiteral("Unidad de equivalencia");
+    case Destino::UnidadCompra:
+        return QStringLiteral("Unidad de compra");
+    case Destino::Sexo:
+        return QStringLiteral("Sexo");
+    case Destino::Talle:
+        return QStringLiteral("Talle");
+    case Destino::Color:
+        return QStringLiteral("Color");
+    case Destino::CuentaContableC:
+        return QStringLiteral("Cuenta contable de compras");
+    case Destino::CuentaContable:
+        return QStringLiteral("Cuenta contable");
+    case Destino::Moneda:
+        return QStringLiteral("Moneda");
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std::vector<QVariant>& celdas)
@@ -520,6 +557,14 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             avisarMarcaColumna(i);
         // The row's text (textoFila) holds the cells read so far.
         f.celdasLeidas = i + 1;
+        // An error of the workbook, or a formula it keeps no value of, names no category, unit or
+        // account: the row is rejected naming the field, and nothing is looked up or created.
+        if (sources::isFormulaWithoutValue(v) || !sources::errorCellText(v).isEmpty()) {
+            if (const QString campo = campoQueNombra(d, numero, nombre); !campo.isEmpty()) {
+                celdaSinTexto(f, v, campo);
+                continue;
+            }
+        }
         switch (d) {
         case Destino::Codigo:
             if (celdaSinTexto(f, v, QStringLiteral("Codigo")))

@@ -170,6 +170,15 @@ const Case kCases[] = {
     {"xlsx_errores_codigo_lo", "lista.xlsx", "Hoja1$"},
     {"xls_errores_codigo_lo", "lista.xls", "Hoja1$"},
     {"xlsx_errores_codigo_openpyxl", "lista.xlsx", "Hoja1$"},
+    {"xls_formulas_texto_xlwt", "lista.xls", "Hoja1$"},
+    {"xls_getting_data_constantes", "lista.xls", "Hoja1$"},
+    {"xls_getting_data_formulas_lo", "lista.xls", "Hoja1$"},
+    {"xls_isref_datevalue_lo", "lista.xls", "Hoja1$"},
+    {"xlsx_isref_datevalue_lo", "lista.xlsx", "Hoja1$"},
+    {"xls_biff5_control_pares_gnumeric", "lista.xls", "Hoja1$"},
+    {"xlsx_formula_vacia_xlsxwriter", "lista.xlsx", "Hoja1$"},
+    {"xlsx_errores_campos_lo", "lista.xlsx", "Hoja1$"},
+    {"xls_errores_campos_lo", "lista.xls", "Hoja1$"},
 };
 
 // Rows of LibreOffice's reading that are none of ours (each row after one is one of ours further
@@ -229,6 +238,32 @@ const Difference kDifferences[] = {
      "when it saved the file; opening the .xls, LibreOffice 7.4 computes it again and shows #N/A"},
     {"xlsx_errores_codigo_openpyxl", "A9", "(formula sin valor)",
      "openpyxl keeps no result of its formulas; LibreOffice computes them, the program computes none"},
+    {"xls_formulas_texto_xlwt", "D2", "(formula sin valor)",
+     "xlwt keeps no result of its formulas, also where each could give a text; LibreOffice computes "
+     "them, the program computes none"},
+    {"xls_formulas_texto_xlwt", "A3", "(formula sin valor)", "the same"},
+    {"xls_formulas_texto_xlwt", "D3", "(formula sin valor)", "the same"},
+    {"xls_formulas_texto_xlwt", "B4", "(formula sin valor)", "the same"},
+    {"xls_getting_data_constantes", "D2", "#GETTING_DATA",
+     "the error code 0x2B, which LibreOffice 7.4 does not name (it shows an error of its own)"},
+    {"xls_getting_data_constantes", "D3", "#ERROR?",
+     "an error code the format does not name: an error still, of no known kind; LibreOffice shows an "
+     "error of its own"},
+    {"xls_getting_data_constantes", "A4", "#GETTING_DATA", "the same as D2"},
+    {"xls_getting_data_constantes", "C5", "#GETTING_DATA", "the same as D2"},
+    {"xls_getting_data_formulas_lo", "D2", "#GETTING_DATA",
+     "the workbook keeps #GETTING_DATA as the formula's result; opening the .xls, LibreOffice computes "
+     "NA() again and shows #N/A"},
+    {"xls_getting_data_formulas_lo", "A3", "#GETTING_DATA", "the same"},
+    {"xls_getting_data_formulas_lo", "C4", "#GETTING_DATA", "the same"},
+    {"xls_biff5_control_pares_gnumeric", "B4", "Привет",
+     "gnumeric wrote it in UTF-16 under code page 1200, every second byte 0x04 (no one types such a "
+     "text a byte a character); LibreOffice reads it a byte a character"},
+    {"xlsx_formula_vacia_xlsxwriter", "C3", "(formula sin valor)",
+     "xlsxwriter wrote the formula with an empty value and no type: no result, which LibreOffice "
+     "computes on opening; the program computes none"},
+    {"xlsx_formula_vacia_xlsxwriter", "D4", "(formula sin valor)",
+     "the same (LibreOffice computes the empty text)"},
 };
 
 const Difference* difference(const QString& folder, const QString& cell)

@@ -372,7 +372,14 @@ TEST(XlsDecoder, AFormulaGivesATextOnlyWhereItsExpressionCan)
         {"IF(B2>0,\"x\",\"\") in Excel 5", false,
          "4401c001 1e0000 0d 19020700 170178 19080400 1700 19080300 42030100", FormulaGives::MaybeText},
         {"B2*2 in Excel 5", false, "4401c001 1e0200 05", FormulaGives::Number},
-        {"a fixed function the reading does not know", true, "1e0100 412a00", FormulaGives::Unknown},
+        {"DATEVALUE(\"2024-03-01\")", true, "170a00 323032342d30332d3031 418c00", FormulaGives::Number},
+        {"ISREF(A1)", true, "440000 00c0 416900", FormulaGives::Number},
+        {"IF(ISREF(C2);\"\";1)", true, "440100 02c0 416900 19020000 170000 19080000 1e0100 19080000 42030100",
+         FormulaGives::MaybeText},
+        {"TRIM(A1) (a text of a function)", true, "440000 00c0 417600", FormulaGives::MaybeText},
+        {"a function of Excel 4 macro sheets (GOTO)", true, "1e0100 413500", FormulaGives::Unknown},
+        {"a fixed function given fewer arguments than it takes", true, "1e0100 412a00",
+         FormulaGives::Unknown},
         {"a number cut short", true, "1f000000", FormulaGives::Unknown},
         {"two values and no operator", true, "1e0100 1e0200", FormulaGives::Unknown},
         {"an extended token", true, "18 01 0000", FormulaGives::Unknown},
@@ -424,9 +431,54 @@ TEST(XlsReader, FormulasOfAWorkbookThatKeepsNoResultsAreCellsWithoutAValue)
     }
 }
 
+// Whether a workbook keeps its formulas' results is read from its records, never from what the
+// formulas could give: a workbook whose every formula keeps the empty text and which names no
+// calculation that computed them (as xlwt writes one, here of 65,535 rows whose IF could give the
+// empty text) keeps none, and no formula of it has a value; one that names its calculation (Excel,
+// LibreOffice) keeps them, and an empty text is an empty cell, unless its expression can give no
+// text (2*5): nothing computed that one.
+TEST(XlsReader, AWorkbookKeepsItsFormulasResultsOnlyWhereItsRecordsSaySo)
+{
+    const char* const ifGivingEmptyText =
+        "1e0100 1e0000 0d 19020000 170000 19080000 1e0500 19080000 42030100";
+    const char* const twoTimesFive = "1e0200 1e0500 05";
+    const struct {
+        const char* workbook;
+        const char* tokens;
+        bool recalculated;
+        int rows;
+        bool withoutValue;
+    } cases[] = {
+        {"xlwt's IF(1>0,\"\",5), every row a formula", ifGivingEmptyText, false, 65535, true},
+        {"Excel's IF(1>0,\"\",5), every row a formula", ifGivingEmptyText, true, 65535, false},
+        {"2*5 keeping the empty text in a workbook Excel computed", twoTimesFive, true, 3, true},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workbook);
+        xls::Sheet sheet{QStringLiteral("Hoja1"), {xls::text(0, 0, QStringLiteral("CODIGO"))}};
+        for (int row = 1; row < c.rows; ++row) {
+            sheet.cells.push_back(xls::text(row, 0, QStringLiteral("F-%1").arg(row)));
+            sheet.cells.push_back(xls::emptyTextFormula(row, 1, c.tokens));
+        }
+        const auto rows = sheetCells(
+            workbook(dir, QStringLiteral("libro.xls"), xls::workbookFile({sheet}, {}, c.recalculated)));
+        ASSERT_EQ(rows.size(), std::size_t(c.rows));
+        int withoutValue = 0, empty = 0;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            withoutValue += rows[r].size() > 1 && isFormulaWithoutValue(rows[r][1]) ? 1 : 0;
+            empty += rows[r].size() < 2 || rows[r][1].isNull() ? 1 : 0;
+        }
+        EXPECT_EQ(withoutValue, c.withoutValue ? c.rows - 1 : 0);
+        EXPECT_EQ(empty, c.withoutValue ? 0 : c.rows - 1);
+    }
+}
+
 // gnumeric writes an Excel 5/95 workbook under code page 1200 with each text that is not all ASCII
 // in UTF-16, and nothing saying which: every script reads whole, as the Excel 97 workbook it was
-// made from reads, and the ASCII codes beside them stay as they are.
+// made from reads, and the ASCII codes beside them stay as they are. Hiragana alone ("あいう") is
+// in bytes that are ASCII too ("B0D0F0"): they read so, as LibreOffice shows them (a code written
+// so must never change).
 TEST(XlsReader, Excel5TextsUnderCodePage1200ReadWholeInEveryScript)
 {
     const QStringList textos{"Texto",    "日本語の説明", "あいう", "カタカナ",    "中文说明", "한국어 설명",
@@ -437,6 +489,9 @@ TEST(XlsReader, Excel5TextsUnderCodePage1200ReadWholeInEveryScript)
         for (const auto& fila :
              sheetCells(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/celdas/") + QLatin1String(libro)))
             leidos << (fila.empty() ? QString() : fila[0].toString());
-        EXPECT_EQ(leidos, textos) << libro;
+        QStringList esperados = textos;
+        if (QLatin1String(libro) == QLatin1String("escrituras_gnumeric_biff5.xls"))
+            esperados.replace(2, QStringLiteral("B0D0F0"));
+        EXPECT_EQ(leidos, esperados) << libro;
     }
 }

@@ -173,7 +173,9 @@ TEST(XlsReply, BooleansErrorsTimesAndDurationsAreTakenOnlyInTheirOwnForm)
         {'e', QByteArray(1, '\x2A'), "corvina::sources::ErrorCell:#N/A"},
         {'e', QByteArray(1, '\x07'), "corvina::sources::ErrorCell:#DIV/0!"},
         {'e', QByteArray(1, '\x00'), "corvina::sources::ErrorCell:#NULL!"},
-        {'e', QByteArray(1, '\x2B'), ""},
+        {'e', QByteArray(1, '\x2B'), "corvina::sources::ErrorCell:#GETTING_DATA"},
+        // (A code the format does not name is still an error cell.)
+        {'e', QByteArray(1, '\x30'), "corvina::sources::ErrorCell:#ERROR?"},
         {'h', shortText("60:30:00"), "QString:60:30:00"},
         {'h', shortText("-1:30:00.25"), "QString:-1:30:00.25"},
         {'h', shortText("10:61:00"), ""},

@@ -7,7 +7,7 @@ Not run by the build or CI (which use the checked-in files): run it by hand on a
 after
 
     apt-get install -y libreoffice-calc-nogui libreoffice-base-drivers gnumeric python3-openpyxl \
-                       python3-xlsxwriter python3-dbf
+                       python3-xlsxwriter python3-dbf python3-xlwt python3-olefile
 
 as `/usr/bin/python3 tests/platform/sources/make_writers_corpus.py [OUT] [--only GROUP ...]` (OUT
 defaults to data/escritores/ beside this script; GROUP is one of the groups of cases in GROUPS
@@ -21,15 +21,21 @@ the machine has it:
   a lying record count by this script, as a copy that did not end leaves them;
 - openpyxl (formulas without their results, the largest double, a time near midnight, error
   values in codes, descriptions and bar codes), xlsxwriter
-  (texts with a carriage return, a control character and a literal "_x00F1_"), and LibreOffice
+  (texts with a carriage return, a control character and a literal "_x00F1_"; formulas written
+  with their value and with an empty one), and LibreOffice
   (error values as formula results, in prices and, in .xls and .xlsx, in codes, descriptions and
-  bar codes; a formula whose result is the empty text, in .xls and .xlsx;
-  dBase tables exported in UTF-8 and in DOS code page 850, which LibreOffice marks with no code
-  page);
+  bar codes, and in the columns of a category, a family, a unit, a tax rate and a margin; a
+  formula whose result is the empty text, in .xls and .xlsx, also where its only functions are
+  ISREF and DATEVALUE; dBase tables exported in UTF-8 and in DOS code page 850, which LibreOffice
+  marks with no code page);
 - xlwt: formulas without their results (an empty text in their place), some of which could give
-  the empty text and some of which could not;
+  the empty text and some of which could not, also in codes, descriptions and prices whose every
+  formula could give a text; and error constants, two of them given by this script the code
+  #GETTING_DATA (0x2B) has and one a code the format does not name, as LibreOffice's formula
+  results given #GETTING_DATA are;
 - gnumeric's `ssconvert`: an Excel 5/95 workbook (code page 1200) whose ASCII texts hold a
-  vertical tab, beside one in UTF-16;
+  vertical tab, beside one in UTF-16, and one whose ASCII texts hold a control byte in every
+  second place;
 - schema.ini as Notepad saves it in "Unicode" (UTF-16 with its byte-order mark) and in UTF-8 with
   its mark, and one with two sections for the file whose names differ only in case;
 - by this script, byte for byte as the named program writes them: Excel's "Texto Unicode"
@@ -493,6 +499,159 @@ def xlwt_cases():
     keep_reading(os.path.join(folder, "lista.xls"))
 
 
+def xlwt_text_formula_cases():
+    """xlwt's formulas without their results where every formula of the workbook could give a
+    text: a price IF(C2>0,C2*2,""), a code "XL-002"&"" and a description of an IF, beside a row of
+    constants."""
+    import xlwt
+    folder = case("xls_formulas_texto_xlwt")
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Hoja1")
+    for r, row in enumerate([("CODIGO", "DESCRIPCION", "COSTO", "PRECIO"),
+                             ("XL-001", "Precio de formula", 100.0, xlwt.Formula('IF(C2>0,C2*2,"")')),
+                             (xlwt.Formula('"XL-002"&""'), "Codigo de formula", 10.5,
+                              xlwt.Formula('IF(C3>0,C3*2,"")')),
+                             ("XL-003", xlwt.Formula('IF(C4>0,"Descripcion de formula","")'), 7.0, 14.0),
+                             ("XL-004", "Sin formulas", 5.0, 10.0)]):
+        for c, value in enumerate(row):
+            sheet.write(r, c, value)
+    book.save(os.path.join(folder, "lista.xls"))
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+
+def rewrite_error_codes(path, record, codes):
+    """Gives the error cells of `record` (0x0205, an error constant; 0x0006, a formula whose result
+    is an error) the codes in turn, in the workbook stream as it stands (no record changes size)."""
+    import olefile
+    import struct
+    with olefile.OleFileIO(path, write_mode=True) as ole:
+        data = bytearray(ole.openstream("Workbook").read())
+        at, k = 0, 0
+        while at + 4 <= len(data):
+            kind, length = struct.unpack_from("<HH", data, at)
+            if kind == 0 and length == 0:
+                break
+            body = at + 4
+            if kind == record == 0x0205 and data[body + 7] == 1:
+                data[body + 6] = codes[k % len(codes)]
+                k += 1
+            elif kind == record == 0x0006 and data[body + 6] == 2 and data[body + 12:body + 14] == b"\xff\xff":
+                data[body + 8] = codes[k % len(codes)]
+                k += 1
+            at += 4 + length
+        ole.write_stream("Workbook", bytes(data))
+
+
+def getting_data_cases():
+    """#GETTING_DATA (0x2B): as error constants (xlwt's, given the code by this script) in a code, a
+    price and a column the list does not read, beside a code the format does not name there; and
+    as formula results (LibreOffice's NA(), given the code) in a code, a price and a note."""
+    import xlwt
+    folder = case("xls_getting_data_constantes")
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Hoja1")
+    for r, row in enumerate([HEADER + ("NOTA",),
+                             ("K-001", "Nota getting data", 5.5, None),
+                             ("K-002", "Nota de error desconocido", 6.5, None),
+                             (None, "Codigo getting data", 7.5, "a"),
+                             ("K-004", "Precio getting data", None, "b"),
+                             ("K-005", "Sin errores", 8.5, "c")]):
+        for c, value in enumerate(row):
+            if value is not None:
+                sheet.write(r, c, value)
+    for r, c in ((1, 3), (2, 3), (3, 0), (4, 2)):
+        sheet.row(r).set_cell_error(c, 0x2A)
+    book.save(os.path.join(folder, "lista.xls"))
+    rewrite_error_codes(os.path.join(folder, "lista.xls"), 0x0205, [0x2B, 0x30, 0x2B, 0x2B])
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+    folder = case("xls_getting_data_formulas_lo")
+    rows = [HEADER + ("NOTA",),
+            ("L-001", "Nota getting data", 5.5, "of:=NA()"),
+            ("of:=NA()", "Codigo getting data", 6.5, "a"),
+            ("L-003", "Precio getting data", "of:=NA()", "b"),
+            ("L-004", "Sin errores", 7.5, "c")]
+    soffice("--convert-to", "xls:MS Excel 97", "--outdir", folder, libreoffice_document(rows))
+    rewrite_error_codes(os.path.join(folder, "lista.xls"), 0x0006, [0x2B])
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+
+def libreoffice_isref_datevalue_cases():
+    """A margin and a note whose formulas give the empty text and use no function but IF, ISREF and
+    DATEVALUE, as LibreOffice saves them in .xls and in .xlsx: results it keeps, empty cells."""
+    rows = [HEADER + ("UTILIDAD", "NOTA")]
+    for r, (code, description, price) in enumerate([("D-001", "Formula ISREF", 12.5),
+                                                    ("D-002", "Formula DATEVALUE", 3.75)], start=2):
+        rows.append((code, description, price, f'of:=IF(ISREF([.C{r}]);"";1)',
+                     'of:=IF(DATEVALUE("2024-03-01")>0;"";"x")'))
+    for name, extension, export in (("xls_isref_datevalue_lo", "xls", "xls:MS Excel 97"),
+                                    ("xlsx_isref_datevalue_lo", "xlsx", "xlsx:Calc MS Excel 2007 XML")):
+        folder = case(name)
+        soffice("--convert-to", export, "--outdir", folder, libreoffice_document(rows))
+        keep_reading(os.path.join(folder, "lista." + extension))
+
+
+def gnumeric_control_pair_cases():
+    """gnumeric's Excel 5/95 workbook under code page 1200 whose ASCII texts hold a control byte in
+    every second place ("x" and a vertical tab, "A\x01B\x02"), beside a Cyrillic text gnumeric
+    writes in UTF-16 whose bytes hold no zero and none past 0x7F."""
+    folder = case("xls_biff5_control_pares_gnumeric")
+    source = os.path.join(WORK, "Hoja1.csv")
+    with open(source, "w", encoding="utf-8", newline="") as f:
+        csv.writer(f).writerows([HEADER,
+                                 ("P-001", "x\x0b", "1.5"),
+                                 ("P-002", "A\x01B\x02", "2.25"),
+                                 ("P-003", "Привет", "3.75")])
+    soffice(f"--infilter=Text - txt - csv (StarCalc):44,34,{UTF8},1", "--convert-to", "xls", "--outdir", WORK,
+            source)
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", os.path.join(WORK, "Hoja1.xls"),
+                    os.path.join(folder, "lista.xls")],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+
+def xlsxwriter_empty_value_cases():
+    """xlsxwriter's formulas with the value the program gave them and with an empty one
+    (<f>..</f><v></v>, no type: no result, which LibreOffice computes on opening), in a price and
+    in a note the list does not read."""
+    import xlsxwriter
+    folder = case("xlsx_formula_vacia_xlsxwriter")
+    book = xlsxwriter.Workbook(os.path.join(folder, "lista.xlsx"))
+    sheet = book.add_worksheet("Hoja1")
+    sheet.write_row(0, 0, HEADER + ("NOTA",))
+    sheet.write_row(1, 0, ("Y-001", "Precio con valor"))
+    sheet.write_formula(1, 2, "=2*4", None, 8)
+    sheet.write_row(2, 0, ("Y-002", "Precio sin valor"))
+    sheet.write_formula(2, 2, "=2*5", None, "")
+    sheet.write_row(3, 0, ("Y-003", "Nota sin valor", 3.5))
+    sheet.write_formula(3, 3, '=IF(C4>100,"caro","")', None, "")
+    book.close()
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
+def libreoffice_error_field_cases():
+    """Error values (formula results) in the columns of a category, a family, a unit, a tax rate
+    and a margin, one row each, beside a row that holds none, as LibreOffice saves them in .xlsx
+    and .xls."""
+    header = HEADER + ("RUBRO", "FAMILIA", "UNIDAD", "IVA", "UTILIDAD")
+    good = ("Herrajes", "Tornillos", "Unidad", 21.0, 30.0)
+    rows = [header]
+    for k, (description, column, formula) in enumerate([("Rubro con error", 0, "of:=1/0"),
+                                                        ("Familia con error", 1, "of:=NA()"),
+                                                        ("Unidad con error", 2, "of:=NA()"),
+                                                        ("Iva con error", 3, "of:=1/0"),
+                                                        ("Utilidad con error", 4, "of:=NA()")], start=1):
+        values = list(good)
+        values[column] = formula
+        rows.append((f"M-00{k}", description, 10.0 + k) + tuple(values))
+    rows.append(("M-006", "Sin errores", 16.5) + good)
+    for name, extension, export in (("xlsx_errores_campos_lo", "xlsx", "xlsx:Calc MS Excel 2007 XML"),
+                                    ("xls_errores_campos_lo", "xls", "xls:MS Excel 97")):
+        folder = case(name)
+        soffice("--convert-to", export, "--outdir", folder, libreoffice_document(rows))
+        keep_reading(os.path.join(folder, "lista." + extension))
+
+
 def schema_ini_cases():
     """schema.ini of a DOS list (OEM, ";") as Notepad saves it in "Unicode" and in UTF-8 with its
     byte-order mark, and with a second section for the file, in other case, that says otherwise."""
@@ -522,6 +681,12 @@ GROUPS = {
     "libreoffice_dbase": libreoffice_dbase_cases,
     "gnumeric": gnumeric_cases,
     "xlwt": xlwt_cases,
+    "xlwt_text_formulas": xlwt_text_formula_cases,
+    "getting_data": getting_data_cases,
+    "libreoffice_isref_datevalue": libreoffice_isref_datevalue_cases,
+    "gnumeric_control_pairs": gnumeric_control_pair_cases,
+    "xlsxwriter_empty_values": xlsxwriter_empty_value_cases,
+    "libreoffice_error_fields": libreoffice_error_field_cases,
     "schema_ini": schema_ini_cases,
 }
 

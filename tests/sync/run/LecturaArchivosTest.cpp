@@ -3,8 +3,11 @@
 // ERP ends in ";", a stray field, DOS endings, schema.ini in UTF-16 or with a byte-order mark or
 // with two sections for the file; dBase tables marked with their code page, marked with none, cut
 // short or with a lying count; .xlsx escapes, error values, formulas without results, the largest
-// double and rows out of order; .xls formulas whose result is the empty text, xlwt's formulas
-// without results, and Excel 5/95 texts holding a control character. Each file is in
+// double and rows out of order; .xls formulas whose result is the empty text (also of ISREF and
+// DATEVALUE), xlwt's formulas without results (also where each could give a text), xlsxwriter's
+// formulas with an empty value, #GETTING_DATA and an unknown error code, error values in a
+// category, a family, a unit, a tax rate and a margin, and Excel 5/95 texts holding a control
+// character, also in every second place. Each file is in
 // tests/platform/sources/data/escritores/, written by the program its folder names
 // (make_writers_corpus.py).
 
@@ -69,6 +72,114 @@ const std::vector<Esperado> kLista437 = {{"Tornillo Ñandú caño ½", "12.5", n
 
 const char* const kSinValor =
     "Precio: la planilla no guarda el valor de su formula (abrala y guardela con Excel o LibreOffice)";
+
+// Formulas whose workbook keeps no value and error values, wherever they are: no formula the file did
+// not compute reaches the database as a value, no error becomes a category, and each row that holds
+// one is rejected naming the field.
+template <class Error> void casosFormulasYErrores(std::vector<Caso>& c, const Error& error)
+{
+    const auto sinValor = [](const char* campo) {
+        static std::list<QByteArray> textos; // (the cases outlive this function)
+        textos.push_back(QByteArray(campo) +
+                         ": la planilla no guarda el valor de su formula (abrala y guardela con Excel o "
+                         "LibreOffice)");
+        return textos.back().constData();
+    };
+    // xlwt's formulas keep no result, also where every one of them could give a text: no price,
+    // code or description is taken as empty, and the row of constants is created.
+    c.push_back({"xls_formulas_texto_xlwt",
+                 "lista.xls",
+                 kColumnas,
+                 {{"Precio de formula", nullptr, sinValor("Precio")},
+                  {"Codigo de formula", nullptr, sinValor("Codigo de proveedor")},
+                  {"", nullptr, sinValor("Descripcion")},
+                  {"Sin formulas", "10", nullptr}},
+                 {},
+                 cuentas(1, 3),
+                 {{"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE 'XL-%'", "1"}}});
+    // LibreOffice's margin and note whose only functions are ISREF and DATEVALUE keep their empty
+    // results: the margin keeps its default, in .xls as in .xlsx.
+    const char* const kColumnasUtilidad =
+        "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV, "
+        "[UTILIDAD] as ART_UTILIDAD";
+    for (const auto& [carpeta, archivo] : {std::pair{"xls_isref_datevalue_lo", "lista.xls"},
+                                           std::pair{"xlsx_isref_datevalue_lo", "lista.xlsx"}}) {
+        c.push_back({carpeta,
+                     archivo,
+                     kColumnasUtilidad,
+                     {{"Formula ISREF", "12.5", nullptr}, {"Formula DATEVALUE", "3.75", nullptr}},
+                     {},
+                     cuentas(2, 0)});
+    }
+    // #GETTING_DATA as a constant and as a formula's result rejects its code's or price's row; in
+    // a column the list does not read, as an error code the format does not name, it rejects
+    // nothing.
+    c.push_back({"xls_getting_data_constantes",
+                 "lista.xls",
+                 kColumnas,
+                 {{"Nota getting data", "5.5", nullptr},
+                  {"Nota de error desconocido", "6.5", nullptr},
+                  {"Codigo getting data", nullptr, error("Codigo de proveedor", "#GETTING_DATA")},
+                  {"Precio getting data", nullptr, "Precio no numerico: #GETTING_DATA"},
+                  {"Sin errores", "8.5", nullptr}},
+                 {},
+                 cuentas(3, 2)});
+    c.push_back({"xls_getting_data_formulas_lo",
+                 "lista.xls",
+                 kColumnas,
+                 {{"Nota getting data", "5.5", nullptr},
+                  {"Codigo getting data", nullptr, error("Codigo de proveedor", "#GETTING_DATA")},
+                  {"Precio getting data", nullptr, "Precio no numerico: #GETTING_DATA"},
+                  {"Sin errores", "7.5", nullptr}},
+                 {},
+                 cuentas(2, 2)});
+    // gnumeric's Excel 5/95 ASCII texts with a control byte in every second place read as written
+    // (the description's blanks trimmed), beside a Cyrillic one in UTF-16.
+    c.push_back({"xls_biff5_control_pares_gnumeric",
+                 "lista.xls",
+                 kColumnas,
+                 {{"x", "1.5", nullptr},
+                  {"A\x01"
+                   "B\x02",
+                   "2.25", nullptr},
+                  {"Привет", "3.75", nullptr}},
+                 {},
+                 cuentas(3, 0)});
+    // xlsxwriter's formula with an empty value keeps no result; one written with its value keeps it.
+    c.push_back({"xlsx_formula_vacia_xlsxwriter",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"Precio con valor", "8", nullptr},
+                  {"Precio sin valor", nullptr, sinValor("Precio")},
+                  {"Nota sin valor", "3.5", nullptr}},
+                 {},
+                 cuentas(2, 1)});
+    // An error value in a category, a family, a unit, a tax rate or a margin rejects its row naming
+    // the field, and no category, family or unit is made of it.
+    const char* const kColumnasCampos =
+        "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV, "
+        "[RUBRO] as ART_RUBRO, [FAMILIA] as ART_FAMILIA1, [UNIDAD] as ART_UNIDADMEDIDA, [IVA] as "
+        "ART_TASAIVA, "
+        "[UTILIDAD] as ART_UTILIDAD";
+    for (const auto& [carpeta, archivo] : {std::pair{"xlsx_errores_campos_lo", "lista.xlsx"},
+                                           std::pair{"xls_errores_campos_lo", "lista.xls"}}) {
+        c.push_back({carpeta,
+                     archivo,
+                     kColumnasCampos,
+                     {{"Rubro con error", nullptr, error("Rubro", "#DIV/0!")},
+                      {"Familia con error", nullptr, error("Familia 1", "#N/A")},
+                      {"Unidad con error", nullptr, error("Unidad de medida", "#N/A")},
+                      {"Iva con error", nullptr, "Tasa de IVA no numerica: #DIV/0!"},
+                      {"Utilidad con error", nullptr, "Utilidad no numerica: #N/A"},
+                      {"Sin errores", "16.5", nullptr}},
+                     {},
+                     cuentas(1, 5),
+                     {{"SELECT COUNT(*) FROM V_TA_RUBROS WHERE DESCRIPCION LIKE '%#%'", "0"},
+                      {"SELECT COUNT(*) FROM V_TA_FAMILIAS WHERE DESCRIPCION LIKE '%#%'", "0"},
+                      {"SELECT COUNT(*) FROM V_TA_UNIDAD WHERE DESCRIPCION LIKE '%#%'", "0"},
+                      {"SELECT COUNT(*) FROM V_TA_RUBROS WHERE DESCRIPCION = 'Herrajes'", "1"}}});
+    }
+}
 
 std::vector<Caso> casos()
 {
@@ -275,6 +386,7 @@ std::vector<Caso> casos()
                  cuentas(1, 6),
                  ningunError,
                  "Unido"});
+    casosFormulasYErrores(c, error);
     return c;
 }
 

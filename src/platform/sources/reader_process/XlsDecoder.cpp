@@ -288,8 +288,10 @@ private:
 
 // A cell as the decoder keeps it until its sheet is written: 16 bytes, whatever it holds.
 struct Cell {
-    // EmptyResult: a formula whose stored result is the empty text.
-    enum Kind : std::uint8_t { Number, Text, Shared, Boolean, Error, EmptyResult };
+    // EmptyResult: a formula whose stored result is the empty text, with what its expression can
+    // give (FormulaGives) as its format and, when its expression is a group's, the group's first
+    // cell (groupCell) as its value. WithoutValue: a formula the workbook holds no value of.
+    enum Kind : std::uint8_t { Number, Text, Shared, Boolean, Error, EmptyResult, WithoutValue };
     std::uint32_t row = 0;
     std::uint16_t column = 0;
     Kind kind = Number;
@@ -340,60 +342,58 @@ private:
     std::string m_shared; // the shared texts, one after another, in UTF-8
     std::vector<std::uint32_t> m_sharedEnds;
     bool m_sharedSeen = false;
-    // Whether the workbook keeps its formulas' results. A formula keeps one other than the empty
-    // text; or it keeps the empty text, and that is a result its expression can give (IF(...;"")),
-    // or one it cannot (2*5: the writer computed nothing, and wrote the empty text in its place).
+    // Whether the workbook keeps its formulas' results, as its records say: a formula keeps a
+    // result other than the empty text (a number, a text, a logical value, an error), or the
+    // workbook names the calculation that computed them (RECALCID, which Excel 2000 and later and
+    // LibreOffice write). A library that computes nothing (xlwt) writes the empty text in place of
+    // every result and names no calculation: its formulas have no value here, whatever they could
+    // give.
     bool m_formulaResults = false;
-    bool m_emptyTextItCanGive = false;
-    bool m_emptyTextItCannotGive = false;
-    void emptyTextResult(FormulaGives gives);
-    // Whether what a formula that keeps the empty text can give may still change the answer.
-    bool emptyTextMatters() const { return !m_formulaResults && !m_emptyTextItCannotGive; }
-    // The shared and array groups some of whose formulas keep the empty text, by the group's first
-    // cell (groupCell), and what each group's expression can give, in the stream's order (a few
-    // bytes each, as the cells).
+    bool m_recalculated = false;
+    // The shared and array groups by their first cell, and what each group's expression can give,
+    // in the stream's order (a few bytes each, as the cells).
     static std::uint64_t groupCell(std::size_t sheet, std::uint32_t row, std::uint16_t column)
     {
         return (std::uint64_t(sheet) << 48) | (std::uint64_t(row) << 16) | column;
     }
-    std::vector<std::uint64_t> m_emptyTextInGroups;
     std::vector<std::pair<std::uint64_t, FormulaGives>> m_groups;
+    // What a formula that keeps the empty text can give (its group's, for a group's formula).
+    FormulaGives emptyResultGives(const Cell& cell) const;
 };
 
 // An Excel 5 workbook that declares Unicode (code page 1200, as gnumeric writes one) holds a cell's
 // text that is all ASCII in one byte a character and any other in UTF-16, its length in bytes,
-// with nothing that says which. A text is read as UTF-16 only when its bytes cannot be one byte a
-// character: a zero byte or one past 0x7F (every accented Latin letter, Greek, Hebrew, kana, hangul
-// and most kanji hold one), or, in the scripts whose UTF-16 holds neither, a control byte as
-// every second byte (Cyrillic, Arabic, Thai: the high byte of each character) or a text of two or
-// more characters that reads as hiragana alone (an ASCII text that reads so, "A0B0", is rare). A
-// control byte elsewhere is a character of an ASCII text (a vertical tab, as a soft line break
-// leaves one), never a sign of UTF-16. A kanji text all of whose bytes are printable ASCII cannot
-// be told from an ASCII one, and stays ASCII.
+// with nothing that says which. LibreOffice reads every one a byte a character. A text is read as
+// UTF-16 only when its bytes can be no text of one byte a character: a zero byte or one past 0x7F
+// (every accented Latin letter, Greek, Hebrew, kana, hangul and most kanji hold one), or, in the
+// scripts whose UTF-16 holds neither (Cyrillic, Arabic, Thai), two characters or more whose every
+// second byte is one and the same control byte (the script's high byte), which no one types. Any
+// other text is ASCII as written, as LibreOffice shows it: a control byte in it is one of its
+// characters ("x" and a vertical tab, as a soft line break leaves one; "A\x01B\x02"), and a text
+// that could be either ("B0D0F0", or hiragana alone) stays ASCII, as a kanji text all of whose
+// bytes are printable ASCII does.
 bool unicodeText(const std::string& bytes)
 {
     if (bytes.empty() || bytes.size() % 2 != 0)
         return false;
     bool notSingleByte = false;
-    bool scriptHighBytes = true; // every character's high byte a control byte, as U+0100..U+1FFF
-    bool hiragana = bytes.size() >= 4;
+    // Every character's high byte one control byte, as U+0100..U+1FFF of one script.
+    const auto script = static_cast<unsigned char>(bytes[1]);
+    bool oneScript = bytes.size() >= 4 && script < 0x20 && script != '\t' && script != '\n' && script != '\r';
     bool highSurrogate = false;
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         const auto low = static_cast<unsigned char>(bytes[i]);
         const auto high = static_cast<unsigned char>(bytes[i + 1]);
         notSingleByte = notSingleByte || low == 0 || high == 0 || low >= 0x80 || high >= 0x80;
-        // (Tab, line feed and carriage return are ASCII text's own: a high byte of 0x09, 0x0A or
-        // 0x0D shows nothing.)
-        scriptHighBytes = scriptHighBytes && high < 0x20 && high != '\t' && high != '\n' && high != '\r';
-        const unsigned unit = low | (unsigned(high) << 8);
-        hiragana = hiragana && unit >= 0x3041 && unit <= 0x309F;
+        oneScript = oneScript && high == script;
         // Well-formed UTF-16: each high surrogate followed by a low one.
+        const unsigned unit = low | (unsigned(high) << 8);
         const bool isLow = unit >= 0xDC00 && unit <= 0xDFFF;
         if (isLow != highSurrogate)
             return false;
         highSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
     }
-    return !highSurrogate && (notSingleByte || scriptHighBytes || hiragana);
+    return !highSurrogate && (notSingleByte || oneScript);
 }
 
 bool Decoder::text(Continued& in, std::uint32_t chars, std::string& out, bool cell)
@@ -527,17 +527,12 @@ bool Decoder::globals(const RecordView& r)
     }
     case kSharedStrings:
         return sharedStrings(r);
+    case kRecalcId:
+        m_recalculated = true;
+        return true;
     default:
         return true;
     }
-}
-
-void Decoder::emptyTextResult(FormulaGives gives)
-{
-    if (gives == FormulaGives::MaybeText)
-        m_emptyTextItCanGive = true;
-    else if (gives == FormulaGives::Number)
-        m_emptyTextItCannotGive = true;
 }
 
 bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
@@ -546,7 +541,7 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
     // The expression of a shared formula or an array, after the first formula of its group.
     if (r.type == kSharedFormula || r.type == kArray) {
         const std::size_t at = r.type == kSharedFormula ? 8 : 12;
-        if (emptyTextMatters() && r.length >= at + 2) {
+        if (r.length >= at + 2) {
             const std::size_t size = u16(p + at);
             m_groups.emplace_back(groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p), p[4]),
                                   r.length >= at + 2 + size ? formulaGives(p + at + 2, size, m_biff8)
@@ -610,7 +605,8 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
                 return false;
             add(sheet, Cell{row, column, Cell::Boolean, 0, value});
         } else {
-            if (p[7] != 1 || !errorText(value))
+            // (Any code: one the format does not name is still an error, never the workbook's.)
+            if (p[7] != 1)
                 return false;
             add(sheet, Cell{row, column, Cell::Error, 0, value});
         }
@@ -618,22 +614,8 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
     }
     case kFormula: {
         const unsigned char* result = p + 6;
-        if (result[0] != 3 || u16(result + 6) != 0xFFFF) {
-            m_formulaResults = true;
-        } else if (emptyTextMatters()) {
-            const std::size_t size = u16(p + 20);
-            const FormulaGives gives =
-                r.length >= 22 + size ? formulaGives(p + 22, size, m_biff8) : FormulaGives::Unknown;
-            if (gives != FormulaGives::Shared) {
-                emptyTextResult(gives);
-            } else {
-                const std::uint64_t first =
-                    groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p + 23), u16(p + 25));
-                if (m_emptyTextInGroups.empty() || m_emptyTextInGroups.back() != first)
-                    m_emptyTextInGroups.push_back(first);
-            }
-        }
         if (u16(result + 6) != 0xFFFF) {
+            m_formulaResults = true;
             number(sheet, row, column, u16(p + 4), f64(result));
             return true;
         }
@@ -646,8 +628,12 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
                 if (records.next(&next) != Records::kNext)
                     return false;
             }
-            if (records.peek() != kString)
+            // (A text result the workbook does not hold is no value.)
+            if (records.peek() != kString) {
+                add(sheet, Cell{row, column, Cell::WithoutValue, 0, 0});
                 return true;
+            }
+            m_formulaResults = true;
             if (records.next(&next) != Records::kNext || next.length < 2)
                 return false;
             Continued in(m_stream, m_size, next, 2);
@@ -657,24 +643,46 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
             return true;
         }
         case 1:
+            m_formulaResults = true;
             add(sheet, Cell{row, column, Cell::Boolean, 0, std::uint64_t(result[2] != 0)});
             return true;
         case 2:
-            if (errorText(result[2]))
-                add(sheet, Cell{row, column, Cell::Error, 0, result[2]});
+            m_formulaResults = true;
+            add(sheet, Cell{row, column, Cell::Error, 0, result[2]});
             return true;
-        case 3:
+        case 3: {
             // The empty text: a formula's result, or what a library that computes nothing writes
             // in its place (see write()).
-            add(sheet, Cell{row, column, Cell::EmptyResult, 0, 0});
+            const std::size_t size = u16(p + 20);
+            const FormulaGives gives =
+                r.length >= 22 + size ? formulaGives(p + 22, size, m_biff8) : FormulaGives::Unknown;
+            const std::uint64_t group =
+                gives == FormulaGives::Shared
+                    ? groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p + 23), u16(p + 25))
+                    : 0;
+            add(sheet, Cell{row, column, Cell::EmptyResult, static_cast<std::uint8_t>(gives), group});
             return true;
+        }
         default:
+            // (A kind of result the format does not have: no value.)
+            add(sheet, Cell{row, column, Cell::WithoutValue, 0, 0});
             return true;
         }
     }
     default:
         return true;
     }
+}
+
+FormulaGives Decoder::emptyResultGives(const Cell& cell) const
+{
+    const auto gives = static_cast<FormulaGives>(cell.format);
+    if (gives != FormulaGives::Shared)
+        return gives;
+    const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), cell.value,
+                                        [](std::uint64_t first, const auto& g) { return first < g.first; });
+    return after == m_groups.begin() || std::prev(after)->first != cell.value ? FormulaGives::Unknown
+                                                                              : std::prev(after)->second;
 }
 
 bool Decoder::run()
@@ -739,22 +747,17 @@ void Decoder::write(Writer& out)
     // (Of two groups with one first cell, the later.)
     std::stable_sort(m_groups.begin(), m_groups.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const std::uint64_t first : m_emptyTextInGroups) {
-        const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), first,
-                                            [](std::uint64_t cell, const auto& g) { return cell < g.first; });
-        emptyTextResult(after == m_groups.begin() || std::prev(after)->first != first
-                            ? FormulaGives::Unknown
-                            : std::prev(after)->second);
-    }
-    // A workbook keeps no formula results when none of its formulas keeps one: none keeps a result
-    // but the empty text, and some keeps it where its expression cannot give it (as xlwt writes
-    // every formula), or none is known to be able to give it. Its formulas have no value here.
-    // Elsewhere an empty result is an empty cell, as Excel and LibreOffice show it.
-    const bool formulasWithoutValue = !m_formulaResults && (m_emptyTextItCannotGive || !m_emptyTextItCanGive);
+    // In a workbook that keeps its formulas' results, a formula's empty text is its result, and an
+    // empty cell as Excel and LibreOffice show it; unless its expression cannot give a text (2*5):
+    // then nothing computed it, and it has no value. In a workbook that keeps none, no formula has
+    // a value.
+    const bool keepsResults = m_formulaResults || m_recalculated;
     // Each sheet's cells in row order, then column order; of two cells in one place, the later.
     for (Sheet& sheet : m_sheets) {
-        if (!formulasWithoutValue)
-            std::erase_if(sheet.cells, [](const Cell& c) { return c.kind == Cell::EmptyResult; });
+        if (keepsResults)
+            std::erase_if(sheet.cells, [this](const Cell& c) {
+                return c.kind == Cell::EmptyResult && emptyResultGives(c) != FormulaGives::Number;
+            });
         auto before = [](const Cell& a, const Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         };
@@ -842,6 +845,7 @@ void Decoder::write(Writer& out)
                 out.u8(static_cast<unsigned char>(c.value));
                 break;
             case Cell::EmptyResult:
+            case Cell::WithoutValue:
                 out.cell(reply::kFormulaWithoutValue, c.row, c.column);
                 break;
             }
