@@ -92,7 +92,7 @@ template <class Error> void casosFormulasYErrores(std::vector<Caso>& c, const Er
                  kColumnas,
                  {{"Precio de formula", nullptr, sinValor("Precio")},
                   {"Codigo de formula", nullptr, sinValor("Codigo de proveedor")},
-                  {"", nullptr, sinValor("Descripcion")},
+                  {"(sin descripcion; codigo XL-003)", nullptr, sinValor("Descripcion")},
                   {"Sin formulas", "10", nullptr}},
                  {},
                  cuentas(1, 3),
