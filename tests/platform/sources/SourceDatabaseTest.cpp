@@ -659,7 +659,7 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
     QStringList filas, escritos;
     ASSERT_TRUE(
         db.forEachRow(QStringLiteral("SELECT CODIGO, PRECIO, MIXTO * 2, CStr(MIXTO), PRECIO & '', "
-                                     "[PRECIO] / 1000 FROM [lista.csv] WHERE MIXTO > 100 OR PRECIO < 10"),
+                                     "[PRECIO] / 1000 FROM [lista.csv] WHERE MIXTO > 100 OR PRECIO > 1"),
                       {},
                       [&](const std::vector<QVariant>& fila) {
                           QStringList celdas;
@@ -676,6 +676,11 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
                      "7:qlonglong|2500:qlonglong|consultar:QString|consultar:QString|2500:QString|2.5:double",
                      "9007199254740993:QString|5:qlonglong|25:double|12,5:QString|5:QString|0.005:double"}));
     EXPECT_EQ(escritos, (QStringList{"007|1.234", "7|2.500", "|5"}));
+    // Compared with a number, a cell that holds none is Null: "consultar" is never above 100.
+    SourceResult r;
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT CODIGO FROM [lista.csv] WHERE MIXTO > 100"), &r));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].toLongLong(), 7);
 }
 
 // Each column of a statement reads its text cells with one mark: its file's schema.ini's, else the
