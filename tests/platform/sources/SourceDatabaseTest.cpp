@@ -687,6 +687,40 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
 // other one than the file's usual one where its cells that show it are at least as many as those
 // it would change, else the usual one (a "," file writes "."; others ","). The SELECTs of a UNION
 // over files of other marks keep each theirs, row by row.
+// A column that schema.ini declares Double, with no DecimalSymbol, has one reading: its cells typed
+// as numbers read with the mark its cells show, the one its note names (the list's preview shows
+// what the run reads).
+TEST(SourceCells, AColumnSchemaIniDeclaresANumberIsTypedWithTheMarkItReadsWith)
+{
+    QTemporaryDir dir;
+    const auto escribir = [&](const QString& nombre, const QByteArray& texto) {
+        QFile f(dir.filePath(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    };
+    escribir(QStringLiteral("lista.csv"), "CODIGO;PRECIO\r\nA;12.50\r\nB;3.75\r\nC;1.234\r\nD;2.500\r\n");
+    escribir(QStringLiteral("schema.ini"), "[lista.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCol1="
+                                           "CODIGO Text\r\nCol2=PRECIO Double\r\n");
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(dir.filePath(QStringLiteral("lista.csv")))) << db.lastError().toStdString();
+    QStringList precios;
+    QChar marca;
+    QString nota;
+    ASSERT_TRUE(db.forEachRow(QStringLiteral("SELECT * FROM [lista.csv]"), {},
+                              [&](const std::vector<QVariant>& fila) {
+                                  precios
+                                      << fila[1].toString() + u':' + QString::fromLatin1(fila[1].typeName());
+                                  marca = db.rowDecimalMarks()[1];
+                                  nota = db.rowMarkNotes()[1];
+                                  return true;
+                              }))
+        << db.lastError().toStdString();
+    EXPECT_EQ(precios, (QStringList{"12.5:double", "3.75:double", "1.234:double", "2.5:double"}));
+    EXPECT_EQ(marca, QLatin1Char('.'));
+    EXPECT_TRUE(nota.contains(QStringLiteral("se lee con \".\" como separador decimal")))
+        << nota.toStdString();
+}
+
 TEST(SourceCells, EachColumnHasTheDecimalMarkOfItsOwnCells)
 {
     QTemporaryDir dir;
