@@ -438,56 +438,64 @@ private:
             into.usual = from.usual;
     }
 
-    // The kind of values chosen among (IIf, Nz, CASE) or joined ("&"): Null and the statement's
-    // own strings take the others' kind.
+    // The kind of values chosen among (IIf, Nz, CASE) or joined ("&"). Null, the statement's own
+    // strings and numbers of no cells' mark take the others' kind.
     Info merge(const std::vector<Info>& parts, bool join)
     {
         Info out;
-        bool any = false, anyLiteral = false, marks = true, numbers = true;
+        bool texts = false, literalText = false, literalNumber = false, marked = false, oneMark = true;
+        bool numbers = true;
         QChar mark;
         for (const Info& p : parts) {
-            if (p.neutral || (p.kind == Kind::Text && p.literal) ||
-                (join && p.kind == Kind::Number && p.mark.isNull())) {
-                anyLiteral = anyLiteral || p.kind == Kind::Text || p.kind == Kind::Number;
+            if (p.neutral)
                 continue;
-            }
-            if (p.kind == Kind::Unknown)
+            switch (p.kind) {
+            case Kind::Unknown:
                 return Info{};
-            if (p.kind == Kind::Text) {
-                out.kind = Kind::Text;
-                if (out.usual.isNull())
-                    out.usual = p.usual;
-                marks = false;
-                any = true;
+            case Kind::Text:
+                if (p.literal) {
+                    literalText = true;
+                } else {
+                    texts = true;
+                    if (out.usual.isNull())
+                        out.usual = p.usual;
+                }
                 continue;
+            case Kind::Number:
+                if (p.mark.isNull()) {
+                    literalNumber = true;
+                    continue;
+                }
+                break;
+            case Kind::Cells:
+                numbers = false;
+                break;
             }
-            numbers = numbers && p.kind == Kind::Number;
-            if (any && (p.mark != mark))
-                marks = false;
+            oneMark = oneMark && (!marked || p.mark == mark);
             mark = p.mark;
+            marked = true;
             mergeSource(out, p);
-            any = true;
         }
-        if (out.kind == Kind::Text) {
-            out.source.reset();
-            return out;
-        }
-        if (!any) {
-            if (!anyLiteral)
-                return Info{};
+        if (texts || (join && !oneMark)) {
             out.kind = Kind::Text;
-            out.literal = !join;
-            out.usual = m_defaultUsual;
+            out.source.reset();
+            if (out.usual.isNull())
+                out.usual = m_defaultUsual;
             return out;
         }
-        if (!marks) {
-            if (join) {
+        if (!marked) {
+            if (literalText || (join && literalNumber)) {
                 out.kind = Kind::Text;
-                out.source.reset();
-                return out;
+                out.literal = !join;
+                out.usual = m_defaultUsual;
+            } else if (literalNumber) {
+                out.kind = Kind::Number;
             }
+            return out;
+        }
+        if (!oneMark) {
             out.kind = numbers ? Kind::Number : Kind::Unknown;
-            out.mark = QChar();
+            out.source.reset();
             return out;
         }
         out.kind = numbers && !join ? Kind::Number : Kind::Cells;
