@@ -687,6 +687,40 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
 // other one than the file's usual one where its cells that show it are at least as many as those
 // it would change, else the usual one (a "," file writes "."; others ","). The SELECTs of a UNION
 // over files of other marks keep each theirs, row by row.
+// The text driver's numeric functions convert and round as it does: halves to even, and a value
+// past its type's range stops the statement naming it.
+TEST(SourceCells, TheDriversNumericFunctionsConvertAndRoundAsItDoes)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("lista.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("P;Q\n2,5;-2,5\n1.234,5;0,125\n40.000;1e3\n");
+    f.close();
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(f.fileName())) << db.lastError().toStdString();
+    QStringList filas;
+    ASSERT_TRUE(db.forEachRow(
+        QStringLiteral(
+            "SELECT CLng(P), CInt(Q), Round(P), Round(Q, 2), CCur(P / 3), CSng(P / 3), Int(Q), Fix(Q), "
+            "Sgn(Q), CByte(Q * 2 + 5) FROM [lista.csv] WHERE P < 10000"),
+        {},
+        [&](const std::vector<QVariant>& fila) {
+            QStringList celdas;
+            for (const QVariant& v : fila)
+                celdas << v.toString();
+            filas << celdas.join(u'|');
+            return true;
+        }))
+        << db.lastError().toStdString();
+    EXPECT_EQ(filas, (QStringList{"2|-2|2|-2.5|0.8333|0.8333333134651184|-3|-2|-1|0",
+                                  "1234|0|1234|0.12|411.5|411.5|0|0|1|5"}));
+    SourceResult r;
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT CInt(P) FROM [lista.csv]"), &r));
+    EXPECT_TRUE(
+        db.lastError().contains(QStringLiteral("CINT: el valor 40000 no cabe en un entero (desborde)")))
+        << db.lastError().toStdString();
+}
+
 // A column that schema.ini declares Double, with no DecimalSymbol, has one reading: its cells typed
 // as numbers read with the mark its cells show, the one its note names (the list's preview shows
 // what the run reads).
