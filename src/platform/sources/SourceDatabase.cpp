@@ -88,7 +88,7 @@ struct ColumnReading {
     QString note;
     QChar typedMark;
     bool errors = false;
-    std::optional<bool> numbers;
+    std::optional<ColumnNumbers> numbers;
 };
 
 // Why a column reads its amounts with the mark other than its source's usual one.
@@ -807,6 +807,7 @@ struct SourceDatabase::Impl {
         std::vector<QChar> typed;
         std::vector<QString> notes;
         std::vector<QChar> plain;
+        std::vector<int> markColumns; // the statement's columns that give them row by row, -1 none
         bool operator==(const Form&) const = default;
     };
     std::deque<Form> forms;
@@ -1062,17 +1063,17 @@ struct SourceDatabase::Impl {
         return SourceColumn{table, column, r->mark, r->typedMark, r->errors, usualMarkOf(table)};
     }
 
-    // Whether a column holds numbers: the text driver typed it so, or its cells that are numbers
-    // or amounts in its mark are more than those that are neither (empty ones aside). Counted once.
-    bool holdsNumbers(const SourceColumn& source)
+    // What a column holds (see NumberColumnQuery): its cells that are numbers or amounts in its
+    // mark against those that are neither, empty ones aside. Counted once.
+    ColumnNumbers numbersOf(const SourceColumn& source)
     {
         ColumnReading* r = columnReading(source.table, source.column);
         if (!r)
-            return false;
+            return {};
         if (!r->typedMark.isNull())
-            return true;
+            return {true, true};
         if (!r->numbers) {
-            r->numbers = false;
+            r->numbers = ColumnNumbers{};
             Statement st;
             const QString column = quoteIdentifier(source.column);
             const QByteArray sql =
@@ -1083,8 +1084,11 @@ struct SourceDatabase::Impl {
                          r->mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(r->mark))
                     .toUtf8();
             if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.stmt, nullptr) == SQLITE_OK &&
-                sqlite3_step(st.stmt) == SQLITE_ROW)
-                r->numbers = 2 * sqlite3_column_int64(st.stmt, 1) > sqlite3_column_int64(st.stmt, 0);
+                sqlite3_step(st.stmt) == SQLITE_ROW) {
+                const std::int64_t cells = sqlite3_column_int64(st.stmt, 0);
+                const std::int64_t amounts = sqlite3_column_int64(st.stmt, 1);
+                r->numbers = ColumnNumbers{cells > 0 && amounts == cells, 2 * amounts > cells};
+            }
         }
         return *r->numbers;
     }
@@ -1092,15 +1096,19 @@ struct SourceDatabase::Impl {
     // How the columns of a prepared statement read their cells: a column of a table as that
     // column (SQLite's column-origin information), an expression as the rewriter found it made
     // (its one source column, else its columns' one mark), else with the source's default mark.
-    Form statementForm(sqlite3_stmt* statement, int columnCount, const StatementCore* core)
+    Form statementForm(sqlite3_stmt* statement, int columnCount, const StatementCore* core,
+                       const std::vector<int>& rowMarks = {})
     {
         const std::vector<std::optional<SourceColumn>> none;
         const std::vector<std::optional<SourceColumn>>& sources = core ? core->columnSources : none;
         Form form;
         form.plain.assign(size_t(std::max(0, columnCount)), QChar());
         for (int c = 0; c < columnCount; ++c) {
-            const char* table = sqlite3_column_table_name(statement, c);
-            const char* column = sqlite3_column_origin_name(statement, c);
+            // (A column of a UNION in FROM whose SELECTs read other marks reads each row's, whatever
+            // table SQLite says it comes from.)
+            const bool perRow = size_t(c) < rowMarks.size() && rowMarks[size_t(c)] >= 0;
+            const char* table = perRow ? nullptr : sqlite3_column_table_name(statement, c);
+            const char* column = perRow ? nullptr : sqlite3_column_origin_name(statement, c);
             const ColumnReading* reading = nullptr;
             QChar mark = defaultMark();
             if (table && column) {
@@ -1117,6 +1125,10 @@ struct SourceDatabase::Impl {
             if (!(table && column) && core && size_t(c) < core->plainTexts.size() &&
                 !core->plainTexts[size_t(c)].isNull())
                 form.plain[size_t(c)] = core->plainTexts[size_t(c)];
+            if (perRow) {
+                form.markColumns.resize(size_t(columnCount), -1);
+                form.markColumns[size_t(c)] = columnCount + rowMarks[size_t(c)];
+            }
         }
         if (std::all_of(form.plain.begin(), form.plain.end(), [](QChar m) { return m.isNull(); }))
             form.plain.clear();
@@ -1127,28 +1139,37 @@ struct SourceDatabase::Impl {
     // statement rewrote show.
     const Form* formOfRow(const Form& form, std::size_t index, sqlite3_stmt* statement)
     {
-        if (form.plain.empty())
+        if (form.plain.empty() && form.markColumns.empty())
             return &form;
+        const auto text = [&](int c) {
+            return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                  sqlite3_column_bytes(statement, c));
+        };
+        std::vector<std::pair<std::size_t, QChar>> marks;
         QString key = QString::number(index) + u':';
-        for (std::size_t c = 0; c < form.plain.size(); ++c) {
-            if (form.plain[c].isNull())
-                continue;
+        for (std::size_t c = 0; c < form.marks.size(); ++c) {
             QChar mark;
-            if (sqlite3_column_type(statement, int(c)) == SQLITE_TEXT)
-                mark = ado::decimal::shownDecimalMark(
-                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(statement, int(c))),
-                                   sqlite3_column_bytes(statement, int(c))));
-            key += mark.isNull() ? form.plain[c] : mark;
+            if (c < form.plain.size() && !form.plain[c].isNull()) {
+                if (sqlite3_column_type(statement, int(c)) == SQLITE_TEXT)
+                    mark = ado::decimal::shownDecimalMark(text(int(c)));
+                if (mark.isNull())
+                    mark = form.plain[c];
+            } else if (c < form.markColumns.size() && form.markColumns[c] >= 0) {
+                const QByteArrayView given = text(form.markColumns[c]);
+                mark = given.size() == 1 ? QChar(QLatin1Char(given.front())) : form.marks[c];
+            } else {
+                continue;
+            }
+            marks.emplace_back(c, mark);
+            key += mark;
         }
         if (const auto it = rowForms.find(key); it != rowForms.end())
             return it->second;
         Form row = form;
-        qsizetype k = qsizetype(key.indexOf(u':')) + 1;
-        for (std::size_t c = 0; c < form.plain.size(); ++c) {
-            if (!form.plain[c].isNull())
-                row.marks[c] = key[k++];
-        }
+        for (const auto& [c, mark] : marks)
+            row.marks[c] = mark;
         row.plain.clear();
+        row.markColumns.clear();
         forms.push_back(std::move(row));
         return rowForms.emplace(key, &forms.back()).first->second;
     }
@@ -1164,7 +1185,7 @@ struct SourceDatabase::Impl {
             statement,
             [&](const QString& name, QString* table, QString* why) { return resolve(name, table, why); },
             [&](const QString& table, const QString& column) { return sourceColumn(table, column); },
-            [&](const SourceColumn& column) { return holdsNumbers(column); });
+            [&](const SourceColumn& column) { return numbersOf(column); });
         if (!r->ok) {
             error = r->error;
             return false;
@@ -1566,7 +1587,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
         return d->odbc->forEachRow(
             statement,
             [&](const QStringList& names) {
-                d->forms.push_back(Impl::Form{d->odbc->decimalMarks(), {}, {}, {}});
+                d->forms.push_back(Impl::Form{d->odbc->decimalMarks(), {}, {}, {}, {}});
                 d->rowForm = &d->forms.front();
                 if (columns)
                     columns(names);
@@ -1599,7 +1620,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
     // Each column's text cells are read with the mark of the table column they come from. The
     // SELECTs of a UNION may read tables of other marks (a ";" file and a "," file): then each
     // row says which SELECT it comes from, in a last column of its own.
-    d->forms.push_back(d->statementForm(st.stmt, n, coreOf(0)));
+    d->forms.push_back(d->statementForm(st.stmt, n, coreOf(0), rewritten.rowMarks));
     bool tagged = false;
     if (rewritten.cores.size() > 1) {
         std::vector<std::size_t> form(rewritten.cores.size(), 0);
@@ -1609,7 +1630,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
             const QByteArray utf8 = rewritten.sql.mid(core.begin, core.end - core.begin).toUtf8();
             if (sqlite3_prepare_v2(d->db, utf8.constData(), -1, &alone.stmt, nullptr) != SQLITE_OK)
                 continue; // (read with the first SELECT's marks)
-            const Impl::Form readings = d->statementForm(alone.stmt, n, coreOf(k));
+            const Impl::Form readings = d->statementForm(alone.stmt, n, coreOf(k), rewritten.rowMarks);
             const auto same = std::find(d->forms.begin(), d->forms.end(), readings);
             form[k] = std::size_t(same - d->forms.begin());
             if (same == d->forms.end())

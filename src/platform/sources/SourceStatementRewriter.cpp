@@ -49,6 +49,8 @@ struct Info {
     bool literal = false; // Text: a string the statement writes
     bool neutral = false; // Unknown: Null, which takes the kind of what it stands beside
     bool direct = false;  // a column itself, seen as its use needs
+    // Cells of a UNION in FROM whose SELECTs read other marks: the column that gives each row's.
+    QString markColumn;
     // A column of a SELECT in FROM: the hidden columns of its values there (its text in this one).
     QString noNumber;
     QString errors;
@@ -134,13 +136,19 @@ struct WrittenSelect {
     // Hidden columns (a statement's or a FROM's SELECT): for each result column its place among
     // them, -1 for none.
     int hidden = 0;
-    std::vector<int> noNumber, errorCells;
+    std::vector<int> noNumber, errorCells, rowMarks;
     // A scalar SELECT of one core: the SELECT that gives the no-number text of its value, when
     // anything reaches it (empty otherwise).
     QString noNumberSelect;
     // Its first core's sources (a SELECT in FROM that takes "*" finds its columns there).
     std::vector<Source> sources;
 };
+
+// The mark a part's cells read with, as an argument of the source's functions.
+QString markText(const Info& info)
+{
+    return info.markColumn.isEmpty() ? markLiteral(info.mark) : info.markColumn;
+}
 
 // What a function does with its arguments, and what it gives.
 enum class Role {
@@ -291,6 +299,7 @@ public:
         result.hiddenColumns = written.hidden;
         result.noNumber = written.noNumber;
         result.errorCells = written.errorCells;
+        result.rowMarks = written.rowMarks;
         return result;
     }
 
@@ -372,6 +381,8 @@ private:
                     info.noNumber = qualifier + quoteIdentifier(info.noNumber);
                 if (!info.errors.isEmpty())
                     info.errors = qualifier + quoteIdentifier(info.errors);
+                if (!info.markColumn.isEmpty())
+                    info.markColumn = qualifier + quoteIdentifier(info.markColumn);
                 return info;
             }
         }
@@ -408,21 +419,23 @@ private:
         return Info{};
     }
 
-    bool holdsNumbers(const Info& info)
+    // What the one column cells are of holds (none for the cells of several).
+    ColumnNumbers numbersOf(const Info& info)
     {
         if (info.kind != Kind::Cells || !info.source || info.several)
-            return false;
+            return {};
         if (!info.source->typedMark.isNull())
-            return true;
+            return {true, true};
         if (!m_holdsNumbers)
-            return false;
+            return {};
         const QString key = info.source->table + QChar(0) + info.source->column.toLower();
         if (const auto it = m_numberColumns.find(key); it != m_numberColumns.end())
             return it->second;
-        const bool numbers = m_holdsNumbers(*info.source);
+        const ColumnNumbers numbers = m_holdsNumbers(*info.source);
         m_numberColumns.emplace(key, numbers);
         return numbers;
     }
+    bool holdsNumbers(const Info& info) { return numbersOf(info).all; }
 
     // --- kinds ----------------------------------------------------------------------------------
 
@@ -445,7 +458,6 @@ private:
         Info out;
         bool texts = false, literalText = false, literalNumber = false, marked = false, oneMark = true;
         bool numbers = true;
-        QChar mark;
         for (const Info& p : parts) {
             if (p.neutral)
                 continue;
@@ -471,14 +483,17 @@ private:
                 numbers = false;
                 break;
             }
-            oneMark = oneMark && (!marked || p.mark == mark);
-            mark = p.mark;
+            oneMark = oneMark && (!marked || markText(p) == markText(out));
+            out.mark = p.mark;
+            out.markColumn = p.markColumn;
             marked = true;
             mergeSource(out, p);
         }
         if (texts || (join && !oneMark)) {
             out.kind = Kind::Text;
             out.source.reset();
+            out.mark = QChar();
+            out.markColumn.clear();
             if (out.usual.isNull())
                 out.usual = m_defaultUsual;
             return out;
@@ -496,10 +511,11 @@ private:
         if (!oneMark) {
             out.kind = numbers ? Kind::Number : Kind::Unknown;
             out.source.reset();
+            out.mark = QChar();
+            out.markColumn.clear();
             return out;
         }
         out.kind = numbers && !join ? Kind::Number : Kind::Cells;
-        out.mark = mark;
         return out;
     }
 
@@ -633,7 +649,7 @@ private:
             return number({kindOf(*e.args.front())});
         case Role::Extremes: {
             const Info a = kindOf(*e.args.front());
-            if (a.kind == Kind::Number || holdsNumbers(a))
+            if (a.kind == Kind::Number || numbersOf(a).most)
                 return number({a});
             info = a;
             info.direct = false;
@@ -712,7 +728,7 @@ private:
     {
         if (info.kind != Kind::Number || info.mark.isNull())
             return text;
-        return QStringLiteral("corvina_text(%1,%2,'')").arg(text, markLiteral(info.mark));
+        return QStringLiteral("corvina_text(%1,%2,'')").arg(text, markText(info));
     }
 
     // A value of a kind, where it is used as `use` wants.
@@ -723,7 +739,7 @@ private:
         case Use::Compare: {
             QString reading;
             if (info.kind == Kind::Cells)
-                reading = markLiteral(info.mark);
+                reading = markText(info);
             else if (info.kind == Kind::Text)
                 reading = QStringLiteral("'~%1'").arg(info.usual.isNull() ? QString() : QString(info.usual));
             else
@@ -763,7 +779,9 @@ private:
         }
         if (info.kind != Kind::Cells)
             return use == Use::Text ? asText(text, info) : text;
-        const QString mark = markLiteral(info.mark);
+        const QString mark = markText(info);
+        // (Cells of SELECTs of other marks are typed by none.)
+        const QChar typed = info.source && info.markColumn.isEmpty() ? info.source->typedMark : QChar();
         switch (use) {
         case Use::Number:
             addNumber(path, cell, mark);
@@ -771,16 +789,14 @@ private:
         case Use::Compare:
             return QStringLiteral("corvina_number(%1,%2)").arg(cell, mark);
         case Use::Text:
-            return QStringLiteral("corvina_text(%1,%2,%3)")
-                .arg(cell, mark, markLiteral(info.source ? info.source->typedMark : QChar()));
+            return QStringLiteral("corvina_text(%1,%2,%3)").arg(cell, mark, markLiteral(typed));
         case Use::Value:
         case Use::Other:
             break;
         }
         // (The loaded tables' columns compare as the family's database does: so does the cell typed.)
-        if (info.source && !info.source->typedMark.isNull())
-            return QStringLiteral("corvina_typed(%1,%2) COLLATE SQLSERVER_CI")
-                .arg(cell, markLiteral(info.source->typedMark));
+        if (!typed.isNull())
+            return QStringLiteral("corvina_typed(%1,%2) COLLATE SQLSERVER_CI").arg(cell, markLiteral(typed));
         if (info.source && info.source->errors)
             return cell + QStringLiteral(" COLLATE SQLSERVER_CI");
         return text;
@@ -972,7 +988,7 @@ private:
             return adapt(callText(rule, args, e.distinct), info, use, path);
         case Role::Extremes: {
             const Info a = kindOf(*e.args.front());
-            const bool numbers = a.kind == Kind::Number || holdsNumbers(a);
+            const bool numbers = a.kind == Kind::Number || numbersOf(a).most;
             args << write(*e.args.front(), numbers ? Use::Number : Use::Other, path.aggregate());
             return adapt(callText(rule, args, e.distinct), info, use, path);
         }
@@ -1168,14 +1184,25 @@ private:
         }
         if (mode == Mode::Value && select.cores.size() == 1 && !star && hiddenNumbers.count(0) &&
             select.cores.front().results.size() == 1)
-            out.noNumberSelect =
-                QStringLiteral("SELECT ") + noNumberText(states.front().numbers[0]) + texts.front().rest;
-        const bool hidden = mode != Mode::Value && !star && (!hiddenNumbers.empty() || !hiddenErrors.empty());
+            out.noNumberSelect = QStringLiteral("SELECT ") + noNumberText(states.front().numbers[0]) +
+                                 texts.front().rest + orderBy;
         const size_t width = select.cores.front().results.size();
+        // The statement's own result columns made of a UNION in FROM of other marks: the mark of
+        // each row, for the run to read them with.
+        std::set<int> rowMarks;
+        for (size_t c = 0; mode == Mode::Statement && !star && c < width; ++c) {
+            for (const WrittenCore& core : out.cores) {
+                if (c < core.infos.size() && !core.infos[c].markColumn.isEmpty())
+                    rowMarks.insert(int(c));
+            }
+        }
+        const bool hidden = mode != Mode::Value && !star &&
+                            (!hiddenNumbers.empty() || !hiddenErrors.empty() || !rowMarks.empty());
         if (hidden) {
-            out.hidden = int(hiddenNumbers.size() + hiddenErrors.size());
+            out.hidden = int(hiddenNumbers.size() + hiddenErrors.size() + rowMarks.size());
             out.noNumber.assign(width, -1);
             out.errorCells.assign(width, -1);
+            out.rowMarks.assign(width, -1);
             int place = 0;
             for (const int c : hiddenNumbers) {
                 if (size_t(c) < width)
@@ -1187,18 +1214,47 @@ private:
                     out.errorCells[size_t(c)] = place;
                 ++place;
             }
+            for (const int c : rowMarks)
+                out.rowMarks[size_t(c)] = place++;
         }
         const auto hiddenName = [&](const char* what, int c) {
             return mode == Mode::Statement
                        ? QStringLiteral("corvina_%1_%2").arg(QLatin1String(what)).arg(c)
                        : QStringLiteral("corvina_%1_%2_%3").arg(QLatin1String(what)).arg(id).arg(c);
         };
+        // A UNION in FROM whose SELECTs read a column's cells with other marks gives each row's
+        // mark beside it, for the SELECT around it to read them with.
+        std::set<int> hiddenMarks;
+        if (mode == Mode::From && !star && select.cores.size() > 1) {
+            for (size_t c = 0; c < width; ++c) {
+                std::set<QString> marks;
+                bool cells = true;
+                for (const WrittenCore& core : out.cores) {
+                    const Info& i = c < core.infos.size() ? core.infos[c] : Info{};
+                    cells = cells && i.kind == Kind::Cells;
+                    marks.insert(markText(i));
+                }
+                if (cells && marks.size() > 1) {
+                    hiddenMarks.insert(int(c));
+                    Info& info = out.columns[c].info;
+                    info = out.cores.front().infos[c];
+                    info.direct = false;
+                    info.several = true;
+                    info.mark = QChar();
+                    info.markColumn = hiddenName("marca", int(c));
+                }
+            }
+        }
         for (size_t k = 0; k < texts.size(); ++k) {
             if (k > 0)
                 out.text += u' ' + select.unions[qsizetype(k) - 1] + u' ';
             WrittenCore& core = out.cores[k];
             core.begin = out.text.size();
             out.text += texts[k].head;
+            for (const int c : hiddenMarks)
+                out.text += QStringLiteral(", %1 AS %2")
+                                .arg(markText(out.cores[k].infos[size_t(c)]),
+                                     quoteIdentifier(hiddenName("marca", c)));
             if (hidden) {
                 for (const int c : hiddenNumbers) {
                     out.text += QStringLiteral(", %1 AS %2")
@@ -1214,6 +1270,12 @@ private:
                                                                      : QStringLiteral("NULL"),
                                  quoteIdentifier(hiddenName("error", c)));
                 }
+                for (const int c : rowMarks)
+                    out.text += QStringLiteral(", %1 AS %2")
+                                    .arg(size_t(c) < out.cores[k].infos.size()
+                                             ? markText(out.cores[k].infos[size_t(c)])
+                                             : QStringLiteral("NULL"),
+                                         quoteIdentifier(hiddenName("marca", c)));
             }
             core.columnsEnd = out.text.size();
             out.text += texts[k].rest;
@@ -1254,7 +1316,7 @@ private:
     std::unordered_map<const FromItem*, int> m_derivedOf;
     std::map<std::pair<const Select*, Use>, WrittenSelect> m_subqueries;
     std::unordered_map<const Expr*, Info> m_kinds;
-    std::map<QString, bool> m_numberColumns;
+    std::map<QString, ColumnNumbers> m_numberColumns;
     int m_nextSelect = 0;
 };
 

@@ -42,10 +42,14 @@ struct SourceColumn {
 // The column of a table, by its name without regard to case; nullopt when the table has none.
 using ColumnResolver =
     std::function<std::optional<SourceColumn>(const QString& table, const QString& column)>;
-// Whether a column holds numbers: the text driver typed it so, or most of its cells that are not
-// empty are numbers or amounts in its mark (as the drivers typed a column by the kind most of its
-// cells are). Asked only of the columns a comparison or Min/Max needs to know about.
-using NumberColumnQuery = std::function<bool(const SourceColumn&)>;
+// What a column holds: every one of its cells that is not empty is a number or an amount in its
+// mark (or the text driver typed it as numbers), as a column the drivers typed as numbers; most of
+// them are. Asked only of the columns a comparison or Min/Max needs to know about.
+struct ColumnNumbers {
+    bool all = false;
+    bool most = false;
+};
+using NumberColumnQuery = std::function<ColumnNumbers(const SourceColumn&)>;
 
 // One SELECT of the rewritten statement at its top level (a compound statement has one for each
 // part of its UNION), by positions in its text: where it begins, where its list of result columns
@@ -78,6 +82,9 @@ struct RewrittenStatement {
     int hiddenColumns = 0;
     std::vector<int> noNumber;
     std::vector<int> errorCells;
+    // And, for a result column made of a UNION in FROM whose SELECTs read other marks, the place of
+    // the one that gives each row's mark; -1 for none.
+    std::vector<int> rowMarks;
 };
 
 // With a column resolver the statement computes with the numbers its cells mean. Each part of an
@@ -91,9 +98,11 @@ struct RewrittenStatement {
 // functions, subqueries in FROM, aggregates and UNIONs) the hidden column of that result column
 // gives its text (corvina_no_number), so that the row is rejected with it rather than read as 0.
 // Every comparison (=, <>, <, >, <=, >=, BETWEEN, IN) compares numbers where either side is a
-// number, or is a column that holds numbers or an expression of one (and the other is no text that
-// holds none): a side that holds no number is Null there, never ranked as text. Min and Max of
-// such a column take numbers too. Text functions, "&" and CStr see a number as its text in its
+// number, or is a column whose cells are all numbers or an expression of one (and the other is no
+// text that holds none): a side that holds no number is Null there, never ranked as text. Min and
+// Max of a column whose cells are mostly numbers take numbers, so that a group with a cell that
+// holds none is rejected. A column of a UNION in FROM whose SELECTs read other marks is read with
+// each row's own. Text functions, "&" and CStr see a number as its text in its
 // column's mark (corvina_text); elsewhere a column the text driver typed as numbers is seen typed
 // (corvina_typed). A result column that is just a column stays one, so that its cells are read as
 // the source gives them. A column that holds error cells is seen with each error as its text

@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [](const QString& table, const QString& column) -> std::optional<SourceColumn> {
             return SourceColumn{table, column, QLatin1Char(','), QLatin1Char(','), false, QLatin1Char(',')};
         },
-        [](const SourceColumn& column) { return column.column.size() % 2 == 0; });
+        [](const SourceColumn& column) {
+            return ColumnNumbers{column.column.size() % 2 == 0, column.column.size() % 3 != 0};
+        });
     if (known.ok != r.ok || (known.ok && known.sql.isEmpty()))
         __builtin_trap();
     for (const StatementCore& core : known.cores) {

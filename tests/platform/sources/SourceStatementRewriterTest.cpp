@@ -267,6 +267,12 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
         {"select P, (select max(P * 2) from U) from T",
          R"(SELECT "P", (SELECT max(corvina_number("P",'.') * 2) FROM "U"), corvina_no_number((SELECT )"
          R"(min(corvina_no_number("P",'.')) FROM "U"),'x') AS "corvina_sin_numero_1" FROM "T")"},
+        // A UNION in FROM whose SELECTs read a column with other marks gives each row's beside it.
+        {"select X * 2, X from (select P as X from T union all select P from U) s",
+         R"(SELECT corvina_number("X","s"."corvina_marca_1_0") * 2, "X", corvina_no_number("X",)"
+         R"("s"."corvina_marca_1_0") AS "corvina_sin_numero_0", "s"."corvina_marca_1_0" AS "corvina_marca_1" )"
+         R"(FROM (SELECT "P" AS "X", ',' AS "corvina_marca_1_0" FROM "T" UNION ALL SELECT "P", '.' AS )"
+         R"("corvina_marca_1_0" FROM "U") AS "s")"},
         {"select A, Sum(P) from T group by A",
          R"(SELECT "A", sum(corvina_number("P",',')), min(corvina_no_number("P",',')) AS )"
          R"("corvina_sin_numero_1" FROM "T" GROUP BY corvina_typed("A",',') COLLATE SQLSERVER_CI)"},
@@ -302,6 +308,9 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
     EXPECT_EQ(union2.noNumber, (std::vector<int>{-1, 0}));
     EXPECT_TRUE(union2.sql.contains(QStringLiteral(R"(1, NULL AS "corvina_sin_numero_1")")))
         << union2.sql.toStdString();
+    const RewrittenStatement marks = rewriteWithColumns(
+        QStringLiteral("select X * 2, X from (select P as X from T union all select P from U) s"));
+    EXPECT_EQ(marks.rowMarks, (std::vector<int>{-1, 1}));
     const RewrittenStatement errors =
         rewriteWithColumns(QStringLiteral("select E, Trim(E), P * 2, E & P from T"));
     EXPECT_EQ(errors.hiddenColumns, 3);

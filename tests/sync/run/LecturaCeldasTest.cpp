@@ -261,6 +261,27 @@ std::vector<Caso> casos()
                   {"Union doce", "12.5", nullptr},
                   {"Union tres", "3.5", nullptr}},
                  cuentas(3, 0, 0, 1)});
+    // A UNION in FROM of files of other marks: each row read with its file's, also where the
+    // statement computes with it.
+    for (const char* precio : {"P", "P * 2"}) {
+        const bool doble = QByteArrayView(precio) != "P";
+        static std::list<QByteArray> textos; // (the cases outlive this loop)
+        textos.push_back(QByteArray("C as ART_CODIGOPROV, D as ART_DESCRIPCION, ") + precio +
+                         " as ART_PRECIOPROV");
+        c.push_back({"UnionEnSubconsulta",
+                     {{"a.csv", csv({"U1|Union mil|1.234", "U2|Union consultar|consultar"})},
+                      {"b.csv", csv({"U3|Union doce|12.50", "U4|Union tres|3.5"}, ',')}},
+                     "(Select [CODIGO] as C, [DESCRIPCION] as D, [PRECIO] as P from [a.csv] UNION ALL Select "
+                     "[CODIGO], "
+                     "[DESCRIPCION], [PRECIO] from [b.csv])",
+                     {},
+                     {{"Union mil", doble ? "2468" : "1234", nullptr},
+                      {"Union consultar", nullptr, "Precio no numerico: consultar"},
+                      {"Union doce", doble ? "25" : "12.5", nullptr},
+                      {"Union tres", doble ? "7" : "3.5", nullptr}},
+                     cuentas(3, 0, 0, 1),
+                     textos.back().constData()});
+    }
     // xlwt's prices are formulas whose results it does not store: every row is rejected, none
     // created at cost 0 nor left "sin cambios".
     c.push_back({"FormulasXlwt",
