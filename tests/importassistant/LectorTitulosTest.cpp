@@ -9,6 +9,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TextosNumero.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string_view>
@@ -339,6 +340,32 @@ TEST_F(LectorTitulosTest, APriceTextReadsWithItsColumnsMarkElseTheRegionalSettin
             }
         }
     }
+}
+
+// A column that schema.ini declares Double, with no DecimalSymbol, reads with the mark its cells
+// show, as the run and the list's preview read it.
+TEST_F(LectorTitulosTest, AColumnSchemaIniDeclaresANumberReadsAsTheRunReadsIt)
+{
+    const auto escribir = [&](const QString& nombre, const QByteArray& texto) {
+        QFile f(carpeta.filePath(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    };
+    escribir(
+        QStringLiteral("lista.csv"),
+        "CODIGO;DESCRIPCION;PRECIO\r\nA;Doce;12.50\r\nB;Tres;3.75\r\nC;Mil;1.234\r\nD;Dos mil;2.500\r\n");
+    escribir(QStringLiteral("schema.ini"),
+             "[lista.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCol1=CODIGO "
+             "Text\r\nCol2=DESCRIPCION Text\r\nCol3=PRECIO Double\r\n");
+    LibroValores libro;
+    QString error;
+    ASSERT_TRUE(LeerLibro(carpeta.filePath(QStringLiteral("lista.csv")), libro, error))
+        << error.toStdString();
+    ASSERT_EQ(libro.hojas.size(), 1u);
+    QStringList precios;
+    for (int fila = 2; fila <= 5; ++fila)
+        precios << PrecioCelda(libro.hojas[0], fila, 3).toString();
+    EXPECT_EQ(precios, (QStringList{"12.5", "3.75", "1.234", "2.5"}));
 }
 
 TEST_F(LectorTitulosTest, AWorkbookWithoutHeadersIsReportedAndLeavesTheGrid)

@@ -8,6 +8,7 @@
 #include "platform/sources/DelimitedTextReader.h"
 #include "platform/sources/MdbReader.h"
 #include "platform/sources/OdbcSource.h"
+#include "platform/sources/SourceFunctions.h"
 #include "platform/sources/SourceStatementRewriter.h"
 #include "platform/sources/SourceText.h"
 #include "platform/sources/SqliteSourceReader.h"
@@ -19,7 +20,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <algorithm>
+#include <deque>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <sqlite3.h>
@@ -52,202 +56,6 @@ bool exec(sqlite3* db, const QString& sql, QString* error)
     return true;
 }
 
-// The text of a value of a source cell, as UTF-8; null for a cell that is no text.
-QByteArrayView textOf(sqlite3_value* value)
-{
-    if (sqlite3_value_type(value) != SQLITE_TEXT)
-        return {};
-    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_value_text(value)),
-                          sqlite3_value_bytes(value));
-}
-
-QChar markOf(sqlite3_value* value)
-{
-    const QByteArrayView mark = textOf(value);
-    return mark.size() == 1 ? QChar(QLatin1Char(mark.front())) : QChar();
-}
-
-void resultNumber(sqlite3_context* ctx, double n)
-{
-    if (const std::optional<qint64> whole = wholeNumber(n))
-        sqlite3_result_int64(ctx, *whole);
-    else
-        sqlite3_result_double(ctx, n);
-}
-
-// A source cell's text as the amount it is in its column's mark, as the run reads an amount.
-std::optional<double> amountOf(QByteArrayView text, QChar mark)
-{
-    if (QByteArrayView(text).trimmed().isEmpty())
-        return std::nullopt;
-    const auto d = ado::decimal::parseAmount(QString::fromUtf8(text), mark);
-    if (!d)
-        return std::nullopt;
-    return ado::decimal::toDouble(*d);
-}
-
-// corvina_number(cell, mark): the cell as a number in an expression that computes with it: a
-// number as it is, a text as the amount it is in its column's mark; Null for a text that holds none
-// (the hidden column of its result column says which). Always a real, as the drivers computed: a
-// price divided by a whole number is no whole number.
-void cellNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-        return sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
-    if (type != SQLITE_TEXT)
-        return sqlite3_result_null(ctx);
-    if (const auto n = amountOf(textOf(argv[0]), markOf(argv[1])))
-        return sqlite3_result_double(ctx, *n);
-    sqlite3_result_null(ctx);
-}
-
-// corvina_compare(cell, mark): the cell compared with a number: the amount a text is in its
-// column's mark, else the cell as it is.
-void cellCompared(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        if (const auto n = amountOf(textOf(argv[0]), markOf(argv[1])))
-            return resultNumber(ctx, *n);
-    }
-    sqlite3_result_value(ctx, argv[0]);
-}
-
-// corvina_typed(cell, mark): a cell of a column the text driver typed as numbers, as it typed it:
-// a text that is a number in the file's form becomes that number.
-void cellTyped(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        if (const auto n = typedTextNumber(textOf(argv[0]), markOf(argv[1]) == QLatin1Char(',')))
-            return resultNumber(ctx, *n);
-    }
-    sqlite3_result_value(ctx, argv[0]);
-}
-
-// corvina_text(cell, mark, typed mark): the cell where a text is made of it: a number (or a text
-// the column's typing makes one) written in its column's mark, as the drivers wrote numbers in
-// the regional form; a text as it is.
-void cellText(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    std::optional<double> n;
-    switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_INTEGER: {
-        const QByteArray whole = QByteArray::number(sqlite3_value_int64(argv[0]));
-        return sqlite3_result_text(ctx, whole.constData(), int(whole.size()), SQLITE_TRANSIENT);
-    }
-    case SQLITE_FLOAT:
-        n = sqlite3_value_double(argv[0]);
-        break;
-    case SQLITE_TEXT:
-        if (const QChar typed = markOf(argv[2]); !typed.isNull())
-            n = typedTextNumber(textOf(argv[0]), typed == QLatin1Char(','));
-        break;
-    default:
-        break;
-    }
-    if (!n)
-        return sqlite3_result_value(ctx, argv[0]);
-    const QChar mark = markOf(argv[1]);
-    const QByteArray text = numberAsText(*n, mark.isNull() ? QLatin1Char('.') : mark).toUtf8();
-    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-// corvina_no_number(cell, mark, ...): the first of the cells an expression computes with that is a
-// text holding no amount in its column's mark; Null when there is none.
-void cellsWithoutNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    for (int k = 0; k + 1 < argc; k += 2) {
-        const QByteArrayView text = textOf(argv[k]);
-        if (!text.data() || QByteArrayView(text).trimmed().isEmpty() || amountOf(text, markOf(argv[k + 1])))
-            continue;
-        return sqlite3_result_value(ctx, argv[k]);
-    }
-    sqlite3_result_null(ctx);
-}
-
-// An error cell of a loaded source (a blob of the error's text; see TableLoader::stageCell).
-bool isErrorValue(sqlite3_value* value)
-{
-    return sqlite3_value_type(value) == SQLITE_BLOB && sqlite3_value_bytes(value) > 0;
-}
-
-// corvina_cell(cell): a cell of a column that holds error cells, where the statement does more
-// than give it as a result column (compares it, computes with it, makes a text of it): an error
-// is its text there, as the statement saw it before the kind was told; the hidden column of the
-// result column says the error (corvina_error).
-void cellSeen(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (!isErrorValue(argv[0]))
-        return sqlite3_result_value(ctx, argv[0]);
-    sqlite3_result_text(ctx, static_cast<const char*>(sqlite3_value_blob(argv[0])),
-                        sqlite3_value_bytes(argv[0]), SQLITE_TRANSIENT);
-}
-
-// corvina_error(cell, ...): the errors among the cells a result column is made of, one a line
-// (an error's text holds no line break); Null when there is none.
-void cellsError(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    std::string errors;
-    for (int k = 0; k < argc; ++k) {
-        if (!isErrorValue(argv[k]))
-            continue;
-        const std::string error(static_cast<const char*>(sqlite3_value_blob(argv[k])),
-                                size_t(sqlite3_value_bytes(argv[k])));
-        if (("\n" + errors + "\n").find("\n" + error + "\n") == std::string::npos)
-            errors += (errors.empty() ? "" : "\n") + error;
-    }
-    if (errors.empty())
-        return sqlite3_result_null(ctx);
-    sqlite3_result_blob(ctx, errors.data(), static_cast<int>(errors.size()), SQLITE_TRANSIENT);
-}
-
-// Right(text, n) of the file drivers: the last n characters; Null when either is Null, empty for
-// n of 0 or less, the whole text past its length. The rewriter calls it so that the text is
-// written once in the statement.
-void jetRight(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    const auto* text = sqlite3_value_text(argv[0]);
-    const int bytes = sqlite3_value_bytes(argv[0]);
-    if (!text)
-        return sqlite3_result_null(ctx);
-    const double n = sqlite3_value_double(argv[1]);
-    // Characters are counted as substr counts them: UTF-8 lead bytes.
-    qint64 characters = 0;
-    for (int i = 0; i < bytes; ++i)
-        characters += (text[i] & 0xC0) != 0x80;
-    const double start = std::max(double(characters) - n + 1.0, 1.0);
-    if (!(start <= double(characters)))
-        return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
-    auto skip = static_cast<qint64>(start) - 1;
-    int from = 0;
-    while (from < bytes && skip > 0) {
-        ++from;
-        while (from < bytes && (text[from] & 0xC0) == 0x80)
-            ++from;
-        --skip;
-    }
-    sqlite3_result_text(ctx, reinterpret_cast<const char*>(text) + from, bytes - from, SQLITE_TRANSIENT);
-}
-
-void registerSourceFunctions(sqlite3* db)
-{
-    const struct {
-        const char* name;
-        int arguments;
-        void (*function)(sqlite3_context*, int, sqlite3_value**);
-    } functions[] = {
-        {"jet_right", 2, jetRight},           {"corvina_number", 2, cellNumber},
-        {"corvina_compare", 2, cellCompared}, {"corvina_typed", 2, cellTyped},
-        {"corvina_text", 3, cellText},        {"corvina_no_number", -1, cellsWithoutNumber},
-        {"corvina_cell", 1, cellSeen},        {"corvina_error", -1, cellsError},
-    };
-    for (const auto& f : functions)
-        sqlite3_create_function(db, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                f.function, nullptr, nullptr);
-}
-
 QString headerText(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -271,14 +79,16 @@ struct CellRange {
 };
 
 // How a column of a source table reads its text cells: the decimal mark of its amounts, why that
-// is not the source's usual one (empty when it is), and the mark of the file's form its cells are
-// typed in when the text driver typed the column as numbers (null when it did not); and whether
-// it holds error cells.
+// is not the source's usual one (empty when it is), and the mark its cells are typed in when the
+// text driver typed the column as numbers (null when it did not: a column has one reading, so it
+// is the mark of its amounts); whether it holds error cells; and, once a statement asks, whether
+// it holds numbers (see NumberColumnQuery).
 struct ColumnReading {
     QChar mark;
     QString note;
     QChar typedMark;
     bool errors = false;
+    std::optional<ColumnNumbers> numbers;
 };
 
 // Why a column reads its amounts with the mark other than its source's usual one.
@@ -346,8 +156,10 @@ public:
                 if (r.mark != m_usualMark)
                     r.note = unusualMarkNote(m_table, name, m_marks[size_t(c)], r.mark, m_usualMark);
             }
+            // (A column typed because every cell is a number in the usual form shows no other mark;
+            // one its schema.ini declares a number is typed in the mark its cells show.)
             if (c < static_cast<int>(m_typed.size()) && m_typed[size_t(c)])
-                r.typedMark = m_usualMark;
+                r.typedMark = r.mark;
             r.errors = c < static_cast<int>(m_kinds.size()) && (m_kinds[size_t(c)] & kErrorCells);
         }
         return readings;
@@ -982,17 +794,24 @@ struct SourceDatabase::Impl {
     // a statement names them), and the usual marks of the tables loaded.
     std::map<QString, std::map<QString, ColumnReading>> columns;
     std::set<QChar> usualMarks;
+    std::map<QString, QChar> tableUsualMarks;
     std::vector<SourceNote> notes; // of the tables loaded
     // How the columns of the statement that runs read their cells, one form for each of its
     // SELECTs that read theirs otherwise (from sources of other marks); the current row's form,
-    // and the texts the file wrote for its cells typed as numbers.
+    // and the texts the file wrote for its cells typed as numbers. A column of texts the statement
+    // rewrote reads each with the mark it shows for sure, else with `plain`'s: a row's marks are
+    // then a form of their own, made once for each way they come (a deque: the run keeps the marks
+    // of the rows it reads ahead).
     struct Form {
         std::vector<QChar> marks;
         std::vector<QChar> typed;
         std::vector<QString> notes;
+        std::vector<QChar> plain;
+        std::vector<int> markColumns; // the statement's columns that give them row by row, -1 none
         bool operator==(const Form&) const = default;
     };
-    std::vector<Form> forms;
+    std::deque<Form> forms;
+    std::map<QString, const Form*> rowForms;
     const Form* rowForm = nullptr;
     // The statement being stepped, and which cells of its current row it typed as numbers.
     sqlite3_stmt* stepping = nullptr;
@@ -1006,9 +825,11 @@ struct SourceDatabase::Impl {
         usualMarks.clear();
         notes.clear();
         forms.clear();
+        rowForms.clear();
         rowForm = nullptr;
         stepping = nullptr;
         typedCells.clear();
+        tableUsualMarks.clear();
         if (db && !sqliteSource)
             sqlite3_close_v2(db);
         db = nullptr;
@@ -1155,6 +976,7 @@ struct SourceDatabase::Impl {
         notes.insert(notes.end(), source.notes().begin(), source.notes().end());
         columns[table] = loader.readings();
         usualMarks.insert(usual);
+        tableUsualMarks[table] = usual;
         return true;
     }
 
@@ -1167,7 +989,7 @@ struct SourceDatabase::Impl {
 
     // A column of a table by its name without regard to case: as it was loaded, or (a supplier's
     // SQLite file, read in place) from what its text cells show, read once.
-    const ColumnReading* columnReading(const QString& table, const QString& column)
+    ColumnReading* columnReading(const QString& table, const QString& column)
     {
         const auto find =
             [&](std::map<QString, ColumnReading>& readings) -> std::pair<const QString, ColumnReading>* {
@@ -1180,7 +1002,7 @@ struct SourceDatabase::Impl {
             return nullptr;
         };
         if (const auto t = columns.find(table); t != columns.end()) {
-            if (const auto* c = find(t->second))
+            if (auto* c = find(t->second))
                 return &c->second;
             if (!sqliteSource)
                 return nullptr;
@@ -1223,24 +1045,70 @@ struct SourceDatabase::Impl {
         return &c->second;
     }
 
+    // The usual decimal mark of a table's source (a supplier's SQLite file's: the regional one).
+    QChar usualMarkOf(const QString& table) const
+    {
+        const auto it = tableUsualMarks.find(table);
+        return it == tableUsualMarks.end() ? Regional::decimalSeparator() : it->second;
+    }
+
+    // A column as the rewriter sees it; with no column's name, the table's usual mark alone.
     std::optional<SourceColumn> sourceColumn(const QString& table, const QString& column)
     {
+        if (column.isEmpty())
+            return SourceColumn{table, QString(), QChar(), QChar(), false, usualMarkOf(table)};
         const ColumnReading* r = columnReading(table, column);
         if (!r)
             return std::nullopt;
-        return SourceColumn{table, column, r->mark, r->typedMark, r->errors};
+        return SourceColumn{table, column, r->mark, r->typedMark, r->errors, usualMarkOf(table)};
+    }
+
+    // What a column holds (see NumberColumnQuery): its cells that are numbers or amounts in its
+    // mark against those that are neither, empty ones aside. Counted once.
+    ColumnNumbers numbersOf(const SourceColumn& source)
+    {
+        ColumnReading* r = columnReading(source.table, source.column);
+        if (!r)
+            return {};
+        if (!r->typedMark.isNull())
+            return {true, true};
+        if (!r->numbers) {
+            r->numbers = ColumnNumbers{};
+            Statement st;
+            const QString column = quoteIdentifier(source.column);
+            const QByteArray sql =
+                QStringLiteral(
+                    "SELECT count(*), count(corvina_number(%1,%3)) FROM %2 WHERE %1 IS NOT NULL AND "
+                    "(typeof(%1) <> 'text' OR trim(%1) <> '')")
+                    .arg(column, quoteIdentifier(source.table),
+                         r->mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(r->mark))
+                    .toUtf8();
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(st.stmt) == SQLITE_ROW) {
+                const std::int64_t cells = sqlite3_column_int64(st.stmt, 0);
+                const std::int64_t amounts = sqlite3_column_int64(st.stmt, 1);
+                r->numbers = ColumnNumbers{cells > 0 && amounts == cells, 2 * amounts > cells};
+            }
+        }
+        return *r->numbers;
     }
 
     // How the columns of a prepared statement read their cells: a column of a table as that
     // column (SQLite's column-origin information), an expression as the rewriter found it made
     // (its one source column, else its columns' one mark), else with the source's default mark.
-    Form statementForm(sqlite3_stmt* statement, int columnCount,
-                       const std::vector<std::optional<SourceColumn>>& sources)
+    Form statementForm(sqlite3_stmt* statement, int columnCount, const StatementCore* core,
+                       const std::vector<int>& rowMarks = {})
     {
+        const std::vector<std::optional<SourceColumn>> none;
+        const std::vector<std::optional<SourceColumn>>& sources = core ? core->columnSources : none;
         Form form;
+        form.plain.assign(size_t(std::max(0, columnCount)), QChar());
         for (int c = 0; c < columnCount; ++c) {
-            const char* table = sqlite3_column_table_name(statement, c);
-            const char* column = sqlite3_column_origin_name(statement, c);
+            // (A column of a UNION in FROM whose SELECTs read other marks reads each row's, whatever
+            // table SQLite says it comes from.)
+            const bool perRow = size_t(c) < rowMarks.size() && rowMarks[size_t(c)] >= 0;
+            const char* table = perRow ? nullptr : sqlite3_column_table_name(statement, c);
+            const char* column = perRow ? nullptr : sqlite3_column_origin_name(statement, c);
             const ColumnReading* reading = nullptr;
             QChar mark = defaultMark();
             if (table && column) {
@@ -1254,8 +1122,56 @@ struct SourceDatabase::Impl {
             form.notes.push_back(reading ? reading->note : QString());
             // (An expression gives its values as the statement computed them.)
             form.typed.push_back(reading && table && column ? reading->typedMark : QChar());
+            if (!(table && column) && core && size_t(c) < core->plainTexts.size() &&
+                !core->plainTexts[size_t(c)].isNull())
+                form.plain[size_t(c)] = core->plainTexts[size_t(c)];
+            if (perRow) {
+                form.markColumns.resize(size_t(columnCount), -1);
+                form.markColumns[size_t(c)] = columnCount + rowMarks[size_t(c)];
+            }
         }
+        if (std::all_of(form.plain.begin(), form.plain.end(), [](QChar m) { return m.isNull(); }))
+            form.plain.clear();
         return form;
+    }
+
+    // The form of the row the statement stands on: its SELECT's, with the marks its texts the
+    // statement rewrote show.
+    const Form* formOfRow(const Form& form, std::size_t index, sqlite3_stmt* statement)
+    {
+        if (form.plain.empty() && form.markColumns.empty())
+            return &form;
+        const auto text = [&](int c) {
+            return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                  sqlite3_column_bytes(statement, c));
+        };
+        std::vector<std::pair<std::size_t, QChar>> marks;
+        QString key = QString::number(index) + u':';
+        for (std::size_t c = 0; c < form.marks.size(); ++c) {
+            QChar mark;
+            if (c < form.plain.size() && !form.plain[c].isNull()) {
+                if (sqlite3_column_type(statement, int(c)) == SQLITE_TEXT)
+                    mark = ado::decimal::shownDecimalMark(text(int(c)));
+                if (mark.isNull())
+                    mark = form.plain[c];
+            } else if (c < form.markColumns.size() && form.markColumns[c] >= 0) {
+                const QByteArrayView given = text(form.markColumns[c]);
+                mark = given.size() == 1 ? QChar(QLatin1Char(given.front())) : form.marks[c];
+            } else {
+                continue;
+            }
+            marks.emplace_back(c, mark);
+            key += mark;
+        }
+        if (const auto it = rowForms.find(key); it != rowForms.end())
+            return it->second;
+        Form row = form;
+        for (const auto& [c, mark] : marks)
+            row.marks[c] = mark;
+        row.plain.clear();
+        row.markColumns.clear();
+        forms.push_back(std::move(row));
+        return rowForms.emplace(key, &forms.back()).first->second;
     }
 
     // The statement rewritten for the loaded source, its tables loaded.
@@ -1268,7 +1184,8 @@ struct SourceDatabase::Impl {
         *r = rewriteSourceStatement(
             statement,
             [&](const QString& name, QString* table, QString* why) { return resolve(name, table, why); },
-            [&](const QString& table, const QString& column) { return sourceColumn(table, column); });
+            [&](const QString& table, const QString& column) { return sourceColumn(table, column); },
+            [&](const SourceColumn& column) { return numbersOf(column); });
         if (!r->ok) {
             error = r->error;
             return false;
@@ -1662,6 +1579,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
                                 const std::function<bool(const std::vector<QVariant>&)>& row)
 {
     d->forms.clear();
+    d->rowForms.clear();
     d->rowForm = nullptr;
     d->stepping = nullptr;
     d->typedCells.clear();
@@ -1669,7 +1587,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
         return d->odbc->forEachRow(
             statement,
             [&](const QStringList& names) {
-                d->forms.push_back(Impl::Form{d->odbc->decimalMarks(), {}, {}});
+                d->forms.push_back(Impl::Form{d->odbc->decimalMarks(), {}, {}, {}, {}});
                 d->rowForm = &d->forms.front();
                 if (columns)
                     columns(names);
@@ -1696,14 +1614,13 @@ bool SourceDatabase::forEachRow(const QString& statement,
     }
     // The result columns, then the hidden ones of the cells the statement computes with.
     const int n = sqlite3_column_count(st.stmt) - rewritten.hiddenColumns;
-    const auto sourcesOf = [&](std::size_t core) {
-        return core < rewritten.cores.size() ? rewritten.cores[core].columnSources
-                                             : std::vector<std::optional<SourceColumn>>{};
+    const auto coreOf = [&](std::size_t core) {
+        return core < rewritten.cores.size() ? &rewritten.cores[core] : nullptr;
     };
     // Each column's text cells are read with the mark of the table column they come from. The
     // SELECTs of a UNION may read tables of other marks (a ";" file and a "," file): then each
     // row says which SELECT it comes from, in a last column of its own.
-    d->forms.push_back(d->statementForm(st.stmt, n, sourcesOf(0)));
+    d->forms.push_back(d->statementForm(st.stmt, n, coreOf(0), rewritten.rowMarks));
     bool tagged = false;
     if (rewritten.cores.size() > 1) {
         std::vector<std::size_t> form(rewritten.cores.size(), 0);
@@ -1713,7 +1630,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
             const QByteArray utf8 = rewritten.sql.mid(core.begin, core.end - core.begin).toUtf8();
             if (sqlite3_prepare_v2(d->db, utf8.constData(), -1, &alone.stmt, nullptr) != SQLITE_OK)
                 continue; // (read with the first SELECT's marks)
-            const Impl::Form readings = d->statementForm(alone.stmt, n, sourcesOf(k));
+            const Impl::Form readings = d->statementForm(alone.stmt, n, coreOf(k), rewritten.rowMarks);
             const auto same = std::find(d->forms.begin(), d->forms.end(), readings);
             form[k] = std::size_t(same - d->forms.begin());
             if (same == d->forms.end())
@@ -1742,6 +1659,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
     const bool loaded = !d->sqliteSource;
     std::vector<QVariant> values(n);
     d->typedCells.assign(size_t(n), 0);
+    const std::size_t forms = d->forms.size();
     d->stepping = st.stmt;
     const auto stepped = qScopeGuard([&] { d->stepping = nullptr; });
     for (;;) {
@@ -1752,10 +1670,12 @@ bool SourceDatabase::forEachRow(const QString& statement,
             d->error = sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
             return false;
         }
+        std::size_t form = 0;
         if (tagged) {
             const auto k = std::size_t(sqlite3_column_int64(st.stmt, n + rewritten.hiddenColumns));
-            d->rowForm = &d->forms[k < d->forms.size() ? k : 0];
+            form = k < forms ? k : 0;
         }
+        d->rowForm = d->formOfRow(d->forms[form], form, st.stmt);
         const std::vector<QChar>& typed = d->rowForm->typed;
         for (int c = 0; c < n; ++c) {
             d->typedCells[size_t(c)] = 0;

@@ -62,8 +62,9 @@ public:
     // source's usual one where its cells that show it are at least as many as those it would
     // change, else the usual one (a text file's separator convention, else the regional
     // settings'). A column of the statement takes the mark of the table column it comes from, or
-    // that an expression of it is made of; the SELECTs of a UNION over files of other marks each
-    // keep theirs.
+    // that an expression of it keeps the text of; a text the statement rewrote out of cells
+    // ("Replace([PRECIO], ',', '.')") the mark it shows for sure, else its source's usual one, row
+    // by row; the SELECTs of a UNION over files of other marks each keep theirs.
     const std::vector<QChar>& rowDecimalMarks() const;
     // The same columns: why one reads with a mark other than its source's usual one (naming the
     // column, the mark and the cells that decide it); empty for the others.

@@ -1,50 +1,18 @@
 #include "platform/sources/SourceStatementRewriter.h"
 
-#include "platform/ado/SqlLexer.h"
+#include "platform/ado/DecimalText.h"
+#include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 
-#include <QSet>
 #include <map>
-#include <optional>
 #include <set>
-#include <vector>
+#include <unordered_map>
 
 namespace corvina::sources {
 
-using ado::sql::Token;
-using ado::sql::TokenKind;
+using namespace syntax;
 
 namespace {
-
-// Each level of parentheses copies the text inside it once more: past this depth a statement is
-// refused rather than rewritten in time that grows with the square of its length.
-constexpr size_t kMaxNesting = 128;
-
-QString tooDeep()
-{
-    return QStringLiteral("anida mas de %1 niveles de parentesis").arg(kMaxNesting);
-}
-
-// Words that pass through as they stand and end an expression part.
-const char* const kKeywords[] = {
-    "SELECT",  "DISTINCT", "FROM",   "WHERE", "AND",   "OR",    "NOT",    "AS",     "ON",
-    "JOIN",    "INNER",    "LEFT",   "RIGHT", "OUTER", "CROSS", "UNION",  "ALL",    "ORDER",
-    "GROUP",   "BY",       "HAVING", "ASC",   "DESC",  "LIKE",  "IN",     "IS",     "NULL",
-    "BETWEEN", "CASE",     "WHEN",   "THEN",  "ELSE",  "END",   "EXISTS", "ESCAPE", "TOP"};
-
-// Words that would make the statement do something else than read.
-const char* const kRefused[] = {"INSERT",     "UPDATE", "DELETE",  "DROP",   "CREATE",    "ALTER",
-                                "ATTACH",     "DETACH", "PRAGMA",  "INTO",   "TRANSFORM", "PIVOT",
-                                "PARAMETERS", "EXEC",   "EXECUTE", "VACUUM", "WITH"};
-
-bool inList(const QString& upper, const char* const* list, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        if (upper == QLatin1String(list[i]))
-            return true;
-    }
-    return false;
-}
 
 QString quoteIdentifier(const QString& name)
 {
@@ -53,1022 +21,1304 @@ QString quoteIdentifier(const QString& name)
     return u'"' + n + u'"';
 }
 
-enum class PieceKind { Atom, Amp, Plus, Minus, Other };
-
-// How a column the statement names is seen where it stands (see rewriteSourceStatement). Unset
-// ends as Typed.
-enum class Use { Unset, Plain, Typed, Compare, Number, Text };
-
-// A column the statement names, in the order it names them.
-struct Reference {
-    QString qualifier;
-    QString name;
-    QString text; // as rewritten: "A", "t"."A"
-    int select = -1;
-    int core = -1;   // the top level's SELECT among whose result columns it stands
-    int column = -1; // and that result column
-    Use use = Use::Unset;
-    std::optional<SourceColumn> source;
-};
-
-// A SELECT of the statement: the SELECT it stands in, and its tables with their aliases.
-struct Select {
-    int parent = -1;
-    std::vector<std::pair<QString, QString>> tables;
-};
-
-struct Piece {
-    QString text;
-    PieceKind kind = PieceKind::Atom;
-    bool stringLiteral = false;
-    bool number = false;         // a number, or what gives one
-    int reference = -1;          // the piece is one column (maybe in parentheses)
-    bool direct = false;         // ... written by its name (its text is the reference's)
-    std::vector<int> references; // every column it names
-};
-
-Piece makePiece(const QString& text, PieceKind kind = PieceKind::Atom, bool stringLiteral = false)
+QString stringLiteral(const QString& value)
 {
-    Piece p;
-    p.text = text;
-    p.kind = kind;
-    p.stringLiteral = stringLiteral;
-    return p;
+    return SQLValue(ado::Value(value), QStringLiteral("'"));
 }
-
-// What a finished part of an expression is, for the comparison or call around it.
-struct Part {
-    int reference = -1;         // just one column
-    bool stringLiteral = false; // just a string
-    bool number = false;        // computes a number
-    std::vector<int> references;
-    int segments = 0;
-};
-
-struct Level {
-    bool isCall = false;
-    QString function; // upper case
-    QStringList args;
-    std::vector<Part> argParts;
-    QStringList out;
-    std::vector<Piece> seg;
-    Part current; // what `out` holds since the call's last argument
-    bool inFrom = false;
-    bool inOn = false;
-    bool expectTable = false;
-    std::optional<QString> limit;
-    bool afterSelect = false;         // DISTINCT / TOP may follow
-    int select = -1;                  // the SELECT this level holds
-    bool inColumns = false;           // between that SELECT and its FROM
-    bool inOrder = false;             // after its ORDER BY
-    bool aliasNext = false;           // a name here is an alias (after AS, or after a table)
-    std::optional<Part> comparedLeft; // the part before a comparison, waiting for the other side
-};
-
-// How a function's argument is used (by its place; -1 for every one).
-struct FunctionUse {
-    const char* name;
-    int argument;
-    Use use;
-};
-const FunctionUse kFunctionUses[] = {
-    {"ABS", 0, Use::Number},  {"ROUND", 0, Use::Number}, {"SUM", 0, Use::Number},  {"AVG", 0, Use::Number},
-    {"VAL", 0, Use::Number},  {"CDBL", 0, Use::Number},  {"CLNG", 0, Use::Number}, {"CINT", 0, Use::Number},
-    {"MIN", 0, Use::Compare}, {"MAX", 0, Use::Compare},  {"UCASE", 0, Use::Text},  {"LCASE", 0, Use::Text},
-    {"UPPER", 0, Use::Text},  {"LOWER", 0, Use::Text},   {"TRIM", 0, Use::Text},   {"LTRIM", 0, Use::Text},
-    {"RTRIM", 0, Use::Text},  {"LEN", 0, Use::Text},     {"LENGTH", 0, Use::Text}, {"LEFT", 0, Use::Text},
-    {"RIGHT", 0, Use::Text},  {"MID", 0, Use::Text},     {"SUBSTR", 0, Use::Text}, {"REPLACE", 0, Use::Text},
-    {"INSTR", -1, Use::Text}, {"CSTR", 0, Use::Text},
-};
-// Functions that give a number.
-const char* const kNumberFunctions[] = {"ABS",  "ROUND", "SUM",   "AVG", "VAL",    "CDBL",
-                                        "CLNG", "CINT",  "COUNT", "LEN", "LENGTH", "INSTR"};
-
-const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
 
 QString markLiteral(QChar mark)
 {
     return mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(mark);
 }
 
-bool isComparison(const QString& op)
-{
-    return op == QLatin1String("=") || op == QLatin1String("<") || op == QLatin1String(">") ||
-           op == QLatin1String("<=") || op == QLatin1String(">=") || op == QLatin1String("<>") ||
-           op == QLatin1String("!=");
-}
+// What a part of an expression is (see rewriteSourceStatement).
+enum class Kind {
+    Unknown, // a column no table has, Null, a value of no known kind
+    Number,
+    Cells, // a column's cells, or a text that keeps them
+    Text,  // a text the statement wrote or rewrote
+};
 
-void append(std::vector<int>& to, const std::vector<int>& from)
-{
-    to.insert(to.end(), from.begin(), from.end());
-}
+struct Info {
+    Kind kind = Kind::Unknown;
+    QChar mark;  // Cells: the mark they read with; Number: that of the cells it is computed from
+    QChar usual; // Cells, Text: the usual mark of their source
+    // Cells, Number: the one source column it is made of (several: none, and `several`)
+    std::optional<SourceColumn> source;
+    bool several = false;
+    bool literal = false; // Text: a string the statement writes
+    bool neutral = false; // Unknown: Null, which takes the kind of what it stands beside
+    bool direct = false;  // a column itself, seen as its use needs
+    // Cells of a UNION in FROM whose SELECTs read other marks: the column that gives each row's.
+    QString markColumn;
+    // A column of a SELECT in FROM: the hidden columns of its values there (its text in this one).
+    QString noNumber;
+    QString errors;
+};
 
-// A Jet function call in its SQLite form; nullopt when there is none.
-std::optional<QString> callText(const QString& f, const QStringList& a, QString* why)
-{
-    const qsizetype n = a.size();
-    auto arity = [&](qsizetype lo, qsizetype hi) {
-        if (n < lo || n > hi) {
-            *why = QStringLiteral("la funcion %1 recibe una cantidad de argumentos no valida").arg(f);
-            return false;
-        }
-        return true;
-    };
-    struct Simple {
-        const char* jet;
-        const char* sqlite;
-        int lo, hi;
-    };
-    static const Simple simple[] = {
-        {"UCASE", "upper", 1, 1},     {"LCASE", "lower", 1, 1},
-        {"UPPER", "upper", 1, 1},     {"LOWER", "lower", 1, 1},
-        {"TRIM", "trim", 1, 1},       {"LTRIM", "ltrim", 1, 1},
-        {"RTRIM", "rtrim", 1, 1},     {"LEN", "length", 1, 1},
-        {"ABS", "abs", 1, 1},         {"ROUND", "round", 1, 2},
-        {"IIF", "iif", 3, 3},         {"COUNT", "count", 1, 1},
-        {"SUM", "sum", 1, 1},         {"MIN", "min", 1, 1},
-        {"MAX", "max", 1, 1},         {"AVG", "avg", 1, 1},
-        {"REPLACE", "replace", 3, 3}, {"INSTR", "instr", 2, 2},
-        {"SUBSTR", "substr", 2, 3},   {"LENGTH", "length", 1, 1},
-        {"TYPEOF", "typeof", 1, 1},   {"COALESCE", "coalesce", 2, 16},
-        {"IFNULL", "ifnull", 2, 2},
-    };
-    for (const Simple& s : simple) {
-        if (f == QLatin1String(s.jet)) {
-            if (!arity(s.lo, s.hi))
-                return std::nullopt;
-            return QStringLiteral("%1(%2)").arg(QLatin1String(s.sqlite), a.join(u','));
-        }
+// How an expression's value is used where it stands.
+enum class Use {
+    Value,   // a result column: a column stays itself
+    Number,  // computed with: the number it holds
+    Compare, // compared as a number: the number it holds, its row not rejected for it
+    Text,    // made a text of
+    Other,   // anything else: a column the text driver typed is seen typed
+};
+
+// A part whose value reaches a result column through a number, for the hidden column of that result
+// column: its text, how it reads (see corvina_number) and whether it stands in an aggregate.
+struct Operand {
+    QString text;
+    QString reading;
+    bool aggregated = false;
+    bool operator<(const Operand& o) const
+    {
+        return std::tie(aggregated, text, reading) < std::tie(o.aggregated, o.text, o.reading);
     }
-    if (f == QLatin1String("LEFT") && arity(2, 2))
-        return QStringLiteral("substr(%1,1,%2)").arg(a[0], a[1]);
-    if (f == QLatin1String("RIGHT") && arity(2, 2))
-        return QStringLiteral("jet_right(%1,%2)").arg(a[0], a[1]); // the text once: nesting stays linear
-    if (f == QLatin1String("MID") && arity(2, 3))
-        return n == 2 ? QStringLiteral("substr(%1,%2)").arg(a[0], a[1])
-                      : QStringLiteral("substr(%1,%2,%3)").arg(a[0], a[1], a[2]);
-    if (f == QLatin1String("NZ") && arity(1, 2))
-        return QStringLiteral("ifnull(%1,%2)").arg(a[0], n == 2 ? a[1] : QStringLiteral("''"));
-    if (f == QLatin1String("ISNULL") && arity(1, 1))
-        return QStringLiteral("((%1) IS NULL)").arg(a[0]);
-    if (f == QLatin1String("VAL") && arity(1, 1))
-        return QStringLiteral("CAST(%1 AS NUMERIC)").arg(a[0]);
-    if (f == QLatin1String("CDBL") && arity(1, 1))
-        return QStringLiteral("CAST(%1 AS REAL)").arg(a[0]);
-    if ((f == QLatin1String("CLNG") || f == QLatin1String("CINT")) && arity(1, 1))
-        return QStringLiteral("CAST(round(%1) AS INTEGER)").arg(a[0]);
-    if (f == QLatin1String("CSTR") && arity(1, 1))
-        return QStringLiteral("CAST(%1 AS TEXT)").arg(a[0]);
-    if (why->isEmpty())
-        *why = QStringLiteral("la funcion %1 no se puede usar sobre este origen").arg(f);
-    return std::nullopt;
+};
+
+// The result columns of a SELECT being written, with what reaches each of them.
+struct CoreState {
+    std::vector<std::vector<Operand>> numbers; // by result column
+    std::vector<std::vector<QString>> errors;
+    bool star = false;
+};
+
+// Where a value goes: the result column of a SELECT it reaches (none in a condition), and whether
+// it stands in an aggregate.
+struct Path {
+    CoreState* core = nullptr;
+    int column = -1;
+    bool numbers = true;     // a number it is computed with reaches the result column
+    bool errors = true;      // an error cell it shows reaches it
+    bool aggregated = false; // (an aggregate of many rows shows no error of one)
+
+    Path condition() const
+    {
+        Path p = *this;
+        p.numbers = false;
+        return p;
+    }
+    Path aggregate() const
+    {
+        Path p = *this;
+        p.aggregated = true;
+        p.errors = false;
+        return p;
+    }
+};
+
+// A table or SELECT of a FROM, as its columns are found.
+struct Source {
+    QString table;    // a table of the source database
+    QString alias;    // as the statement names it (empty: by the table's name)
+    int derived = -1; // a SELECT in FROM: its place among the written SELECTs
+};
+
+// A SELECT written: its text, and what each result column is as the one around it sees it.
+struct WrittenColumn {
+    QString name; // its alias, or the column it is; empty when it has neither
+    Info info;
+    QString noNumber; // its hidden column's name, when it has one
+    QString errors;
+};
+
+struct WrittenCore {
+    qsizetype begin = 0, columnsEnd = 0, end = 0; // in the SELECT's text
+    std::vector<Info> infos;
+    bool star = false;
+};
+
+struct WrittenSelect {
+    QString text;
+    std::vector<WrittenColumn> columns;
+    std::vector<WrittenCore> cores;
+    // Hidden columns (a statement's or a FROM's SELECT): for each result column its place among
+    // them, -1 for none.
+    int hidden = 0;
+    std::vector<int> noNumber, errorCells, rowMarks;
+    // A scalar SELECT of one core: the SELECT that gives the no-number text of its value, when
+    // anything reaches it (empty otherwise).
+    QString noNumberSelect;
+    // Its first core's sources (a SELECT in FROM that takes "*" finds its columns there).
+    std::vector<Source> sources;
+};
+
+// The mark a part's cells read with, as an argument of the source's functions.
+QString markText(const Info& info)
+{
+    return info.markColumn.isEmpty() ? markLiteral(info.mark) : info.markColumn;
 }
 
-// Rewrites a statement in one walk over its tokens or, with a column resolver, in two: the first
-// finds the SELECTs, their tables and how each column the statement names is used; the second
-// writes the statement with each column seen as its use needs.
+// What a function does with its arguments, and what it gives.
+enum class Role {
+    KeepsText,    // the text of its argument, cased or trimmed: keeps its kind
+    RewritesText, // a text made of its argument's: plain text
+    Measures,     // a number about a text
+    Converts,     // a number made of its argument
+    Sums,         // SUM, AVG
+    Counts,       // COUNT
+    Extremes,     // MIN, MAX
+    Chooses,      // IIF
+    Coalesces,    // NZ, COALESCE, IFNULL: the first value that is not Null
+    Tests,        // ISNULL
+    Describes,    // TYPEOF
+};
+
+struct FunctionRule {
+    const char* name;
+    Role role;
+    const char* sqlite; // its SQLite form: the name of a function, or a pattern of %1, %2, ...
+};
+
+const FunctionRule kFunctionRules[] = {
+    {"TRIM", Role::KeepsText, "trim"},
+    {"LTRIM", Role::KeepsText, "ltrim"},
+    {"RTRIM", Role::KeepsText, "rtrim"},
+    {"UCASE", Role::KeepsText, "upper"},
+    {"LCASE", Role::KeepsText, "lower"},
+    {"UPPER", Role::KeepsText, "upper"},
+    {"LOWER", Role::KeepsText, "lower"},
+    {"CSTR", Role::KeepsText, "CAST(%1 AS TEXT)"},
+    {"REPLACE", Role::RewritesText, "replace"},
+    {"MID", Role::RewritesText, "substr"},
+    {"SUBSTR", Role::RewritesText, "substr"},
+    {"LEFT", Role::RewritesText, "substr(%1,1,%2)"},
+    // (A function of the source database: its text is written once, so that nesting stays linear.)
+    {"RIGHT", Role::RewritesText, "jet_right"},
+    {"LEN", Role::Measures, "length"},
+    {"LENGTH", Role::Measures, "length"},
+    {"INSTR", Role::Measures, "instr"},
+    {"ABS", Role::Converts, "abs"},
+    {"ROUND", Role::Converts, "jet_round"},
+    {"VAL", Role::Converts, "%1"},
+    {"CDBL", Role::Converts, "CAST(%1 AS REAL)"},
+    {"CCUR", Role::Converts, "jet_ccur"},
+    {"CSNG", Role::Converts, "jet_csng"},
+    {"CLNG", Role::Converts, "jet_clng"},
+    {"CINT", Role::Converts, "jet_cint"},
+    {"CBYTE", Role::Converts, "jet_cbyte"},
+    {"INT", Role::Converts, "jet_int"},
+    {"FIX", Role::Converts, "jet_fix"},
+    {"SGN", Role::Converts, "jet_sgn"},
+    {"SUM", Role::Sums, "sum"},
+    {"AVG", Role::Sums, "avg"},
+    {"COUNT", Role::Counts, "count"},
+    {"MIN", Role::Extremes, "min"},
+    {"MAX", Role::Extremes, "max"},
+    {"IIF", Role::Chooses, "iif"},
+    {"NZ", Role::Coalesces, "ifnull"},
+    {"COALESCE", Role::Coalesces, "coalesce"},
+    {"IFNULL", Role::Coalesces, "ifnull"},
+    {"ISNULL", Role::Tests, "((%1) IS NULL)"},
+    {"TYPEOF", Role::Describes, "typeof"},
+};
+
+const FunctionRule& ruleOf(const QString& function)
+{
+    for (const FunctionRule& r : kFunctionRules) {
+        if (function == QLatin1String(r.name))
+            return r;
+    }
+    // (The parser lets through only the functions of its table, which are all here.)
+    Q_ASSERT_X(false, "ruleOf", "a function with no rule");
+    return kFunctionRules[0];
+}
+
+// The SQLite text of a call: its rule's function applied to the arguments, or its pattern filled.
+QString callText(const FunctionRule& rule, const QStringList& arguments, bool distinct = false)
+{
+    const QString sqlite = QLatin1String(rule.sqlite);
+    if (sqlite.contains(u'%')) {
+        // (Filled in one pass: an argument's own text is never read as a place.)
+        QString text;
+        for (qsizetype k = 0; k < sqlite.size(); ++k) {
+            if (sqlite[k] == u'%' && k + 1 < sqlite.size() && sqlite[k + 1].isDigit()) {
+                text += arguments.value(sqlite[++k].digitValue() - 1);
+                continue;
+            }
+            text += sqlite[k];
+        }
+        return text;
+    }
+    return QStringLiteral("%1(%2%3)")
+        .arg(sqlite, distinct ? QStringLiteral("DISTINCT ") : QString(), arguments.join(u','));
+}
+
+bool isArithmetic(const QString& op)
+{
+    return op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*") ||
+           op == QLatin1String("/") || op == QLatin1String("%");
+}
+
+// The precedence SQLite gives an arithmetic operator.
+int precedence(const QString& op)
+{
+    return op == QLatin1String("+") || op == QLatin1String("-") ? 1 : 2;
+}
+
+// A chain of "+" that joins texts: one of its parts is a string, and it subtracts nothing.
+bool joinsTexts(const Expr& chain)
+{
+    if (chain.ops.isEmpty() || chain.ops.front() == QLatin1String("&"))
+        return !chain.ops.isEmpty();
+    if (!chain.ops.contains(QStringLiteral("+")) || chain.ops.contains(QStringLiteral("-")))
+        return false;
+    for (const auto& a : chain.args) {
+        if (a->type == ExprType::String)
+            return true;
+    }
+    return false;
+}
+
 class Rewriter {
 public:
-    Rewriter(const QString& statement, const TableResolver& tables, const ColumnResolver& columns)
-        : m_statement(statement), m_resolveTable(tables), m_resolveColumn(columns)
+    Rewriter(const ColumnResolver& columns, const NumberColumnQuery& holdsNumbers)
+        : m_resolveColumn(columns), m_holdsNumbers(holdsNumbers)
     {
     }
 
-    RewrittenStatement run()
+    RewrittenStatement run(Select& select)
     {
         RewrittenStatement result;
-        const ado::sql::LexResult lexed = ado::sql::tokenize(m_statement);
-        if (!lexed.ok)
-            return fail(result, lexed.error);
-        m_tokens = lexed.tokens;
-        while (!m_tokens.empty() && m_tokens.back().isPunct(';'))
-            m_tokens.pop_back();
-        if (m_tokens.empty())
-            return fail(result, QStringLiteral("la sentencia esta vacia"));
-        if (!m_tokens.front().isWord("SELECT") && !m_tokens.front().isPunct('('))
-            return fail(result, QStringLiteral("solo se admiten sentencias SELECT"));
-        if (m_resolveColumn) {
-            if (!walk(result))
-                return result;
-            for (Reference& r : m_references) {
-                r.source = resolve(r);
-                if (r.use == Use::Unset)
-                    r.use = Use::Typed;
+        const WrittenSelect written = writeSelect(select, Mode::Statement);
+        result.ok = true;
+        result.sql = written.text;
+        if (select.top)
+            result.sql += QStringLiteral(" LIMIT ") + *select.top;
+        for (const WrittenCore& core : written.cores) {
+            StatementCore c{core.begin, core.columnsEnd, core.end, {}, {}};
+            if (m_resolveColumn && !core.star) {
+                for (const Info& info : core.infos) {
+                    c.columnSources.push_back(readingOf(info));
+                    c.plainTexts.push_back(info.kind == Kind::Text ? info.usual : QChar());
+                }
             }
+            result.cores.push_back(std::move(c));
         }
-        m_decided = true;
-        if (!walk(result))
-            return result;
-        if (m_resolveColumn)
-            describeColumns(result);
+        result.hiddenColumns = written.hidden;
+        result.noNumber = written.noNumber;
+        result.errorCells = written.errorCells;
+        result.rowMarks = written.rowMarks;
         return result;
     }
 
 private:
-    RewrittenStatement& fail(RewrittenStatement& result, const QString& reason) const
-    {
-        result.ok = false;
-        result.sql.clear();
-        result.cores.clear();
-        result.error = sourceStatementError(m_statement, reason);
-        return result;
-    }
-
-    // A top-level SELECT as the walk finds it: its places among the top level's parts, its result
-    // columns, and (second walk) the source cells each computes with as numbers.
-    struct CoreParts {
-        qsizetype begin = 0, columnsEnd = -1, end = -1;
-        int columns = 1;
-        bool star = false;
-        std::map<int, std::vector<std::pair<QString, QChar>>> numberOperands;
-        std::map<int, std::vector<QString>> errorOperands;
+    enum class Mode {
+        Statement, // the statement's own SELECT: hidden columns after its result columns
+        From,      // a SELECT in FROM: hidden columns of its own, named for the one around it
+        Value,     // a SELECT of one value, or of values compared (IN, EXISTS): none
     };
 
-    // --- columns --------------------------------------------------------------------------------
-
-    int ownerSelect() const
+    // What the run reads a result column's text cells with.
+    static std::optional<SourceColumn> readingOf(const Info& info)
     {
-        for (auto level = m_levels.rbegin(); level != m_levels.rend(); ++level) {
-            if (level->select >= 0)
-                return level->select;
-        }
-        return -1;
-    }
-
-    int newReference(const QString& name, const QString& text)
-    {
-        const int ordinal = m_nextReference++;
-        if (ordinal == static_cast<int>(m_references.size())) {
-            Reference r;
-            r.name = name;
-            r.text = text;
-            r.select = ownerSelect();
-            if (m_levels.front().inColumns && !m_cores.empty() && r.select == m_levels.front().select) {
-                r.core = static_cast<int>(m_cores.size()) - 1;
-                r.column = m_cores.back().columns - 1;
-            }
-            m_references.push_back(r);
-        }
-        return ordinal;
-    }
-
-    void setUse(int reference, Use use)
-    {
-        if (!m_decided && reference >= 0)
-            m_references[size_t(reference)].use = use;
-    }
-
-    std::optional<SourceColumn> resolve(const Reference& r) const
-    {
-        if (r.name.isEmpty())
+        if (info.kind != Kind::Cells && info.kind != Kind::Number)
             return std::nullopt;
-        for (int s = r.select; s >= 0; s = m_selects[size_t(s)].parent) {
-            std::vector<SourceColumn> found;
-            bool named = false;
-            for (const auto& [table, alias] : m_selects[size_t(s)].tables) {
-                if (!r.qualifier.isEmpty() && r.qualifier.compare(alias, Qt::CaseInsensitive) != 0 &&
-                    r.qualifier.compare(table, Qt::CaseInsensitive) != 0)
-                    continue;
-                named = true;
-                if (const auto c = m_resolveColumn(table, r.name))
-                    found.push_back(*c);
+        if (info.source && !info.several)
+            return info.source;
+        if (info.mark.isNull())
+            return std::nullopt;
+        return SourceColumn{QString(), QString(), info.mark, QChar(), false, info.usual};
+    }
+
+    // --- sources and columns --------------------------------------------------------------------
+
+    struct Scope {
+        std::vector<Source> sources;
+    };
+
+    void addSources(std::vector<FromItem>& items, Scope& scope)
+    {
+        for (FromItem& item : items) {
+            switch (item.kind) {
+            case FromItem::Kind::Table:
+                scope.sources.push_back(Source{item.table, item.alias, -1});
+                if (m_defaultUsual.isNull() && m_resolveColumn) {
+                    // (With no column name the resolver tells the table's own usual mark.)
+                    if (const auto table = m_resolveColumn(item.table, QString()))
+                        m_defaultUsual = table->usualMark;
+                }
+                break;
+            case FromItem::Kind::Derived:
+                m_derived.push_back(writeSelect(*item.derived, Mode::From));
+                m_derivedOf[&item] = int(m_derived.size()) - 1;
+                scope.sources.push_back(Source{QString(), item.alias, int(m_derived.size()) - 1});
+                break;
+            case FromItem::Kind::Nested:
+                addSources(item.nested, scope);
+                break;
             }
-            if (found.size() == 1)
-                return found.front();
-            if (!found.empty() || (named && !r.qualifier.isEmpty()))
-                return std::nullopt; // ambiguous, or no such column in the table it names
+        }
+    }
+
+    std::optional<Info> findIn(const Source& source, const QString& name) const
+    {
+        if (source.derived < 0) {
+            if (!m_resolveColumn)
+                return std::nullopt;
+            const auto c = m_resolveColumn(source.table, name);
+            if (!c)
+                return std::nullopt;
+            Info info;
+            info.kind = Kind::Cells;
+            info.mark = c->mark;
+            info.usual = c->usualMark;
+            info.source = c;
+            info.direct = true;
+            return info;
+        }
+        const WrittenSelect& derived = m_derived[size_t(source.derived)];
+        for (const WrittenColumn& column : derived.columns) {
+            if (!column.name.isEmpty() && column.name.compare(name, Qt::CaseInsensitive) == 0) {
+                Info info = column.info;
+                info.direct = true;
+                info.noNumber = column.noNumber;
+                info.errors = column.errors;
+                const QString qualifier =
+                    source.alias.isEmpty() ? QString() : quoteIdentifier(source.alias) + u'.';
+                if (!info.noNumber.isEmpty())
+                    info.noNumber = qualifier + quoteIdentifier(info.noNumber);
+                if (!info.errors.isEmpty())
+                    info.errors = qualifier + quoteIdentifier(info.errors);
+                if (!info.markColumn.isEmpty())
+                    info.markColumn = qualifier + quoteIdentifier(info.markColumn);
+                return info;
+            }
+        }
+        // A SELECT that takes "*" gives its tables' columns as they are.
+        if (!derived.cores.empty() && derived.cores.front().star) {
+            for (const Source& inner : derived.sources) {
+                if (auto info = findIn(inner, name))
+                    return info;
+            }
         }
         return std::nullopt;
     }
 
-    // The mark every one of the columns reads with; null when one is not known or they differ.
-    QChar commonMark(const std::vector<int>& references) const
+    // A column the statement names, among the tables of its SELECT and then of those around it.
+    Info resolve(const Expr& column) const
     {
-        QChar mark;
-        for (const int k : references) {
-            const std::optional<SourceColumn>& source = m_references[size_t(k)].source;
-            if (!source || (!mark.isNull() && source->mark != mark))
-                return QChar();
-            mark = source->mark;
+        for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope) {
+            std::vector<Info> found;
+            bool named = false;
+            for (const Source& s : (*scope)->sources) {
+                if (!column.qualifier.isEmpty() &&
+                    column.qualifier.compare(s.alias, Qt::CaseInsensitive) != 0 &&
+                    (s.derived >= 0 || column.qualifier.compare(s.table, Qt::CaseInsensitive) != 0))
+                    continue;
+                named = true;
+                if (auto info = findIn(s, column.text))
+                    found.push_back(*info);
+            }
+            if (found.size() == 1)
+                return found.front();
+            if (!found.empty() || (named && !column.qualifier.isEmpty()))
+                return Info{}; // ambiguous, or no such column in the table it names
         }
-        return mark;
+        return Info{};
+    }
+
+    // What the one column cells are of holds (none for the cells of several).
+    ColumnNumbers numbersOf(const Info& info)
+    {
+        if (info.kind != Kind::Cells || !info.source || info.several)
+            return {};
+        if (!info.source->typedMark.isNull())
+            return {true, true};
+        if (!m_holdsNumbers)
+            return {};
+        const QString key = info.source->table + QChar(0) + info.source->column.toLower();
+        if (const auto it = m_numberColumns.find(key); it != m_numberColumns.end())
+            return it->second;
+        const ColumnNumbers numbers = m_holdsNumbers(*info.source);
+        m_numberColumns.emplace(key, numbers);
+        return numbers;
+    }
+    bool holdsNumbers(const Info& info) { return numbersOf(info).all; }
+
+    // --- kinds ----------------------------------------------------------------------------------
+
+    static void mergeSource(Info& into, const Info& from)
+    {
+        if (from.several || (into.source && from.source &&
+                             (into.source->table != from.source->table ||
+                              into.source->column.compare(from.source->column, Qt::CaseInsensitive) != 0)))
+            into.several = true;
+        if (!into.source)
+            into.source = from.source;
+        if (into.usual.isNull())
+            into.usual = from.usual;
+    }
+
+    // The kind of values chosen among (IIf, Nz, CASE) or joined ("&"). Null, the statement's own
+    // strings and numbers of no cells' mark take the others' kind.
+    Info merge(const std::vector<Info>& parts, bool join)
+    {
+        Info out;
+        bool texts = false, literalText = false, literalNumber = false, marked = false, oneMark = true;
+        bool numbers = true;
+        for (const Info& p : parts) {
+            if (p.neutral)
+                continue;
+            switch (p.kind) {
+            case Kind::Unknown:
+                return Info{};
+            case Kind::Text:
+                if (p.literal) {
+                    literalText = true;
+                } else {
+                    texts = true;
+                    if (out.usual.isNull())
+                        out.usual = p.usual;
+                }
+                continue;
+            case Kind::Number:
+                if (p.mark.isNull()) {
+                    literalNumber = true;
+                    continue;
+                }
+                break;
+            case Kind::Cells:
+                numbers = false;
+                break;
+            }
+            oneMark = oneMark && (!marked || markText(p) == markText(out));
+            out.mark = p.mark;
+            out.markColumn = p.markColumn;
+            marked = true;
+            mergeSource(out, p);
+        }
+        if (texts || (join && !oneMark)) {
+            out.kind = Kind::Text;
+            out.source.reset();
+            out.mark = QChar();
+            out.markColumn.clear();
+            if (out.usual.isNull())
+                out.usual = m_defaultUsual;
+            return out;
+        }
+        if (!marked) {
+            if (literalText || (join && literalNumber)) {
+                out.kind = Kind::Text;
+                out.literal = !join;
+                out.usual = m_defaultUsual;
+            } else if (literalNumber) {
+                out.kind = Kind::Number;
+            }
+            return out;
+        }
+        if (!oneMark) {
+            out.kind = numbers ? Kind::Number : Kind::Unknown;
+            out.source.reset();
+            out.mark = QChar();
+            out.markColumn.clear();
+            return out;
+        }
+        out.kind = numbers && !join ? Kind::Number : Kind::Cells;
+        return out;
+    }
+
+    Info number(const std::vector<Info>& parts) const
+    {
+        Info out;
+        out.kind = Kind::Number;
+        bool first = true;
+        for (const Info& p : parts) {
+            if ((p.kind != Kind::Cells && p.kind != Kind::Number) || p.mark.isNull())
+                continue;
+            if (first)
+                out.mark = p.mark;
+            else if (out.mark != p.mark)
+                out.mark = QChar();
+            first = false;
+            mergeSource(out, p);
+        }
+        return out;
+    }
+
+    Info kindOf(const Expr& e)
+    {
+        if (const auto it = m_kinds.find(&e); it != m_kinds.end())
+            return it->second;
+        Info info = computeKind(e);
+        m_kinds.emplace(&e, info);
+        return info;
+    }
+
+    Info computeKind(const Expr& e)
+    {
+        Info info;
+        switch (e.type) {
+        case ExprType::Number:
+            info.kind = Kind::Number;
+            return info;
+        case ExprType::String:
+            info.kind = Kind::Text;
+            info.literal = true;
+            info.usual = m_defaultUsual;
+            return info;
+        case ExprType::Null:
+            info.neutral = true;
+            return info;
+        case ExprType::Column:
+            return resolve(e);
+        case ExprType::AllColumns:
+            return info;
+        case ExprType::Paren:
+            return kindOf(*e.args.front());
+        case ExprType::Negate:
+            return number({kindOf(*e.args.front())});
+        case ExprType::Chain: {
+            if (e.ops.front() == QLatin1String("AND") || e.ops.front() == QLatin1String("OR")) {
+                info.kind = Kind::Number;
+                return info;
+            }
+            std::vector<Info> parts;
+            for (const auto& a : e.args)
+                parts.push_back(kindOf(*a));
+            return joinsTexts(e) ? merge(parts, true) : number(parts);
+        }
+        case ExprType::Not:
+        case ExprType::Compare:
+        case ExprType::Between:
+        case ExprType::InList:
+        case ExprType::InSelect:
+        case ExprType::Like:
+        case ExprType::IsNull:
+        case ExprType::Exists:
+            info.kind = Kind::Number;
+            return info;
+        case ExprType::Subquery: {
+            const WrittenSelect& s = subquery(*e.select, Use::Value);
+            if (s.columns.empty())
+                return info;
+            info = s.columns.front().info;
+            info.direct = false;
+            return info;
+        }
+        case ExprType::Case: {
+            std::vector<Info> parts;
+            const size_t end = e.args.size() - (e.caseElse ? 1 : 0);
+            for (size_t k = e.caseOperand ? 2 : 1; k < end; k += 2)
+                parts.push_back(kindOf(*e.args[k]));
+            if (e.caseElse)
+                parts.push_back(kindOf(*e.args.back()));
+            return merge(parts, false);
+        }
+        case ExprType::Call:
+            return callKind(e);
+        }
+        return info;
+    }
+
+    Info callKind(const Expr& e)
+    {
+        const FunctionRule& rule = ruleOf(e.text);
+        Info info;
+        switch (rule.role) {
+        case Role::KeepsText: {
+            const Info a = kindOf(*e.args.front());
+            if (a.kind == Kind::Cells || (a.kind == Kind::Number && !a.mark.isNull())) {
+                info = a;
+                info.kind = Kind::Cells;
+                info.direct = false;
+                info.noNumber.clear();
+                info.errors.clear();
+                return info;
+            }
+            if (a.kind == Kind::Text)
+                return a;
+            info.kind = Kind::Text;
+            info.usual = m_defaultUsual;
+            return info;
+        }
+        case Role::RewritesText: {
+            const Info a = kindOf(*e.args.front());
+            info.kind = Kind::Text;
+            info.usual = a.usual.isNull() ? m_defaultUsual : a.usual;
+            return info;
+        }
+        case Role::Measures:
+        case Role::Counts:
+        case Role::Tests:
+            info.kind = Kind::Number;
+            return info;
+        case Role::Converts:
+        case Role::Sums:
+            return number({kindOf(*e.args.front())});
+        case Role::Extremes: {
+            const Info a = kindOf(*e.args.front());
+            if (a.kind == Kind::Number || numbersOf(a).most)
+                return number({a});
+            info = a;
+            info.direct = false;
+            info.noNumber.clear();
+            info.errors.clear();
+            return info;
+        }
+        case Role::Chooses:
+            return merge({kindOf(*e.args[1]), kindOf(*e.args[2])}, false);
+        case Role::Coalesces: {
+            std::vector<Info> parts;
+            for (const auto& a : e.args)
+                parts.push_back(kindOf(*a));
+            return merge(parts, false);
+        }
+        case Role::Describes:
+            info.kind = Kind::Text;
+            info.usual = m_defaultUsual;
+            return info;
+        }
+        return info;
+    }
+
+    // A string of the statement read as a number where one is wanted: with "." (Val), or with the
+    // mark it shows for sure, else its source's usual one; Null when it holds none.
+    QString literalNumber(const QString& text, bool val) const
+    {
+        QChar mark = QLatin1Char('.');
+        if (!val) {
+            mark = ado::decimal::shownDecimalMark(text);
+            if (mark.isNull())
+                mark = m_defaultUsual.isNull() ? Regional::decimalSeparator() : m_defaultUsual;
+        }
+        const auto d = ado::decimal::parseAmount(text, mark);
+        return d ? ado::decimal::toInvariantText(*d) : QStringLiteral("NULL");
+    }
+
+    // Whether values are compared as numbers: one is a number, or one holds numbers and no other
+    // is a string that holds none.
+    bool comparesNumbers(const std::vector<const Expr*>& sides)
+    {
+        bool numbers = false, text = false;
+        for (const Expr* side : sides) {
+            const Info i = kindOf(*side);
+            if (i.kind == Kind::Number)
+                return true;
+            if (side->type == ExprType::String && literalNumber(side->text, false) == QLatin1String("NULL"))
+                text = true;
+        }
+        for (const Expr* side : sides) {
+            if (holdsNumbers(kindOf(*side)))
+                numbers = true;
+        }
+        return numbers && !text;
+    }
+
+    // --- writing --------------------------------------------------------------------------------
+
+    void addNumber(const Path& path, const QString& text, const QString& reading)
+    {
+        if (!path.core || !path.numbers || path.column < 0)
+            return;
+        path.core->numbers[size_t(path.column)].push_back(Operand{text, reading, path.aggregated});
+    }
+
+    void addError(const Path& path, const QString& text)
+    {
+        if (!path.core || !path.errors || path.column < 0)
+            return;
+        path.core->errors[size_t(path.column)].push_back(text);
+    }
+
+    // A number where a text is wanted: written in its cells' mark, as the drivers wrote a number as
+    // text in the regional form.
+    static QString asText(const QString& text, const Info& info)
+    {
+        if (info.kind != Kind::Number || info.mark.isNull())
+            return text;
+        return QStringLiteral("corvina_text(%1,%2,'')").arg(text, markText(info));
+    }
+
+    // A value of a kind, where it is used as `use` wants.
+    QString adapt(const QString& text, const Info& info, Use use, const Path& path)
+    {
+        switch (use) {
+        case Use::Number:
+        case Use::Compare: {
+            QString reading;
+            if (info.kind == Kind::Cells)
+                reading = markText(info);
+            else if (info.kind == Kind::Text)
+                reading = QStringLiteral("'~%1'").arg(info.usual.isNull() ? QString() : QString(info.usual));
+            else
+                return text;
+            if (use == Use::Number)
+                addNumber(path, text, reading);
+            return QStringLiteral("corvina_number(%1,%2)").arg(text, reading);
+        }
+        case Use::Text:
+            return asText(text, info);
+        case Use::Value:
+        case Use::Other:
+            break;
+        }
+        return text;
     }
 
     // A column written by its name, as its use sees it.
-    QString referenceText(int ordinal)
+    QString columnText(const Expr& e, const Info& info, Use use, const Path& path)
     {
-        const Reference& r = m_references[size_t(ordinal)];
-        if (!m_decided || !r.source || r.use == Use::Plain)
-            return r.text;
-        QString cell = r.text;
-        if (r.source->errors) {
-            errorOperand(r.text);
-            cell = QStringLiteral("corvina_cell(%1)").arg(r.text);
-        }
-        const QString mark = markLiteral(r.source->mark);
-        switch (r.use) {
-        case Use::Number:
-            numberOperand(cell, r.source->mark);
-            return QStringLiteral("corvina_number(%1,%2)").arg(cell, mark);
-        case Use::Compare:
-            return QStringLiteral("corvina_compare(%1,%2)").arg(cell, mark);
-        case Use::Text:
-            return QStringLiteral("corvina_text(%1,%2,%3)").arg(cell, mark, markLiteral(r.source->typedMark));
-        case Use::Unset:
-        case Use::Typed:
-            // (The loaded tables' columns compare as the family's database does: so does the cell typed.)
-            if (!r.source->typedMark.isNull())
-                return QStringLiteral("corvina_typed(%1,%2) COLLATE SQLSERVER_CI")
-                    .arg(cell, markLiteral(r.source->typedMark));
-            if (r.source->errors)
-                return cell + QStringLiteral(" COLLATE SQLSERVER_CI");
-            return r.text;
-        case Use::Plain:
-            break;
-        }
-        return r.text;
-    }
-
-    // An expression that computes with its columns' cells as numbers, for the hidden column of the
-    // result column it stands in.
-    void numberOperand(const QString& text, QChar mark)
-    {
-        // (Only the top-level SELECT's own: a subquery's columns are no columns of its FROM.)
-        if (m_decided && m_levels.front().inColumns && !m_cores.empty() &&
-            ownerSelect() == m_levels.front().select)
-            m_cores.back().numberOperands[m_cores.back().columns - 1].emplace_back(text, mark);
-    }
-
-    // A column holding error cells that an expression is made of, for the hidden column of the
-    // result column it stands in. (Not inside an aggregate: its row of many is none in particular,
-    // and a count of cells counts errors too.)
-    void errorOperand(const QString& text)
-    {
-        for (const Level& level : m_levels) {
-            if (level.isCall && inList(level.function, kAggregates, std::size(kAggregates)))
-                return;
-        }
-        if (m_decided && m_levels.front().inColumns && !m_cores.empty() &&
-            ownerSelect() == m_levels.front().select)
-            m_cores.back().errorOperands[m_cores.back().columns - 1].push_back(text);
-    }
-
-    // A piece made of columns that is no number yet, where a number is wanted: the number it
-    // writes in its columns' mark.
-    QString asNumber(const Piece& p)
-    {
-        const QChar mark =
-            m_decided && !p.number && !p.references.empty() ? commonMark(p.references) : QChar();
-        if (mark.isNull())
-            return p.text;
-        numberOperand(p.text, mark);
-        return QStringLiteral("corvina_number(%1,%2)").arg(p.text, markLiteral(mark));
-    }
-
-    // A piece that may give a number, where a text is wanted: the number written in its columns'
-    // mark, as the drivers wrote a number as text in the regional form.
-    QString asText(const QString& text, bool number, const std::vector<int>& references) const
-    {
-        const QChar mark = m_decided && number && !references.empty() ? commonMark(references) : QChar();
-        if (mark.isNull())
+        const QString text = e.qualifier.isEmpty()
+                                 ? quoteIdentifier(e.text)
+                                 : quoteIdentifier(e.qualifier) + u'.' + quoteIdentifier(e.text);
+        if (!info.direct)
             return text;
-        return QStringLiteral("corvina_text(%1,%2,'')").arg(text, markLiteral(mark));
+        // What a SELECT in FROM computed for it reaches the one around it.
+        if (!info.noNumber.isEmpty())
+            addNumber(path, info.noNumber, QStringLiteral("'x'"));
+        if (!info.errors.isEmpty())
+            addError(path, info.errors);
+        if (use == Use::Value)
+            return text;
+        QString cell = text;
+        if (info.source && info.source->errors) {
+            addError(path, text);
+            cell = QStringLiteral("corvina_cell(%1)").arg(text);
+        }
+        if (info.kind != Kind::Cells)
+            return use == Use::Text ? asText(text, info) : text;
+        const QString mark = markText(info);
+        // (Cells of SELECTs of other marks are typed by none.)
+        const QChar typed = info.source && info.markColumn.isEmpty() ? info.source->typedMark : QChar();
+        switch (use) {
+        case Use::Number:
+            addNumber(path, cell, mark);
+            [[fallthrough]];
+        case Use::Compare:
+            return QStringLiteral("corvina_number(%1,%2)").arg(cell, mark);
+        case Use::Text:
+            return QStringLiteral("corvina_text(%1,%2,%3)").arg(cell, mark, markLiteral(typed));
+        case Use::Value:
+        case Use::Other:
+            break;
+        }
+        // (The loaded tables' columns compare as the family's database does: so does the cell typed.)
+        if (!typed.isNull())
+            return QStringLiteral("corvina_typed(%1,%2) COLLATE SQLSERVER_CI").arg(cell, markLiteral(typed));
+        if (info.source && info.source->errors)
+            return cell + QStringLiteral(" COLLATE SQLSERVER_CI");
+        return text;
     }
 
-    // --- expressions ----------------------------------------------------------------------------
-
-    // The text of a segment: its parts joined with || where they are joined as text; columns
-    // computed with as numbers, and as texts where they are joined.
-    QString joinSegment(std::vector<Piece>& seg, bool* arithmetic)
+    QString write(const Expr& e, Use use, const Path& path)
     {
-        // The operands: split at "&", and at "+" where a "+" joins a string (and nothing else
-        // computes at the level).
-        const auto plusJoins = [&](size_t begin, size_t end) {
-            bool hasString = false, hasPlus = false, hasOther = false;
-            for (size_t k = begin; k < end; ++k) {
-                hasString = hasString || seg[k].stringLiteral;
-                hasPlus = hasPlus || seg[k].kind == PieceKind::Plus;
-                hasOther = hasOther || seg[k].kind == PieceKind::Minus;
-            }
-            return hasString && hasPlus && !hasOther;
-        };
-        struct Operand {
-            size_t begin, end;
-        };
-        std::vector<Operand> operands;
-        bool joined = false;
-        size_t start = 0;
-        const auto addAmpOperand = [&](size_t begin, size_t end) {
-            if (plusJoins(begin, end)) {
-                joined = true;
-                size_t from = begin;
-                for (size_t k = begin; k < end; ++k) {
-                    if (seg[k].kind == PieceKind::Plus) {
-                        operands.push_back({from, k});
-                        from = k + 1;
-                    }
-                }
-                operands.push_back({from, end});
-            } else {
-                operands.push_back({begin, end});
-            }
-        };
-        for (size_t k = 0; k < seg.size(); ++k) {
-            if (seg[k].kind == PieceKind::Amp) {
-                joined = true;
-                addAmpOperand(start, k);
-                start = k + 1;
-            }
+        switch (e.type) {
+        case ExprType::Number:
+            return e.text;
+        case ExprType::String:
+            if (use == Use::Number || use == Use::Compare)
+                return literalNumber(e.text, false);
+            return stringLiteral(e.text);
+        case ExprType::Null:
+            return QStringLiteral("NULL");
+        case ExprType::Column:
+            return columnText(e, kindOf(e), use, path);
+        case ExprType::AllColumns:
+            return e.qualifier.isEmpty() ? QStringLiteral("*")
+                                         : quoteIdentifier(e.qualifier) + QStringLiteral(".*");
+        case ExprType::Paren:
+            return u'(' + write(*e.args.front(), use, path) + u')';
+        case ExprType::Negate:
+            return adapt(QStringLiteral("- ") + write(*e.args.front(), Use::Number, path), kindOf(e), use,
+                         path);
+        case ExprType::Not:
+            return QStringLiteral("NOT ") + write(*e.args.front(), Use::Other, path.condition());
+        case ExprType::Chain:
+            return chainText(e, use, path);
+        case ExprType::Compare:
+        case ExprType::Between:
+        case ExprType::InList:
+            return comparisonText(e, path);
+        case ExprType::InSelect: {
+            const bool numbers = comparesNumbers({e.args.front().get()}) || subqueryHoldsNumbers(*e.select);
+            const Use side = numbers ? Use::Compare : Use::Other;
+            return QStringLiteral("%1 %2IN (%3)")
+                .arg(write(*e.args.front(), side, path.condition()),
+                     e.negated ? QStringLiteral("NOT ") : QString(), subquery(*e.select, side).text);
         }
-        addAmpOperand(start, seg.size());
-        // How each operand's columns are seen, and its pieces' texts.
-        *arithmetic = false;
-        for (const Operand& o : operands) {
-            bool computes = false;
-            for (size_t k = o.begin; k < o.end; ++k)
-                computes = computes || (seg[k].kind != PieceKind::Atom && seg[k].kind != PieceKind::Amp);
-            *arithmetic = *arithmetic || computes;
-            for (size_t k = o.begin; k < o.end; ++k) {
-                Piece& p = seg[k];
-                if (p.kind != PieceKind::Atom)
-                    continue;
-                if (computes && p.reference >= 0)
-                    setUse(p.reference, Use::Number);
-                else if (joined && o.end - o.begin == 1 && p.reference >= 0)
-                    setUse(p.reference, Use::Text);
-                if (p.direct)
-                    p.text = referenceText(p.reference);
-                else if (computes && p.reference < 0)
-                    p.text = asNumber(p);
-                else if (joined && o.end - o.begin == 1 && p.reference < 0)
-                    p.text = asText(p.text, p.number, p.references);
-            }
+        case ExprType::Like: {
+            QString text = QStringLiteral("%1 %2LIKE %3")
+                               .arg(write(*e.args[0], Use::Other, path.condition()),
+                                    e.negated ? QStringLiteral("NOT ") : QString(),
+                                    write(*e.args[1], Use::Other, path.condition()));
+            if (e.args.size() > 2)
+                text += QStringLiteral(" ESCAPE ") + write(*e.args[2], Use::Other, path.condition());
+            return text;
         }
-        const auto plain = [&](size_t begin, size_t end) {
+        case ExprType::IsNull:
+            return write(*e.args.front(), Use::Other, path.condition()) +
+                   (e.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+        case ExprType::Exists:
+            return QStringLiteral("EXISTS (%1)").arg(subquery(*e.select, Use::Other).text);
+        case ExprType::Subquery:
+            return subqueryValue(e, use, path);
+        case ExprType::Case:
+            return caseText(e, use, path);
+        case ExprType::Call:
+            return callWritten(e, use, path);
+        }
+        return QString();
+    }
+
+    bool subqueryHoldsNumbers(Select& select)
+    {
+        const WrittenSelect& s = subquery(select, Use::Value);
+        if (s.columns.empty())
+            return false;
+        return s.columns.front().info.kind == Kind::Number || holdsNumbers(s.columns.front().info);
+    }
+
+    QString comparisonText(const Expr& e, const Path& path)
+    {
+        std::vector<const Expr*> sides;
+        for (const auto& a : e.args)
+            sides.push_back(a.get());
+        const Use side = comparesNumbers(sides) ? Use::Compare : Use::Other;
+        const Path condition = path.condition();
+        QStringList parts;
+        for (const Expr* s : sides)
+            parts << write(*s, side, condition);
+        const QString negated = e.negated ? QStringLiteral("NOT ") : QString();
+        if (e.type == ExprType::Compare)
+            return QStringLiteral("%1 %2 %3").arg(parts[0], e.text, parts[1]);
+        if (e.type == ExprType::Between)
+            return QStringLiteral("%1 %2BETWEEN %3 AND %4").arg(parts[0], negated, parts[1], parts[2]);
+        const QString first = parts.takeFirst();
+        return QStringLiteral("%1 %2IN (%3)").arg(first, negated, parts.join(QStringLiteral(", ")));
+    }
+
+    QString chainText(const Expr& e, Use use, const Path& path)
+    {
+        const QString& op = e.ops.front();
+        if (op == QLatin1String("AND") || op == QLatin1String("OR")) {
             QStringList parts;
-            for (size_t k = begin; k < end; ++k)
-                parts << seg[k].text;
-            return parts.join(u' ');
-        };
-        if (!joined)
-            return plain(0, seg.size());
-        // (A joined operand that computes gives a number: written in its columns' mark.)
-        QStringList wrapped;
+            for (const auto& a : e.args)
+                parts << write(*a, Use::Other, path.condition());
+            return parts.join(u' ' + op + u' ');
+        }
+        const Info info = kindOf(e);
+        if (joinsTexts(e)) {
+            // Null joins as empty, as in the drivers' "&".
+            QStringList parts;
+            for (const auto& a : e.args)
+                parts << QStringLiteral("COALESCE(%1,'')").arg(write(*a, Use::Text, path));
+            return adapt(parts.join(QStringLiteral(" || ")), info, use, path);
+        }
+        // Arithmetic, with the drivers' order: a part of SQLite's precedence that the drivers
+        // computed first is put in parentheses.
+        QString text;
+        const bool divides = e.ops.contains(QStringLiteral("/"));
+        for (size_t k = 0; k < e.args.size(); ++k) {
+            const Expr& a = *e.args[k];
+            QString part = write(a, Use::Number, path);
+            if (k > 0 && a.type == ExprType::Chain && isArithmetic(a.ops.front()) && !joinsTexts(a) &&
+                precedence(a.ops.front()) <= precedence(e.ops[qsizetype(k) - 1]))
+                part = u'(' + part + u')';
+            // The drivers divide as reals: 5 / 2 is 2.5.
+            if (k == 0 && divides && !part.startsWith(QLatin1String("corvina_number(")))
+                part = QStringLiteral("CAST(%1 AS REAL)").arg(part);
+            text += k == 0 ? part : u' ' + e.ops[qsizetype(k) - 1] + u' ' + part;
+        }
+        return adapt(text, info, use, path);
+    }
+
+    QString caseText(const Expr& e, Use use, const Path& path)
+    {
+        const Use branch = use == Use::Value ? Use::Other : use;
+        QString text = QStringLiteral("CASE");
+        size_t k = 0;
+        if (e.caseOperand)
+            text += u' ' + write(*e.args[k++], Use::Other, path.condition());
+        const size_t end = e.args.size() - (e.caseElse ? 1 : 0);
+        for (; k + 1 < end; k += 2) {
+            text += QStringLiteral(" WHEN ") + write(*e.args[k], Use::Other, path.condition());
+            text += QStringLiteral(" THEN ") + write(*e.args[k + 1], branch, path);
+        }
+        if (e.caseElse)
+            text += QStringLiteral(" ELSE ") + write(*e.args.back(), branch, path);
+        return text + QStringLiteral(" END");
+    }
+
+    QString callWritten(const Expr& e, Use use, const Path& path)
+    {
+        const FunctionRule& rule = ruleOf(e.text);
+        const Info info = kindOf(e);
+        const Use passed = use == Use::Value ? Use::Other : use;
+        QStringList args;
+        switch (rule.role) {
+        case Role::KeepsText:
+        case Role::RewritesText:
+        case Role::Measures:
+            for (size_t k = 0; k < e.args.size(); ++k) {
+                // (Where a text is cut its positions and lengths are as written.)
+                const bool position =
+                    rule.role == Role::RewritesText && e.text != QLatin1String("REPLACE") && k > 0;
+                args << write(*e.args[k], position ? Use::Other : Use::Text, path);
+            }
+            return adapt(callText(rule, args), info, use, path);
+        case Role::Converts: {
+            const Expr& a = *e.args.front();
+            const Info ai = kindOf(a);
+            if (e.text == QLatin1String("VAL") && ai.kind == Kind::Text) {
+                // Val reads "." as the decimal mark, whatever the regional settings say.
+                if (a.type == ExprType::String) {
+                    args << literalNumber(a.text, true);
+                } else {
+                    const QString text = write(a, Use::Text, path);
+                    if (use != Use::Compare)
+                        addNumber(path, text, QStringLiteral("'v'"));
+                    args << QStringLiteral("corvina_number(%1,'v')").arg(text);
+                }
+            } else if (e.text == QLatin1String("VAL") && ai.kind == Kind::Unknown) {
+                args << QStringLiteral("corvina_number(%1,'v')").arg(write(a, Use::Other, path));
+            } else {
+                args << write(a, use == Use::Compare ? Use::Compare : Use::Number, path);
+            }
+            for (size_t k = 1; k < e.args.size(); ++k)
+                args << write(*e.args[k], Use::Other, path.condition());
+            return adapt(callText(rule, args), info, use, path);
+        }
+        case Role::Sums:
+            args << write(*e.args.front(), Use::Number, path.aggregate());
+            return adapt(callText(rule, args, e.distinct), info, use, path);
+        case Role::Counts:
+            args << write(*e.args.front(), Use::Other, path.aggregate().condition());
+            return adapt(callText(rule, args, e.distinct), info, use, path);
+        case Role::Extremes: {
+            const Info a = kindOf(*e.args.front());
+            const bool numbers = a.kind == Kind::Number || numbersOf(a).most;
+            args << write(*e.args.front(), numbers ? Use::Number : Use::Other, path.aggregate());
+            return adapt(callText(rule, args, e.distinct), info, use, path);
+        }
+        case Role::Chooses:
+            args << write(*e.args[0], Use::Other, path.condition()) << write(*e.args[1], passed, path)
+                 << write(*e.args[2], passed, path);
+            return callText(rule, args);
+        case Role::Coalesces:
+            for (const auto& a : e.args)
+                args << write(*a, passed, path);
+            if (args.size() == 1)
+                args << (passed == Use::Number || passed == Use::Compare ? QStringLiteral("0")
+                                                                         : QStringLiteral("''"));
+            return callText(rule, args);
+        case Role::Tests:
+        case Role::Describes:
+            args << write(*e.args.front(), Use::Other, path.condition());
+            return adapt(callText(rule, args), info, use, path);
+        }
+        return QString();
+    }
+
+    // A SELECT of one value: its text, and where a number is wanted the number it holds; the row is
+    // rejected with a cell it computes with that holds none (its own SELECT gives that cell's text).
+    QString subqueryValue(const Expr& e, Use use, const Path& path)
+    {
+        const WrittenSelect& s = subquery(*e.select, Use::Value);
+        const QString text = u'(' + s.text + u')';
+        const Info info = kindOf(e);
+        if (!s.noNumberSelect.isEmpty() && use != Use::Compare)
+            addNumber(path, u'(' + s.noNumberSelect + u')', QStringLiteral("'x'"));
+        return adapt(text, info, use == Use::Value ? Use::Other : use, path);
+    }
+
+    // A SELECT inside an expression, written once for each use of its values.
+    const WrittenSelect& subquery(Select& select, Use use)
+    {
+        const auto key = std::make_pair(&select, use);
+        if (const auto it = m_subqueries.find(key); it != m_subqueries.end())
+            return it->second;
+        WrittenSelect written = writeSelect(select, Mode::Value, use);
+        return m_subqueries.emplace(key, std::move(written)).first->second;
+    }
+
+    QString fromText(std::vector<FromItem>& items, const Path& none)
+    {
+        QString text;
+        for (FromItem& item : items) {
+            if (!item.join.isEmpty())
+                text += item.join == QLatin1String(",") ? QStringLiteral(", ") : u' ' + item.join + u' ';
+            switch (item.kind) {
+            case FromItem::Kind::Table:
+                text += quoteIdentifier(item.table);
+                break;
+            case FromItem::Kind::Derived:
+                text += u'(' + m_derived[size_t(m_derivedOf.at(&item))].text + u')';
+                break;
+            case FromItem::Kind::Nested:
+                text += u'(' + fromText(item.nested, none) + u')';
+                break;
+            }
+            if (!item.alias.isEmpty())
+                text += QStringLiteral(" AS ") + quoteIdentifier(item.alias);
+            if (item.on)
+                text += QStringLiteral(" ON ") + write(*item.on, Use::Other, none);
+        }
+        return text;
+    }
+
+    // The hidden column of a result column: the text of the first cell it computes with that holds
+    // no number (of an aggregate's, the least of its group's); its error cells.
+    static QString noNumberText(const std::vector<Operand>& operands)
+    {
+        std::set<Operand> seen;
+        QStringList rows, group;
         for (const Operand& o : operands) {
-            std::vector<int> references;
-            bool computes = false;
-            for (size_t k = o.begin; k < o.end; ++k) {
-                append(references, seg[k].references);
-                computes = computes || (seg[k].kind != PieceKind::Atom && seg[k].kind != PieceKind::Amp);
-            }
-            wrapped << QStringLiteral("COALESCE(%1,'')")
-                           .arg(computes ? asText(plain(o.begin, o.end), true, references)
-                                         : plain(o.begin, o.end));
-        }
-        return wrapped.join(QStringLiteral(" || "));
-    }
-
-    // Which side of a comparison with a number is a column: it is compared as the number it holds.
-    void compare(const Part& one, const Part& other)
-    {
-        if (one.reference >= 0 && other.number && !other.stringLiteral)
-            setUse(one.reference, Use::Compare);
-    }
-
-    Part finishSegment(Level& level)
-    {
-        Part part;
-        if (level.seg.empty())
-            return part;
-        const bool single = level.seg.size() == 1;
-        const bool top = &level == &m_levels.front();
-        part.reference = single ? level.seg.front().reference : -1;
-        part.stringLiteral = single && level.seg.front().stringLiteral;
-        part.segments = 1;
-        for (const Piece& p : level.seg)
-            append(part.references, p.references);
-        if (top && level.inColumns && !m_cores.empty() && single &&
-            (level.seg.front().text == QLatin1String("*") ||
-             level.seg.front().text.endsWith(QLatin1String(".*"))))
-            m_cores.back().star = true;
-        // A result column that is just a column stays that column; so do the result columns a
-        // compound's ORDER BY names.
-        if (part.reference >= 0 && level.select >= 0 && level.inColumns &&
-            (level.out.isEmpty() || level.out.back() == QLatin1String("SELECT") ||
-             level.out.back() == QLatin1String("DISTINCT") || level.out.back() == QLatin1String(",")))
-            setUse(part.reference, Use::Plain);
-        if (top && m_sawUnion && level.inOrder) {
-            for (const int k : part.references)
-                setUse(k, Use::Plain);
-        }
-        const bool itself = single && level.seg.front().number;
-        bool arithmetic = false;
-        level.out << joinSegment(level.seg, &arithmetic);
-        level.seg.clear();
-        part.number = arithmetic || itself;
-        // (The uses are decided in the first walk: that a side is written before the other side
-        // is known does not matter.)
-        if (level.comparedLeft) {
-            compare(*level.comparedLeft, part);
-            compare(part, *level.comparedLeft);
-            level.comparedLeft.reset();
-        }
-        Part& current = level.current;
-        if (current.segments++ == 0) {
-            current.reference = part.reference;
-            current.stringLiteral = part.stringLiteral;
-            current.number = part.number;
-        } else {
-            current.reference = -1;
-            current.stringLiteral = false;
-            current.number = false;
-        }
-        append(current.references, part.references);
-        return part;
-    }
-
-    // A call's arguments as its function uses them.
-    void useArguments(Level& call)
-    {
-        for (const FunctionUse& f : kFunctionUses) {
-            if (call.function != QLatin1String(f.name))
+            // (At most 60 of each: a function takes a bounded number of arguments.)
+            if (!seen.insert(o).second || (o.aggregated ? group : rows).size() >= 120)
                 continue;
-            for (size_t k = 0; k < call.argParts.size(); ++k) {
-                if (f.argument >= 0 && size_t(f.argument) != k)
-                    continue;
-                const Part& part = call.argParts[k];
-                if (part.reference >= 0 && part.segments == 1) {
-                    setUse(part.reference, f.use);
-                } else if (f.use == Use::Number) {
-                    Piece p;
-                    p.text = call.args[qsizetype(k)];
-                    p.number = part.number;
-                    p.references = part.references;
-                    call.args[qsizetype(k)] = asNumber(p);
-                } else if (f.use == Use::Text) {
-                    call.args[qsizetype(k)] = asText(call.args[qsizetype(k)], part.number, part.references);
+            (o.aggregated ? group : rows) << o.text << o.reading;
+        }
+        QStringList parts;
+        if (!rows.isEmpty())
+            parts << QStringLiteral("corvina_no_number(%1)").arg(rows.join(u','));
+        if (!group.isEmpty())
+            parts << QStringLiteral("min(corvina_no_number(%1))").arg(group.join(u','));
+        if (parts.isEmpty())
+            return QStringLiteral("NULL");
+        return parts.size() == 1 ? parts.front() : QStringLiteral("coalesce(%1)").arg(parts.join(u','));
+    }
+
+    static QString errorsText(const std::vector<QString>& operands)
+    {
+        QStringList arguments;
+        for (const QString& text : operands) {
+            if (arguments.size() < 100 && !arguments.contains(text))
+                arguments << text;
+        }
+        return arguments.isEmpty() ? QStringLiteral("NULL")
+                                   : QStringLiteral("corvina_error(%1)").arg(arguments.join(u','));
+    }
+
+    WrittenSelect writeSelect(Select& select, Mode mode, Use resultUse = Use::Value)
+    {
+        WrittenSelect out;
+        const int id = m_nextSelect++;
+        struct CoreText {
+            QString head;                           // SELECT [DISTINCT] and the result columns
+            QString rest;                           // FROM ... HAVING ...
+            std::vector<QString> noNumbers, errors; // by result column
+        };
+        std::vector<CoreText> texts;
+        std::vector<CoreState> states(select.cores.size());
+        QString orderBy;
+        for (size_t k = 0; k < select.cores.size(); ++k) {
+            Core& core = select.cores[k];
+            CoreState& state = states[k];
+            state.numbers.resize(core.results.size());
+            state.errors.resize(core.results.size());
+            Scope scope;
+            addSources(core.from, scope);
+            m_scopes.push_back(&scope);
+            CoreText t;
+            t.head = core.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
+            WrittenCore written;
+            for (size_t c = 0; c < core.results.size(); ++c) {
+                const ResultColumn& r = core.results[c];
+                const bool star = r.expr->type == ExprType::AllColumns;
+                state.star = state.star || star;
+                const Path path{&state, int(c)};
+                QString text = write(*r.expr, star ? Use::Value : resultUse, path);
+                if (!r.alias.isEmpty())
+                    text += QStringLiteral(" AS ") + quoteIdentifier(r.alias);
+                t.head += (c > 0 ? QStringLiteral(", ") : QString()) + text;
+                Info info = kindOf(*r.expr);
+                if (resultUse == Use::Compare && (info.kind == Kind::Cells || info.kind == Kind::Text))
+                    info = number({info});
+                written.infos.push_back(info);
+                WrittenColumn column;
+                column.name = !r.alias.isEmpty()                 ? r.alias
+                              : r.expr->type == ExprType::Column ? r.expr->text
+                                                                 : QString();
+                column.info = info;
+                column.info.noNumber.clear();
+                column.info.errors.clear();
+                column.info.direct = false;
+                if (k == 0)
+                    out.columns.push_back(std::move(column));
+                else if (c < out.columns.size())
+                    out.columns[c].info = merge({out.columns[c].info, column.info}, false);
+            }
+            written.star = state.star;
+            const Path none{};
+            if (!core.from.empty())
+                t.rest += QStringLiteral(" FROM ") + fromText(core.from, none);
+            if (core.where)
+                t.rest += QStringLiteral(" WHERE ") + write(*core.where, Use::Other, none);
+            for (size_t g = 0; g < core.groupBy.size(); ++g)
+                t.rest += (g == 0 ? QStringLiteral(" GROUP BY ") : QStringLiteral(", ")) +
+                          write(*core.groupBy[g], Use::Other, none);
+            if (core.having)
+                t.rest += QStringLiteral(" HAVING ") + write(*core.having, Use::Other, none);
+            // (A single SELECT's ORDER BY names its tables' columns; a compound's, its result
+            // columns as they are.)
+            if (select.cores.size() == 1 && !select.orderBy.empty())
+                orderBy = orderText(select, Use::Other);
+            if (k == 0)
+                out.sources = scope.sources;
+            m_scopes.pop_back();
+            texts.push_back(std::move(t));
+            out.cores.push_back(std::move(written));
+        }
+        if (select.cores.size() > 1 && !select.orderBy.empty()) {
+            const std::vector<const Scope*> scopes = std::move(m_scopes);
+            m_scopes.clear();
+            orderBy = orderText(select, Use::Value);
+            m_scopes = scopes;
+        }
+        // The hidden columns: in every SELECT one for each result column whose value computes with
+        // a source cell as a number in one SELECT or another, then one for each made of a column
+        // that holds error cells.
+        bool star = false;
+        for (const CoreState& s : states)
+            star = star || s.star;
+        std::set<int> hiddenNumbers, hiddenErrors;
+        for (const CoreState& s : states) {
+            for (size_t c = 0; c < s.numbers.size(); ++c) {
+                if (!s.numbers[c].empty())
+                    hiddenNumbers.insert(int(c));
+                if (!s.errors[c].empty())
+                    hiddenErrors.insert(int(c));
+            }
+        }
+        if (mode == Mode::Value && select.cores.size() == 1 && !star && hiddenNumbers.count(0) &&
+            select.cores.front().results.size() == 1)
+            out.noNumberSelect = QStringLiteral("SELECT ") + noNumberText(states.front().numbers[0]) +
+                                 texts.front().rest + orderBy;
+        const size_t width = select.cores.front().results.size();
+        // The statement's own result columns made of a UNION in FROM of other marks: the mark of
+        // each row, for the run to read them with.
+        std::set<int> rowMarks;
+        for (size_t c = 0; mode == Mode::Statement && !star && c < width; ++c) {
+            for (const WrittenCore& core : out.cores) {
+                if (c < core.infos.size() && !core.infos[c].markColumn.isEmpty())
+                    rowMarks.insert(int(c));
+            }
+        }
+        const bool hidden = mode != Mode::Value && !star &&
+                            (!hiddenNumbers.empty() || !hiddenErrors.empty() || !rowMarks.empty());
+        if (hidden) {
+            out.hidden = int(hiddenNumbers.size() + hiddenErrors.size() + rowMarks.size());
+            out.noNumber.assign(width, -1);
+            out.errorCells.assign(width, -1);
+            out.rowMarks.assign(width, -1);
+            int place = 0;
+            for (const int c : hiddenNumbers) {
+                if (size_t(c) < width)
+                    out.noNumber[size_t(c)] = place;
+                ++place;
+            }
+            for (const int c : hiddenErrors) {
+                if (size_t(c) < width)
+                    out.errorCells[size_t(c)] = place;
+                ++place;
+            }
+            for (const int c : rowMarks)
+                out.rowMarks[size_t(c)] = place++;
+        }
+        const auto hiddenName = [&](const char* what, int c) {
+            return mode == Mode::Statement
+                       ? QStringLiteral("corvina_%1_%2").arg(QLatin1String(what)).arg(c)
+                       : QStringLiteral("corvina_%1_%2_%3").arg(QLatin1String(what)).arg(id).arg(c);
+        };
+        // A UNION in FROM whose SELECTs read a column's cells with other marks gives each row's
+        // mark beside it, for the SELECT around it to read them with.
+        std::set<int> hiddenMarks;
+        if (mode == Mode::From && !star && select.cores.size() > 1) {
+            for (size_t c = 0; c < width; ++c) {
+                std::set<QString> marks;
+                bool cells = true;
+                for (const WrittenCore& core : out.cores) {
+                    const Info& i = c < core.infos.size() ? core.infos[c] : Info{};
+                    cells = cells && i.kind == Kind::Cells;
+                    marks.insert(markText(i));
+                }
+                if (cells && marks.size() > 1) {
+                    hiddenMarks.insert(int(c));
+                    Info& info = out.columns[c].info;
+                    info = out.cores.front().infos[c];
+                    info.direct = false;
+                    info.several = true;
+                    info.mark = QChar();
+                    info.markColumn = hiddenName("marca", int(c));
                 }
             }
         }
+        for (size_t k = 0; k < texts.size(); ++k) {
+            if (k > 0)
+                out.text += u' ' + select.unions[qsizetype(k) - 1] + u' ';
+            WrittenCore& core = out.cores[k];
+            core.begin = out.text.size();
+            out.text += texts[k].head;
+            for (const int c : hiddenMarks)
+                out.text += QStringLiteral(", %1 AS %2")
+                                .arg(markText(out.cores[k].infos[size_t(c)]),
+                                     quoteIdentifier(hiddenName("marca", c)));
+            if (hidden) {
+                for (const int c : hiddenNumbers) {
+                    out.text += QStringLiteral(", %1 AS %2")
+                                    .arg(size_t(c) < states[k].numbers.size()
+                                             ? noNumberText(states[k].numbers[size_t(c)])
+                                             : QStringLiteral("NULL"),
+                                         quoteIdentifier(hiddenName("sin_numero", c)));
+                }
+                for (const int c : hiddenErrors) {
+                    out.text +=
+                        QStringLiteral(", %1 AS %2")
+                            .arg(size_t(c) < states[k].errors.size() ? errorsText(states[k].errors[size_t(c)])
+                                                                     : QStringLiteral("NULL"),
+                                 quoteIdentifier(hiddenName("error", c)));
+                }
+                for (const int c : rowMarks)
+                    out.text += QStringLiteral(", %1 AS %2")
+                                    .arg(size_t(c) < out.cores[k].infos.size()
+                                             ? markText(out.cores[k].infos[size_t(c)])
+                                             : QStringLiteral("NULL"),
+                                         quoteIdentifier(hiddenName("marca", c)));
+            }
+            core.columnsEnd = out.text.size();
+            out.text += texts[k].rest;
+            core.end = out.text.size();
+        }
+        if (hidden && mode == Mode::From) {
+            for (const int c : hiddenNumbers) {
+                if (size_t(c) < out.columns.size())
+                    out.columns[size_t(c)].noNumber = hiddenName("sin_numero", c);
+            }
+            for (const int c : hiddenErrors) {
+                if (size_t(c) < out.columns.size())
+                    out.columns[size_t(c)].errors = hiddenName("error", c);
+            }
+        }
+        out.text += orderBy;
+        return out;
     }
 
-    // --- the walk -------------------------------------------------------------------------------
+    QString orderText(Select& select, Use use)
+    {
+        QString text;
+        for (size_t k = 0; k < select.orderBy.size(); ++k) {
+            const OrderItem& item = select.orderBy[k];
+            text += (k == 0 ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ")) +
+                    write(*item.expr, use, Path{});
+            if (!item.direction.isEmpty())
+                text += u' ' + item.direction;
+        }
+        return text;
+    }
 
-    bool walk(RewrittenStatement& result);
-
-    QString m_statement;
-    const TableResolver& m_resolveTable;
     const ColumnResolver& m_resolveColumn;
-    std::vector<Token> m_tokens;
-    bool m_decided = false; // the second walk (or the only one): the uses are known
-    std::vector<Reference> m_references;
-    int m_nextReference = 0;
-    std::vector<Select> m_selects;
+    const NumberColumnQuery& m_holdsNumbers;
+    QChar m_defaultUsual; // the usual mark of the first table the statement names
+    std::vector<const Scope*> m_scopes;
+    std::vector<WrittenSelect> m_derived; // the SELECTs in FROM, in the order they are written
+    std::unordered_map<const FromItem*, int> m_derivedOf;
+    std::map<std::pair<const Select*, Use>, WrittenSelect> m_subqueries;
+    std::unordered_map<const Expr*, Info> m_kinds;
+    std::map<QString, ColumnNumbers> m_numberColumns;
     int m_nextSelect = 0;
-    std::vector<QString> m_tables; // as the first walk resolved them, in the order they are named
-    int m_nextTable = 0;
-    std::vector<CoreParts> m_cores;
-    std::vector<Level> m_levels;
-    bool m_sawUnion = false;
-
-    void describeColumns(RewrittenStatement& result) const;
 };
-
-bool Rewriter::walk(RewrittenStatement& result)
-{
-    m_levels.assign(1, Level{});
-    m_cores.clear();
-    m_nextReference = 0;
-    m_nextSelect = 0;
-    m_nextTable = 0;
-    m_sawUnion = false;
-    const std::vector<Token>& tokens = m_tokens;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
-        Level& level = m_levels.back();
-        const bool nextIsOpen = i + 1 < tokens.size() && tokens[i + 1].isPunct('(');
-        const bool alias = level.aliasNext;
-        level.aliasNext = false;
-        auto atom = [&](Piece piece) {
-            level.seg.push_back(std::move(piece));
-            level.afterSelect = false;
-        };
-        auto plainAtom = [&](const QString& written, bool stringLiteral = false) {
-            atom(makePiece(written, PieceKind::Atom, stringLiteral));
-        };
-        // A name: a column, unless it names a table, a column or a result column anew.
-        auto column = [&](const QString& unquoted) {
-            const QString quoted = quoteIdentifier(unquoted);
-            if (alias || (!level.seg.empty() && level.seg.back().kind == PieceKind::Atom)) {
-                if (alias && level.inFrom && level.select >= 0 && !m_decided &&
-                    !m_selects[size_t(level.select)].tables.empty())
-                    m_selects[size_t(level.select)].tables.back().second = unquoted;
-                return plainAtom(quoted);
-            }
-            Piece p = makePiece(quoted);
-            p.reference = newReference(unquoted, quoted);
-            p.direct = true;
-            p.references = {p.reference};
-            atom(std::move(p));
-        };
-        auto boundary = [&](const QString& word) {
-            const Part before = finishSegment(level);
-            level.out << word;
-            if (isComparison(word))
-                level.comparedLeft = before;
-        };
-        // A table named after FROM, JOIN or a comma of the FROM list.
-        if (level.expectTable && (t.isName() || t.kind == TokenKind::String)) {
-            QString name =
-                t.kind == TokenKind::String
-                    ? t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"))
-                    : ado::sql::unquotedName(t);
-            // The text driver's names for files: lista#csv
-            if (t.kind == TokenKind::Word && i + 1 < tokens.size() &&
-                tokens[i + 1].kind == TokenKind::TempName && !tokens[i + 1].spaceBefore)
-                name += tokens[++i].text;
-            QString table, why;
-            if (m_decided && m_nextTable < static_cast<int>(m_tables.size())) {
-                table = m_tables[size_t(m_nextTable++)];
-            } else {
-                if (!m_resolveTable(name, &table, &why)) {
-                    fail(result, why);
-                    return false;
-                }
-                m_tables.push_back(table);
-                ++m_nextTable;
-                if (!m_decided && level.select >= 0)
-                    m_selects[size_t(level.select)].tables.emplace_back(table, QString());
-            }
-            level.expectTable = false;
-            plainAtom(quoteIdentifier(table));
-            level.aliasNext = true;
-            continue;
-        }
-        switch (t.kind) {
-        case TokenKind::Word: {
-            const QString upper = t.text.toUpper();
-            if (inList(upper, kRefused, std::size(kRefused))) {
-                fail(result, QStringLiteral("contiene %1").arg(upper));
-                return false;
-            }
-            const bool leftOrRight = upper == QLatin1String("LEFT") || upper == QLatin1String("RIGHT");
-            if (nextIsOpen && (leftOrRight || !inList(upper, kKeywords, std::size(kKeywords)))) {
-                if (m_levels.size() > kMaxNesting) {
-                    fail(result, tooDeep());
-                    return false;
-                }
-                m_levels.push_back(Level{});
-                m_levels.back().isCall = true;
-                m_levels.back().function = upper;
-                ++i; // the "("
-                continue;
-            }
-            if (upper == QLatin1String("TRUE") || upper == QLatin1String("FALSE")) {
-                Piece p =
-                    makePiece(upper == QLatin1String("TRUE") ? QStringLiteral("1") : QStringLiteral("0"));
-                p.number = true;
-                atom(std::move(p));
-                continue;
-            }
-            if (upper == QLatin1String("MOD")) {
-                level.seg.push_back(makePiece(QStringLiteral("%"), PieceKind::Other, false));
-                continue;
-            }
-            if (!inList(upper, kKeywords, std::size(kKeywords))) {
-                column(t.text);
-                continue;
-            }
-            if (upper == QLatin1String("TOP")) {
-                if (!level.afterSelect || i + 1 >= tokens.size() || tokens[i + 1].kind != TokenKind::Number) {
-                    fail(result, QStringLiteral("TOP debe ir seguido de un numero despues de SELECT"));
-                    return false;
-                }
-                level.limit = tokens[i + 1].text;
-                ++i;
-                continue;
-            }
-            finishSegment(level);
-            if (m_levels.size() == 1) {
-                const qsizetype at = level.out.size();
-                if (upper == QLatin1String("SELECT")) {
-                    m_cores.emplace_back();
-                    m_cores.back().begin = at;
-                } else if (!m_cores.empty() &&
-                           (upper == QLatin1String("FROM") || upper == QLatin1String("WHERE") ||
-                            upper == QLatin1String("GROUP") || upper == QLatin1String("HAVING") ||
-                            upper == QLatin1String("ORDER") || upper == QLatin1String("UNION"))) {
-                    CoreParts& core = m_cores.back();
-                    if (core.columnsEnd < 0)
-                        core.columnsEnd = at;
-                    if (core.end < 0 && (upper == QLatin1String("ORDER") || upper == QLatin1String("UNION")))
-                        core.end = at;
-                }
-            }
-            boundary(upper);
-            level.afterSelect = upper == QLatin1String("SELECT") || upper == QLatin1String("DISTINCT");
-            if (upper == QLatin1String("SELECT")) {
-                // A SELECT after a UNION stands where the one before it stood.
-                const int parent = level.select >= 0 ? m_selects[size_t(level.select)].parent : ownerSelect();
-                level.select = m_nextSelect++;
-                if (level.select == static_cast<int>(m_selects.size()))
-                    m_selects.push_back(Select{parent, {}});
-            }
-            if (upper == QLatin1String("AS"))
-                level.aliasNext = true;
-            if (upper == QLatin1String("FROM")) {
-                level.inFrom = true;
-                level.inOn = false;
-                level.expectTable = true;
-            } else if (upper == QLatin1String("JOIN")) {
-                level.inOn = false;
-                level.expectTable = true;
-            } else if (upper == QLatin1String("ON")) {
-                level.inOn = true;
-            } else if (upper == QLatin1String("WHERE") || upper == QLatin1String("GROUP") ||
-                       upper == QLatin1String("ORDER") || upper == QLatin1String("HAVING") ||
-                       upper == QLatin1String("UNION") || upper == QLatin1String("SELECT")) {
-                level.inFrom = false;
-                level.inOn = false;
-                if (upper == QLatin1String("UNION"))
-                    m_sawUnion = true;
-            }
-            if (upper == QLatin1String("SELECT") || upper == QLatin1String("FROM") ||
-                upper == QLatin1String("WHERE") || upper == QLatin1String("GROUP") ||
-                upper == QLatin1String("ORDER") || upper == QLatin1String("HAVING") ||
-                upper == QLatin1String("UNION")) {
-                level.inColumns = upper == QLatin1String("SELECT");
-                level.inOrder = upper == QLatin1String("ORDER");
-            }
-            break;
-        }
-        case TokenKind::QuotedName:
-            if (t.text.startsWith(u'"'))
-                plainAtom(SQLValue(ado::Value(ado::sql::unquotedName(t)), QStringLiteral("'")),
-                          true); // a string in Jet and FoxPro
-            else
-                column(ado::sql::unquotedName(t));
-            break;
-        case TokenKind::String:
-            if (t.nationalPrefix) {
-                fail(result, QStringLiteral("el prefijo N de los textos no se admite"));
-                return false;
-            }
-            plainAtom(t.text, true);
-            break;
-        case TokenKind::Number: {
-            Piece p = makePiece(t.text);
-            p.number = true;
-            atom(std::move(p));
-            break;
-        }
-        case TokenKind::Operator:
-            if (t.text == QLatin1String("&"))
-                level.seg.push_back(makePiece(t.text, PieceKind::Amp, false));
-            else if (t.text == QLatin1String("+"))
-                level.seg.push_back(makePiece(t.text, PieceKind::Plus, false));
-            else if (t.text == QLatin1String("-"))
-                level.seg.push_back(makePiece(t.text, PieceKind::Minus, false));
-            else if (t.text == QLatin1String("*") || t.text == QLatin1String("/") ||
-                     t.text == QLatin1String("%"))
-                level.seg.push_back(makePiece(t.text, PieceKind::Other, false));
-            else if (isComparison(t.text))
-                boundary(t.text);
-            else {
-                fail(result, QStringLiteral("el operador %1 no se admite").arg(t.text));
-                return false;
-            }
-            level.afterSelect = false;
-            break;
-        case TokenKind::Punct:
-            if (t.isPunct('(')) {
-                level.expectTable = false;
-                if (m_levels.size() > kMaxNesting) {
-                    fail(result, tooDeep());
-                    return false;
-                }
-                m_levels.push_back(Level{});
-            } else if (t.isPunct(')')) {
-                if (m_levels.size() < 2) {
-                    fail(result, QStringLiteral("hay un parentesis de cierre de mas"));
-                    return false;
-                }
-                // (Finished where it stands, so that its columns are known as its SELECT's.)
-                finishSegment(m_levels.back());
-                Level inner = std::move(m_levels.back());
-                m_levels.pop_back();
-                if (inner.limit) {
-                    fail(result, QStringLiteral("TOP solo se admite en la sentencia principal"));
-                    return false;
-                }
-                Piece piece;
-                if (inner.isCall) {
-                    if (!inner.out.isEmpty() || !inner.args.isEmpty()) {
-                        inner.args << inner.out.join(u' ');
-                        inner.argParts.push_back(inner.current);
-                    }
-                    useArguments(inner);
-                    QString why;
-                    const auto call = callText(inner.function, inner.args, &why);
-                    if (!call) {
-                        fail(result, why);
-                        return false;
-                    }
-                    piece.text = *call;
-                    piece.number = inList(inner.function, kNumberFunctions, std::size(kNumberFunctions));
-                    for (const Part& a : inner.argParts)
-                        append(piece.references, a.references);
-                } else {
-                    piece.text = u'(' + inner.out.join(u' ') + u')';
-                    const bool one = inner.current.segments == 1 && inner.out.size() == 1;
-                    piece.reference = one ? inner.current.reference : -1;
-                    piece.number = one && inner.current.number;
-                    piece.references = inner.current.references;
-                }
-                m_levels.back().seg.push_back(std::move(piece));
-                m_levels.back().afterSelect = false;
-            } else if (t.isPunct(',')) {
-                finishSegment(level);
-                if (level.isCall) {
-                    level.args << level.out.join(u' ');
-                    level.argParts.push_back(level.current);
-                    level.current = Part{};
-                    level.out.clear();
-                } else {
-                    level.out << QStringLiteral(",");
-                    if (level.inFrom && !level.inOn)
-                        level.expectTable = true;
-                    if (m_levels.size() == 1 && level.inColumns && !m_cores.empty())
-                        ++m_cores.back().columns;
-                }
-            } else if (t.isPunct('.')) {
-                // a qualified name: table.column
-                if (level.seg.empty() || i + 1 >= tokens.size() ||
-                    !(tokens[i + 1].isName() || tokens[i + 1].isOperator("*"))) {
-                    fail(result, QStringLiteral("el punto no forma un nombre calificado"));
-                    return false;
-                }
-                const Token& next = tokens[++i];
-                Piece& qualified = level.seg.back();
-                const QString named = next.isOperator("*") ? QString() : ado::sql::unquotedName(next);
-                qualified.text +=
-                    u'.' + (next.isOperator("*") ? QStringLiteral("*") : quoteIdentifier(named));
-                if (qualified.direct) {
-                    Reference& r = m_references[size_t(qualified.reference)];
-                    if (r.text != qualified.text) {
-                        r.qualifier = r.name;
-                        r.name = named; // (none for table.*)
-                        r.text = qualified.text;
-                    }
-                }
-            } else {
-                fail(result, QStringLiteral("contiene mas de una sentencia"));
-                return false;
-            }
-            break;
-        case TokenKind::Variable:
-        case TokenKind::TempName:
-        case TokenKind::Parameter:
-        case TokenKind::GoLine:
-            fail(result, QStringLiteral("el elemento %1 no se admite (las fechas entre # y los parametros no "
-                                        "se pueden usar)")
-                             .arg(t.text));
-            return false;
-        }
-    }
-    if (m_levels.size() != 1) {
-        fail(result, QStringLiteral("falta cerrar un parentesis"));
-        return false;
-    }
-    Level& top = m_levels.back();
-    if (top.expectTable) {
-        fail(result, QStringLiteral("falta el nombre de la tabla"));
-        return false;
-    }
-    finishSegment(top);
-    QString sql = top.out.join(u' ');
-    // Where each part of the list begins in the text.
-    std::vector<qsizetype> offsets(size_t(top.out.size()) + 1, 0);
-    for (qsizetype k = 0; k < top.out.size(); ++k)
-        offsets[size_t(k) + 1] = offsets[size_t(k)] + top.out[k].size() + 1;
-    const auto offset = [&](qsizetype part) {
-        return part < 0 || part >= top.out.size() ? sql.size() : offsets[size_t(part)];
-    };
-    result.cores.clear();
-    for (const CoreParts& core : m_cores)
-        result.cores.push_back(StatementCore{offset(core.begin),
-                                             offset(core.columnsEnd >= 0 ? core.columnsEnd : core.end),
-                                             offset(core.end),
-                                             {}});
-    if (top.limit) {
-        if (m_sawUnion) {
-            fail(result, QStringLiteral("TOP no se admite junto con UNION"));
-            return false;
-        }
-        sql += QStringLiteral(" LIMIT ") + *top.limit;
-    }
-    result.ok = true;
-    result.sql = sql;
-    return true;
-}
-
-void Rewriter::describeColumns(RewrittenStatement& result) const
-{
-    // What each result column is made of.
-    for (std::size_t k = 0; k < m_cores.size() && k < result.cores.size(); ++k) {
-        if (m_cores[k].star)
-            return; // (its result columns cannot be told apart)
-        std::vector<std::optional<SourceColumn>>& sources = result.cores[k].columnSources;
-        sources.assign(size_t(m_cores[k].columns), std::nullopt);
-        std::vector<bool> unknown(size_t(m_cores[k].columns), false);
-        for (const Reference& r : m_references) {
-            if (r.core != static_cast<int>(k) || r.column < 0 || r.column >= m_cores[k].columns)
-                continue;
-            std::optional<SourceColumn>& s = sources[size_t(r.column)];
-            if (unknown[size_t(r.column)])
-                continue;
-            if (!r.source || (s && s->mark != r.source->mark)) {
-                unknown[size_t(r.column)] = true;
-                s.reset();
-            } else if (!s) {
-                s = r.source;
-            } else if (s->table != r.source->table ||
-                       s->column.compare(r.source->column, Qt::CaseInsensitive) != 0) {
-                s = SourceColumn{QString(), QString(), s->mark, QChar()};
-            }
-        }
-    }
-    // The hidden columns: in every SELECT, one for each result column that computes with a source
-    // cell as a number in one SELECT or another, then one for each made of a column that holds
-    // error cells.
-    std::set<int> hidden, errors;
-    for (const CoreParts& core : m_cores) {
-        for (const auto& [column, operands] : core.numberOperands)
-            hidden.insert(column);
-        for (const auto& [column, operands] : core.errorOperands)
-            errors.insert(column);
-    }
-    if (hidden.empty() && errors.empty())
-        return;
-    result.hiddenColumns = static_cast<int>(hidden.size() + errors.size());
-    int widest = 0;
-    for (const CoreParts& core : m_cores)
-        widest = std::max(widest, core.columns);
-    result.noNumber.assign(size_t(widest), -1);
-    result.errorCells.assign(size_t(widest), -1);
-    int place = 0;
-    for (const int column : hidden)
-        result.noNumber[size_t(column)] = place++;
-    for (const int column : errors)
-        result.errorCells[size_t(column)] = place++;
-    // (Inserted from the last SELECT back, so that the places before each insertion hold.)
-    for (std::size_t k = result.cores.size(); k-- > 0;) {
-        QString columns;
-        for (const int column : hidden) {
-            QStringList arguments;
-            QSet<QString> taken;
-            if (const auto it = m_cores[k].numberOperands.find(column);
-                it != m_cores[k].numberOperands.end()) {
-                for (const auto& [text, mark] : it->second) {
-                    // (At most 60 of them: a function takes a bounded number of arguments.)
-                    if (taken.size() < 60 && !taken.contains(text)) {
-                        taken.insert(text);
-                        arguments << text << markLiteral(mark);
-                    }
-                }
-            }
-            columns += QStringLiteral(", %1 AS \"corvina_sin_numero_%2\" ")
-                           .arg(arguments.isEmpty()
-                                    ? QStringLiteral("NULL")
-                                    : QStringLiteral("corvina_no_number(%1)").arg(arguments.join(u',')),
-                                QString::number(column));
-        }
-        for (const int column : errors) {
-            QStringList arguments;
-            if (const auto it = m_cores[k].errorOperands.find(column); it != m_cores[k].errorOperands.end()) {
-                for (const QString& text : it->second) {
-                    if (arguments.size() < 100 && !arguments.contains(text))
-                        arguments << text;
-                }
-            }
-            columns +=
-                QStringLiteral(", %1 AS \"corvina_error_%2\" ")
-                    .arg(arguments.isEmpty() ? QStringLiteral("NULL")
-                                             : QStringLiteral("corvina_error(%1)").arg(arguments.join(u',')),
-                         QString::number(column));
-        }
-        StatementCore& core = result.cores[k];
-        result.sql.insert(core.columnsEnd, columns);
-        const qsizetype grown = columns.size();
-        for (std::size_t later = k; later < result.cores.size(); ++later) {
-            if (later > k)
-                result.cores[later].begin += grown;
-            result.cores[later].end += grown;
-            if (later > k || result.cores[later].columnsEnd >= 0)
-                result.cores[later].columnsEnd += grown;
-        }
-    }
-}
 
 } // namespace
 
@@ -1090,9 +1340,16 @@ QString preparedStatementError(const QString& statement, const QString& sqliteMe
 }
 
 RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable,
-                                          const ColumnResolver& resolveColumn)
+                                          const ColumnResolver& resolveColumn,
+                                          const NumberColumnQuery& holdsNumbers)
 {
-    return Rewriter(statement, resolveTable, resolveColumn).run();
+    syntax::Parsed parsed = syntax::parseStatement(statement, resolveTable);
+    if (!parsed.ok) {
+        RewrittenStatement failed;
+        failed.error = sourceStatementError(statement, parsed.error);
+        return failed;
+    }
+    return Rewriter(resolveColumn, holdsNumbers).run(*parsed.select);
 }
 
 } // namespace corvina::sources

@@ -1,19 +1,21 @@
 #pragma once
 // Statements written for the original file drivers (Jet/Access SQL, and the FoxPro provider's
-// form), rewritten for the SQLite database that a source is loaded into:
+// form), rewritten for the SQLite database that a source is loaded into (the statement is parsed
+// by SourceStatementSyntax):
 //   [name]                   -> "name"
 //   "text" (a Jet string)    -> 'text'
 //   a & b                    -> COALESCE(a,'') || COALESCE(b,'')   (Null joins as empty)
 //   a + " " + b (any part a string) -> the same join
-//   UCase, LCase, Trim, Len, Left, Right, Mid, Nz, IIf, IsNull, Val, CStr, CDbl, CLng, CInt
-//                            -> their SQLite forms
-//   True / False             -> 1 / 0;  TOP n -> LIMIT n
+//   UCase, LCase, Trim, Len, Left, Right, Mid, Nz, IIf, IsNull, Val, CStr, CDbl, CCur, CSng,
+//   CLng, CInt, CByte, Int, Fix, Sgn, Round -> their SQLite forms (the numeric ones as the text
+//   driver converts and rounds: halves to even)
+//   True / False             -> 1 / 0;  TOP n -> LIMIT n;  Mod -> %
 // Right(a, n) becomes jet_right(a, n), a function of the source database, so that its text is
-// written once (substr over length(a) would copy it twice at every level of nesting). The
-// rewritten text stays within a small multiple of the statement; more than 128 levels of
-// parentheses are refused.
+// written once. More than 128 levels of parentheses are refused.
 // Table names after FROM and JOIN go through a resolver (which loads the table on demand). A
 // construct that has no safe rewrite is refused whole, never run half-translated.
+
+#include "platform/sources/SourceStatementSyntax.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,38 +25,48 @@
 
 namespace corvina::sources {
 
-// Maps a table name as the statement writes it (brackets and quotes removed) to the table of the
-// source database; false with a Spanish message when there is no such table.
-using TableResolver = std::function<bool(const QString& name, QString* tableName, QString* error)>;
-
 // A column of a source table, as its cells are read: the decimal mark of its amounts written as
-// text, and, for a column the text driver typed as numbers, the mark of the file's form its text
-// cells are typed in (null for a column whose cells stay as they are); whether it holds error
-// cells.
+// text, and, for a column the text driver typed as numbers, the mark its text cells are typed in
+// (null for a column whose cells stay as they are); whether it holds error cells; and the usual
+// decimal mark of its table's source (the text file's convention, else the regional settings'),
+// which a text the statement rewrites out of its cells is read with when it shows none.
 struct SourceColumn {
     QString table;
     QString column;
     QChar mark;
     QChar typedMark;
     bool errors = false;
+    QChar usualMark;
 };
 
 // The column of a table, by its name without regard to case; nullopt when the table has none.
 using ColumnResolver =
     std::function<std::optional<SourceColumn>(const QString& table, const QString& column)>;
+// What a column holds: every one of its cells that is not empty is a number or an amount in its
+// mark (or the text driver typed it as numbers), as a column the drivers typed as numbers; most of
+// them are. Asked only of the columns a comparison or Min/Max needs to know about.
+struct ColumnNumbers {
+    bool all = false;
+    bool most = false;
+};
+using NumberColumnQuery = std::function<ColumnNumbers(const SourceColumn&)>;
 
 // One SELECT of the rewritten statement at its top level (a compound statement has one for each
 // part of its UNION), by positions in its text: where it begins, where its list of result columns
-// ends (before its FROM, WHERE, ... or its end) and where it ends (before the UNION that follows,
-// or the compound's ORDER BY).
+// ends (after the hidden ones, before its FROM, WHERE, ... or its end) and where it ends (before
+// the UNION that follows, or the compound's ORDER BY).
 struct StatementCore {
     qsizetype begin = 0;
     qsizetype columnsEnd = 0;
     qsizetype end = 0;
     // With a column resolver: for each result column that is an expression, the source column it
-    // is made of when it is made of one ("CStr([PRECIO])"), else its mark when every column it
-    // names reads with one (null: none known). Empty when the SELECT takes "*".
+    // keeps the text of when it keeps one column's ("CStr([PRECIO])"), else its mark when it keeps
+    // the text of columns of one mark (null: none known). Empty when the SELECT takes "*".
     std::vector<std::optional<SourceColumn>> columnSources;
+    // For each result column that gives a text the statement rewrote out of cells
+    // ("Replace([PRECIO], ',', '.')"), the usual mark of their source: such a text is read with
+    // the mark it shows for sure, else with that one. Null for the others.
+    std::vector<QChar> plainTexts;
 };
 
 struct RewrittenStatement {
@@ -63,27 +75,43 @@ struct RewrittenStatement {
     QString error; // Spanish, names the statement
     std::vector<StatementCore> cores;
     // With a column resolver: after its own result columns each SELECT gives `hiddenColumns` more,
-    // one for each result column that computes with a source cell (see rewriteSourceStatement),
-    // and one for each that is an expression of a column holding error cells; noNumber[c] and
-    // errorCells[c] are the places of result column c's among them, -1 for none.
+    // one for each result column whose value is computed with a source cell as a number (see
+    // rewriteSourceStatement), and one for each that is an expression of a column holding error
+    // cells; noNumber[c] and errorCells[c] are the places of result column c's among them, -1 for
+    // none.
     int hiddenColumns = 0;
     std::vector<int> noNumber;
     std::vector<int> errorCells;
+    // And, for a result column made of a UNION in FROM whose SELECTs read other marks, the place of
+    // the one that gives each row's mark; -1 for none.
+    std::vector<int> rowMarks;
 };
 
-// With a column resolver the statement computes with the numbers its cells mean: arithmetic,
-// numeric functions and comparisons with a number see a column's text cell as the amount it is in
-// that column's decimal mark (corvina_number, corvina_compare); a cell that holds no number is
-// Null there, and the hidden column of its result column gives its text (corvina_no_number), so
-// that the row is rejected with it rather than read as 0. Text functions, "&" and CStr see a
-// number as its text in its column's mark (corvina_text); elsewhere a column the text driver typed
-// as numbers is seen typed (corvina_typed). A result column that is just a column stays one, so
-// that its cells are read as the source gives them. A column that holds error cells is seen with
-// each error as its text wherever it is not just a result column (corvina_cell), and the hidden
-// column of a result column made of it gives its errors (corvina_error): a value made of an error
-// that shows its text is that error, never the text.
+// With a column resolver the statement computes with the numbers its cells mean. Each part of an
+// expression is of a kind: a column's cells, or a text that keeps them (Trim, CStr, UCase, "&" of
+// columns of one mark), read in that column's decimal mark; a text the statement rewrote (Replace,
+// Mid, Left, Right, a join of columns of other marks), which Val reads with "." as its decimal
+// mark and arithmetic, CDbl and the other conversions with the mark the text shows for sure, else
+// the usual one of its source, as the text driver's users wrote them; or a number. Where a number
+// is wanted (arithmetic, numeric functions, Sum, Avg) a part is that number (corvina_number); a
+// cell that holds none is Null there, and where its value reaches a result column (through
+// functions, subqueries in FROM, aggregates and UNIONs) the hidden column of that result column
+// gives its text (corvina_no_number), so that the row is rejected with it rather than read as 0.
+// Every comparison (=, <>, <, >, <=, >=, BETWEEN, IN) compares numbers where either side is a
+// number, or is a column whose cells are all numbers or an expression of one (and the other is no
+// text that holds none): a side that holds no number is Null there, never ranked as text. Min and
+// Max of a column whose cells are mostly numbers take numbers, so that a group with a cell that
+// holds none is rejected. A column of a UNION in FROM whose SELECTs read other marks is read with
+// each row's own. Text functions, "&" and CStr see a number as its text in its
+// column's mark (corvina_text); elsewhere a column the text driver typed as numbers is seen typed
+// (corvina_typed). A result column that is just a column stays one, so that its cells are read as
+// the source gives them. A column that holds error cells is seen with each error as its text
+// wherever it is not just a result column (corvina_cell), and the hidden column of a result column
+// made of it gives its errors (corvina_error): a value made of an error that shows its text is
+// that error, never the text.
 RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable,
-                                          const ColumnResolver& resolveColumn = {});
+                                          const ColumnResolver& resolveColumn = {},
+                                          const NumberColumnQuery& holdsNumbers = {});
 
 // The Spanish message for a statement that cannot run on the source.
 QString sourceStatementError(const QString& statement, const QString& reason);

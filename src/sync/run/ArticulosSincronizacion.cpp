@@ -215,6 +215,37 @@ QString sinApostrofes(QString t)
     return t.replace(QLatin1Char('\''), QLatin1Char(' '));
 }
 
+// A code longer than its field rejects its row: cut, two codes that begin alike would be one
+// article. `campo` names the field ("Codigo de proveedor").
+void codigoLargo(Sincronizacion::Fila& f, const QString& campo, const QString& codigo)
+{
+    constexpr int kAncho = 25; // of the article's code, supplier's code and bar code columns
+    const QString t = codigo.trimmed();
+    if (t.size() > kAncho && f.celdaInvalida.isEmpty())
+        f.celdaInvalida =
+            QStringLiteral("%1 %2: tiene %3 caracteres y el codigo guarda hasta %4 (no se acorta: "
+                           "dos codigos que empiecen igual serian un mismo articulo)")
+                .arg(campo, t)
+                .arg(t.size())
+                .arg(kAncho);
+}
+
+// The text an earlier version of the program stored for a code its source gave as a number of 16
+// digits or more: the number's 15 significant digits, with an exponent ("1e+16",
+// "1.23456789012346e+17"); empty for any other code, which it stored as it stands.
+QString codigoConExponente(const QString& codigo)
+{
+    const QString t = codigo.trimmed();
+    if (t.size() < 16 || t.size() > 300)
+        return QString();
+    for (const QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    }
+    const double numero = t.toDouble();
+    return numero < 1e15 ? QString() : QString::number(numero, 'g', 15);
+}
+
 // The row's own code, description and barcode from their cells' text, as the row's statements
 // name them (and the look-up of the rows about to run).
 QString codigoPropioCelda(const QString& crudo)
@@ -573,6 +604,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 f.codigo = codigoPropioCelda(crudo);
                 f.SinCodigoPropio = false;
                 codigoEscrito(f, i, 0, QStringLiteral("Codigo"), f.codigo);
+                codigoLargo(f, QStringLiteral("Codigo"), f.codigo);
             }
             break;
         case Destino::Linea:
@@ -601,6 +633,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             if (v.isValid() && !v.isNull()) {
                 f.codigoProv = codigoProvCelda(crudo);
                 codigoEscrito(f, i, 1, QStringLiteral("Codigo de proveedor"), f.codigoProv);
+                codigoLargo(f, QStringLiteral("Codigo de proveedor"), f.codigoProv);
             }
             break;
         case Destino::PrecioProv: {
@@ -691,6 +724,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                 break;
             f.codigoBarra = codigoBarraCelda(crudo);
             codigoEscrito(f, i, 2, QStringLiteral("Codigo de barras"), f.codigoBarra);
+            codigoLargo(f, QStringLiteral("Codigo de barras"), f.codigoBarra);
             break;
         case Destino::PuntoPedido:
         case Destino::PuntoMaximo: {
@@ -1481,6 +1515,43 @@ bool Sincronizacion::buscarArticulo(Fila& f)
     }
     porCodigoPropio();
     return true;
+}
+
+bool Sincronizacion::articuloCodigoExponente(Fila& f)
+{
+    // (A row named by its bar code or its description names it by no code.)
+    if (f.SinCodigoPropio && (m_lista.ChkClave(2) || f.codigoProv.trimmed().isEmpty()))
+        return true;
+    QString& codigo = f.SinCodigoPropio ? f.codigoProv : f.codigo;
+    const QString viejo = codigoConExponente(codigo);
+    if (viejo.isEmpty())
+        return true;
+    const QString escrito = codigo;
+    codigo = viejo;
+    const bool seguir = buscarArticulo(f);
+    if (!f.encontrado) {
+        codigo = escrito;
+        return seguir;
+    }
+    // The number the stored form stands for, against the code's: "1e+16" is 10000000000000000,
+    // while "1.23456789012346e+17" may be any of a hundred codes.
+    QString digitos = escrito.trimmed();
+    while (digitos.size() > 1 && digitos.front() == QLatin1Char('0'))
+        digitos.remove(0, 1);
+    const auto numero = ado::decimal::parseInvariant(viejo);
+    if (numero && ado::decimal::toInvariantText(*numero) == digitos)
+        return seguir; // the article keeps its code as it was stored
+    const QString articulo = textoArticulo(f, cIdArticulo).trimmed();
+    codigo = escrito;
+    f.encontrado = false;
+    reportar(QString(), f.descripcion,
+             QStringLiteral(
+                 "%1 %2: una version anterior del programa guardo el articulo %3 con el codigo %4, que no "
+                 "dice todos sus digitos y puede ser este u otro; no se toma como el mismo articulo "
+                 "(corrija el codigo guardado)")
+                 .arg(f.SinCodigoPropio ? QStringLiteral("Codigo de proveedor") : QStringLiteral("Codigo"),
+                      escrito.trimmed(), articulo, viejo));
+    return false;
 }
 
 void Sincronizacion::factorUnidad(Fila& f)

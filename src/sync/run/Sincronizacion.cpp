@@ -1230,7 +1230,9 @@ void Sincronizacion::pasosFila(Fila& f, const QStringList& columnas, const std::
 {
     leerCampos(f, columnas, celdas);
     if (prepararFila(f)) {
-        const bool seguir = buscarArticulo(f);
+        bool seguir = buscarArticulo(f);
+        if (seguir && !f.encontrado)
+            seguir = articuloCodigoExponente(f);
         if (seguir) {
             if (f.encontrado)
                 factorUnidad(f);

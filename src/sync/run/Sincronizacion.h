@@ -457,6 +457,10 @@ private:
     // A code read from the row's column `columna` (`campo` 0 own code, 1 supplier's code, 2 bar
     // code): when an earlier row of the list wrote it otherwise, the row is rejected naming both.
     void codigoEscrito(Fila& f, int columna, int campo, const QString& nombre, const QString& codigo);
+    // After the row's code found no article: the one an earlier version stored under the form it
+    // wrote such a code in ("1e+16"), taken when that form stands for the code exactly; else the
+    // row is rejected naming both (false).
+    bool articuloCodigoExponente(Fila& f);
     // The list's own code, supplier's code and bar code read from cells typed as numbers.
     std::array<CodigosEscritos, 3> m_codigosEscritos;
     // Reference codes and family policies of the list in course (ElCodigo, DatosTabla), by table

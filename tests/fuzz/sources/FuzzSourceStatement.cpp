@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap(); // a rewrite that succeeds always gives text
     if (r.ok && r.sql.size() > 32 * text.size() + 64)
         __builtin_trap(); // the rewrite stays within a small multiple of the statement
-    // With every column known (typed, in a ";" file's form), the two walks agree with each other.
+    // With every column known (typed, in a ";" file's form), it succeeds where the rewrite without them does.
     const RewrittenStatement known = rewriteSourceStatement(
         text,
         [](const QString& name, QString* table, QString*) {
@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return true;
         },
         [](const QString& table, const QString& column) -> std::optional<SourceColumn> {
-            return SourceColumn{table, column, QLatin1Char(','), QLatin1Char(',')};
+            return SourceColumn{table, column, QLatin1Char(','), QLatin1Char(','), false, QLatin1Char(',')};
+        },
+        [](const SourceColumn& column) {
+            return ColumnNumbers{column.column.size() % 2 == 0, column.column.size() % 3 != 0};
         });
     if (known.ok != r.ok || (known.ok && known.sql.isEmpty()))
         __builtin_trap();

@@ -659,7 +659,7 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
     QStringList filas, escritos;
     ASSERT_TRUE(
         db.forEachRow(QStringLiteral("SELECT CODIGO, PRECIO, MIXTO * 2, CStr(MIXTO), PRECIO & '', "
-                                     "[PRECIO] / 1000 FROM [lista.csv] WHERE MIXTO > 100 OR PRECIO < 10"),
+                                     "[PRECIO] / 1000 FROM [lista.csv] WHERE MIXTO > 100 OR PRECIO > 1"),
                       {},
                       [&](const std::vector<QVariant>& fila) {
                           QStringList celdas;
@@ -676,12 +676,85 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
                      "7:qlonglong|2500:qlonglong|consultar:QString|consultar:QString|2500:QString|2.5:double",
                      "9007199254740993:QString|5:qlonglong|25:double|12,5:QString|5:QString|0.005:double"}));
     EXPECT_EQ(escritos, (QStringList{"007|1.234", "7|2.500", "|5"}));
+    // Compared with a number, a cell that holds none is Null: "consultar" is never above 100.
+    SourceResult r;
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT CODIGO FROM [lista.csv] WHERE MIXTO > 100"), &r));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].toLongLong(), 7);
 }
 
 // Each column of a statement reads its text cells with one mark: its file's schema.ini's, else the
 // other one than the file's usual one where its cells that show it are at least as many as those
 // it would change, else the usual one (a "," file writes "."; others ","). The SELECTs of a UNION
 // over files of other marks keep each theirs, row by row.
+// The text driver's numeric functions convert and round as it does: halves to even, and a value
+// past its type's range stops the statement naming it.
+TEST(SourceCells, TheDriversNumericFunctionsConvertAndRoundAsItDoes)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("lista.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("P;Q\n2,5;-2,5\n1.234,5;0,125\n40.000;1e3\n");
+    f.close();
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(f.fileName())) << db.lastError().toStdString();
+    QStringList filas;
+    ASSERT_TRUE(db.forEachRow(
+        QStringLiteral(
+            "SELECT CLng(P), CInt(Q), Round(P), Round(Q, 2), CCur(P / 3), CSng(P / 3), Int(Q), Fix(Q), "
+            "Sgn(Q), CByte(Q * 2 + 5) FROM [lista.csv] WHERE P < 10000"),
+        {},
+        [&](const std::vector<QVariant>& fila) {
+            QStringList celdas;
+            for (const QVariant& v : fila)
+                celdas << v.toString();
+            filas << celdas.join(u'|');
+            return true;
+        }))
+        << db.lastError().toStdString();
+    EXPECT_EQ(filas, (QStringList{"2|-2|2|-2.5|0.8333|0.8333333134651184|-3|-2|-1|0",
+                                  "1234|0|1234|0.12|411.5|411.5|0|0|1|5"}));
+    SourceResult r;
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT CInt(P) FROM [lista.csv]"), &r));
+    EXPECT_TRUE(
+        db.lastError().contains(QStringLiteral("CINT: el valor 40000 no cabe en un entero (desborde)")))
+        << db.lastError().toStdString();
+}
+
+// A column that schema.ini declares Double, with no DecimalSymbol, has one reading: its cells typed
+// as numbers read with the mark its cells show, the one its note names (the list's preview shows
+// what the run reads).
+TEST(SourceCells, AColumnSchemaIniDeclaresANumberIsTypedWithTheMarkItReadsWith)
+{
+    QTemporaryDir dir;
+    const auto escribir = [&](const QString& nombre, const QByteArray& texto) {
+        QFile f(dir.filePath(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    };
+    escribir(QStringLiteral("lista.csv"), "CODIGO;PRECIO\r\nA;12.50\r\nB;3.75\r\nC;1.234\r\nD;2.500\r\n");
+    escribir(QStringLiteral("schema.ini"), "[lista.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCol1="
+                                           "CODIGO Text\r\nCol2=PRECIO Double\r\n");
+    SourceDatabase db;
+    ASSERT_TRUE(db.openFile(dir.filePath(QStringLiteral("lista.csv")))) << db.lastError().toStdString();
+    QStringList precios;
+    QChar marca;
+    QString nota;
+    ASSERT_TRUE(db.forEachRow(QStringLiteral("SELECT * FROM [lista.csv]"), {},
+                              [&](const std::vector<QVariant>& fila) {
+                                  precios
+                                      << fila[1].toString() + u':' + QString::fromLatin1(fila[1].typeName());
+                                  marca = db.rowDecimalMarks()[1];
+                                  nota = db.rowMarkNotes()[1];
+                                  return true;
+                              }))
+        << db.lastError().toStdString();
+    EXPECT_EQ(precios, (QStringList{"12.5:double", "3.75:double", "1.234:double", "2.5:double"}));
+    EXPECT_EQ(marca, QLatin1Char('.'));
+    EXPECT_TRUE(nota.contains(QStringLiteral("se lee con \".\" como separador decimal")))
+        << nota.toStdString();
+}
+
 TEST(SourceCells, EachColumnHasTheDecimalMarkOfItsOwnCells)
 {
     QTemporaryDir dir;

@@ -30,15 +30,29 @@ TEST(SourceStatementRewriter, RewritesTheDriversConstructs)
         {"select PRECIO + 1 from T where PRECIO > 0", R"(SELECT "PRECIO" + 1 FROM "T" WHERE "PRECIO" > 0)"},
         {"select [A] + 1 & 'x' from T", R"(SELECT COALESCE("A" + 1,'') || COALESCE('x','') FROM "T")"},
         {"select UCase(Trim(A)), Left(A, 2), Right(A, 3), Mid(A, 2, 1) from T",
-         R"(SELECT upper(trim("A")) , substr("A",1,2) , jet_right("A",3) , substr("A",2,1) FROM "T")"},
+         R"(SELECT upper(trim("A")), substr("A",1,2), jet_right("A",3), substr("A",2,1) FROM "T")"},
         {"select Nz(A), IIf(IsNull(B), 'x', B) from T where Val(C) > 1 and D = True",
-         R"(SELECT ifnull("A",'') , iif((("B") IS NULL),'x',"B") FROM "T" WHERE CAST("C" AS NUMERIC) > 1 AND "D" = 1)"},
+         R"(SELECT ifnull("A",''), iif((("B") IS NULL),'x',"B") FROM "T" WHERE corvina_number("C",'v') > 1 AND "D" = 1)"},
         {"select top 5 A from T order by A desc", R"(SELECT "A" FROM "T" ORDER BY "A" DESC LIMIT 5)"},
         {"select A from ['Lista 1$'], [Hoja2$] where A like 'x%';",
-         R"(SELECT "A" FROM "'Lista 1$'" , "Hoja2$" WHERE "A" LIKE 'x%')"},
+         R"(SELECT "A" FROM "'Lista 1$'", "Hoja2$" WHERE "A" LIKE 'x%')"},
         {"select t.A from T as t", R"(SELECT "t"."A" FROM "T" AS "t")"},
         {"select A from T\r\nUNION \r\nselect A from U", R"(SELECT "A" FROM "T" UNION SELECT "A" FROM "U")"},
         {"select A from lista#csv", R"(SELECT "A" FROM "lista#csv")"},
+        // The drivers' order of operations (Mod after * and /), and their division of reals.
+        {"select A Mod B * 2, 5 / 2, -A, A - (B - 1) from T",
+         R"(SELECT "A" % ("B" * 2), CAST(5 AS REAL) / 2, - "A", "A" - ("B" - 1) FROM "T")"},
+        {"select CCur(A), Int(A), Fix(A), CInt(A), CLng(A), CSng(A), CByte(A), Sgn(A), Round(A), CDbl(A) "
+         "from T",
+         R"(SELECT jet_ccur("A"), jet_int("A"), jet_fix("A"), jet_cint("A"), jet_clng("A"), jet_csng("A"), )"
+         R"(jet_cbyte("A"), jet_sgn("A"), jet_round("A"), CAST("A" AS REAL) FROM "T")"},
+        {"select A from (T inner join U on T.K = U.K) left outer join V on V.K = T.K where not A between 1 "
+         "and 2 "
+         "and B not in ('x', 'y') and C is not null and D not like 'a%'",
+         R"(SELECT "A" FROM ("T" INNER JOIN "U" ON "T"."K" = "U"."K") LEFT OUTER JOIN "V" ON "V"."K" = "T"."K" )"
+         R"(WHERE NOT "A" BETWEEN 1 AND 2 AND "B" NOT IN ('x', 'y') AND "C" IS NOT NULL AND "D" NOT LIKE 'a%')"},
+        {"(select s.A, count(*) from (select A from T) s group by s.A having count(*) > 1)",
+         R"(SELECT "s"."A", count(*) FROM (SELECT "A" FROM "T") AS "s" GROUP BY "s"."A" HAVING count(*) > 1)"},
     };
     for (const auto& c : cases) {
         const RewrittenStatement r = rewrite(QString::fromUtf8(c.jet));
@@ -110,7 +124,7 @@ TEST(SourceStatementRewriter, OutputStaysWithinASmallMultipleOfTheStatement)
         nested(QStringLiteral("Right(Left("), QStringLiteral(",3),2)"), 60),
         nested(QStringLiteral("UCase("), QStringLiteral(")"), 128),
         nested(QStringLiteral("("), QStringLiteral(" & \"x\")"), 128),
-        nested(QStringLiteral("Nz(IIf(IsNull("), QStringLiteral("),\"a\" + [B],CLng([C]))) & "), 40),
+        nested(QStringLiteral("Nz(IIf(IsNull("), QStringLiteral(") & [D],\"a\" + [B],CLng([C])))"), 40),
         QStringLiteral("SELECT ") + QStringLiteral("[A] & ").repeated(5000) + QStringLiteral("[B] FROM T"),
     };
     for (const QString& s : statements) {
@@ -147,7 +161,7 @@ TEST(SourceStatementRewriter, NamesEachSelectOfTheTopLevelWithItsColumns)
 {
     EXPECT_EQ(
         coreParts(rewrite(QStringLiteral("select A, (select max(B) from U) as M from T where A > 1"))),
-        QStringList{QStringLiteral(R"(SELECT "A" , (SELECT max("B") FROM "U") AS "M"|SELECT "A" , (SELECT )"
+        QStringList{QStringLiteral(R"(SELECT "A", (SELECT max("B") FROM "U") AS "M"|SELECT "A", (SELECT )"
                                    R"(max("B") FROM "U") AS "M" FROM "T" WHERE "A" > 1)")});
     EXPECT_EQ(coreParts(rewrite(QStringLiteral("select A from T union all select 'x' order by 1"))),
               (QStringList{QStringLiteral(R"(SELECT "A"|SELECT "A" FROM "T")"),
@@ -158,8 +172,8 @@ TEST(SourceStatementRewriter, NamesEachSelectOfTheTopLevelWithItsColumns)
 
 namespace {
 
-// A source of two tables: T's column A typed as numbers in a ";" file's form, P and D texts read
-// with "," and ".", E holding error cells; U's P read with ".".
+// A source of two tables: T (a ";" file) with its column A typed as numbers, P and D texts read
+// with "," and ".", E holding error cells; U (a "," file) with its P read with ".".
 RewrittenStatement rewriteWithColumns(const QString& sql)
 {
     return rewriteSourceStatement(
@@ -169,6 +183,9 @@ RewrittenStatement rewriteWithColumns(const QString& sql)
             return true;
         },
         [](const QString& table, const QString& column) -> std::optional<SourceColumn> {
+            const QChar usual = table == QLatin1String("T") ? QLatin1Char(',') : QLatin1Char('.');
+            if (column.isEmpty())
+                return SourceColumn{table, QString(), QChar(), QChar(), false, usual};
             const struct {
                 const char *table, *column;
                 char mark, typed;
@@ -180,9 +197,12 @@ RewrittenStatement rewriteWithColumns(const QString& sql)
             for (const auto& c : columns) {
                 if (table == QLatin1String(c.table) &&
                     column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
-                    return SourceColumn{table, QLatin1String(c.column), QLatin1Char(c.mark),
+                    return SourceColumn{table,
+                                        QLatin1String(c.column),
+                                        QLatin1Char(c.mark),
                                         c.typed ? QChar(QLatin1Char(c.typed)) : QChar(),
-                                        QLatin1String(c.column) == QLatin1String("E")};
+                                        QLatin1String(c.column) == QLatin1String("E"),
+                                        usual};
             }
             return std::nullopt;
         });
@@ -196,42 +216,76 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
         // Arithmetic and numeric functions: the cell as a number, and the text of one that holds
         // none in the hidden column of its result column.
         {"select [P]*1.21 as X, [A] from T",
-         R"(SELECT corvina_number("P",',') * 1.21 AS "X" , "A" , corvina_no_number("P",',') AS )"
+         R"(SELECT corvina_number("P",',') * 1.21 AS "X", "A", corvina_no_number("P",',') AS )"
          R"("corvina_sin_numero_0" FROM "T")"},
         {"select t.P * 2, Round(D, 2) from T as t",
-         R"(SELECT corvina_number("t"."P",',') * 2 , round(corvina_number("D",'.'),2) , )"
-         R"(corvina_no_number("t"."P",',') AS "corvina_sin_numero_0" , corvina_no_number("D",'.') AS )"
+         R"(SELECT corvina_number("t"."P",',') * 2, jet_round(corvina_number("D",'.'),2), )"
+         R"(corvina_no_number("t"."P",',') AS "corvina_sin_numero_0", corvina_no_number("D",'.') AS )"
          R"("corvina_sin_numero_1" FROM "T" AS "t")"},
-        // Compared with a number: the cell as the number it is; with a text, as the driver typed it.
-        {"select P from T where P > 0 and A = '007' order by A",
-         R"(SELECT "P" FROM "T" WHERE corvina_compare("P",',') > 0 AND corvina_typed("A",',') COLLATE )"
-         R"(SQLSERVER_CI = '007' ORDER BY corvina_typed("A",',') COLLATE SQLSERVER_CI)"},
+        // Compared with a number, or a column typed as numbers with a text that holds one: both as
+        // numbers (a cell that holds none is Null there); ordered as the driver typed the column.
+        {"select P from T where P > 0 and A = '007' and A <> 'x' order by A",
+         R"(SELECT "P" FROM "T" WHERE corvina_number("P",',') > 0 AND corvina_number("A",',') = 7 AND )"
+         R"(corvina_typed("A",',') COLLATE SQLSERVER_CI <> 'x' ORDER BY corvina_typed("A",',') COLLATE )"
+         R"(SQLSERVER_CI)"},
+        // BETWEEN, IN, two columns, an expression of a column: as numbers wherever one side is.
+        {"select IIf(P between 0 and 100, P * 1.3, P), IIf(Trim(P) in (12.5, '99'), 1, 0), IIf(P > A, P, A) "
+         "from T",
+         R"(SELECT iif(corvina_number("P",',') BETWEEN 0 AND 100,corvina_number("P",',') * 1.3,"P"), )"
+         R"(iif(corvina_number(trim(corvina_text("P",',','')),',') IN (12.5, 99),1,0), )"
+         R"(iif(corvina_number("P",',') > corvina_number("A",','),"P",corvina_typed("A",',') COLLATE )"
+         R"(SQLSERVER_CI), corvina_no_number("P",',') AS "corvina_sin_numero_0" FROM "T")"},
+        // A text the statement rewrites is plain text: Val reads it with ".", arithmetic with the
+        // mark it shows, else its source's usual one.
+        {"select Val(Replace(P, ',', '.')), Replace(P, '.', ',') * 2, CDbl(Mid(D, 2)) from T",
+         R"(SELECT corvina_number(replace(corvina_text("P",',',''),',','.'),'v'), )"
+         R"(corvina_number(replace(corvina_text("P",',',''),'.',','),'~,') * 2, )"
+         R"(CAST(corvina_number(substr(corvina_text("D",'.',''),2),'~,') AS REAL), )"
+         R"(corvina_no_number(replace(corvina_text("P",',',''),',','.'),'v') AS "corvina_sin_numero_0", )"
+         R"(corvina_no_number(replace(corvina_text("P",',',''),'.',','),'~,') AS "corvina_sin_numero_1", )"
+         R"(corvina_no_number(substr(corvina_text("D",'.',''),2),'~,') AS "corvina_sin_numero_2" FROM "T")"},
         // Made into a text: a number written in its column's mark.
         {"select CStr(P), Trim(A), A & 'x', CStr(P * 2), P * 2 & 'x' from T",
-         R"(SELECT CAST(corvina_text("P",',','') AS TEXT) , trim(corvina_text("A",',',',')) , )"
-         R"(COALESCE(corvina_text("A",',',','),'') || COALESCE('x','') , CAST(corvina_text()"
-         R"(corvina_number("P",',') * 2,',','') AS TEXT) , COALESCE(corvina_text(corvina_number("P",',') )"
-         R"(* 2,',',''),'') || COALESCE('x','') , corvina_no_number("P",',') AS "corvina_sin_numero_3" , )"
+         R"(SELECT CAST(corvina_text("P",',','') AS TEXT), trim(corvina_text("A",',',',')), )"
+         R"(COALESCE(corvina_text("A",',',','),'') || COALESCE('x',''), CAST(corvina_text()"
+         R"(corvina_number("P",',') * 2,',','') AS TEXT), COALESCE(corvina_text(corvina_number("P",',') )"
+         R"(* 2,',',''),'') || COALESCE('x',''), corvina_no_number("P",',') AS "corvina_sin_numero_3", )"
          R"(corvina_no_number("P",',') AS "corvina_sin_numero_4" FROM "T")"},
         // Each SELECT of a UNION with its own columns' marks; the compound's ORDER BY names its
         // result columns as they are.
         {"select P * 2 from T union all select P * 2 from U order by 1",
-         R"(SELECT corvina_number("P",',') * 2 , corvina_no_number("P",',') AS "corvina_sin_numero_0" )"
-         R"(FROM "T" UNION ALL SELECT corvina_number("P",'.') * 2 , corvina_no_number("P",'.') AS )"
+         R"(SELECT corvina_number("P",',') * 2, corvina_no_number("P",',') AS "corvina_sin_numero_0" )"
+         R"(FROM "T" UNION ALL SELECT corvina_number("P",'.') * 2, corvina_no_number("P",'.') AS )"
          R"("corvina_sin_numero_0" FROM "U" ORDER BY 1)"},
-        // A subquery's columns are its own SELECT's: none of them is hidden beside the outer one's.
+        // What a subquery computes reaches the result column it stands in: a SELECT in FROM gives
+        // its own hidden column, a SELECT of one value the SELECT of its cell that holds no number,
+        // an aggregate its group's.
+        {"select C, X from (select A as C, P * 1.21 as X from T) as s",
+         R"(SELECT "C", "X", corvina_no_number("s"."corvina_sin_numero_1_1",'x') AS "corvina_sin_numero_1" )"
+         R"(FROM (SELECT "A" AS "C", corvina_number("P",',') * 1.21 AS "X", corvina_no_number("P",',') AS )"
+         R"("corvina_sin_numero_1_1" FROM "T") AS "s")"},
         {"select P, (select max(P * 2) from U) from T",
-         R"(SELECT "P" , (SELECT max(corvina_number("P",'.') * 2) FROM "U") FROM "T")"},
+         R"(SELECT "P", (SELECT max(corvina_number("P",'.') * 2) FROM "U"), corvina_no_number((SELECT )"
+         R"(min(corvina_no_number("P",'.')) FROM "U"),'x') AS "corvina_sin_numero_1" FROM "T")"},
+        // A UNION in FROM whose SELECTs read a column with other marks gives each row's beside it.
+        {"select X * 2, X from (select P as X from T union all select P from U) s",
+         R"(SELECT corvina_number("X","s"."corvina_marca_1_0") * 2, "X", corvina_no_number("X",)"
+         R"("s"."corvina_marca_1_0") AS "corvina_sin_numero_0", "s"."corvina_marca_1_0" AS "corvina_marca_1" )"
+         R"(FROM (SELECT "P" AS "X", ',' AS "corvina_marca_1_0" FROM "T" UNION ALL SELECT "P", '.' AS )"
+         R"("corvina_marca_1_0" FROM "U") AS "s")"},
+        {"select A, Sum(P) from T group by A",
+         R"(SELECT "A", sum(corvina_number("P",',')), min(corvina_no_number("P",',')) AS )"
+         R"("corvina_sin_numero_1" FROM "T" GROUP BY corvina_typed("A",',') COLLATE SQLSERVER_CI)"},
         // A column no table of its SELECT has is left to the database (an alias, a mistake).
         {"select X * 2 from T", R"(SELECT "X" * 2 FROM "T")"},
         // A column of error cells: as it stands where it is just a result column; its errors as their
         // text wherever the statement does more with it, and each result column made of it has its
         // first error hidden beside it (not an aggregate's).
         {"select E, Trim(E) & 'x', E * 2, Count(E) from T where E <> '#N/A' order by E",
-         R"(SELECT "E" , COALESCE(trim(corvina_text(corvina_cell("E"),',','')),'') || COALESCE('x','') , )"
-         R"(corvina_number(corvina_cell("E"),',') * 2 , count(corvina_cell("E") COLLATE SQLSERVER_CI) , )"
-         R"(corvina_no_number(corvina_cell("E"),',') AS "corvina_sin_numero_2" , corvina_error("E") AS )"
-         R"("corvina_error_1" , corvina_error("E") AS "corvina_error_2" FROM "T" WHERE corvina_cell("E") )"
+         R"(SELECT "E", COALESCE(trim(corvina_text(corvina_cell("E"),',','')),'') || COALESCE('x',''), )"
+         R"(corvina_number(corvina_cell("E"),',') * 2, count(corvina_cell("E") COLLATE SQLSERVER_CI), )"
+         R"(corvina_no_number(corvina_cell("E"),',') AS "corvina_sin_numero_2", corvina_error("E") AS )"
+         R"("corvina_error_1", corvina_error("E") AS "corvina_error_2" FROM "T" WHERE corvina_cell("E") )"
          R"(COLLATE SQLSERVER_CI <> '#N/A' ORDER BY corvina_cell("E") COLLATE SQLSERVER_CI)"},
     };
     for (const auto& c : cases) {
@@ -252,8 +306,11 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
         rewriteWithColumns(QStringLiteral("select A, P*2 from T union select A, 1 from T"));
     EXPECT_EQ(union2.hiddenColumns, 1);
     EXPECT_EQ(union2.noNumber, (std::vector<int>{-1, 0}));
-    EXPECT_TRUE(union2.sql.contains(QStringLiteral(R"(1 , NULL AS "corvina_sin_numero_1")")))
+    EXPECT_TRUE(union2.sql.contains(QStringLiteral(R"(1, NULL AS "corvina_sin_numero_1")")))
         << union2.sql.toStdString();
+    const RewrittenStatement marks = rewriteWithColumns(
+        QStringLiteral("select X * 2, X from (select P as X from T union all select P from U) s"));
+    EXPECT_EQ(marks.rowMarks, (std::vector<int>{-1, 1}));
     const RewrittenStatement errors =
         rewriteWithColumns(QStringLiteral("select E, Trim(E), P * 2, E & P from T"));
     EXPECT_EQ(errors.hiddenColumns, 3);

@@ -9,6 +9,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "support/RecordingDesktopOpener.h"
+#include "support/XlsWorkbook.h"
 #include "sync/run/CorridaPrueba.h"
 
 #include <QDir>
@@ -79,44 +80,71 @@ std::vector<QList<QByteArray>> filasDe(const QByteArray& texto)
     return filas;
 }
 
-// A dBase III table of character fields CODIGO, DESCRIP and PRECIO from a ";" csv's rows.
-QByteArray dbf(const QByteArray& texto)
+// A dBase III table of character fields of the given names and widths, one record for each row.
+QByteArray dbf(const std::vector<std::pair<const char*, int>>& campos,
+               const std::vector<QList<QByteArray>>& filas)
 {
-    const std::vector<QList<QByteArray>> filas = filasDe(texto);
-    const std::pair<const char*, int> campos[] = {{"CODIGO", 10}, {"DESCRIP", 20}, {"PRECIO", 12}};
     const auto numero = [](QByteArray& b, qsizetype at, auto v) { qToLittleEndian(v, b.data() + at); };
+    int ancho = 1;
+    for (const auto& campo : campos)
+        ancho += campo.second;
     QByteArray b(32, '\0');
     b[0] = 3;
-    numero(b, 4, quint32(filas.size() - 1));
-    numero(b, 8, quint16(32 + 32 * 3 + 1));
-    numero(b, 10, quint16(1 + 10 + 20 + 12));
-    for (const auto& [nombre, ancho] : campos) {
+    numero(b, 4, quint32(filas.size()));
+    numero(b, 8, quint16(32 + 32 * campos.size() + 1));
+    numero(b, 10, quint16(ancho));
+    for (const auto& [nombre, largo] : campos) {
         QByteArray campo(32, '\0');
         campo.replace(0, qsizetype(qstrlen(nombre)), nombre);
         campo[11] = 'C';
-        campo[16] = char(ancho);
+        campo[16] = char(largo);
         b += campo;
     }
     b += '\r';
-    for (std::size_t f = 1; f < filas.size(); ++f) {
+    for (const QList<QByteArray>& fila : filas) {
         b += ' ';
-        for (int k = 0; k < 3; ++k)
-            b += filas[f].value(k).leftJustified(campos[k].second, ' ', true);
+        for (std::size_t k = 0; k < campos.size(); ++k)
+            b += fila.value(qsizetype(k)).leftJustified(campos[k].second, ' ', true);
     }
     return b + '\x1a';
 }
 
-// An .xlsx whose sheet Hoja1 holds a ";" csv's cells as text cells.
-void xlsx(const QString& ruta, const QByteArray& texto)
+// The same with fields CODIGO, DESCRIP and PRECIO from a ";" csv's rows.
+QByteArray dbf(const QByteArray& texto)
+{
+    std::vector<QList<QByteArray>> filas = filasDe(texto);
+    filas.erase(filas.begin());
+    return dbf({{"CODIGO", 10}, {"DESCRIP", 20}, {"PRECIO", 12}}, filas);
+}
+
+// An .xlsx whose sheet Hoja1 holds the cells: a number as a number cell, anything else as a text.
+void xlsx(const QString& ruta, const std::vector<std::vector<QVariant>>& filas)
 {
     lxw_workbook* libro = workbook_new(ruta.toUtf8().constData());
     lxw_worksheet* hoja = workbook_add_worksheet(libro, "Hoja1");
-    const std::vector<QList<QByteArray>> filas = filasDe(texto);
     for (std::size_t f = 0; f < filas.size(); ++f) {
-        for (qsizetype c = 0; c < filas[f].size(); ++c)
-            worksheet_write_string(hoja, lxw_row_t(f), lxw_col_t(c), filas[f][c].constData(), nullptr);
+        for (std::size_t c = 0; c < filas[f].size(); ++c) {
+            const QVariant& v = filas[f][c];
+            if (v.typeId() == QMetaType::Double)
+                worksheet_write_number(hoja, lxw_row_t(f), lxw_col_t(c), v.toDouble(), nullptr);
+            else if (!v.toString().isEmpty())
+                worksheet_write_string(hoja, lxw_row_t(f), lxw_col_t(c), v.toString().toUtf8().constData(),
+                                       nullptr);
+        }
     }
     EXPECT_EQ(workbook_close(libro), LXW_NO_ERROR);
+}
+
+// The same with a ";" csv's cells as text cells.
+void xlsx(const QString& ruta, const QByteArray& texto)
+{
+    std::vector<std::vector<QVariant>> filas;
+    for (const QList<QByteArray>& fila : filasDe(texto)) {
+        filas.emplace_back();
+        for (const QByteArray& celda : fila)
+            filas.back().push_back(QString::fromUtf8(celda));
+    }
+    xlsx(ruta, filas);
 }
 
 ContadoresLista cuentas(double altas, double actualizados, double sinCambios, double errores)
@@ -233,6 +261,27 @@ std::vector<Caso> casos()
                   {"Union doce", "12.5", nullptr},
                   {"Union tres", "3.5", nullptr}},
                  cuentas(3, 0, 0, 1)});
+    // A UNION in FROM of files of other marks: each row read with its file's, also where the
+    // statement computes with it.
+    for (const char* precio : {"P", "P * 2"}) {
+        const bool doble = QByteArrayView(precio) != "P";
+        static std::list<QByteArray> textos; // (the cases outlive this loop)
+        textos.push_back(QByteArray("C as ART_CODIGOPROV, D as ART_DESCRIPCION, ") + precio +
+                         " as ART_PRECIOPROV");
+        c.push_back({"UnionEnSubconsulta",
+                     {{"a.csv", csv({"U1|Union mil|1.234", "U2|Union consultar|consultar"})},
+                      {"b.csv", csv({"U3|Union doce|12.50", "U4|Union tres|3.5"}, ',')}},
+                     "(Select [CODIGO] as C, [DESCRIPCION] as D, [PRECIO] as P from [a.csv] UNION ALL Select "
+                     "[CODIGO], "
+                     "[DESCRIPCION], [PRECIO] from [b.csv])",
+                     {},
+                     {{"Union mil", doble ? "2468" : "1234", nullptr},
+                      {"Union consultar", nullptr, "Precio no numerico: consultar"},
+                      {"Union doce", doble ? "25" : "12.5", nullptr},
+                      {"Union tres", doble ? "7" : "3.5", nullptr}},
+                     cuentas(3, 0, 0, 1),
+                     textos.back().constData()});
+    }
     // xlwt's prices are formulas whose results it does not store: every row is rejected, none
     // created at cost 0 nor left "sin cambios".
     c.push_back({"FormulasXlwt",
@@ -364,6 +413,63 @@ std::vector<Caso> casos()
            "Codigo de proveedor 007: se lee igual que 7, de una fila anterior; no se toma como el mismo "
            "articulo"}},
          cuentas(2, 0, 0, 2)});
+    // A code longer than its field is never cut: two that begin alike are never one article.
+    c.push_back(
+        {"CodigosDeMas",
+         {{"lista.csv",
+           csv({"12345678901234567890123456|Largo uno|10", "12345678901234567890123457|Largo dos|20"})}},
+         "[lista.csv]",
+         {},
+         {{"Largo uno", nullptr,
+           "Codigo de proveedor 12345678901234567890123456: tiene 26 caracteres y el codigo guarda hasta 25"},
+          {"Largo dos", nullptr,
+           "Codigo de proveedor 12345678901234567890123457: tiene 26 caracteres y el codigo guarda hasta "
+           "25"}},
+         cuentas(0, 0, 0, 2)});
+    // A code an earlier version stored with an exponent is found by the number it stands for when
+    // it says every digit; otherwise the row is rejected naming the stored one.
+    c.push_back({"CodigosExponente",
+                 {{"lista.csv", csv({"10000000000000000|Exponente|10", "123456789012345678|Redondeado|20"})}},
+                 "[lista.csv]",
+                 {{"1e+16", "Articulo exponente"}, {"1.23456789012346e+17", "Articulo redondeado"}},
+                 {{"Articulo exponente", "10", nullptr, "1e+16"},
+                  {"Articulo redondeado", "1", nullptr, "1.23456789012346e+17"},
+                  {"Redondeado", nullptr,
+                   "Codigo de proveedor 123456789012345678: una version anterior del programa guardo el "
+                   "articulo K-2 con el "
+                   "codigo 1.23456789012346e+17, que no dice todos sus digitos"}},
+                 cuentas(0, 1, 0, 1)});
+    // A text the statement rewrites is read with the mark it shows: "12.50" made "12,50" by a ";"
+    // file's statement is 12.5.
+    c.push_back(
+        {"ReplacePunto",
+         {{"lista.csv", csv({"P1|Doce|12.50", "P2|Tres|3.75"})}},
+         "[lista.csv]",
+         {},
+         {{"Doce", "12.5", nullptr}, {"Tres", "3.75", nullptr}},
+         cuentas(2, 0, 0, 0),
+         "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, Replace([PRECIO], '.', ',') as "
+         "ART_PRECIOPROV"});
+    // A column its schema.ini declares Double with no DecimalSymbol has one reading: the mark its
+    // cells show, as the note says, for its cells typed as numbers too.
+    c.push_back(
+        {"SchemaDouble",
+         {{"lista.csv", csv({"S1|Doce|12.50", "S2|Tres|3.75", "S3|Mil|1.234", "S4|Dos mil|2.500"})},
+          {"schema.ini", "[lista.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCol1=CODIGO Text\r\n"
+                         "Col2=DESCRIPCION Text\r\nCol3=PRECIO Double\r\n"}},
+         "[lista.csv]",
+         {},
+         {{"Doce", "12.5", nullptr},
+          {"Tres", "3.75", nullptr},
+          {"Mil", "1.234", nullptr},
+          {"Dos mil", "2.5", nullptr}},
+         cuentas(4, 0, 0, 0),
+         kColumnas,
+         {},
+         "La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no con \",\", el habitual "
+         "del origen: 2 de sus celdas solo son importes asi (como \"12.50\") y son al menos tantas como las "
+         "2 "
+         "que cambian de valor con ese separador (como \"1.234\")."});
     c.push_back(
         {"CodigoGuardado",
          {{"lista.csv", csv({"007|Siete ceros|15", "12|Doce|16"})}},
@@ -380,8 +486,8 @@ std::string nombreCaso(const ::testing::TestParamInfo<std::tuple<Caso, bool>>& i
            (std::get<1>(info.param) ? "CorridaAntes" : "BaseNueva");
 }
 
-class LecturaCeldasTest : public BaseFamiliaTest,
-                          public ::testing::WithParamInterface<std::tuple<Caso, bool>> {
+// A list's run over files written into its folder, checked against what each row's supplier meant.
+class CorridaArchivos : public BaseFamiliaTest {
 protected:
     void SetUp() override
     {
@@ -417,96 +523,446 @@ protected:
         return primero;
     }
 
+    // The connection text of a list whose source is the file at `ruta` (a text or dBase file: its
+    // folder).
+    QString conexion(const QString& ruta) const
+    {
+        if (ruta.endsWith(QLatin1String(".dbf")))
+            return QStringLiteral("Provider=VFPOLEDB.1;Data Source=%1;").arg(carpeta.path());
+        if (ruta.endsWith(QLatin1String(".xlsx")))
+            return QStringLiteral(
+                       "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=%1;Extended Properties='Excel 12.0 "
+                       "Xml;HDR=Yes;IMEX=1;MaxScanRows=0';")
+                .arg(ruta);
+        if (ruta.endsWith(QLatin1String(".xls")))
+            return QStringLiteral(
+                       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Extended Properties='Excel "
+                       "8.0;HDR=Yes;IMEX=1;MaxScanRows=0';")
+                .arg(ruta);
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                              "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+            .arg(carpeta.path());
+    }
+
+    // The list `lista`, reading the file at `ruta` with `sentencia`.
+    void registrar(const QString& lista, const QString& ruta, const QString& sentencia)
+    {
+        base.exec(QStringLiteral(
+                      "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
+                      "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
+                      "CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, '211001', NULL, %4, "
+                      "'Hoja1$', 0, 0, 1, 1, 0, '', 0)")
+                      .arg(texto(lista), texto(conexion(ruta)), texto(sentencia), texto(ruta)));
+    }
+
+    // An article the list finds by its supplier's code.
+    void articulo(const QString& lista, int n, const QString& codigo, const QString& descripcion,
+                  const QString& costo = QStringLiteral("1"))
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
+                           "IDUNIDAD, CUENTAPROVEEDOR, PRESENTACION) VALUES ('K-%1', %2, %3, %4, '   1', "
+                           "'211001', %5)")
+                .arg(n)
+                .arg(texto(descripcion), texto(codigo), costo, texto(lista)));
+    }
+
+    // What the run wrote for each row: the article's cost (and code), or the report's line.
+    void verificar(const ResultadoSincronizacion& r, const std::vector<Esperado>& esperados,
+                   const ContadoresLista& contadores, bool corridaAntes, const char* nota = nullptr)
+    {
+        ASSERT_EQ(r.listas.size(), 1u);
+        const ContadoresLista& c = r.listas[0].contadores;
+        EXPECT_EQ(c.Errores, contadores.Errores);
+        if (corridaAntes) {
+            EXPECT_EQ(c.Altas, 0); // every article the file names was there already
+        } else {
+            EXPECT_EQ(c.Altas, contadores.Altas);
+            EXPECT_EQ(c.Actualizados, contadores.Actualizados);
+            EXPECT_EQ(c.SinCambios, contadores.SinCambios);
+        }
+        QFile f(r.listas[0].reporte);
+        const QString reporte = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        for (const Esperado& e : esperados) {
+            SCOPED_TRACE(e.descripcion);
+            EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = %1")
+                               .arg(texto(QString::fromUtf8(e.descripcion)))),
+                      e.costo ? QString::fromUtf8(e.costo) : QString())
+                << reporte.toStdString();
+            if (e.codigo) {
+                EXPECT_EQ(leer(QStringLiteral("SELECT ltrim(CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS WHERE "
+                                              "DESCRIPCION = %1")
+                                   .arg(texto(QString::fromUtf8(e.descripcion)))),
+                          QString::fromUtf8(e.codigo));
+            }
+            if (e.rechazo) {
+                EXPECT_TRUE(reporte.contains(
+                    QStringLiteral("\t%1\t%2")
+                        .arg(QString::fromUtf8(e.descripcion), QString::fromUtf8(e.rechazo))))
+                    << reporte.toStdString();
+            }
+        }
+        if (nota) {
+            EXPECT_EQ(reporte.count(QString::fromUtf8(nota)), 1) << reporte.toStdString();
+        }
+    }
+
     RecordingDesktopOpener escritorio; // opens nothing
     QTemporaryDir carpeta;
 };
+
+class LecturaCeldasTest : public CorridaArchivos,
+                          public ::testing::WithParamInterface<std::tuple<Caso, bool>> {};
 
 TEST_P(LecturaCeldasTest, EachCellReadsAsItsSourceMeansIt)
 {
     const auto& [caso, corridaAntes] = GetParam();
     const QString lista = QLatin1String(caso.lista);
     const QString primero = escribir(corridaAntes && !caso.antes.empty() ? caso.antes : caso.archivos);
-    const QString conexion =
-        primero.endsWith(QLatin1String(".dbf"))
-            ? QStringLiteral("Provider=VFPOLEDB.1;Data Source=%1;").arg(carpeta.path())
-        : primero.endsWith(QLatin1String(".xlsx"))
-            ? QStringLiteral(
-                  "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=%1;Extended Properties='Excel 12.0 "
-                  "Xml;HDR=Yes;IMEX=1;MaxScanRows=0';")
-                  .arg(primero)
-        : primero.endsWith(QLatin1String(".xls"))
-            ? QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Extended Properties='Excel "
-                             "8.0;HDR=Yes;IMEX=1;MaxScanRows=0';")
-                  .arg(primero)
-            : QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                             "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                  .arg(carpeta.path());
-    base.exec(
-        QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, "
-                       "Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, "
-                       "CamposClave, PreProcesoGeneraArchivo) VALUES (%1, %2, %3, '211001', NULL, %4, "
-                       "'Hoja1$', 0, 0, 1, 1, 0, '', 0)")
-            .arg(texto(lista), texto(conexion),
-                 texto(QStringLiteral("Select %1 from %2")
-                           .arg(QString::fromUtf8(caso.columnas), QString::fromUtf8(caso.desde))),
-                 texto(primero)));
+    registrar(lista, primero,
+              QStringLiteral("Select %1 from %2")
+                  .arg(QString::fromUtf8(caso.columnas), QString::fromUtf8(caso.desde)));
     int n = 0;
     for (const auto& [codigo, descripcion] : caso.articulos)
-        base.exec(
-            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
-                           "IDUNIDAD, CUENTAPROVEEDOR, PRESENTACION) VALUES ('K-%1', %2, %3, %4, '   1', "
-                           "'211001', %5)")
-                .arg(++n)
-                .arg(texto(QLatin1String(descripcion)), texto(QLatin1String(codigo)),
-                     QLatin1String(caso.lista) == QLatin1String("FormulasXlwt") ? QStringLiteral("7")
-                                                                                : QStringLiteral("1"),
-                     texto(lista)));
-
+        articulo(lista, ++n, QLatin1String(codigo), QLatin1String(descripcion),
+                 QLatin1String(caso.lista) == QLatin1String("FormulasXlwt") ? QStringLiteral("7")
+                                                                            : QStringLiteral("1"));
     const QString reportes = carpeta.filePath(QStringLiteral("reportes"));
     if (corridaAntes) {
         // The list ran before: the run then finds what that run wrote.
         ASSERT_EQ(correrLista(lista, reportes).listas.size(), 1u);
         escribir(caso.archivos);
     }
-    const ResultadoSincronizacion r = correrLista(lista, reportes);
-    ASSERT_EQ(r.listas.size(), 1u);
-    const ContadoresLista& c = r.listas[0].contadores;
-    EXPECT_EQ(c.Errores, caso.contadores.Errores);
-    if (corridaAntes) {
-        EXPECT_EQ(c.Altas, 0); // every article the file names was there already
-    } else {
-        EXPECT_EQ(c.Altas, caso.contadores.Altas);
-        EXPECT_EQ(c.Actualizados, caso.contadores.Actualizados);
-        EXPECT_EQ(c.SinCambios, caso.contadores.SinCambios);
-    }
-    QFile f(r.listas[0].reporte);
-    const QString reporte = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    for (const Esperado& e : caso.esperados) {
-        SCOPED_TRACE(e.descripcion);
-        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE DESCRIPCION = %1")
-                           .arg(texto(QString::fromUtf8(e.descripcion)))),
-                  e.costo ? QString::fromUtf8(e.costo) : QString());
-        if (e.codigo) {
-            EXPECT_EQ(
-                leer(QStringLiteral("SELECT ltrim(CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS WHERE DESCRIPCION "
-                                    "= %1")
-                         .arg(texto(QString::fromUtf8(e.descripcion)))),
-                QString::fromUtf8(e.codigo));
-        }
-        if (e.rechazo) {
-            EXPECT_TRUE(
-                reporte.contains(QStringLiteral("\t%1\t%2")
-                                     .arg(QString::fromUtf8(e.descripcion), QString::fromUtf8(e.rechazo))))
-                << reporte.toStdString();
-        }
-    }
-    if (caso.nota) {
-        EXPECT_EQ(reporte.count(QString::fromUtf8(caso.nota)), 1) << reporte.toStdString();
-    }
+    verificar(correrLista(lista, reportes), caso.esperados, caso.contadores, corridaAntes, caso.nota);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuentes, LecturaCeldasTest,
                          ::testing::Combine(::testing::ValuesIn(casos()), ::testing::Bool()), nombreCaso);
+
+} // namespace
+} // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+using namespace corvina::sync;
+
+// --- A list's statement, as its author wrote it for the text driver, over every kind of file ---
+
+// How a supplier's file writes its amounts: a text file in its usual form (";" and TAB files with
+// ",", "," files with "."), a text file its schema.ini declares, workbook number or text cells,
+// dBase character fields.
+enum class Formato {
+    PuntoYComa,
+    Coma,
+    Tabulado,
+    SchemaIni,
+    XlsNumeros,
+    XlsTextos,
+    XlsxNumeros,
+    XlsxTextos,
+    Dbf
+};
+
+struct FormatoArchivo {
+    Formato formato;
+    const char* nombre;
+    const char* archivo;
+    const char* tabla; // as the statement names it
+};
+
+const FormatoArchivo kFormatos[] = {
+    {Formato::PuntoYComa, "PuntoYComa", "lista.csv", "[lista.csv]"},
+    {Formato::Coma, "Coma", "lista.csv", "lista#csv"},
+    {Formato::Tabulado, "Tabulado", "lista.txt", "[lista.txt]"},
+    {Formato::SchemaIni, "SchemaIni", "lista.txt", "[lista.txt]"},
+    {Formato::XlsNumeros, "XlsNumeros", "lista.xls", "[Hoja1$]"},
+    {Formato::XlsTextos, "XlsTextos", "lista.xls", "[Hoja1$]"},
+    {Formato::XlsxNumeros, "XlsxNumeros", "lista.xlsx", "[Hoja1$]"},
+    {Formato::XlsxTextos, "XlsxTextos", "lista.xlsx", "[Hoja1$]"},
+    {Formato::Dbf, "Dbf", "lista.dbf", "[lista]"},
+};
+
+// An amount cell: the amount its supplier meant, written as the file writes amounts; or a text
+// written as it stands ("consultar").
+struct Importe {
+    double valor = 0;
+    const char* texto = nullptr;
+    bool vacio = false;
+};
+Importe importe(double valor)
+{
+    return Importe{valor};
+}
+Importe escrito(const char* t)
+{
+    return Importe{0, t};
+}
+
+struct FilaLista {
+    const char* codigo;
+    const char* descripcion;
+    Importe precio;
+    Importe p2 = Importe{0, nullptr, true};
+};
+
+// A statement (its table written "{T}") over rows of the columns CODIGO, DESCRIP, PRECIO and P2,
+// with what each row's supplier meant.
+struct Forma {
+    const char* nombre;
+    const char* sentencia;
+    std::vector<FilaLista> filas;
+    std::vector<Esperado> esperados;
+    ContadoresLista contadores;
+};
+
+// The usual columns of the statements, and the amount in each.
+QString sentencia(const char* precio, const char* resto = "")
+{
+    return QStringLiteral(
+               "Select [CODIGO] as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, %1 as ART_PRECIOPROV "
+               "from {T}%2")
+        .arg(QLatin1String(precio), QLatin1String(resto));
+}
+
+std::vector<Forma> formas()
+{
+    static std::list<QByteArray> textos; // (the forms outlive this function's texts)
+    const auto guardar = [](const QString& t) {
+        textos.push_back(t.toUtf8());
+        return textos.back().constData();
+    };
+    std::vector<Forma> f;
+    // The usual idiom for a supplier's marks: the text the statement rewrites is read with "." by
+    // Val, and with the mark it shows by CDbl and arithmetic.
+    const std::vector<FilaLista> doceSiete = {{"R1", "Doce y medio", importe(12.5)},
+                                              {"R2", "Siete", importe(7.25)}};
+    const std::vector<Esperado> doceSieteLeidos = {{"Doce y medio", "12.5", nullptr},
+                                                   {"Siete", "7.25", nullptr}};
+    f.push_back({"ValReplace", guardar(sentencia("Val(Replace([PRECIO], ',', '.'))")), doceSiete,
+                 doceSieteLeidos, cuentas(2, 0, 0, 0)});
+    f.push_back({"CDblReplace", guardar(sentencia("CDbl(Replace([PRECIO], ',', '.'))")), doceSiete,
+                 doceSieteLeidos, cuentas(2, 0, 0, 0)});
+    f.push_back({"ReplacePor121",
+                 guardar(sentencia("Replace([PRECIO], ',', '.')*1.21")),
+                 doceSiete,
+                 {{"Doce y medio", "15.125", nullptr}, {"Siete", "8.7725", nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    f.push_back({"ReplaceComa", guardar(sentencia("Replace([PRECIO], '.', ',')")), doceSiete, doceSieteLeidos,
+                 cuentas(2, 0, 0, 0)});
+    f.push_back(
+        {"ValColumna", guardar(sentencia("Val([PRECIO])")), doceSiete, doceSieteLeidos, cuentas(2, 0, 0, 0)});
+    // BETWEEN, IN, two columns and an expression of a column compare numbers.
+    f.push_back({"Between",
+                 guardar(sentencia("IIf([PRECIO] BETWEEN 0 AND 100, [PRECIO]*1.3, [PRECIO]*1.2)")),
+                 {{"B1", "Ochenta", importe(80)},
+                  {"B2", "Mil quinientos", importe(1500)},
+                  {"B3", "Consultar", escrito("consultar")}},
+                 {{"Ochenta", "104", nullptr},
+                  {"Mil quinientos", "1800", nullptr},
+                  {"Consultar", nullptr, "Precio no numerico: consultar"}},
+                 cuentas(2, 0, 0, 1)});
+    f.push_back({"BetweenDecimales",
+                 guardar(sentencia("IIf([PRECIO] BETWEEN 0 AND 100, [PRECIO]*1.3, [PRECIO]*1.2)")),
+                 {{"B1", "Mil y pico", importe(1234.5)}, {"B2", "Doce y medio", importe(12.5)}},
+                 {{"Mil y pico", "1481.4", nullptr}, {"Doce y medio", "16.25", nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    f.push_back({"In",
+                 guardar(sentencia("IIf([PRECIO] IN (12.5, 99), [PRECIO]*2, [PRECIO])")),
+                 {{"I1", "Doce y medio", importe(12.5)}, {"I2", "Siete", importe(7)}},
+                 {{"Doce y medio", "25", nullptr}, {"Siete", "7", nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    f.push_back({"WhereBetween",
+                 guardar(sentencia("[PRECIO]", " WHERE [PRECIO] BETWEEN 10 AND 2000")),
+                 {{"W1", "Doce y medio", importe(12.5)},
+                  {"W2", "Mil quinientos", importe(1500)},
+                  {"W3", "Cinco", importe(5)}},
+                 {{"Doce y medio", "12.5", nullptr},
+                  {"Mil quinientos", "1500", nullptr},
+                  {"Cinco", nullptr, nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    f.push_back(
+        {"DosColumnas",
+         guardar(sentencia("IIf([PRECIO] > [P2], [PRECIO], [P2])")),
+         {{"D1", "Veinte", importe(12.5), importe(20)}, {"D2", "Mil quinientos", importe(1500), importe(7)}},
+         {{"Veinte", "20", nullptr}, {"Mil quinientos", "1500", nullptr}},
+         cuentas(2, 0, 0, 0)});
+    f.push_back({"ExpresionDeColumna",
+                 guardar(sentencia("IIf(Trim([PRECIO]) > 100, [PRECIO]*0.9, [PRECIO])")),
+                 {{"E1", "Doce y medio", importe(12.5)}, {"E2", "Mil", importe(1000)}},
+                 {{"Doce y medio", "12.5", nullptr}, {"Mil", "900", nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    f.push_back({"CodigoMayor",
+                 guardar(sentencia("[PRECIO]", " WHERE [CODIGO] > 5")),
+                 {{"A-1", "Letra", importe(10)}, {"7", "Siete", importe(20)}, {"3", "Tres", importe(30)}},
+                 {{"Letra", nullptr, nullptr}, {"Siete", "20", nullptr}, {"Tres", nullptr, nullptr}},
+                 cuentas(1, 0, 0, 0)});
+    // A cell with no number rejects its row through a subquery, an aggregate and a UNION.
+    f.push_back(
+        {"Subconsulta",
+         "Select C as ART_CODIGOPROV, D as ART_DESCRIPCION, P as ART_PRECIOPROV from (Select [CODIGO] as C, "
+         "[DESCRIP] as D, [PRECIO]*1.21 as P from {T})",
+         {{"S1", "Mil", importe(1000)}, {"S2", "Consultar", escrito("consultar")}},
+         {{"Mil", "1210", nullptr}, {"Consultar", nullptr, "Precio no numerico: consultar"}},
+         cuentas(1, 0, 0, 1)});
+    f.push_back({"Suma",
+                 "Select [CODIGO] as ART_CODIGOPROV, Max([DESCRIP]) as ART_DESCRIPCION, Sum([PRECIO]) as "
+                 "ART_PRECIOPROV from {T} group by [CODIGO]",
+                 {{"G1", "Grupo uno", importe(1000)},
+                  {"G1", "Grupo uno", escrito("consultar")},
+                  {"G1", "Grupo uno", importe(2)},
+                  {"G2", "Grupo dos", importe(1000)},
+                  {"G2", "Grupo dos", importe(500)}},
+                 {{"Grupo uno", nullptr, "Precio no numerico: consultar"}, {"Grupo dos", "1500", nullptr}},
+                 cuentas(1, 0, 0, 1)});
+    f.push_back({"Union",
+                 guardar(sentencia("[PRECIO]*2", " WHERE [CODIGO] = 'U1' UNION ALL ") +
+                         sentencia("[PRECIO]*3", " WHERE [CODIGO] <> 'U1'")),
+                 {{"U1", "Diez", importe(10)},
+                  {"U2", "Consultar", escrito("consultar")},
+                  {"U3", "Cinco", importe(5)}},
+                 {{"Diez", "20", nullptr},
+                  {"Consultar", nullptr, "Precio no numerico: consultar"},
+                  {"Cinco", "15", nullptr}},
+                 cuentas(2, 0, 0, 1)});
+    // The text driver's numeric functions convert and round as it does: halves to even.
+    f.push_back({"CCur",
+                 guardar(sentencia("CCur([PRECIO])")),
+                 {{"F1", "Mil y pico", importe(1234.5)}},
+                 {{"Mil y pico", "1234.5", nullptr}},
+                 cuentas(1, 0, 0, 0)});
+    f.push_back({"Int",
+                 guardar(sentencia("Int([PRECIO])")),
+                 {{"F1", "Mil y pico", importe(1234.5)}},
+                 {{"Mil y pico", "1234", nullptr}},
+                 cuentas(1, 0, 0, 0)});
+    f.push_back(
+        {"CLng",
+         guardar(sentencia("CLng([PRECIO])")),
+         {{"F1", "Mil y pico", importe(1234.5)},
+          {"F2", "Dos y medio", importe(2.5)},
+          {"F3", "Tres y medio", importe(3.5)}},
+         {{"Mil y pico", "1234", nullptr}, {"Dos y medio", "2", nullptr}, {"Tres y medio", "4", nullptr}},
+         cuentas(3, 0, 0, 0)});
+    f.push_back({"Round",
+                 guardar(sentencia("Round([PRECIO]*1.21, 2)")),
+                 {{"F1", "Mil y pico", importe(1234.5)}},
+                 {{"Mil y pico", "1493.74", nullptr}},
+                 cuentas(1, 0, 0, 0)});
+    f.push_back({"RoundMitades",
+                 guardar(sentencia("Round([PRECIO], 2)")),
+                 {{"F1", "Octavo", importe(0.125)}, {"F2", "Tres octavos", importe(0.375)}},
+                 {{"Octavo", "0.12", nullptr}, {"Tres octavos", "0.38", nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    return f;
+}
+
+// An amount as a file writes it: "." alone, or "," with "." between thousands.
+QString enForma(double valor, char marca)
+{
+    QString t = QString::number(valor, 'f', 6);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    if (marca == '.')
+        return t;
+    const qsizetype punto = t.indexOf(u'.');
+    QString entero = punto < 0 ? t : t.left(punto);
+    for (qsizetype k = entero.size() - 3; k > 0; k -= 3)
+        entero.insert(k, u'.');
+    return punto < 0 ? entero : entero + u',' + t.mid(punto + 1);
+}
+
+std::string nombreForma(const ::testing::TestParamInfo<std::tuple<Forma, FormatoArchivo>>& info)
+{
+    return std::string(std::get<0>(info.param).nombre) + std::get<1>(info.param).nombre;
+}
+
+class SentenciaListaTest : public CorridaArchivos,
+                           public ::testing::WithParamInterface<std::tuple<Forma, FormatoArchivo>> {
+protected:
+    // The rows written in the file's form; its path.
+    QString escribirLista(const FormatoArchivo& formato, const std::vector<FilaLista>& filas)
+    {
+        const Formato f = formato.formato;
+        const bool numeros = f == Formato::XlsNumeros || f == Formato::XlsxNumeros;
+        const char marca = f == Formato::Coma || f == Formato::SchemaIni ? '.' : ',';
+        const auto celda = [&](const Importe& i) -> QVariant {
+            if (i.vacio)
+                return QVariant();
+            if (i.texto)
+                return QString::fromUtf8(i.texto);
+            return numeros ? QVariant(i.valor) : QVariant(enForma(i.valor, marca));
+        };
+        std::vector<std::vector<QVariant>> celdas = {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIP"),
+                                                      QStringLiteral("PRECIO"), QStringLiteral("P2")}};
+        for (const FilaLista& fila : filas)
+            celdas.push_back({QString::fromUtf8(fila.codigo), QString::fromUtf8(fila.descripcion),
+                              celda(fila.precio), celda(fila.p2)});
+        const QString ruta = carpeta.filePath(QLatin1String(formato.archivo));
+        if (f == Formato::XlsxNumeros || f == Formato::XlsxTextos) {
+            xlsx(ruta, celdas);
+        } else if (f == Formato::XlsNumeros || f == Formato::XlsTextos) {
+            xls::Sheet hoja{QStringLiteral("Hoja1"), {}, xls::Sheet::Exact};
+            for (std::size_t r = 0; r < celdas.size(); ++r) {
+                for (std::size_t c = 0; c < celdas[r].size(); ++c) {
+                    const QVariant& v = celdas[r][c];
+                    if (v.typeId() == QMetaType::Double)
+                        hoja.cells.push_back(xls::number(int(r), int(c), v.toDouble()));
+                    else if (!v.toString().isEmpty())
+                        hoja.cells.push_back(xls::text(int(r), int(c), v.toString()));
+                }
+            }
+            QFile libro(ruta);
+            EXPECT_TRUE(libro.open(QIODevice::WriteOnly));
+            libro.write(xls::workbookFile({hoja}));
+        } else {
+            std::vector<QList<QByteArray>> campos;
+            for (const auto& fila : celdas) {
+                campos.emplace_back();
+                for (const QVariant& v : fila)
+                    campos.back() << v.toString().toUtf8();
+            }
+            QFile archivo(ruta);
+            EXPECT_TRUE(archivo.open(QIODevice::WriteOnly));
+            if (f == Formato::Dbf) {
+                campos.erase(campos.begin());
+                archivo.write(dbf({{"CODIGO", 10}, {"DESCRIP", 20}, {"PRECIO", 12}, {"P2", 12}}, campos));
+            } else {
+                const char separador = f == Formato::Coma ? ',' : f == Formato::Tabulado ? '\t' : ';';
+                for (const QList<QByteArray>& fila : campos)
+                    archivo.write(fila.join(separador) + "\r\n");
+            }
+            if (f == Formato::SchemaIni) {
+                QFile ini(carpeta.filePath(QStringLiteral("schema.ini")));
+                EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+                ini.write(
+                    "[lista.txt]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=.\r\n"
+                    "Col1=CODIGO Text\r\nCol2=DESCRIP Text\r\nCol3=PRECIO Double\r\nCol4=P2 Double\r\n");
+            }
+        }
+        return ruta;
+    }
+};
+
+// Each statement gives the amounts its author meant over every kind of file, or rejects the row
+// naming the cell: the same values whatever the file's form.
+TEST_P(SentenciaListaTest, GivesTheNumbersItsAuthorMeantOverEveryFile)
+{
+    const auto& [forma, formato] = GetParam();
+    const QString lista = QStringLiteral("Sentencia");
+    const QString ruta = escribirLista(formato, forma.filas);
+    registrar(
+        lista, ruta,
+        QString::fromUtf8(forma.sentencia).replace(QStringLiteral("{T}"), QLatin1String(formato.tabla)));
+    verificar(correrLista(lista, carpeta.filePath(QStringLiteral("reportes"))), forma.esperados,
+              forma.contadores, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formas, SentenciaListaTest,
+                         ::testing::Combine(::testing::ValuesIn(formas()), ::testing::ValuesIn(kFormatos)),
+                         nombreForma);
 
 } // namespace
 } // namespace corvina::test

@@ -1,0 +1,1 @@
+SELECT IIf([P] > [Q], CLng([P]), Round([Q], 2)), CASE WHEN Trim([A]) = '7' THEN Int([P]) ELSE Fix(-[P]) END, Sgn([P]) * CSng([P]) Mod 3 FROM (T INNER JOIN U ON T.K = U.K) LEFT JOIN V ON V.K = T.K WHERE NOT EXISTS (SELECT 1 FROM W WHERE W.K = T.K) AND [A] IS NOT NULL

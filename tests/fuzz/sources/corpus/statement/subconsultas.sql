@@ -1,0 +1,1 @@
+SELECT C, X FROM (SELECT [A] AS C, Val(Replace([P], ',', '.')) * 1.21 AS X FROM [lista.csv]) AS s WHERE X BETWEEN 1 AND 100 AND C NOT IN ('a', 2) UNION ALL SELECT [A], Sum(CCur([P])) FROM T GROUP BY [A] HAVING Max([P]) > (SELECT Avg(P) FROM U WHERE U.A = T.A) ORDER BY 1
