@@ -942,6 +942,11 @@ void Sincronizacion::abrirRecepcion()
             QThread::msleep(20);
         }
     }
+    // The wait is over: the banner says no more of it.
+    if (esperando.isValid()) {
+        bool abortado = false;
+        gCartel().CartelMostrar(abortado, std::nullopt, ado::Value(ado::Null{}), ado::Value(ado::Null{}));
+    }
     NroTransmision = m_recepcion->numero();
     if (NroTransmision <= 0 && ado::lockWaitsGivenUp() != esperasAbandonadas) {
         // The operator gave up the wait for the database's lock while the reception was numbered.

@@ -265,6 +265,47 @@ TEST_F(CancelarCorridaTest, CancelWhileTheRunWaitsForAnUndoStopsItAndSaysWhatItW
     GuardarCaptura(*ventana, QStringLiteral("corrida_cancelada_en_espera"));
 }
 
+// A wait for an undo that ends lets the run go on as it would alone, and the banner says no more of it.
+TEST_F(CancelarCorridaTest, AWaitForAnUndoThatEndsLetsTheRunGoOnAndTheBannerSaysNoMoreOfIt)
+{
+    const QString marca = QDateTime::currentDateTimeUtc().toString(Qt::ISODate) +
+                          QStringLiteral("|otro-equipo|4242|") + QLatin1String(pricing::kMarcaAnulacion) +
+                          QStringLiteral("|deposito-central");
+    ASSERT_EQ(pricing::ObtenerNroTransmision(QStringLiteral("P"), QStringLiteral("otra.csv"),
+                                             QStringLiteral("Otra"), marca),
+              1);
+    bool termino = false;
+    QStringList lineasLuego;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (!cartel || !lineasLuego.isEmpty())
+            return;
+        // The other computer's undo ends while the run waits for it.
+        if (!termino && cartel->LblCtrol[2]->text().startsWith(QLatin1String("Esperando hace"))) {
+            base.exec(
+                QStringLiteral("UPDATE MV_TRANSMISIONES SET MarcaEnCurso = NULL WHERE Transmision = 1"));
+            termino = true;
+        } else if (termino && cartel->LblCtrol[1]->text().startsWith(QLatin1String("Leidos: "))) {
+            for (QLabel* linea : cartel->LblCtrol)
+                lineasLuego << linea->text();
+        }
+    });
+    prueba.start();
+    clic(ventana->CmdIniciar);
+    prueba.stop();
+    ASSERT_TRUE(termino) << "the run never waited";
+    ASSERT_EQ(lineasLuego.size(), 3);
+    EXPECT_EQ(lineasLuego[0], QStringLiteral("Alfa"));
+    EXPECT_TRUE(lineasLuego[2].isEmpty()) << lineasLuego[2].toStdString();
+    EXPECT_EQ(articulos(QStringLiteral("A")), kFilasAlfa);
+    EXPECT_EQ(articulos(QStringLiteral("B")), kFilasBeta);
+    EXPECT_TRUE(ventana->lblContadores->text().startsWith(
+        QStringLiteral("Leidos: %1   Altas: %1 ").arg(kFilasAlfa + kFilasBeta)))
+        << ventana->lblContadores->text().toStdString();
+}
+
 // What the run noticed about the lists' files shows under the counters, a line a note named by its
 // list, wrapped to the window's width; past eight lines the rest are counted, for the reports.
 TEST_F(CancelarCorridaTest, WhatTheRunNoticedShowsUnderTheCountersWithinTheWindow)
