@@ -693,6 +693,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     sources::SourceDatabase& origen = *abierto;
     m_cargandoOrigen = true;
     m_cargaDetenida = false;
+    // (The load shows at its first step.)
+    m_proximosEventos = QDeadlineTimer(0);
     origen.setProgress(
         [this](std::int64_t hechos, std::int64_t total) { return atenderCarga(hechos, total); });
     QString sqlOrigen;
@@ -1025,10 +1027,19 @@ void Sincronizacion::preProcesar()
     // The script may rewrite the source: what was read of it before is read again.
     m_origenPrevio.reset();
     int codigo = 0;
-    const QString producido = servicio->EjecutarPreProceso(script, origen, codigo, genera, !mSilencioso,
-                                                           m_lista.txtFields[RegistroLista::Usuario],
-                                                           m_lista.txtFields[RegistroLista::Pasword]);
+    // While the script runs the banner takes Cancelar, which stops it and the run: the list is read
+    // no further than its source's load, which a cancel stops.
+    const QString producido = servicio->EjecutarPreProceso(
+        script, origen, codigo, genera, !mSilencioso, m_lista.txtFields[RegistroLista::Usuario],
+        m_lista.txtFields[RegistroLista::Pasword], [this] {
+            bool detener = false;
+            gCartel().CartelMostrar(detener);
+            mCancelar = mCancelar || detener || gCartel().Cancelado();
+            return mCancelar;
+        });
     CursorEspera(false);
+    if (codigo == kPreProcesoCancelado)
+        return;
 
     if (!producido.isEmpty()) {
         // Read from the produced file: in the connection box, and where the statement names the

@@ -8,10 +8,12 @@
 #include "data/DB_Dll.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "support/RecordingDesktopOpener.h"
+#include "sync/run/PreProcesoLista.h"
 #include "sync/run/Sincronizacion.h"
 #include "sync/window/ListasVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "sync/window/ui/VentanaAbierta.h"
+#include "unattended/PreProcesoCorrida.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -200,6 +203,45 @@ TEST_F(CancelarCorridaTest, CancelWhileALargeSourceIsLoadedStopsItWithNothingWri
               QStringLiteral(
                   "Sincronizacion cancelada: no se sincronizo ninguna lista.\n'Grande' se detuvo mientras "
                   "se leia su origen: no se grabo nada de ella."));
+}
+
+// A list's pre-process script shows in the banner while it runs, and "Cancelar" stops it there: the
+// script (which would sleep for two minutes) is ended, the run stops before the list's first row, and
+// no message says the script failed.
+TEST_F(CancelarCorridaTest, CancelWhileAListsPreProcessRunsEndsTheScriptAndTheRun)
+{
+    const auto antes = sync::setPreProcesoLista(std::make_shared<PreProcesoCorrida>());
+    const auto devolver = qScopeGuard([antes] { sync::setPreProcesoLista(antes); });
+    const QString empezo = carpetaDatos.filePath(QStringLiteral("empezo"));
+    const QString guion = carpetaDatos.filePath(QStringLiteral("scripts_preproceso/lento.py"));
+    QFile f(guion);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("import time\nopen(r'" + empezo.toUtf8() + "', 'w').write('si')\ntime.sleep(120)\n");
+    f.close();
+    base.exec(
+        QStringLiteral("UPDATE V_TA_TREVALO SET PreProceso = '%1' WHERE Proveedor = 'Alfa'").arg(guion));
+
+    QString linea;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (!linea.isEmpty() || !cartel || !QFile::exists(empezo))
+            return;
+        linea = cartel->LblCtrol[1]->text();
+        clic(cartel->CmdDisplayCancelar);
+    });
+    prueba.start();
+    clic(ventana->CmdIniciar);
+    prueba.stop();
+    EXPECT_EQ(linea, QStringLiteral("Ejecutando pre-proceso de Alfa..."));
+    EXPECT_EQ(articulos(QStringLiteral("A")), 0);
+    EXPECT_EQ(articulos(QStringLiteral("B")), 0);
+    EXPECT_EQ(
+        ventana->lblContadores->text(),
+        QStringLiteral(
+            "Leidos: 0   Altas: 0   Actualizados: 0   Sin Cambios: 0   Errores: 0   (cancelada)\n'Alfa' "
+            "se detuvo antes de su primera fila: no se grabo nada de ella."));
 }
 
 // A run that comes to number its reception while an undo works (another computer's) waits for it in
