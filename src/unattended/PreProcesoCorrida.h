@@ -16,7 +16,7 @@ public:
 
     QString EjecutarPreProceso(const QString& script, const QString& origen, int& codigoSalida,
                                bool origenPuedeNoExistir, bool visible, const QString& usuario,
-                               const QString& clave) override;
+                               const QString& clave, const std::function<bool()>& alEsperar) override;
     QString RutaAnclaLista(const QString& nombreLista, bool grabar) override;
 
 private:

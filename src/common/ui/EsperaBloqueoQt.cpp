@@ -60,7 +60,9 @@ bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)
     // own time-out).
     if (m_procesando || !QApplication::instance())
         return true;
-    if (waited.count() < kMsAntesDelCartel)
+    // (Once shown, the wait lets events in at every call: the database may hand the statement a
+    // new wait, counted from nothing, again and again while the same program holds the lock.)
+    if (!m_enEspera && waited.count() < kMsAntesDelCartel)
         return true;
     // The work the open banner stands for was cancelled, or the operator already gave up a wait
     // of what the program is doing now: it waits no longer than a moment, and shows nothing.
@@ -74,7 +76,9 @@ bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)
         return abandonar();
     if (!m_cartel)
         return true;
-    const int segundos = static_cast<int>(waited.count() / 1000);
+    // The seconds of the whole wait, which may be many waits of the statement (or of statements
+    // one after another) for the same program's stretches.
+    const int segundos = static_cast<int>(m_desde.elapsed() / 1000);
     if (segundos != m_segundos) {
         m_segundos = segundos;
         m_cartel->ponerLinea(
@@ -107,6 +111,9 @@ void EsperaBloqueoQt::empezar()
 {
     m_enEspera = true;
     m_segundos = -1;
+    // A wait that starts just after the last one ended goes on with its count.
+    if (!m_finEspera.isValid() || m_finEspera.hasExpired(kMsEntreEsperas))
+        m_desde.start();
     m_cierrePedido = false;
     m_cierre.clear();
     // Before anything can process events (the banner's own making does): from here no window
@@ -145,6 +152,7 @@ void EsperaBloqueoQt::terminar()
     if (!m_abandonada)
         qApp->removeEventFilter(this);
     m_enEspera = false;
+    m_finEspera.start();
     if (m_propio) {
         m_propio->cerrar();
         m_propio.reset();

@@ -10,6 +10,7 @@
 
 #include "platform/ado/LockWait.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     // How long a wait goes unseen: a lock held for a moment shows nothing.
     static constexpr int kMsAntesDelCartel = 150;
     static constexpr const char* kTituloEspera = "Esperando a la base de datos";
+    // A wait that starts within this long of the last one's end is the same wait: its seconds go
+    // on (another program that writes in stretches lets the lock go for a moment between them).
+    static constexpr qint64 kMsEntreEsperas = 1000;
 
     EsperaBloqueoQt();
     ~EsperaBloqueoQt() override;
@@ -56,6 +60,8 @@ private:
     QPointer<QWidget> m_cierre;
     bool m_procesando = false;
     int m_segundos = -1;
+    QElapsedTimer m_desde;     // the start of the wait, as its seconds count
+    QElapsedTimer m_finEspera; // the end of the last wait
     QPointer<Lbf_CtrlDisplay> m_cartel;
     std::unique_ptr<Lbf_CtrlDisplay> m_propio;
     QString m_lineaAnterior;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -59,6 +60,56 @@ bool esCancelarMarcado(const QWidget* w)
     return w && w->property(kPropiedadCancelar).toBool() && w->isEnabled() && w->isVisible();
 }
 
+// A line of the banner: its text wraps within the banner's width, at a blank where it can and
+// anywhere in a word longer than the line (a file's path), and is never cut. Its lines are centred.
+class LineaCartel final : public QLabel {
+public:
+    explicit LineaCartel(QWidget* parent) : QLabel(parent) {}
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int ancho) const override
+    {
+        QTextLayout diseno;
+        return std::max(kAltoLinea, static_cast<int>(std::ceil(disenar(diseno, ancho))));
+    }
+    QSize sizeHint() const override { return {kAncho - 2 * kMargen, heightForWidth(kAncho - 2 * kMargen)}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QTextLayout diseno;
+        const qreal alto = disenar(diseno, contentsRect().width());
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        // A single line stands in the middle of its box, as it always did.
+        diseno.draw(&p,
+                    QPointF(contentsRect().left(),
+                            contentsRect().top() + std::max<qreal>(0, (contentsRect().height() - alto) / 2)));
+    }
+
+private:
+    // Lays the text out in lines of that width; the height they take.
+    qreal disenar(QTextLayout& diseno, int ancho) const
+    {
+        QTextOption opcion(Qt::AlignHCenter);
+        opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        diseno.setText(text());
+        diseno.setFont(font());
+        diseno.setTextOption(opcion);
+        const QFontMetricsF medidas(font());
+        qreal alto = 0;
+        diseno.beginLayout();
+        for (QTextLine linea = diseno.createLine(); linea.isValid(); linea = diseno.createLine()) {
+            linea.setLineWidth(ancho);
+            linea.setPosition(QPointF(0, alto));
+            alto += medidas.lineSpacing();
+        }
+        diseno.endLayout();
+        return alto;
+    }
+};
+
 } // namespace
 
 // A dialog's type, not a plain window's: only then does the window system learn the window the banner
@@ -72,21 +123,18 @@ Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget* parent)
     setFixedSize(kAncho, kAlto);
 
     for (int i = 0; i < 3; ++i) {
-        auto* linea = new QLabel(this);
+        auto* linea = new LineaCartel(this);
         linea->setObjectName(QStringLiteral("LblCtrol"));
         linea->setProperty("Index", i);
         linea->setAlignment(Qt::AlignCenter);
-        linea->setGeometry(kMargen, kTopesLineas[i], kAncho - 2 * kMargen, kAltoLinea);
         LblCtrol[static_cast<std::size_t>(i)] = linea;
     }
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setGeometry((kAncho - kAnchoImagen) / 2, kTopeImagen, kAnchoImagen, kAltoImagen);
 
     CmdDisplayCancelar = new QPushButton(QStringLiteral("&Cancelar "), this);
     CmdDisplayCancelar->setObjectName(QStringLiteral("CmdDisplayCancelar"));
-    CmdDisplayCancelar->setGeometry((kAncho - kAnchoBoton) / 2, kTopeBoton, kAnchoBoton, kAltoBoton);
     connect(CmdDisplayCancelar, &QPushButton::clicked, this,
             [this] { CmdDisplayCancelar->setText(QLatin1String(kCaptionAbortado)); });
 
@@ -96,6 +144,7 @@ Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget* parent)
 
     // What the window does when it loads.
     AplicarEstilo(*this, true, -1);
+    acomodar();
     if (QScreen* pantalla = QGuiApplication::primaryScreen()) {
         const QRect area = pantalla->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -195,8 +244,31 @@ void Lbf_CtrlDisplay::ponerSobreVentanaActiva()
 
 void Lbf_CtrlDisplay::ponerLinea(int i, const QString& texto)
 {
-    LblCtrol[static_cast<std::size_t>(i)]->setText(texto);
+    QLabel* linea = LblCtrol[static_cast<std::size_t>(i)];
+    if (linea->text() == texto)
+        return;
+    linea->setText(texto);
+    acomodar();
     repaint();
+}
+
+void Lbf_CtrlDisplay::acomodar()
+{
+    // The lines keep the places of the original design while each fits in one line; a longer one
+    // takes the lines it needs and moves what is below it down, and the banner grows with them.
+    const int ancho = kAncho - 2 * kMargen;
+    int desplazamiento = 0;
+    for (int i = 0; i < 3; ++i) {
+        QLabel* linea = LblCtrol[static_cast<std::size_t>(i)];
+        const int alto = linea->heightForWidth(ancho);
+        linea->setGeometry(kMargen, kTopesLineas[i] + desplazamiento, ancho, alto);
+        desplazamiento += alto - kAltoLinea;
+    }
+    Image1->setGeometry((kAncho - kAnchoImagen) / 2, kTopeImagen + desplazamiento, kAnchoImagen, kAltoImagen);
+    CmdDisplayCancelar->setGeometry((kAncho - kAnchoBoton) / 2, kTopeBoton + desplazamiento, kAnchoBoton,
+                                    kAltoBoton);
+    if (height() != kAlto + desplazamiento)
+        setFixedSize(kAncho, kAlto + desplazamiento);
 }
 
 bool Lbf_CtrlDisplay::abortado() const

@@ -78,6 +78,8 @@ protected:
 
 private:
     void Tick();
+    // Places the lines, each as tall as its wrapped text, and what is below them.
+    void acomodar();
     void empezarBloqueo();
     void terminarBloqueo();
     bool bloqueada(const QWidget* ventana) const;

@@ -641,8 +641,8 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
             cells[k] = std::move(v);
         }
         ++rowNumber;
-        if (m_progress && r % 4096 == 0)
-            m_progress(r, m_wholeRecords);
+        if (m_progress && r % 4096 == 0 && !m_progress(r, m_wholeRecords))
+            return true;
         if (!sink(rowNumber, cells))
             return true;
     }

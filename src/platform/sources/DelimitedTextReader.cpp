@@ -1060,13 +1060,12 @@ bool DelimitedTextReader::readTextRows(int index, const TextRowSink& sink, QStri
     }
     // (The records with data past the header's fields are no rows: the notes name them.)
     int rowNumber = 0;
-    const qint64 total = m_size;
     std::erase_if(m_notes, [](const SourceNote& n) { return n.kind == SourceNote::Kind::RejectedRecord; });
     return forEachRecord(
         [&](const std::vector<QByteArrayView>& fields, const std::vector<bool>&, int) {
             ++rowNumber;
-            if (m_progress && rowNumber % 4096 == 0)
-                m_progress(rowNumber, total);
+            if (m_progress && rowNumber % 4096 == 0 && !m_progress(rowNumber, 0))
+                return false;
             return sink(rowNumber, fields);
         },
         error, &m_notes);

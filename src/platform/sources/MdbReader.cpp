@@ -13,14 +13,15 @@ namespace corvina::sources {
 namespace {
 constexpr int kToolTimeLimitMs = 10 * 60 * 1000;
 
-ProcessResult runTool(const QString& program, const QStringList& arguments)
+// The wait lets the caller's window in through the progress, whose false stops the tool.
+ProcessResult runTool(const QString& program, const QStringList& arguments, const ProgressSink& progress = {})
 {
     ProcessOptions options;
     options.program = program;
     options.arguments = arguments;
     options.timeLimitMs = kToolTimeLimitMs;
     options.captureOutput = true;
-    return runProcess(options);
+    return progress ? runProcess(options, [&progress] { return !progress(0, 0); }) : runProcess(options);
 }
 } // namespace
 
@@ -69,10 +70,12 @@ bool MdbReader::readSheet(int index, const RowSink& sink, QString* error)
         *error = QStringLiteral("La tabla pedida no existe en la base %1.").arg(QFileInfo(m_path).fileName());
         return false;
     }
-    const ProcessResult result = runTool(
-        QStringLiteral("mdb-export"), {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d"), QStringLiteral("-T"),
-                                       QStringLiteral("%Y-%m-%d %H:%M:%S"), QStringLiteral("-b"),
-                                       QStringLiteral("strip"), m_path, m_tables[index].name});
+    const ProcessResult result =
+        runTool(QStringLiteral("mdb-export"),
+                {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d"), QStringLiteral("-T"),
+                 QStringLiteral("%Y-%m-%d %H:%M:%S"), QStringLiteral("-b"), QStringLiteral("strip"), m_path,
+                 m_tables[index].name},
+                m_progress);
     if (result.exitCode != 0) {
         *error = QStringLiteral("No se puede leer la tabla %1 de la base %2.")
                      .arg(m_tables[index].name, QFileInfo(m_path).fileName());
@@ -85,6 +88,8 @@ bool MdbReader::readSheet(int index, const RowSink& sink, QString* error)
         text, u',', m_limits.maxCellBytes,
         [&](const QStringList& fields, const std::vector<bool>& quoted, int) {
             ++rowNumber;
+            if (m_progress && rowNumber % 4096 == 0 && !m_progress(rowNumber, 0))
+                return false;
             cells.assign(fields.size(), QVariant());
             for (qsizetype k = 0; k < fields.size(); ++k) {
                 const QString& f = fields[k];

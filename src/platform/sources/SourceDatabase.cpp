@@ -931,7 +931,15 @@ struct SourceDatabase::Impl {
                    bool withHeader)
     {
         source.setLimits(limits);
-        source.setProgress(progress);
+        // A false from the caller's progress stops the reader as a sink's false does: the load is
+        // given up then, never kept with part of the rows.
+        const auto stopped = std::make_shared<bool>(false);
+        source.setProgress(
+            progress ? ProgressSink([progress = progress, stopped](std::int64_t done, std::int64_t total) {
+                *stopped = *stopped || !progress(done, total);
+                return !*stopped;
+            })
+                     : ProgressSink());
         const QChar usual =
             source.usualDecimalMark().isNull() ? Regional::decimalSeparator() : source.usualDecimalMark();
         TableLoader loader(db, table, withHeader, range, source.cellsAreText(), usual,
@@ -964,6 +972,10 @@ struct SourceDatabase::Impl {
                             .arg(limits.maxSourceMemoryBytes / (1024 * 1024));
             return false;
         };
+        if (*stopped) {
+            error = QStringLiteral("Se dejo de leer la tabla %1 a pedido del usuario.").arg(table);
+            return false;
+        }
         if (!loader.error.isEmpty())
             return fallaCarga();
         if (!ok) {
@@ -1661,13 +1673,33 @@ bool SourceDatabase::forEachRow(const QString& statement,
     d->typedCells.assign(size_t(n), 0);
     const std::size_t forms = d->forms.size();
     d->stepping = st.stmt;
-    const auto stepped = qScopeGuard([&] { d->stepping = nullptr; });
+    // A statement that sorts or groups a large table works a while before its first row: the
+    // progress hears it meanwhile, and its false stops the statement.
+    struct Stop {
+        const ProgressSink& progress;
+        bool stopped = false;
+    } stop{d->progress};
+    if (d->progress)
+        sqlite3_progress_handler(
+            d->db, 100000,
+            [](void* p) {
+                auto* s = static_cast<Stop*>(p);
+                s->stopped = s->stopped || !s->progress(0, 0);
+                return s->stopped ? 1 : 0;
+            },
+            &stop);
+    const auto stepped = qScopeGuard([&] {
+        d->stepping = nullptr;
+        sqlite3_progress_handler(d->db, 0, nullptr, nullptr);
+    });
     for (;;) {
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW) {
-            d->error = sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
+            d->error = stop.stopped
+                           ? QStringLiteral("Se dejo de leer el origen a pedido del usuario.")
+                           : sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
             return false;
         }
         std::size_t form = 0;

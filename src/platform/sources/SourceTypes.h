@@ -92,8 +92,9 @@ using RowSink = std::function<bool(int rowNumber, const std::vector<QVariant>& c
 // only during the call.
 using TextRowSink = std::function<bool(int rowNumber, const std::vector<QByteArrayView>& cells)>;
 
-// Bytes (or rows) read so far and the total when known (0 when not).
-using ProgressSink = std::function<void(std::int64_t done, std::int64_t total)>;
+// Bytes (or rows) read so far and the total when known (0 when not). Returning false stops the
+// reading, as a RowSink's false does; a source database then gives the load up as cancelled.
+using ProgressSink = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // Limits against hostile files: a single cell, the inflated size of one workbook part, and the
 // totals below.

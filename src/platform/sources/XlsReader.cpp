@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace corvina::sources {
 
@@ -161,12 +162,14 @@ std::vector<SheetInfo> XlsReader::sheets() const
 
 bool XlsReader::readWorkbook(QString* error)
 {
-    // A workbook the reader process could not read is not read again.
+    // A workbook the reader process could not read is not read again (one whose read was stopped is).
     if (!m_read && m_failure.isEmpty() && !runReader(&m_failure) && m_failure.isEmpty())
         m_failure = refusal(QStringLiteral("el lector de planillas Excel 97-2003 no pudo leerla"));
     if (m_read)
         return true;
     *error = m_failure;
+    if (std::exchange(m_readStopped, false))
+        m_failure.clear();
     return false;
 }
 
@@ -221,7 +224,14 @@ bool XlsReader::runReader(QString* error)
     options.arguments = {copy.path(), answer.path(), QString::number(memory), QString::number(answerBytes)};
     options.timeLimitMs = static_cast<int>(std::clamp<std::int64_t>(m_limits.workbookReadMs, 1, INT_MAX));
     options.captureOutput = true; // (whatever it says goes nowhere: its status and answer say it all)
-    const ProcessResult run = runProcess(options);
+    // The wait lets the caller's window in, through the progress, whose false stops the reader.
+    const ProcessResult run =
+        m_progress ? runProcess(options, [this] { return !m_progress(0, 0); }) : runProcess(options);
+    if (run.cancelled) {
+        m_readStopped = true;
+        *error = refusal(QStringLiteral("se dejo de leer a pedido del usuario"));
+        return false;
+    }
     if (!run.started) {
         *error = refusal(
             QStringLiteral("no se pudo iniciar el lector de planillas Excel 97-2003: %1").arg(run.error));

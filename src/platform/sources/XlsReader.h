@@ -46,6 +46,7 @@ private:
     std::vector<SheetInfo> m_sheets;
     bool m_read = false;
     QString m_failure;                   // why the reader process could not read the workbook, once it tried
+    bool m_readStopped = false;          // the last read was stopped through the progress
     std::unique_ptr<QFile> m_answerFile; // the answer, mapped (its file is already removed)
     XlsReply m_reply;
 };

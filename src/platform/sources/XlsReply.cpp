@@ -256,8 +256,8 @@ void XlsReply::readSheet(int index, const RowSink& sink, const ProgressSink& pro
     auto handOver = [&]() {
         if (!any)
             return true;
-        if (progress && ++rowsHanded % 4096 == 0)
-            progress(row + 1, sheet.rows);
+        if (progress && ++rowsHanded % 4096 == 0 && !progress(row + 1, sheet.rows))
+            return false;
         const bool more = sink(static_cast<int>(row + 1), cells);
         std::fill(cells.begin(), cells.end(), QVariant());
         any = false;

@@ -279,8 +279,8 @@ struct XlsxReader::Impl {
                 (total > limits.compressedRatioFloor && stored > 0 &&
                  total / stored > limits.maxCompressionRatio))
                 return bomb();
-            if (progress && declared > 0)
-                progress(total, declared);
+            if (progress && declared > 0 && !progress(total, declared))
+                return false;
             if (!chunk(buffer.data(), static_cast<int>(got), got == 0))
                 return false;
             if (got == 0)

@@ -5,12 +5,15 @@
 // unprocessed.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace corvina::sync {
 
 // Exit code of a script that was stopped at its time limit.
 constexpr int kPreProcesoTiempoAgotado = -9999;
+// Exit code of a script that its caller stopped (see EjecutarPreProceso's `alEsperar`).
+constexpr int kPreProcesoCancelado = -9998;
 
 class PreProcesoLista {
 public:
@@ -19,10 +22,12 @@ public:
     // Runs the list's `script` on `origen` and returns the file it produced ("" when none);
     // `codigoSalida` receives its exit code (kPreProcesoTiempoAgotado when it was stopped).
     // With `origenPuedeNoExistir` the script creates the source itself. `usuario` and `clave` are
-    // the list's source user and password, for the scripts that ask for them.
+    // the list's source user and password, for the scripts that ask for them. `alEsperar`, when
+    // given, is called about every 50 ms while the script runs; true stops it (and removes what it
+    // wrote) with kPreProcesoCancelado.
     virtual QString EjecutarPreProceso(const QString& script, const QString& origen, int& codigoSalida,
                                        bool origenPuedeNoExistir, bool visible, const QString& usuario,
-                                       const QString& clave) = 0;
+                                       const QString& clave, const std::function<bool()>& alEsperar) = 0;
 
     // The anchor file of a list whose script downloads its own source; with `grabar` it is also
     // stored as the list's source file.

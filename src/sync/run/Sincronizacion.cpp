@@ -606,6 +606,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     m_falla.clear();
     m_fallaEnvio.clear();
     m_esperaCancelada = false;
+    m_queEsperaba.clear();
     ado::watchDatabaseFaults(db.gCnn.errors());
     ListaEnCurso = m_lista.txtFields[RegistroLista::Proveedor].trimmed();
     // A discount that is not a number stops the list before anything is written: taken as no
@@ -697,12 +698,24 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     if (!abierto)
         abierto = std::make_shared<sources::SourceDatabase>();
     sources::SourceDatabase& origen = *abierto;
+    m_cargandoOrigen = true;
+    m_cargaDetenida = false;
+    // (The load shows at its first step.)
+    m_proximosEventos = QDeadlineTimer(0);
+    origen.setProgress(
+        [this](std::int64_t hechos, std::int64_t total) { return atenderCarga(hechos, total); });
     QString sqlOrigen;
     long filasLista = 0;
     bool leidaHastaElFinal = false;
     if ((!yaAbierto && !origen.openConnectionString(conexion)) || !origen.rewrite(sentencia, &sqlOrigen)) {
-        resultado.falla = origen.lastError();
-        avisarOrigenIlegible(ListaEnCurso, origen.lastError());
+        // A load the operator stopped wrote nothing of the list.
+        if (m_cargaDetenida) {
+            cancelacionPedida();
+            cancelada = true;
+        } else {
+            resultado.falla = origen.lastError();
+            avisarOrigenIlegible(ListaEnCurso, origen.lastError());
+        }
     } else {
         resultado.iniciada = true;
         // The source's records that are no rows (data past its header's fields) and the records
@@ -753,6 +766,13 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 // A source with no row numbers no reception and creates no price-list header.
                 if (filasLista == 0) {
                     abrirRecepcion();
+                    // The operator stopped waiting for an undo or a lock: nothing of the list is written.
+                    if (m_esperaCancelada) {
+                        cancelacionPedida();
+                        cancelada = true;
+                        detenida = true;
+                        break;
+                    }
                     if (NroTransmision > 0 && listaCompras())
                         cabecera(QStringLiteral("C"), true);
                     if (NroTransmision > 0 && listaVentas())
@@ -792,6 +812,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 }
             },
             [&](const std::vector<QVariant>& celdas) {
+                m_cargandoOrigen = false;
                 pendientes.push_back(celdas);
                 // The codes the source typed as numbers, as the file wrote them.
                 std::vector<QString> escritos;
@@ -810,16 +831,22 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
             correrPendientes();
         recalcularCompuestosDeLista();
         cerrarTransaccionFila();
-        if (!ok && !origen.lastError().isEmpty()) {
+        if (m_cargaDetenida) {
+            cancelacionPedida();
+            cancelada = true;
+        } else if (!ok && !origen.lastError().isEmpty()) {
             resultado.falla = origen.lastError();
             avisarOrigenIlegible(ListaEnCurso, origen.lastError());
         }
         leidaHastaElFinal = ok && !detenida && !cancelada;
     }
-    if (resultado.falla.isEmpty())
+    // A wait the operator gave up is a cancel, not a fault of the database.
+    if (resultado.falla.isEmpty() && !m_esperaCancelada)
         resultado.falla = m_falla;
-    if (m_esperaCancelada)
+    if (m_esperaCancelada) {
         cancelada = true;
+        resultado.esperaCancelada = m_queEsperaba;
+    }
     resultado.filas = filasLista;
     resultado.completa = leidaHastaElFinal && resultado.falla.isEmpty();
     resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
@@ -890,7 +917,9 @@ void Sincronizacion::abrirRecepcion()
         return;
     // While an undo of a reception works, this reception waits for it: the undo and the run each do
     // what they would do alone, one after the other. Cancelar (or Esc) stops the wait and the run.
+    const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
     bool avisada = false;
+    QElapsedTimer esperando;
     for (;;) {
         m_recepcion = std::make_shared<pricing::RecepcionEnCurso>(
             m_lista.txtFields[RegistroLista::Tabla], m_lista.txtFields[RegistroLista::Proveedor]);
@@ -898,25 +927,47 @@ void Sincronizacion::abrirRecepcion()
         if (anulacion.isEmpty())
             break;
         m_recepcion.reset();
-        const QString espera = QStringLiteral("Se espera a que termine ") + anulacion +
-                               QStringLiteral(" para sincronizar '") + ListaEnCurso + QStringLiteral("'.");
         if (!avisada && mSilencioso)
-            mensaje(espera, 64, QStringLiteral("Aviso"));
+            mensaje(QStringLiteral("Se espera a que termine ") + anulacion +
+                        QStringLiteral(" para sincronizar '") + ListaEnCurso + QStringLiteral("'."),
+                    64, QStringLiteral("Aviso"));
         avisada = true;
+        if (!esperando.isValid())
+            esperando.start();
         bool abortado = false;
-        gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso), ado::Value(espera));
-        if (abortado || mCancelar) {
+        gCartel().CartelMostrar(
+            abortado, ado::Value(ListaEnCurso),
+            ado::Value(QStringLiteral("Se espera a que termine una anulacion para sincronizar '") +
+                       ListaEnCurso + QStringLiteral("': ") + anulacion + QLatin1Char('.')),
+            ado::Value(
+                QStringLiteral("Esperando hace %1 s. Cancelar deja de esperar y la lista no se sincroniza.")
+                    .arg(esperando.elapsed() / 1000)));
+        if (abortado || mCancelar || gCartel().Cancelado()) {
             mCancelar = true;
+            cancelarEspera(QStringLiteral("que termine una anulacion (") + anulacion + QLatin1Char(')'));
             return;
         }
         QElapsedTimer pausa;
         pausa.start();
-        while (pausa.elapsed() < 200) {
+        while (pausa.elapsed() < 200 && !gCartel().Cancelado()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QThread::msleep(20);
         }
     }
+    // The wait is over: the banner says no more of it.
+    if (esperando.isValid()) {
+        bool abortado = false;
+        gCartel().CartelMostrar(abortado, std::nullopt, ado::Value(ado::Null{}), ado::Value(ado::Null{}));
+    }
     NroTransmision = m_recepcion->numero();
+    if (NroTransmision <= 0 && ado::lockWaitsGivenUp() != esperasAbandonadas) {
+        // The operator gave up the wait for the database's lock while the reception was numbered.
+        m_recepcion.reset();
+        NroTransmision = 0;
+        mCancelar = true;
+        cancelarEspera(QStringLiteral("la base de datos, bloqueada por otra conexion"));
+        return;
+    }
     if (NroTransmision <= 0) {
         // Without its reception nothing of the run could be undone: it ends before any row is written.
         DB_Dll& db = gDB();
@@ -986,10 +1037,19 @@ void Sincronizacion::preProcesar()
     // The script may rewrite the source: what was read of it before is read again.
     m_origenPrevio.reset();
     int codigo = 0;
-    const QString producido = servicio->EjecutarPreProceso(script, origen, codigo, genera, !mSilencioso,
-                                                           m_lista.txtFields[RegistroLista::Usuario],
-                                                           m_lista.txtFields[RegistroLista::Pasword]);
+    // While the script runs the banner takes Cancelar, which stops it and the run: the list is read
+    // no further than its source's load, which a cancel stops.
+    const QString producido = servicio->EjecutarPreProceso(
+        script, origen, codigo, genera, !mSilencioso, m_lista.txtFields[RegistroLista::Usuario],
+        m_lista.txtFields[RegistroLista::Pasword], [this] {
+            bool detener = false;
+            gCartel().CartelMostrar(detener);
+            mCancelar = mCancelar || detener || gCartel().Cancelado();
+            return mCancelar;
+        });
     CursorEspera(false);
+    if (codigo == kPreProcesoCancelado)
+        return;
 
     if (!producido.isEmpty()) {
         // Read from the produced file: in the connection box, and where the statement names the
@@ -1206,14 +1266,8 @@ void Sincronizacion::fallaBase(const QString& causa)
     m_falla = causa.trimmed().isEmpty() ? QStringLiteral("error de la base de datos") : causa.trimmed();
     const ado::Error* fallaVigilada = ado::databaseFault(cn.errors());
     if (fallaVigilada && ado::isCancelledWait(*fallaVigilada)) {
-        // The operator gave up waiting for another program's lock: a cancel, told in the report
-        // only.
-        m_esperaCancelada = true;
-        reportar(
-            m_filaActual ? m_filaActual->IDARTICULO : QString(),
-            m_filaActual ? m_filaActual->descripcion : QString(),
-            QStringLiteral("Lista cancelada mientras esperaba a la base de datos, bloqueada por otra "
-                           "conexion. Las filas no grabadas se aplicaran en la proxima sincronizacion."));
+        // The operator gave up waiting for another program's lock: a cancel, not a rejected row.
+        cancelarEspera(QStringLiteral("la base de datos, bloqueada por otra conexion"));
         return;
     }
     reportar(m_filaActual ? m_filaActual->IDARTICULO : QString(),
@@ -1223,6 +1277,17 @@ void Sincronizacion::fallaBase(const QString& causa)
                 QStringLiteral("' se interrumpio por un error de la base de datos: ") + m_falla +
                 QStringLiteral("\r\nLas filas no grabadas se aplicaran en la proxima sincronizacion."),
             16, QStringLiteral("Error de base de datos"));
+}
+
+void Sincronizacion::cancelarEspera(const QString& que)
+{
+    m_esperaCancelada = true;
+    m_queEsperaba = que;
+    QString ruta;
+    GenTmp(AccionTmp::Escribir,
+           QStringLiteral("\t\tLista cancelada mientras esperaba a ") + que +
+               QStringLiteral(". Las filas no grabadas se aplicaran en la proxima sincronizacion."),
+           QString(), ruta);
 }
 
 // The steps of one row, from its fields to its tail.
@@ -1344,6 +1409,26 @@ void Sincronizacion::atenderVentana()
     if (abortado)
         mCancelar = true;
     m_proximosEventos.setRemainingTime(kMsEntreEventos);
+}
+
+bool Sincronizacion::atenderCarga(std::int64_t hechos, std::int64_t total)
+{
+    // Once the rows come, the events come in between them (atenderVentana).
+    if (!m_cargandoOrigen)
+        return true;
+    if (m_proximosEventos.hasExpired()) {
+        const QString leido = total > 0 ? QStringLiteral("Leyendo el origen: %1%")
+                                              .arg(std::min<std::int64_t>(100, hechos * 100 / total))
+                              : hechos > 0 ? QStringLiteral("Leyendo el origen: %1 filas").arg(hechos)
+                                           : QStringLiteral("Leyendo el origen...");
+        bool abortado = false;
+        gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso), ado::Value(leido));
+        if (abortado)
+            mCancelar = true;
+        m_proximosEventos.setRemainingTime(kMsEntreEventos);
+    }
+    m_cargaDetenida = mCancelar || gCartel().Cancelado();
+    return !m_cargaDetenida;
 }
 
 bool Sincronizacion::cancelacionPedida()

@@ -69,6 +69,10 @@ struct ResultadoLista {
     // the list's date and counters, the changes owed to the points of sale), each as "no se pudo
     // <what>: <why>" joined by "; ": the next start completes it. Empty when all went through.
     QString pendiente;
+    // What the list was waiting for when the operator gave the wait up ("que termine la anulacion de
+    // la sincronizacion 3 ...", "la base de datos, bloqueada por otra conexion"): the list stopped
+    // there as cancelled, and no row was rejected for it. Empty when no wait was given up.
+    QString esperaCancelada;
     // What the run noticed about the list's file and rows, a few lines a person reads beside the
     // counters without opening a file (the code page its texts were read in, a column read with a
     // decimal mark other than the usual one, the cells it rejected and why); the report and the
@@ -258,9 +262,13 @@ private:
     QString m_reporte;
     // A database fault (disk full, I/O error, lock time-out, ...) that ended the list in course.
     QString m_falla;
-    // That fault was the operator giving up the wait for another program's lock: the list ends as
-    // cancelled.
+    // That fault was the operator giving up the wait for another program's lock (or the run's wait
+    // for an undo): the list ends as cancelled; m_queEsperaba says what it waited for.
     bool m_esperaCancelada = false;
+    QString m_queEsperaba;
+    // The list's source is being loaded (up to its first row), and a press of Cancelar stopped it.
+    bool m_cargandoOrigen = false;
+    bool m_cargaDetenida = false;
     // The panel's settings could not be saved before the run (the database was locked): saved at
     // its end.
     QString m_panelPendiente;
@@ -365,6 +373,11 @@ private:
     void ejecutarLista(ResultadoLista& resultado, bool& cancelada);
     // Lets the window's events in, with the list and the rows read so far on the banner.
     void atenderVentana();
+    // The source's load, as its progress: lets the window's events in now and then, with how far it
+    // got on the banner; false (stop the load) once the operator pressed Cancelar.
+    bool atenderCarga(std::int64_t hechos, std::int64_t total);
+    // The operator gave up a wait of the list for `que`: it stops as cancelled, told in its report.
+    void cancelarEspera(const QString& que);
     // Whether a cancel was asked (the banner's "Cancelar" or the window's) since the last row;
     // true once, when the run takes it.
     bool cancelacionPedida();

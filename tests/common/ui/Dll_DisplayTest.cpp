@@ -328,6 +328,52 @@ TEST_F(Cartel, BannerCanBeCapturedOffscreen)
     std::cout << "captura: " << ruta.toStdString() << std::endl;
 }
 
+// A line longer than the banner wraps, at a blank where it can and anywhere in a word longer than the
+// line (a file's path): none is cut, the lines below and "Cancelar" move down and the banner grows
+// with them; with short lines again it is as it was.
+TEST_F(Cartel, ALongLineWrapsWithinTheBannerAndIsNeverCut)
+{
+    cartel.CartelInicio(QStringLiteral("Sincronizando listas"), true);
+    Lbf_CtrlDisplay* v = ventana();
+    const QSize antes = v->size();
+    bool cancelado = false;
+    cartel.CartelMostrar(cancelado, QStringLiteral("Proveedor Norte"), QStringLiteral("Leidos: 10"),
+                         QStringLiteral("Esperando"));
+    const int altoLinea = v->LblCtrol[0]->height();
+    const int topeBoton = v->CmdDisplayCancelar->y();
+
+    const QString espera = QStringLiteral(
+        "Se espera a que termine una anulacion para sincronizar 'Proveedor Norte': la anulacion de "
+        "la sincronizacion 1 esta en curso en el equipo deposito-central-02.");
+    const QString ruta = QStringLiteral("/home/compras/listas_de_precios/") + QString(90, QLatin1Char('x')) +
+                         QStringLiteral(".xlsx");
+    cartel.CartelMostrar(cancelado, std::nullopt, espera, ruta);
+    const auto& l = v->LblCtrol;
+    EXPECT_EQ(l[1]->text(), espera);
+    EXPECT_EQ(l[2]->text(), ruta);
+    const int interlineado = QFontMetrics(l[1]->font()).lineSpacing();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(l[i]->x(), 0);
+        EXPECT_LE(l[i]->geometry().right(), v->width());
+        // As tall as the lines its text takes at its width.
+        EXPECT_GE(l[i]->height(), l[i]->heightForWidth(l[i]->width()));
+    }
+    EXPECT_GE(l[1]->height(), 2 * interlineado);
+    EXPECT_GE(l[2]->height(), 2 * interlineado) << "a path longer than the line is wrapped, not cut";
+    EXPECT_EQ(l[0]->height(), altoLinea);
+    EXPECT_GE(l[2]->y(), l[1]->geometry().bottom());
+    EXPECT_GE(v->CmdDisplayCancelar->y(), topeBoton + l[1]->height() + l[2]->height() - 2 * altoLinea);
+    EXPECT_LE(v->CmdDisplayCancelar->geometry().bottom(), v->height());
+    EXPECT_EQ(v->width(), antes.width());
+    EXPECT_GT(v->height(), antes.height());
+    test::GuardarCaptura(*v, QStringLiteral("cartel_texto_largo"));
+
+    cartel.CartelMostrar(cancelado, std::nullopt, QStringLiteral("Leidos: 20"), QStringLiteral("Esperando"));
+    EXPECT_EQ(v->size(), antes);
+    EXPECT_EQ(v->CmdDisplayCancelar->y(), topeBoton);
+}
+
 TEST(Progreso, LabelShowsTheRoundedPercentage)
 {
     const std::pair<double, const char*> casos[] = {{0, "Exportando %"},

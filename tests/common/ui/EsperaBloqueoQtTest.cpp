@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -213,6 +215,37 @@ TEST_F(EsperaBloqueo, AWaitUnderABannerThatCannotBeCancelledIsGivenUpWithEscOrTh
         propia.errors().clear();
         esperaBloqueoQt()->nuevaAccion();
     }
+}
+
+// The database may hand one statement wait after wait, each counted from nothing, while another
+// program writes in stretches: the banner counts the seconds of the whole wait, and once shown it
+// takes a press of "Cancelar" at every call, however short the wait it is told of.
+TEST_F(EsperaBloqueo, TheSecondsCountThroughWaitsThatStartAgainAndEveryCallTakesAPress)
+{
+    using std::chrono::milliseconds;
+    EsperaBloqueoQt& espera = *esperaBloqueoQt();
+    ASSERT_TRUE(espera.waiting(milliseconds(EsperaBloqueoQt::kMsAntesDelCartel)));
+    auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(espera.cartel());
+    ASSERT_NE(cartel, nullptr);
+    const QLabel* linea = cartel->LblCtrol[2];
+    EXPECT_EQ(linea->text(), QStringLiteral("Base de datos bloqueada por otra conexión: esperando (0 s)"));
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!linea->text().endsWith(QLatin1String("(1 s)")) && reloj.elapsed() < test::kGenerousWaitMs) {
+        ASSERT_TRUE(espera.waiting(milliseconds(5)));
+        QTest::qSleep(10);
+    }
+    EXPECT_EQ(linea->text(), QStringLiteral("Base de datos bloqueada por otra conexión: esperando (1 s)"));
+
+    // A press that comes in while the statement sleeps is taken by the next call.
+    QTimer::singleShot(0, [cartel] {
+        QTest::mouseClick(cartel->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                          cartel->CmdDisplayCancelar->geometry().center());
+    });
+    EXPECT_FALSE(espera.waiting(milliseconds(5)));
+    espera.waitEnded();
+    EXPECT_EQ(espera.cartel(), nullptr);
+    espera.nuevaAccion();
 }
 
 } // namespace

@@ -142,7 +142,10 @@ TEST(XlsxSource, LoadingReportsProgressUpToTheSheetSize)
 {
     SourceDatabase db;
     std::vector<std::pair<std::int64_t, std::int64_t>> seen;
-    db.setProgress([&](std::int64_t done, std::int64_t total) { seen.emplace_back(done, total); });
+    db.setProgress([&](std::int64_t done, std::int64_t total) {
+        seen.emplace_back(done, total);
+        return true;
+    });
     ASSERT_TRUE(db.openFile(fixture(QStringLiteral("lista.xlsx"))));
     SourceResult r;
     ASSERT_TRUE(db.query(QStringLiteral("SELECT * FROM [Hoja1$]"), &r));

@@ -32,7 +32,7 @@ class PreProcesoDePrueba : public PreProcesoLista {
 public:
     QString EjecutarPreProceso(const QString& script, const QString& origen, int& codigoSalida,
                                bool origenPuedeNoExistir, bool visible, const QString& usuario,
-                               const QString&) override
+                               const QString&, const std::function<bool()>&) override
     {
         llamadas.push_back({script, origen, origenPuedeNoExistir, visible, usuario});
         codigoSalida = codigo;

@@ -188,7 +188,7 @@ FrmSincronizar::FrmSincronizar(QWidget* parent) : QMainWindow(parent)
     QWidget* panel = crearPanelLista();
     SSTab1 = new QTabWidget(centro);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    SSTab1->addTab(desplazable(crearPestanaListas()), QStringLiteral("Actualizacion de Listas de Precios"));
+    SSTab1->addTab(crearPestanaListas(), QStringLiteral("Actualizacion de Listas de Precios"));
     SSTab1->addTab(desplazable(crearPestanaEditor()), QStringLiteral("Configuracion de Listas"));
     SSTab1->addTab(desplazable(crearPestanaGeneral()), QStringLiteral("Configuracion General"));
     SSTab1->addTab(desplazable(crearPestanaEspeciales()), QStringLiteral("Operaciones especiales"));
@@ -319,15 +319,39 @@ QWidget* FrmSincronizar::crearPestanaListas()
     pie->addWidget(cmdAsistenteImportar);
     col->addLayout(pie);
 
-    lblContadores = new QLabel(pagina);
-    lblContadores->setObjectName(QStringLiteral("lblContadores"));
-    lblDetalle = new QLabel(pagina);
-    lblDetalle->setObjectName(QStringLiteral("lblDetalle"));
+    // The run's counters, where a cancel stopped a list and what the run noticed about the lists'
+    // files stay in sight under the page whatever its scroll, wrapped to the tab's width: they
+    // never widen it.
+    auto* pestana = new QWidget;
+    auto* columna = new QVBoxLayout(pestana);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(desplazable(pagina), 1);
+    auto* resultado = new QWidget(pestana);
+    auto* lineas = new QVBoxLayout(resultado);
+    const auto etiqueta = [resultado](const char* nombre) {
+        auto* l = new QLabel(resultado);
+        l->setObjectName(QString::fromLatin1(nombre));
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setMinimumWidth(1);
+        return l;
+    };
+    lblContadores = etiqueta("lblContadores");
+    lblContadores->setWordWrap(true);
+    // What the last run noticed about the lists' files, under their counters: a few lines; the
+    // lists' reports keep the whole text.
+    lblAvisos = etiqueta("lblAvisos");
+    lblAvisos->setWordWrap(true);
+    lblAvisos->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblAvisos->hide();
+    lblDetalle = etiqueta("lblDetalle");
     lblDetalle->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 4 + 4);
-    lblDetalle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    col->addWidget(lblContadores);
-    col->addWidget(lblDetalle);
-    return pagina;
+    lineas->addWidget(lblContadores);
+    lineas->addWidget(lblAvisos);
+    lineas->addWidget(lblDetalle);
+    columna->addWidget(resultado);
+    return pestana;
 }
 
 QWidget* FrmSincronizar::crearPanelLista()
@@ -1162,12 +1186,77 @@ void FrmSincronizar::CmdIniciar_Click()
     CmdIniciar->setEnabled(false);
     CmdCancelar->setEnabled(true);
     lblContadores->setText(QStringLiteral("Sincronizando..."));
-    // The last run's details go with its counters.
+    // The last run's details and notes go with its counters.
     lblDetalle->clear();
+    lblAvisos->clear();
+    lblAvisos->hide();
     const ResultadoSincronizacion r = corrida.CmdIniciar_Click(pedido);
     m_corrida = nullptr;
     CmdCancelar->setEnabled(false);
     CmdIniciar->setEnabled(true);
+    mostrarResultado(r);
+    // The run leaves the editor reset: the list of lists is reloaded and no list is selected.
+    InicializarFormulario();
+    QString ninguna;
+    asignarDatosLista(ninguna);
+    // The focus goes back to the lists, where the next run is chosen.
+    LvwDiario->setFocus();
+}
+
+namespace {
+
+// Where the list a cancel stopped stands: it keeps what it applied and is not marked as
+// synchronized; running it again applies the rest. Empty when no list stopped part way.
+QString TextoListaDetenida(const ResultadoSincronizacion& r)
+{
+    if (!r.cancelada || r.listas.empty())
+        return QString();
+    const ResultadoLista& ultima = r.listas.back();
+    if (ultima.completa || !ultima.falla.isEmpty())
+        return QString();
+    // Stopped while its source was loaded.
+    if (!ultima.iniciada)
+        return QStringLiteral("'%1' se detuvo mientras se leia su origen: no se grabo nada de ella.")
+            .arg(ultima.lista);
+    const QString espera = ultima.esperaCancelada.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" mientras esperaba a ") + ultima.esperaCancelada;
+    if (ultima.filas == 0)
+        return QStringLiteral("'%1' se detuvo antes de su primera fila%2: no se grabo nada de ella.")
+            .arg(ultima.lista, espera);
+    return QStringLiteral(
+               "'%1' se detuvo tras %2 filas%3 y no queda como sincronizada: vuelva a sincronizarla "
+               "para aplicar el resto.")
+        .arg(ultima.lista)
+        .arg(ultima.filas)
+        .arg(espera.isEmpty() ? QString() : espera + QLatin1Char(','));
+}
+
+// What the run noticed about each list's file, one line a note, named by its list when the run
+// had more than one; past kAvisosMostrados lines, how many more the reports keep.
+QString TextoAvisos(const ResultadoSincronizacion& r)
+{
+    constexpr int kAvisosMostrados = 8;
+    QStringList lineas;
+    int mas = 0;
+    for (const ResultadoLista& l : r.listas) {
+        for (const QString& aviso : l.avisos) {
+            if (lineas.size() == kAvisosMostrados) {
+                ++mas;
+                continue;
+            }
+            lineas << (r.listas.size() > 1 ? QStringLiteral("'%1': %2").arg(l.lista, aviso) : aviso);
+        }
+    }
+    if (mas > 0)
+        lineas << QStringLiteral("... y %1 avisos mas en los reportes de las listas.").arg(mas);
+    return lineas.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void FrmSincronizar::mostrarResultado(const ResultadoSincronizacion& r)
+{
     ContadoresLista total;
     // A run none of whose lists could start says only why (its messages): it shows no counters.
     bool alguna = false;
@@ -1178,17 +1267,7 @@ void FrmSincronizar::CmdIniciar_Click()
         total.SinCambios += l.contadores.SinCambios;
         total.Errores += l.contadores.Errores;
     }
-    // A list the cancel stopped part way keeps what it applied and is not marked as synchronized:
-    // the operator is told so, and that running it again applies the rest.
-    QString detenida;
-    if (r.cancelada && !r.listas.empty()) {
-        const ResultadoLista& ultima = r.listas.back();
-        if (!ultima.completa && ultima.falla.isEmpty() && ultima.filas > 0)
-            detenida = QStringLiteral("\n'%1' se detuvo tras %2 filas y no queda como sincronizada: vuelva a "
-                                      "sincronizarla para aplicar el resto.")
-                           .arg(ultima.lista)
-                           .arg(ultima.filas);
-    }
+    const QString detenida = TextoListaDetenida(r);
     lblContadores->setText(
         r.iniciada && alguna
             ? QStringLiteral("Leidos: %1   Altas: %2   Actualizados: %3   Sin Cambios: %4   Errores: %5%6")
@@ -1198,15 +1277,13 @@ void FrmSincronizar::CmdIniciar_Click()
                       .arg(total.SinCambios)
                       .arg(total.Errores)
                       .arg(r.cancelada ? QStringLiteral("   (cancelada)") : QString()) +
-                  detenida
-        : r.cancelada ? QStringLiteral("Sincronizacion cancelada: no se sincronizo ninguna lista.")
+                  (detenida.isEmpty() ? QString() : QStringLiteral("\n") + detenida)
+        : r.cancelada ? QStringLiteral("Sincronizacion cancelada: no se sincronizo ninguna lista.") +
+                            (detenida.isEmpty() ? QString() : QStringLiteral("\n") + detenida)
                       : QString());
-    // The run leaves the editor reset: the list of lists is reloaded and no list is selected.
-    InicializarFormulario();
-    QString ninguna;
-    asignarDatosLista(ninguna);
-    // The focus goes back to the lists, where the next run is chosen.
-    LvwDiario->setFocus();
+    const QString avisos = TextoAvisos(r);
+    lblAvisos->setText(avisos);
+    lblAvisos->setVisible(!avisos.isEmpty());
 }
 
 // --- List toolbar -------------------------------------------------------------------------

@@ -43,6 +43,7 @@ class FrmAsistenteImportarPrecios;
 namespace corvina::sync {
 
 class Sincronizacion;
+struct ResultadoSincronizacion;
 
 class FrmSincronizar : public QMainWindow, public importassistant::VentanaPrincipalAsistente {
     Q_OBJECT
@@ -81,6 +82,9 @@ public:
     void BorrarListaProv(const QString& cual);
     // "&Sincronizar": runs the ticked lists in the view's order; the counters are shown after.
     void CmdIniciar_Click();
+    // A run's counters under the list of lists, where the list a cancel stopped stands, and what the
+    // run noticed about the lists' files.
+    void mostrarResultado(const ResultadoSincronizacion& r);
     // The ticked lists, in the view's order.
     QStringList listasMarcadas() const;
 
@@ -178,6 +182,7 @@ public:
     QCheckBox* ChkTodo = nullptr;
     QLabel* lblDetalle = nullptr;
     QLabel* lblContadores = nullptr;
+    QLabel* lblAvisos = nullptr;
     QWidget* panelLista = nullptr;
     QLabel* lblTitulo = nullptr;
     QLabel* lblInfo = nullptr;

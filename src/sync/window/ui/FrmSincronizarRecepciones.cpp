@@ -4,6 +4,7 @@
 #include "sync/window/ui/FrmSincronizar.h"
 
 #include "common/Configuracion.h"
+#include "common/Dll_Display.h"
 #include "grid/ModExportarExcel.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
@@ -171,21 +172,48 @@ void FrmSincronizar::CmdAnular_Click()
         return;
     const std::optional<QString> palabra = dialogs().input(
         QStringLiteral("Esta a punto de anular la recepcion de precios numero ") + QString::number(numero) +
-            kCrLf + QStringLiteral("para continuar escriba la palaba ANULAR"),
+            kCrLf + QStringLiteral("para continuar escriba la palabra ANULAR"),
         QStringLiteral("ATENCION"), QString());
     if (palabra.value_or(QString()).compare(QLatin1String("ANULAR"), Qt::CaseInsensitive) != 0) {
         dialogs().message(QStringLiteral("no se anula"), MsgStyle::OKOnly, QString());
         return;
     }
-    pricing::ResultadoAnulacion r;
-    {
-        CursorEspera espera;
-        r = pricing::AnularRecepcion(numero, columna);
-    }
+    // The undo works under the busy banner: it shows how far it got, and between two of its steps
+    // lets the window's events in and stops at a press of Cancelar. A wait for another program's
+    // lock shows in the banner too, and Cancelar gives it up.
+    const QString anulando = QStringLiteral("Anulando la sincronizacion ") + QString::number(numero);
+    gCartel().CartelInicio(titulo, true);
+    bool cancelado = false;
+    gCartel().CartelMostrar(cancelado, ado::Value(anulando), ado::Value(QString()),
+                            ado::Value(QStringLiteral("Cancelar la detiene entre dos pasos: lo anulado queda "
+                                                      "grabado y la proxima anulacion lo completa.")));
+    const pricing::ResultadoAnulacion r =
+        pricing::AnularRecepcion(numero, columna, [&anulando](long hechos, long total) {
+            bool detener = false;
+            gCartel().CartelMostrar(detener, ado::Value(anulando),
+                                    ado::Value(QStringLiteral("%1 de %2 articulos").arg(hechos).arg(total)));
+            // (A press taken while the banner let events in counts at once.)
+            return !detener && !gCartel().Cancelado();
+        });
+    const bool esperaCancelada = gCartel().Cancelado() && !r.ok && !r.cancelada && !r.rechazada;
+    gCartel().CartelCerrar();
     if (r.ok)
         dialogs().message(pricing::MensajeAnulacion(numero, r), MsgStyle::Information, titulo);
+    else if (r.cancelada)
+        dialogs().message(r.error, MsgStyle::Information, titulo);
     else if (r.rechazada)
         dialogs().message(r.error, MsgStyle::Exclamation, titulo);
+    else if (esperaCancelada)
+        // The operator gave up a wait for another program's lock: a cancel, said as such.
+        dialogs().message(
+            QStringLiteral("Se detuvo la anulacion de la sincronizacion ") + QString::number(numero) +
+                QStringLiteral(" mientras esperaba a la base de datos, bloqueada por otra conexion.") +
+                kCrLf +
+                (r.parcial ? QStringLiteral("Lo anulado hasta aqui quedo grabado y la sincronizacion "
+                                            "no se marco como anulada: anulela de nuevo para "
+                                            "completarla.")
+                           : QStringLiteral("No se cambio nada.")),
+            MsgStyle::Information, titulo);
     else
         dialogs().message(QStringLiteral("No se pudo completar la anulacion.") + kCrLf + r.error,
                           MsgStyle::Exclamation, titulo);

@@ -4,7 +4,13 @@
 
 #include "sync/window/ui/FrmSincronizar.h"
 
+#include "common/Dll_Display.h"
+#include "common/ui/EsperaBloqueoQt.h"
+#include "common/ui/Lbf_CtrlDisplay.h"
+#include "common/ui/TemaCaptura.h"
 #include "data/Sesion.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/LockWait.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
@@ -18,9 +24,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace corvina::test {
 namespace {
@@ -612,6 +623,111 @@ TEST_F(AnulacionVentanaTest, OnlyTheUndosOwnMarkReadsAsUndone)
                   "por anular. No se cambio nada.")
                   .arg(antigua));
     EXPECT_EQ(estado(), antes);
+}
+
+// The undo works under the busy banner, which shows how far it got; "Cancelar" stops it between two
+// steps: nothing is undone after the press, the message says so, the reception is not marked, and
+// the next undo completes it.
+TEST_F(AnulacionVentanaTest, TheUndoShowsItsProgressInTheBannerAndCancelStopsItBetweenTwoSteps)
+{
+    instalarCartelQt();
+    const auto sinCartel = qScopeGuard([] {
+        setFabricaVistaCartel(nullptr);
+        ado::setLockWaitObserver(nullptr);
+    });
+    filas(QStringLiteral("c.csv"), QStringLiteral("C"), 6, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista C"), QStringLiteral("211000904"), QStringLiteral("c.csv"));
+    const QStringList antes = estado();
+    const int n = correr(QStringLiteral("Lista C"));
+    const QStringList corrida = estado();
+    pricing::FijarFilasPorPasoAnulacion(1);
+    const auto pasos = qScopeGuard([] { pricing::FijarFilasPorPasoAnulacion(0); });
+
+    // At its first step's end the banner is pressed, and what the undo left by then is noted.
+    QString titulo;
+    QStringList lineasAlPulsar;
+    QStringList alPulsar;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (!lineasAlPulsar.isEmpty() || !cartel ||
+            !cartel->LblCtrol[1]->text().startsWith(QLatin1String("1 de ")))
+            return;
+        titulo = cartel->windowTitle();
+        for (QLabel* linea : cartel->LblCtrol)
+            lineasAlPulsar << linea->text();
+        alPulsar = estado();
+        GuardarCaptura(*cartel, QStringLiteral("cartel_anulacion"));
+        QTest::mouseClick(cartel->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                          cartel->CmdDisplayCancelar->geometry().center());
+    });
+    prueba.start();
+    const QString mensaje =
+        anular(n, QStringLiteral("Se detuvo la anulacion de la sincronizacion %1 a pedido del "
+                                 "usuario. Lo anulado hasta aqui quedo grabado")
+                      .arg(n));
+    prueba.stop();
+    ASSERT_EQ(lineasAlPulsar.size(), 3) << "the banner showed no step";
+    EXPECT_EQ(titulo, QStringLiteral("Anular"));
+    EXPECT_EQ(lineasAlPulsar[0], QStringLiteral("Anulando la sincronizacion %1").arg(n));
+    EXPECT_TRUE(lineasAlPulsar[1].contains(QRegularExpression(QStringLiteral("^1 de \\d+ articulos$"))))
+        << lineasAlPulsar[1].toStdString();
+    EXPECT_EQ(lineasAlPulsar[2],
+              QStringLiteral("Cancelar la detiene entre dos pasos: lo anulado queda grabado y "
+                             "la proxima anulacion lo completa."));
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("anulela de nuevo para completarla.")))
+        << mensaje.toStdString();
+    EXPECT_EQ(gCartel().vista(), nullptr) << "the banner stayed up";
+    EXPECT_EQ(estado(), alPulsar) << "the undo went on after the press";
+    EXPECT_NE(estado(), corrida);
+    EXPECT_FALSE(pricing::RecepcionAnulada(n));
+
+    anular(n, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
+    EXPECT_TRUE(pricing::RecepcionAnulada(n));
+    EXPECT_EQ(estado(), antes);
+}
+
+// An undo that waits for another program's lock shows the wait in its banner; "Cancelar" gives the
+// wait up, and the message says that the undo stopped while it waited, with nothing changed.
+TEST_F(AnulacionVentanaTest, AnUndoWaitingForAnotherProgramsLockStopsAtCancelAndSaysWhy)
+{
+    instalarCartelQt();
+    const auto sinCartel = qScopeGuard([] {
+        setFabricaVistaCartel(nullptr);
+        ado::setLockWaitObserver(nullptr);
+    });
+    filas(QStringLiteral("d.csv"), QStringLiteral("D"), 3, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista D"), QStringLiteral("211000905"), QStringLiteral("d.csv"));
+    const int n = correr(QStringLiteral("Lista D"));
+    const QStringList corrida = estado();
+    ado::Connection otro;
+    ASSERT_TRUE(otro.open(base.connectionString()));
+    ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    const auto soltar = qScopeGuard([&otro] { otro.executeNative(QStringLiteral("ROLLBACK")); });
+
+    QString linea;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(esperaBloqueoQt()->cartel());
+        if (!linea.isEmpty() || !cartel)
+            return;
+        linea = cartel->LblCtrol[2]->text();
+        QTest::mouseClick(cartel->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                          cartel->CmdDisplayCancelar->geometry().center());
+    });
+    prueba.start();
+    const QString mensaje = anular(n, QStringLiteral("mientras esperaba a la base de datos"));
+    prueba.stop();
+    EXPECT_TRUE(linea.startsWith(QStringLiteral("Base de datos bloqueada por otra conexión: esperando")))
+        << linea.toStdString();
+    EXPECT_EQ(mensaje,
+              QStringLiteral("Se detuvo la anulacion de la sincronizacion %1 mientras esperaba a la base "
+                             "de datos, bloqueada por otra conexion.\r\nNo se cambio nada.")
+                  .arg(n));
+    EXPECT_EQ(estado(), corrida);
+    EXPECT_FALSE(pricing::RecepcionAnulada(n));
 }
 
 } // namespace

@@ -305,16 +305,25 @@ TEST_F(BaseBloqueadaTest, ALockTakenPartWayShowsInTheRunsBannerAndCancelLeavesOn
     EXPECT_GE(escritos, 50);
     EXPECT_LT(escritos, kFilas);
     EXPECT_EQ(escritos % 10, 0);
-    EXPECT_TRUE(ventana->lblContadores->text().contains(QLatin1String("(cancelada)")))
-        << ventana->lblContadores->text().toStdString();
+    // The wait given up is a cancel, said in the window with what the list waited for: no row was
+    // rejected, and no report is opened.
+    const QString contadores = ventana->lblContadores->text();
+    EXPECT_TRUE(contadores.contains(QLatin1String("Errores: 0   (cancelada)"))) << contadores.toStdString();
+    EXPECT_TRUE(
+        contadores.contains(QLatin1String(" filas mientras esperaba a la base de datos, bloqueada por otra "
+                                          "conexion, y no queda como sincronizada")))
+        << contadores.toStdString();
     EXPECT_TRUE(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P'"))
                     .endsWith(QLatin1String("(interrumpida)")));
-    // The report that the run opened says why the list stopped.
-    ASSERT_FALSE(abridor.opened().isEmpty());
-    QFile reporte(abridor.opened().back());
-    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly)) << abridor.opened().back().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(reporte.readAll())
-                    .contains(QLatin1String("Lista cancelada mientras esperaba a la base de datos")));
+    EXPECT_TRUE(abridor.opened().isEmpty());
+    // The list's report keeps why it stopped.
+    sync::Sincronizacion corrida(ventana->registro());
+    QFile reporte(corrida.rutaReporte(QStringLiteral("Texto")));
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly)) << reporte.fileName().toStdString();
+    EXPECT_TRUE(
+        QString::fromUtf8(reporte.readAll())
+            .contains(QLatin1String("Lista cancelada mientras esperaba a la base de datos, bloqueada por "
+                                    "otra conexion.")));
     // The next run applies the rows that were not written.
     elegir();
     sincronizar();

@@ -6,15 +6,22 @@
 #include "common/ui/Lbf_CtrlDisplay.h"
 #include "common/ui/TemaCaptura.h"
 #include "data/DB_Dll.h"
+#include "pricing/RecepcionesPrecios.h"
 #include "support/RecordingDesktopOpener.h"
+#include "sync/run/PreProcesoLista.h"
+#include "sync/run/Sincronizacion.h"
 #include "sync/window/ListasVentana.h"
 #include "sync/window/ui/FrmSincronizar.h"
 #include "sync/window/ui/VentanaAbierta.h"
+#include "unattended/PreProcesoCorrida.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -150,6 +157,246 @@ TEST_F(CancelarCorridaTest, OnePressStopsTheRunBetweenTwoRowsAndTheStoppedListSh
                                 .arg(escritos)))
         << contadores.toStdString();
     GuardarCaptura(*ventana, QStringLiteral("corrida_cancelada"));
+}
+
+// A large source's load shows in the banner, painted with its list, how far the load got and its
+// "Cancelar"; a press stops the load: nothing of the list is written, no reception is numbered, no
+// message says the source could not be read, and the window says where the list stopped.
+TEST_F(CancelarCorridaTest, CancelWhileALargeSourceIsLoadedStopsItWithNothingWritten)
+{
+    listaCsv(QStringLiteral("Grande"), QStringLiteral("G"), 100000);
+    ventana->InicializarFormulario();
+    ASSERT_NE(fila(QStringLiteral("Grande")), nullptr);
+    fila(QStringLiteral("Grande"))->setCheckState(0, Qt::Checked);
+
+    QStringList lineasAlPulsar;
+    bool cancelarVisible = false;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (!lineasAlPulsar.isEmpty() || !cartel ||
+            !cartel->LblCtrol[1]->text().startsWith(QLatin1String("Leyendo el origen")))
+            return;
+        for (QLabel* linea : cartel->LblCtrol)
+            lineasAlPulsar << linea->text();
+        cancelarVisible = cartel->CmdDisplayCancelar->isVisible();
+        GuardarCaptura(*cartel, QStringLiteral("cartel_leyendo_origen"));
+        clic(cartel->CmdDisplayCancelar);
+    });
+    prueba.start();
+    clic(ventana->CmdIniciar);
+    prueba.stop();
+
+    ASSERT_FALSE(lineasAlPulsar.isEmpty()) << "the load showed nothing";
+    EXPECT_EQ(lineasAlPulsar[0], QStringLiteral("Grande"));
+    EXPECT_TRUE(
+        lineasAlPulsar[1].contains(QRegularExpression(QStringLiteral("^Leyendo el origen: \\d+ filas$"))))
+        << lineasAlPulsar[1].toStdString();
+    EXPECT_TRUE(cancelarVisible);
+    EXPECT_EQ(articulos(QStringLiteral("G")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"),
+                         QStringLiteral("Proveedor = 'Grande' AND FHACTUALIZACION IS NULL")),
+              1);
+    EXPECT_EQ(ventana->lblContadores->text(),
+              QStringLiteral(
+                  "Sincronizacion cancelada: no se sincronizo ninguna lista.\n'Grande' se detuvo mientras "
+                  "se leia su origen: no se grabo nada de ella."));
+}
+
+// A list's pre-process script shows in the banner while it runs, and "Cancelar" stops it there: the
+// script (which would sleep for two minutes) is ended, the run stops before the list's first row, and
+// no message says the script failed.
+TEST_F(CancelarCorridaTest, CancelWhileAListsPreProcessRunsEndsTheScriptAndTheRun)
+{
+    const auto antes = sync::setPreProcesoLista(std::make_shared<PreProcesoCorrida>());
+    const auto devolver = qScopeGuard([antes] { sync::setPreProcesoLista(antes); });
+    const QString empezo = carpetaDatos.filePath(QStringLiteral("empezo"));
+    const QString guion = carpetaDatos.filePath(QStringLiteral("scripts_preproceso/lento.py"));
+    QFile f(guion);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("import time\nopen(r'" + empezo.toUtf8() + "', 'w').write('si')\ntime.sleep(120)\n");
+    f.close();
+    base.exec(
+        QStringLiteral("UPDATE V_TA_TREVALO SET PreProceso = '%1' WHERE Proveedor = 'Alfa'").arg(guion));
+
+    QString linea;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (!linea.isEmpty() || !cartel || !QFile::exists(empezo))
+            return;
+        linea = cartel->LblCtrol[1]->text();
+        clic(cartel->CmdDisplayCancelar);
+    });
+    prueba.start();
+    clic(ventana->CmdIniciar);
+    prueba.stop();
+    EXPECT_EQ(linea, QStringLiteral("Ejecutando pre-proceso de Alfa..."));
+    EXPECT_EQ(articulos(QStringLiteral("A")), 0);
+    EXPECT_EQ(articulos(QStringLiteral("B")), 0);
+    EXPECT_EQ(
+        ventana->lblContadores->text(),
+        QStringLiteral(
+            "Leidos: 0   Altas: 0   Actualizados: 0   Sin Cambios: 0   Errores: 0   (cancelada)\n'Alfa' "
+            "se detuvo antes de su primera fila: no se grabo nada de ella."));
+}
+
+// A run that comes to number its reception while an undo works (another computer's) waits for it in
+// its banner, with the wait's whole text and its seconds counting; a press of "Cancelar" stops the
+// wait: nothing of the list is written, no row counts as rejected, and the window and the list's
+// report say what it waited for.
+TEST_F(CancelarCorridaTest, CancelWhileTheRunWaitsForAnUndoStopsItAndSaysWhatItWaitedFor)
+{
+    const QString marca = QDateTime::currentDateTimeUtc().toString(Qt::ISODate) +
+                          QStringLiteral("|otro-equipo|4242|") + QLatin1String(pricing::kMarcaAnulacion) +
+                          QStringLiteral("|deposito-central");
+    ASSERT_EQ(pricing::ObtenerNroTransmision(QStringLiteral("P"), QStringLiteral("otra.csv"),
+                                             QStringLiteral("Otra"), marca),
+              1);
+    QStringList lineasAlPulsar;
+    int altoEspera = 0;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        // Once the wait has counted a second.
+        if (!lineasAlPulsar.isEmpty() || !cartel ||
+            !cartel->LblCtrol[2]->text().startsWith(QLatin1String("Esperando hace 1 s")))
+            return;
+        for (QLabel* linea : cartel->LblCtrol)
+            lineasAlPulsar << linea->text();
+        altoEspera = cartel->LblCtrol[1]->height();
+        GuardarCaptura(*cartel, QStringLiteral("cartel_espera_anulacion"));
+        clic(cartel->CmdDisplayCancelar);
+    });
+    prueba.start();
+    clic(ventana->CmdIniciar);
+    prueba.stop();
+
+    ASSERT_EQ(lineasAlPulsar.size(), 3) << "the wait never counted a second";
+    EXPECT_EQ(lineasAlPulsar[0], QStringLiteral("Alfa"));
+    const QString anulacion =
+        QStringLiteral("la anulacion de la sincronizacion 1 esta en curso en el equipo deposito-central");
+    EXPECT_EQ(lineasAlPulsar[1],
+              QStringLiteral("Se espera a que termine una anulacion para sincronizar 'Alfa': ") + anulacion +
+                  QLatin1Char('.'));
+    EXPECT_GE(altoEspera, 2 * QFontMetrics(ventana->font()).lineSpacing()) << "the wait's text is wrapped";
+    EXPECT_EQ(lineasAlPulsar[2],
+              QStringLiteral("Esperando hace 1 s. Cancelar deja de esperar y la lista no se sincroniza."));
+
+    EXPECT_EQ(articulos(QStringLiteral("A")), 0);
+    EXPECT_EQ(articulos(QStringLiteral("B")), 0);
+    EXPECT_EQ(base.count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_TA_TREVALO"), QStringLiteral("FHACTUALIZACION IS NOT NULL")), 0);
+    EXPECT_EQ(ventana->lblContadores->text(),
+              QStringLiteral("Leidos: 0   Altas: 0   Actualizados: 0   Sin Cambios: 0   Errores: 0   "
+                             "(cancelada)\n'Alfa' se detuvo antes de su primera fila mientras esperaba a que "
+                             "termine una anulacion (") +
+                  anulacion + QStringLiteral("): no se grabo nada de ella."));
+    EXPECT_TRUE(abridor.opened().isEmpty()) << "no row was rejected: no report opens";
+    sync::Sincronizacion corrida(ventana->registro());
+    QFile reporte(corrida.rutaReporte(QStringLiteral("Alfa")));
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly)) << reporte.fileName().toStdString();
+    EXPECT_TRUE(
+        QString::fromUtf8(reporte.readAll())
+            .contains(QStringLiteral("Lista cancelada mientras esperaba a que termine una anulacion (") +
+                      anulacion + QStringLiteral(").")));
+    GuardarCaptura(*ventana, QStringLiteral("corrida_cancelada_en_espera"));
+}
+
+// A wait for an undo that ends lets the run go on as it would alone, and the banner says no more of it.
+TEST_F(CancelarCorridaTest, AWaitForAnUndoThatEndsLetsTheRunGoOnAndTheBannerSaysNoMoreOfIt)
+{
+    const QString marca = QDateTime::currentDateTimeUtc().toString(Qt::ISODate) +
+                          QStringLiteral("|otro-equipo|4242|") + QLatin1String(pricing::kMarcaAnulacion) +
+                          QStringLiteral("|deposito-central");
+    ASSERT_EQ(pricing::ObtenerNroTransmision(QStringLiteral("P"), QStringLiteral("otra.csv"),
+                                             QStringLiteral("Otra"), marca),
+              1);
+    bool termino = false;
+    QStringList lineasLuego;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (!cartel || !lineasLuego.isEmpty())
+            return;
+        // The other computer's undo ends while the run waits for it.
+        if (!termino && cartel->LblCtrol[2]->text().startsWith(QLatin1String("Esperando hace"))) {
+            base.exec(
+                QStringLiteral("UPDATE MV_TRANSMISIONES SET MarcaEnCurso = NULL WHERE Transmision = 1"));
+            termino = true;
+        } else if (termino && cartel->LblCtrol[1]->text().startsWith(QLatin1String("Leidos: "))) {
+            for (QLabel* linea : cartel->LblCtrol)
+                lineasLuego << linea->text();
+        }
+    });
+    prueba.start();
+    clic(ventana->CmdIniciar);
+    prueba.stop();
+    ASSERT_TRUE(termino) << "the run never waited";
+    ASSERT_EQ(lineasLuego.size(), 3);
+    EXPECT_EQ(lineasLuego[0], QStringLiteral("Alfa"));
+    EXPECT_TRUE(lineasLuego[2].isEmpty()) << lineasLuego[2].toStdString();
+    EXPECT_EQ(articulos(QStringLiteral("A")), kFilasAlfa);
+    EXPECT_EQ(articulos(QStringLiteral("B")), kFilasBeta);
+    EXPECT_TRUE(ventana->lblContadores->text().startsWith(
+        QStringLiteral("Leidos: %1   Altas: %1 ").arg(kFilasAlfa + kFilasBeta)))
+        << ventana->lblContadores->text().toStdString();
+}
+
+// What the run noticed about the lists' files shows under the counters, a line a note named by its
+// list, wrapped to the window's width; past eight lines the rest are counted, for the reports.
+TEST_F(CancelarCorridaTest, WhatTheRunNoticedShowsUnderTheCountersWithinTheWindow)
+{
+    const int ancho = ventana->width();
+    sync::ResultadoSincronizacion r;
+    r.iniciada = true;
+    r.completa = true;
+    r.Leidos = 3120;
+    sync::ResultadoLista alfa;
+    alfa.lista = QStringLiteral("Alfa");
+    alfa.iniciada = alfa.completa = alfa.leida = true;
+    alfa.filas = 120;
+    alfa.contadores.Altas = 120;
+    alfa.avisos = {
+        QStringLiteral("Los textos de ALFA.DBF se leen en IBM 850: el archivo no dice su pagina de "
+                       "codigos y esa lectura da las letras del idioma (CAÑO, ÑANDÚ)."),
+        QStringLiteral("La columna PRECIO se lee con \",\" como separador decimal, como la escriben "
+                       "118 de sus 120 celdas con decimales.")};
+    sync::ResultadoLista beta = alfa;
+    beta.lista = QStringLiteral("Beta");
+    beta.avisos = {
+        QStringLiteral("2 celdas de DESCRIPCION tienen el error #REF! de la planilla: sus filas se "
+                       "rechazaron.")};
+    r.listas = {alfa, beta};
+    ventana->mostrarResultado(r);
+    QApplication::processEvents();
+    EXPECT_TRUE(ventana->lblAvisos->isVisible());
+    EXPECT_EQ(ventana->lblAvisos->text(), QStringLiteral("'Alfa': ") + alfa.avisos[0] +
+                                              QStringLiteral("\n'Alfa': ") + alfa.avisos[1] +
+                                              QStringLiteral("\n'Beta': ") + beta.avisos[0]);
+    EXPECT_EQ(ventana->width(), ancho) << "the notes widened the window";
+    EXPECT_LE(ventana->lblAvisos->geometry().right(), ventana->lblAvisos->parentWidget()->width());
+    GuardarCaptura(*ventana, QStringLiteral("avisos_de_la_corrida"));
+
+    // One list: its notes alone; many: eight lines and how many more the reports keep.
+    for (int i = 0; i < 10; ++i)
+        alfa.avisos << QStringLiteral("Aviso %1").arg(i);
+    r.listas = {alfa};
+    ventana->mostrarResultado(r);
+    const QStringList lineas = ventana->lblAvisos->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lineas.size(), 9);
+    EXPECT_EQ(lineas[0], alfa.avisos[0]);
+    EXPECT_EQ(lineas[8], QStringLiteral("... y 4 avisos mas en los reportes de las listas."));
+
+    // A run that noticed nothing shows no notes.
+    r.listas.front().avisos.clear();
+    ventana->mostrarResultado(r);
+    EXPECT_FALSE(ventana->lblAvisos->isVisible());
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST_F(RecepcionesVentanaTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyWith
     // A word with a blank, or a cancel, undoes nothing.
     for (const std::optional<QString>& respuesta :
          {std::optional<QString>(QStringLiteral(" ANULAR")), std::optional<QString>()}) {
-        dialogos->expectInput(respuesta, QStringLiteral("para continuar escriba la palaba ANULAR"))
+        dialogos->expectInput(respuesta, QStringLiteral("para continuar escriba la palabra ANULAR"))
             .expectMessage(AnswerOK, QStringLiteral("no se anula"));
         ventana->CmdAnular->click();
         EXPECT_EQ(costo(701), QStringLiteral("20"));
