@@ -1131,6 +1131,7 @@ void Sincronizacion::abrirTransaccionFila()
     m_lote.filas = 0;
     m_lote.contadores = c;
     revisarLecturasCompartidas();
+    abrirVersionesTramo();
 }
 
 void Sincronizacion::terminarFilaEnLote()
@@ -1166,7 +1167,7 @@ void Sincronizacion::cerrarTransaccionFila()
         return;
     }
     const ado::ErrorList antes = cn.errors();
-    if (!grabarSnapshotsPendientes() || !grabarEscritosPendientes())
+    if (!grabarSnapshotsPendientes(true) || !grabarEscritosPendientes() || !cerrarVersionesTramo())
         return;
     grabarHistorialPendiente();
     // The record's notes up to here are the stretch's own, or taken in as it began.
@@ -1253,6 +1254,7 @@ void Sincronizacion::fallaBase(const QString& causa)
         // also brings back those its commit had written and taken out of the waiting table.)
         if (m_snapshotEnEspera)
             pricing::DescartarSnapshotsEnEspera();
+        pricing::OlvidarVersionesRecepcion();
         // So did the copies and the articles the stretch made, and what it would have recorded: a
         // later list of the run copies or creates them again.
         for (const QString& clave : std::exchange(m_lote.copiados, {}))
