@@ -31,9 +31,14 @@ protected:
         // The user's name is written in several rows: the reference holds none.
         usuarioAnterior = gUsuarioSistema;
         gUsuarioSistema.clear();
+        // A stretch is timed, and each one takes versions of its own: on a loaded machine the run
+        // would cut more of them and number its rows otherwise. One stretch a list keeps the
+        // reference's numbers.
+        sync::FijarFilasPorTramo(1000000);
     }
     void TearDown() override
     {
+        sync::FijarFilasPorTramo(0);
         gUsuarioSistema = usuarioAnterior;
         BaseFamiliaTest::TearDown();
     }
