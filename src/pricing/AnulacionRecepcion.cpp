@@ -9,6 +9,7 @@
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/Regional.h"
+#include "platform/schema/FamilySchema.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "pricing/Replicacion.h"
 #include "pricing/SnapshotPrecios.h"
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 
 namespace corvina::pricing {
@@ -174,6 +176,12 @@ bool correr(const SentenciaDialecto& s, const std::vector<ado::Value>& valores, 
     return true;
 }
 
+// A statement of the embedded database alone (the versions are kept there only).
+SentenciaDialecto soloSqlite(const QString& sql)
+{
+    return {QString(), sql};
+}
+
 } // namespace
 
 // --- Statement runners ---------------------------------------------------------------------
@@ -308,11 +316,12 @@ QString difieren(const Pares& pares, bool sqlite)
 // The price columns of a row (alias) beside its copy S: what counts as a change of the row. The
 // date of the last cost change is no price: a full update stamps it on rows whose prices it left,
 // and it goes back only with prices that do.
-Pares preciosDeFila(const QString& alias, const QStringList& columnas)
+Pares preciosDeFila(const QString& alias, const QStringList& columnas,
+                    const QString& copia = QStringLiteral("S"))
 {
     Pares p;
     for (const QString& c : columnas)
-        p.emplace_back(alias + QLatin1Char('.') + c.toUpper(), QStringLiteral("S.") + c);
+        p.emplace_back(alias + QLatin1Char('.') + c.toUpper(), copia + QLatin1Char('.') + c);
     return p;
 }
 
@@ -329,10 +338,11 @@ const QStringList kPreciosFila = {QStringLiteral("Costo"),   QStringLiteral("Pre
 
 // The text a copy keeps (the article's remark, the draft's name) beside the row's: a copy made
 // before Texto existed (NULL) compares equal.
-std::pair<QString, QString> textoDeFila(const QString& columna, bool sqlite)
+std::pair<QString, QString> textoDeFila(const QString& columna, bool sqlite,
+                                        const QString& copia = QStringLiteral("S"))
 {
     const QString fila = isnull(sqlite) + columna + QStringLiteral(",'')");
-    return {fila, QStringLiteral("COALESCE(S.Texto, ") + fila + QLatin1Char(')')};
+    return {fila, QStringLiteral("COALESCE(") + copia + QStringLiteral(".Texto, ") + fila + QLatin1Char(')')};
 }
 
 // The article A no longer holds its copy S's prices (or remark).
@@ -357,68 +367,16 @@ QString borradorDifiere(bool sqlite)
     return difieren(p, sqlite);
 }
 
-// The next reception after this one that copied each of a step's articles (any row of its code),
-// taken for each step before its statements: each later reception is sought once a step, through
-// the snapshot's index (Transmision, IdArticulo), for the step's range of codes.
+// --- A reception made before the versions ----------------------------------------------------
+// Its undo cannot tell who wrote a row last; it leaves every row that something after it shows
+// changed: a later reception that copied the article (taken for each step, through the snapshot's
+// index, in a temporary table), a record of what a reception of the version before wrote that the
+// row no longer holds (or a later one's), a version the row got since the versions began (on the
+// embedded database), or a price history row of the article written after the reception's time.
+// The rows it writes back it could not check for what others wrote before the versions began: it
+// names them.
 const QString kTablaSiguientes = QStringLiteral("#AnulacionSiguiente");
 const QString kTablaSiguientesSqlite = QStringLiteral("temp.\"#AnulacionSiguiente\"");
-
-// The copy S holds values that the reception changed: unless the next reception that copied the
-// article holds the same values in its copy of that row. That copy holds what this reception left,
-// so a row the reception did not change (a row "sin cambios", or one an earlier undo of it had put
-// back already) is never written back over what a later reception wrote. Without a later copy,
-// what the row holds now is what the reception left, or what others wrote since.
-QString cambiadaPorLaRecepcion(bool sqlite)
-{
-    Pares copias;
-    for (const QString& c : kPreciosArticulo)
-        copias.emplace_back(QStringLiteral("L.") + c, QStringLiteral("S.") + c);
-    copias.emplace_back(QStringLiteral("COALESCE(L.Texto, S.Texto)"),
-                        QStringLiteral("COALESCE(S.Texto, L.Texto)"));
-    return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") +
-           (sqlite ? kTablaSiguientesSqlite : kTablaSiguientes) +
-           QStringLiteral(
-               " X JOIN V_AV_AzeciosSnapshot L ON L.Transmision = X.Transmision AND L.IdArticulo = "
-               "X.IdArticulo WHERE X.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND "
-               "L.TipoLista = S.TipoLista AND NOT ") +
-           difieren(copias, sqlite) + QLatin1Char(')');
-}
-
-// Whether reception n recorded what it wrote: the record of one of its copied or created articles,
-// sought through the record's key (a reception without one is read to its end, once).
-QString SentenciaConRegistro(int n)
-{
-    return QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-           QStringLiteral(
-               " AND S.IdLista = '' AND S.TipoLista = '' AND EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados "
-               "W WHERE W.IdArticulo = S.IdArticulo AND W.IdLista = '' AND W.TipoLista = '' AND "
-               "W.Transmision = S.Transmision) UNION ALL SELECT TOP 1 1 FROM V_AV_AzeciosProvHis H WHERE "
-               "H.Transmision = ") +
-           num(n) +
-           QStringLiteral(
-               " AND H.Tipo = 'A' AND EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = "
-               "H.IdArticulo AND W.IdLista = '' AND W.TipoLista = '' AND W.Transmision = H.Transmision)");
-}
-
-// The articles reception n created again by a later one: taken once, before the steps.
-const QString kTablaRecreados = QStringLiteral("#AnulacionRecreados");
-
-// The articles the reception created, by the ids of their 'A' history rows in (?, ?] (the index
-// (Transmision, Tipo) holds the id too): its own (`propios`), or those a later reception created
-// again, which are that one's now.
-QString creadosDelPaso(int n, bool propios = true)
-{
-    return QStringLiteral("(SELECT H.IdArticulo FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
-           QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ? AND ") +
-           (propios ? QStringLiteral("NOT ") : QString()) + QStringLiteral("EXISTS (SELECT 1 FROM ") +
-           kTablaRecreados + QStringLiteral(" R WHERE R.IdArticulo = H.IdArticulo))");
-}
-
-// --- With the reception's record of what it wrote ------------------------------------------
-// A reception of this version recorded what it left in each row it wrote (V_AV_AzeciosGrabados,
-// alias W beside the copy S of the same row): a copy goes back only where the row still holds
-// that record (the same row, by its id, and the same values), and the reception changed it there
-// (its copy differs from its record). A row that changed since is left, and named.
 
 // The kinds of rows a copy is of, and how each is reached from its copy.
 enum class Clase { Articulo, Fila, Borrador };
@@ -443,145 +401,84 @@ QString aliasDe(Clase c)
                                 : QStringLiteral("B");
 }
 
-// On the embedded database a price-list row is sought by its article's code: the list's column
-// is kept out of the choice of index ("+"), or the planner may walk all the list's rows.
-QString porArticulo(bool sqlite)
+int claseDeVersion(Clase c)
 {
-    return sqlite ? QStringLiteral("+") : QString();
+    return c == Clase::Articulo ? static_cast<int>(KindOfVersionedRow::Articulo)
+           : c == Clase::Fila   ? static_cast<int>(KindOfVersionedRow::Precio)
+                                : static_cast<int>(KindOfVersionedRow::Borrador);
 }
 
-// The row (its alias) of the copy S, by its whole key.
-QString filaDeCopia(Clase c, bool sqlite)
+// The columns a record of the version before holds of a row, beside the row's own.
+Pares paresRegistro(Clase c, const QString& fila, bool sqlite)
 {
+    QStringList columnas;
     switch (c) {
     case Clase::Articulo:
-        return QStringLiteral("A.IDARTICULO = S.IdArticulo");
+        columnas = kPreciosArticulo;
+        columnas << QStringLiteral("FhUltimoCosto");
+        break;
     case Clase::Fila:
-        // Sought by the article's code (a few rows each), never by the list's alone (every row of
-        // the list); the list type as the copy holds it.
-        return QStringLiteral("P.IDARTICULO = S.IdArticulo AND ") + porArticulo(sqlite) +
-               QStringLiteral("P.IDLISTA = S.IdLista AND ") + isnull(sqlite) +
-               QStringLiteral("P.TIPOLISTA,'') = S.TipoLista");
+        columnas = kPreciosFila;
+        break;
     case Clase::Borrador:
+        columnas = {QStringLiteral("Costo"), QStringLiteral("Precio4")};
         break;
     }
-    return QStringLiteral("B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND B.idLista = S.IdLista");
-}
-
-const QString kRegistroDeCopia = QStringLiteral(
-    "W.IdArticulo = S.IdArticulo AND W.IdLista = S.IdLista AND W.TipoLista = S.TipoLista AND W.Transmision = "
-    "S.Transmision");
-
-// The copies of a kind among a step's snapshot rows of reception n.
-QString copiasDelPaso(Clase c, int n)
-{
-    switch (c) {
-    case Clase::Articulo:
-        return copiaDeArticulo(n);
-    case Clase::Fila:
-        return copiaDeFila(n);
-    case Clase::Borrador:
-        break;
-    }
-    return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-           literalTipo(kSnapshotBorrador);
-}
-
-// The columns a copy and a record hold of a kind (the article's cost date only `conFecha`), and
-// the row's own for each.
-QStringList columnasCopia(Clase c, bool conFecha)
-{
-    QStringList r;
-    switch (c) {
-    case Clase::Articulo:
-        r = kPreciosArticulo;
-        r << QStringLiteral("Texto");
-        if (conFecha)
-            r << QStringLiteral("FhUltimoCosto");
-        return r;
-    case Clase::Fila:
-        return kPreciosFila;
-    case Clase::Borrador:
-        break;
-    }
-    return {QStringLiteral("Costo"), QStringLiteral("Precio4"), QStringLiteral("Texto")};
-}
-
-Pares paresCopias(Clase c, const QString& una, const QString& otra, bool conFecha)
-{
-    Pares p;
-    for (const QString& col : columnasCopia(c, conFecha))
-        p.emplace_back(una + QLatin1Char('.') + col, otra + QLatin1Char('.') + col);
+    Pares p = preciosDeFila(fila, columnas, QStringLiteral("W"));
+    if (c != Clase::Fila)
+        p.emplace_back(
+            isnull(sqlite) + fila +
+                (c == Clase::Articulo ? QStringLiteral(".OBSERVACIONES") : QStringLiteral(".Nombre")) +
+                QStringLiteral(",'')"),
+            isnull(sqlite) + QStringLiteral("W.Texto,'')"));
     return p;
 }
 
-Pares paresFila(Clase c, const QString& fila, const QString& copia, bool sqlite, bool conFecha)
-{
-    Pares p;
-    for (const QString& col : columnasCopia(c, conFecha)) {
-        const QString propia =
-            col != QLatin1String("Texto")
-                ? fila + QLatin1Char('.') + col.toUpper()
-                : isnull(sqlite) + fila +
-                      (c == Clase::Articulo ? QStringLiteral(".OBSERVACIONES") : QStringLiteral(".Nombre")) +
-                      QStringLiteral(",'')");
-        p.emplace_back(propia, copia + QLatin1Char('.') + col);
-    }
-    return p;
-}
-
-// The conditions on a copy S, its record W (possibly missing: a left join) and its row.
-struct ConRegistro {
-    QString presente;      // the row is there
-    QString registrada;    // the reception recorded the row
-    QString cambioPrecio;  // the reception changed its prices (or remark, or draft's name)
-    QString cambio;        // ... or only the article's cost date
-    QString sostiene;      // the row still holds what the reception recorded (nobody wrote it since)
-    QString devolver;      // it goes back to its copy
-    QString dejada;        // changed since: left as it is, and named
-    QString deLaRecepcion; // the reception changed it, or left no record of it
-};
-
-// A row the reception copied and did not record is one it wrote statement by statement when the
-// program stopped dead before the end of the row: it goes back as it did before the record, unless
-// a later reception recorded it (then it is that one's, and left).
-ConRegistro conRegistro(Clase c, bool sqlite)
+// Nothing after reception n shows the row (alias of kind c) of the copy S changed: the condition
+// under which such a reception's undo writes it back.
+QString libreDespues(int n, Clase c, bool sqlite)
 {
     const QString fila = aliasDe(c);
-    ConRegistro r;
-    r.presente = fila + QStringLiteral(".IDARTICULO IS NOT NULL");
-    r.registrada = QStringLiteral("W.Transmision IS NOT NULL");
-    r.cambioPrecio = QLatin1Char('(') + r.registrada + QStringLiteral(" AND ") +
-                     difieren(paresCopias(c, QStringLiteral("W"), QStringLiteral("S"), false), sqlite) +
-                     QLatin1Char(')');
-    r.cambio = c != Clase::Articulo
-                   ? r.cambioPrecio
-                   : QLatin1Char('(') + r.registrada + QStringLiteral(" AND ") +
-                         difieren(paresCopias(c, QStringLiteral("W"), QStringLiteral("S"), true), sqlite) +
-                         QLatin1Char(')');
-    r.sostiene = QLatin1Char('(') + r.registrada + QStringLiteral(" AND W.Ajeno = 0") +
-                 (c == Clase::Borrador ? QString()
-                                       : QStringLiteral(" AND W.IdFila = ") + fila + QStringLiteral(".ID")) +
-                 QStringLiteral(" AND NOT ") +
-                 difieren(paresFila(c, fila, QStringLiteral("W"), sqlite, true), sqlite) + QLatin1Char(')');
-    const QString difiereDeCopia = c == Clase::Articulo ? articuloDifiere(sqlite)
-                                   : c == Clase::Fila   ? filaDifiere(sqlite)
-                                                        : borradorDifiere(sqlite);
-    const QString posterior = QStringLiteral(
-        "EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados L WHERE L.IdArticulo = S.IdArticulo AND L.IdLista = "
-        "S.IdLista AND L.TipoLista = S.TipoLista AND L.Transmision > S.Transmision)");
-    const QString sinRegistro =
-        QStringLiteral("NOT ") + r.registrada + QStringLiteral(" AND ") + difiereDeCopia;
-    r.devolver = QStringLiteral("(") + r.presente + QStringLiteral(" AND (") + r.cambio +
-                 QStringLiteral(" AND ") + r.sostiene + QStringLiteral(" OR ") + sinRegistro +
-                 QStringLiteral(" AND NOT ") + posterior + QStringLiteral("))");
-    r.dejada = QLatin1Char('(') + r.presente + QStringLiteral(" AND (") + sinRegistro +
-               QStringLiteral(" AND ") + posterior + QStringLiteral(" OR ") + r.cambioPrecio +
-               QStringLiteral(" AND NOT ") + r.sostiene + QStringLiteral(" AND ") + difiereDeCopia +
-               QStringLiteral("))");
-    r.deLaRecepcion =
-        QStringLiteral("(NOT ") + r.registrada + QStringLiteral(" OR ") + r.cambioPrecio + QLatin1Char(')');
+    QString r = QStringLiteral("NOT EXISTS (SELECT 1 FROM ") +
+                (sqlite ? kTablaSiguientesSqlite : kTablaSiguientes) +
+                QStringLiteral(" X WHERE X.IdArticulo = S.IdArticulo) AND NOT EXISTS (SELECT 1 FROM "
+                               "V_AV_AzeciosGrabados W WHERE W.IdArticulo = S.IdArticulo AND W.IdLista = "
+                               "S.IdLista AND W.TipoLista = S.TipoLista AND W.Transmision >= ") +
+                num(n) + QStringLiteral(" AND (W.Transmision > ") + num(n) +
+                QStringLiteral(" OR W.Ajeno = 1 OR W.Quedo = 1 OR ") +
+                difieren(paresRegistro(c, fila, sqlite), sqlite) + QStringLiteral("))");
+    if (sqlite)
+        r += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
+             QStringLiteral(" V WHERE V.Fila = ") + fila + QStringLiteral(".ID * 4 + ") +
+             QString::number(claseDeVersion(c)) + QLatin1Char(')');
     return r;
+}
+
+// The articles that a price history row written after the reception's time names (either layout of
+// the code), taken once for the undo (see historiaPosterior): every row of theirs is left.
+const QString kTablaPosteriores = QStringLiteral("#AnulacionPosteriores");
+const QString kTablaPosterioresSqlite = QStringLiteral("temp.\"#AnulacionPosteriores\"");
+
+QString sinHistoriaPosterior(bool sqlite)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") +
+           (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
+           QStringLiteral(" Y WHERE Y.IdArticulo = S.IdArticulo)");
+}
+
+QString libre(int n, Clase c, bool sqlite)
+{
+    return libreDespues(n, c, sqlite) + QStringLiteral(" AND ") + sinHistoriaPosterior(sqlite);
+}
+
+// The row the copy S is of, by its whole key: a price-list row with its list type as the copy holds
+// it, or (`tipoNulo`) without one.
+QString claveDeFila(bool tipoNulo)
+{
+    return QStringLiteral("P.IDLISTA = S.IdLista AND ") +
+           (tipoNulo ? QStringLiteral("P.TIPOLISTA IS NULL AND S.TipoLista = ''")
+                     : QStringLiteral("P.TIPOLISTA = S.TipoLista")) +
+           QStringLiteral(" AND P.IDARTICULO = S.IdArticulo");
 }
 
 QString asignacionesArticulo(bool sqlite)
@@ -604,324 +501,134 @@ QString asignacionesBorrador(bool sqlite)
            textoRestaurado(QStringLiteral("B.Nombre"), sqlite) + QStringLiteral(", desdetrigger = 1");
 }
 
-// What a copy puts back on its row: with the record, the article's cost date goes with it.
-QString asignaciones(Clase c, bool sqlite)
+// Whether reception n recorded what it wrote by the versions of this program.
+QString SentenciaConVersiones(int n)
 {
-    switch (c) {
-    case Clase::Articulo:
-        return asignacionesArticulo(sqlite) + QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto");
-    case Clase::Fila:
-        return kAsignacionesFila;
-    case Clase::Borrador:
-        break;
-    }
-    return asignacionesBorrador(sqlite);
+    return QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosTramos WHERE Transmision = ") + num(n);
 }
 
-// The copies S (those `donde` names) whose rows hold the reception's record go back; with
-// `soloDejadas`, only rows an earlier undo left (an undo that completes it).
-SentenciaDialecto SentenciaDevolverConRegistro(Clase c, const QString& donde, bool soloDejadas = false)
+// The articles reception n created again by a later one: taken once, before the steps.
+const QString kTablaRecreados = QStringLiteral("#AnulacionRecreados");
+
+// The articles the reception created, by the ids of their 'A' history rows in (?, ?] (the index
+// (Transmision, Tipo) holds the id too): its own (`propios`), or those a later reception created
+// again, which are that one's now.
+QString creadosDelPaso(int n, bool propios = true)
 {
-    const QString fila = aliasDe(c);
-    const auto condicion = [&](bool sqlite) {
-        const ConRegistro k = conRegistro(c, sqlite);
-        return donde + QStringLiteral(" AND ") +
-               (soloDejadas
-                    ? k.cambio + QStringLiteral(" AND ") + k.sostiene + QStringLiteral(" AND W.Quedo = 1")
-                    : k.devolver);
-    };
-    return {QStringLiteral("UPDATE ") + fila + QStringLiteral(" SET ") + asignaciones(c, false) +
-                QStringLiteral(" FROM V_AV_AzeciosSnapshot S LEFT JOIN V_AV_AzeciosGrabados W ON ") +
-                kRegistroDeCopia + QStringLiteral(" JOIN ") + tablaDe(c) + QLatin1Char(' ') + fila +
-                QStringLiteral(" ON ") + filaDeCopia(c, false) + QStringLiteral(" WHERE ") + condicion(false),
-            QStringLiteral("UPDATE ") + tablaDe(c) + QStringLiteral(" AS ") + fila + QStringLiteral(" SET ") +
-                asignaciones(c, true) +
-                QStringLiteral(" FROM V_AV_AzeciosSnapshot S LEFT JOIN V_AV_AzeciosGrabados W ON ") +
-                kRegistroDeCopia + QStringLiteral(" WHERE ") + filaDeCopia(c, true) +
-                QStringLiteral(" AND ") + condicion(true)};
-}
-
-// The step's counts of a kind: copies that go back for their prices, those that go back for the
-// article's cost date alone, those whose row is gone, those left, and those the reception changed
-// (or left no record of).
-SentenciaDialecto SentenciaCuentasConRegistro(Clase c, int n)
-{
-    const auto sql = [&](bool sqlite) {
-        const ConRegistro k = conRegistro(c, sqlite);
-        return QStringLiteral("SELECT COUNT(CASE WHEN ") + k.devolver + QStringLiteral(" AND ") +
-               k.deLaRecepcion + QStringLiteral(" THEN 1 END), COUNT(CASE WHEN ") + k.devolver +
-               QStringLiteral(" AND NOT ") + k.deLaRecepcion +
-               QStringLiteral(" THEN 1 END), COUNT(CASE WHEN NOT ") + k.presente + QStringLiteral(" AND ") +
-               k.deLaRecepcion + QStringLiteral(" THEN 1 END), COUNT(CASE WHEN ") + k.dejada +
-               QStringLiteral(" THEN 1 END), COUNT(CASE WHEN ") + k.deLaRecepcion +
-               QStringLiteral(
-                   " THEN 1 END) FROM V_AV_AzeciosSnapshot S LEFT JOIN V_AV_AzeciosGrabados W ON ") +
-               kRegistroDeCopia + QStringLiteral(" LEFT JOIN ") + tablaDe(c) + QLatin1Char(' ') + aliasDe(c) +
-               QStringLiteral(" ON ") + filaDeCopia(c, sqlite) + QStringLiteral(" WHERE ") +
-               copiasDelPaso(c, n);
-    };
-    return {sql(false), sql(true)};
-}
-
-// The records of the step's rows of a kind that are left: an undo of a later reception completes
-// them (completarDejadas).
-SentenciaDialecto SentenciaMarcarDejadas(Clase c, int n)
-{
-    const QString fila = aliasDe(c);
-    return {
-        QStringLiteral("UPDATE W SET Quedo = 1 FROM V_AV_AzeciosSnapshot S JOIN V_AV_AzeciosGrabados W ON ") +
-            kRegistroDeCopia + QStringLiteral(" JOIN ") + tablaDe(c) + QLatin1Char(' ') + fila +
-            QStringLiteral(" ON ") + filaDeCopia(c, false) + QStringLiteral(" WHERE ") + copiasDelPaso(c, n) +
-            QStringLiteral(" AND ") + conRegistro(c, false).dejada,
-        QStringLiteral("UPDATE V_AV_AzeciosGrabados AS W SET Quedo = 1 FROM V_AV_AzeciosSnapshot S JOIN ") +
-            tablaDe(c) + QLatin1Char(' ') + fila + QStringLiteral(" ON ") + filaDeCopia(c, true) +
-            QStringLiteral(" WHERE ") + kRegistroDeCopia + QStringLiteral(" AND ") + copiasDelPaso(c, n) +
-            QStringLiteral(" AND ") + conRegistro(c, true).dejada};
-}
-
-// The codes of the first `cuantas` rows of a kind the step leaves (a price-list row's with its
-// list), for the message.
-SentenciaDialecto SentenciaDejadas(Clase c, int n, int cuantas)
-{
-    const auto sql = [&](bool sqlite) {
-        return QStringLiteral("SELECT ") +
-               (sqlite ? QString() : QStringLiteral("TOP ") + num(cuantas) + QLatin1Char(' ')) +
-               QStringLiteral(
-                   "S.IdArticulo, S.IdLista FROM V_AV_AzeciosSnapshot S LEFT JOIN V_AV_AzeciosGrabados W "
-                   "ON ") +
-               kRegistroDeCopia + QStringLiteral(" JOIN ") + tablaDe(c) + QLatin1Char(' ') + aliasDe(c) +
-               QStringLiteral(" ON ") + filaDeCopia(c, sqlite) + QStringLiteral(" WHERE ") +
-               copiasDelPaso(c, n) + QStringLiteral(" AND ") + conRegistro(c, sqlite).dejada +
-               QStringLiteral(" ORDER BY S.IdArticulo, S.IdLista") +
-               (sqlite ? QStringLiteral(" LIMIT ") + num(cuantas) : QString());
-    };
-    return {sql(false), sql(true)};
-}
-
-// The rows of the step's copies that an earlier reception's undo left (changed since): once this
-// undo has put them back, they may hold what that reception wrote, and its undo is completed.
-SentenciaDialecto SentenciaDejadasAntes(int n)
-{
-    return {QStringLiteral("SELECT S.IdArticulo, S.IdLista, S.TipoLista FROM V_AV_AzeciosSnapshot S WHERE ") +
-                pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista NOT IN (") +
-                literalTipo(kSnapshotBorradorNuevo) + QStringLiteral(", ") +
-                literalTipo(kSnapshotFilaCompraNueva) + QStringLiteral(", ") +
-                literalTipo(kSnapshotFilaVentaNueva) +
-                QStringLiteral(") AND EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados Q WHERE Q.IdArticulo = "
-                               "S.IdArticulo AND Q.IdLista = S.IdLista AND Q.TipoLista = S.TipoLista AND "
-                               "Q.Transmision < ") +
-                num(n) + QStringLiteral(" AND Q.Quedo = 1)"),
-            QString()};
-}
-
-// One row's history of receptions up to n, newest first: whether each copied the row, changed it
-// (its copy differs from its record; a row it created has no copy), was undone, and left the row
-// in its undo.
-SentenciaDialecto SentenciaHistoriaFila(Clase c, int n)
-{
-    const auto sql = [&](bool sqlite) {
-        return QStringLiteral("SELECT Q.Transmision, Q.Quedo, CASE WHEN EXISTS (SELECT 1 FROM "
-                              "V_AV_AzeciosSnapshot S WHERE "
-                              "S.Transmision = Q.Transmision AND S.IdArticulo = Q.IdArticulo AND S.IdLista = "
-                              "Q.IdLista AND "
-                              "S.TipoLista = Q.TipoLista) THEN 1 ELSE 0 END, CASE WHEN EXISTS (SELECT 1 FROM "
-                              "V_AV_AzeciosSnapshot S WHERE S.Transmision = Q.Transmision AND S.IdArticulo = "
-                              "Q.IdArticulo AND "
-                              "S.IdLista = Q.IdLista AND S.TipoLista = Q.TipoLista AND NOT ") +
-               difieren(paresCopias(c, QStringLiteral("Q"), QStringLiteral("S"), true), sqlite) +
-               QStringLiteral(
-                   ") THEN 0 ELSE 1 END, CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE "
-                   "Z.Transmision = Q.Transmision) THEN 1 ELSE 0 END FROM V_AV_AzeciosGrabados Q WHERE "
-                   "Q.IdArticulo = ? AND Q.IdLista = ? AND Q.TipoLista = ? AND Q.Transmision <= ") +
-               num(n) + QStringLiteral(" ORDER BY Q.Transmision DESC");
-    };
-    return {sql(false), sql(true)};
-}
-
-// Rows of other tables that name an article (an article they name is never deleted by an undo):
-// stock movements, voucher and document lines, recipes, unit equivalences, categories. Only those
-// the database holds are asked about.
-struct TablaQueNombra {
-    const char* tabla;
-    const char* columna;
-};
-inline constexpr TablaQueNombra kTablasQueNombran[] = {
-    {"V_MV_STOCK", "IDARTICULO"},         {"V_MV_CPTEINSUMOS", "IDARTICULO"},
-    {"C_MV_CPTEINSUMOS", "IDARTICULO"},   {"V_MA_INSUMOS", "IdArticulo"},
-    {"V_MA_INSUMOS", "idarticuloINSUMO"}, {"S_TA_EQUIV", "IDARTICULO"},
-    {"V_MA_ArtCatRel", "IDARTICULO"},
-};
-
-// The articles reception n created, among its 'A' history rows with ids in (?, ?] (without those a
-// later reception created again, unless `conRecreados`): each with whether it is there, whether it
-// holds all the reception recorded of it and nothing more (its row by its id, its price-list rows
-// and drafts, none added since by others), and whether another row names it (the tables given,
-// under either layout of its code, or a later reception that is not undone: the one bound last is
-// looked past, being undone now).
-SentenciaDialecto SentenciaCreadosConRegistro(int n, const QStringList& tablasQueNombran, bool conRecreados)
-{
-    const auto sql = [&](bool sqlite) {
-        const QString recortado =
-            sqlite ? QStringLiteral("TRIM(H.IdArticulo)") : QStringLiteral("LTRIM(RTRIM(H.IdArticulo))");
-        QStringList nombrado;
-        for (const TablaQueNombra& t : kTablasQueNombran) {
-            if (!tablasQueNombran.contains(QLatin1String(t.tabla), Qt::CaseInsensitive))
-                continue;
-            nombrado << QStringLiteral("EXISTS (SELECT 1 FROM ") + QLatin1String(t.tabla) +
-                            QStringLiteral(" M WHERE M.") + QLatin1String(t.columna) +
-                            QStringLiteral(" IN (H.IdArticulo, ") + recortado + QStringLiteral("))");
-        }
-        nombrado << QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados L WHERE L.IdArticulo = "
-                                   "H.IdArticulo AND L.IdLista "
-                                   "= '' AND L.TipoLista = '' AND L.Transmision > ") +
-                        num(n) +
-                        QStringLiteral(
-                            " AND L.Transmision <> ? AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z "
-                            "WHERE Z.Transmision = L.Transmision))");
-        const QString registrada = QStringLiteral("R.Transmision = ") + num(n);
-        const QString filaRegistrada =
-            QStringLiteral("(SELECT 1 FROM V_MA_PRECIOS P WHERE P.IDARTICULO = R.IdArticulo AND ") +
-            porArticulo(sqlite) + QStringLiteral("P.IDLISTA = R.IdLista AND ") + isnull(sqlite) +
-            QStringLiteral("P.TIPOLISTA,'') = R.TipoLista AND P.ID = R.IdFila AND NOT ") +
-            difieren(paresFila(Clase::Fila, QStringLiteral("P"), QStringLiteral("R"), sqlite, true), sqlite) +
-            QLatin1Char(')');
-        const QString borradorRegistrado =
-            QStringLiteral("(SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE B.IDARTICULO = R.IdArticulo AND "
-                           "B.TIPOLISTA = 'V' AND B.idLista = R.IdLista AND NOT ") +
-            difieren(paresFila(Clase::Borrador, QStringLiteral("B"), QStringLiteral("R"), sqlite, true),
-                     sqlite) +
-            QLatin1Char(')');
-        // An article it created and did not record (the program stopped dead before the end of its
-        // row) goes as it did before the record.
-        const QString intacto =
-            QStringLiteral(
-                "A.IDARTICULO IS NOT NULL AND (W.Transmision IS NULL OR W.Ajeno = 0 AND W.IdFila = "
-                "A.ID AND ") +
-            isnull(sqlite) + QStringLiteral("A.DESCRIPCION,'') = ") + isnull(sqlite) +
-            QStringLiteral("W.Descripcion,'') AND NOT ") +
-            difieren(paresFila(Clase::Articulo, QStringLiteral("A"), QStringLiteral("W"), sqlite, true),
-                     sqlite) +
-            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados R WHERE R.IdArticulo = "
-                           "H.IdArticulo AND ") +
-            registrada + QStringLiteral(" AND R.IdLista <> '' AND (R.Ajeno = 1 OR R.TipoLista <> ") +
-            literalTipo(kSnapshotBorrador) + QStringLiteral(" AND NOT EXISTS ") + filaRegistrada +
-            QStringLiteral(" OR R.TipoLista = ") + literalTipo(kSnapshotBorrador) +
-            QStringLiteral(" AND NOT EXISTS ") + borradorRegistrado +
-            QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS P WHERE ") +
-            codigoDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
-                     QStringLiteral("H.IdArticulo"), kAnchoArticulo, sqlite) +
-            QStringLiteral(
-                " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados R WHERE R.IdArticulo = P.IDARTICULO "
-                "AND R.IdLista = P.IDLISTA AND R.TipoLista = ") +
-            isnull(sqlite) + QStringLiteral("P.TIPOLISTA,'') AND ") + registrada +
-            QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE ") +
-            codigoDe(QStringLiteral("B.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
-                     QStringLiteral("H.IdArticulo"), kAnchoArticulo, sqlite) +
-            QStringLiteral(
-                " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados R WHERE R.IdArticulo = B.IDARTICULO "
-                "AND R.IdLista = B.idLista AND R.TipoLista = ") +
-            literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + registrada + QStringLiteral(")))");
-        return QStringLiteral(
-                   "SELECT H.IdArticulo, CASE WHEN A.IDARTICULO IS NULL THEN 0 ELSE 1 END, CASE WHEN ") +
-               intacto + QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
-               nombrado.join(QStringLiteral(" OR ")) +
-               QStringLiteral(
-                   " THEN 1 ELSE 0 END FROM V_AV_AzeciosProvHis H LEFT JOIN V_AV_AzeciosGrabados W ON "
-                   "W.IdArticulo = H.IdArticulo AND W.IdLista = '' AND W.TipoLista = '' AND W.Transmision = "
-                   "H.Transmision LEFT JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo WHERE "
-                   "H.Transmision = ") +
-               num(n) + QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ?") +
-               (conRecreados ? QString()
-                             : QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
-                                   (sqlite ? QStringLiteral("temp.\"") + kTablaRecreados + QLatin1Char('"')
-                                           : kTablaRecreados) +
-                                   QStringLiteral(" X WHERE X.IdArticulo = H.IdArticulo)"));
-    };
-    return {sql(false), sql(true)};
-}
-
-// One copy (reception, code, list, type bound) whose row an earlier undo left and that holds that
-// reception's record again: counted, then put back.
-const QString kUnaCopia =
-    QStringLiteral("S.Transmision = ? AND S.IdArticulo = ? AND S.IdLista = ? AND S.TipoLista = ?");
-
-SentenciaDialecto SentenciaContarDejadaQueSostiene(Clase c)
-{
-    const auto sql = [&](bool sqlite) {
-        const ConRegistro k = conRegistro(c, sqlite);
-        return QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_AV_AzeciosGrabados W ON ") +
-               kRegistroDeCopia + QStringLiteral(" JOIN ") + tablaDe(c) + QLatin1Char(' ') + aliasDe(c) +
-               QStringLiteral(" ON ") + filaDeCopia(c, sqlite) + QStringLiteral(" WHERE ") + kUnaCopia +
-               QStringLiteral(" AND W.Quedo = 1 AND ") + k.cambio + QStringLiteral(" AND ") + k.sostiene;
-    };
-    return {sql(false), sql(true)};
+    return QStringLiteral("(SELECT H.IdArticulo FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
+           QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ? AND ") +
+           (propios ? QStringLiteral("NOT ") : QString()) + QStringLiteral("EXISTS (SELECT 1 FROM ") +
+           kTablaRecreados + QStringLiteral(" R WHERE R.IdArticulo = H.IdArticulo))");
 }
 
 } // namespace
 
-SentenciaDialecto SentenciaRestaurarArticulos(int n)
+// The articles of reception n's copies and creations that a price history row written after the
+// reception's time names (a change of another program's, or of a later reception made before the
+// snapshot): taken once, through the history's index by article and time.
+SentenciaDialecto SentenciaHistoriaPosterior(int n, const QDateTime& t1)
 {
-    const auto asignaciones = [](bool sqlite) {
-        return QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
-                              "S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, "
-                              "PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
-                              "S.Utilidad, TASAIVA = S.TasaIVA, OBSERVACIONES = ") +
-               textoRestaurado(QStringLiteral("A.OBSERVACIONES"), sqlite) +
-               QStringLiteral(", DESDETRIGGER = 1");
+    const auto sql = [&](bool sqlite) {
+        const QString despues = sqlite ? momentoSqlite(t1) : momentoSqlServer(t1);
+        const auto de = [&](const QString& origen) {
+            return QStringLiteral("SELECT z.IdArticulo FROM (") + origen +
+                   QStringLiteral(") z WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosHis h WHERE ") +
+                   codigoDe(QStringLiteral("h.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                            QStringLiteral("z.IdArticulo"), kAnchoArticulo, sqlite) +
+                   QStringLiteral(" AND h.FechaHora >= ") + despues + QLatin1Char(')');
+        };
+        return QStringLiteral("INSERT INTO ") + (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
+               QStringLiteral(" (IdArticulo) ") +
+               de(QStringLiteral(
+                      "SELECT DISTINCT IdArticulo FROM V_AV_AzeciosSnapshot WHERE Transmision = ") +
+                  num(n)) +
+               QStringLiteral(" UNION ") +
+               de(QStringLiteral("SELECT DISTINCT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
+                  num(n) + QStringLiteral(" AND Tipo IN ('A', 'M')"));
     };
-    const auto condicion = [n](bool sqlite) {
-        return copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
-               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
-    };
-    return {QStringLiteral("UPDATE A SET ") + asignaciones(false) +
-                QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
-                               "S.IdArticulo WHERE ") +
-                condicion(false),
-            QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignaciones(true) +
-                QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE A.IDARTICULO = S.IdArticulo AND ") +
-                condicion(true)};
+    return {sql(false), sql(true)};
 }
 
-SentenciaDialecto SentenciaRestaurarFechaCosto(int n)
+SentenciaDialecto SentenciaCrearPosteriores()
 {
-    // Run before the prices go back: it takes the rows whose prices differ still.
-    static const QString asignaciones = QStringLiteral("FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1");
+    return {QStringLiteral("CREATE TABLE ") + kTablaPosteriores +
+                QStringLiteral(" (IdArticulo nvarchar(25) COLLATE DATABASE_DEFAULT NOT NULL PRIMARY KEY)"),
+            QString()};
+}
+
+SentenciaDialecto SentenciaRestaurarArticulos(int n)
+{
+    // The cost date goes back with the prices (where they differ still).
     const auto condicion = [n](bool sqlite) {
         return copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
-               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
+               QStringLiteral(" AND ") + libre(n, Clase::Articulo, sqlite);
     };
-    return {QStringLiteral("UPDATE A SET ") + asignaciones +
+    return {QStringLiteral("UPDATE A SET ") + asignacionesArticulo(false) +
+                QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
                                "S.IdArticulo WHERE ") +
                 condicion(false),
-            QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignaciones +
-                QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE A.IDARTICULO = S.IdArticulo AND ") +
+            QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
+                QStringLiteral(
+                    ", FHULTIMOCOSTO = S.FhUltimoCosto FROM V_AV_AzeciosSnapshot S WHERE A.IDARTICULO = "
+                    "S.IdArticulo AND ") +
                 condicion(true)};
 }
 
 SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
 {
-    static const QString asignaciones = QStringLiteral(
-        "COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = "
-        "S.Precio4, "
-        "PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
-        "S.Utilidad, DESDETRIGGER = 1");
     // The row's whole key, its list type as the copy holds it or, for a copy of a row without a
     // type, NULL: two statements, each sought through the list's unique index.
-    const QString tipo = tipoNulo ? QStringLiteral("P.TIPOLISTA IS NULL AND S.TipoLista = ''")
-                                  : QStringLiteral("P.TIPOLISTA = S.TipoLista");
-    const QString clave = QStringLiteral("P.IDLISTA = S.IdLista AND ") + tipo +
-                          QStringLiteral(" AND P.IDARTICULO = S.IdArticulo");
     const auto condicion = [n](bool sqlite) {
         return copiaDeFila(n) + QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND ") +
-               cambiadaPorLaRecepcion(sqlite);
+               libre(n, Clase::Fila, sqlite);
     };
-    return {QStringLiteral("UPDATE P SET ") + asignaciones +
-                QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") + clave +
-                QStringLiteral(" WHERE ") + condicion(false),
-            QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + asignaciones +
-                QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE ") + clave + QStringLiteral(" AND ") +
-                condicion(true)};
+    return {QStringLiteral("UPDATE P SET ") + kAsignacionesFila +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
+                claveDeFila(tipoNulo) + QStringLiteral(" WHERE ") + condicion(false),
+            QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE ") + claveDeFila(tipoNulo) +
+                QStringLiteral(" AND ") + condicion(true)};
+}
+
+SentenciaDialecto SentenciaRestaurarBorradores(int n)
+{
+    const auto condicion = [n](bool sqlite) {
+        return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+               literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + borradorDifiere(sqlite) +
+               QStringLiteral(" AND ") + libre(n, Clase::Borrador, sqlite);
+    };
+    return {
+        QStringLiteral("UPDATE B SET ") + asignacionesBorrador(false) +
+            QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON B.IDARTICULO = "
+                           "S.IdArticulo AND B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ") +
+            condicion(false),
+        QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") + asignacionesBorrador(true) +
+            QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = "
+                           "'V' AND B.idLista = S.IdLista AND ") +
+            condicion(true)};
+}
+
+QString SentenciaColumnasQueNombran()
+{
+    return QStringLiteral(
+        "SELECT c.TABLE_NAME, c.COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS c JOIN INFORMATION_SCHEMA.TABLES "
+        "t ON "
+        "t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE t.TABLE_TYPE = 'BASE TABLE' "
+        "AND "
+        "c.DATA_TYPE IN ('char', 'varchar', 'nchar', 'nvarchar') AND c.CHARACTER_MAXIMUM_LENGTH = (SELECT "
+        "k.CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS k WHERE k.TABLE_NAME = 'V_MA_ARTICULOS' "
+        "AND "
+        "k.COLUMN_NAME = 'IDARTICULO') AND c.TABLE_NAME NOT IN ('V_MA_ARTICULOS', 'V_MA_PRECIOS', "
+        "'V_MA_PRECIOS_BORRADOR') AND c.TABLE_NAME NOT LIKE 'V[_]AV[_]Azecios%' AND c.TABLE_NAME NOT LIKE "
+        "'CORVINA[_]%' AND NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS p JOIN "
+        "INFORMATION_SCHEMA.KEY_COLUMN_USAGE u ON u.CONSTRAINT_SCHEMA = p.CONSTRAINT_SCHEMA AND "
+        "u.CONSTRAINT_NAME "
+        "= p.CONSTRAINT_NAME WHERE p.TABLE_SCHEMA = c.TABLE_SCHEMA AND p.TABLE_NAME = c.TABLE_NAME AND "
+        "p.CONSTRAINT_TYPE = 'PRIMARY KEY' AND u.COLUMN_NAME = c.COLUMN_NAME AND NOT EXISTS (SELECT 1 FROM "
+        "INFORMATION_SCHEMA.KEY_COLUMN_USAGE o WHERE o.CONSTRAINT_SCHEMA = p.CONSTRAINT_SCHEMA AND "
+        "o.CONSTRAINT_NAME = p.CONSTRAINT_NAME AND o.COLUMN_NAME <> c.COLUMN_NAME)) ORDER BY c.TABLE_NAME, "
+        "c.ORDINAL_POSITION");
 }
 
 SentenciaDialecto SentenciaCrearSiguientes()
@@ -961,16 +668,6 @@ SentenciaDialecto SentenciaRecreados(int n)
                                "V_AV_AzeciosProvHis H WHERE H.Transmision = ") +
                 num(n) + QStringLiteral(" AND H.Tipo = 'A')"),
             QString()};
-}
-
-SentenciaDialecto SentenciaBorrarPreciosCreados(int n)
-{
-    return {QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN ") + creadosDelPaso(n), QString()};
-}
-
-SentenciaDialecto SentenciaBorrarArticulosCreados(int n)
-{
-    return {QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") + creadosDelPaso(n), QString()};
 }
 
 SentenciaDialecto SentenciaProximaRecepcion(int n)
@@ -1119,6 +816,15 @@ constexpr int kFilasPorPaso = 256;
 constexpr int kMsPorTramo = 25;
 int gFilasPorPasoFijadas = 0;
 
+// A sale draft written or deleted, for the points of sale once the step commits.
+void replicarBorrador(OperacionReplicacion operacion, const QString& articulo, const QString& lista)
+{
+    ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), operacion,
+                        CondicionFila{{QStringLiteral("IDARTICULO"), articulo},
+                                      {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                                      {QStringLiteral("idlista"), lista}});
+}
+
 int filasPorPaso()
 {
     return gFilasPorPasoFijadas > 0 ? gFilasPorPasoFijadas : kFilasPorPaso;
@@ -1173,11 +879,12 @@ std::vector<ado::Value> rango(const ado::Value& desde, const ado::Value& hasta, 
 // whole undo is that transaction's.
 class Tramos {
 public:
-    Tramos() : m_propia(conexion().transactionLevel() == 0) {}
+    Tramos() : m_propia(conexion().transactionLevel() == 0), m_conVersiones(VersionesDisponibles()) {}
 
     bool abrir(QString& error)
     {
         m_reloj.start();
+        m_version = 0;
         if (!m_propia)
             return true;
         ado::Connection& cn = conexion();
@@ -1199,6 +906,10 @@ public:
     }
     bool confirmar(QString& error)
     {
+        if (!cerrarVersion(error)) {
+            deshacer();
+            return false;
+        }
         if (!m_propia)
             return true;
         ado::Connection& cn = conexion();
@@ -1217,6 +928,7 @@ public:
     }
     void deshacer()
     {
+        m_version = 0;
         ado::Connection& cn = conexion();
         if (!m_propia || cn.transactionLevel() == 0)
             return;
@@ -1225,12 +937,67 @@ public:
         cn.errors().restore(errores);
     }
     bool confirmado() const { return m_confirmado; }
+    // The version the stretch's own writes get from here on (0 where the database keeps none): a
+    // number nobody else holds, so that what the undo writes is told from what others wrote. Taken
+    // before the stretch's first write that needs it.
+    qint64 version() const { return m_version; }
+    bool versionPropia(QString& error)
+    {
+        if (m_version != 0 || !m_conVersiones)
+            return true;
+        const QString contador = QLatin1String(kVersionCounterTable);
+        ado::Value v;
+        if (!EjecutarSqlAnulacion(soloSqlite(QStringLiteral("UPDATE ") + contador +
+                                             QStringLiteral(" SET Ultima = Ultima + 1 WHERE Clave = 1")),
+                                  error) ||
+            !ValorEscalarSql(soloSqlite(QStringLiteral("SELECT Ultima FROM ") + contador +
+                                        QStringLiteral(" WHERE Clave = 1")),
+                             v, error))
+            return false;
+        m_version = v.toInt64();
+        return true;
+    }
 
 private:
+    bool cerrarVersion(QString& error)
+    {
+        if (m_version == 0)
+            return true;
+        m_version = 0;
+        return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("UPDATE ") +
+                                               QLatin1String(kVersionCounterTable) +
+                                               QStringLiteral(" SET Ultima = Ultima + 1 WHERE Clave = 1")),
+                                    error);
+    }
+
     bool m_propia;
+    bool m_conVersiones;
     bool m_confirmado = false;
+    qint64 m_version = 0;
     QElapsedTimer m_reloj;
 };
+
+// The codes of the first `cuantas` rows a query selects (its first column, and a price-list row's
+// list in its second), added to `nombres`.
+bool nombrar(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores, bool conLista,
+             Dejados& nombres, QString& error)
+{
+    if (nombres.codigos.size() >= Dejados::kNombrados)
+        return true;
+    ado::BatchResult r;
+    if (!correr(consulta, valores, r, error))
+        return false;
+    if (r.rows)
+        for (const auto& fila : r.rows->rows) {
+            if (nombres.codigos.size() >= Dejados::kNombrados)
+                break;
+            const QString codigo = TextoCampo(fila.at(0)).trimmed();
+            nombres.codigos << (conLista ? codigo + QStringLiteral(" (lista ") +
+                                               TextoCampo(fila.at(1)).trimmed() + QLatin1Char(')')
+                                         : codigo);
+        }
+    return true;
+}
 
 // A temporary table of the undo goes with it, whatever became of it.
 void quitarTablaTemporal(const QString& tabla)
@@ -1249,15 +1016,10 @@ void quitarArticulosHistorial()
     quitarTablaTemporal(kTablaX);
 }
 
-// The rebuild from the histories, in groups of the reception's articles (X, taken once and
-// numbered in the order of their codes), each group's statements seeking the history's rows by
-// article and time, in the stretches of the undo. The counts are taken before the changes they
-// count: the articles before any is written, each group's price-list rows before their update.
-bool reconstruir(int n, const QString& columnaProveedor, long& articulos, long& filas, QString& error,
-                 Tramos& tramos)
+// The time of reception n's rows: from a minute before the time its row holds to six hours after,
+// or to the next reception's time when that comes first.
+bool ventanaRecepcion(int n, QDateTime& t0, QDateTime& t1, QString& error)
 {
-    articulos = 0;
-    filas = 0;
     std::vector<ado::Value> inicio;
     if (!leerFila(
             {QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
@@ -1279,8 +1041,8 @@ bool reconstruir(int n, const QString& columnaProveedor, long& articulos, long& 
             QStringLiteral("La sincronizacion ") + num(n) + QStringLiteral(" no tiene fecha y hora validas.");
         return false;
     }
-    const QDateTime t0 = QDateTime(dia, hora).addSecs(-60);
-    QDateTime t1 = t0.addSecs(6 * 3600);
+    t0 = QDateTime(dia, hora).addSecs(-60);
+    t1 = t0.addSecs(6 * 3600);
     ado::Value prox;
     if (!ValorEscalarSql(SentenciaProximaRecepcion(n), prox, error))
         return false;
@@ -1289,36 +1051,147 @@ bool reconstruir(int n, const QString& columnaProveedor, long& articulos, long& 
         if (p.isValid() && p > t0 && p < t1)
             t1 = p;
     }
+    return true;
+}
 
+// The (article, list) pairs of a query's first two columns, and its third column when asked.
+bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
+               std::vector<std::pair<QString, QString>>& pares, std::vector<bool>* marca, QString& error)
+{
+    ado::BatchResult r;
+    if (!correr(consulta, valores, r, error))
+        return false;
+    if (r.rows)
+        for (const auto& fila : r.rows->rows) {
+            pares.emplace_back(TextoCampo(fila.at(0)), TextoCampo(fila.at(1)));
+            if (marca)
+                marca->push_back(fila.size() > 2 && fila.at(2).toInt64() == 1);
+        }
+    return true;
+}
+
+// The articles of the rebuild (X) that something after the reception shows changed: a later
+// reception's copy or record, a price history row after its time, or (on the embedded database) a
+// version since the versions began. Their prices are not rebuilt.
+QString cambiadoDespues(int n, bool sqlite)
+{
+    QString r =
+        QStringLiteral("EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
+                       "L.Transmision = T.Transmision AND L.IdArticulo = X.IdArticulo WHERE T.Tipo = 'P' AND "
+                       "T.Transmision > ") +
+        num(n) +
+        QStringLiteral(") OR EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = X.IdArticulo "
+                       "AND W.IdLista = '' AND W.TipoLista = '' AND W.Transmision > ") +
+        num(n) + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
+        (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
+        QStringLiteral(" Y WHERE Y.IdArticulo = X.IdArticulo)");
+    if (sqlite)
+        r += QStringLiteral(" OR EXISTS (SELECT 1 FROM V_MA_ARTICULOS A JOIN ") +
+             QLatin1String(kVersionTable) +
+             QStringLiteral(" V ON V.Fila = A.ID * 4 + 1 WHERE A.IDARTICULO = X.IdArticulo)");
+    return r;
+}
+
+// The rows of a group of the rebuild's articles (and their price-list rows, under either layout of
+// the code) that the rebuild wrote (the undo's own version) get no version, as before.
+bool sinVersionReconstruida(qint64 version, const std::vector<ado::Value>& grupo, QString& error)
+{
+    if (!enSqlite() || version <= 0)
+        return true;
+    const QString versiones = QLatin1String(kVersionTable);
+    const QString propia =
+        QStringLiteral(" WHERE Version = ") + QString::number(version) + QStringLiteral(" AND Fila IN (");
+    return EjecutarSqlAnulacion(
+               soloSqlite(QStringLiteral("DELETE FROM ") + versiones + propia +
+                          QStringLiteral("SELECT A.ID * 4 + 1 FROM ") + kTablaXSqlite +
+                          QStringLiteral(" X JOIN V_MA_ARTICULOS A ON A.IDARTICULO = X.IdArticulo WHERE ") +
+                          grupoDeX() + QLatin1Char(')')),
+               error, grupo) &&
+           EjecutarSqlAnulacion(
+               soloSqlite(QStringLiteral("DELETE FROM ") + versiones + propia +
+                          QStringLiteral("SELECT P.ID * 4 + 2 FROM ") + kTablaXSqlite +
+                          QStringLiteral(" X JOIN V_MA_PRECIOS P ON ") +
+                          codigoDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                                   QStringLiteral("X.IdArticulo"), kAnchoArticulo, true) +
+                          QStringLiteral(" WHERE ") + grupoDeX() + QLatin1Char(')')),
+               error, grupo);
+}
+
+// The rebuild from the histories, in groups of the reception's articles (X, taken once and
+// numbered in the order of their codes), each group's statements seeking the history's rows by
+// article and time, in the stretches of the undo. The articles something after the reception shows
+// changed are left, and named; those rebuilt are named too (nothing told whether another program
+// wrote them after the reception). The counts are taken before the changes they count: the
+// articles before any is written, each group's price-list rows before their update. `seguir` hears
+// the articles of each group as they are done; false stops the rebuild there (no error).
+bool reconstruir(int n, const QString& columnaProveedor, const QDateTime& t0, const QDateTime& t1,
+                 ResultadoAnulacion& r, QString& error, Tramos& tramos,
+                 const std::function<bool(long)>& seguir)
+{
     quitarArticulosHistorial();
+    error.clear();
     const bool hecho = [&] {
+        const auto nombres = [&](const QString& donde, bool sqlite) {
+            return QStringLiteral("SELECT ") + (sqlite ? QString() : QStringLiteral("TOP 10 ")) +
+                   QStringLiteral("X.IdArticulo, '' FROM ") + (sqlite ? kTablaXSqlite : kTablaX) +
+                   QStringLiteral(" X WHERE ") + donde + QStringLiteral(" ORDER BY X.Orden") +
+                   (sqlite ? QStringLiteral(" LIMIT 10") : QString());
+        };
+        long dejados = 0;
         if (!EjecutarSqlAnulacion(SentenciaCrearArticulosHistorial(), error) ||
             !EjecutarSqlAnulacion(SentenciaArticulosHistorial(n), error) ||
-            !leerCuentas({QStringLiteral("SELECT COUNT(*) FROM ") + kTablaX, QString()}, {}, {&articulos},
-                         error))
+            !leerCuentas({QStringLiteral("SELECT COUNT(*) FROM ") + kTablaX + QStringLiteral(" X WHERE ") +
+                              cambiadoDespues(n, false),
+                          QStringLiteral("SELECT COUNT(*) FROM ") + kTablaXSqlite +
+                              QStringLiteral(" X WHERE ") + cambiadoDespues(n, true)},
+                         {}, {&dejados}, error) ||
+            !nombrar({nombres(cambiadoDespues(n, false), false), nombres(cambiadoDespues(n, true), true)}, {},
+                     false, r.articulosCambiados, error) ||
+            !EjecutarSqlAnulacion({QStringLiteral("DELETE X FROM ") + kTablaX + QStringLiteral(" X WHERE ") +
+                                       cambiadoDespues(n, false),
+                                   QStringLiteral("DELETE FROM ") + kTablaXSqlite +
+                                       QStringLiteral(" AS X WHERE ") + cambiadoDespues(n, true)},
+                                  error) ||
+            !leerCuentas({QStringLiteral("SELECT COUNT(*), MAX(Orden) FROM ") + kTablaX, QString()}, {},
+                         {&r.articulos, &r.filas}, error) ||
+            !nombrar({nombres(QStringLiteral("1 = 1"), false), nombres(QStringLiteral("1 = 1"), true)}, {},
+                     false, r.sinComprobar, error))
             return false;
+        r.articulosCambiados.cuenta += dejados;
+        r.sinComprobar.cuenta += r.articulos;
         // Group 0 runs even when there is no article.
-        const long grupos = articulos > 0 ? (articulos - 1) / kPorGrupo : 0;
+        const long ultima = r.filas;
+        r.filas = 0;
+        const long grupos = ultima > 0 ? (ultima - 1) / kPorGrupo : 0;
         const auto grupo = [](long g) {
             return rango(ado::Value(static_cast<std::int64_t>(g * kPorGrupo)),
                          ado::Value(static_cast<std::int64_t>((g + 1) * kPorGrupo)));
         };
         const SentenciaDialecto precios = SentenciaReconstruirArticulos(columnaProveedor, t0, t1);
-        for (long g = 0; g <= grupos; ++g) {
-            if (!EjecutarSqlAnulacion(precios, error, grupo(g)) || !tramos.paso(error))
-                return false;
-            entreGrupos();
-        }
         const SentenciaDialecto cuenta = SentenciaContarListasHistorial(t0, t1);
         const SentenciaDialecto listas = SentenciaReconstruirListas(columnaProveedor, t0, t1);
+        const SentenciaDialecto delGrupo{QStringLiteral("SELECT COUNT(*) FROM ") + kTablaX +
+                                             QStringLiteral(" X WHERE ") + grupoDeX(),
+                                         QString()};
         for (long g = 0; g <= grupos; ++g) {
-            long delGrupo = 0;
-            if (!leerCuentas(cuenta, grupo(g), {&delGrupo}, error))
+            long articulos = 0;
+            if (!leerCuentas(delGrupo, grupo(g), {&articulos}, error) || !tramos.versionPropia(error) ||
+                !EjecutarSqlAnulacion(precios, error, grupo(g)) ||
+                !sinVersionReconstruida(tramos.version(), grupo(g), error) || !tramos.paso(error))
                 return false;
-            filas += delGrupo;
-            if (delGrupo > 0 && !EjecutarSqlAnulacion(listas, error, grupo(g)))
+            entreGrupos();
+            if (!seguir(articulos))
                 return false;
-            if (!tramos.paso(error))
+        }
+        for (long g = 0; g <= grupos; ++g) {
+            long filas = 0;
+            if (!leerCuentas(cuenta, grupo(g), {&filas}, error) || !tramos.versionPropia(error))
+                return false;
+            r.filas += filas;
+            if ((filas > 0 && !EjecutarSqlAnulacion(listas, error, grupo(g))) ||
+                !sinVersionReconstruida(tramos.version(), grupo(g), error) || !tramos.paso(error))
+                return false;
+            if (!seguir(0))
                 return false;
         }
         return true;
@@ -1328,30 +1201,34 @@ bool reconstruir(int n, const QString& columnaProveedor, long& articulos, long& 
 }
 
 // The last article code of the step after `desde`: the step takes the snapshot's next rows (a
-// code's rows all in one step). Null when no row is left.
-bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, QString& error)
+// code's rows all in one step), `articulos` codes. Null when no row is left.
+bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, long& articulos, QString& error)
 {
     std::vector<ado::Value> fila;
-    if (!leerFila({QStringLiteral("SELECT MAX(z.IdArticulo) FROM (SELECT TOP ") + num(filasPorPaso()) +
-                       QStringLiteral(" S.IdArticulo FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") +
-                       num(n) + QStringLiteral(" AND S.IdArticulo > ? ORDER BY S.IdArticulo) z"),
-                   QString()},
-                  {desde}, fila, error))
+    if (!leerFila(
+            {QStringLiteral("SELECT MAX(z.IdArticulo), COUNT(DISTINCT z.IdArticulo) FROM (SELECT TOP ") +
+                 num(filasPorPaso()) +
+                 QStringLiteral(" S.IdArticulo FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+                 QStringLiteral(" AND S.IdArticulo > ? ORDER BY S.IdArticulo) z"),
+             QString()},
+            {desde}, fila, error))
         return false;
     hasta = fila.empty() ? ado::Value() : fila.front();
+    articulos = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;
     return true;
 }
 
-bool siguientePasoCreados(int n, const ado::Value& desde, ado::Value& hasta, QString& error)
+bool siguientePasoCreados(int n, const ado::Value& desde, ado::Value& hasta, long& creados, QString& error)
 {
     std::vector<ado::Value> fila;
-    if (!leerFila({QStringLiteral("SELECT MAX(z.ID) FROM (SELECT TOP ") + num(filasPorPaso()) +
+    if (!leerFila({QStringLiteral("SELECT MAX(z.ID), COUNT(*) FROM (SELECT TOP ") + num(filasPorPaso()) +
                        QStringLiteral(" H.ID FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
                        QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? ORDER BY H.ID) z"),
                    QString()},
                   {desde}, fila, error))
         return false;
     hasta = fila.empty() ? ado::Value() : fila.front();
+    creados = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;
     return true;
 }
 
@@ -1382,496 +1259,11 @@ QString conNota(int n, const QString& fila, const QString& columnaLista, const Q
            QStringLiteral("))");
 }
 
-// The articles and their price-list rows of one step: counted, then put back. A copy the reception
-// changed counts as put back when its row did not hold it any more (and then is written), or as
-// not put back when its row is gone; a copy of values the reception left as they were is neither.
-bool restaurarArticulosYFilas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
-                              QString& error)
-{
-    const auto articulos = [n](bool sqlite) {
-        return QStringLiteral(
-                   "SELECT COUNT(*), COUNT(A.IDARTICULO), COUNT(CASE WHEN A.IDARTICULO IS NOT NULL "
-                   "AND ") +
-               articuloDifiere(sqlite) +
-               QStringLiteral(" THEN 1 END) FROM V_AV_AzeciosSnapshot S LEFT JOIN V_MA_ARTICULOS A ON "
-                              "A.IDARTICULO = S.IdArticulo WHERE ") +
-               copiaDeArticulo(n) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
-    };
-    long copias = 0;
-    long existentes = 0;
-    long devueltos = 0;
-    if (!leerCuentas({articulos(false), articulos(true)}, paso, {&copias, &existentes, &devueltos}, error))
-        return false;
-    r.articulos += devueltos;
-    r.articulosSinRestaurar += copias - existentes;
-    // The cost date first: it takes the rows whose prices differ still.
-    if (devueltos > 0 && (!EjecutarSqlAnulacion(SentenciaRestaurarFechaCosto(n), error, paso) ||
-                          !EjecutarSqlAnulacion(SentenciaRestaurarArticulos(n), error, paso)))
-        return false;
-
-    const auto encontradas = [n](bool tipoNulo, bool sqlite, bool aDevolver) {
-        return QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON "
-                              "P.IDLISTA = S.IdLista AND ") +
-               (tipoNulo ? QStringLiteral("P.TIPOLISTA IS NULL AND S.TipoLista = ''")
-                         : QStringLiteral("P.TIPOLISTA = S.TipoLista")) +
-               QStringLiteral(" AND P.IDARTICULO = S.IdArticulo WHERE ") + copiaDeFila(n) +
-               (aDevolver ? QStringLiteral(" AND ") + filaDifiere(sqlite) : QString()) +
-               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite) + QLatin1Char(')');
-    };
-    const auto filas = [&](bool sqlite) {
-        return QStringLiteral("SELECT (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") + copiaDeFila(n) +
-               QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite) + QStringLiteral("), ") +
-               encontradas(false, sqlite, false) + QStringLiteral(", ") + encontradas(true, sqlite, false) +
-               QStringLiteral(", ") + encontradas(false, sqlite, true) + QStringLiteral(", ") +
-               encontradas(true, sqlite, true);
-    };
-    // Counts side by side, added here: the translator could take "+" between them for text.
-    long filasCopiadas = 0;
-    long conTipo = 0;
-    long sinTipo = 0;
-    long devolverConTipo = 0;
-    long devolverSinTipo = 0;
-    if (!leerCuentas({filas(false), filas(true)}, rango(paso[0], paso[1], 5),
-                     {&filasCopiadas, &conTipo, &sinTipo, &devolverConTipo, &devolverSinTipo}, error))
-        return false;
-    r.filas += devolverConTipo + devolverSinTipo;
-    r.filasSinRestaurar += std::max(0L, filasCopiadas - conTipo - sinTipo);
-    if ((devolverConTipo > 0 && !EjecutarSqlAnulacion(SentenciaRestaurarListas(n, false), error, paso)) ||
-        (devolverSinTipo > 0 && !EjecutarSqlAnulacion(SentenciaRestaurarListas(n, true), error, paso)))
-        return false;
-    return true;
-}
-
-// The (article, list) pairs of a query's first two columns, and its third column when asked.
-bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
-               std::vector<std::pair<QString, QString>>& pares, std::vector<bool>* marca, QString& error)
-{
-    ado::BatchResult r;
-    if (!correr(consulta, valores, r, error))
-        return false;
-    if (r.rows)
-        for (const auto& fila : r.rows->rows) {
-            pares.emplace_back(TextoCampo(fila.at(0)), TextoCampo(fila.at(1)));
-            if (marca)
-                marca->push_back(fila.size() > 2 && fila.at(2).toInt64() == 1);
-        }
-    return true;
-}
-
-// The codes of the first rows of a kind the step leaves, as many as the message still names, and
-// their count.
-bool nombrarDejadas(Clase c, int n, const std::vector<ado::Value>& paso, long dejadas, Dejados& nombres,
-                    QString& error)
-{
-    const int faltan = Dejados::kNombrados - static_cast<int>(nombres.codigos.size());
-    if (faltan > 0) {
-        ado::BatchResult r;
-        if (!correr(SentenciaDejadas(c, n, faltan), paso, r, error))
-            return false;
-        if (r.rows)
-            for (const auto& fila : r.rows->rows) {
-                const QString codigo = TextoCampo(fila.at(0)).trimmed();
-                nombres.codigos << (c == Clase::Fila ? codigo + QStringLiteral(" (lista ") +
-                                                           TextoCampo(fila.at(1)).trimmed() + QLatin1Char(')')
-                                                     : codigo);
-            }
-    }
-    nombres.cuenta += dejadas;
-    return true;
-}
-
-// With the reception's record: the step's articles and price-list rows, counted; those changed
-// since noted (for an undo of a later reception to complete) and named; the rest put back.
-bool restaurarConRegistro(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
-                          long& deLaRecepcion, QString& error)
-{
-    for (const Clase c : {Clase::Articulo, Clase::Fila}) {
-        long precios = 0;
-        long fechas = 0;
-        long perdidas = 0;
-        long dejadas = 0;
-        long propias = 0;
-        if (!leerCuentas(SentenciaCuentasConRegistro(c, n), paso,
-                         {&precios, &fechas, &perdidas, &dejadas, &propias}, error))
-            return false;
-        deLaRecepcion += propias;
-        Dejados& nombres = c == Clase::Articulo ? r.articulosCambiados : r.filasCambiadas;
-        if (dejadas > 0 && (!EjecutarSqlAnulacion(SentenciaMarcarDejadas(c, n), error, paso) ||
-                            !nombrarDejadas(c, n, paso, dejadas, nombres, error)))
-            return false;
-        if (precios + fechas > 0 &&
-            !EjecutarSqlAnulacion(SentenciaDevolverConRegistro(c, copiasDelPaso(c, n)), error, paso))
-            return false;
-        if (c == Clase::Articulo) {
-            r.articulos += precios;
-            r.fechas += fechas;
-            r.articulosSinRestaurar += perdidas;
-        } else {
-            r.filas += precios;
-            r.filasSinRestaurar += perdidas;
-        }
-    }
-    return true;
-}
-
-// A list of "?" for `n` values.
-QString marcas(std::size_t n)
-{
-    QStringList m;
-    for (std::size_t i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
-}
-
-std::vector<ado::Value> valoresDe(const QStringList& textos)
-{
-    std::vector<ado::Value> v;
-    for (const QString& t : textos)
-        v.emplace_back(t);
-    return v;
-}
-
-// With the reception's record, the articles reception n created among its 'A' history rows of the
-// step (`paso`, two ids): those that hold all it recorded and that no other row names go, with their
-// price-list rows and drafts; the others are left, their records noted (an undo of a later reception
-// completes them) and named. `enCadena`: an undo of a later reception completing this one's, which
-// looks past `excluida` (itself) among the receptions that name an article, and counts what it does
-// as completed.
-bool creadosConRegistro(int n, const std::vector<ado::Value>& paso, int excluida, bool enCadena,
-                        const QStringList& tablasQueNombran, ResultadoAnulacion& r, QString& error)
-{
-    // The tables that hold no row at all name nothing: only the others are asked, article by
-    // article (read in the step's stretch, where nobody else writes).
-    QStringList conFilas;
-    if (!tablasQueNombran.isEmpty()) {
-        QStringList alguna;
-        for (const QString& t : tablasQueNombran)
-            alguna << QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") + t +
-                          QStringLiteral(") z)");
-        std::vector<ado::Value> fila;
-        if (!leerFila({QStringLiteral("SELECT ") + alguna.join(QStringLiteral(", ")), QString()}, {}, fila,
-                      error))
-            return false;
-        for (qsizetype i = 0; i < tablasQueNombran.size(); ++i)
-            if (static_cast<std::size_t>(i) < fila.size() && fila[static_cast<std::size_t>(i)].toInt64() > 0)
-                conFilas << tablasQueNombran[i];
-    }
-    ado::BatchResult leidos;
-    if (!correr(SentenciaCreadosConRegistro(n, conFilas, enCadena), {ado::Value(excluida), paso[0], paso[1]},
-                leidos, error))
-        return false;
-    QStringList borrar;
-    QStringList dejados;
-    QSet<QString> vistos;
-    if (leidos.rows)
-        for (const auto& fila : leidos.rows->rows) {
-            const QString id = TextoCampo(fila.at(0));
-            if (!fila.at(1).toBool() || vistos.contains(id))
-                continue;
-            vistos.insert(id);
-            const bool intacto = fila.at(2).toBool();
-            const bool nombrado = fila.at(3).toBool();
-            if (intacto && !nombrado) {
-                borrar << id;
-                continue;
-            }
-            dejados << id;
-            if (!enCadena)
-                (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(id.trimmed());
-        }
-    const QString transmision = num(n);
-    if (!borrar.isEmpty()) {
-        // The drafts go to the points of sale as deleted once the stretch commits.
-        std::vector<std::pair<QString, QString>> borradores;
-        const QString enLista =
-            QStringLiteral(" IN (") + marcas(static_cast<std::size_t>(borrar.size())) + QLatin1Char(')');
-        if (!leerPares(
-                {QStringLiteral("SELECT IDARTICULO, idLista FROM V_MA_PRECIOS_BORRADOR WHERE TIPOLISTA = "
-                                "'V' AND IDARTICULO") +
-                     enLista,
-                 QString()},
-                valoresDe(borrar), borradores, nullptr, error) ||
-            !EjecutarSqlAnulacion(
-                QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE TIPOLISTA = 'V' AND IDARTICULO") +
-                    enLista,
-                error, valoresDe(borrar)) ||
-            !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO") + enLista,
-                                  error, valoresDe(borrar)) ||
-            !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO") + enLista,
-                                  error, valoresDe(borrar)))
-            return false;
-        for (const auto& [articulo, lista] : borradores)
-            ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Borrar,
-                                CondicionFila{{QStringLiteral("IDARTICULO"), articulo},
-                                              {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
-                                              {QStringLiteral("idlista"), lista}});
-        if (enCadena) {
-            if (!EjecutarSqlAnulacion(
-                    QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 0 WHERE IdArticulo") + enLista +
-                        QStringLiteral(" AND Transmision = ") + transmision,
-                    error, valoresDe(borrar)))
-                return false;
-            r.completadas += borrar.size();
-        } else {
-            r.creados += borrar.size();
-        }
-    }
-    if (!enCadena && !dejados.isEmpty() &&
-        !EjecutarSqlAnulacion(
-            QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 1 WHERE IdArticulo IN (") +
-                marcas(static_cast<std::size_t>(dejados.size())) + QStringLiteral(") AND Transmision = ") +
-                transmision,
-            error, valoresDe(dejados)))
-        return false;
-    return true;
-}
-
-// One row that an earlier undo left and that this undo (of reception n) has now put back to what
-// was there before n: going back through the receptions that changed the row, newest first, each
-// earlier undo that left it is completed while the row holds what that reception wrote. A reception
-// undone whose undo put the row back, or that did not change it, is passed over; one that stands
-// (not undone) ends it. A row the earlier reception created is its article (deleted as its undo
-// would have, when intact and named by nothing else) or a price-list row it added, which stays.
-bool completarFila(int n, const QString& id, const QString& lista, const QString& tipo,
-                   const QStringList& tablasQueNombran, ResultadoAnulacion& r, QString& error)
-{
-    const Clase c = lista.isEmpty()                            ? Clase::Articulo
-                    : tipo == QLatin1String(kSnapshotBorrador) ? Clase::Borrador
-                                                               : Clase::Fila;
-    ado::BatchResult historia;
-    if (!correr(SentenciaHistoriaFila(c, n), {ado::Value(id), ado::Value(lista), ado::Value(tipo)}, historia,
-                error))
-        return false;
-    if (!historia.rows)
-        return true;
-    for (const auto& fila : historia.rows->rows) {
-        const int recepcion = static_cast<int>(fila.at(0).toInt64());
-        const bool quedo = fila.at(1).toBool();
-        const bool conCopia = fila.at(2).toBool();
-        const bool cambio = fila.at(3).toBool();
-        const bool anulada = fila.at(4).toBool() || recepcion == n;
-        if (!cambio || (anulada && !quedo))
-            continue;
-        if (!quedo || recepcion == n)
-            break;
-        const std::vector<ado::Value> copia{ado::Value(recepcion), ado::Value(id), ado::Value(lista),
-                                            ado::Value(tipo)};
-        if (!conCopia) {
-            if (c != Clase::Articulo)
-                break;
-            std::vector<ado::Value> alta;
-            if (!leerFila({QStringLiteral("SELECT MIN(ID) FROM V_AV_AzeciosProvHis WHERE Transmision = ") +
-                               num(recepcion) + QStringLiteral(" AND Tipo = 'A' AND IdArticulo = ?"),
-                           QString()},
-                          {ado::Value(id)}, alta, error))
-                return false;
-            if (alta.empty() || alta.front().isNull())
-                break;
-            const std::int64_t idAlta = alta.front().toInt64();
-            return creadosConRegistro(recepcion, {ado::Value(idAlta - 1), ado::Value(idAlta)}, n, true,
-                                      tablasQueNombran, r, error);
-        }
-        long sostiene = 0;
-        if (!leerCuentas(SentenciaContarDejadaQueSostiene(c), copia, {&sostiene}, error))
-            return false;
-        if (sostiene == 0)
-            break;
-        if (!EjecutarSqlAnulacion(SentenciaDevolverConRegistro(c, kUnaCopia, true), error, copia) ||
-            !EjecutarSqlAnulacion(
-                QStringLiteral("UPDATE V_AV_AzeciosGrabados SET Quedo = 0 WHERE IdArticulo = ? AND "
-                               "IdLista = ? AND TipoLista = ? AND Transmision = ?"),
-                error, {ado::Value(id), ado::Value(lista), ado::Value(tipo), ado::Value(recepcion)}))
-            return false;
-        ++r.completadas;
-        if (c == Clase::Borrador)
-            ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
-                                CondicionFila{{QStringLiteral("IDARTICULO"), id},
-                                              {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
-                                              {QStringLiteral("idlista"), lista}});
-    }
-    return true;
-}
-
-// The rows of the step's copies that an earlier undo left: each is completed (completarFila).
-bool completarDejadas(int n, const std::vector<ado::Value>& paso, const QStringList& tablasQueNombran,
-                      ResultadoAnulacion& r, QString& error)
-{
-    ado::BatchResult filas;
-    if (!correr(SentenciaDejadasAntes(n), paso, filas, error))
-        return false;
-    if (filas.rows)
-        for (const auto& fila : filas.rows->rows)
-            if (!completarFila(n, TextoCampo(fila.at(0)), TextoCampo(fila.at(1)), TextoCampo(fila.at(2)),
-                               tablasQueNombran, r, error))
-                return false;
-    return true;
-}
-
-// The draft sale prices of one step go back with the rest: those the snapshot holds get their values
-// back (cost, price and name), those the reception created are deleted while they still hold what
-// the reception wrote and no later reception copied or created them; each reaches the points of
-// sale once its stretch commits (a write of its old values, or its deletion), as the roll-up's own
-// drafts did. Drafts others added or changed since are neither changed nor sent.
-bool restaurarBorradores(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error,
-                         bool conRegistroDeLaRecepcion, long& deLaRecepcion)
-{
-    static const QString deCopia = QStringLiteral(
-        " FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON B.IDARTICULO = S.IdArticulo AND "
-        "B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ");
-    std::vector<std::pair<QString, QString>> devueltos;
-    if (conRegistroDeLaRecepcion) {
-        // The copies whose drafts hold the reception's record go back; those changed since are left.
-        long devolver = 0;
-        long soloFecha = 0;
-        long perdidos = 0;
-        long dejados = 0;
-        long propios = 0;
-        if (!leerCuentas(SentenciaCuentasConRegistro(Clase::Borrador, n), paso,
-                         {&devolver, &soloFecha, &perdidos, &dejados, &propios}, error))
-            return false;
-        deLaRecepcion += propios;
-        r.borradoresSinRestaurar += perdidos;
-        if (dejados > 0 && (!EjecutarSqlAnulacion(SentenciaMarcarDejadas(Clase::Borrador, n), error, paso) ||
-                            !nombrarDejadas(Clase::Borrador, n, paso, dejados, r.borradoresDejados, error)))
-            return false;
-        if (devolver > 0) {
-            const auto pares = [&](bool sqlite) {
-                const ConRegistro k = conRegistro(Clase::Borrador, sqlite);
-                return QStringLiteral("SELECT B.IDARTICULO, B.idLista FROM V_AV_AzeciosSnapshot S LEFT JOIN "
-                                      "V_AV_AzeciosGrabados W ON ") +
-                       kRegistroDeCopia + QStringLiteral(" JOIN V_MA_PRECIOS_BORRADOR B ON ") +
-                       filaDeCopia(Clase::Borrador, sqlite) + QStringLiteral(" WHERE ") +
-                       copiasDelPaso(Clase::Borrador, n) + QStringLiteral(" AND ") + k.devolver;
-            };
-            if (!leerPares({pares(false), pares(true)}, paso, devueltos, nullptr, error) ||
-                !EjecutarSqlAnulacion(
-                    SentenciaDevolverConRegistro(Clase::Borrador, copiasDelPaso(Clase::Borrador, n)), error,
-                    paso))
-                return false;
-        }
-        r.borradores += static_cast<long>(devueltos.size());
-    } else {
-        const auto copiasCambiadas = [n](bool sqlite) {
-            return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-                   literalTipo(kSnapshotBorrador) + QStringLiteral(" AND ") + cambiadaPorLaRecepcion(sqlite);
-        };
-        // The copies of drafts the reception changed; of those, the drafts still there, each with
-        // whether it no longer holds its copy (it goes back then).
-        std::vector<std::pair<QString, QString>> encontrados;
-        std::vector<bool> distintos;
-        long copias = 0;
-        if (!leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") +
-                              copiasCambiadas(false),
-                          QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S WHERE ") +
-                              copiasCambiadas(true)},
-                         paso, {&copias}, error))
-            return false;
-        const auto pares = [&](bool sqlite) {
-            return QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") + borradorDifiere(sqlite) +
-                   QStringLiteral(" THEN 1 ELSE 0 END") + deCopia + copiasCambiadas(sqlite);
-        };
-        if (!leerPares({pares(false), pares(true)}, paso, encontrados, &distintos, error))
-            return false;
-        for (std::size_t i = 0; i < encontrados.size(); ++i)
-            if (distintos[i])
-                devueltos.push_back(encontrados[i]);
-        r.borradores += static_cast<long>(devueltos.size());
-        r.borradoresSinRestaurar += std::max(0L, copias - static_cast<long>(encontrados.size()));
-        const SentenciaDialecto devolver{
-            QStringLiteral("UPDATE B SET ") + asignacionesBorrador(false) + deCopia + copiasCambiadas(false) +
-                QStringLiteral(" AND ") + borradorDifiere(false),
-            QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") + asignacionesBorrador(true) +
-                QStringLiteral(
-                    " FROM V_AV_AzeciosSnapshot S WHERE B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = "
-                    "'V' AND B.idLista = S.IdLista AND ") +
-                copiasCambiadas(true) + QStringLiteral(" AND ") + borradorDifiere(true)};
-        if (!devueltos.empty() && !EjecutarSqlAnulacion(devolver, error, paso))
-            return false;
-    }
-
-    // The drafts the reception created: its note holds what it wrote (notes made before that was
-    // kept hold no cost). A later reception's copy or note of the draft makes it that reception's.
-    std::vector<std::pair<QString, QString>> creados;
-    std::vector<bool> intactos;
-    // With the reception's record, the draft holds what the reception left in it (by then the roll-up
-    // of a later list of the run may have written it again).
-    const QString intacto =
-        conRegistroDeLaRecepcion
-            ? QStringLiteral(
-                  "EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = B.IDARTICULO AND "
-                  "W.IdLista = B.idLista AND W.TipoLista = ") +
-                  literalTipo(kSnapshotBorrador) +
-                  QStringLiteral(
-                      " AND W.Transmision = S.Transmision AND W.Ajeno = 0 AND B.costo = W.Costo AND "
-                      "B.Precio4 = W.Precio4 AND ISNULL(B.Nombre,'') = ISNULL(W.Texto,''))")
-            : QStringLiteral("(S.Costo IS NULL OR (B.costo = S.Costo AND B.Precio4 = S.Precio4 AND "
-                             "ISNULL(B.Nombre,'') = ISNULL(S.Texto,'')))");
-    if (!leerPares(
-            {QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") + intacto +
-                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L "
-                                "WHERE L.Transmision IN (SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE "
-                                "T.Tipo = 'P' AND T.Transmision > ") +
-                 num(n) +
-                 QStringLiteral(") AND L.IdArticulo = B.IDARTICULO AND L.IdLista = B.idLista AND "
-                                "L.TipoLista IN (") +
-                 literalTipo(kSnapshotBorrador) + QStringLiteral(", ") + literalTipo(kSnapshotBorradorNuevo) +
-                 QStringLiteral(")) THEN 1 ELSE 0 END") + deCopia + pasoSnapshot(n, QStringLiteral("S")) +
-                 QStringLiteral(" AND S.TipoLista = ") + literalTipo(kSnapshotBorradorNuevo),
-             QString()},
-            paso, creados, &intactos, error))
-        return false;
-    std::vector<std::pair<QString, QString>> quitados;
-    for (std::size_t i = 0; i < creados.size(); ++i) {
-        if (!intactos[i]) {
-            ++r.borradoresCambiados;
-            continue;
-        }
-        if (!EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND "
-                                                 "TIPOLISTA = 'V' AND idLista = ?"),
-                                  error, {ado::Value(creados[i].first), ado::Value(creados[i].second)}))
-            return false;
-        quitados.push_back(creados[i]);
-    }
-    r.borradoresQuitados += static_cast<long>(quitados.size());
-
-    // The drafts of the step's articles that the reception neither copied nor created: added since
-    // by someone else, and left as they are.
-    const auto agregados = [n](bool otra) {
-        return QStringLiteral(
-                   "(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON ") +
-               deArticuloCopiado(QStringLiteral("B"), otra) +
-               QStringLiteral(" AND B.TIPOLISTA = 'V' WHERE ") + copiaDeArticulo(n) +
-               QStringLiteral(" AND NOT ") +
-               conNota(n, QStringLiteral("B"), QStringLiteral("idLista"),
-                       literalTipo(kSnapshotBorrador) + QStringLiteral(", ") +
-                           literalTipo(kSnapshotBorradorNuevo)) +
-               QLatin1Char(')');
-    };
-    long agregadosGuardado = 0;
-    long agregadosOtra = 0;
-    if (!leerCuentas({QStringLiteral("SELECT ") + agregados(false) + QStringLiteral(", ") + agregados(true),
-                      QString()},
-                     rango(paso[0], paso[1], 2), {&agregadosGuardado, &agregadosOtra}, error))
-        return false;
-    r.borradoresAgregados += agregadosGuardado + agregadosOtra;
-
-    const auto condicion = [](const std::pair<QString, QString>& par) {
-        return CondicionFila{{QStringLiteral("IDARTICULO"), par.first},
-                             {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
-                             {QStringLiteral("idlista"), par.second}};
-    };
-    for (const auto& par : devueltos)
-        ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
-                            condicion(par));
-    for (const auto& par : quitados)
-        ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Borrar,
-                            condicion(par));
-    return true;
-}
-
-// The price-list rows of the step's articles that the snapshot holds no copy of: those the reception
-// itself added (its 'NC', 'NV' notes), and those others added since. The undo leaves both.
-bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
+// The price-list rows of the step's copied articles that the snapshot holds no copy of: those the
+// reception itself added (its 'NC', 'NV' notes; counted here with `conNotas`), and those others
+// added since. The undo leaves both.
+bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
+                          QString& error)
 {
     const auto filas = [n](bool otra, bool deLaRecepcion) {
         return QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
@@ -1902,7 +1294,8 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
         return false;
     const long deLaRecepcion = c[0] + c[1];
     const long todas = c[2] + c[3];
-    r.filasDeLaRecepcion += deLaRecepcion;
+    if (conNotas)
+        r.filasDeLaRecepcion += deLaRecepcion;
     r.filasAgregadas += todas - deLaRecepcion;
     return true;
 }
@@ -1930,6 +1323,878 @@ bool hayFila(const QString& sqlServer, bool& hay, QString& error)
     return true;
 }
 
+// --- A reception with versions (the embedded database) -----------------------------------------
+// A row holding a version of the reception's (given by one of its stretches, or recorded by it
+// statement by statement) was written last by the reception: its copy goes back, and the row gets
+// the version it had then, so that it reads as the write before the reception left it. A row that
+// holds the version it had when the reception copied it holds what it held then (the reception did
+// not change it, or an earlier undo gave it back). Any other row was written since by someone else,
+// and is left and named. A copy whose version the reception before it gave, and that reception was
+// undone (its undo left the row, which was this one's), is followed down to that reception's copy:
+// the row goes back to what stood before both.
+
+// The step's copied rows: one a row (its kind and ID), with the copy it goes back to and that
+// copy's version, what it holds now, and what becomes of it: 'G' gone, 'I' holds its copy's
+// version, 'D' goes back, 'Q' left.
+const QString kPaso = QStringLiteral("temp.\"#AnulacionPaso\"");
+
+const QString kCrearPaso = QStringLiteral(
+    "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionPaso\" (Fila INTEGER PRIMARY KEY, Clase INTEGER NOT NULL, "
+    "IdFila "
+    "INTEGER NOT NULL, IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI, TipoLista "
+    "TEXT "
+    "COLLATE SQLSERVER_CI, Copia INTEGER, Version INTEGER, Actual INTEGER, Estado TEXT, Ajeno INTEGER NOT "
+    "NULL "
+    "DEFAULT 0, Nivel INTEGER NOT NULL DEFAULT 0, Sigue INTEGER NOT NULL DEFAULT 0, Anterior INTEGER, "
+    "CopiaAnterior INTEGER, Alta INTEGER)");
+
+QString claseDeSnapshot(const QString& s)
+{
+    return QStringLiteral("CASE WHEN ") + s + QStringLiteral(".IdLista = '' AND ") + s +
+           QStringLiteral(".TipoLista = '' THEN 1 WHEN ") + s + QStringLiteral(".TipoLista IN ('") +
+           QLatin1String(kSnapshotBorrador) + QStringLiteral("','") + QLatin1String(kSnapshotBorradorNuevo) +
+           QStringLiteral("') THEN 3 ELSE 2 END");
+}
+
+// The version `version` is one reception n gave.
+QString versionDe(int n, const QString& version)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
+           QStringLiteral(" AND T.Transmision = ") + num(n) + QLatin1Char(')');
+}
+
+// The reception the version `version` is of, when that reception was undone.
+QString recepcionAnuladaDe(const QString& version)
+{
+    return QStringLiteral("(SELECT T.Transmision FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
+           QStringLiteral(
+               " AND EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = T.Transmision))");
+}
+
+// The row of a step's copy (alias) is there, by its ID.
+QString filaPresente(const QString& x)
+{
+    return QStringLiteral("CASE ") + x +
+           QStringLiteral(".Clase WHEN 1 THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS "
+                          "WHERE ID = ") +
+           x + QStringLiteral(".IdFila) WHEN 2 THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS WHERE ID = ") + x +
+           QStringLiteral(".IdFila) ELSE EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR WHERE ID = ") + x +
+           QStringLiteral(".IdFila) END");
+}
+
+// One step of a reception with versions: the copies of the step's snapshot rows, and what each
+// becomes. `paso`: the step's range of article codes.
+bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
+{
+    const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
+        return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
+    };
+    return nativa(kCrearPaso) &&
+           nativa(QStringLiteral(
+               "CREATE INDEX IF NOT EXISTS temp.\"IX_AnulacionPaso_Articulo\" ON \"#AnulacionPaso\" "
+               "(IdArticulo, Ajeno)")) &&
+           nativa(QStringLiteral("DELETE FROM ") + kPaso) &&
+           // The first copy of each row the step holds (one a row: the reception copies an article once).
+           nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kPaso +
+                      QStringLiteral(" (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version, "
+                                     "Estado) SELECT S.IdFila * 4 + ") +
+                      claseDeSnapshot(QStringLiteral("S")) + QStringLiteral(", ") +
+                      claseDeSnapshot(QStringLiteral("S")) +
+                      QStringLiteral(
+                          ", S.IdFila, S.IdArticulo, S.IdLista, S.TipoLista, S.Id, S.Version, 'Q' FROM "
+                          "V_AV_AzeciosSnapshot S WHERE ") +
+                      pasoSnapshot(n, QStringLiteral("S")) +
+                      QStringLiteral(" AND S.IdFila IS NOT NULL AND S.TipoLista NOT IN ('") +
+                      QLatin1String(kSnapshotBorradorNuevo) + QStringLiteral("','") +
+                      QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
+                      QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("') ORDER BY S.Id"),
+                  paso) &&
+           nativa(QStringLiteral("UPDATE ") + kPaso +
+                  QStringLiteral(" SET Actual = (SELECT V.Version FROM ") + QLatin1String(kVersionTable) +
+                  QStringLiteral(" V WHERE V.Fila = ") + kPaso + QStringLiteral(".Fila)")) &&
+           // An article others wrote between two stretches of the reception: all its rows are left.
+           nativa(QStringLiteral("UPDATE ") + kPaso +
+                  QStringLiteral(
+                      " SET Ajeno = 1 WHERE Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE "
+                      "F.Fila = ") +
+                  kPaso + QStringLiteral(".Fila AND F.Transmision = ") + num(n) + QStringLiteral(")")) &&
+           nativa(QStringLiteral("UPDATE ") + kPaso + QStringLiteral(" SET Estado = CASE WHEN NOT (") +
+                  filaPresente(kPaso) +
+                  QStringLiteral(") THEN 'G' WHEN Actual IS Version THEN 'I' WHEN EXISTS (SELECT 1 FROM ") +
+                  kPaso + QStringLiteral(" J WHERE J.Ajeno = 1 AND J.IdArticulo = ") + kPaso +
+                  QStringLiteral(".IdArticulo) THEN 'Q' WHEN ") +
+                  versionDe(n, kPaso + QStringLiteral(".Actual")) +
+                  QStringLiteral(" THEN 'D' ELSE 'Q' END, Sigue = 1")) &&
+           // A row a later reception wrote, whose copy there holds the version this reception's copy
+           // holds: this reception never wrote it, and it is not its to leave.
+           nativa(QStringLiteral("UPDATE ") + kPaso +
+                  QStringLiteral(
+                      " SET Estado = 'I' WHERE Estado = 'Q' AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T "
+                      "JOIN V_AV_AzeciosSnapshot L ON L.Transmision = T.Transmision AND L.IdArticulo = ") +
+                  kPaso + QStringLiteral(".IdArticulo WHERE T.Version = ") + kPaso +
+                  QStringLiteral(".Actual AND T.Transmision <> ") + num(n) +
+                  QStringLiteral(" AND L.IdFila = ") + kPaso + QStringLiteral(".IdFila AND L.IdLista = ") +
+                  kPaso + QStringLiteral(".IdLista AND L.TipoLista = ") + kPaso +
+                  QStringLiteral(".TipoLista AND L.Version IS ") + kPaso + QStringLiteral(".Version)"));
+}
+
+// Follows the copies that go back down to the copies of the undone receptions before them, while
+// the version a copy holds is such a reception's: each level counts as completed. A row such a
+// reception created (it has no copy) keeps that reception's number (Alta): when it is an article,
+// the undo of that reception completes by deleting it as its own undo would have.
+bool seguirCopias(QString& error)
+{
+    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    for (int nivel = 0; nivel < 10000; ++nivel) {
+        const QString x = kPaso;
+        if (!nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
+                    recepcionAnuladaDe(x + QStringLiteral(".Version")) +
+                    QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1")) ||
+            !nativa(QStringLiteral("UPDATE ") + x +
+                    QStringLiteral(" SET Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND Anterior IS NULL")) ||
+            !nativa(QStringLiteral("UPDATE ") + x +
+                    QStringLiteral(" SET CopiaAnterior = (SELECT MIN(L.Id) FROM V_AV_AzeciosSnapshot L WHERE "
+                                   "L.Transmision = ") +
+                    x + QStringLiteral(".Anterior AND L.IdArticulo = ") + x +
+                    QStringLiteral(".IdArticulo AND L.IdFila = ") + x +
+                    QStringLiteral(".IdFila AND L.IdLista = ") + x +
+                    QStringLiteral(".IdLista AND L.TipoLista = ") + x +
+                    QStringLiteral(".TipoLista) WHERE Estado = 'D' AND Sigue = 1")) ||
+            !nativa(QStringLiteral("UPDATE ") + x +
+                    QStringLiteral(" SET Alta = Anterior, Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND "
+                                   "CopiaAnterior IS NULL")))
+            return false;
+        ado::Value siguen;
+        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT COUNT(*) FROM ") + x +
+                                        QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1")),
+                             siguen, error))
+            return false;
+        if (siguen.toInt64() == 0)
+            return true;
+        if (!nativa(
+                QStringLiteral("UPDATE ") + x +
+                QStringLiteral(
+                    " SET Copia = CopiaAnterior, Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L "
+                    "WHERE L.Id = ") +
+                x +
+                QStringLiteral(".CopiaAnterior), Nivel = Nivel + 1, CopiaAnterior = NULL, Anterior = NULL "
+                               "WHERE Estado = 'D' AND Sigue = 1")))
+            return false;
+    }
+    return true;
+}
+
+// The step's rows of a kind that its state names, the first `cuantas` of their codes (a price-list
+// row's with its list), for the message.
+bool nombrarPaso(int clase, const QString& estado, int cuantas, Dejados& nombres, long& cuenta,
+                 QString& error)
+{
+    const QString donde = QStringLiteral(" FROM ") + kPaso + QStringLiteral(" WHERE Clase = ") + num(clase) +
+                          QStringLiteral(" AND Estado = '") + estado + QLatin1Char('\'');
+    ado::Value total;
+    if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT COUNT(*)") + donde), total, error))
+        return false;
+    cuenta = static_cast<long>(total.toInt64());
+    if (cuenta == 0 || cuantas <= 0)
+        return true;
+    ado::BatchResult r;
+    if (!correr(soloSqlite(QStringLiteral("SELECT IdArticulo, IdLista") + donde +
+                           QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
+                {}, r, error))
+        return false;
+    if (r.rows)
+        for (const auto& fila : r.rows->rows) {
+            const QString codigo = TextoCampo(fila.at(0)).trimmed();
+            nombres.codigos << (clase == 2 ? codigo + QStringLiteral(" (lista ") +
+                                                 TextoCampo(fila.at(1)).trimmed() + QLatin1Char(')')
+                                           : codigo);
+        }
+    return true;
+}
+
+// The step's rows that go back get their copies and then the versions those copies held (a copy
+// made before the row had one leaves it without). The rows are written only where they hold
+// something else than their copy; each kind counted, with the articles that only get their cost
+// date back.
+bool devolverPaso(ResultadoAnulacion& r, QString& error)
+{
+    const QString x = kPaso;
+    const QString deCopia =
+        QStringLiteral(" FROM ") + x + QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Id = X.Copia");
+    const auto contar = [&](int clase, const QString& tabla, const QString& alias, const QString& difiere,
+                            long& cuenta) {
+        ado::Value v;
+        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT COUNT(*)") + deCopia +
+                                        QStringLiteral(" JOIN ") + tabla + QLatin1Char(' ') + alias +
+                                        QStringLiteral(" ON ") + alias +
+                                        QStringLiteral(".ID = X.IdFila WHERE X.Estado = 'D' AND X.Clase = ") +
+                                        num(clase) + QStringLiteral(" AND ") + difiere),
+                             v, error))
+            return false;
+        cuenta = static_cast<long>(v.toInt64());
+        return true;
+    };
+    Pares fecha{{QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("S.FhUltimoCosto")}};
+    long articulos = 0;
+    long fechas = 0;
+    long filas = 0;
+    long borradores = 0;
+    if (!contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"), articuloDifiere(true), articulos) ||
+        !contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"),
+                QStringLiteral("NOT ") + articuloDifiere(true) + QStringLiteral(" AND ") +
+                    difieren(fecha, true),
+                fechas) ||
+        !contar(2, QStringLiteral("V_MA_PRECIOS"), QStringLiteral("P"), filaDifiere(true), filas) ||
+        !contar(3, QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("B"), borradorDifiere(true),
+                borradores))
+        return false;
+    r.articulos += articulos;
+    r.fechas += fechas;
+    r.filas += filas;
+    r.borradores += borradores;
+    // The drafts given back reach the points of sale once the stretch commits.
+    std::vector<std::pair<QString, QString>> devueltos;
+    if (borradores > 0) {
+        ado::BatchResult b;
+        if (!correr(
+                soloSqlite(QStringLiteral("SELECT B.IDARTICULO, B.idLista") + deCopia +
+                           QStringLiteral(" JOIN V_MA_PRECIOS_BORRADOR B ON B.ID = X.IdFila WHERE X.Estado = "
+                                          "'D' AND X.Clase = 3 AND ") +
+                           borradorDifiere(true)),
+                {}, b, error))
+            return false;
+        if (b.rows)
+            for (const auto& f : b.rows->rows)
+                devueltos.emplace_back(TextoCampo(f.at(0)), TextoCampo(f.at(1)));
+    }
+    const QString desde =
+        QStringLiteral(" FROM ") + x +
+        QStringLiteral(" X, V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND X.Estado = 'D' AND ");
+    const QString versiones = QLatin1String(kVersionTable);
+    if ((articulos + fechas > 0 &&
+         !EjecutarSqlAnulacion(
+             soloSqlite(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
+                        QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde +
+                        QStringLiteral("X.Clase = 1 AND A.ID = X.IdFila AND (") + articuloDifiere(true) +
+                        QStringLiteral(" OR ") + difieren(fecha, true) + QLatin1Char(')')),
+             error)) ||
+        (filas > 0 &&
+         !EjecutarSqlAnulacion(
+             soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde +
+                        QStringLiteral("X.Clase = 2 AND P.ID = X.IdFila AND ") + filaDifiere(true)),
+             error)) ||
+        (borradores > 0 &&
+         !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") +
+                                          asignacionesBorrador(true) + desde +
+                                          QStringLiteral("X.Clase = 3 AND B.ID = X.IdFila AND ") +
+                                          borradorDifiere(true)),
+                               error)) ||
+        // Each row as the write before the reception left it: that write's version, or none.
+        !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("INSERT OR REPLACE INTO ") + versiones +
+                                         QStringLiteral(" (Fila, Version) SELECT Fila, Version FROM ") + x +
+                                         QStringLiteral(" WHERE Estado = 'D' AND Version IS NOT NULL")),
+                              error) ||
+        !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + versiones +
+                                         QStringLiteral(" WHERE Fila IN (SELECT Fila FROM ") + x +
+                                         QStringLiteral(" WHERE Estado = 'D' AND Version IS NULL)")),
+                              error))
+        return false;
+    ado::Value completadas;
+    if (!ValorEscalarSql(
+            soloSqlite(QStringLiteral("SELECT SUM(Nivel) FROM ") + x + QStringLiteral(" WHERE Estado = 'D'")),
+            completadas, error))
+        return false;
+    r.completadas += static_cast<long>(completadas.toInt64());
+    for (const auto& [articulo, lista] : devueltos)
+        replicarBorrador(OperacionReplicacion::Grabar, articulo, lista);
+    return true;
+}
+
+// The drafts the reception created that are still as it left them (`intactos`) go, each replicated
+// to the points of sale and, when asked, named in `sinComprobar`; the others are counted as left.
+bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& creados,
+                             const std::vector<bool>& intactos, ResultadoAnulacion& r, Dejados* sinComprobar,
+                             QString& error)
+{
+    for (std::size_t i = 0; i < creados.size(); ++i) {
+        if (!intactos[i]) {
+            ++r.borradoresCambiados;
+            continue;
+        }
+        if (!EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND "
+                                                 "TIPOLISTA = 'V' AND idLista = ?"),
+                                  error, {ado::Value(creados[i].first), ado::Value(creados[i].second)}))
+            return false;
+        ++r.borradoresQuitados;
+        if (sinComprobar)
+            sinComprobar->agregar(creados[i].first.trimmed());
+        replicarBorrador(OperacionReplicacion::Borrar, creados[i].first, creados[i].second);
+    }
+    return true;
+}
+
+// What else the step tells: the rows left (each kind counted, its first codes named), those gone,
+// the rows the reception added to articles that existed before (its notes), and the drafts it
+// created: deleted while they hold a version of the reception's, else left.
+bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
+{
+    for (const int clase : {1, 2, 3}) {
+        Dejados& nombres = clase == 1   ? r.articulosCambiados
+                           : clase == 2 ? r.filasCambiadas
+                                        : r.borradoresDejados;
+        long dejadas = 0;
+        long idas = 0;
+        Dejados ninguno;
+        if (!nombrarPaso(clase, QStringLiteral("Q"),
+                         Dejados::kNombrados - static_cast<int>(nombres.codigos.size()), nombres, dejadas,
+                         error) ||
+            !nombrarPaso(clase, QStringLiteral("G"), 0, ninguno, idas, error))
+            return false;
+        nombres.cuenta += dejadas;
+        (clase == 1   ? r.articulosSinRestaurar
+         : clase == 2 ? r.filasSinRestaurar
+                      : r.borradoresSinRestaurar) += idas;
+    }
+    // The price-list rows the reception added to articles that existed before: they stay.
+    long notas = 0;
+    if (!leerCuentas(
+            soloSqlite(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P "
+                                      "ON P.ID = S.IdFila WHERE ") +
+                       pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista IN ('") +
+                       QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
+                       QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("')")),
+            paso, {&notas}, error))
+        return false;
+    r.filasDeLaRecepcion += notas;
+    // The drafts it created.
+    std::vector<std::pair<QString, QString>> creados;
+    std::vector<bool> suyos;
+    if (!leerPares(soloSqlite(QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") +
+                              versionDe(n, QStringLiteral("V.Version")) +
+                              QStringLiteral(" THEN 1 ELSE 0 END FROM V_AV_AzeciosSnapshot S JOIN "
+                                             "V_MA_PRECIOS_BORRADOR B ON B.ID = S.IdFila LEFT JOIN ") +
+                              QLatin1String(kVersionTable) +
+                              QStringLiteral(" V ON V.Fila = B.ID * 4 + 3 WHERE ") +
+                              pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+                              literalTipo(kSnapshotBorradorNuevo)),
+                   paso, creados, &suyos, error))
+        return false;
+    return quitarBorradoresCreados(creados, suyos, r, nullptr, error);
+}
+
+// --- The articles a reception created ---------------------------------------------------------
+// A created article goes (with its price-list rows and drafts) only while it and every row of it
+// hold what its reception left in them, and while no row of any table that names an article names
+// it. Those tables are the database's own: every text column declared as long as the article's
+// code, but in the article's own tables (its price-list rows and drafts go with it), the price
+// histories and this program's records, and the code of another kind of thing (a column that alone
+// is its table's key).
+
+struct ColumnaQueNombra {
+    QString tabla;
+    QString columna;
+};
+
+// The columns that may name an article, read from the schema of the embedded database or the
+// server's; on the embedded database each gets an index of its own when it leads none (the undo
+// seeks every one of them by code), and only tables that hold a row are kept.
+bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
+{
+    columnas.clear();
+    ado::BatchResult r;
+    if (enSqlite()) {
+        if (!correr(
+                soloSqlite(QStringLiteral(
+                    "SELECT m.name, p.name, p.type, p.pk, (SELECT COUNT(*) FROM pragma_table_info(m.name) q "
+                    "WHERE q.pk > 0), (SELECT type FROM pragma_table_info('V_MA_ARTICULOS') WHERE "
+                    "upper(name) = 'IDARTICULO') FROM sqlite_master m, pragma_table_info(m.name) p WHERE "
+                    "m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND upper(m.name) NOT "
+                    "LIKE 'V\\_AV\\_AZECIOS%' ESCAPE '\\' AND upper(m.name) NOT LIKE 'CORVINA\\_%' ESCAPE "
+                    "'\\' AND upper(m.name) NOT IN ('V_MA_ARTICULOS', 'V_MA_PRECIOS', "
+                    "'V_MA_PRECIOS_BORRADOR') ORDER BY m.name, p.cid")),
+                {}, r, error))
+            return false;
+        static const QRegularExpression texto(
+            QStringLiteral("^\\s*N?(VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        if (r.rows)
+            for (const auto& fila : r.rows->rows) {
+                const QRegularExpressionMatch tipo = texto.match(fila.at(2).toString());
+                const QRegularExpressionMatch clave = texto.match(fila.at(5).toString());
+                const bool claveSola = fila.at(3).toInt64() > 0 && fila.at(4).toInt64() == 1;
+                if (tipo.hasMatch() && clave.hasMatch() && tipo.captured(2) == clave.captured(2) &&
+                    !claveSola)
+                    columnas.push_back({fila.at(0).toString(), fila.at(1).toString()});
+            }
+    } else {
+        if (!correr({SentenciaColumnasQueNombran(), QString()}, {}, r, error))
+            return false;
+        if (r.rows)
+            for (const auto& fila : r.rows->rows)
+                columnas.push_back({TextoCampo(fila.at(0)).trimmed(), TextoCampo(fila.at(1)).trimmed()});
+    }
+    // Only the tables that hold a row name anything: each read to its first row, in one statement.
+    QStringList tablas;
+    for (const ColumnaQueNombra& c : columnas)
+        if (!tablas.contains(c.tabla, Qt::CaseInsensitive))
+            tablas << c.tabla;
+    QSet<QString> llenas;
+    if (!tablas.isEmpty()) {
+        QStringList alguna;
+        for (const QString& t : tablas)
+            alguna << QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") + t +
+                          QStringLiteral(") z)");
+        std::vector<ado::Value> fila;
+        if (!leerFila({QStringLiteral("SELECT ") + alguna.join(QStringLiteral(", ")), QString()}, {}, fila,
+                      error))
+            return false;
+        for (qsizetype i = 0; i < tablas.size(); ++i)
+            if (static_cast<std::size_t>(i) < fila.size() && fila[static_cast<std::size_t>(i)].toInt64() > 0)
+                llenas.insert(tablas[i].toLower());
+    }
+    std::vector<ColumnaQueNombra> conFilas;
+    for (const ColumnaQueNombra& c : columnas)
+        if (llenas.contains(c.tabla.toLower()))
+            conFilas.push_back(c);
+    columnas = std::move(conFilas);
+    if (!enSqlite())
+        return true;
+    for (const ColumnaQueNombra& c : columnas) {
+        std::vector<ado::Value> indice;
+        if (!leerFila(soloSqlite(
+                          QStringLiteral("SELECT 1 FROM pragma_index_list(?1) l, pragma_index_info(l.name) i "
+                                         "WHERE i.seqno = 0 AND i.name = ?2 COLLATE NOCASE")),
+                      {ado::Value(c.tabla), ado::Value(c.columna)}, indice, error))
+            return false;
+        if (indice.empty() &&
+            !EjecutarSqlAnulacion(
+                soloSqlite(QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_CORVINA_ARTICULO_%1_%2\" "
+                                          "ON \"%1\" (\"%2\")")
+                               .arg(c.tabla, c.columna)),
+                error))
+            return false;
+    }
+    return true;
+}
+
+// A row of one of the columns names the code `codigo` (an expression), under either layout.
+QString nombrado(const std::vector<ColumnaQueNombra>& columnas, const QString& codigo, bool sqlite)
+{
+    if (columnas.empty())
+        return QStringLiteral("1 = 0");
+    const QString recortado = sqlite ? QStringLiteral("TRIM(") + codigo + QLatin1Char(')')
+                                     : QStringLiteral("LTRIM(RTRIM(") + codigo + QStringLiteral("))");
+    const QString blancos = QLatin1Char('\'') + QString(kAnchoArticulo, QLatin1Char(' ')) + QLatin1Char('\'');
+    const QString alineado = sqlite
+                                 ? QStringLiteral("SUBSTR(") + blancos + QStringLiteral(" || ") + recortado +
+                                       QStringLiteral(", -") + num(kAnchoArticulo) + QLatin1Char(')')
+                                 : QStringLiteral("RIGHT(") + blancos + QStringLiteral(" + ") + recortado +
+                                       QStringLiteral(", ") + num(kAnchoArticulo) + QLatin1Char(')');
+    QStringList partes;
+    for (const ColumnaQueNombra& c : columnas)
+        partes << QStringLiteral("EXISTS (SELECT 1 FROM ") + c.tabla + QStringLiteral(" M WHERE M.") +
+                      c.columna + QStringLiteral(" IN (") + codigo + QStringLiteral(", ") + recortado +
+                      QStringLiteral(", ") + alineado + QStringLiteral("))");
+    return QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+// The article A's rows of another table (alias Q, the rows under the article's code or its other
+// layout) hold versions of reception n's only.
+QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString& columna)
+{
+    const QString fila = QStringLiteral("Q.ID * 4 + ") + num(clase);
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + tabla + QStringLiteral(" Q LEFT JOIN ") +
+           QLatin1String(kVersionTable) + QStringLiteral(" V ON V.Fila = ") + fila +
+           QStringLiteral(" WHERE Q.") + columna +
+           QStringLiteral(" IN (A.IDARTICULO, TRIM(A.IDARTICULO), SUBSTR('") +
+           QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' || TRIM(A.IDARTICULO), -") +
+           num(kAnchoArticulo) + QStringLiteral(")) AND NOT ") + versionDe(n, QStringLiteral("V.Version")) +
+           QLatin1Char(')');
+}
+
+// A list of "?" for `n` values.
+QString marcas(std::size_t n)
+{
+    QStringList m;
+    for (std::size_t i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+std::vector<ado::Value> valoresDe(const QStringList& textos)
+{
+    std::vector<ado::Value> v;
+    for (const QString& t : textos)
+        v.emplace_back(t);
+    return v;
+}
+
+// Deletes the articles of the codes given, with their price-list rows and drafts; the drafts go to
+// the points of sale as deleted once the stretch commits.
+bool borrarArticulos(const QStringList& codigos, QString& error)
+{
+    std::vector<std::pair<QString, QString>> borradores;
+    const QString enLista =
+        QStringLiteral(" IN (") + marcas(static_cast<std::size_t>(codigos.size())) + QLatin1Char(')');
+    if (!leerPares(
+            {QStringLiteral("SELECT IDARTICULO, idLista FROM V_MA_PRECIOS_BORRADOR WHERE TIPOLISTA = 'V' AND "
+                            "IDARTICULO") +
+                 enLista,
+             QString()},
+            valoresDe(codigos), borradores, nullptr, error) ||
+        !EjecutarSqlAnulacion(
+            QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE TIPOLISTA = 'V' AND IDARTICULO") +
+                enLista,
+            error, valoresDe(codigos)) ||
+        !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO") + enLista, error,
+                              valoresDe(codigos)) ||
+        !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO") + enLista, error,
+                              valoresDe(codigos)))
+        return false;
+    for (const auto& [articulo, lista] : borradores)
+        replicarBorrador(OperacionReplicacion::Borrar, articulo, lista);
+    return true;
+}
+
+// Deletes the articles reception n created among those `articulos` selects (their IDs, with the
+// values bound) that hold what n left in them and that nothing names; the others are left and, but
+// for an undo completing an earlier one's (`enCadena`), named. Counts what it deleted.
+bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value>& valores, bool enCadena,
+                   const std::vector<ColumnaQueNombra>& nombran, ResultadoAnulacion& r, QString& error)
+{
+    const QString articulo = QStringLiteral("A.ID * 4 + 1");
+    ado::BatchResult leidos;
+    if (!correr(soloSqlite(
+                    QStringLiteral("SELECT A.ID, A.IDARTICULO, CASE WHEN ") +
+                    versionDe(n, QStringLiteral("VA.Version")) +
+                    QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") +
+                    articulo + QStringLiteral(" AND F.Transmision = ") + num(n) + QStringLiteral(") AND ") +
+                    filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS"), 2, QStringLiteral("IDARTICULO")) +
+                    QStringLiteral(" AND ") +
+                    filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3,
+                                       QStringLiteral("IDARTICULO")) +
+                    QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
+                    nombrado(nombran, QStringLiteral("A.IDARTICULO"), true) +
+                    QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
+                    QLatin1String(kVersionTable) + QStringLiteral(" VA ON VA.Fila = ") + articulo +
+                    QStringLiteral(" WHERE A.ID IN (") + articulos + QLatin1Char(')')),
+                valores, leidos, error))
+        return false;
+    QStringList borrar;
+    std::vector<std::int64_t> ids;
+    if (leidos.rows)
+        for (const auto& fila : leidos.rows->rows) {
+            const QString codigo = TextoCampo(fila.at(1));
+            const bool intacto = fila.at(2).toBool();
+            if (intacto && !fila.at(3).toBool()) {
+                borrar << codigo;
+                ids.push_back(fila.at(0).toInt64());
+            } else if (!enCadena) {
+                (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(codigo.trimmed());
+            }
+        }
+    if (!borrar.isEmpty() && !borrarArticulos(borrar, error))
+        return false;
+    (enCadena ? r.completadas : r.creados) += borrar.size();
+    return true;
+}
+
+// The articles an undone reception created that this undo gave back to what that reception left
+// in them (the step's article rows whose copy chain ends at such a reception, Alta): its undo had
+// left them for this reception's; it is completed now, as that undo would have done.
+bool completarCreados(const std::vector<ColumnaQueNombra>& nombran, ResultadoAnulacion& r, QString& error)
+{
+    ado::BatchResult altas;
+    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Alta FROM ") + kPaso +
+                           QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta IS NOT NULL")),
+                {}, altas, error))
+        return false;
+    if (altas.rows)
+        for (const auto& fila : altas.rows->rows)
+            if (!borrarCreados(static_cast<int>(fila.at(0).toInt64()),
+                               QStringLiteral("SELECT IdFila FROM ") + kPaso +
+                                   QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta = ?"),
+                               {fila.at(0)}, true, nombran, r, error))
+                return false;
+    return true;
+}
+
+// --- A reception made before the versions (continued) -----------------------------------------
+
+// The rows of one kind of the step's copies (`desde`: the copies beside their rows, `copias` the
+// condition on them, `difiere` the row no longer holding its copy): how many are copies, how many
+// rows are there, how many go back (nothing after the reception shows them changed), and how many
+// are left for what came after.
+SentenciaDialecto SentenciaCuentasAnterior(int n, Clase c, bool tipoNulo)
+{
+    const auto sql = [&](bool sqlite) {
+        const QString fila = aliasDe(c);
+        const QString presente = fila + QStringLiteral(".IDARTICULO IS NOT NULL");
+        const QString difiere = c == Clase::Articulo ? articuloDifiere(sqlite)
+                                : c == Clase::Fila   ? filaDifiere(sqlite)
+                                                     : borradorDifiere(sqlite);
+        const QString une = c == Clase::Articulo ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
+                            : c == Clase::Fila
+                                ? claveDeFila(tipoNulo)
+                                : QStringLiteral("B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = "
+                                                 "'V' AND B.idLista = S.IdLista");
+        const QString copias =
+            c == Clase::Articulo ? copiaDeArticulo(n)
+            : c == Clase::Fila   ? copiaDeFila(n) + (tipoNulo ? QStringLiteral(" AND S.TipoLista = ''")
+                                                              : QStringLiteral(" AND S.TipoLista <> ''"))
+                                 : pasoSnapshot(n, QStringLiteral("S")) +
+                                     QStringLiteral(" AND S.TipoLista = ") + literalTipo(kSnapshotBorrador);
+        return QStringLiteral("SELECT COUNT(*), COUNT(") + fila +
+               QStringLiteral(".IDARTICULO), COUNT(CASE WHEN ") + presente + QStringLiteral(" AND ") +
+               difiere + QStringLiteral(" AND ") + libre(n, c, sqlite) +
+               QStringLiteral(" THEN 1 END), COUNT(CASE WHEN ") + presente + QStringLiteral(" AND ") +
+               difiere + QStringLiteral(" AND NOT (") + libre(n, c, sqlite) +
+               QStringLiteral(") THEN 1 END) FROM V_AV_AzeciosSnapshot S LEFT JOIN ") + tablaDe(c) +
+               QLatin1Char(' ') + fila + QStringLiteral(" ON ") + une + QStringLiteral(" WHERE ") + copias;
+    };
+    return {sql(false), sql(true)};
+}
+
+// The codes of the first rows of a kind the step leaves (`dejadas`) or gives back (the others).
+SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool dejadas, int cuantas)
+{
+    SentenciaDialecto cuentas = SentenciaCuentasAnterior(n, c, tipoNulo);
+    const auto sql = [&](const QString& cuenta, bool sqlite) {
+        const QString fila = aliasDe(c);
+        const QString difiere = c == Clase::Articulo ? articuloDifiere(sqlite)
+                                : c == Clase::Fila   ? filaDifiere(sqlite)
+                                                     : borradorDifiere(sqlite);
+        const qsizetype desde = cuenta.indexOf(QStringLiteral(" FROM V_AV_AzeciosSnapshot S"));
+        return QStringLiteral("SELECT ") +
+               (sqlite ? QString() : QStringLiteral("TOP ") + num(cuantas) + QLatin1Char(' ')) +
+               QStringLiteral("S.IdArticulo, S.IdLista") + cuenta.mid(desde) + QStringLiteral(" AND ") +
+               fila + QStringLiteral(".IDARTICULO IS NOT NULL AND ") + difiere + QStringLiteral(" AND ") +
+               (dejadas ? QStringLiteral("NOT (") + libre(n, c, sqlite) + QLatin1Char(')')
+                        : libre(n, c, sqlite)) +
+               QStringLiteral(" ORDER BY S.IdArticulo, S.IdLista") +
+               (sqlite ? QStringLiteral(" LIMIT ") + num(cuantas) : QString());
+    };
+    return {sql(cuentas.sqlServer, false), sql(cuentas.sqlite, true)};
+}
+
+// On the embedded database the undo's writes are its own (Tramos): the rows of the step's copies of
+// a kind that an undo of a reception made before the versions wrote back get no version, as before.
+bool sinVersionPropia(int n, Clase c, qint64 version, QString& error)
+{
+    if (!enSqlite() || version <= 0)
+        return true;
+    const QString fila = aliasDe(c);
+    const QString une = c == Clase::Articulo ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
+                        : c == Clase::Fila
+                            ? QStringLiteral("P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = "
+                                             "S.TipoLista AND P.IDARTICULO = S.IdArticulo")
+                            : QStringLiteral("B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND "
+                                             "B.idLista = S.IdLista");
+    return EjecutarSqlAnulacion(
+        soloSqlite(QStringLiteral("DELETE FROM ") + QLatin1String(kVersionTable) +
+                   QStringLiteral(" WHERE Version = ") + QString::number(version) +
+                   QStringLiteral(" AND Fila IN (SELECT ") + fila + QStringLiteral(".ID * 4 + ") +
+                   QString::number(claseDeVersion(c)) + QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN ") +
+                   tablaDe(c) + QLatin1Char(' ') + fila + QStringLiteral(" ON ") + une +
+                   QStringLiteral(" WHERE ") + pasoSnapshot(n, QStringLiteral("S")) + QLatin1Char(')')),
+        error, {});
+}
+
+// The copies of one kind of a step of a reception made before the versions: counted, those nothing
+// after it shows changed written back (named: nothing told whether another program wrote them before
+// the versions began), the others left and named.
+bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint64 version,
+                       ResultadoAnulacion& r, std::vector<std::pair<QString, QString>>* borradores,
+                       QString& error)
+{
+    for (const bool tipoNulo : c == Clase::Fila ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+        long copias = 0;
+        long presentes = 0;
+        long devolver = 0;
+        long dejadas = 0;
+        if (!leerCuentas(SentenciaCuentasAnterior(n, c, tipoNulo), rango(paso[0], paso[1], 1),
+                         {&copias, &presentes, &devolver, &dejadas}, error))
+            return false;
+        Dejados& nombres = c == Clase::Articulo ? r.articulosCambiados
+                           : c == Clase::Fila   ? r.filasCambiadas
+                                                : r.borradoresDejados;
+        nombres.cuenta += dejadas;
+        if (dejadas > 0 && !nombrar(SentenciaNombresAnterior(n, c, tipoNulo, true, Dejados::kNombrados), paso,
+                                    c == Clase::Fila, nombres, error))
+            return false;
+        (c == Clase::Articulo ? r.articulosSinRestaurar
+         : c == Clase::Fila   ? r.filasSinRestaurar
+                              : r.borradoresSinRestaurar) += copias - presentes;
+        if (devolver == 0)
+            continue;
+        r.sinComprobar.cuenta += devolver;
+        if (!nombrar(SentenciaNombresAnterior(n, c, tipoNulo, false, Dejados::kNombrados), paso,
+                     c == Clase::Fila, r.sinComprobar, error))
+            return false;
+        if (borradores && !leerPares(SentenciaNombresAnterior(n, c, tipoNulo, false, 1000000), paso,
+                                     *borradores, nullptr, error))
+            return false;
+        switch (c) {
+        case Clase::Articulo:
+            r.articulos += devolver;
+            if (!EjecutarSqlAnulacion(SentenciaRestaurarArticulos(n), error, paso))
+                return false;
+            break;
+        case Clase::Fila:
+            r.filas += devolver;
+            if (!EjecutarSqlAnulacion(SentenciaRestaurarListas(n, tipoNulo), error, paso))
+                return false;
+            break;
+        case Clase::Borrador:
+            r.borradores += devolver;
+            if (!EjecutarSqlAnulacion(SentenciaRestaurarBorradores(n), error, paso))
+                return false;
+            break;
+        }
+    }
+    return sinVersionPropia(n, c, version, error);
+}
+
+// The drafts a reception made before the versions created (its notes, which hold what it wrote):
+// deleted while they hold it, no later reception copied or created them and (on the embedded
+// database) nobody wrote them since the versions began; else left.
+bool borradoresCreadosAnterior(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
+                               QString& error)
+{
+    const auto sql = [&](bool sqlite) {
+        return QStringLiteral(
+                   "SELECT B.IDARTICULO, B.idLista, CASE WHEN (S.Costo IS NULL OR (B.costo = S.Costo AND "
+                   "B.Precio4 = S.Precio4 AND ") +
+               isnull(sqlite) + QStringLiteral("B.Nombre,'') = ") + isnull(sqlite) +
+               QStringLiteral(
+                   "S.Texto,''))) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision "
+                   "IN "
+                   "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision > ") +
+               num(n) +
+               QStringLiteral(
+                   ") AND L.IdArticulo = B.IDARTICULO AND L.IdLista = B.idLista AND L.TipoLista IN (") +
+               literalTipo(kSnapshotBorrador) + QStringLiteral(", ") + literalTipo(kSnapshotBorradorNuevo) +
+               QStringLiteral("))") +
+               (sqlite ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
+                             QStringLiteral(" V WHERE V.Fila = B.ID * 4 + 3)")
+                       : QString()) +
+               QStringLiteral(
+                   " THEN 1 ELSE 0 END FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON "
+                   "B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ") +
+               pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+               literalTipo(kSnapshotBorradorNuevo);
+    };
+    std::vector<std::pair<QString, QString>> creados;
+    std::vector<bool> intactos;
+    if (!leerPares({sql(false), sql(true)}, paso, creados, &intactos, error))
+        return false;
+    return quitarBorradoresCreados(creados, intactos, r, &r.sinComprobar, error);
+}
+
+// The drafts of the step's articles that the reception neither copied nor noted: added since by
+// someone else, and left as they are.
+bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
+                               QString& error)
+{
+    const auto agregados = [n](bool otra) {
+        return QStringLiteral(
+                   "(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON ") +
+               deArticuloCopiado(QStringLiteral("B"), otra) +
+               QStringLiteral(" AND B.TIPOLISTA = 'V' WHERE ") + copiaDeArticulo(n) +
+               QStringLiteral(" AND NOT ") +
+               conNota(n, QStringLiteral("B"), QStringLiteral("idLista"),
+                       literalTipo(kSnapshotBorrador) + QStringLiteral(", ") +
+                           literalTipo(kSnapshotBorradorNuevo)) +
+               QLatin1Char(')');
+    };
+    long guardado = 0;
+    long otra = 0;
+    if (!leerCuentas({QStringLiteral("SELECT ") + agregados(false) + QStringLiteral(", ") + agregados(true),
+                      QString()},
+                     rango(paso[0], paso[1], 2), {&guardado, &otra}, error))
+        return false;
+    r.borradoresAgregados += guardado + otra;
+    return true;
+}
+
+// The articles a reception made before the versions created (its 'A' history rows of the step,
+// by their ids in (?, ?], but for those a later reception created again): each with whether it is
+// there, whether nothing after the reception shows it (or a row of it) changed, and whether a row
+// of another table names it.
+SentenciaDialecto SentenciaCreadosAnterior(int n, const std::vector<ColumnaQueNombra>& nombran)
+{
+    const auto sql = [&](bool sqlite) {
+        const QString registro =
+            QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = H.IdArticulo "
+                           "AND W.IdLista = '' AND "
+                           "W.TipoLista = '' AND W.Transmision >= ") +
+            num(n) + QStringLiteral(" AND (W.Transmision > ") + num(n) +
+            QStringLiteral(" OR W.Ajeno = 1 OR W.Quedo = 1 OR ") + isnull(sqlite) +
+            QStringLiteral("A.DESCRIPCION,'') <> ") + isnull(sqlite) +
+            QStringLiteral("W.Descripcion,'') OR ") +
+            difieren(paresRegistro(Clase::Articulo, QStringLiteral("A"), sqlite), sqlite) +
+            QStringLiteral("))");
+        const QString despues =
+            QStringLiteral(
+                "EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
+                "T.Transmision AND L.IdArticulo = H.IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > ") +
+            num(n) + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
+            (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
+            QStringLiteral(" Y WHERE Y.IdArticulo = H.IdArticulo) OR ") + registro;
+        const QString versiones =
+            sqlite
+                ? QStringLiteral(" OR EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
+                      QStringLiteral(
+                          " V WHERE V.Fila = A.ID * 4 + 1) OR EXISTS (SELECT 1 FROM V_MA_PRECIOS P JOIN ") +
+                      QLatin1String(kVersionTable) +
+                      QStringLiteral(
+                          " V ON V.Fila = P.ID * 4 + 2 WHERE P.IDARTICULO = H.IdArticulo) OR EXISTS "
+                          "(SELECT 1 FROM V_MA_PRECIOS_BORRADOR B JOIN ") +
+                      QLatin1String(kVersionTable) +
+                      QStringLiteral(" V ON V.Fila = B.ID * 4 + 3 WHERE B.IDARTICULO = H.IdArticulo)")
+                : QString();
+        return QStringLiteral(
+                   "SELECT H.IdArticulo, CASE WHEN A.IDARTICULO IS NULL THEN 0 ELSE 1 END, CASE WHEN ") +
+               despues + versiones + QStringLiteral(" THEN 0 ELSE 1 END, CASE WHEN ") +
+               nombrado(nombran, QStringLiteral("H.IdArticulo"), sqlite) +
+               QStringLiteral(" THEN 1 ELSE 0 END FROM V_AV_AzeciosProvHis H LEFT JOIN V_MA_ARTICULOS A ON "
+                              "A.IDARTICULO = H.IdArticulo WHERE H.Transmision = ") +
+               num(n) +
+               QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ? AND NOT EXISTS (SELECT 1 FROM ") +
+               (sqlite ? QStringLiteral("temp.\"") + kTablaRecreados + QLatin1Char('"') : kTablaRecreados) +
+               QStringLiteral(" X WHERE X.IdArticulo = H.IdArticulo)");
+    };
+    return {sql(false), sql(true)};
+}
+
+bool creadosAnterior(int n, const std::vector<ado::Value>& paso, const std::vector<ColumnaQueNombra>& nombran,
+                     ResultadoAnulacion& r, QString& error)
+{
+    ado::BatchResult leidos;
+    if (!correr(SentenciaCreadosAnterior(n, nombran), paso, leidos, error))
+        return false;
+    QStringList borrar;
+    QSet<QString> vistos;
+    if (leidos.rows)
+        for (const auto& fila : leidos.rows->rows) {
+            const QString id = TextoCampo(fila.at(0));
+            if (!fila.at(1).toBool() || vistos.contains(id))
+                continue;
+            vistos.insert(id);
+            const bool libreDeCambios = fila.at(2).toBool();
+            if (libreDeCambios && !fila.at(3).toBool()) {
+                borrar << id;
+                r.sinComprobar.agregar(id.trimmed());
+            } else {
+                (libreDeCambios ? r.creadosNombrados : r.creadosCambiados).agregar(id.trimmed());
+            }
+        }
+    if (!borrar.isEmpty() && !borrarArticulos(borrar, error))
+        return false;
+    r.creados += borrar.size();
+    return true;
+}
+
 } // namespace
 
 void FijarFilasPorPasoAnulacion(int filas)
@@ -1943,7 +2208,19 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
     Tramos tramos;
     if (!tramos.abrir(error))
         return false;
-    if (reconstruir(n, columnaProveedor, articulos, filas, error, tramos) && tramos.confirmar(error))
+    QDateTime t0;
+    QDateTime t1;
+    ResultadoAnulacion r;
+    quitarTablaTemporal(kTablaPosteriores);
+    const bool hecho =
+        ventanaRecepcion(n, t0, t1, error) && EjecutarSqlAnulacion(SentenciaCrearPosteriores(), error) &&
+        EjecutarSqlAnulacion(SentenciaHistoriaPosterior(n, t1), error) &&
+        reconstruir(n, columnaProveedor, t0, t1, r, error, tramos, [](long) { return true; }) &&
+        tramos.confirmar(error);
+    quitarTablaTemporal(kTablaPosteriores);
+    articulos = r.articulos;
+    filas = r.filas;
+    if (hecho)
         return true;
     tramos.deshacer();
     return false;
@@ -2015,7 +2292,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     bool copias = false;
     bool cambios = false;
     bool altas = false;
-    bool registro = false;
+    bool conVersiones = false;
     const QString deLaRecepcion = QStringLiteral(" WHERE Transmision = ") + num(n);
     if (!hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosSnapshot") + deLaRecepcion, copias, error) ||
         !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
@@ -2024,8 +2301,10 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         !hayFila(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosProvHis") + deLaRecepcion +
                      QStringLiteral(" AND Tipo = 'A'"),
                  altas, error) ||
-        !hayFila(SentenciaConRegistro(n), registro, error))
+        !hayFila(SentenciaConVersiones(n), conVersiones, error))
         return fallar(error);
+    // Versions are kept on the embedded database only.
+    conVersiones = conVersiones && enSqlite();
     const auto nadaQueAnular = [&] {
         // Nothing to put back, nor to mark.
         tramos.deshacer();
@@ -2037,20 +2316,78 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     };
     if (!copias && !cambios && !altas)
         return nadaQueAnular();
-    // What the undo goes through, for whoever watches it: the articles copied and those created.
-    long total = 0;
-    long hechos = 0;
-    if (avance) {
-        long copiados = 0;
-        long creadosTotal = 0;
-        if (!leerCuentas(
-                {QStringLiteral("SELECT (SELECT COUNT(DISTINCT IdArticulo) FROM V_AV_AzeciosSnapshot") +
-                     deLaRecepcion + QStringLiteral("), (SELECT COUNT(*) FROM V_AV_AzeciosProvHis") +
-                     deLaRecepcion + QStringLiteral(" AND Tipo = 'A')"),
-                 QString()},
-                {}, {&copiados, &creadosTotal}, error))
+    // Only a reception that changed prices and holds no copy of them predates the snapshot.
+    r.desdeSnapshot = copias || !cambios || conVersiones;
+    r.anteriorAlRegistro = !conVersiones;
+    if (r.anteriorAlRegistro && enSqlite()) {
+        ado::Value desde;
+        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT Desde FROM ") +
+                                        QLatin1String(kVersionCounterTable) +
+                                        QStringLiteral(" WHERE Clave = 1")),
+                             desde, error))
             return fallar(error);
-        total = copiados + creadosTotal;
+        r.registroDesde = TextoCampo(desde);
+    }
+
+    // The rows of the family's other tables that may keep an article the reception created.
+    std::vector<ColumnaQueNombra> nombran;
+    if (altas && !columnasQueNombran(nombran, error))
+        return fallar(error);
+    // The articles it created: with versions, those its stretches gave IDs to and those it recorded
+    // statement by statement, by their IDs (whatever code they hold now).
+    long creadosTotal = 0;
+    if (conVersiones) {
+        quitarTablaTemporal(QStringLiteral("#AnulacionCreados"));
+        if (!EjecutarSqlAnulacion(
+                soloSqlite(QStringLiteral("CREATE TEMP TABLE \"#AnulacionCreados\" (Id INTEGER "
+                                          "PRIMARY KEY)")),
+                error) ||
+            !EjecutarSqlAnulacion(
+                soloSqlite(
+                    QStringLiteral("INSERT OR IGNORE INTO temp.\"#AnulacionCreados\" (Id) SELECT A.ID FROM "
+                                   "V_AV_AzeciosTramos T JOIN V_MA_ARTICULOS A ON A.ID > T.ArticuloDesde AND "
+                                   "A.ID <= T.ArticuloHasta WHERE T.Transmision = ") +
+                    num(n)),
+                error) ||
+            !EjecutarSqlAnulacion(
+                soloSqlite(QStringLiteral(
+                               "INSERT OR IGNORE INTO temp.\"#AnulacionCreados\" (Id) SELECT A.ID FROM "
+                               "V_AV_AzeciosProvHis H JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo "
+                               "WHERE H.Transmision = ") +
+                           num(n) + QStringLiteral(" AND H.Tipo = 'A' AND EXISTS (SELECT 1 FROM ") +
+                           QLatin1String(kVersionTable) +
+                           QStringLiteral(
+                               " V JOIN V_AV_AzeciosTramos T ON T.Version = V.Version WHERE V.Fila = A.ID * "
+                               "4 + 1 AND T.Transmision = ") +
+                           num(n) + QLatin1Char(')')),
+                error) ||
+            !leerCuentas(soloSqlite(QStringLiteral("SELECT COUNT(*) FROM temp.\"#AnulacionCreados\"")), {},
+                         {&creadosTotal}, error))
+            return fallar(error);
+        altas = altas || creadosTotal > 0;
+    } else if (altas && !leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosProvHis") +
+                                          deLaRecepcion + QStringLiteral(" AND Tipo = 'A'"),
+                                      QString()},
+                                     {}, {&creadosTotal}, error)) {
+        return fallar(error);
+    }
+    // What the undo goes through, for whoever watches it: the articles copied (or rebuilt) and those
+    // created.
+    long total = creadosTotal;
+    long hechos = 0;
+    {
+        long copiados = 0;
+        if (!leerCuentas(
+                {r.desdeSnapshot
+                     ? QStringLiteral("SELECT COUNT(DISTINCT IdArticulo) FROM V_AV_AzeciosSnapshot") +
+                           deLaRecepcion
+                     : QStringLiteral("SELECT COUNT(DISTINCT IdArticulo) FROM "
+                                      "V_AV_AzeciosProvHis") +
+                           deLaRecepcion + QStringLiteral(" AND Tipo = 'M'"),
+                 QString()},
+                {}, {&copiados}, error))
+            return fallar(error);
+        total += copiados;
     }
     // Between two steps: the user may stop the undo there. What it committed stays, and the next
     // undo completes it.
@@ -2080,59 +2417,122 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     };
     if (avance && !avance(0, total))
         return detenida();
-    // The rows of the family's other tables that keep an article the reception created.
-    QStringList tablasQueNombran;
-    if (registro)
-        for (const TablaQueNombra& t : kTablasQueNombran)
-            if (!tablasQueNombran.contains(QLatin1String(t.tabla)) &&
-                gDB().ExisteTablaDB(QLatin1String(t.tabla)))
-                tablasQueNombran << QLatin1String(t.tabla);
     conexion().errors().clear();
-    // The rows the reception changed (or left no record of): none, and nothing created, is nothing
-    // to undo whatever happened since.
-    long cambiadas = 0;
-    // Only a reception that changed prices and holds no copy of them predates the snapshot.
-    r.desdeSnapshot = copias || !cambios || registro;
+    // A reception made before the versions: the articles a price history row written after its time
+    // names, taken once.
+    QDateTime t0;
+    QDateTime t1;
+    if (!conVersiones) {
+        if (!ventanaRecepcion(n, t0, t1, error))
+            return fallar(error);
+        quitarTablaTemporal(kTablaPosteriores);
+        if (!EjecutarSqlAnulacion(SentenciaCrearPosteriores(), error) ||
+            !EjecutarSqlAnulacion(SentenciaHistoriaPosterior(n, t1), error))
+            return fallar(error);
+    }
     if (r.desdeSnapshot) {
         quitarTablaTemporal(kTablaSiguientes);
-        if (!registro && !EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
+        if (!conVersiones && !EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
             return fallar(error);
         const SentenciaDialecto siguientes = SentenciaSiguientes(n);
         const SentenciaDialecto vaciar{QStringLiteral("DELETE FROM ") + kTablaSiguientes, QString()};
         ado::Value desde{QStringLiteral("")};
         for (;;) {
             ado::Value hasta;
-            if (!siguientePasoSnapshot(n, desde, hasta, error))
+            long articulosDelPaso = 0;
+            if (!siguientePasoSnapshot(n, desde, hasta, articulosDelPaso, error))
                 return fallar(error);
             if (hasta.isNull())
                 break;
             const std::vector<ado::Value> paso{desde, hasta};
-            const bool hecho = registro ? restaurarConRegistro(n, paso, r, cambiadas, error) &&
-                                              restaurarBorradores(n, paso, r, error, true, cambiadas) &&
-                                              contarFilasAgregadas(n, paso, r, error) &&
-                                              completarDejadas(n, paso, tablasQueNombran, r, error)
-                                        : EjecutarSqlAnulacion(vaciar, error) &&
-                                              EjecutarSqlAnulacion(siguientes, error, paso) &&
-                                              restaurarArticulosYFilas(n, paso, r, error) &&
-                                              restaurarBorradores(n, paso, r, error, false, cambiadas) &&
-                                              contarFilasAgregadas(n, paso, r, error);
+            const bool hecho =
+                conVersiones
+                    ? clasificarPaso(n, paso, error) && seguirCopias(error) && devolverPaso(r, error) &&
+                          completarCreados(nombran, r, error) && cerrarPaso(n, paso, r, error) &&
+                          contarFilasAgregadas(n, paso, r, false, error) &&
+                          contarBorradoresAgregados(n, paso, r, error)
+                    : [&] {
+                          std::vector<std::pair<QString, QString>> borradores;
+                          if (!tramos.versionPropia(error) || !EjecutarSqlAnulacion(vaciar, error) ||
+                              !EjecutarSqlAnulacion(siguientes, error, paso) ||
+                              !restaurarAnterior(n, Clase::Articulo, paso, tramos.version(), r, nullptr,
+                                                 error) ||
+                              !restaurarAnterior(n, Clase::Fila, paso, tramos.version(), r, nullptr, error) ||
+                              !restaurarAnterior(n, Clase::Borrador, paso, tramos.version(), r, &borradores,
+                                                 error) ||
+                              !borradoresCreadosAnterior(n, paso, r, error) ||
+                              !contarFilasAgregadas(n, paso, r, true, error) ||
+                              !contarBorradoresAgregados(n, paso, r, error))
+                              return false;
+                          for (const auto& [articulo, lista] : borradores)
+                              ReplicarAlConfirmar(
+                                  QStringLiteral("V_MA_PRECIOS_BORRADOR"), OperacionReplicacion::Grabar,
+                                  CondicionFila{{QStringLiteral("IDARTICULO"), articulo},
+                                                {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                                                {QStringLiteral("idlista"), lista}});
+                          return true;
+                      }();
             if (!hecho || !tramos.paso(error))
                 return fallar(error);
             RefrescarTurnoAnulacion(n);
             desde = hasta;
-            if (!seguir(filasPorPaso()))
+            if (!seguir(articulosDelPaso))
                 return detenida();
         }
         quitarTablaTemporal(kTablaSiguientes);
-    } else if (!reconstruir(n, columnaProveedor, r.articulos, r.filas, error, tramos)) {
-        return fallar(error);
+    } else if (!reconstruir(n, columnaProveedor, t0, t1, r, error, tramos, seguir)) {
+        return error.isEmpty() ? detenida() : fallar(error);
     }
 
-    // The articles the reception created go with their price-list rows, but for those a later
-    // reception created again (a code of the list's own, or a number given again before numbers
-    // were kept for good): they are that reception's now. With the reception's record, only those
-    // that hold what it recorded and that no other row names.
-    if (altas) {
+    // The articles the reception created go with their price-list rows and drafts, while they and
+    // their rows hold what it left and nothing else names them.
+    if (altas && conVersiones) {
+        std::int64_t desde = 0;
+        for (;;) {
+            std::vector<ado::Value> fila;
+            if (!leerFila(
+                    soloSqlite(QStringLiteral("SELECT MAX(Id), COUNT(*) FROM (SELECT Id FROM "
+                                              "temp.\"#AnulacionCreados\" WHERE Id > ? ORDER BY Id LIMIT ") +
+                               num(filasPorPaso()) + QLatin1Char(')')),
+                    {ado::Value(desde)}, fila, error))
+                return fallar(error);
+            if (fila.empty() || fila.front().isNull())
+                break;
+            const std::int64_t hasta = fila.front().toInt64();
+            if (!borrarCreados(
+                    n, QStringLiteral("SELECT Id FROM temp.\"#AnulacionCreados\" WHERE Id > ? AND Id <= ?"),
+                    {ado::Value(desde), ado::Value(hasta)}, false, nombran, r, error) ||
+                !tramos.paso(error))
+                return fallar(error);
+            RefrescarTurnoAnulacion(n);
+            desde = hasta;
+            if (!seguir(static_cast<long>(fila.at(1).toInt64())))
+                return detenida();
+        }
+        // Its codes that another article holds now: a later reception created it again (the
+        // article's ID lies in one of that reception's stretches), theirs; or another program gave
+        // the code to one of its own, left and named.
+        std::vector<std::pair<QString, QString>> otros;
+        if (!leerPares(
+                soloSqlite(QStringLiteral("SELECT A.IDARTICULO, COALESCE((SELECT T.Transmision <> ") +
+                           num(n) +
+                           QStringLiteral(" AND T.ArticuloDesde < A.ID FROM V_AV_AzeciosTramos T WHERE "
+                                          "T.ArticuloHasta >= A.ID ORDER BY T.ArticuloHasta, T.ArticuloDesde "
+                                          "LIMIT 1), 0) FROM V_AV_AzeciosProvHis H JOIN V_MA_ARTICULOS A ON "
+                                          "A.IDARTICULO = H.IdArticulo WHERE H.Transmision = ") +
+                           num(n) +
+                           QStringLiteral(" AND H.Tipo = 'A' AND NOT EXISTS (SELECT 1 FROM "
+                                          "temp.\"#AnulacionCreados\" C WHERE C.Id = A.ID)")),
+                {}, otros, nullptr, error))
+            return fallar(error);
+        for (const auto& [codigo, deOtraRecepcion] : otros) {
+            if (deOtraRecepcion == QLatin1String("1"))
+                ++r.creadosDeOtra;
+            else
+                r.creadosCambiados.agregar(codigo.trimmed());
+        }
+        quitarTablaTemporal(QStringLiteral("#AnulacionCreados"));
+    } else if (altas) {
         quitarTablaTemporal(kTablaRecreados);
         if (!EjecutarSqlAnulacion(SentenciaCrearRecreados(), error) ||
             !EjecutarSqlAnulacion(SentenciaRecreados(n), error))
@@ -2140,47 +2540,37 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         ado::Value desde{std::int64_t{0}};
         for (;;) {
             ado::Value hasta;
-            if (!siguientePasoCreados(n, desde, hasta, error))
+            long delPaso = 0;
+            if (!siguientePasoCreados(n, desde, hasta, delPaso, error))
                 return fallar(error);
             if (hasta.isNull())
                 break;
             const std::vector<ado::Value> paso{desde, hasta};
-            long existentes = 0;
             long deOtra = 0;
-            if (!leerCuentas(
-                    {QStringLiteral("SELECT (SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") +
-                         creadosDelPaso(n) +
-                         QStringLiteral("), (SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") +
-                         creadosDelPaso(n, false) + QLatin1Char(')'),
-                     QString()},
-                    rango(desde, hasta, 2), {&existentes, &deOtra}, error))
+            if (!leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") +
+                                  creadosDelPaso(n, false),
+                              QString()},
+                             paso, {&deOtra}, error) ||
+                !creadosAnterior(n, paso, nombran, r, error) || !tramos.paso(error))
                 return fallar(error);
             r.creadosDeOtra += deOtra;
-            if (registro) {
-                if (!creadosConRegistro(n, paso, n, false, tablasQueNombran, r, error))
-                    return fallar(error);
-            } else {
-                r.creados += existentes;
-                if (existentes > 0 &&
-                    (!EjecutarSqlAnulacion(SentenciaBorrarPreciosCreados(n), error, paso) ||
-                     !EjecutarSqlAnulacion(SentenciaBorrarArticulosCreados(n), error, paso)))
-                    return fallar(error);
-            }
-            if (!tramos.paso(error))
-                return fallar(error);
             RefrescarTurnoAnulacion(n);
             desde = hasta;
-            if (!seguir(filasPorPaso()))
+            if (!seguir(delPaso))
                 return detenida();
         }
         quitarTablaTemporal(kTablaRecreados);
     }
+    if (!conVersiones)
+        quitarTablaTemporal(kTablaPosteriores);
 
-    // A reception whose rows hold what it found (rows "sin cambios", or an undo of it that had put
-    // everything back and stopped before its mark) and that created nothing has nothing to undo.
+    // A reception whose rows hold what it found (an undo of it that had put everything back and
+    // stopped before its mark) and that created nothing has nothing to undo.
     const long hechas = r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados + r.fechas +
                         r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
-    if (hechas == 0 && !altas && (registro ? cambiadas == 0 : !cambios))
+    const long dejadas = r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.borradoresDejados.cuenta +
+                         r.creadosCambiados.cuenta + r.creadosNombrados.cuenta + r.creadosDeOtra;
+    if (hechas == 0 && dejadas == 0 && !altas && !cambios)
         return nadaQueAnular();
 
     // The mark, the undo's own record of it, and its turn given back, with its last stretch.
@@ -2253,7 +2643,9 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     const auto dejados = [&quedan](const Dejados& d, const QString& que) {
         if (d.cuenta <= 0)
             return;
-        QString codigos = d.codigos.join(QStringLiteral(", "));
+        QStringList nombrados = d.codigos;
+        nombrados.sort();
+        QString codigos = nombrados.join(QStringLiteral(", "));
         if (d.cuenta > d.codigos.size())
             codigos += QStringLiteral(" y ") + num(d.cuenta - d.codigos.size()) + QStringLiteral(" mas");
         quedan << num(d.cuenta) + QLatin1Char(' ') + que + QStringLiteral(": ") + codigos;
@@ -2269,6 +2661,32 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     const auto linea = [&crlf](long cuenta, const QString& texto) {
         return cuenta > 0 ? texto + num(cuenta) + crlf : QString();
     };
+    // What is left, one kind a line; what could not be checked; "exactamente" only when neither.
+    QStringList cierre;
+    if (!quedan.isEmpty())
+        cierre << QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:") +
+                      crlf + QStringLiteral("- ") + quedan.join(crlf + QStringLiteral("- "));
+    if (r.anteriorAlRegistro && r.sinComprobar.cuenta > 0) {
+        const QDateTime desde = QDateTime::fromString(r.registroDesde, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QString codigos = r.sinComprobar.codigos.join(QStringLiteral(", "));
+        if (r.sinComprobar.cuenta > r.sinComprobar.codigos.size())
+            codigos += QStringLiteral(" y ") + num(r.sinComprobar.cuenta - r.sinComprobar.codigos.size()) +
+                       QStringLiteral(" mas");
+        cierre << QStringLiteral("Esta sincronizacion es anterior al registro de versiones") +
+                      (desde.isValid() ? QStringLiteral(" (que empezo el ") +
+                                             Regional::formatDateTime(desde) + QLatin1Char(')')
+                                       : QString()) +
+                      QStringLiteral(": no se pudo comprobar que otro programa no haya cambiado antes ") +
+                      (desde.isValid() ? QStringLiteral("de esa fecha ") : QString()) +
+                      QStringLiteral("lo que se devolvio o se borro (") + num(r.sinComprobar.cuenta) +
+                      QStringLiteral("): ") + codigos;
+    }
+    if (!r.desdeSnapshot)
+        cierre << QStringLiteral(
+            "Esta sincronizacion es anterior al respaldo completo: se reconstruyo desde el "
+            "historial de precios. Revise algunos articulos.");
+    else if (cierre.isEmpty())
+        cierre << QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.");
     return QStringLiteral("Sincronizacion ") + num(n) + QStringLiteral(" anulada.") + crlf + crlf +
            QStringLiteral("Articulos devueltos a su precio anterior: ") + num(r.articulos) + crlf +
            QStringLiteral("Filas de listas de precios devueltas: ") + num(r.filas) + crlf +
@@ -2279,15 +2697,7 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
            linea(r.fechas, QStringLiteral("Articulos devueltos a su fecha de ultimo costo anterior: ")) +
            linea(r.completadas,
                  QStringLiteral("Valores que una anulacion anterior dejo y ahora se devolvieron: ")) +
-           crlf +
-           (!r.desdeSnapshot ? QStringLiteral("Esta sincronizacion es anterior al respaldo completo: se "
-                                              "reconstruyo desde el historial de precios. Revise algunos "
-                                              "articulos.")
-            : quedan.isEmpty()
-                ? QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")
-                // What is left, one kind a line.
-                : QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:") +
-                      crlf + QStringLiteral("- ") + quedan.join(crlf + QStringLiteral("- ")));
+           crlf + cierre.join(crlf);
 }
 
 bool TieneDerechoAnular(const QString& programa)

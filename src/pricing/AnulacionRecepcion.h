@@ -58,29 +58,35 @@ QString SentenciaDetalle(int numero);
 // the value, or "COSTO" when it is empty or "0".
 QString ColumnaPrecioProveedor(const QString& clasePrecioListaProv);
 
-// The statements of one step of reception n without a record of what it wrote (an earlier
-// version's): the snapshot's rows whose article code lies in the range bound as two values (after,
-// up to); for the created articles, the ids of their 'A' history rows in that range. A copy is put back only
-// where the row no longer holds it and the reception changed it (the next reception that copied the article
-// found other values: those receptions are taken for each step into a temporary table), so an undo writes no
-// row that the reception left as it was. A created article is deleted only while no later reception created
-// it again (those taken once, before the steps, into a temporary table).
+// The statements of one step of reception n made before the versions: the snapshot's rows whose
+// article code lies in the range bound as two values (after, up to); for the created articles, the
+// ids of their 'A' history rows in that range. A copy is put back only where the row no longer holds
+// it and nothing after the reception shows the row changed: no later reception copied the article
+// (those receptions are taken for each step into a temporary table), no record of a reception of
+// the version before says it, no price history row after the reception's time names the article,
+// and (on the embedded database) the row got no version since the versions began.
 SentenciaDialecto SentenciaRestaurarArticulos(int n);
-SentenciaDialecto SentenciaRestaurarFechaCosto(int n);
 // The copies of price-list rows with a list type, or (`tipoNulo`) of rows without one.
 SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo);
+SentenciaDialecto SentenciaRestaurarBorradores(int n);
 SentenciaDialecto SentenciaCrearSiguientes();
 SentenciaDialecto SentenciaSiguientes(int n);
 SentenciaDialecto SentenciaCrearRecreados();
 SentenciaDialecto SentenciaRecreados(int n);
-SentenciaDialecto SentenciaBorrarPreciosCreados(int n);
-SentenciaDialecto SentenciaBorrarArticulosCreados(int n);
+// The columns of the server's tables that may name an article (text columns as long as the
+// article's code, but in the article's own tables, the price histories, this program's records, and
+// the code of another kind of thing), read from its catalog.
+QString SentenciaColumnasQueNombran();
 // The rebuild from the histories: the reception's articles whose supplier price it changed (a
 // history row of a change that changed nothing is none) taken once into a temporary table,
 // numbered in the order of their codes; then, for the group of them numbered in the range bound
 // as two values (after, up to), the statements with the time window [t0, t1).
 SentenciaDialecto SentenciaProximaRecepcion(int n);
 SentenciaDialecto SentenciaCrearArticulosHistorial();
+// The articles of the reception's copies and creations that a price history row written after its
+// time names, taken once into a temporary table: none of their rows is written back.
+SentenciaDialecto SentenciaCrearPosteriores();
+SentenciaDialecto SentenciaHistoriaPosterior(int n, const QDateTime& despues);
 SentenciaDialecto SentenciaArticulosHistorial(int n);
 SentenciaDialecto SentenciaReconstruirArticulos(const QString& columnaProveedor, const QDateTime& t0,
                                                 const QDateTime& t1);
@@ -97,7 +103,8 @@ bool MarcaDeAnulacion(const QString& observacion);
 // program, which kept none) by its mark.
 bool RecepcionAnulada(int n);
 
-// The rebuild from the histories, on the main connection, in stretches of its own as the undo's.
+// The rebuild from the histories, on the main connection, in stretches of its own as the undo's
+// (the articles something after the reception shows changed are left as they are).
 bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
                                QString& error);
 
@@ -149,6 +156,13 @@ struct ResultadoAnulacion {
     Dejados creadosCambiados;
     Dejados creadosNombrados;
     long completadas = 0;
+    // A reception made before the versions (or on a database that keeps none): nothing told who
+    // wrote a row last. The undo left every row something after the reception showed changed, and
+    // names what it wrote back or deleted without being able to tell whether another program had
+    // written it before the versions began (registroDesde, when known).
+    bool anteriorAlRegistro = false;
+    QString registroDesde;
+    Dejados sinComprobar;
     // Nothing to undo, nothing changed, nor marked: the reception left no price to put back nor
     // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
     // does not mark it).

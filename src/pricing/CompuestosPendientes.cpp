@@ -102,6 +102,7 @@ int CompletarCompuestosPendientes()
     // The copies below need the snapshot table as this program writes it now.
     if (!recepciones.empty())
         CrearTablaSnapshot();
+    const bool conVersiones = !recepciones.empty() && VersionesDisponibles();
     int completadas = 0;
     for (const int n : recepciones) {
         // The roll-up and the end of the debt are committed together; on the embedded database the
@@ -113,6 +114,7 @@ int CompletarCompuestosPendientes()
             continue;
         }
         const auto deshacer = [&] {
+            OlvidarVersionesRecepcion();
             if (propia && cn.transactionLevel() > 0)
                 cn.rollbackTrans();
             cn.errors().clear();
@@ -139,6 +141,11 @@ int CompletarCompuestosPendientes()
             cn.errors().restore(antes);
         }
         if (articulos.isEmpty()) {
+            deshacer();
+            continue;
+        }
+        // What the roll-up writes takes the reception's versions, as its run's own writes did.
+        if (conVersiones && !AbrirVersionesRecepcion(n).isEmpty()) {
             deshacer();
             continue;
         }
@@ -170,6 +177,10 @@ int CompletarCompuestosPendientes()
             continue;
         }
         QuitarCompuestosPendientes(n);
+        if (!CerrarVersionesRecepcion().isEmpty()) {
+            deshacer();
+            continue;
+        }
         if (ado::databaseFault(cn.errors())) {
             deshacer();
             continue;

@@ -80,6 +80,14 @@ bool LeerPlanillaFamilias(const QString& ruta, std::vector<FilaFamilia>& filas, 
         f.codigo = celdas.empty() ? QString() : textoCelda(celdas.at(0)).trimmed();
         for (int clase = 0; clase < 8; ++clase) {
             const std::size_t col = static_cast<std::size_t>(clase) + 2;
+            // A formula the workbook keeps no value of is no empty margin: the program computes none.
+            if (col < celdas.size() && sources::isFormulaWithoutValue(celdas.at(col))) {
+                f.rechazo =
+                    QStringLiteral("margen de la clase %1: la planilla no guarda el valor de su formula "
+                                   "(abrala y guardela con Excel o LibreOffice)")
+                        .arg(clase + 1);
+                break;
+            }
             const QString texto = col < celdas.size() ? textoCelda(celdas.at(col)).trimmed() : QString();
             if (texto.isEmpty())
                 continue;

@@ -9,6 +9,7 @@
 #include "platform/ado/SqlTranslator.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/schema/FamilySchema.h"
 #include "pricing/ConsultaParametrizada.h"
 
 #include <array>
@@ -24,29 +25,61 @@ QString texto(const QString& t)
     return SQLValue(ado::Value(t), QStringLiteral("'"));
 }
 
+bool enSqlite()
+{
+    return gDB().gCnn.isOpen() && gDB().gCnn.dialect() == ado::Dialect::SqlServerOnSqlite;
+}
+
+constexpr int kArticulo = static_cast<int>(KindOfVersionedRow::Articulo);
+constexpr int kPrecio = static_cast<int>(KindOfVersionedRow::Precio);
+constexpr int kBorrador = static_cast<int>(KindOfVersionedRow::Borrador);
+
+// The reception whose versions are open on this connection, the version its stretch holds, and
+// the last article ID given before it began.
+struct VersionesAbiertas {
+    int transmision = 0;
+    qint64 version = 0;
+};
+VersionesAbiertas gAbiertas;
+
+// The version a row of `tabla` (by its own ID column) held when it was read: in a copy made where
+// the database keeps versions; NULL elsewhere.
+QString versionDeFila(const QString& tabla, int clase, bool conVersiones)
+{
+    return conVersiones ? QStringLiteral("(SELECT Version FROM ") + QLatin1String(kVersionTable) +
+                              QStringLiteral(" WHERE Fila = ") + tabla + QStringLiteral(".ID * 4 + ") +
+                              QString::number(clase) + QLatin1Char(')')
+                        : QStringLiteral("NULL");
+}
+
 const QString kColumnasSnapshot = QStringLiteral(
     " INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,"
-    "Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto)");
+    "Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto,"
+    "IdFila,Version)");
 
-QString copiaArticulo(const QString& n, const QString& id, const QString& usuario)
+QString copiaArticulo(const QString& n, const QString& id, const QString& usuario, bool conVersiones)
 {
     return QStringLiteral(" SELECT ") + n +
            QStringLiteral(
                ",IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,"
                "PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,") +
-           usuario + QStringLiteral(",ISNULL(OBSERVACIONES,'') FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + id;
+           usuario + QStringLiteral(",ISNULL(OBSERVACIONES,''),ID,") +
+           versionDeFila(QStringLiteral("V_MA_ARTICULOS"), kArticulo, conVersiones) +
+           QStringLiteral(" FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + id;
 }
 
 // The article's price-list rows: `condicion` names them, under the article's code as stored or
 // under its other layout while no other article holds that one (the family's other programs may
 // write them so, and the run reaches them).
-QString copiaPrecios(const QString& n, const QString& condicion, const QString& usuario)
+QString copiaPrecios(const QString& n, const QString& condicion, const QString& usuario, bool conVersiones)
 {
     return QStringLiteral(" SELECT ") + n +
            QStringLiteral(
                ",IDARTICULO,ISNULL(IDLISTA,''),ISNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,"
                "PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,") +
-           usuario + QStringLiteral(",NULL FROM V_MA_PRECIOS WHERE ") + condicion;
+           usuario + QStringLiteral(",NULL,ID,") +
+           versionDeFila(QStringLiteral("V_MA_PRECIOS"), kPrecio, conVersiones) +
+           QStringLiteral(" FROM V_MA_PRECIOS WHERE ") + condicion;
 }
 
 // The condition of copiaPrecios with the code bound (ValoresCodigoDe's values): with
@@ -87,12 +120,14 @@ Valores valoresCopia(int Transmision, const QString& usuario, const QString& IdA
 // list type 'BV': not a list of the article's own, and restored into the drafts. The roll-up finds
 // them as it finds the price-list rows (`condicion`): the family's other programs may store them
 // under the other layout of the article's code, and each is copied with its codes as it holds them.
-QString copiaBorradores(const QString& n, const QString& condicion, const QString& usuario)
+QString copiaBorradores(const QString& n, const QString& condicion, const QString& usuario, bool conVersiones)
 {
     return QStringLiteral(" SELECT ") + n + QStringLiteral(",IDARTICULO,IDLISTA,'") +
            QLatin1String(kSnapshotBorrador) +
            QStringLiteral("',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,") +
-           usuario + QStringLiteral(",ISNULL(Nombre,'') FROM V_MA_PRECIOS_BORRADOR WHERE ") + condicion +
+           usuario + QStringLiteral(",ISNULL(Nombre,''),ID,") +
+           versionDeFila(QStringLiteral("V_MA_PRECIOS_BORRADOR"), kBorrador, conVersiones) +
+           QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE ") + condicion +
            QStringLiteral(" AND TIPOLISTA = 'V'");
 }
 
@@ -101,11 +136,6 @@ QString copiaBorradores(const QString& n, const QString& condicion, const QStrin
 const QString kCopiaHecha = QStringLiteral(
     "SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = ? AND IdArticulo = ? AND IdLista = '' AND "
     "TipoLista = ''");
-
-bool enSqlite()
-{
-    return gDB().gCnn.isOpen() && gDB().gCnn.dialect() == ado::Dialect::SqlServerOnSqlite;
-}
 
 // The rows of the articles copied in the open transaction, waiting to be written together: the
 // columns of the snapshot's INSERT, in its order, without types (the values are kept exactly as the
@@ -116,7 +146,15 @@ bool enSqlite()
 const QString kTablaEspera = QStringLiteral("#AzeciosSnapshotEspera");
 const QString kColumnasEspera = QStringLiteral(
     "Transmision,FechaHora,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,"
-    "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto");
+    "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto,IdFila,Version");
+
+// The waiting copies that may change nothing: each article's rows in the waiting table (its range of
+// Orden), for the commit to look at.
+struct CopiaDudosa {
+    qint64 desde = 0;
+    qint64 hasta = 0;
+};
+std::vector<CopiaDudosa> gDudosas;
 
 // The first error the statements left ("" when none); the list is left empty.
 QString tomarError()
@@ -127,11 +165,26 @@ QString tomarError()
     return error;
 }
 
+// The kind of the row a snapshot row (alias) is a copy or a note of.
+QString claseDeCopia(const QString& alias)
+{
+    return QStringLiteral("CASE WHEN ") + alias + QStringLiteral(".IdLista = '' AND ") + alias +
+           QStringLiteral(".TipoLista = '' THEN 1 WHEN ") + alias + QStringLiteral(".TipoLista IN ('") +
+           QLatin1String(kSnapshotBorrador) + QStringLiteral("','") + QLatin1String(kSnapshotBorradorNuevo) +
+           QStringLiteral("') THEN 3 ELSE 2 END");
+}
+
 } // namespace
+
+QString ExpresionFilaVersion(const QString& id, int clase)
+{
+    return id + QStringLiteral(" * 4 + ") + QString::number(clase);
+}
 
 bool PrepararSnapshotEnEspera()
 {
     DB_Dll& db = gDB();
+    gDudosas.clear();
     if (!enSqlite())
         return false;
     ado::Connection& cn = db.gCnn;
@@ -150,10 +203,16 @@ bool PrepararSnapshotEnEspera()
                 r.rows->rows.front().front().toInt64() == 0;
     }
     if (sirve) {
-        cn.executeNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"") + kTablaEspera +
+        // A table of an earlier run of this connection may lack the newer columns.
+        cn.executeNative(QStringLiteral("DROP TABLE IF EXISTS temp.\"") + kTablaEspera + QLatin1Char('"'));
+        cn.executeNative(QStringLiteral("CREATE TEMP TABLE \"") + kTablaEspera +
                          QStringLiteral("\" (Orden INTEGER PRIMARY KEY,Copia,") + kColumnasEspera +
                          QLatin1Char(')'));
-        cn.executeNative(QStringLiteral("DELETE FROM temp.\"") + kTablaEspera + QLatin1Char('"'));
+        // The articles (by their rows' IDs) each reception of this connection holds a copy of.
+        cn.executeNative(
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AzeciosCopiados\" (Transmision "
+                           "INTEGER NOT NULL, Id INTEGER NOT NULL, PRIMARY KEY (Transmision, Id)) "
+                           "WITHOUT ROWID"));
         // The writing statement run once with nothing waiting: a table without the columns (or
         // none at all) shows here, not at a commit.
         sirve = cn.errors().count() == antes.count() && GrabarSnapshotsEnEspera().isEmpty();
@@ -162,48 +221,187 @@ bool PrepararSnapshotEnEspera()
     return sirve;
 }
 
-QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool soloGuardado)
+QString ApartarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool soloGuardado, bool cambia)
 {
-    gDB().gCnn.errors().clear();
+    ado::Connection& cn = gDB().gCnn;
+    cn.errors().clear();
     // The moment is the row's, as the table's default would give it when the row is written.
-    static const std::array<QString, 2> sql = [] {
+    static const std::array<QString, 4> sql = [] {
         const QString n = QStringLiteral("?");
         const QString ahora = QStringLiteral("?,?,GETDATE()");
-        std::array<QString, 2> r;
+        std::array<QString, 4> r;
         for (const bool solo : {false, true})
-            r[solo ? 1 : 0] = QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (Copia,") +
-                              kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n) +
-                              QStringLiteral(" UNION ALL") + copiaPrecios(ahora, preciosLigados(solo), n) +
-                              QStringLiteral(" UNION ALL") + copiaBorradores(ahora, preciosLigados(solo), n);
+            for (const bool versiones : {false, true})
+                r[(solo ? 1 : 0) + (versiones ? 2 : 0)] =
+                    QStringLiteral("INSERT INTO ") + kTablaEspera + QStringLiteral(" (Copia,") +
+                    kColumnasEspera + QLatin1Char(')') + copiaArticulo(ahora, n, n, versiones) +
+                    QStringLiteral(" UNION ALL") + copiaPrecios(ahora, preciosLigados(solo), n, versiones) +
+                    QStringLiteral(" UNION ALL") + copiaBorradores(ahora, preciosLigados(solo), n, versiones);
         return r;
     }();
     const QString usuario = gUsuarioSistema.trimmed();
-    EjecutarConValores(sql[soloGuardado ? 1 : 0],
-                       valoresCopia(Transmision, usuario, IdArticulo, soloGuardado, true));
+    const bool versiones = gAbiertas.transmision == Transmision && Transmision > 0;
+    long filas = 0;
+    EjecutarConValores(sql[(soloGuardado ? 1 : 0) + (versiones ? 2 : 0)],
+                       valoresCopia(Transmision, usuario, IdArticulo, soloGuardado, true), &filas);
+    // A copy the commit is to look at: where the rows went, which are the last ones written.
+    if (versiones && !cambia && filas > 0 && cn.errors().count() == 0)
+        if (const std::optional<std::int64_t> ultima = cn.lastInsertId())
+            gDudosas.push_back({*ultima - filas + 1, *ultima});
     return tomarError();
 }
 
-QString GrabarSnapshotsEnEspera()
+namespace {
+
+// The rows `tabla` (an alias over the waiting table, or the snapshot) keeps of a copy, beside the row
+// of its own it is a copy of: whether that row still holds all the copy holds.
+QString filaComoCopia(const QString& e)
 {
-    DB_Dll& db = gDB();
-    db.gCnn.errors().clear();
-    // The existence test of each copy against the table as it was before this statement: the rows of
-    // one article go in together, and an article another writer copied under the reception since it
-    // was read is left with that copy. The test is made once per article, not once per row it
-    // copies (an article has its own row and one for each of its price-list rows).
-    static const QString grabar =
-        QStringLiteral(" INSERT INTO V_AV_AzeciosSnapshot (") + kColumnasEspera +
-        QStringLiteral(") SELECT ") + kColumnasEspera + QStringLiteral(" FROM ") + kTablaEspera +
-        QStringLiteral(" E WHERE E.Copia IS NULL OR E.Copia NOT IN (SELECT C.Copia FROM (SELECT DISTINCT "
-                       "Transmision, Copia FROM ") +
-        kTablaEspera +
-        QStringLiteral(" WHERE Copia IS NOT NULL) C WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
-                       "S.Transmision = C.Transmision AND S.IdArticulo = C.Copia AND S.IdLista = '' AND "
-                       "S.TipoLista = '')) ORDER BY Orden");
-    static const QString vaciar = QStringLiteral("DELETE FROM ") + kTablaEspera;
-    EjecutarConValores(grabar, {});
-    if (db.gCnn.errors().count() == 0)
-        EjecutarConValores(vaciar, {});
+    const QString igual = QStringLiteral(" IS ");
+    const auto precios = [&](const QString& f, const QStringList& columnas) {
+        QStringList c;
+        for (const QString& col : columnas)
+            c << f + QLatin1Char('.') + col + igual + e + QLatin1Char('.') + col;
+        return c.join(QStringLiteral(" AND "));
+    };
+    const QStringList fila{QStringLiteral("Costo"),   QStringLiteral("Precio1"), QStringLiteral("Precio2"),
+                           QStringLiteral("Precio3"), QStringLiteral("Precio4"), QStringLiteral("Precio5"),
+                           QStringLiteral("Precio6"), QStringLiteral("Precio7"), QStringLiteral("Precio8"),
+                           QStringLiteral("Utilidad")};
+    QStringList articulo = fila;
+    articulo << QStringLiteral("Impuestos") << QStringLiteral("TasaIVA") << QStringLiteral("FhUltimoCosto");
+    return QStringLiteral("CASE WHEN ") + e + QStringLiteral(".IdLista = '' AND ") + e +
+           QStringLiteral(".TipoLista = '' THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS A WHERE A.ID = ") + e +
+           QStringLiteral(".IdFila AND ") + precios(QStringLiteral("A"), articulo) +
+           QStringLiteral(" AND IFNULL(A.OBSERVACIONES,'') IS ") + e + QStringLiteral(".Texto) WHEN ") + e +
+           QStringLiteral(".TipoLista = '") + QLatin1String(kSnapshotBorrador) +
+           QStringLiteral("' THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE B.ID = ") + e +
+           QStringLiteral(".IdFila AND B.costo IS ") + e + QStringLiteral(".Costo AND B.Precio4 IS ") + e +
+           QStringLiteral(".Precio4 AND IFNULL(B.Nombre,'') IS ") + e +
+           QStringLiteral(".Texto) ELSE EXISTS (SELECT 1 FROM V_MA_PRECIOS P WHERE P.ID = ") + e +
+           QStringLiteral(".IdFila AND ") + precios(QStringLiteral("P"), fila) + QStringLiteral(") END");
+}
+
+// The waiting copies whose rows all hold what they hold: the reception's writes changed nothing of
+// them. Their rows that the stretch wrote get back the version they had, their codes go to
+// `sinCambios`, and they are not written. On the embedded database only, inside open versions.
+QString dejarCopiasSinCambios(QStringList* sinCambios)
+{
+    ado::Connection& cn = gDB().gCnn;
+    if (gDudosas.empty())
+        return QString();
+    const std::vector<CopiaDudosa> dudosas = std::exchange(gDudosas, {});
+    cn.executeNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AzeciosDudosas\" (Desde INTEGER "
+                                    "PRIMARY KEY, Hasta INTEGER NOT NULL)"));
+    cn.executeNative(QStringLiteral("DELETE FROM temp.\"#AzeciosDudosas\""));
+    constexpr std::size_t kPorSentencia = 200;
+    for (std::size_t desde = 0; desde < dudosas.size() && cn.errors().count() == 0; desde += kPorSentencia) {
+        const std::size_t hasta = std::min(dudosas.size(), desde + kPorSentencia);
+        QStringList marcas;
+        std::vector<ado::Value> valores;
+        for (std::size_t i = desde; i < hasta; ++i) {
+            marcas << QStringLiteral("(?,?)");
+            valores.emplace_back(static_cast<std::int64_t>(dudosas[i].desde));
+            valores.emplace_back(static_cast<std::int64_t>(dudosas[i].hasta));
+        }
+        cn.executeNative(QStringLiteral("INSERT OR REPLACE INTO temp.\"#AzeciosDudosas\" VALUES ") +
+                             marcas.join(QLatin1Char(',')),
+                         valores);
+    }
+    // Those whose rows all hold their copies.
+    const QString espera = QStringLiteral("temp.\"") + kTablaEspera + QLatin1Char('"');
+    cn.executeNative(
+        QStringLiteral("DELETE FROM temp.\"#AzeciosDudosas\" WHERE EXISTS (SELECT 1 FROM ") + espera +
+        QStringLiteral(" E WHERE E.Orden BETWEEN Desde AND Hasta AND E.IdFila IS NOT NULL AND NOT (") +
+        filaComoCopia(QStringLiteral("E")) + QStringLiteral("))"));
+    // And those whose article has a row the stretch wrote that the copy does not hold: a row the
+    // reception created.
+    const QString versiones = QLatin1String(kVersionTable);
+    for (const auto& [tabla, clase] : {std::pair{QStringLiteral("V_MA_PRECIOS"), 2},
+                                       std::pair{QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3}})
+        cn.executeNative(
+            QStringLiteral("DELETE FROM temp.\"#AzeciosDudosas\" WHERE EXISTS (SELECT 1 FROM ") + espera +
+                QStringLiteral(" A JOIN ") + tabla + QStringLiteral(" P ON P.IDARTICULO = A.Copia JOIN ") +
+                versiones + QStringLiteral(" V ON V.Fila = ") +
+                ExpresionFilaVersion(QStringLiteral("P.ID"), clase) +
+                QStringLiteral(
+                    " WHERE A.Orden = Desde AND A.IdLista = '' AND A.TipoLista = '' AND V.Version = "
+                    "?1 AND NOT EXISTS (SELECT 1 FROM ") +
+                espera + QStringLiteral(" E WHERE E.Orden BETWEEN Desde AND Hasta AND E.IdFila = P.ID AND ") +
+                claseDeCopia(QStringLiteral("E")) + QStringLiteral(" = ") + QString::number(clase) +
+                QStringLiteral("))"),
+            {static_cast<std::int64_t>(gAbiertas.version)});
+    const QString deSinCambios =
+        QStringLiteral(" FROM ") + espera +
+        QStringLiteral(" E JOIN temp.\"#AzeciosDudosas\" D ON E.Orden BETWEEN D.Desde AND "
+                       "D.Hasta");
+    if (sinCambios && cn.errors().count() == 0) {
+        const ado::BatchResult r = cn.executeNative(QStringLiteral("SELECT DISTINCT E.Copia") + deSinCambios);
+        if (r.rows)
+            for (const auto& fila : r.rows->rows)
+                *sinCambios << fila.at(0).toString();
+    }
+    // The rows the stretch wrote (its version) get their earlier versions back.
+    const QString fila = ExpresionFilaVersion(QStringLiteral("E.IdFila"), 0) + QStringLiteral(" + ") +
+                         claseDeCopia(QStringLiteral("E"));
+    cn.executeNative(QStringLiteral("DELETE FROM ") + versiones +
+                         QStringLiteral(" WHERE Version = ?1 AND Fila IN (SELECT ") + fila + deSinCambios +
+                         QStringLiteral(" WHERE E.Version IS NULL)"),
+                     {static_cast<std::int64_t>(gAbiertas.version)});
+    cn.executeNative(QStringLiteral("UPDATE ") + versiones +
+                         QStringLiteral(" SET Version = (SELECT E.Version") + deSinCambios +
+                         QStringLiteral(" WHERE ") + fila + QStringLiteral(" = ") + versiones +
+                         QStringLiteral(".Fila) WHERE Version = ?1 AND Fila IN (SELECT ") + fila +
+                         deSinCambios + QStringLiteral(" WHERE E.Version IS NOT NULL)"),
+                     {static_cast<std::int64_t>(gAbiertas.version)});
+    cn.executeNative(QStringLiteral("DELETE FROM ") + espera +
+                     QStringLiteral(" WHERE Orden IN (SELECT E.Orden") + deSinCambios + QLatin1Char(')'));
+    return tomarError();
+}
+
+} // namespace
+
+QString GrabarSnapshotsEnEspera(QStringList* sinCambios)
+{
+    ado::Connection& cn = gDB().gCnn;
+    cn.errors().clear();
+    // Only at the commit are the stretch's writes all in.
+    if (!sinCambios)
+        gDudosas.clear();
+    else if (const QString error = dejarCopiasSinCambios(sinCambios); !error.isEmpty())
+        return error;
+    const QString espera = QStringLiteral("temp.\"") + kTablaEspera + QLatin1Char('"');
+    // An article the reception holds a copy of already (by its row's ID, this connection's copies: a
+    // code another program changed since, or another layout of it, is the same article; or by its
+    // code, whoever copied it) is not copied again: its rows go, from its own row to the next
+    // article's.
+    const QString articulo = QStringLiteral("Copia IS NOT NULL AND IdLista = '' AND TipoLista = ''");
+    const ado::BatchResult repetidas = cn.executeNative(
+        QStringLiteral("SELECT C.Orden FROM ") + espera + QStringLiteral(" C WHERE C.") + articulo +
+        QStringLiteral(
+            " AND (EXISTS (SELECT 1 FROM temp.\"#AzeciosCopiados\" K WHERE K.Transmision = "
+            "C.Transmision AND K.Id = C.IdFila) OR EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
+            "S.Transmision = C.Transmision AND S.IdArticulo = C.Copia AND S.IdLista = '' AND S.TipoLista "
+            "= ''))"));
+    if (repetidas.rows)
+        for (const auto& fila : repetidas.rows->rows)
+            cn.executeNative(
+                QStringLiteral("DELETE FROM ") + espera +
+                    QStringLiteral(" WHERE Orden >= ?1 AND Orden < IFNULL((SELECT MIN(C.Orden) FROM ") +
+                    espera + QStringLiteral(" C WHERE C.Orden > ?1 AND C.") + articulo +
+                    QStringLiteral("), 9223372036854775807)"),
+                {fila.at(0)});
+    if (cn.errors().count() == 0)
+        cn.executeNative(QStringLiteral("INSERT INTO V_AV_AzeciosSnapshot (") + kColumnasEspera +
+                         QStringLiteral(") SELECT ") + kColumnasEspera + QStringLiteral(" FROM ") + espera +
+                         QStringLiteral(" ORDER BY Orden"));
+    if (cn.errors().count() == 0)
+        cn.executeNative(
+            QStringLiteral("INSERT OR IGNORE INTO temp.\"#AzeciosCopiados\" (Transmision, Id) SELECT "
+                           "Transmision, IdFila FROM ") +
+            espera + QStringLiteral(" WHERE ") + articulo + QStringLiteral(" AND IdFila IS NOT NULL"));
+    if (cn.errors().count() == 0)
+        cn.executeNative(QStringLiteral("DELETE FROM ") + espera);
     return tomarError();
 }
 
@@ -213,6 +411,7 @@ void DescartarSnapshotsEnEspera()
     const ado::ErrorList antes = cn.errors();
     cn.executeNative(QStringLiteral("DELETE FROM temp.\"") + kTablaEspera + QLatin1Char('"'));
     cn.errors().restore(antes);
+    gDudosas.clear();
 }
 
 QString SentenciaCrearTablaSnapshot()
@@ -230,7 +429,8 @@ QString SentenciaCrearTablaSnapshot()
             "MONEY NULL, Precio2 MONEY NULL, Precio3 MONEY NULL, Precio4 MONEY NULL, Precio5 MONEY NULL, "
             "Precio6 "
             "MONEY NULL, Precio7 MONEY NULL, Precio8 MONEY NULL, Utilidad FLOAT NULL, TasaIVA FLOAT NULL, "
-            "FhUltimoCosto DATETIME NULL, Usuario NVARCHAR(50) NULL, Texto NVARCHAR(255) NULL)"),
+            "FhUltimoCosto DATETIME NULL, Usuario NVARCHAR(50) NULL, Texto NVARCHAR(255) NULL, IdFila INT "
+            "NULL, Version BIGINT NULL)"),
         QStringLiteral(
             " CREATE INDEX IX_V_AV_AzeciosSnapshot_Transmision ON dbo.V_AV_AzeciosSnapshot (Transmision, "
             "IdArticulo)"),
@@ -242,26 +442,111 @@ QString SentenciaCrearTablaSnapshot()
 // added, and its copies (Texto NULL) restore neither.
 const QString kAgregarTexto = QStringLiteral("ALTER TABLE V_AV_AzeciosSnapshot ADD Texto NVARCHAR(255) NULL");
 
+QString SentenciaColumnasVersionSnapshot()
+{
+    return QStringLiteral("IF COL_LENGTH('dbo.V_AV_AzeciosSnapshot','IdFila') IS NULL ALTER TABLE "
+                          "dbo.V_AV_AzeciosSnapshot ADD IdFila INT NULL, Version BIGINT NULL");
+}
+
 namespace {
 
-// The program's own tables the embedded database holds (lower case), read once per call.
-QStringList tablasPropias()
+// The program's own tables the embedded database holds (lower case), with their definitions, read
+// once per call.
+std::vector<std::pair<QString, QString>> tablasPropias()
 {
     ado::Connection& cn = gDB().gCnn;
     const ado::BatchResult r = cn.executeNative(
-        QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
-                       "('v_av_azeciossnapshot', 'v_av_azeciosgrabados', 'v_av_azeciosanuladas')"));
-    QStringList nombres;
+        QStringLiteral("SELECT lower(name), sql FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
+                       "('v_av_azeciossnapshot', 'v_av_azeciosgrabados', 'v_av_azeciosanuladas', "
+                       "'v_av_azeciostramos', 'v_av_azeciosajenos')"));
+    std::vector<std::pair<QString, QString>> tablas;
     if (r.rows)
         for (const auto& fila : r.rows->rows)
-            nombres << fila.at(0).toString();
-    return nombres;
+            tablas.emplace_back(fila.at(0).toString(), fila.at(1).toString());
+    return tablas;
+}
+
+bool tiene(const std::vector<std::pair<QString, QString>>& tablas, const QString& nombre)
+{
+    for (const auto& [tabla, sql] : tablas)
+        if (tabla == nombre)
+            return true;
+    return false;
+}
+
+QString textoSqlite(int largo)
+{
+    return QStringLiteral("nvarchar(%1) COLLATE ").arg(largo) + QLatin1String(ado::kSqlServerCollation);
+}
+
+// The snapshot table on the embedded database: written by the run at every stretch, with values
+// taken from the checked columns of the rows it copies (no checks nor fix-ups of its own), the same
+// types and comparison as the translator gives the server's table.
+QString snapshotSqlite(const QString& nombre)
+{
+    return QStringLiteral(
+               "CREATE TABLE %1 (Id INTEGER NOT NULL CONSTRAINT PK_V_AV_AzeciosSnapshot PRIMARY KEY "
+               "AUTOINCREMENT, Transmision int NOT NULL, FechaHora datetime NOT NULL DEFAULT "
+               "(datetime('now','localtime')), IdArticulo %2 NOT NULL, IdLista %3 NOT NULL, TipoLista %3 NOT "
+               "NULL, "
+               "Costo money NULL, Impuestos money NULL, Precio1 money NULL, Precio2 money NULL, Precio3 "
+               "money "
+               "NULL, Precio4 money NULL, Precio5 money NULL, Precio6 money NULL, Precio7 money NULL, "
+               "Precio8 "
+               "money NULL, Utilidad float NULL, TasaIVA float NULL, FhUltimoCosto datetime NULL, Usuario %4 "
+               "NULL, Texto %5 NULL, IdFila int NULL, Version bigint NULL)")
+        .arg(nombre, textoSqlite(25), textoSqlite(4), textoSqlite(50), textoSqlite(255));
+}
+
+const QString kIndiceSnapshot = QStringLiteral(
+    "CREATE INDEX IX_V_AV_AzeciosSnapshot_Transmision ON V_AV_AzeciosSnapshot (Transmision, IdArticulo)");
+
+// An earlier snapshot table (made by the translator, with its checks and fix-ups, or without the
+// newer columns) is made again in the current form, its rows and their ids kept, in one transaction.
+void rehacerSnapshot(const QString& sql)
+{
+    ado::Connection& cn = gDB().gCnn;
+    const bool actual = !sql.contains(QLatin1String("CK_LEN_")) && sql.contains(QLatin1String("Version"));
+    if (actual)
+        return;
+    QStringList columnas;
+    const ado::BatchResult r =
+        cn.executeNative(QStringLiteral("SELECT name FROM pragma_table_info('V_AV_AzeciosSnapshot')"));
+    if (r.rows)
+        for (const auto& fila : r.rows->rows)
+            columnas << fila.at(0).toString();
+    const QString lista = columnas.join(QLatin1Char(','));
+    const bool propia = cn.transactionLevel() == 0;
+    if (propia && !cn.beginTrans()) {
+        cn.errors().clear();
+        return;
+    }
+    for (const QString& paso :
+         {snapshotSqlite(QStringLiteral("V_AV_AzeciosSnapshot_Nueva")),
+          QStringLiteral("INSERT INTO V_AV_AzeciosSnapshot_Nueva (%1) SELECT %1 FROM V_AV_AzeciosSnapshot")
+              .arg(lista),
+          QStringLiteral("DROP TABLE V_AV_AzeciosSnapshot"),
+          QStringLiteral("ALTER TABLE V_AV_AzeciosSnapshot_Nueva RENAME TO V_AV_AzeciosSnapshot"),
+          kIndiceSnapshot}) {
+        if (cn.errors().count() == 0)
+            cn.executeNative(paso);
+    }
+    if (cn.errors().count() > 0) {
+        if (propia)
+            cn.rollbackTrans();
+    } else if (propia) {
+        cn.commitTrans();
+    }
+    cn.errors().clear();
+    // Its index by the numbers its codes stand for, as the other tables that name articles.
+    ensureEmbeddedIndexes(cn);
 }
 
 // A table of the program's own, made when missing from its SQL Server batch: on the embedded
 // database the statements inside BEGIN .. END, one by one (the translator takes no conditional
-// block).
-void crearTablaPropia(const QString& tabla, const QString& lote, const QStringList& existentes)
+// block), or the table's own definition in SQLite's terms.
+void crearTablaPropia(const QString& tabla, const QString& lote,
+                      const std::vector<std::pair<QString, QString>>& existentes)
 {
     DB_Dll& db = gDB();
     if (!enSqlite()) {
@@ -269,15 +554,13 @@ void crearTablaPropia(const QString& tabla, const QString& lote, const QStringLi
         db.gCnn.errors().clear();
         return;
     }
-    if (existentes.contains(tabla.toLower()))
+    if (tiene(existentes, tabla.toLower()))
         return;
+    ado::Connection& cn = db.gCnn;
     if (tabla == QLatin1String("V_AV_AzeciosGrabados")) {
-        // Written by the run at every stretch: one tree keyed as the server's clustered key (no
-        // rowid), its values taken from the checked columns of the rows it records (no checks of
-        // their own), the same types and comparison as the translator gives the snapshot.
-        static const QString texto =
-            QStringLiteral("nvarchar(%1) COLLATE ") + QLatin1String(ado::kSqlServerCollation);
-        db.gCnn.executeNative(
+        // Kept for the receptions of the version before, which recorded what they wrote in it: one
+        // tree keyed as the server's clustered key.
+        cn.executeNative(
             QStringLiteral(
                 "CREATE TABLE V_AV_AzeciosGrabados (Transmision int NOT NULL, IdArticulo %1 NOT NULL, "
                 "IdLista %2 NOT NULL, TipoLista %2 NOT NULL, Articulo %1 NOT NULL, IdFila int NULL, Costo "
@@ -287,13 +570,28 @@ void crearTablaPropia(const QString& tabla, const QString& lote, const QStringLi
                 "Texto %3 NULL, Descripcion %4 NULL, Ajeno bit NOT NULL DEFAULT 0, Quedo bit NOT NULL "
                 "DEFAULT 0, CONSTRAINT PK_V_AV_AzeciosGrabados PRIMARY KEY (IdArticulo, IdLista, TipoLista, "
                 "Transmision)) WITHOUT ROWID")
-                .arg(texto.arg(25), texto.arg(4), texto.arg(255), texto.arg(100)));
-        db.gCnn.errors().clear();
-        return;
+                .arg(textoSqlite(25), textoSqlite(4), textoSqlite(255), textoSqlite(100)));
+    } else if (tabla == QLatin1String("V_AV_AzeciosTramos")) {
+        // One row a stretch of a reception: the version it gave, and the article IDs it created.
+        cn.executeNative(QStringLiteral(
+            "CREATE TABLE V_AV_AzeciosTramos (Version INTEGER NOT NULL PRIMARY KEY, Transmision int NOT "
+            "NULL, "
+            "ArticuloDesde int NULL, ArticuloHasta int NULL, FechaHora datetime NOT NULL DEFAULT "
+            "(datetime('now','localtime')))"));
+        cn.executeNative(
+            QStringLiteral("CREATE INDEX IX_V_AV_AzeciosTramos_Transmision ON V_AV_AzeciosTramos "
+                           "(Transmision, Version)"));
+        cn.executeNative(QStringLiteral("CREATE INDEX IX_V_AV_AzeciosTramos_Articulo ON V_AV_AzeciosTramos "
+                                        "(ArticuloHasta, ArticuloDesde)"));
+    } else if (tabla == QLatin1String("V_AV_AzeciosAjenos")) {
+        cn.executeNative(
+            QStringLiteral("CREATE TABLE V_AV_AzeciosAjenos (Fila INTEGER NOT NULL, Transmision int NOT "
+                           "NULL, PRIMARY KEY (Fila, Transmision)) WITHOUT ROWID"));
+    } else {
+        const QStringList partes = lote.split(kCrLf);
+        for (int i = 2; i + 1 < partes.size(); ++i)
+            db.EjecutaConsultaSQL(partes.at(i));
     }
-    const QStringList partes = lote.split(kCrLf);
-    for (int i = 2; i + 1 < partes.size(); ++i)
-        db.EjecutaConsultaSQL(partes.at(i));
     db.gCnn.errors().clear();
 }
 
@@ -302,58 +600,63 @@ void crearTablaPropia(const QString& tabla, const QString& lote, const QStringLi
 void CrearTablaSnapshot()
 {
     DB_Dll& db = gDB();
-    const QStringList existentes = enSqlite() ? tablasPropias() : QStringList();
+    // The rows' versions, which tell a reception's undo who wrote a row last, begin here on a
+    // database made by an earlier version.
+    if (enSqlite())
+        ensureChangeRecord(db.gCnn);
+    const std::vector<std::pair<QString, QString>> existentes =
+        enSqlite() ? tablasPropias() : std::vector<std::pair<QString, QString>>();
     db.gCnn.errors().clear();
     if (enSqlite()) {
-        // The conditional block is not taken by the translator: the same table, created when
-        // missing, in the SQL Server dialect statement by statement.
-        const bool existe = existentes.contains(QStringLiteral("v_av_azeciossnapshot"));
+        bool existe = false;
+        for (const auto& [tabla, sql] : existentes)
+            if (tabla == QLatin1String("v_av_azeciossnapshot")) {
+                existe = true;
+                rehacerSnapshot(sql);
+            }
         if (!existe) {
-            const QStringList partes = SentenciaCrearTablaSnapshot().split(kCrLf);
-            db.EjecutaConsultaSQL(partes.at(2));
-            db.EjecutaConsultaSQL(partes.at(3));
-        } else {
-            const ado::BatchResult columna = db.gCnn.executeNative(
-                QStringLiteral("SELECT 1 FROM pragma_table_info('V_AV_AzeciosSnapshot') WHERE upper(name) = "
-                               "'TEXTO'"));
-            const bool conTexto = columna.rows && !columna.rows->rows.empty();
-            db.gCnn.errors().clear();
-            if (!conTexto)
-                db.EjecutaConsultaSQL(kAgregarTexto);
+            db.gCnn.executeNative(snapshotSqlite(QStringLiteral("V_AV_AzeciosSnapshot")));
+            db.gCnn.executeNative(kIndiceSnapshot);
         }
     } else {
         db.EjecutaConsultaSQL(SentenciaCrearTablaSnapshot());
         db.gCnn.errors().clear();
         db.EjecutaConsultaSQL(QStringLiteral("IF COL_LENGTH('dbo.V_AV_AzeciosSnapshot','Texto') IS NULL ") +
                               kAgregarTexto);
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(SentenciaColumnasVersionSnapshot());
     }
     db.gCnn.errors().clear();
     // What the receptions wrote, and the undos' record, beside the copies.
     crearTablaPropia(QStringLiteral("V_AV_AzeciosGrabados"), SentenciaCrearTablaGrabados(), existentes);
     crearTablaPropia(QStringLiteral("V_AV_AzeciosAnuladas"), SentenciaCrearTablaAnuladas(), existentes);
+    crearTablaPropia(QStringLiteral("V_AV_AzeciosTramos"), SentenciaCrearTablaTramos(), existentes);
+    crearTablaPropia(QStringLiteral("V_AV_AzeciosAjenos"), SentenciaCrearTablaAjenos(), existentes);
 }
 
 QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
 {
     const QString n = QString::number(Transmision);
     const QString id = texto(IdArticulo);
-    const QString usuario = texto(gUsuarioSistema.trimmed());
+    const QString usuario = texto(gUsuarioSistema.trimmed().left(50));
+    // The server's batch: the versions are the embedded database's.
+    const bool versiones = false;
     return QStringList{
         QStringLiteral("IF NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = ") + n +
             QStringLiteral(" AND IdArticulo = ") + id + QLatin1Char(')'),
         QStringLiteral("BEGIN"),
         kColumnasSnapshot,
-        copiaArticulo(n, id, usuario),
+        copiaArticulo(n, id, usuario, versiones),
         kColumnasSnapshot,
         copiaPrecios(n,
                      CondicionCodigoDeTexto(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
                                             QStringLiteral("IDARTICULO"), IdArticulo, kAnchoArticulo),
-                     usuario),
+                     usuario, versiones),
         kColumnasSnapshot,
         copiaBorradores(n,
                         CondicionCodigoDeTexto(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
                                                QStringLiteral("IDARTICULO"), IdArticulo, kAnchoArticulo),
-                        usuario),
+                        usuario, versiones),
         QStringLiteral("END")}
         .join(kCrLf);
 }
@@ -372,44 +675,50 @@ QString GuardarSnapshotArticulo(int Transmision, const QString& IdArticulo, bool
     if (enSqlite()) {
         // The existence test first, then the copies, with the values bound: the same texts serve
         // every article.
-        const Valores valores{Transmision, gUsuarioSistema.trimmed(), IdArticulo};
+        const QString usuario = gUsuarioSistema.trimmed().left(50);
+        const Valores valores{Transmision, usuario, IdArticulo};
         ado::Recordset rs;
         AbrirConValores(kCopiaHecha, {Transmision, IdArticulo}, rs);
         const bool existe = rs.state() != ado::adStateClosed && !rs.eof();
         if (!existe) {
             static const QString n = QStringLiteral("?");
+            const bool versiones = VersionesDisponibles();
             const QString& ligados = preciosLigados(soloGuardado);
             // The copies in one statement: the article's row first, then its price-list rows and
             // its drafts, as the statements one by one write them. A statement that fails leaves
             // nothing behind, so on a failure of the row's data the statements run one by one and
             // leave what they leave; a fault of the database itself is the first one's as well.
-            static const std::array<QString, 2> juntas = [] {
-                std::array<QString, 2> r;
+            static const std::array<QString, 4> juntas = [] {
+                std::array<QString, 4> r;
                 for (const bool solo : {false, true})
-                    r[solo ? 1 : 0] =
-                        kColumnasSnapshot + copiaArticulo(n, n, n) + QStringLiteral(" UNION ALL") +
-                        copiaPrecios(n, preciosLigados(solo), n) + QStringLiteral(" UNION ALL") +
-                        copiaBorradores(n, preciosLigados(solo), n);
+                    for (const bool conVersiones : {false, true})
+                        r[(solo ? 1 : 0) + (conVersiones ? 2 : 0)] =
+                            kColumnasSnapshot + copiaArticulo(n, n, n, conVersiones) +
+                            QStringLiteral(" UNION ALL") +
+                            copiaPrecios(n, preciosLigados(solo), n, conVersiones) +
+                            QStringLiteral(" UNION ALL") +
+                            copiaBorradores(n, preciosLigados(solo), n, conVersiones);
                 return r;
             }();
-            EjecutarConValores(
-                juntas[soloGuardado ? 1 : 0],
-                valoresCopia(Transmision, gUsuarioSistema.trimmed(), IdArticulo, soloGuardado));
+            EjecutarConValores(juntas[(soloGuardado ? 1 : 0) + (versiones ? 2 : 0)],
+                               valoresCopia(Transmision, usuario, IdArticulo, soloGuardado));
             if (db.gCnn.errors().count() > 0 && ado::databaseFault(db.gCnn.errors())) {
                 anotar();
             } else if (db.gCnn.errors().count() > 0) {
                 db.gCnn.errors().clear();
-                EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n), valores);
+                EjecutarConValores(kColumnasSnapshot + copiaArticulo(n, n, n, versiones), valores);
                 anotar();
-                Valores delArticulo{Transmision, gUsuarioSistema.trimmed()};
+                Valores delArticulo{Transmision, usuario};
                 for (ado::Value& c : ValoresCodigoDe(IdArticulo, kAnchoArticulo, soloGuardado))
                     delArticulo.push_back(std::move(c));
                 if (error.isEmpty()) {
-                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, ligados, n), delArticulo);
+                    EjecutarConValores(kColumnasSnapshot + copiaPrecios(n, ligados, n, versiones),
+                                       delArticulo);
                     anotar();
                 }
                 if (error.isEmpty()) {
-                    EjecutarConValores(kColumnasSnapshot + copiaBorradores(n, ligados, n), delArticulo);
+                    EjecutarConValores(kColumnasSnapshot + copiaBorradores(n, ligados, n, versiones),
+                                       delArticulo);
                     anotar();
                 }
             }
@@ -438,36 +747,43 @@ QString AnotarFilaCreada(int Transmision, const QString& IdArticulo, const QStri
         return QString();
     DB_Dll& db = gDB();
     db.gCnn.errors().clear();
+    // The note names the row by its codes and its ID; the row's version is the reception's own.
+    static const QString fila =
+        QStringLiteral(" SELECT ?, IDARTICULO, IDLISTA, ?, ?, ID FROM V_MA_PRECIOS WHERE IDARTICULO = ? AND "
+                       "IDLISTA = ? AND TIPOLISTA = ?");
     static const QString directa =
-        QStringLiteral("INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, "
-                       "IdLista, TipoLista, Usuario) VALUES (?, ?, ?, ?, ?)");
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista, Usuario, "
+            "IdFila)") +
+        fila;
     static const QString esperando =
         QStringLiteral("INSERT INTO ") + kTablaEspera +
-        QStringLiteral(
-            " (Transmision, FechaHora, IdArticulo, IdLista, TipoLista, Usuario) VALUES (?, GETDATE(), "
-            "?, ?, ?, ?)");
+        QStringLiteral(" (Transmision, IdArticulo, IdLista, TipoLista, Usuario, IdFila, FechaHora)") +
+        QString(fila).replace(QStringLiteral(", ID FROM"), QStringLiteral(", ID, GETDATE() FROM"));
     // A draft's note holds what the reception wrote into it, so that its undo deletes it only while
     // nobody has changed it since.
     static const QString borrador =
-        QStringLiteral(" SELECT ?, IDARTICULO, idLista, ?, costo, Precio4, ISNULL(Nombre,''), ? FROM "
+        QStringLiteral(" SELECT ?, IDARTICULO, idLista, ?, costo, Precio4, ISNULL(Nombre,''), ?, ID FROM "
                        "V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND TIPOLISTA = 'V' AND idLista = ?");
     static const QString borradorDirecto =
         QStringLiteral(
             "INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista, Costo, "
-            "Precio4, Texto, Usuario)") +
+            "Precio4, Texto, Usuario, IdFila)") +
         borrador;
     static const QString borradorEsperando =
         QStringLiteral("INSERT INTO ") + kTablaEspera +
-        QStringLiteral(" (Transmision, IdArticulo, IdLista, TipoLista, Costo, Precio4, Texto, Usuario, "
-                       "FechaHora)") +
-        QString(borrador).replace(QStringLiteral(", ? FROM"), QStringLiteral(", ?, GETDATE() FROM"));
+        QStringLiteral(
+            " (Transmision, IdArticulo, IdLista, TipoLista, Costo, Precio4, Texto, Usuario, IdFila, "
+            "FechaHora)") +
+        QString(borrador).replace(QStringLiteral(", ID FROM"), QStringLiteral(", ID, GETDATE() FROM"));
     const QString nota = QStringLiteral("N") + tipo;
+    const QString usuario = gUsuarioSistema.trimmed().left(50);
     if (tipo == QLatin1String(kSnapshotBorrador))
         EjecutarConValores(enEspera ? borradorEsperando : borradorDirecto,
-                           {Transmision, nota, gUsuarioSistema.trimmed(), IdArticulo, IdLista});
+                           {Transmision, nota, usuario, IdArticulo, IdLista});
     else
         EjecutarConValores(enEspera ? esperando : directa,
-                           {Transmision, IdArticulo, IdLista, nota, gUsuarioSistema.trimmed()});
+                           {Transmision, nota, usuario, IdArticulo, IdLista, tipo});
     const QString error = explainedFirstError(db.gCnn.errors(), QString(), QString(), ErrorLayout::OneLine);
     // A fault of the database itself is left for the caller to see.
     if (!ado::databaseFault(db.gCnn.errors()))
@@ -475,7 +791,107 @@ QString AnotarFilaCreada(int Transmision, const QString& IdArticulo, const QStri
     return error;
 }
 
-// --- What the reception wrote ------------------------------------------------------------
+// --- The reception's versions -------------------------------------------------------------
+
+bool VersionesDisponibles()
+{
+    if (!enSqlite())
+        return false;
+    ado::Connection& cn = gDB().gCnn;
+    const ado::ErrorList antes = cn.errors();
+    const ado::BatchResult r = cn.executeNative(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('%1', '%2', "
+                       "'V_AV_AzeciosTramos', 'V_AV_AzeciosAjenos')")
+            .arg(QLatin1String(kVersionCounterTable), QLatin1String(kVersionTable)));
+    const bool hay = cn.errors().count() == antes.count() && r.rows && !r.rows->rows.empty() &&
+                     r.rows->rows.front().front().toInt64() == 4;
+    cn.errors().restore(antes);
+    return hay;
+}
+
+QString AbrirVersionesRecepcion(int Transmision)
+{
+    gAbiertas = {};
+    if (Transmision <= 0)
+        return QString();
+    ado::Connection& cn = gDB().gCnn;
+    cn.errors().clear();
+    const QString contador = QLatin1String(kVersionCounterTable);
+    cn.executeNative(QStringLiteral("UPDATE ") + contador +
+                     QStringLiteral(" SET Ultima = Ultima + 1 WHERE Clave = 1"));
+    const ado::BatchResult r =
+        cn.executeNative(QStringLiteral("SELECT Ultima, IFNULL((SELECT MAX(ID) FROM V_MA_ARTICULOS), 0) "
+                                        "FROM ") +
+                         contador + QStringLiteral(" WHERE Clave = 1"));
+    if (cn.errors().count() > 0 || !r.rows || r.rows->rows.empty())
+        return cn.errors().count() > 0 ? tomarError()
+                                       : QStringLiteral("No se pudo abrir la version de la recepcion.");
+    const ado::Value version = r.rows->rows.front().at(0);
+    cn.executeNative(
+        QStringLiteral("INSERT INTO V_AV_AzeciosTramos (Version, Transmision, ArticuloDesde) VALUES "
+                       "(?, ?, ?)"),
+        {version, ado::Value(Transmision), r.rows->rows.front().at(1)});
+    if (cn.errors().count() == 0)
+        gAbiertas = {Transmision, version.toInt64()};
+    return tomarError();
+}
+
+QString CerrarVersionesRecepcion()
+{
+    if (gAbiertas.transmision == 0)
+        return QString();
+    const VersionesAbiertas abiertas = std::exchange(gAbiertas, {});
+    ado::Connection& cn = gDB().gCnn;
+    cn.errors().clear();
+    cn.executeNative(
+        QStringLiteral("UPDATE V_AV_AzeciosTramos SET ArticuloHasta = IFNULL((SELECT MAX(ID) FROM "
+                       "V_MA_ARTICULOS), 0) WHERE Version = ?"),
+        {static_cast<std::int64_t>(abiertas.version)});
+    cn.executeNative(QStringLiteral("UPDATE ") + QLatin1String(kVersionCounterTable) +
+                     QStringLiteral(" SET Ultima = Ultima + 1 WHERE Clave = 1"));
+    return tomarError();
+}
+
+int RecepcionConVersionesAbiertas()
+{
+    return gAbiertas.transmision;
+}
+
+void OlvidarVersionesRecepcion()
+{
+    gAbiertas = {};
+    gDudosas.clear();
+}
+
+QString SentenciaCrearTablaTramos()
+{
+    return QStringList{
+        QStringLiteral("IF OBJECT_ID('dbo.V_AV_AzeciosTramos','U') IS NULL"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" CREATE TABLE dbo.V_AV_AzeciosTramos (Version BIGINT NOT NULL CONSTRAINT "
+                       "PK_V_AV_AzeciosTramos PRIMARY KEY, Transmision INT NOT NULL, ArticuloDesde INT NULL, "
+                       "ArticuloHasta INT NULL, FechaHora DATETIME NOT NULL CONSTRAINT "
+                       "DF_V_AV_AzeciosTramos_FechaHora DEFAULT (GETDATE()))"),
+        QStringLiteral(
+            " CREATE INDEX IX_V_AV_AzeciosTramos_Transmision ON dbo.V_AV_AzeciosTramos (Transmision, "
+            "Version)"),
+        QStringLiteral(
+            " CREATE INDEX IX_V_AV_AzeciosTramos_Articulo ON dbo.V_AV_AzeciosTramos (ArticuloHasta, "
+            "ArticuloDesde)"),
+        QStringLiteral("END")}
+        .join(kCrLf);
+}
+
+QString SentenciaCrearTablaAjenos()
+{
+    return QStringList{
+        QStringLiteral("IF OBJECT_ID('dbo.V_AV_AzeciosAjenos','U') IS NULL"), QStringLiteral("BEGIN"),
+        QStringLiteral(
+            " CREATE TABLE dbo.V_AV_AzeciosAjenos (Fila BIGINT NOT NULL, Transmision INT NOT NULL, "
+            "CONSTRAINT PK_V_AV_AzeciosAjenos PRIMARY KEY (Fila, Transmision))"),
+        QStringLiteral("END")}
+        .join(kCrLf);
+}
 
 QString SentenciaCrearTablaGrabados()
 {
@@ -510,37 +926,20 @@ QString SentenciaCrearTablaAnuladas()
 
 namespace {
 
-// The record's columns after Transmision, Articulo and Ajeno, in the order the rows of an article
-// give them (filasDeArticulo).
-const QString kColumnasFila = QStringLiteral(
-    "IdArticulo,IdLista,TipoLista,IdFila,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,"
-    "Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Texto,Descripcion");
-
-// The rows of one article as the record keeps them, in SQL Server's dialect: its own row (bound with
-// its code), then its price-list rows and its drafts (bound with ValoresCodigoDe twice), as the copy
-// takes them.
+// The rows of one article, each with its table's kind and its ID, in SQLite's own terms: its own row
+// (bound with its code), then its price-list rows and its drafts (bound with ValoresCodigoDe twice),
+// as the copy takes them.
 const QString& filasDeArticulo()
 {
     static const QString filas = [] {
         const QString precios = CondicionCodigoDe(
             QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO"));
         return QStringLiteral(
-                   "SELECT IDARTICULO AS IdArticulo, '' AS IdLista, '' AS TipoLista, ID AS IdFila, COSTO AS "
-                   "Costo, IMPUESTOS AS Impuestos, PRECIO1 AS Precio1, PRECIO2 AS Precio2, PRECIO3 AS "
-                   "Precio3, "
-                   "PRECIO4 AS Precio4, PRECIO5 AS Precio5, PRECIO6 AS Precio6, PRECIO7 AS Precio7, PRECIO8 "
-                   "AS "
-                   "Precio8, UTILIDAD AS Utilidad, TASAIVA AS TasaIVA, FHULTIMOCOSTO AS FhUltimoCosto, "
-                   "ISNULL(OBSERVACIONES,'') AS Texto, DESCRIPCION AS Descripcion FROM V_MA_ARTICULOS WHERE "
-                   "IDARTICULO = ? UNION ALL SELECT IDARTICULO, ISNULL(IDLISTA,''), ISNULL(TIPOLISTA,''), "
-                   "ID, "
-                   "COSTO, NULL, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, PRECIO7, PRECIO8, "
-                   "UTILIDAD, NULL, NULL, NULL, NULL FROM V_MA_PRECIOS WHERE ") +
-               precios + QStringLiteral(" UNION ALL SELECT IDARTICULO, IDLISTA, '") +
-               QLatin1String(kSnapshotBorrador) +
-               QStringLiteral(
-                   "', NULL, COSTO, NULL, NULL, NULL, NULL, PRECIO4, NULL, NULL, NULL, NULL, NULL, "
-                   "NULL, NULL, ISNULL(Nombre,''), NULL FROM V_MA_PRECIOS_BORRADOR WHERE ") +
+                   "SELECT 1 AS Clase, ID AS IdFila, IDARTICULO AS IdArticulo, '' AS IdLista, '' AS "
+                   "TipoLista FROM V_MA_ARTICULOS WHERE IDARTICULO = ? UNION ALL SELECT 2, ID, "
+                   "IDARTICULO, IFNULL(IDLISTA,''), IFNULL(TIPOLISTA,'') FROM V_MA_PRECIOS WHERE ") +
+               precios + QStringLiteral(" UNION ALL SELECT 3, ID, IDARTICULO, idLista, '") +
+               QLatin1String(kSnapshotBorrador) + QStringLiteral("' FROM V_MA_PRECIOS_BORRADOR WHERE ") +
                precios + QStringLiteral(" AND TIPOLISTA = 'V'");
     }();
     return filas;
@@ -555,180 +954,55 @@ Valores valoresFilas(const QString& IdArticulo)
     return v;
 }
 
-// The rows of the article's earlier record under the reception (sought by its code's layouts).
-void borrarRegistro(int Transmision, const QString& IdArticulo)
+// The version of a row of the article (z) is the reception's: given while its versions were open.
+QString deLaRecepcion(const QString& version)
 {
-    static const QString borrar =
-        QStringLiteral("DELETE FROM V_AV_AzeciosGrabados WHERE IdArticulo IN (?, ?) AND Transmision = ? AND "
-                       "Articulo = ?");
-    EjecutarConValores(borrar,
-                       {IdArticulo, OtraDisposicion(IdArticulo, kAnchoArticulo), Transmision, IdArticulo});
-}
-
-// The record of one article, statement by statement (a server, or no stretch to gather them in).
-QString grabarUno(int Transmision, const ArticuloGrabado& a)
-{
-    // A row another article's record holds already (both layouts of one code in use) stays there.
-    static const QString grabar =
-        QStringLiteral("INSERT INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,") + kColumnasFila +
-        QStringLiteral(") SELECT ?, ?, ?, z.* FROM (") + filasDeArticulo() +
-        QStringLiteral(") z WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados X WHERE X.IdArticulo = "
-                       "z.IdArticulo AND X.IdLista = z.IdLista AND X.TipoLista = z.TipoLista AND "
-                       "X.Transmision = ?)");
-    DB_Dll& db = gDB();
-    db.gCnn.errors().clear();
-    if (a.previo)
-        borrarRegistro(Transmision, a.idArticulo);
-    if (db.gCnn.errors().count() == 0) {
-        Valores v{Transmision, a.idArticulo, a.ajeno ? 1 : 0};
-        for (ado::Value& c : valoresFilas(a.idArticulo))
-            v.push_back(std::move(c));
-        v.emplace_back(Transmision);
-        EjecutarConValores(grabar, v);
-    }
-    return tomarError();
-}
-
-// In a stretch of the embedded database, the records of all the stretch's articles at once: their
-// codes go into a table of the connection's own, and one statement takes their rows. The rows under
-// the other layout of a code are found as the copy finds them, unless the run knows there are none.
-QString grabarJuntos(int Transmision, const std::vector<ArticuloGrabado>& articulos)
-{
-    ado::Connection& cn = gDB().gCnn;
-    cn.errors().clear();
-    static const QString tabla = QStringLiteral("temp.\"#AzeciosGrabar\"");
-    cn.executeNative(
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AzeciosGrabar\" (Articulo TEXT COLLATE "
-                       "SQLSERVER_CI PRIMARY KEY, Ajeno INTEGER NOT NULL, Solo INTEGER NOT NULL, "
-                       "Previo INTEGER NOT NULL)"));
-    cn.executeNative(QStringLiteral("DELETE FROM ") + tabla);
-    constexpr std::size_t kPorSentencia = 200;
-    bool previos = false;
-    for (std::size_t desde = 0; desde < articulos.size() && cn.errors().count() == 0;
-         desde += kPorSentencia) {
-        const std::size_t hasta = std::min(articulos.size(), desde + kPorSentencia);
-        QStringList marcas;
-        std::vector<ado::Value> valores;
-        for (std::size_t i = desde; i < hasta; ++i) {
-            marcas << QStringLiteral("(?,?,?,?)");
-            valores.emplace_back(articulos[i].idArticulo);
-            valores.emplace_back(articulos[i].ajeno ? 1 : 0);
-            valores.emplace_back(articulos[i].soloGuardado ? 1 : 0);
-            valores.emplace_back(articulos[i].previo ? 1 : 0);
-            previos = previos || articulos[i].previo;
-        }
-        cn.executeNative(QStringLiteral("INSERT OR REPLACE INTO ") + tabla + QStringLiteral(" VALUES ") +
-                             marcas.join(QLatin1Char(',')),
-                         valores);
-    }
-    if (cn.errors().count() > 0)
-        return tomarError();
-    static const QString otra = [] {
-        const QString blancos =
-            QLatin1Char('\'') + QString(kAnchoArticulo, QLatin1Char(' ')) + QLatin1Char('\'');
-        return QStringLiteral(" IN (z.Articulo, TRIM(z.Articulo), SUBSTR(") + blancos +
-               QStringLiteral(" || TRIM(z.Articulo), -") + QString::number(kAnchoArticulo) +
-               QStringLiteral("))");
-    }();
-    // A row of the article's own code, or (not known to have none) of its other layout. The stretch's
-    // codes drive each branch (CROSS JOIN keeps them the outer loop: the tables are sought by code).
-    const auto deArticulo = [](const QString& alias, bool solo) {
-        if (solo)
-            return QStringLiteral("z.Solo = 1 AND ") + alias + QStringLiteral(".IDARTICULO = z.Articulo");
-        return QStringLiteral("z.Solo = 0 AND ") + alias + QStringLiteral(".IDARTICULO") + otra +
-               QStringLiteral(" AND (") + alias +
-               QStringLiteral(".IDARTICULO = z.Articulo OR NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
-                              "X.IDARTICULO = ") +
-               alias + QStringLiteral(".IDARTICULO))");
-    };
-    const auto filas = [&](bool solo) {
-        return QStringLiteral(
-                   " UNION ALL SELECT ?1, z.Articulo, z.Ajeno, P.IDARTICULO, IFNULL(P.IDLISTA,''), "
-                   "IFNULL(P.TIPOLISTA,''), P.ID, P.COSTO, NULL, P.PRECIO1, P.PRECIO2, P.PRECIO3, "
-                   "P.PRECIO4, P.PRECIO5, P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD, NULL, NULL, NULL, "
-                   "NULL FROM ") +
-               tabla + QStringLiteral(" z CROSS JOIN V_MA_PRECIOS P WHERE ") +
-               deArticulo(QStringLiteral("P"), solo) +
-               QStringLiteral(" UNION ALL SELECT ?1, z.Articulo, z.Ajeno, B.IDARTICULO, B.IDLISTA, '") +
-               QLatin1String(kSnapshotBorrador) +
-               QStringLiteral(
-                   "', NULL, B.COSTO, NULL, NULL, NULL, NULL, B.PRECIO4, NULL, NULL, NULL, NULL, NULL, "
-                   "NULL, NULL, IFNULL(B.Nombre,''), NULL FROM ") +
-               tabla + QStringLiteral(" z CROSS JOIN V_MA_PRECIOS_BORRADOR B WHERE ") +
-               deArticulo(QStringLiteral("B"), solo) + QStringLiteral(" AND B.TIPOLISTA = 'V'");
-    };
-    static const QString grabar =
-        QStringLiteral("INSERT OR REPLACE INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,") +
-        kColumnasFila +
-        QStringLiteral(
-            ") SELECT ?1, z.Articulo, z.Ajeno, A.IDARTICULO, '', '', A.ID, A.COSTO, A.IMPUESTOS, A.PRECIO1, "
-            "A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, "
-            "A.TASAIVA, A.FHULTIMOCOSTO, IFNULL(A.OBSERVACIONES,''), A.DESCRIPCION FROM ") +
-        tabla + QStringLiteral(" z CROSS JOIN V_MA_ARTICULOS A WHERE A.IDARTICULO = z.Articulo") +
-        filas(true) + filas(false);
-    // The earlier records of the articles the reception recorded before go first (few: an article
-    // written again in a later stretch).
-    for (const ArticuloGrabado& a : articulos)
-        if (previos && a.previo && cn.errors().count() == 0)
-            borrarRegistro(Transmision, a.idArticulo);
-    if (cn.errors().count() == 0)
-        cn.executeNative(grabar, {Transmision});
-    if (cn.errors().count() == 0)
-        cn.executeNative(QStringLiteral("DELETE FROM ") + tabla);
-    return tomarError();
+    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
+           QStringLiteral(" AND T.Transmision = ?)");
 }
 
 } // namespace
 
 bool RegistroDisponible()
 {
-    ado::Connection& cn = gDB().gCnn;
-    const ado::ErrorList antes = cn.errors();
-    cn.errors().clear();
-    const ado::BatchResult r =
-        cn.executeBatch(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosGrabados WHERE 1 = 0"));
-    const bool disponible = cn.errors().count() == 0 && r.failedStatements == 0;
-    cn.errors().restore(antes);
-    return disponible;
+    return VersionesDisponibles();
 }
 
 QString GrabarEscritos(int Transmision, const std::vector<ArticuloGrabado>& articulos)
 {
-    if (Transmision <= 0 || articulos.empty())
+    if (Transmision <= 0 || articulos.empty() || !enSqlite())
         return QString();
     ado::Connection& cn = gDB().gCnn;
-    if (enSqlite() && cn.transactionLevel() > 0)
-        return grabarJuntos(Transmision, articulos);
+    cn.errors().clear();
+    // An article others wrote between two stretches: what the reception left there is not all its own.
+    static const QString ajeno = QStringLiteral("INSERT OR IGNORE INTO V_AV_AzeciosAjenos (Fila, "
+                                                "Transmision) SELECT ID * 4 + 1, ? FROM V_MA_ARTICULOS "
+                                                "WHERE IDARTICULO = ?");
     for (const ArticuloGrabado& a : articulos)
-        if (const QString error = grabarUno(Transmision, a); !error.isEmpty())
-            return error;
-    return QString();
+        if (a.ajeno && cn.errors().count() == 0)
+            cn.executeNative(ajeno, {Transmision, a.idArticulo});
+    return tomarError();
 }
 
 bool EscritoVigente(int Transmision, const QString& IdArticulo, QString& error)
 {
-    static const QString grabadas =
-        QStringLiteral("SELECT ") + kColumnasFila +
-        QStringLiteral(
-            " FROM V_AV_AzeciosGrabados WHERE IdArticulo IN (?, ?) AND Transmision = ? AND Articulo = ?");
-    // Both ways: a row changed, added or deleted since shows on one side.
-    static const QString sql = QStringLiteral("SELECT CASE WHEN EXISTS (SELECT * FROM (") +
-                               filasDeArticulo() + QStringLiteral(") z EXCEPT ") + grabadas +
-                               QStringLiteral(") OR EXISTS (") + grabadas +
-                               QStringLiteral(" EXCEPT SELECT * FROM (") + filasDeArticulo() +
-                               QStringLiteral(") z) THEN 0 ELSE 1 END");
-    DB_Dll& db = gDB();
-    db.gCnn.errors().clear();
+    // A row of the article that holds neither a version of the reception's nor the one it had when
+    // the reception copied it was written by someone else since.
+    static const QString sql =
+        QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM (") + filasDeArticulo() +
+        QStringLiteral(") z LEFT JOIN ") + QLatin1String(kVersionTable) +
+        QStringLiteral(" V ON V.Fila = z.IdFila * 4 + z.Clase WHERE NOT ") +
+        deLaRecepcion(QStringLiteral("V.Version")) +
+        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ? AND "
+                       "S.IdArticulo = z.IdArticulo AND S.IdFila = z.IdFila AND S.IdLista = z.IdLista AND "
+                       "S.TipoLista = z.TipoLista AND S.Version IS V.Version)) THEN 0 ELSE 1 END");
+    ado::Connection& cn = gDB().gCnn;
+    cn.errors().clear();
     Valores v = valoresFilas(IdArticulo);
-    const QString otra = OtraDisposicion(IdArticulo, kAnchoArticulo);
-    v.insert(v.end(), {IdArticulo, otra, Transmision, IdArticulo, IdArticulo, otra, Transmision, IdArticulo});
-    for (ado::Value& c : valoresFilas(IdArticulo))
-        v.push_back(std::move(c));
-    ado::Recordset rs;
-    AbrirConValores(sql, v, rs);
-    const bool leido = rs.state() != ado::adStateClosed && !rs.eof() && db.gCnn.errors().count() == 0;
-    const bool vigente = leido && rs.value(0).toInt64() == 1;
-    db.CierraRecordset(rs);
+    v.insert(v.end(), {Transmision, Transmision});
+    const ado::BatchResult r = cn.executeNative(sql, v);
+    const bool leido = cn.errors().count() == 0 && r.rows && !r.rows->rows.empty();
+    const bool vigente = leido && r.rows->rows.front().front().toInt64() == 1;
     error = leido ? QString() : tomarError();
     if (!leido && error.isEmpty())
         error = QStringLiteral("No se pudo leer lo que la recepcion grabo del articulo.");

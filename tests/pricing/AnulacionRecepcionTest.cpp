@@ -1,4 +1,5 @@
 #include "pricing/AnulacionRecepcion.h"
+#include "platform/schema/FamilySchema.h"
 #include "pricing/SnapshotPrecios.h"
 
 #include "common/ConfiguracionFixture.h"
@@ -57,6 +58,18 @@ protected:
         gDB().OpenServerADODB(false, 3, base.connectionString());
         ASSERT_TRUE(gDB().gOpenFlag);
         CrearTablaSnapshot();
+        sinVersiones();
+    }
+    // A database of the version before the rows' versions: the receptions these tests write by hand
+    // are such a version's (the undo makes the versions when it opens the database, from then on).
+    void sinVersiones()
+    {
+        for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
+            for (const char* cambio : {"ALTA", "CAMBIO"})
+                base.execNative(QStringLiteral("DROP TRIGGER IF EXISTS TR_CAMBIOS_VERSION_%1_%2")
+                                    .arg(QLatin1String(tabla), QLatin1String(cambio)));
+        base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSION"));
+        base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSIONES"));
     }
     void TearDown() override
     {
@@ -181,7 +194,10 @@ protected:
             }
             for (const std::vector<ado::Value>& fila : plan.rows->rows) {
                 const QString paso = fila.back().toString();
+                // The undo's own temporary tables hold a step's rows, or (the rebuild's articles, the
+                // articles created) are read once.
                 if (paso.startsWith(QLatin1String("SCAN ")) && !paso.startsWith(QLatin1String("SCAN z")) &&
+                    !paso.contains(QLatin1String("#Anulacion")) && paso != QLatin1String("SCAN X") &&
                     !paso.startsWith(QLatin1String("SCAN (subquery-")) &&
                     !paso.contains(QLatin1String("CONSTANT ROW")))
                     sinIndice << sql + QStringLiteral("\n    ") + paso;
@@ -198,26 +214,48 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
     // Each statement of a step seeks the step's snapshot rows through the table's index
     // (Transmision, IdArticulo), and the rows it writes through their own keys.
     const QString paso = QStringLiteral("S.Transmision = 7 AND S.IdArticulo > ? AND S.IdArticulo <= ?");
-    // A copy goes back only where its row no longer holds it, and where the reception changed it:
-    // unless the next reception that copied the article (taken for the step) found the same values.
+    // A copy goes back only where its row no longer holds it, and where nothing after the reception
+    // shows the row changed: no later reception copied the article (taken for the step), no record
+    // of a reception of the version before says it changed, no price history row after the
+    // reception's time names the article.
     EXPECT_EQ(SentenciaSiguientes(7).sqlServer,
               QStringLiteral("INSERT INTO #AnulacionSiguiente (IdArticulo, Transmision) SELECT L.IdArticulo, "
                              "MIN(L.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
                              "L.Transmision = T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > 7 AND "
                              "L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"));
-    const QString cambiada = QStringLiteral(
-        " AND NOT EXISTS (SELECT 1 FROM #AnulacionSiguiente X JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
-        "X.Transmision AND L.IdArticulo = X.IdArticulo WHERE X.IdArticulo = S.IdArticulo AND L.IdLista = "
-        "S.IdLista AND L.TipoLista = S.TipoLista AND NOT EXISTS (SELECT L.Costo, L.Impuestos, L.Precio1, "
-        "L.Precio2, L.Precio3, L.Precio4, L.Precio5, L.Precio6, L.Precio7, L.Precio8, L.Utilidad, L.TasaIVA, "
-        "COALESCE(L.Texto, S.Texto) EXCEPT SELECT S.Costo, S.Impuestos, S.Precio1, S.Precio2, S.Precio3, "
-        "S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, S.Utilidad, S.TasaIVA, COALESCE(S.Texto, "
-        "L.Texto)))");
+    const auto libre = [](const QString& registro) {
+        return QStringLiteral(
+                   " AND NOT EXISTS (SELECT 1 FROM #AnulacionSiguiente X WHERE X.IdArticulo = "
+                   "S.IdArticulo) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE "
+                   "W.IdArticulo = S.IdArticulo AND W.IdLista = S.IdLista AND W.TipoLista = S.TipoLista "
+                   "AND W.Transmision >= 7 AND (W.Transmision > 7 OR W.Ajeno = 1 OR W.Quedo = 1 OR ") +
+               registro +
+               QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM #AnulacionPosteriores Y WHERE Y.IdArticulo = "
+                              "S.IdArticulo)");
+    };
+    const QString cambiada = libre(QStringLiteral(
+        "EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, "
+        "A.PRECIO6, "
+        "A.PRECIO7, A.PRECIO8, A.UTILIDAD, A.TASAIVA, A.FHULTIMOCOSTO, ISNULL(A.OBSERVACIONES,'') EXCEPT "
+        "SELECT "
+        "W.Costo, W.Impuestos, W.Precio1, W.Precio2, W.Precio3, W.Precio4, W.Precio5, W.Precio6, W.Precio7, "
+        "W.Precio8, W.Utilidad, W.TasaIVA, W.FhUltimoCosto, ISNULL(W.Texto,''))"));
+    const QString filaCambiada = libre(QStringLiteral(
+        "EXISTS (SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, P.PRECIO6, "
+        "P.PRECIO7, "
+        "P.PRECIO8, P.UTILIDAD EXCEPT SELECT W.Costo, W.Precio1, W.Precio2, W.Precio3, W.Precio4, W.Precio5, "
+        "W.Precio6, W.Precio7, W.Precio8, W.Utilidad)"));
+    // The article's prices and its cost date go back in one statement, where the prices differ.
     EXPECT_EQ(
-        SentenciaRestaurarFechaCosto(7).sqlServer,
-        QStringLiteral("UPDATE A SET FHULTIMOCOSTO = S.FhUltimoCosto, DESDETRIGGER = 1 FROM "
-                       "V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo "
-                       "WHERE ") +
+        SentenciaRestaurarArticulos(7).sqlServer,
+        QStringLiteral(
+            "UPDATE A SET COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
+            "S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = "
+            "S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, TASAIVA = "
+            "S.TasaIVA, OBSERVACIONES = CASE WHEN S.Texto IS NULL OR ISNULL(A.OBSERVACIONES,'') = "
+            "S.Texto THEN A.OBSERVACIONES ELSE NULLIF(S.Texto,'') END, DESDETRIGGER = 1, FHULTIMOCOSTO = "
+            "S.FhUltimoCosto FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
+            "S.IdArticulo WHERE ") +
             paso +
             QStringLiteral(
                 " AND S.IdLista = '' AND S.TipoLista = '' AND EXISTS (SELECT A.COSTO, A.IMPUESTOS, "
@@ -240,16 +278,10 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                            "P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD EXCEPT SELECT S.Costo, S.Precio1, "
                            "S.Precio2, S.Precio3, S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, "
                            "S.Utilidad)") +
-            cambiada);
+            filaCambiada);
     EXPECT_TRUE(SentenciaRestaurarListas(7, true).sqlServer.contains(
         QStringLiteral("P.IDLISTA = S.IdLista AND P.TIPOLISTA IS NULL AND S.TipoLista = '' AND P.IDARTICULO "
                        "= S.IdArticulo")));
-    EXPECT_TRUE(SentenciaRestaurarArticulos(7).sqlServer.startsWith(
-        QStringLiteral("UPDATE A SET COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1,")));
-    EXPECT_TRUE(SentenciaRestaurarArticulos(7).sqlServer.contains(
-        QStringLiteral("OBSERVACIONES = CASE WHEN S.Texto IS NULL OR ISNULL(A.OBSERVACIONES,'') = S.Texto "
-                       "THEN A.OBSERVACIONES ELSE NULLIF(S.Texto,'') END")));
-    EXPECT_TRUE(SentenciaRestaurarArticulos(7).sqlServer.endsWith(cambiada));
     // The created articles of a step, but for those a later reception created again (taken once).
     EXPECT_EQ(
         SentenciaRecreados(7).sqlServer,
@@ -261,10 +293,6 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
         QStringLiteral("(SELECT H.IdArticulo FROM V_AV_AzeciosProvHis H WHERE H.Transmision = 7 AND H.Tipo = "
                        "'A' AND H.ID > ? AND H.ID <= ? AND NOT EXISTS (SELECT 1 FROM #AnulacionRecreados R "
                        "WHERE R.IdArticulo = H.IdArticulo))");
-    EXPECT_EQ(SentenciaBorrarPreciosCreados(7).sqlServer,
-              QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN ") + creados);
-    EXPECT_EQ(SentenciaBorrarArticulosCreados(7).sqlServer,
-              QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") + creados);
     EXPECT_EQ(
         SentenciaProximaRecepcion(7).sqlServer,
         QStringLiteral("SELECT MIN(CAST(CONVERT(VARCHAR(10), Fecha, 112) + ' ' + Hora AS DATETIME)) AS Prox "
@@ -360,7 +388,8 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoRestoresExactlyInGroupsDeletesCreated
     EXPECT_EQ(r.articulos, 85);
     EXPECT_EQ(r.filas, 2);
     EXPECT_EQ(r.creados, 1);
-    EXPECT_EQ(backend->contar(QStringLiteral("SET FHULTIMOCOSTO")), 3) << "steps of 40 snapshot rows";
+    EXPECT_EQ(backend->contar(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET COSTO")), 3)
+        << "steps of 40 snapshot rows";
 
     EXPECT_EQ(
         base.count(QStringLiteral("V_MA_ARTICULOS"),
@@ -385,9 +414,19 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoRestoresExactlyInGroupsDeletesCreated
     EXPECT_TRUE(marca.startsWith(QStringLiteral("ANULA usuariousuario"))) << marca.toStdString();
     EXPECT_EQ(marca.size(), 250);
     EXPECT_TRUE(RecepcionAnulada(5));
-    EXPECT_TRUE(MensajeAnulacion(5, r).endsWith(QStringLiteral(
-        "Articulos dados de alta que se borraron: 1\r\n\r\nSe volvio exactamente a los valores "
-        "previos a la sincronizacion.")));
+    // Made before the versions: what it gave back could not be checked, and the message says so.
+    EXPECT_TRUE(r.anteriorAlRegistro);
+    EXPECT_EQ(r.sinComprobar.cuenta, 88);
+    const QString mensaje = MensajeAnulacion(5, r);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral(
+        "Articulos dados de alta que se borraron: 1\r\n\r\nEsta sincronizacion es anterior al registro de "
+        "versiones (que empezo el ")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("): no se pudo comprobar que otro programa no haya cambiado "
+                                                "antes de esa fecha lo que se devolvio o se "
+                                                "borro (88): 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 y 78 mas")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     // The snapshot and the histories stay.
     EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("Transmision = 5")), 87);
 }
@@ -500,7 +539,8 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
     historial(2, nullptr, "2026-03-10 10:00:00", 48, 62);
     // Article 3: inside the window, the cost equals the new supplier price: the cost stays.
     historial(3, nullptr, "2026-03-10 10:00:00", 50, 63);
-    // Article 4: only a row after the next reception started: nothing of it is taken.
+    // Article 4: only a row after the next reception started: something changed it after this
+    // reception, and it is left as it is.
     historial(4, nullptr, "2026-03-10 12:30:00", 44, 64);
     // A price-list row of article 5 with a history row in the window.
     filaLista(5, "  10", "C", 500);
@@ -509,7 +549,8 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
     const ResultadoAnulacion r = AnularRecepcion(3, QStringLiteral("PRECIO1"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_FALSE(r.desdeSnapshot);
-    EXPECT_EQ(r.articulos, 85);
+    EXPECT_EQ(r.articulos, 84);
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("4")});
     EXPECT_EQ(r.filas, 1);
     EXPECT_EQ(backend->contar(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1")), 3);
     const auto precios = [&](int art) {
@@ -522,13 +563,18 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
     EXPECT_EQ(precios(1), QStringLiteral("41/61/77"));
     EXPECT_EQ(precios(2), QStringLiteral("48/40/0"));
     EXPECT_EQ(precios(3), QStringLiteral("500/40/0"));
-    EXPECT_EQ(precios(4), QStringLiteral("500/40/0"));
+    EXPECT_EQ(precios(4), QStringLiteral("500/600/0"));
     EXPECT_EQ(precios(85), QStringLiteral("500/40/0"));
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(id(5))),
               QStringLiteral("33"));
     EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(id(5))),
               QStringLiteral("40"));
-    EXPECT_TRUE(MensajeAnulacion(3, r).endsWith(QStringLiteral("Revise algunos articulos.")));
+    const QString mensaje = MensajeAnulacion(3, r);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("- 1 articulos cambiaron despues de esta sincronizacion y "
+                                                "quedan como estan: 4\r\nEsta sincronizacion es "
+                                                "anterior al registro de versiones")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("Revise algunos articulos."))) << mensaje.toStdString();
 
     // With the supplier price in COSTO, the cost is the supplier price before the change.
     base.exec(QStringLiteral("UPDATE MV_TRANSMISIONES SET observaciones = 'Lista' WHERE Transmision = 3"));
@@ -692,23 +738,29 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
     QString error;
     ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearRecreados(), error)) << error.toStdString();
     ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error)) << error.toStdString();
+    ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearPosteriores(), error)) << error.toStdString();
     int vistas = 0;
     const QStringList sinIndice = sinIndiceEn(sentencias, vistas);
     EXPECT_GT(vistas, 20);
     EXPECT_TRUE(sinIndice.isEmpty()) << sinIndice.join(QStringLiteral("\n\n")).toStdString();
 
-    // The rebuild from the histories of an older reception without snapshot rows: its articles'
-    // history rows (own and of price-list rows, one under the other layout of its code) are sought
-    // by article and time.
+    // The rebuild from the histories of an older reception without snapshot rows, of articles no
+    // later reception copied: their history rows (own and of price-list rows, one under the other
+    // layout of its code) are sought by article and time.
+    sinVersiones();
     recepcion(3, QStringLiteral("2026-03-09"), QStringLiteral("10:00"));
-    for (int i = 1; i <= 45; ++i)
+    for (int i = 101; i <= 145; ++i) {
+        articulo(i, 500, 600);
         historialProv(3, 'M', i, 40, 50);
-    base.exec(
-        QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1) VALUES "
-                       "('%1', NULL, '2026-03-08 08:00:00', 41, 61), ('1', NULL, '2026-03-09 10:00:00', 42, "
-                       "62), ('%1', '  10', '2026-03-09 10:05:00', 33, 66), ('%2', '  11', '2026-03-09 "
-                       "11:00:00', 34, 67)")
-            .arg(id(1), id(1)));
+    }
+    filaLista(101, "  10", "C", 500);
+    filaLista(101, "  11", "V", 500);
+    base.exec(QStringLiteral(
+                  "INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO, PRECIO1) VALUES "
+                  "('%1', NULL, '2026-03-08 08:00:00', 41, 61), ('101', NULL, '2026-03-09 10:00:00', 42, "
+                  "62), ('%1', '  10', '2026-03-09 10:05:00', 33, 66), ('%2', '  11', '2026-03-09 "
+                  "11:00:00', 34, 67)")
+                  .arg(id(101), id(101)));
     backend->sentencias.clear();
     const ResultadoAnulacion h = AnularRecepcion(3, QStringLiteral("PRECIO1"));
     ASSERT_TRUE(h.ok) << h.error.toStdString();
@@ -717,11 +769,12 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
     EXPECT_EQ(h.filas, 2);
     EXPECT_EQ(backend->contar(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1")), 2)
         << "groups of 40 articles";
-    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(1))),
+    EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(101))),
               QStringLiteral("61"));
     // The rebuild's temporary table goes with it: made again here for the plans.
     ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearArticulosHistorial(), error)) << error.toStdString();
     ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaArticulosHistorial(3), error)) << error.toStdString();
+    ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearPosteriores(), error)) << error.toStdString();
     vistas = 0;
     const QStringList reconstruccionSinIndice = sinIndiceEn(backend->sentencias, vistas);
     EXPECT_GT(vistas, 8);
@@ -729,62 +782,96 @@ TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex
         << reconstruccionSinIndice.join(QStringLiteral("\n\n")).toStdString();
 }
 
-// With the receptions' record of what they wrote: the record itself (set-wise in a stretch, and
-// statement by statement), the look at it before a later stretch writes an article again, the undo
-// that leaves the rows changed since and the later reception's undo that completes it: every
-// statement seeks its rows through an index.
-TEST_F(AnulacionRecepcionTest, TheRecordAndTheUndosThatKeepToItSeekThroughAnIndex)
+// Receptions of this version: their writes by hand as a run's stretch makes them (in a transaction
+// on the program's connection, inside the reception's versions), each article copied before it is
+// written. The look at an article before a later stretch writes it again, the undo that leaves the
+// rows a later reception wrote, and the later one's undo that completes it (down to the article the
+// first one created): every statement seeks its rows through an index.
+TEST_F(AnulacionRecepcionTest, TheVersionsAndTheUndosThatKeepToThemSeekThroughAnIndex)
 {
-    corridaConSnapshot();
-    std::vector<ArticuloGrabado> escritos;
-    for (const int i : {900, 1, 2, 3})
-        escritos.push_back({id(i), false});
-    for (int i = 4; i <= 85; ++i)
-        escritos.push_back({id(i), false});
-    backend->sentencias.clear();
-    ASSERT_TRUE(gDB().gCnn.beginTrans());
-    ASSERT_EQ(GrabarEscritos(5, escritos), QString());
-    ASSERT_TRUE(gDB().gCnn.commitTrans());
-    ASSERT_EQ(GrabarEscritos(5, {{id(1), false}}), QString());
+    ensureChangeRecord(gDB().gCnn);
+    for (int i = 1; i <= 85; ++i)
+        articulo(i, 100 + i, 200 + i);
+    filaLista(1, "  10", "C", 101);
+    filaLista(1, "  11", nullptr, 101);
+    recepcion(5, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    recepcion(6, QStringLiteral("2026-03-11"), QStringLiteral("10:00"));
+    const auto enRecepcion = [&](int n, const std::vector<int>& copias, const QStringList& sentencias) {
+        ado::Connection& cn = gDB().gCnn;
+        ASSERT_TRUE(cn.beginTrans());
+        ASSERT_EQ(AbrirVersionesRecepcion(n), QString());
+        for (const int i : copias)
+            ASSERT_EQ(GuardarSnapshotArticulo(n, id(i)), QString());
+        for (const QString& sql : sentencias) {
+            cn.errors().clear();
+            cn.executeBatch(sql);
+            ASSERT_TRUE(cn.errors().empty()) << sql.toStdString();
+        }
+        ASSERT_EQ(CerrarVersionesRecepcion(), QString());
+        ASSERT_TRUE(cn.commitTrans());
+    };
+    std::vector<int> todos;
+    for (int i = 1; i <= 85; ++i)
+        todos.push_back(i);
+    enRecepcion(
+        5, todos,
+        {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1000, PRECIO1 = 7"),
+         QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = 999"),
+         QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'alta', "
+                        "50), ('%2', 'alta', 60)")
+             .arg(id(900), id(901)),
+         QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  "
+                        "10', 'C', 50)")
+             .arg(id(900)),
+         QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                        "PrecioProvAnt, Transmision) VALUES ('A', GETDATE(), '%1', 50, 0, 5), ('A', "
+                        "GETDATE(), '%2', 60, 0, 5)")
+             .arg(id(900), id(901))});
     QString error;
+    backend->sentencias.clear();
     EXPECT_TRUE(EscritoVigente(5, id(2), error)) << error.toStdString();
-    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET PRECIO2 = 1 WHERE IDARTICULO = '%1'").arg(id(1)));
+    base.exec(
+        QStringLiteral("UPDATE V_MA_PRECIOS SET PRECIO2 = 1 WHERE IDARTICULO = '%1' AND IDLISTA = '  11'")
+            .arg(id(1)));
     EXPECT_FALSE(EscritoVigente(5, id(1), error)) << "a price-list row changed since";
     EXPECT_EQ(error, QString());
-    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET PRECIO2 = 0 WHERE IDARTICULO = '%1'").arg(id(1)));
     QStringList sentencias = backend->sentencias;
-    // Each article's row, and the three price-list rows (two of article 1, one of article 900).
-    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosGrabados"), QStringLiteral("Transmision = 5")), 89);
 
-    // Reception 6 changes articles 1 to 10 after 5; a stock movement names the article 5 created.
-    recepcion(6, QStringLiteral("2026-03-11"), QStringLiteral("10:00"));
-    std::vector<ArticuloGrabado> deLaSeis;
-    for (int i = 1; i <= 10; ++i) {
-        ASSERT_EQ(GuardarSnapshotArticulo(6, id(i)), QString());
-        deLaSeis.push_back({id(i), false});
-    }
-    base.exec(
-        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1 WHERE COSTO > 1000 AND COSTO <= 1110"));
-    ASSERT_EQ(GrabarEscritos(6, deLaSeis), QString());
-    base.exec(QStringLiteral("INSERT INTO V_MV_STOCK (IDARTICULO, CANTIDAD) VALUES ('%1', 1)").arg(id(900)));
+    // Reception 6 changes articles 1 to 10 and the article 900 that 5 created; a stock movement names
+    // article 901.
+    enRecepcion(
+        6, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 900},
+        {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1 WHERE COSTO > 1000 AND COSTO <= 1110"),
+         QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 51 WHERE IDARTICULO = '%1'").arg(id(900))});
+    base.exec(QStringLiteral("INSERT INTO V_MV_STOCK (IDARTICULO, CANTIDAD) VALUES ('%1', 1)").arg(id(901)));
+    ASSERT_EQ(GuardarSnapshotArticulo(6, id(900)), QString()) << "copied already: none again";
 
     FijarFilasPorPasoAnulacion(40);
     backend->sentencias.clear();
     const ResultadoAnulacion cinco = AnularRecepcion(5, QStringLiteral("COSTO"));
     ASSERT_TRUE(cinco.ok) << cinco.error.toStdString();
+    EXPECT_FALSE(cinco.anteriorAlRegistro);
     EXPECT_EQ(cinco.articulos, 75);
     EXPECT_EQ(cinco.articulosCambiados.cuenta, 10);
-    EXPECT_EQ(cinco.creadosNombrados.codigos, QStringList{QStringLiteral("900")});
+    EXPECT_EQ(cinco.filasCambiadas.codigos, QStringList{QStringLiteral("1 (lista 11)")});
+    EXPECT_EQ(cinco.creadosCambiados.codigos, QStringList{QStringLiteral("900")});
+    EXPECT_EQ(cinco.creadosNombrados.codigos, QStringList{QStringLiteral("901")});
     const ResultadoAnulacion seis = AnularRecepcion(6, QStringLiteral("COSTO"));
     FijarFilasPorPasoAnulacion(0);
     ASSERT_TRUE(seis.ok) << seis.error.toStdString();
-    EXPECT_EQ(seis.articulos, 10);
-    EXPECT_EQ(seis.completadas, 10);
+    EXPECT_EQ(seis.articulos, 11);
+    EXPECT_EQ(seis.completadas, 11) << "ten articles back past reception 5, and its article 900 deleted";
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
                          QStringLiteral("COSTO > 100 AND COSTO <= 185 AND PRECIO1 > 200")),
               85);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
+              0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
+              0);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(901))),
+              1);
     sentencias << backend->sentencias;
-    // The undo's temporary table goes with it: made again for the plans.
+    // The undo's temporary tables go with it: made again for the plans.
     ASSERT_TRUE(EjecutarSqlAnulacion(SentenciaCrearRecreados(), error)) << error.toStdString();
     int vistas = 0;
     const QStringList sinIndice = sinIndiceEn(sentencias, vistas);
@@ -876,9 +963,19 @@ TEST_F(AnulacionRecepcionTest, CreatedDraftsGoOnlyWhileUntouchedAndCopiesComeBac
     // A later reception creates article 2's draft again, with the same values: undoing reception 5
     // a second time leaves it to reception 6.
     recepcion(6, QStringLiteral("2026-03-11"), QStringLiteral("10:00"));
-    borrador(id(2), "  20", 30, 39, "Lista 20");
+    // Reception 6, of this version: its stretch gives the draft the reception's version.
+    ado::Connection& cn = gDB().gCnn;
+    ASSERT_TRUE(cn.beginTrans());
+    ASSERT_EQ(AbrirVersionesRecepcion(6), QString());
+    cn.executeBatch(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo, "
+                       "Precio4, Nombre) VALUES ('%1', 'V', '  20', 30, 39, 'Lista 20')")
+            .arg(id(2)));
+    ASSERT_TRUE(cn.errors().empty());
     ASSERT_EQ(AnotarFilaCreada(6, id(2), QStringLiteral("  20"), QLatin1String(kSnapshotBorrador)),
               QString());
+    ASSERT_EQ(CerrarVersionesRecepcion(), QString());
+    ASSERT_TRUE(cn.commitTrans());
     r = AnularRecepcion(5, QStringLiteral("COSTO"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(valoresBorrador(id(2)), QStringLiteral("30/39/Lista 20"));
@@ -906,6 +1003,8 @@ TEST_F(AnulacionRecepcionTest, AnEmptyReceptionSaysThereWasNothingToUndo)
                        "borrar: no habia nada que anular. No se cambio nada."));
     EXPECT_EQ(ObservacionRecepcion(7), QStringLiteral("Lista"));
 
+    // Its article, created as the version before did (the undo above made the versions).
+    sinVersiones();
     articulo(900, 50, 60);
     historialProv(7, 'A', 900, 0, 50);
     r = AnularRecepcion(7, QStringLiteral("COSTO"));
@@ -913,8 +1012,9 @@ TEST_F(AnulacionRecepcionTest, AnEmptyReceptionSaysThereWasNothingToUndo)
     EXPECT_FALSE(r.nada);
     EXPECT_TRUE(r.desdeSnapshot);
     EXPECT_EQ(r.creados, 1);
-    EXPECT_TRUE(MensajeAnulacion(7, r).endsWith(
-        QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
+    // Deleted without knowing whether another program wrote it before the versions began: named.
+    EXPECT_TRUE(MensajeAnulacion(7, r).endsWith(QStringLiteral("lo que se devolvio o se borro (1): 900")))
+        << MensajeAnulacion(7, r).toStdString();
     EXPECT_TRUE(RecepcionAnulada(7));
 }
 
@@ -958,8 +1058,8 @@ TEST_F(AnulacionRecepcionTest, AReceptionOfFiveThousandArticlesWithSaleRowsIsUnd
               kArticulos);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("PRECIO1 = 2 * COSTO")),
               3 * kArticulos);
-    EXPECT_TRUE(MensajeAnulacion(5, r).endsWith(
-        QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
+    EXPECT_EQ(r.sinComprobar.cuenta, 4 * kArticulos);
+    EXPECT_FALSE(MensajeAnulacion(5, r).contains(QStringLiteral("exactamente")));
 }
 
 TEST_F(AnulacionRecepcionTest, ListShowsTheNewestPriceReceptionsWithTheirNumberFirst)

@@ -4,6 +4,7 @@
 #include "common/DisposicionCodigo.h"
 #include "data/Sesion.h"
 #include "support/ForwardingBackend.h"
+#include "support/XlsWorkbook.h"
 #include "sync/run/PlanillaPrueba.h"
 
 namespace corvina::test {
@@ -139,6 +140,35 @@ TEST_F(FamiliasPreciosTest, WorkbookRowsBecomePoliciesOfTheFamiliesAndTheirArtic
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
                          QStringLiteral("POLITICAPRECIOS NOT IN (SELECT CODIGO FROM V_TA_POLITICAPRECIOS)")),
               0);
+}
+
+// A library that computes nothing (xlwt) keeps no result of its formulas: such a margin rejects its
+// row, and the family keeps its policy.
+TEST_F(FamiliasPreciosTest, AMarginFormulaTheWorkbookKeepsNoValueOfRejectsItsRow)
+{
+    const QString antes = politica("F01");
+    xls::Sheet hoja{QStringLiteral("Hoja1"), {}, xls::Sheet::Exact};
+    for (int c = 0; c < kEncabezado.size(); ++c)
+        hoja.cells.push_back(xls::text(0, c, kEncabezado.at(c)));
+    hoja.cells.push_back(xls::text(1, 0, QStringLiteral("F01")));
+    hoja.cells.push_back(xls::text(1, 1, QStringLiteral("Familia uno")));
+    hoja.cells.push_back(xls::number(1, 2, 30));
+    hoja.cells.push_back(xls::emptyTextFormula(1, 3, "1e0200 1e0500 05")); // 2*5
+    const QString ruta = carpeta.filePath(QStringLiteral("familias.xls"));
+    QFile libro(ruta);
+    ASSERT_TRUE(libro.open(QIODevice::WriteOnly));
+    libro.write(xls::workbookFile({hoja}));
+    libro.close();
+
+    std::vector<FilaFamilia> filas;
+    QString error;
+    ASSERT_TRUE(LeerPlanillaFamilias(ruta, filas, error)) << error.toStdString();
+    ASSERT_EQ(filas.size(), 1u);
+    EXPECT_EQ(filas[0].rechazo, QStringLiteral("margen de la clase 2: la planilla no guarda el valor de su "
+                                               "formula (abrala y guardela con Excel o LibreOffice)"));
+    const ResultadoFamilias r = ImportarFamilias(filas, [](const QString&) {});
+    EXPECT_EQ(r.rechazadas, 1);
+    EXPECT_EQ(politica("F01"), antes);
 }
 
 TEST_F(FamiliasPreciosTest, MissingSheetAndMarginsReadBackFromTheFormulas)

@@ -102,13 +102,23 @@ constexpr EmbeddedIndex kEmbeddedIndexes[] = {
 };
 
 // The record's table and triggers, in SQLite's own terms ("{registro}" stands for the record's
-// table, "{guardadas}" for how many notes it keeps). A trigger fires only on the columns it names,
-// so a run's own updates of costs and prices never reach it. The comparisons are the columns'
-// own (the family collation): a change of case or trailing blanks is no change, as the run's
-// statements see it.
+// table, "{guardadas}" for how many notes it keeps; `tabla`, when given, is the table a trigger
+// watches, and a database without it goes without that trigger). A trigger fires only on the columns
+// it names, so a run's own updates of costs and prices never reach the notes' triggers. The
+// comparisons are the columns' own (the family collation): a change of case or trailing blanks is no
+// change, as the run's statements see it.
+//
+// The rows' versions: every insert or update of an article, a price-list row or a draft price, by
+// whoever writes it, gives the row the version the counter holds then ("{versiones}" and
+// "{version}" stand for the versions' table and the counter). A writer that marks its writes as its
+// own (a reception, see SnapshotPrecios) moves the counter on before its first write and after its
+// last one inside its transaction, so that the version it gives is its alone; every other write
+// gets a number no reception holds, which still tells that the row changed since a reception left
+// it.
 struct ChangeRecordPart {
     const char* name;
     const char* sql;
+    const char* tabla = nullptr;
 };
 
 constexpr ChangeRecordPart kChangeRecordParts[] = {
@@ -129,7 +139,45 @@ constexpr ChangeRecordPart kChangeRecordParts[] = {
     // The oldest notes go, every thousand notes: the record stays within its size whoever writes.
     {"TR_CAMBIOS_LIMITE", "AFTER INSERT ON {registro} WHEN new.Orden % 1000 = 0 BEGIN DELETE FROM {registro} "
                           "WHERE Orden <= new.Orden - {guardadas}; END"},
+    // The counter, one row, with the moment the versions began (what a reception made before then
+    // left cannot be told from what others wrote since).
+    {"{version}", "CREATE TABLE IF NOT EXISTS {version} (Clave INTEGER PRIMARY KEY CHECK (Clave = 1), Ultima "
+                  "INTEGER NOT NULL, Desde TEXT NOT NULL); INSERT OR IGNORE INTO {version} (Clave, Ultima, "
+                  "Desde) VALUES (1, 1, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))"},
+    // A row's version, by its table's kind and its ID (which no write changes and no other row
+    // ever takes): Fila = ID * 4 + kind.
+    {"{versiones}",
+     "CREATE TABLE IF NOT EXISTS {versiones} (Fila INTEGER PRIMARY KEY, Version INTEGER NOT NULL)"},
+    {"TR_CAMBIOS_VERSION_ARTICULO_ALTA", "AFTER INSERT ON V_MA_ARTICULOS BEGIN INSERT OR REPLACE INTO "
+                                         "{versiones} (Fila, Version) SELECT new.ID * "
+                                         "4 + 1, Ultima FROM {version}; END"},
+    {"TR_CAMBIOS_VERSION_ARTICULO_CAMBIO", "AFTER UPDATE ON V_MA_ARTICULOS BEGIN INSERT OR REPLACE INTO "
+                                           "{versiones} (Fila, Version) SELECT new.ID * "
+                                           "4 + 1, Ultima FROM {version}; END"},
+    {"TR_CAMBIOS_VERSION_PRECIO_ALTA", "AFTER INSERT ON V_MA_PRECIOS BEGIN INSERT OR REPLACE INTO "
+                                       "{versiones} (Fila, Version) SELECT new.ID * 4 "
+                                       "+ 2, Ultima FROM {version}; END"},
+    {"TR_CAMBIOS_VERSION_PRECIO_CAMBIO", "AFTER UPDATE ON V_MA_PRECIOS BEGIN INSERT OR REPLACE INTO "
+                                         "{versiones} (Fila, Version) SELECT new.ID * 4 "
+                                         "+ 2, Ultima FROM {version}; END"},
+    {"TR_CAMBIOS_VERSION_BORRADOR_ALTA",
+     "AFTER INSERT ON V_MA_PRECIOS_BORRADOR BEGIN INSERT OR REPLACE INTO {versiones} (Fila, Version) SELECT "
+     "new.ID * 4 + 3, Ultima FROM {version}; END",
+     "v_ma_precios_borrador"},
+    {"TR_CAMBIOS_VERSION_BORRADOR_CAMBIO",
+     "AFTER UPDATE ON V_MA_PRECIOS_BORRADOR BEGIN INSERT OR REPLACE INTO {versiones} (Fila, Version) SELECT "
+     "new.ID * 4 + 3, Ultima FROM {version}; END",
+     "v_ma_precios_borrador"},
 };
+
+QString changeRecordText(const char* text)
+{
+    return QString::fromLatin1(text)
+        .replace(QLatin1String("{registro}"), QLatin1String(kChangeRecordTable))
+        .replace(QLatin1String("{versiones}"), QLatin1String(kVersionTable))
+        .replace(QLatin1String("{version}"), QLatin1String(kVersionCounterTable))
+        .replace(QLatin1String("{guardadas}"), QString::number(kChangeRecordKept));
+}
 
 } // namespace
 
@@ -156,19 +204,53 @@ bool ensureChangeRecord(ado::Connection& connection)
     }
     bool made = true;
     for (const ChangeRecordPart& part : kChangeRecordParts) {
-        const QString name = QString::fromLatin1(part.name).replace(QLatin1String("{registro}"), table);
-        if (present.contains(name.toLower()))
+        const QString name = changeRecordText(part.name);
+        if (present.contains(name.toLower()) || (part.tabla && !present.contains(QLatin1String(part.tabla))))
             continue;
-        QString sql = QString::fromLatin1(part.sql)
-                          .replace(QLatin1String("{registro}"), table)
-                          .replace(QLatin1String("{guardadas}"), QString::number(kChangeRecordKept));
-        if (name != table)
+        QString sql = changeRecordText(part.sql);
+        if (!name.startsWith(QLatin1String("CORVINA_")))
             sql = QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 ").arg(name) + sql;
         const ado::BatchResult r = connection.executeNative(sql);
         made = made && r.failedStatements == 0;
     }
     connection.errors().restore(before);
     return made;
+}
+
+QString sqlServerVersionsScript()
+{
+    QStringList lote{
+        QStringLiteral(
+            "IF OBJECT_ID('dbo.CORVINA_VERSION','U') IS NULL\r\nBEGIN\r\n CREATE TABLE dbo.CORVINA_VERSION "
+            "(Clave INT NOT NULL CONSTRAINT PK_CORVINA_VERSION PRIMARY KEY CONSTRAINT "
+            "CK_CORVINA_VERSION_Clave CHECK (Clave = 1), Ultima BIGINT NOT NULL, Desde DATETIME NOT "
+            "NULL CONSTRAINT DF_CORVINA_VERSION_Desde DEFAULT (GETDATE()))\r\n INSERT INTO "
+            "dbo.CORVINA_VERSION (Clave, Ultima) VALUES (1, 1)\r\nEND"),
+        QStringLiteral(
+            "IF OBJECT_ID('dbo.CORVINA_VERSIONES','U') IS NULL\r\n CREATE TABLE dbo.CORVINA_VERSIONES "
+            "(Fila BIGINT NOT NULL CONSTRAINT PK_CORVINA_VERSIONES PRIMARY KEY, Version BIGINT NOT "
+            "NULL)")};
+    const struct {
+        const char* nombre;
+        const char* tabla;
+        int clase;
+    } tablas[] = {{"ARTICULO", "V_MA_ARTICULOS", static_cast<int>(KindOfVersionedRow::Articulo)},
+                  {"PRECIO", "V_MA_PRECIOS", static_cast<int>(KindOfVersionedRow::Precio)},
+                  {"BORRADOR", "V_MA_PRECIOS_BORRADOR", static_cast<int>(KindOfVersionedRow::Borrador)}};
+    // A statement's rows take one version: the session's, or one new number for the statement.
+    for (const auto& t : tablas)
+        lote << QStringLiteral(
+                    "CREATE OR ALTER TRIGGER dbo.TR_CAMBIOS_VERSION_%1 ON dbo.%2 AFTER INSERT, UPDATE "
+                    "AS\r\nBEGIN\r\n SET NOCOUNT ON;\r\n IF NOT EXISTS (SELECT 1 FROM inserted) "
+                    "RETURN;\r\n DECLARE @version BIGINT = CAST(SESSION_CONTEXT(N'CorvinaVersion') AS "
+                    "BIGINT);\r\n IF @version IS NULL\r\n  UPDATE dbo.CORVINA_VERSION SET @version = "
+                    "Ultima = Ultima + 1 WHERE Clave = 1;\r\n MERGE dbo.CORVINA_VERSIONES WITH "
+                    "(HOLDLOCK) AS V USING (SELECT CAST(ID AS BIGINT) * 4 + %3 AS Fila FROM inserted) AS "
+                    "I ON V.Fila = I.Fila WHEN MATCHED THEN UPDATE SET Version = @version WHEN NOT "
+                    "MATCHED THEN INSERT (Fila, Version) VALUES (I.Fila, @version);\r\nEND")
+                    .arg(QLatin1String(t.nombre), QLatin1String(t.tabla))
+                    .arg(t.clase);
+    return lote.join(QStringLiteral("\r\nGO\r\n"));
 }
 
 QString embeddedArticleNumber(const QString& column)

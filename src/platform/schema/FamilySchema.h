@@ -47,10 +47,25 @@ bool ensureEmbeddedIndexes(ado::Connection& connection);
 // note it knew gone reads again what it needs.
 inline constexpr const char* kChangeRecordTable = "CORVINA_CAMBIOS";
 inline constexpr long long kChangeRecordKept = 50000;
+//
+// Beside the notes, the record keeps every article's, price-list row's and draft price's version
+// (kVersionTable, one row per row written since: Fila = the row's ID * 4 + its kind), raised by every
+// insert or update of any writer to the counter's number then (kVersionCounterTable, one row:
+// Ultima, and Desde, when the versions began). A reception's writes get numbers of their own (see
+// SnapshotPrecios), so that a row still holding one of them was written last by that reception,
+// whatever its values.
+inline constexpr const char* kVersionTable = "CORVINA_VERSIONES";
+inline constexpr const char* kVersionCounterTable = "CORVINA_VERSION";
+enum class KindOfVersionedRow : int { Articulo = 1, Precio = 2, Borrador = 3 };
 // Makes the record and its triggers where an embedded database lacks them (each once). True when
 // all are there after it: only then does the record tell every change. Any other database: false,
 // and left as it is. The connection's errors list is left as it was.
 bool ensureChangeRecord(ado::Connection& connection);
+// The same versions on SQL Server, as its own batch (not run here: no server is reached by this
+// program's tests): the tables, and one trigger a table for inserts and updates that gives the rows
+// the statement wrote the version of the writer's session (SESSION_CONTEXT 'CorvinaVersion', set by
+// a reception for its connection) or, for any other writer, a number of the counter's own.
+QString sqlServerVersionsScript();
 
 // The number an article code stands for as the embedded database's number indexes hold it (the
 // code trimmed, all digits, not beginning with "0"; Null otherwise) over the code column `column`:

@@ -1694,6 +1694,7 @@ void Sincronizacion::altaArticulo(Fila& f)
     }
     const Money precio = f.precioProv == kNoDado ? Money() : f.precioProv;
     f.IDARTICULO = f.SinCodigoPropio ? nuevoCodigoArticulo() : f.codigo;
+    asegurarVersiones();
 
     const ado::Value politicaValor =
         valorPolitica(PoliticaLista.isEmpty() && !f.politicaFamilia.trimmed().isEmpty() ? f.politicaFamilia
@@ -1994,13 +1995,55 @@ void Sincronizacion::grabarHistorialPendiente()
 
 // The batch's waiting snapshot rows, written before anything else of the snapshot and before the
 // commit. The snapshot table refuses no row on this road (PrepararSnapshotEnEspera): a failure is
-// the database's, and the batch is undone.
-bool Sincronizacion::grabarSnapshotsPendientes()
+// the database's, and the batch is undone. At the commit (`alConfirmar`), a copy of an article the
+// stretch changed nothing of is not written: the article reads as not copied (nor written) by the
+// run, which copies it again before it next writes it.
+bool Sincronizacion::grabarSnapshotsPendientes(bool alConfirmar)
 {
     if (m_lote.snapshots == 0)
         return true;
-    const QString error = pricing::GrabarSnapshotsEnEspera();
+    QStringList sinCambios;
+    const QString error = pricing::GrabarSnapshotsEnEspera(alConfirmar ? &sinCambios : nullptr);
     m_lote.snapshots = 0;
+    if (error.isEmpty()) {
+        for (const QString& id : sinCambios) {
+            const QString clave = CodigoLeido(id).toUpper();
+            m_articulos.desmarcar(clave, kCopiado);
+            m_clavesPorGrabar.remove(clave);
+            std::erase_if(m_porGrabar, [&clave](const pricing::ArticuloGrabado& a) {
+                return CodigoLeido(a.idArticulo).toUpper() == clave;
+            });
+        }
+        return true;
+    }
+    fallaBase(error);
+    return false;
+}
+
+bool Sincronizacion::abrirVersionesTramo()
+{
+    if (!m_conRegistro || NroTransmision <= 0 || !cerrarVersionesTramo())
+        return true;
+    const QString error = pricing::AbrirVersionesRecepcion(NroTransmision);
+    if (error.isEmpty())
+        return true;
+    fallaBase(error);
+    return false;
+}
+
+// Statement by statement (no stretch, or after a message committed the row's stretch) the row's
+// writes take the reception's versions of their own, from the row's first write to its end.
+void Sincronizacion::asegurarVersiones()
+{
+    if (!m_lote.abierto && pricing::RecepcionConVersionesAbiertas() == 0)
+        abrirVersionesTramo();
+}
+
+bool Sincronizacion::cerrarVersionesTramo()
+{
+    if (pricing::RecepcionConVersionesAbiertas() == 0)
+        return true;
+    const QString error = pricing::CerrarVersionesRecepcion();
     if (error.isEmpty())
         return true;
     fallaBase(error);
@@ -2020,11 +2063,12 @@ bool Sincronizacion::creado(const QString& clave) const
 // The article's prices copied into the reception's snapshot before the run first changes them
 // (a row's article, or a composite the roll-up is about to write). False when no copy was made:
 // `error` holds the database's description, or is empty when the batch was undone under it.
-bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado)
+bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado, bool cambia)
 {
     // An article this run copied is not read again, nor is one it created (its undo deletes it);
     // whether the reception holds a copy of any other is the database's to say, where the copy is
     // written.
+    asegurarVersiones();
     const QString clave = CodigoLeido(idArticulo).toUpper();
     if (copiado(clave) || creado(clave)) {
         anotarEscrito(idArticulo, clave, soloGuardado || creado(clave));
@@ -2035,7 +2079,8 @@ bool Sincronizacion::copiarPrecios(const QString& idArticulo, QString& error, bo
     // after those waiting, so that the rows keep their order.
     bool apartada = false;
     if (m_snapshotEnEspera && m_lote.abierto) {
-        apartada = pricing::ApartarSnapshotArticulo(NroTransmision, idArticulo, soloGuardado).isEmpty();
+        apartada =
+            pricing::ApartarSnapshotArticulo(NroTransmision, idArticulo, soloGuardado, cambia).isEmpty();
         if (apartada)
             ++m_lote.snapshots;
         else if (!grabarSnapshotsPendientes())
@@ -2081,6 +2126,9 @@ void Sincronizacion::anotarEscrito(const QString& idArticulo, const QString& cla
 // leaves as it is, and says so on the row).
 bool Sincronizacion::grabarEscritosPendientes()
 {
+    // Statement by statement the row's versions end with it.
+    if (!m_lote.abierto)
+        cerrarVersionesTramo();
     if (m_porGrabar.empty())
         return true;
     const QString error = pricing::GrabarEscritos(NroTransmision, m_porGrabar);
@@ -2166,7 +2214,9 @@ bool Sincronizacion::actualizacionCompleta(Fila& f)
         f.impuestos = montoArticulo(f, cImpuestos);
     f.IDARTICULO = textoArticulo(f, cIdArticulo);
     QString error;
-    if (!copiarPrecios(f.IDARTICULO, error, soloCodigoGuardado(f))) {
+    // A full update stamps the cost date; a new supplier price changes the article too.
+    const bool cambia = m_lista.ChkTodo || !mismoImporte(montoArticulo(f, ColumnaPrecioProv), f.precioProv);
+    if (!copiarPrecios(f.IDARTICULO, error, soloCodigoGuardado(f), cambia)) {
         // Without its copy the reception could not give the article its prices back: it is
         // left as it is.
         if (!error.isEmpty())

@@ -1134,6 +1134,7 @@ void Sincronizacion::abrirTransaccionFila()
     m_lote.filas = 0;
     m_lote.contadores = c;
     revisarLecturasCompartidas();
+    abrirVersionesTramo();
 }
 
 void Sincronizacion::terminarFilaEnLote()
@@ -1169,7 +1170,7 @@ void Sincronizacion::cerrarTransaccionFila()
         return;
     }
     const ado::ErrorList antes = cn.errors();
-    if (!grabarSnapshotsPendientes() || !grabarEscritosPendientes())
+    if (!grabarSnapshotsPendientes(true) || !grabarEscritosPendientes() || !cerrarVersionesTramo())
         return;
     grabarHistorialPendiente();
     // The record's notes up to here are the stretch's own, or taken in as it began.
@@ -1256,6 +1257,7 @@ void Sincronizacion::fallaBase(const QString& causa)
         // also brings back those its commit had written and taken out of the waiting table.)
         if (m_snapshotEnEspera)
             pricing::DescartarSnapshotsEnEspera();
+        pricing::OlvidarVersionesRecepcion();
         // So did the copies and the articles the stretch made, and what it would have recorded: a
         // later list of the run copies or creates them again.
         for (const QString& clave : std::exchange(m_lote.copiados, {}))

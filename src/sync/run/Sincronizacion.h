@@ -231,10 +231,11 @@ private:
     bool copiado(const QString& clave) const;
     bool creado(const QString& clave) const;
     // What the reception wrote (pricing::GrabarEscritos): the articles copied or created since the
-    // last record, recorded before their stretch commits (statement by statement, at the end of
-    // their row), the articles recorded before (kGrabado), and those whose record holds what
-    // someone else wrote between two of the run's stretches.
-    bool m_conRegistro = false; // the record's table can be written (this run)
+    // last record; their versions are the reception's own inside its stretches, and recorded row by
+    // row statement by statement (at the end of their row); the articles written in a stretch
+    // committed before (kGrabado), and those that someone else wrote between two of the run's
+    // stretches.
+    bool m_conRegistro = false; // the reception's versions are kept (this run)
     std::vector<pricing::ArticuloGrabado> m_porGrabar;
     QSet<QString> m_clavesPorGrabar;
     QSet<QString> m_ajenos;
@@ -423,8 +424,16 @@ private:
                                    Money precioProvAnt, bool soloGuardado, bool conCompra = false);
     void precioProvListasVenta(const QString& idArticulo, Money precioProv, bool soloGuardado);
     void grabarHistorialPendiente();
-    bool grabarSnapshotsPendientes();
-    bool copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado = false);
+    bool grabarSnapshotsPendientes(bool alConfirmar = false);
+    // `cambia`: the row's write surely changes the article (its supplier price), so its copy is
+    // kept whatever the stretch's commit finds.
+    bool copiarPrecios(const QString& idArticulo, QString& error, bool soloGuardado = false,
+                       bool cambia = false);
+    // The reception's versions, opened with each stretch and closed before its commit (see
+    // pricing::AbrirVersionesRecepcion): false when they could not be (the stretch is undone).
+    bool abrirVersionesTramo();
+    bool cerrarVersionesTramo();
+    void asegurarVersiones();
     // The row's article's price-list rows and drafts lie all under its code as stored (the look-up
     // of its batch asked, and the stretch it was checked in still runs): its statements name that
     // code alone. soloListaGuardada: the list's code too.

@@ -497,14 +497,15 @@ TEST(FamilySchema, TheChangeRecordNotesTheCodesAnyWriterGivesArticlesOrSaleRowsA
     const QString parts = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1' OR name LIKE "
                                          "'TR\\_CAMBIOS\\_%' ESCAPE '\\'")
                               .arg(table);
-    ASSERT_EQ(firstValue(c, parts), 6);
+    // The notes' five triggers and the versions' six, beside the notes' table.
+    ASSERT_EQ(firstValue(c, parts), 12);
     c.executeNative(QStringLiteral("DROP TABLE %1").arg(table));
     c.executeNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VENTA_ALTA"));
-    ASSERT_EQ(firstValue(c, parts), 3) << "the table's own trigger goes with it";
+    ASSERT_EQ(firstValue(c, parts), 9) << "the table's own trigger goes with it";
     c.errors().clear();
     ASSERT_TRUE(corvina::ensureChangeRecord(c));
     EXPECT_TRUE(c.errors().empty());
-    EXPECT_EQ(firstValue(c, parts), 6);
+    EXPECT_EQ(firstValue(c, parts), 12);
     const long long objects = firstValue(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
     ASSERT_TRUE(corvina::ensureChangeRecord(c));
     EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), objects);
@@ -545,4 +546,99 @@ TEST(FamilySchema, TheChangeRecordNotesTheCodesAnyWriterGivesArticlesOrSaleRowsA
     ASSERT_TRUE(readOnly.open(db.connectionString() + QStringLiteral(";Mode=Read")));
     c.executeNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_LIMITE"));
     EXPECT_FALSE(corvina::ensureChangeRecord(readOnly));
+}
+
+// The rows' versions: whoever writes an article, a price-list row or a draft price (here a
+// connection of its own, as the sqlite3 shell is) gives it the counter's number, by an insert or by
+// any update, one that leaves every value as it was too; a deletion leaves the number as it was. An
+// earlier database gets the versions once, and one without drafts gets them on the other tables.
+TEST(FamilySchema, EveryWriteOfAnyWriterGivesTheRowTheCountersVersion)
+{
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    const QString versiones = QLatin1String(corvina::kVersionTable);
+    const QString contador = QLatin1String(corvina::kVersionCounterTable);
+    ASSERT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), 1);
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Desde LIKE '2%'").arg(contador)),
+              1);
+    const auto version = [&](const char* tabla, int clase, const char* donde) {
+        return firstValue(c, QStringLiteral("SELECT IFNULL((SELECT V.Version FROM %1 T JOIN %2 V ON V.Fila = "
+                                            "T.ID * 4 + %3 WHERE %4), 0)")
+                                 .arg(QLatin1String(tabla), versiones)
+                                 .arg(clase)
+                                 .arg(QLatin1String(donde)));
+    };
+    db.execNative(QStringLiteral("UPDATE %1 SET Ultima = 7").arg(contador));
+    for (const char* sql : {
+             "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('A1', 'Uno', 10), ('A2', "
+             "'Dos', 5)",
+             "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO) VALUES ('   7', 'C', 'A1', "
+             "10)",
+             "INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo) VALUES ('A1', 'V', ' "
+             "  1', 3)",
+         })
+        db.execNative(QString::fromLatin1(sql));
+    EXPECT_EQ(version("V_MA_ARTICULOS", 1, "T.IDARTICULO = 'A1'"), 7);
+    EXPECT_EQ(version("V_MA_PRECIOS", 2, "T.IDARTICULO = 'A1'"), 7);
+    EXPECT_EQ(version("V_MA_PRECIOS_BORRADOR", 3, "T.IDARTICULO = 'A1'"), 7);
+
+    db.execNative(QStringLiteral("UPDATE %1 SET Ultima = 9").arg(contador));
+    for (const char* sql : {
+             "UPDATE V_MA_ARTICULOS SET COSTO = COSTO WHERE IDARTICULO = 'A1'",
+             "UPDATE V_MA_PRECIOS SET PRECIO1 = 4",
+             "UPDATE V_MA_PRECIOS_BORRADOR SET Nombre = 'Otro'",
+             "DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = 'A2'",
+         })
+        db.execNative(QString::fromLatin1(sql));
+    EXPECT_EQ(version("V_MA_ARTICULOS", 1, "T.IDARTICULO = 'A1'"), 9) << "a write of the same value";
+    EXPECT_EQ(version("V_MA_PRECIOS", 2, "T.IDARTICULO = 'A1'"), 9);
+    EXPECT_EQ(version("V_MA_PRECIOS_BORRADOR", 3, "T.IDARTICULO = 'A1'"), 9);
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Version = 7").arg(versiones)), 1)
+        << "the deleted article's";
+
+    // An earlier database, one without drafts too.
+    for (const char* sql : {"DROP TRIGGER TR_CAMBIOS_VERSION_ARTICULO_CAMBIO", "DROP TABLE CORVINA_VERSION",
+                            "DROP TABLE V_MA_PRECIOS_BORRADOR"})
+        db.execNative(QString::fromLatin1(sql));
+    c.errors().clear();
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    EXPECT_TRUE(c.errors().empty());
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), 1);
+    db.execNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'Otra'"));
+    EXPECT_EQ(version("V_MA_ARTICULOS", 1, "T.IDARTICULO = 'A1'"), 1);
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
+                                           "'TR\\_CAMBIOS\\_VERSION\\_%' ESCAPE '\\'")),
+              4);
+}
+
+// What a SQL Server database is given for the same versions: both tables, and one trigger a table
+// whose rows take the session's version (a reception's) or a new number for the statement.
+TEST(FamilySchema, TheVersionsKeepTheirServerText)
+{
+    const QStringList lotes = corvina::sqlServerVersionsScript().split(QStringLiteral("\r\nGO\r\n"));
+    ASSERT_EQ(lotes.size(), 5);
+    EXPECT_EQ(lotes[0],
+              QStringLiteral("IF OBJECT_ID('dbo.CORVINA_VERSION','U') IS NULL\r\nBEGIN\r\n CREATE "
+                             "TABLE dbo.CORVINA_VERSION (Clave INT NOT NULL CONSTRAINT "
+                             "PK_CORVINA_VERSION PRIMARY KEY CONSTRAINT CK_CORVINA_VERSION_Clave CHECK "
+                             "(Clave = 1), Ultima BIGINT NOT NULL, Desde DATETIME NOT NULL CONSTRAINT "
+                             "DF_CORVINA_VERSION_Desde DEFAULT (GETDATE()))\r\n INSERT INTO "
+                             "dbo.CORVINA_VERSION (Clave, Ultima) VALUES (1, 1)\r\nEND"));
+    EXPECT_EQ(lotes[1], QStringLiteral("IF OBJECT_ID('dbo.CORVINA_VERSIONES','U') IS NULL\r\n CREATE TABLE "
+                                       "dbo.CORVINA_VERSIONES (Fila BIGINT NOT NULL CONSTRAINT "
+                                       "PK_CORVINA_VERSIONES PRIMARY KEY, Version BIGINT NOT NULL)"));
+    EXPECT_EQ(
+        lotes[3],
+        QStringLiteral(
+            "CREATE OR ALTER TRIGGER dbo.TR_CAMBIOS_VERSION_PRECIO ON dbo.V_MA_PRECIOS AFTER INSERT, UPDATE "
+            "AS\r\nBEGIN\r\n SET NOCOUNT ON;\r\n IF NOT EXISTS (SELECT 1 FROM inserted) RETURN;\r\n DECLARE "
+            "@version BIGINT = CAST(SESSION_CONTEXT(N'CorvinaVersion') AS BIGINT);\r\n IF @version IS "
+            "NULL\r\n  UPDATE dbo.CORVINA_VERSION SET @version = Ultima = Ultima + 1 WHERE Clave = 1;\r\n "
+            "MERGE dbo.CORVINA_VERSIONES WITH (HOLDLOCK) AS V USING (SELECT CAST(ID AS BIGINT) * 4 + 2 AS "
+            "Fila FROM inserted) AS I ON V.Fila = I.Fila WHEN MATCHED THEN UPDATE SET Version = @version "
+            "WHEN NOT MATCHED THEN INSERT (Fila, Version) VALUES (I.Fila, @version);\r\nEND"));
+    EXPECT_TRUE(lotes[2].contains(QStringLiteral("ON dbo.V_MA_ARTICULOS AFTER INSERT, UPDATE")));
+    EXPECT_TRUE(lotes[2].contains(QStringLiteral("* 4 + 1 AS Fila")));
+    EXPECT_TRUE(lotes[4].contains(QStringLiteral("ON dbo.V_MA_PRECIOS_BORRADOR AFTER INSERT, UPDATE")));
+    EXPECT_TRUE(lotes[4].contains(QStringLiteral("* 4 + 3 AS Fila")));
 }

@@ -534,11 +534,10 @@ TEST_F(AlLadoTest, RunsSideBySideCopyEachArticleOnceBeforeTheirOwnChangeAndBothU
 }
 
 // The same list of 200 new articles run twice side by side, the first run pausing after its first
-// 100 rows: each article is created once, by one reception, and copied once by the other, with what
-// its creator wrote; neither reception copies an article it created itself. Undoing both leaves
-// none of them: the later undo completes the earlier one, which had left its articles to the later
-// reception that named them.
-TEST_F(AlLadoTest, TheSameListSideBySideCreatesEachArticleOnceAndTheOtherReceptionCopiesItOnce)
+// 100 rows: each article is created once, by one reception, and the other finds it with its price
+// ("sin cambios"): it writes no copy of it, and names it nowhere. Each undo deletes the articles its
+// own reception created, whatever the other did.
+TEST_F(AlLadoTest, TheSameListSideBySideCreatesEachArticleOnceAndTheOtherCopiesNothingItDidNotChange)
 {
     const QString archivo = carpeta.filePath(QStringLiteral("Nuevos.csv"));
     std::vector<QStringList> lineas{
@@ -562,34 +561,19 @@ TEST_F(AlLadoTest, TheSameListSideBySideCreatesEachArticleOnceAndTheOtherRecepti
     EXPECT_TRUE(salidas[1].contains(QStringLiteral("altas 100 actualizados 0 sincambios 100 ")))
         << salidas[1].toStdString();
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), kArticulos + 200);
-    EXPECT_EQ(base.countNative(
-                  QStringLiteral("(SELECT 1 FROM V_AV_AzeciosSnapshot GROUP BY Transmision, IdArticulo, "
-                                 "IdLista, TipoLista HAVING COUNT(*) > 1)")),
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
+                         QStringLiteral("Transmision IN (%1, %2)").arg(a).arg(b)),
               0);
-    for (const auto& [recepcion, otra] : {std::pair{a, b}, std::pair{b, a}}) {
-        // Its copies are the other reception's articles, as that one created them.
-        EXPECT_EQ(
-            base.count(
-                QStringLiteral("V_AV_AzeciosSnapshot S JOIN V_AV_AzeciosProvHis H ON H.IdArticulo = "
-                               "S.IdArticulo AND H.Tipo = 'A' JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
-                               "S.IdArticulo"),
-                QStringLiteral("S.Transmision = %1 AND S.IdLista = '' AND H.Transmision = %2 AND S.Costo "
-                               "= A.COSTO")
-                    .arg(recepcion)
-                    .arg(otra)),
-            100);
-        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"),
-                             QStringLiteral("Transmision = %1 AND IdLista = ''").arg(recepcion)),
-                  100);
-    }
 
-    ASSERT_TRUE(pricing::AnularRecepcion(a, QStringLiteral("COSTO")).ok);
-    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), kArticulos + 200)
-        << "the first undo leaves them to b";
-    const pricing::ResultadoAnulacion ultima = pricing::AnularRecepcion(b, QStringLiteral("COSTO"));
-    ASSERT_TRUE(ultima.ok) << ultima.error.toStdString();
-    EXPECT_EQ(ultima.creados, 100);
-    EXPECT_EQ(ultima.completadas, 100);
+    for (const int recepcion : {a, b}) {
+        const pricing::ResultadoAnulacion r = pricing::AnularRecepcion(recepcion, QStringLiteral("COSTO"));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.creados, 100);
+        EXPECT_EQ(r.creadosCambiados.cuenta + r.creadosNombrados.cuenta, 0);
+        EXPECT_TRUE(pricing::MensajeAnulacion(recepcion, r)
+                        .endsWith(QStringLiteral(
+                            "Se volvio exactamente a los valores previos a la sincronizacion.")));
+    }
     EXPECT_EQ(estado(), inicial);
 }
 
@@ -726,8 +710,9 @@ private:
 };
 
 // The undo of "Dos" stops after giving back its first 100 articles; "Tres" then writes every price.
-// Undoing "Dos" again completes it without touching "Tres"'s prices: every article is left, and
-// named. The undo of "Tres" then gives every article its first price back, completing "Dos"'s.
+// Undoing "Dos" again completes it without touching "Tres"'s prices: the 300 articles it had not
+// given back are left, and named (the first 100 are no longer "Dos"'s to leave). The undo of "Tres"
+// then gives every article its first price back, completing "Dos"'s.
 TEST_F(AlLadoTest, AnUndoCompletedAfterALaterReceptionLeavesThatReceptionsPrices)
 {
     lista(QStringLiteral("Dos"), 200);
@@ -757,14 +742,16 @@ TEST_F(AlLadoTest, AnUndoCompletedAfterALaterReceptionLeavesThatReceptionsPrices
     const pricing::ResultadoAnulacion completa = pricing::AnularRecepcion(dos, QStringLiteral("COSTO"));
     ASSERT_TRUE(completa.ok) << completa.error.toStdString();
     EXPECT_EQ(completa.articulos, 0);
-    EXPECT_EQ(completa.articulosCambiados.cuenta, kArticulos);
-    EXPECT_EQ(completa.filasCambiadas.cuenta, kArticulos);
+    EXPECT_EQ(completa.articulosCambiados.cuenta, kArticulos - 100);
+    EXPECT_EQ(completa.filasCambiadas.cuenta, kArticulos - 100);
     EXPECT_EQ(estado(), trasTres);
+    const QString mensaje = pricing::MensajeAnulacion(dos, completa);
     EXPECT_TRUE(
-        pricing::MensajeAnulacion(dos, completa)
-            .contains(QStringLiteral("400 articulos cambiaron despues de esta sincronizacion y quedan como "
-                                     "estan: 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010 y "
-                                     "390 mas\r\n")));
+        mensaje.contains(QStringLiteral("300 articulos cambiaron despues de esta sincronizacion y quedan "
+                                        "como estan: 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, "
+                                        "1109, 1110 y 290 mas\r\n")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
 
     const pricing::ResultadoAnulacion ultima = pricing::AnularRecepcion(tres, QStringLiteral("COSTO"));
     ASSERT_TRUE(ultima.ok) << ultima.error.toStdString();

@@ -461,9 +461,12 @@ TEST_F(CompuestosSincronizacionTest, AStartLeavesTheRollUpOfAReceptionALiveRunWr
     base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, observaciones, ANULADO, "
                              "registros_recibidos, registros_enviados) VALUES ('P', 40, 'Uno', 0, 1, 1)"));
     marcar(10);
+    // Its first list's write, under the reception's version as the run writes it.
+    ASSERT_EQ(pricing::AbrirVersionesRecepcion(40), QString());
     ASSERT_EQ(pricing::GuardarSnapshotArticulo(40, id(QStringLiteral("1"))), QString());
     base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 20 WHERE IDARTICULO = %1")
                   .arg(texto(id(QStringLiteral("1")))));
+    ASSERT_EQ(pricing::CerrarVersionesRecepcion(), QString());
     ASSERT_EQ(pricing::AnotarCompuestoPendiente(40, id(QStringLiteral("1"))), QString());
     const QString copiasDeDiez = QStringLiteral("Transmision = 40 AND IdArticulo = %1 AND IdLista = ''")
                                      .arg(texto(id(QStringLiteral("10"))));

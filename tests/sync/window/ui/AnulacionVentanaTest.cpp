@@ -296,9 +296,9 @@ TEST_F(AnulacionVentanaTest, AReceptionUndoneAlreadyIsLeftAsItIsWhateverRanSince
 }
 
 // A list of the articles' own codes creates P-1 and P-2; P-1 is deleted by hand and the next run
-// creates it again, and finds P-2 (its history names it). The first reception's undo leaves P-1 to
-// the reception that created it again and P-2 to the one that names it, saying so; that
-// reception's undo deletes P-1, and P-2 too, completing the first undo.
+// creates it again, and finds P-2 with its price ("sin cambios": it neither writes nor copies it).
+// The first reception's undo leaves P-1 to the reception that created it again, saying so, and
+// deletes P-2, which nothing after it changed; that reception's undo deletes P-1.
 TEST_F(AnulacionVentanaTest, AnArticleALaterReceptionCreatedAgainIsLeftToIt)
 {
     filas(QStringLiteral("p.csv"), QStringLiteral("P"), 2, QStringLiteral("30"));
@@ -316,30 +316,27 @@ TEST_F(AnulacionVentanaTest, AnArticleALaterReceptionCreatedAgainIsLeftToIt)
                    .arg(texto(p1)));
     ASSERT_EQ(deLaSegunda.size(), 1);
 
-    const QString mensaje = anular(primera, QStringLiteral("Articulos dados de alta que se borraron: 0"));
+    const QString mensaje = anular(primera, QStringLiteral("Articulos dados de alta que se borraron: 1"));
     EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
         "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos que "
-        "dio de alta y una sincronizacion posterior volvio a dar de alta, que quedan para esa\r\n- 1 "
-        "articulos que dio de alta y que otros datos nombran (movimientos de stock, comprobantes u "
-        "otra sincronizacion), que quedan: P-2")))
+        "dio de alta y una sincronizacion posterior volvio a dar de alta, que quedan para esa")))
         << mensaje.toStdString();
-    EXPECT_EQ(codigos(QStringLiteral("211000904")).size(), 2);
+    EXPECT_EQ(codigos(QStringLiteral("211000904")), QStringList{p1});
     EXPECT_EQ(
         lineas(QStringLiteral("SELECT IDARTICULO, IDLISTA, COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = %1")
                    .arg(texto(p1))),
         deLaSegunda);
 
-    const QString segundo = anular(segunda, QStringLiteral("Articulos dados de alta que se borraron: 1"));
-    EXPECT_TRUE(
-        segundo.contains(QStringLiteral("Valores que una anulacion anterior dejo y ahora se devolvieron: 1")))
-        << segundo.toStdString();
+    anular(segunda, QStringLiteral("Articulos dados de alta que se borraron: 1"));
     EXPECT_TRUE(codigos(QStringLiteral("211000904")).isEmpty());
 }
 
 // A reception whose rows were all "sin cambios", undone after a later reception changed the prices:
-// nothing to undo, the later prices stay, and it is not marked; by the price-only update and by the
-// full one (which stamps the cost date on every row). The later reception's undo counts the prices
-// it really put back: three of its four rows changed.
+// by the price-only update it wrote nothing, has nothing to undo, the later prices stay, and it is not
+// marked. The full update stamps the cost date on every row, and so does the later one: its undo
+// leaves (and names) every article, which the later reception wrote. The later reception's undo
+// counts the prices it really put back (three of its four rows changed), and ends with what stood
+// before both.
 TEST_F(AnulacionVentanaTest, AReceptionThatChangedNothingHasNothingToUndoAfterALaterOne)
 {
     // Each run at its own moment: the full update's stamps tell them apart.
@@ -353,9 +350,9 @@ TEST_F(AnulacionVentanaTest, AReceptionThatChangedNothingHasNothingToUndoAfterAL
         filas(archivo, prefijo, 4, QStringLiteral("101.25"));
         listaCsv(nombre, cuenta, archivo);
         correr(nombre);
+        const QStringList alPrincipio = estado();
         reloj->set(reloj->now().addSecs(3600));
         const int sinCambios = correr(nombre, todo);
-        const QStringList alPrincipio = estado();
         reloj->set(reloj->now().addSecs(3600));
         std::vector<std::tuple<QString, QString, QString>> nuevas;
         for (int i = 1; i <= 4; ++i)
@@ -367,13 +364,21 @@ TEST_F(AnulacionVentanaTest, AReceptionThatChangedNothingHasNothingToUndoAfterAL
         const QStringList trasLosCambios = estado();
         EXPECT_EQ(precio(prefijo + QStringLiteral("-1")), QStringLiteral("102.25"));
 
-        const QString nada = anular(sinCambios, QStringLiteral("no habia nada que anular"));
-        EXPECT_EQ(nada, QStringLiteral(
-                            "La sincronizacion %1 no dejo precios que volver atras ni articulos dados de "
-                            "alta que borrar: no habia nada que anular. No se cambio nada.")
-                            .arg(sinCambios));
-        EXPECT_EQ(estado(), trasLosCambios);
-        EXPECT_FALSE(pricing::RecepcionAnulada(sinCambios));
+        if (todo) {
+            anular(
+                sinCambios,
+                QStringLiteral("- 4 articulos cambiaron despues de esta sincronizacion y quedan como estan"));
+            EXPECT_EQ(estado(), trasLosCambios);
+            EXPECT_TRUE(pricing::RecepcionAnulada(sinCambios));
+        } else {
+            const QString nada = anular(sinCambios, QStringLiteral("no habia nada que anular"));
+            EXPECT_EQ(nada, QStringLiteral(
+                                "La sincronizacion %1 no dejo precios que volver atras ni articulos dados de "
+                                "alta que borrar: no habia nada que anular. No se cambio nada.")
+                                .arg(sinCambios));
+            EXPECT_EQ(estado(), trasLosCambios);
+            EXPECT_FALSE(pricing::RecepcionAnulada(sinCambios));
+        }
 
         const QString mensaje =
             anular(cambios, QStringLiteral("Articulos devueltos a su precio anterior: 3\r\n"));

@@ -47,6 +47,12 @@ protected:
                                  "'Martillo', 15)")
                       .arg(id(701)));
         pricing::CrearTablaSnapshot();
+        // A database of the version before the rows' versions: the undo makes them when it opens it.
+        base.execNative(QStringLiteral("DROP TABLE CORVINA_VERSION"));
+        base.execNative(QStringLiteral("DROP TABLE CORVINA_VERSIONES"));
+        for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
+            for (const char* cambio : {"ALTA", "CAMBIO"})
+                base.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_%1_%2").arg(tabla, cambio));
         ASSERT_EQ(pricing::GuardarSnapshotArticulo(2, id(701)), QString());
         base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 20"));
         base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', "

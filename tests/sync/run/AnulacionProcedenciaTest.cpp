@@ -1,0 +1,423 @@
+// The undo of real runs decides by who wrote a row last, never by what the row holds: later
+// receptions and other programs (the sqlite3 shell, another connection) that write the same value
+// again keep it, undone receptions are followed down their copies, created articles go only while
+// nothing else touched or names them, and receptions made before the rows had versions are undone
+// only where nothing later can have written. Each case checks the whole database.
+
+#include "common/ConfiguracionFixture.h"
+#include "data/Sesion.h"
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/schema/FamilySchema.h"
+#include "pricing/AnulacionRecepcion.h"
+#include "pricing/SnapshotPrecios.h"
+#include "support/TestDatabase.h"
+#include "support/Waiting.h"
+#include "sync/run/CorridaPrueba.h"
+#include "sync/run/PlanillaPrueba.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace corvina::test {
+namespace {
+
+using sync::ResultadoSincronizacion;
+
+QString codigo(const QString& c)
+{
+    return FmtCodigo(c, 25);
+}
+
+class ProcedenciaTest : public BaseFamiliaTest {
+protected:
+    void SetUp() override
+    {
+        BaseFamiliaTest::SetUp();
+        usuarioAnterior = gUsuarioSistema;
+        gUsuarioSistema = QStringLiteral("ana");
+        for (int i = 1; i <= 3; ++i) {
+            const QString id = texto(codigo(QString::number(i)));
+            base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                                     "COSTO, PRECIO1, IDUNIDAD) VALUES (%1, 'Articulo %2', %3, 100, 130, '   1')")
+                          .arg(id)
+                          .arg(i)
+                          .arg(texto(codigo(QStringLiteral("K-%1").arg(i)))));
+            base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) "
+                                     "VALUES (%1, '  10', 'C', 100, 0), (%1, '   1', 'V', 100, 130)")
+                          .arg(id));
+        }
+        const QString archivo = carpeta.filePath(QStringLiteral("lista.csv"));
+        base.exec(
+            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
+                           "Tabla, Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, "
+                           "NombreCampoF1, CamposClave, PreProcesoGeneraArchivo) VALUES ('Proveedor', %1, %2, "
+                           "NULL, '  10', %3, 'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
+                .arg(texto(conexionCsv(carpeta.path())),
+                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
+                                          "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
+                     texto(archivo)));
+    }
+    void TearDown() override
+    {
+        gUsuarioSistema = usuarioAnterior;
+        BaseFamiliaTest::TearDown();
+    }
+
+    // The list's rows: K-1..K-3 at `precio`, then `mas` (code, description, price).
+    void lista(const QString& precio, const std::vector<std::array<QString, 3>>& mas = {})
+    {
+        std::vector<QStringList> lineas{
+            {QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")}};
+        for (int i = 1; i <= 3 && !precio.isEmpty(); ++i)
+            lineas.push_back({QStringLiteral("K-%1").arg(i), QStringLiteral("Articulo %1").arg(i), precio});
+        for (const auto& [c, d, p] : mas)
+            lineas.push_back({c, d, p});
+        escribirCsv(carpeta.filePath(QStringLiteral("lista.csv")), lineas);
+    }
+    // A real run of the list over `precio`; its reception's number.
+    int correr(const QString& precio, const std::vector<std::array<QString, 3>>& mas = {},
+               sync::ContadoresLista* contadores = nullptr)
+    {
+        lista(precio, mas);
+        const ResultadoSincronizacion r =
+            correrLista(QStringLiteral("Proveedor"), carpeta.filePath(QStringLiteral("reportes")));
+        EXPECT_TRUE(r.completa);
+        EXPECT_GT(r.NroTransmision, 0);
+        if (contadores && r.listas.size() == 1)
+            *contadores = r.listas.front().contadores;
+        return r.NroTransmision;
+    }
+    // The undo as the window drives it; its message.
+    QString anular(int n, pricing::ResultadoAnulacion* resultado = nullptr)
+    {
+        const pricing::ResultadoAnulacion r = pricing::AnularRecepcion(n, QStringLiteral("COSTO"));
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        if (resultado)
+            *resultado = r;
+        return pricing::MensajeAnulacion(n, r);
+    }
+    // Another program: the sqlite3 shell with the extension, on the database file.
+    void otroPrograma(const QString& sql)
+    {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"),
+                {QStringLiteral("-batch"), QStringLiteral("-bail"), base.path(),
+                 QStringLiteral(".load ") + QStringLiteral(CORVINA_SQLITE_EXT), sql});
+        ASSERT_TRUE(p.waitForFinished(kGenerousWaitMs));
+        ASSERT_EQ(p.exitCode(), 0) << sql.toStdString() << ": " << p.readAllStandardError().toStdString();
+    }
+
+    // The whole database but the records of the receptions, their undos and the runs' logs: every
+    // row of every other table (without the columns that stamp who wrote a row last), as text,
+    // sorted, each line led by its table's name.
+    QStringList baseEntera()
+    {
+        QStringList filas;
+        const QStringList tablas = lineasDe(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
+                           "name NOT LIKE 'CORVINA%' AND name NOT LIKE 'V_AV_Azecios%' AND name NOT IN "
+                           "('MV_TRANSMISIONES', 'V_AV_CompuestosPendientes', 'V_MV_CPTEACCIONES', "
+                           "'V_TA_TREVALO')"));
+        static const QStringList sello{QStringLiteral("DESDETRIGGER"), QStringLiteral("USUARIO"),
+                                       QStringLiteral("ACTUALIZABASE")};
+        for (const QString& tabla : tablas) {
+            ado::Recordset rs;
+            EXPECT_TRUE(rs.open(QStringLiteral("SELECT * FROM ") + tabla, base.connection())) << tabla.toStdString();
+            for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+                QStringList v;
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    if (const ado::Field f = rs.field(i); !sello.contains(f.name.toUpper()))
+                        v << (f.value.isNull() ? QStringLiteral("NULL") : TextoCampo(f.value));
+                filas << tabla + QLatin1Char(' ') + v.join(QLatin1Char('|'));
+            }
+        }
+        std::sort(filas.begin(), filas.end());
+        return filas;
+    }
+    QStringList lineasDe(const QString& sql)
+    {
+        QStringList filas;
+        ado::Recordset rs;
+        EXPECT_TRUE(rs.open(sql, base.connection())) << sql.toStdString();
+        for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+            QStringList v;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                v << (rs.value(i).isNull() ? QStringLiteral("NULL") : TextoCampo(rs.value(i)));
+            filas << v.join(QLatin1Char('|'));
+        }
+        return filas;
+    }
+    // `todas` with the lines of the rows `de` holds of `tabla` with the given IDs (first column)
+    // taken from `de`.
+    static QStringList conFilasDe(QStringList todas, const QStringList& de, const QString& tabla,
+                                  const QList<int>& ids)
+    {
+        for (const int id : ids) {
+            const QString inicio = tabla + QLatin1Char(' ') + QString::number(id) + QLatin1Char('|');
+            todas.removeIf([&](const QString& l) { return l.startsWith(inicio); });
+            for (const QString& l : de)
+                if (l.startsWith(inicio))
+                    todas << l;
+        }
+        std::sort(todas.begin(), todas.end());
+        return todas;
+    }
+    static void comparar(const QStringList& esperado, const QStringList& obtenido)
+    {
+        if (esperado == obtenido)
+            return;
+        QStringList faltan, sobran;
+        for (const QString& l : esperado)
+            if (!obtenido.contains(l))
+                faltan << l;
+        for (const QString& l : obtenido)
+            if (!esperado.contains(l))
+                sobran << l;
+        ADD_FAILURE() << "falta:\n  " << faltan.join(QStringLiteral("\n  ")).toStdString() << "\nsobra:\n  "
+                      << sobran.join(QStringLiteral("\n  ")).toStdString();
+    }
+    static QStringList ordenados(QStringList l)
+    {
+        l.sort();
+        return l;
+    }
+
+    QString usuarioAnterior;
+    QTemporaryDir carpeta;
+};
+
+// Article K, its purchase row (list 10) and its sale row (list 1): the IDs of their rows.
+constexpr int filaCompra(int k)
+{
+    return 2 * k - 1;
+}
+constexpr int filaVenta(int k)
+{
+    return 2 * k;
+}
+
+// A, B and C write every article and both its rows (110, 120, 110); between B and C another
+// program writes article 2's cost again with the value it holds (120), and after C the purchase row
+// of article 3 with its own value. Undone in any order, each row ends with what the last writer
+// still standing wrote: the other program's rows keep its value, every other row goes back to what
+// stood before A. Each undo names exactly the rows it wrote and cannot give back, and says
+// "exactamente" only when it names none.
+class CadenaTest : public ProcedenciaTest, public ::testing::WithParamInterface<std::array<int, 3>> {};
+
+TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillStanding)
+{
+    sync::ContadoresLista nada;
+    const int cero = correr(QStringLiteral("100"), {}, &nada);
+    EXPECT_EQ(nada.SinCambios, 3);
+    EXPECT_EQ(leer(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE Transmision = %1").arg(cero)),
+              QStringLiteral("0"));
+    const QStringList inicial = baseEntera();
+
+    std::array<int, 3> recepcion{};
+    recepcion[0] = correr(QStringLiteral("110"));
+    recepcion[1] = correr(QStringLiteral("120"));
+    otroPrograma(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 120 WHERE IDARTICULO = '%1'")
+                     .arg(codigo(QStringLiteral("2"))));
+    const QStringList trasOtro = baseEntera();
+    recepcion[2] = correr(QStringLiteral("110"));
+    otroPrograma(QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO WHERE ID = %1").arg(filaCompra(3)));
+    const QStringList trasOtroDespues = baseEntera();
+
+    // Who wrote each row, in order: 0..2 the receptions, 3 the other program.
+    std::map<QString, std::vector<int>> escritores;
+    for (int k = 1; k <= 3; ++k)
+        for (const QString& fila : {QStringLiteral("A%1").arg(k), QStringLiteral("C%1").arg(k),
+                                    QStringLiteral("V%1").arg(k)})
+            escritores[fila] = {0, 1, 2};
+    escritores[QStringLiteral("A2")] = {0, 1, 3, 2};
+    escritores[QStringLiteral("C3")] = {0, 1, 2, 3};
+    std::array<bool, 3> anulada{};
+    for (const int cual : GetParam()) {
+        SCOPED_TRACE(testing::Message() << "undo of reception " << cual);
+        QStringList articulos, filas;
+        for (auto& [fila, quienes] : escritores) {
+            if (quienes.empty() || quienes.back() != cual) {
+                if (std::find(quienes.begin(), quienes.end(), cual) != quienes.end()) {
+                    const QString k = fila.mid(1);
+                    if (fila.front() == QLatin1Char('A'))
+                        articulos << k;
+                    else
+                        filas << k + (fila.front() == QLatin1Char('C') ? QStringLiteral(" (lista 10)")
+                                                                       : QStringLiteral(" (lista 1)"));
+                }
+                continue;
+            }
+            quienes.pop_back();
+            while (!quienes.empty() && quienes.back() < 3 && anulada[static_cast<std::size_t>(quienes.back())])
+                quienes.pop_back();
+        }
+        anulada[static_cast<std::size_t>(cual)] = true;
+        pricing::ResultadoAnulacion r;
+        const QString mensaje = anular(recepcion[static_cast<std::size_t>(cual)], &r);
+        EXPECT_EQ(ordenados(r.articulosCambiados.codigos), ordenados(articulos)) << mensaje.toStdString();
+        EXPECT_EQ(ordenados(r.filasCambiadas.codigos), ordenados(filas)) << mensaje.toStdString();
+        EXPECT_EQ(mensaje.contains(QStringLiteral("exactamente")), articulos.isEmpty() && filas.isEmpty())
+            << mensaje.toStdString();
+    }
+    QStringList esperado = conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {2});
+    esperado = conFilasDe(esperado, trasOtroDespues, QStringLiteral("V_MA_PRECIOS"), {filaCompra(3)});
+    comparar(esperado, baseEntera());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordenes, CadenaTest,
+                         ::testing::Values(std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 1},
+                                           std::array<int, 3>{1, 0, 2}, std::array<int, 3>{1, 2, 0},
+                                           std::array<int, 3>{2, 0, 1}, std::array<int, 3>{2, 1, 0}),
+                         [](const auto& info) {
+                             QString nombre;
+                             for (const int r : info.param)
+                                 nombre += QLatin1Char("ABC"[r]);
+                             return nombre.toStdString();
+                         });
+
+// The undo of A leaves every row (B wrote them since); another program then writes A's own value
+// into article 1. B's undo gives every row back down to what stood before A (completing A's undo)
+// but article 1, which is the other program's now: left, named, and not "exactamente".
+TEST_F(ProcedenciaTest, AValueAnotherProgramWritesAgainAfterAnUndoLeftItIsLeftToIt)
+{
+    correr(QStringLiteral("100"));
+    const QStringList inicial = baseEntera();
+    const int a = correr(QStringLiteral("110"));
+    const int b = correr(QStringLiteral("120"));
+    pricing::ResultadoAnulacion r;
+    anular(a, &r);
+    EXPECT_EQ(r.articulosCambiados.cuenta, 3);
+    EXPECT_EQ(r.filasCambiadas.cuenta, 6);
+    otroPrograma(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 110 WHERE IDARTICULO = '%1'")
+                     .arg(codigo(QStringLiteral("1"))));
+    const QStringList trasOtro = baseEntera();
+
+    const QString mensaje = anular(b, &r);
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")}) << mensaje.toStdString();
+    EXPECT_EQ(r.filasCambiadas.cuenta, 0) << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+    comparar(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), baseEntera());
+}
+
+// A list creates one article and updates three; the same list again changes nothing and copies
+// nothing, so it does not keep the created article alive: the first reception's undo deletes it and
+// ends exactly where it began.
+TEST_F(ProcedenciaTest, AReceptionThatChangesNothingCopiesNothingAndKeepsNoCreatedArticleAlive)
+{
+    correr(QStringLiteral("100"));
+    const QStringList inicial = baseEntera();
+    const std::vector<std::array<QString, 3>> nuevo{
+        {QStringLiteral("N-1"), QStringLiteral("Nuevo uno"), QStringLiteral("50")}};
+    sync::ContadoresLista c;
+    const int primera = correr(QStringLiteral("110"), nuevo, &c);
+    EXPECT_EQ(c.Altas, 1);
+    EXPECT_EQ(c.Actualizados, 3);
+    const int segunda = correr(QStringLiteral("110"), nuevo, &c);
+    EXPECT_EQ(c.SinCambios, 4);
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("Transmision = %1").arg(segunda)),
+              0);
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(primera, &r);
+    EXPECT_EQ(r.creados, 1) << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
+        << mensaje.toStdString();
+    comparar(inicial, baseEntera());
+}
+
+// Seventeen articles a list created: another program then edits one column of each of twelve (of
+// the article, of its purchase row, or its code), and names each of four from another table (a
+// task's inputs, a quotation, stock by units and kilograms, a shortage). The undo deletes only the
+// untouched one, leaves the others as they are and names each, the edited one by its new code; no
+// row is left naming an article that is gone.
+TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
+{
+    correr(QStringLiteral("100"));
+    std::vector<std::array<QString, 3>> nuevos;
+    for (int i = 1; i <= 17; ++i)
+        nuevos.push_back({QStringLiteral("N-%1").arg(i), QStringLiteral("Nuevo %1").arg(i), QStringLiteral("50")});
+    const int recepcion = correr(QString(), nuevos);
+    QStringList creados;
+    for (int i = 1; i <= 17; ++i)
+        creados << leer(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LTRIM(CODIGOARTPROVEEDOR) = "
+                                       "'N-%1'")
+                            .arg(i));
+    ASSERT_EQ(creados.size(), 17);
+    ASSERT_FALSE(creados.contains(QString()));
+    const auto articulo = [&](int i, const QString& asignacion) {
+        otroPrograma(QStringLiteral("UPDATE V_MA_ARTICULOS SET %1 WHERE IDARTICULO = '%2'")
+                         .arg(asignacion, creados[i]));
+    };
+    const auto compra = [&](int i, const QString& asignacion) {
+        otroPrograma(QStringLiteral("UPDATE V_MA_PRECIOS SET %1 WHERE IDARTICULO = '%2' AND IDLISTA = '  10'")
+                         .arg(asignacion, creados[i]));
+    };
+    articulo(0, QStringLiteral("CodigoBarra = '7790000000999'"));
+    articulo(1, QStringLiteral("CODIGOARTPROVEEDOR = 'N-2B'"));
+    articulo(2, QStringLiteral("IDFAMILIA = '0101'"));
+    articulo(3, QStringLiteral("IdRUBRO = '   2'"));
+    articulo(4, QStringLiteral("DESCRIPABREV = 'Nvo 5'"));
+    articulo(5, QStringLiteral("PRESENTACION = 'Caja x 12'"));
+    articulo(6, QStringLiteral("UD_CPRA = '   2'"));
+    articulo(7, QStringLiteral("DESCRIPCION = 'Nuevo ocho (revisado)'"));
+    compra(8, QStringLiteral("PRECIO2 = 61"));
+    compra(9, QStringLiteral("fhofertadesde = '2026-05-01', fhofertahasta = '2026-05-31'"));
+    compra(10, QStringLiteral("DESCRIPCIONARTICULO = 'Otra descripcion'"));
+    const QString nuevoCodigo = codigo(QStringLiteral("900"));
+    otroPrograma(QStringLiteral("UPDATE V_MA_ARTICULOS SET IDARTICULO = '%1' WHERE IDARTICULO = '%2'; UPDATE "
+                                "V_MA_PRECIOS SET IDARTICULO = '%1' WHERE IDARTICULO = '%2'")
+                     .arg(nuevoCodigo, creados[11]));
+    otroPrograma(QStringLiteral("INSERT INTO V_MA_INSUMOSTAREAS (IDARTICULO, IdTarea, Minutos) VALUES ('%1', "
+                                "'   1', 5)")
+                     .arg(creados[12]));
+    otroPrograma(QStringLiteral("INSERT INTO V_MV_COTIZAR (IdArticulo, Cot_Material) VALUES ('%1', '%2')")
+                     .arg(creados[0], creados[13]));
+    otroPrograma(QStringLiteral("INSERT INTO Stk_Stock_UDKG (IDArticulo, IdDeposito, CantidadUD) VALUES ('%1', "
+                                "'   1', 4)")
+                     .arg(creados[14]));
+    otroPrograma(QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora, IdArticulo, Descripcion) VALUES "
+                                "('2026-05-02 10:00:00', '%1', 'Falta')")
+                     .arg(creados[15]));
+    const QStringList antes = baseEntera();
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(recepcion, &r);
+    EXPECT_EQ(r.creados, 1) << mensaje.toStdString();
+    QStringList cambiados;
+    for (int i = 0; i < 11; ++i)
+        cambiados << creados[i].trimmed();
+    cambiados << nuevoCodigo.trimmed();
+    EXPECT_EQ(r.creadosCambiados.cuenta, 12) << mensaje.toStdString();
+    EXPECT_EQ(r.creadosNombrados.cuenta, 4) << mensaje.toStdString();
+    QStringList nombrados{creados[12].trimmed(), creados[13].trimmed(), creados[14].trimmed(),
+                          creados[15].trimmed()};
+    // The message names the first ten it found of each, and counts the rest.
+    ASSERT_EQ(r.creadosCambiados.codigos.size(), pricing::Dejados::kNombrados);
+    for (const QString& c : r.creadosCambiados.codigos)
+        EXPECT_TRUE(cambiados.contains(c)) << c.toStdString();
+    EXPECT_EQ(QSet<QString>(r.creadosCambiados.codigos.begin(), r.creadosCambiados.codigos.end()).size(),
+              pricing::Dejados::kNombrados);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("12 articulos que dio de alta cambiaron despues de esta "
+                                                "sincronizacion y quedan como estan: ") +
+                                 ordenados(r.creadosCambiados.codigos).join(QStringLiteral(", ")) +
+                                 QStringLiteral(" y 2 mas")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("4 articulos que dio de alta y que otros datos nombran (movimientos "
+                                                "de stock, comprobantes u otra sincronizacion), que quedan: ") +
+                                 ordenados(nombrados).join(QStringLiteral(", "))))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    QStringList esperado = antes;
+    esperado.removeIf([&](const QString& l) { return l.contains(creados[16]); });
+    comparar(esperado, baseEntera());
+}
+
+} // namespace
+} // namespace corvina::test
