@@ -344,7 +344,8 @@ private:
             if (role == Role::Sums || role == Role::Counts || role == Role::Extremes)
                 return true;
         }
-        return std::any_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && aggregates(*a); });
+        return std::any_of(e.args.begin(), e.args.end(),
+                           [](const ExprPtr& a) { return a && aggregates(*a); });
     }
 
     // The one table or SELECT of a FROM that joins nothing, through parentheses; null for a join.
@@ -1302,10 +1303,10 @@ private:
         QString rowNumberText;
         if (m_numbered.count(&select)) {
             const FromItem* item = onlySource(select.cores.front());
-            rowNumberText = item->kind == FromItem::Kind::Table
-                                ? quoteIdentifier(item->alias.isEmpty() ? item->table : item->alias) + u'.' +
-                                      m_rowName
-                                : quoteIdentifier(m_derived[size_t(m_derivedOf.at(item))].rowColumn);
+            rowNumberText =
+                item->kind == FromItem::Kind::Table
+                    ? quoteIdentifier(item->alias.isEmpty() ? item->table : item->alias) + u'.' + m_rowName
+                    : quoteIdentifier(m_derived[size_t(m_derivedOf.at(item))].rowColumn);
             out.rowColumn = mode == Mode::Statement ? QStringLiteral("corvina_fila")
                                                     : QStringLiteral("corvina_fila_%1").arg(id);
             if (mode == Mode::Statement)
