@@ -44,21 +44,24 @@ protected:
         gUsuarioSistema = QStringLiteral("ana");
         for (int i = 1; i <= 3; ++i) {
             const QString id = texto(codigo(QString::number(i)));
-            base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
-                                     "COSTO, PRECIO1, IDUNIDAD) VALUES (%1, 'Articulo %2', %3, 100, 130, '   1')")
-                          .arg(id)
-                          .arg(i)
-                          .arg(texto(codigo(QStringLiteral("K-%1").arg(i)))));
-            base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) "
-                                     "VALUES (%1, '  10', 'C', 100, 0), (%1, '   1', 'V', 100, 130)")
-                          .arg(id));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                               "COSTO, PRECIO1, IDUNIDAD) VALUES (%1, 'Articulo %2', %3, 100, 130, '   1')")
+                    .arg(id)
+                    .arg(i)
+                    .arg(texto(codigo(QStringLiteral("K-%1").arg(i)))));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) "
+                               "VALUES (%1, '  10', 'C', 100, 0), (%1, '   1', 'V', 100, 130)")
+                    .arg(id));
         }
         const QString archivo = carpeta.filePath(QStringLiteral("lista.csv"));
         base.exec(
-            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
-                           "Tabla, Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, "
-                           "NombreCampoF1, CamposClave, PreProcesoGeneraArchivo) VALUES ('Proveedor', %1, %2, "
-                           "NULL, '  10', %3, 'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
+                "Tabla, Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, "
+                "NombreCampoF1, CamposClave, PreProcesoGeneraArchivo) VALUES ('Proveedor', %1, %2, "
+                "NULL, '  10', %3, 'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
                 .arg(texto(conexionCsv(carpeta.path())),
                      texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
                                           "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
@@ -120,16 +123,17 @@ protected:
     QStringList baseEntera()
     {
         QStringList filas;
-        const QStringList tablas = lineasDe(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
-                           "name NOT LIKE 'CORVINA%' AND name NOT LIKE 'V_AV_Azecios%' AND name NOT IN "
-                           "('MV_TRANSMISIONES', 'V_AV_CompuestosPendientes', 'V_MV_CPTEACCIONES', "
-                           "'V_TA_TREVALO')"));
+        const QStringList tablas = lineasDe(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
+            "name NOT LIKE 'CORVINA%' AND name NOT LIKE 'V_AV_Azecios%' AND name NOT IN "
+            "('MV_TRANSMISIONES', 'V_AV_CompuestosPendientes', 'V_MV_CPTEACCIONES', "
+            "'V_TA_TREVALO')"));
         static const QStringList sello{QStringLiteral("DESDETRIGGER"), QStringLiteral("USUARIO"),
                                        QStringLiteral("ACTUALIZABASE")};
         for (const QString& tabla : tablas) {
             ado::Recordset rs;
-            EXPECT_TRUE(rs.open(QStringLiteral("SELECT * FROM ") + tabla, base.connection())) << tabla.toStdString();
+            EXPECT_TRUE(rs.open(QStringLiteral("SELECT * FROM ") + tabla, base.connection()))
+                << tabla.toStdString();
             for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
                 QStringList v;
                 for (int i = 0; i < rs.fieldCount(); ++i)
@@ -216,8 +220,9 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
     sync::ContadoresLista nada;
     const int cero = correr(QStringLiteral("100"), {}, &nada);
     EXPECT_EQ(nada.SinCambios, 3);
-    EXPECT_EQ(leer(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE Transmision = %1").arg(cero)),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE Transmision = %1").arg(cero)),
+        QStringLiteral("0"));
     const QStringList inicial = baseEntera();
 
     std::array<int, 3> recepcion{};
@@ -233,8 +238,8 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
     // Who wrote each row, in order: 0..2 the receptions, 3 the other program.
     std::map<QString, std::vector<int>> escritores;
     for (int k = 1; k <= 3; ++k)
-        for (const QString& fila : {QStringLiteral("A%1").arg(k), QStringLiteral("C%1").arg(k),
-                                    QStringLiteral("V%1").arg(k)})
+        for (const QString& fila :
+             {QStringLiteral("A%1").arg(k), QStringLiteral("C%1").arg(k), QStringLiteral("V%1").arg(k)})
             escritores[fila] = {0, 1, 2};
     escritores[QStringLiteral("A2")] = {0, 1, 3, 2};
     escritores[QStringLiteral("C3")] = {0, 1, 2, 3};
@@ -255,7 +260,8 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
                 continue;
             }
             quienes.pop_back();
-            while (!quienes.empty() && quienes.back() < 3 && anulada[static_cast<std::size_t>(quienes.back())])
+            while (!quienes.empty() && quienes.back() < 3 &&
+                   anulada[static_cast<std::size_t>(quienes.back())])
                 quienes.pop_back();
         }
         anulada[static_cast<std::size_t>(cual)] = true;
@@ -321,13 +327,15 @@ TEST_F(ProcedenciaTest, AReceptionThatChangesNothingCopiesNothingAndKeepsNoCreat
     EXPECT_EQ(c.Actualizados, 3);
     const int segunda = correr(QStringLiteral("110"), nuevo, &c);
     EXPECT_EQ(c.SinCambios, 4);
-    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("Transmision = %1").arg(segunda)),
-              0);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("Transmision = %1").arg(segunda)),
+        0);
 
     pricing::ResultadoAnulacion r;
     const QString mensaje = anular(primera, &r);
     EXPECT_EQ(r.creados, 1) << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
+    EXPECT_TRUE(
+        mensaje.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
         << mensaje.toStdString();
     comparar(inicial, baseEntera());
 }
@@ -342,13 +350,15 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
     correr(QStringLiteral("100"));
     std::vector<std::array<QString, 3>> nuevos;
     for (int i = 1; i <= 17; ++i)
-        nuevos.push_back({QStringLiteral("N-%1").arg(i), QStringLiteral("Nuevo %1").arg(i), QStringLiteral("50")});
+        nuevos.push_back(
+            {QStringLiteral("N-%1").arg(i), QStringLiteral("Nuevo %1").arg(i), QStringLiteral("50")});
     const int recepcion = correr(QString(), nuevos);
     QStringList creados;
     for (int i = 1; i <= 17; ++i)
-        creados << leer(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LTRIM(CODIGOARTPROVEEDOR) = "
-                                       "'N-%1'")
-                            .arg(i));
+        creados << leer(
+            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LTRIM(CODIGOARTPROVEEDOR) = "
+                           "'N-%1'")
+                .arg(i));
     ASSERT_EQ(creados.size(), 17);
     ASSERT_FALSE(creados.contains(QString()));
     const auto articulo = [&](int i, const QString& asignacion) {
@@ -379,9 +389,10 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
                      .arg(creados[12]));
     otroPrograma(QStringLiteral("INSERT INTO V_MV_COTIZAR (IdArticulo, Cot_Material) VALUES ('%1', '%2')")
                      .arg(creados[0], creados[13]));
-    otroPrograma(QStringLiteral("INSERT INTO Stk_Stock_UDKG (IDArticulo, IdDeposito, CantidadUD) VALUES ('%1', "
-                                "'   1', 4)")
-                     .arg(creados[14]));
+    otroPrograma(
+        QStringLiteral("INSERT INTO Stk_Stock_UDKG (IDArticulo, IdDeposito, CantidadUD) VALUES ('%1', "
+                       "'   1', 4)")
+            .arg(creados[14]));
     otroPrograma(QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora, IdArticulo, Descripcion) VALUES "
                                 "('2026-05-02 10:00:00', '%1', 'Falta')")
                      .arg(creados[15]));
@@ -409,9 +420,10 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
                                  ordenados(r.creadosCambiados.codigos).join(QStringLiteral(", ")) +
                                  QStringLiteral(" y 2 mas")))
         << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("4 articulos que dio de alta y que otros datos nombran (movimientos "
-                                                "de stock, comprobantes u otra sincronizacion), que quedan: ") +
-                                 ordenados(nombrados).join(QStringLiteral(", "))))
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("4 articulos que dio de alta y que otros datos nombran (movimientos "
+                                        "de stock, comprobantes u otra sincronizacion), que quedan: ") +
+                         ordenados(nombrados).join(QStringLiteral(", "))))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     QStringList esperado = antes;
