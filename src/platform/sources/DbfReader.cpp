@@ -525,6 +525,7 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
     std::vector<QVariant> cells;
     for (const Field& f : m_fields)
         cells.emplace_back(f.name);
+    m_recordNumber = 0;
     if (!sink(1, cells))
         return true;
     if (!m_file.seek(m_headerSize)) {
@@ -643,6 +644,7 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
         ++rowNumber;
         if (m_progress && r % 4096 == 0 && !m_progress(r, m_wholeRecords))
             return true;
+        m_recordNumber = r + 1;
         if (!sink(rowNumber, cells))
             return true;
     }

@@ -27,6 +27,7 @@ public:
 
     std::vector<SheetInfo> sheets() const override;
     bool readSheet(int index, const RowSink& sink, QString* error) override;
+    int fileRow(int) const override { return int(m_recordNumber); }
 
     // The field names, in order (the first row the reader hands over holds them too).
     QStringList fieldNames() const;
@@ -65,6 +66,7 @@ private:
     quint32 m_wholeRecords = 0; // as many of them as the file holds whole
     quint16 m_headerSize = 0;
     quint16 m_recordSize = 0;
+    quint32 m_recordNumber = 0; // of the record being handed over (1 the first, deleted ones counted)
     CodePageText m_text{1252};
     std::vector<Field> m_fields;
 };

@@ -252,6 +252,7 @@ template <typename Buffer> struct SplitState {
     Buffer scratch;
     qsizetype fields = 0;     // the record's fields split so far, those past the budget included
     qsizetype dataBeyond = 0; // the first field past the budget that holds data (1-based), or 0
+    int records = 0;          // ended so far, blank ones and those past the budget included
     bool stopped = false;
     Over over = Over::None;
 };
@@ -375,6 +376,7 @@ bool splitRecords(View text, Char sep, qint64 maxFieldChars,
     };
     // Hands the record over; false when the callback asked to stop.
     auto handOver = [&]() {
+        ++state.records;
         const bool blank = blankRecord();
         const qsizetype beyond = state.dataBeyond;
         state.fields = 0;
@@ -921,8 +923,11 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
     budget.maxFields = static_cast<qsizetype>(std::max<std::int64_t>(1, m_limits.maxRecordFields));
     budget.maxBytes = std::max<std::int64_t>(m_limits.maxCellBytes, m_limits.maxRecordBytes);
     bool first = true;
+    SplitState<QByteArray> state;
     const DelimitedUtf8Record counted = [&](const std::vector<QByteArrayView>& fields,
                                             const std::vector<bool>& quoted, int line) {
+        // (A fixed-width file's records are its lines.)
+        m_recordNumber = m_widths.empty() ? state.records : line - m_firstLine + 1;
         if (first) {
             first = false;
             budget.maxFields = std::max(static_cast<qsizetype>(fields.size()), qsizetype(m_declared.size()));
@@ -942,7 +947,6 @@ bool DelimitedTextReader::forEachRecord(const DelimitedUtf8Record& record, QStri
         }
         return record(fields, quoted, line);
     };
-    SplitState<QByteArray> state;
     state.line = state.recordLine = m_firstLine;
     int fixedLine = m_firstLine;
     auto overBudget = [&]() {

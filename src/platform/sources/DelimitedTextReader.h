@@ -62,6 +62,7 @@ public:
     bool decimalMarkDeclared() const override { return m_decimalMarkDeclared; }
     bool firstRowIsHeader() const override { return m_header; }
     std::vector<DeclaredColumn> declaredColumns() const override { return m_declared; }
+    int fileRow(int) const override { return m_recordNumber; }
 
     QChar separator() const { return QLatin1Char(m_separator); }
 
@@ -86,6 +87,9 @@ private:
     int m_codePage = 1252; // of Encoding::CodePage
     qint64 m_skip = 0;     // the BOM and Excel's "sep=" line
     int m_firstLine = 1;   // the line the records start on
+    // The record being handed over, as a spreadsheet opening the file numbers its rows: blank
+    // records and those with data past the header's fields count (1 the first, after "sep=").
+    int m_recordNumber = 0;
     qint64 m_size = 0;
     qint64 m_end = 0; // where the text ends: a final DOS end-of-file byte is none of it
     QDateTime m_modified;

@@ -13,6 +13,8 @@ public:
 
     std::vector<SheetInfo> sheets() const override;
     bool readSheet(int index, const RowSink& sink, QString* error) override;
+    // (A database's table shows its rows in an order of its own: mdb-export's is no row number.)
+    int fileRow(int) const override { return 0; }
 
 private:
     QString m_path;

@@ -78,6 +78,23 @@ struct CellRange {
     int firstColumn = 0, firstRow = 1, lastColumn = 0, lastRow = 1;
 };
 
+// The number each row of a loaded table has in its file (SheetSource::fileRow). A table's row
+// (its rowid) is the reader's row `firstDataRow + rowid - 1`, and a reader's row is that many rows
+// further on in the file as the last offset from a reader's row at or before it says (a text
+// file's blank records and a dBase table's deleted ones are no rows of the table).
+struct RowsInFile {
+    bool known = true;
+    int firstDataRow = 0;
+    std::map<int, int> offsets;
+
+    std::int64_t ofRowid(std::int64_t rowid) const
+    {
+        const std::int64_t row = firstDataRow + rowid - 1;
+        const auto after = offsets.upper_bound(int(std::min<std::int64_t>(row, INT_MAX)));
+        return row + (after == offsets.begin() ? 0 : std::prev(after)->second);
+    }
+};
+
 // How a column of a source table reads its text cells: the decimal mark of its amounts, why that
 // is not the source's usual one (empty when it is), and the mark its cells are typed in when the
 // text driver typed the column as numbers (null when it did not: a column has one reading, so it
@@ -165,6 +182,15 @@ public:
         return readings;
     }
 
+    // Each row's number in its file, where its reader tells one (see RowsInFile).
+    std::function<int(int rowNumber)> fileRowOf;
+    RowsInFile rowsInFile() const
+    {
+        RowsInFile rows = m_rowsInFile;
+        rows.firstDataRow = m_firstDataRow;
+        return rows;
+    }
+
     // Cells are QVariants, or views of a text source's text (an empty view is an empty cell).
     template <typename Cell> bool addRow(int rowNumber, const std::vector<Cell>& cells)
     {
@@ -178,6 +204,14 @@ public:
         const bool headerRow = m_header && !m_headerSeen && (m_range ? rowNumber == m_range->firstRow : any);
         if (m_header && !m_headerSeen && m_range && rowNumber > m_range->firstRow)
             m_headerSeen = true; // the range's first row was empty: F1, F2, ...
+        // (An empty row the table holds between data rows is numbered by the offset it comes with.)
+        if (!headerRow && fileRowOf && m_rowsInFile.known) {
+            const int fileRow = fileRowOf(rowNumber);
+            if (fileRow <= 0)
+                m_rowsInFile.known = false;
+            else if (fileRow - rowNumber != m_fileRowOffset)
+                m_rowsInFile.offsets[rowNumber] = m_fileRowOffset = fileRow - rowNumber;
+        }
         if (!any && !headerRow)
             return true;
         int minColumn = m_minColumn;
@@ -714,6 +748,8 @@ private:
     bool m_headerSeen = false;
     int m_headerRow = -1;   // the sheet's row of the header
     int m_firstDataRow = 0; // the sheet's row of the table's first row (rowid 1)
+    RowsInFile m_rowsInFile;
+    int m_fileRowOffset = 0; // the last of m_rowsInFile.offsets
     std::int64_t m_maxCells;
     std::int64_t m_sourceCellsBefore; // cells of the source's tables loaded before this one
     std::int64_t m_maxSourceCells;
@@ -796,6 +832,8 @@ struct SourceDatabase::Impl {
     std::set<QChar> usualMarks;
     std::map<QString, QChar> tableUsualMarks;
     std::vector<SourceNote> notes; // of the tables loaded
+    // The number each row of each loaded table has in its file.
+    std::map<QString, RowsInFile> rowsInFile;
     // How the columns of the statement that runs read their cells, one form for each of its
     // SELECTs that read theirs otherwise (from sources of other marks); the current row's form,
     // and the texts the file wrote for its cells typed as numbers. A column of texts the statement
@@ -816,6 +854,10 @@ struct SourceDatabase::Impl {
     // The statement being stepped, and which cells of its current row it typed as numbers.
     sqlite3_stmt* stepping = nullptr;
     std::vector<char> typedCells;
+    // Its column of the rowid of the one table it reads row for row, and that table's numbers in
+    // its file (-1 and null for a statement that reads none so).
+    int rowNumberColumn = -1;
+    const RowsInFile* rowNumbers = nullptr;
 
     void reset()
     {
@@ -824,6 +866,9 @@ struct SourceDatabase::Impl {
         columns.clear();
         usualMarks.clear();
         notes.clear();
+        rowsInFile.clear();
+        rowNumberColumn = -1;
+        rowNumbers = nullptr;
         forms.clear();
         rowForms.clear();
         rowForm = nullptr;
@@ -946,6 +991,7 @@ struct SourceDatabase::Impl {
                            source.decimalMarkDeclared(), limits.maxTableCells, cellsLoaded,
                            limits.maxSourceCells);
         loader.m_declared = source.declaredColumns();
+        loader.fileRowOf = [&source](int row) { return source.fileRow(row); };
         if (!loader.begin()) {
             error = QStringLiteral("No se puede preparar la tabla %1: %2").arg(table, loader.error);
             return false;
@@ -987,6 +1033,7 @@ struct SourceDatabase::Impl {
         cellsLoaded += loader.cells();
         notes.insert(notes.end(), source.notes().begin(), source.notes().end());
         columns[table] = loader.readings();
+        rowsInFile[table] = loader.rowsInFile();
         usualMarks.insert(usual);
         tableUsualMarks[table] = usual;
         return true;
@@ -1197,12 +1244,27 @@ struct SourceDatabase::Impl {
             statement,
             [&](const QString& name, QString* table, QString* why) { return resolve(name, table, why); },
             [&](const QString& table, const QString& column) { return sourceColumn(table, column); },
-            [&](const SourceColumn& column) { return numbersOf(column); });
+            [&](const SourceColumn& column) { return numbersOf(column); },
+            [&](const QString& table) { return rowNumberName(table); });
         if (!r->ok) {
             error = r->error;
             return false;
         }
         return true;
+    }
+
+    // The name SQLite reads a loaded table's rowids by, where its rows have numbers in a file: the
+    // first of SQLite's names for it that no column of the table takes.
+    QString rowNumberName(const QString& table)
+    {
+        const auto rows = rowsInFile.find(table);
+        if (rows == rowsInFile.end() || !rows->second.known)
+            return QString();
+        for (const char* name : {"rowid", "_rowid_", "oid"}) {
+            if (!columnReading(table, QLatin1String(name)))
+                return QLatin1String(name);
+        }
+        return QString();
     }
 
     // The table a statement names, loaded on first use.
@@ -1342,6 +1404,14 @@ const std::vector<QString>& SourceDatabase::rowMarkNotes() const
 {
     static const std::vector<QString> none;
     return d->rowForm ? d->rowForm->notes : none;
+}
+
+std::int64_t SourceDatabase::rowInFile() const
+{
+    if (!d->stepping || !d->rowNumbers || d->rowNumberColumn < 0 ||
+        sqlite3_column_type(d->stepping, d->rowNumberColumn) != SQLITE_INTEGER)
+        return 0;
+    return d->rowNumbers->ofRowid(sqlite3_column_int64(d->stepping, d->rowNumberColumn));
 }
 
 QString SourceDatabase::rowWrittenText(int column) const
@@ -1595,6 +1665,8 @@ bool SourceDatabase::forEachRow(const QString& statement,
     d->rowForm = nullptr;
     d->stepping = nullptr;
     d->typedCells.clear();
+    d->rowNumberColumn = -1;
+    d->rowNumbers = nullptr;
     if (d->odbc) {
         return d->odbc->forEachRow(
             statement,
@@ -1671,6 +1743,11 @@ bool SourceDatabase::forEachRow(const QString& statement,
     const bool loaded = !d->sqliteSource;
     std::vector<QVariant> values(n);
     d->typedCells.assign(size_t(n), 0);
+    if (const auto rows = d->rowsInFile.find(rewritten.rowTable);
+        rewritten.rowNumber >= 0 && rows != d->rowsInFile.end()) {
+        d->rowNumberColumn = n + rewritten.rowNumber;
+        d->rowNumbers = &rows->second;
+    }
     const std::size_t forms = d->forms.size();
     d->stepping = st.stmt;
     // A statement that sorts or groups a large table works a while before its first row: the

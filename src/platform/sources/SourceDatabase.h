@@ -74,6 +74,12 @@ public:
     // "10,10" for 10.1); a null text for the other cells. A whole number of more digits than a
     // double holds exactly stays the text, and has none.
     QString rowWrittenText(int column) const;
+    // In forEachRow's row callback: the number the current row has in its file as the file is opened
+    // to be read (a sheet's row, its header's counted; a text file's record, as a spreadsheet
+    // numbers them; a dBase table's record number), where the statement reads one table row for row
+    // (see RewrittenStatement::rowNumber); 0 where no one row of a file stands behind it (groups,
+    // aggregates, unions, joins, distinct rows) or its table shows no row numbers (a database's).
+    std::int64_t rowInFile() const;
 
     // What the readers of the tables loaded so far had to say besides their rows: records that
     // are no rows, records a table promised and does not hold, settings not understood.

@@ -4,6 +4,7 @@
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -140,6 +141,10 @@ struct WrittenSelect {
     // A scalar SELECT of one core: the SELECT that gives the no-number text of its value, when
     // anything reaches it (empty otherwise).
     QString noNumberSelect;
+    // A SELECT that reads one table row for row (see numberRows): the hidden column of its rows'
+    // numbers in that table, by its name and, in the statement's own, its place among the hidden.
+    QString rowColumn;
+    int rowNumber = -1;
     // Its first core's sources (a SELECT in FROM that takes "*" finds its columns there).
     std::vector<Source> sources;
 };
@@ -273,14 +278,17 @@ bool joinsTexts(const Expr& chain)
 
 class Rewriter {
 public:
-    Rewriter(const ColumnResolver& columns, const NumberColumnQuery& holdsNumbers)
-        : m_resolveColumn(columns), m_holdsNumbers(holdsNumbers)
+    Rewriter(const ColumnResolver& columns, const NumberColumnQuery& holdsNumbers,
+             const RowNumberQuery& rowNumbers)
+        : m_resolveColumn(columns), m_holdsNumbers(holdsNumbers), m_rowNumbers(rowNumbers)
     {
     }
 
     RewrittenStatement run(Select& select)
     {
         RewrittenStatement result;
+        if (m_rowNumbers)
+            numberRows(select);
         const WrittenSelect written = writeSelect(select, Mode::Statement);
         result.ok = true;
         result.sql = written.text;
@@ -300,6 +308,9 @@ public:
         result.noNumber = written.noNumber;
         result.errorCells = written.errorCells;
         result.rowMarks = written.rowMarks;
+        result.rowNumber = written.rowNumber;
+        if (written.rowNumber >= 0)
+            result.rowTable = m_rowTable;
         return result;
     }
 
@@ -320,6 +331,76 @@ private:
         if (info.mark.isNull())
             return std::nullopt;
         return SourceColumn{QString(), QString(), info.mark, QChar(), false, info.usual};
+    }
+
+    // --- row numbers ----------------------------------------------------------------------------
+
+    // Whether an expression aggregates the rows of its SELECT (one in a subquery aggregates that
+    // one's).
+    static bool aggregates(const Expr& e)
+    {
+        if (e.type == ExprType::Call) {
+            const Role role = ruleOf(e.text).role;
+            if (role == Role::Sums || role == Role::Counts || role == Role::Extremes)
+                return true;
+        }
+        return std::any_of(e.args.begin(), e.args.end(),
+                           [](const ExprPtr& a) { return a && aggregates(*a); });
+    }
+
+    // The one table or SELECT of a FROM that joins nothing, through parentheses; null for a join.
+    static const FromItem* onlySource(const Core& core)
+    {
+        if (core.from.size() != 1)
+            return nullptr;
+        const FromItem* item = &core.from.front();
+        while (item->kind == FromItem::Kind::Nested) {
+            if (item->nested.size() != 1)
+                return nullptr;
+            item = &item->nested.front();
+        }
+        return item;
+    }
+
+    // When the statement reads one table row for row, each of its rows is one row of that table:
+    // the SELECTs from the statement's own down to that table each give its row's number in a
+    // hidden column (m_numbered). A statement that groups, aggregates, joins, takes distinct rows
+    // or unites SELECTs has rows that no one row stands behind; so has one whose SELECT in FROM
+    // the one around it takes "*" of (its hidden column would be a result one), and one of a table
+    // whose rows have no number in a file.
+    void numberRows(Select& statement)
+    {
+        std::vector<const Select*> chain;
+        for (Select* select = &statement;;) {
+            if (select->cores.size() != 1)
+                return;
+            const Core& core = select->cores.front();
+            const FromItem* item = onlySource(core);
+            if (!item || core.distinct || !core.groupBy.empty() || core.having)
+                return;
+            for (const ResultColumn& r : core.results) {
+                if (aggregates(*r.expr))
+                    return;
+            }
+            for (const OrderItem& o : select->orderBy) {
+                if (aggregates(*o.expr))
+                    return;
+            }
+            chain.push_back(select);
+            if (item->kind == FromItem::Kind::Table) {
+                m_rowName = m_rowNumbers(item->table);
+                if (m_rowName.isEmpty())
+                    return;
+                m_rowTable = item->table;
+                m_numbered.insert(chain.begin(), chain.end());
+                return;
+            }
+            for (const ResultColumn& r : core.results) {
+                if (r.expr->type == ExprType::AllColumns)
+                    return;
+            }
+            select = item->derived.get();
+        }
     }
 
     // --- sources and columns --------------------------------------------------------------------
@@ -1217,6 +1298,20 @@ private:
             for (const int c : rowMarks)
                 out.rowMarks[size_t(c)] = place++;
         }
+        // The row's number in the one table the SELECT reads row for row: that table's own, or the
+        // hidden column of the SELECT in FROM that reads it.
+        QString rowNumberText;
+        if (m_numbered.count(&select)) {
+            const FromItem* item = onlySource(select.cores.front());
+            rowNumberText =
+                item->kind == FromItem::Kind::Table
+                    ? quoteIdentifier(item->alias.isEmpty() ? item->table : item->alias) + u'.' + m_rowName
+                    : quoteIdentifier(m_derived[size_t(m_derivedOf.at(item))].rowColumn);
+            out.rowColumn = mode == Mode::Statement ? QStringLiteral("corvina_fila")
+                                                    : QStringLiteral("corvina_fila_%1").arg(id);
+            if (mode == Mode::Statement)
+                out.rowNumber = out.hidden++;
+        }
         const auto hiddenName = [&](const char* what, int c) {
             return mode == Mode::Statement
                        ? QStringLiteral("corvina_%1_%2").arg(QLatin1String(what)).arg(c)
@@ -1277,6 +1372,8 @@ private:
                                              : QStringLiteral("NULL"),
                                          quoteIdentifier(hiddenName("marca", c)));
             }
+            if (!rowNumberText.isEmpty())
+                out.text += QStringLiteral(", %1 AS %2").arg(rowNumberText, quoteIdentifier(out.rowColumn));
             core.columnsEnd = out.text.size();
             out.text += texts[k].rest;
             core.end = out.text.size();
@@ -1310,6 +1407,10 @@ private:
 
     const ColumnResolver& m_resolveColumn;
     const NumberColumnQuery& m_holdsNumbers;
+    const RowNumberQuery& m_rowNumbers;
+    std::set<const Select*> m_numbered; // see numberRows
+    QString m_rowTable;                 // the table they read, and its row numbers' name in SQLite
+    QString m_rowName;
     QChar m_defaultUsual; // the usual mark of the first table the statement names
     std::vector<const Scope*> m_scopes;
     std::vector<WrittenSelect> m_derived; // the SELECTs in FROM, in the order they are written
@@ -1341,7 +1442,8 @@ QString preparedStatementError(const QString& statement, const QString& sqliteMe
 
 RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable,
                                           const ColumnResolver& resolveColumn,
-                                          const NumberColumnQuery& holdsNumbers)
+                                          const NumberColumnQuery& holdsNumbers,
+                                          const RowNumberQuery& rowNumbers)
 {
     syntax::Parsed parsed = syntax::parseStatement(statement, resolveTable);
     if (!parsed.ok) {
@@ -1349,7 +1451,7 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
         failed.error = sourceStatementError(statement, parsed.error);
         return failed;
     }
-    return Rewriter(resolveColumn, holdsNumbers).run(*parsed.select);
+    return Rewriter(resolveColumn, holdsNumbers, rowNumbers).run(*parsed.select);
 }
 
 } // namespace corvina::sources

@@ -50,6 +50,9 @@ struct ColumnNumbers {
     bool most = false;
 };
 using NumberColumnQuery = std::function<ColumnNumbers(const SourceColumn&)>;
+// The name SQLite reads a table's own row numbers by ("rowid", or another of its names that no
+// column of the table takes); empty for a table whose rows have no number in a file.
+using RowNumberQuery = std::function<QString(const QString& table)>;
 
 // One SELECT of the rewritten statement at its top level (a compound statement has one for each
 // part of its UNION), by positions in its text: where it begins, where its list of result columns
@@ -85,6 +88,13 @@ struct RewrittenStatement {
     // And, for a result column made of a UNION in FROM whose SELECTs read other marks, the place of
     // the one that gives each row's mark; -1 for none.
     std::vector<int> rowMarks;
+    // With a row-number query, for a statement that reads one table row for row (one SELECT with no
+    // DISTINCT, groups or aggregates, whose FROM is that table, or a SELECT in FROM that reads it
+    // so and that the one around it does not take "*" of): the place among the hidden columns of
+    // the one that gives each row's number in that table, and the table. -1 for any other
+    // statement, whose rows no one row of a table stands behind.
+    int rowNumber = -1;
+    QString rowTable;
 };
 
 // With a column resolver the statement computes with the numbers its cells mean. Each part of an
@@ -111,7 +121,8 @@ struct RewrittenStatement {
 // that error, never the text.
 RewrittenStatement rewriteSourceStatement(const QString& statement, const TableResolver& resolveTable,
                                           const ColumnResolver& resolveColumn = {},
-                                          const NumberColumnQuery& holdsNumbers = {});
+                                          const NumberColumnQuery& holdsNumbers = {},
+                                          const RowNumberQuery& rowNumbers = {});
 
 // The Spanish message for a statement that cannot run on the source.
 QString sourceStatementError(const QString& statement, const QString& reason);

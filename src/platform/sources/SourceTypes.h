@@ -158,6 +158,11 @@ public:
     virtual bool firstRowIsHeader() const { return true; }
     // The columns a text file's schema.ini declares (none when it declares none).
     virtual std::vector<DeclaredColumn> declaredColumns() const { return {}; }
+    // In a sink's call: the number its row has in the file as the file is opened to be read (a
+    // sheet's own row; a text file's record, counting the blank ones and those that are no rows,
+    // as a spreadsheet shows them; a dBase table's record number, counting the deleted ones); 0 for
+    // a source whose tables show no row numbers (a database's table).
+    virtual int fileRow(int rowNumber) const { return rowNumber; }
     // What the last opening and reading of the rows had to say besides the rows.
     const std::vector<SourceNote>& notes() const { return m_notes; }
     void setProgress(ProgressSink progress) { m_progress = std::move(progress); }

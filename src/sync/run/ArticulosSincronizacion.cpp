@@ -804,6 +804,10 @@ QString Sincronizacion::nombreFila(const Fila& f) const
         if (!codigo.isEmpty())
             return QStringLiteral("(sin descripcion; codigo %1)").arg(codigo);
     }
+    // Its row as the file shows it, where one row of the file stands behind the statement's; else
+    // (a group, a union, a join) its place among the rows read.
+    if (m_numeroFilaArchivo > 0)
+        return QStringLiteral("(sin descripcion ni codigo; fila %1 del archivo)").arg(m_numeroFilaArchivo);
     return QStringLiteral("(sin descripcion ni codigo; fila %1 de las leidas del archivo)").arg(m_numeroFila);
 }
 

@@ -736,11 +736,13 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         // one statement (anticiparArticulos); each row is then run as it always was, in order.
         std::vector<std::vector<QVariant>> pendientes;
         // Each row's reading of its cells: decimal marks, why a column reads with a mark other
-        // than its source's usual one, and the texts the file wrote for cells typed as numbers.
+        // than its source's usual one, and the texts the file wrote for cells typed as numbers;
+        // and its number in its file.
         struct LecturaFila {
             const std::vector<QChar>* marcas;
             const std::vector<QString>* notas;
             std::vector<QString> escritos;
+            std::int64_t filaArchivo;
         };
         std::vector<LecturaFila> lecturasPendientes;
         std::vector<int> columnasCodigo; // the source columns of the codes
@@ -780,6 +782,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                 }
                 ++filasLista;
                 m_numeroFila = filasLista;
+                m_numeroFilaArchivo = lecturasPendientes[k].filaArchivo;
                 if (m_recepcion)
                     m_recepcion->refrescar();
                 m_marcasFila = lecturasPendientes[k].marcas;
@@ -822,8 +825,8 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
                         escritos[std::size_t(i)] = std::move(escrito);
                     }
                 }
-                lecturasPendientes.push_back(
-                    {&origen.rowDecimalMarks(), &origen.rowMarkNotes(), std::move(escritos)});
+                lecturasPendientes.push_back({&origen.rowDecimalMarks(), &origen.rowMarkNotes(),
+                                              std::move(escritos), origen.rowInFile()});
                 return pendientes.size() < kFilasAnticipadas || correrPendientes();
             });
         // The rows read before the end of the source, or before the error that ended it.

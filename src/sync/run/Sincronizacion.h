@@ -395,9 +395,11 @@ private:
     void reportar(const QString& idArticulo, const QString& descripcion, const QString& error);
     // What the run noticed about the list in course (ResultadoLista::avisos).
     AvisosLista m_avisos;
-    // The row in course among those the list's source gave (1 the first).
+    // The row in course among those the list's source gave (1 the first), and its number in its
+    // file where one row of the file stands behind it (0 where none does: a group, a union, a join).
     long m_numeroFila = 0;
-    // The row without its description: its code as its file wrote it, else its place in the file.
+    std::int64_t m_numeroFilaArchivo = 0;
+    // The row without its description: its code as its file wrote it, else its row in the file.
     QString nombreFila(const Fila& f) const;
     // The message of a list's source that cannot be read.
     void avisarOrigenIlegible(const QString& lista, const QString& error) const;

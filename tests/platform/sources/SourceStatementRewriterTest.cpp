@@ -173,8 +173,9 @@ TEST(SourceStatementRewriter, NamesEachSelectOfTheTopLevelWithItsColumns)
 namespace {
 
 // A source of two tables: T (a ";" file) with its column A typed as numbers, P and D texts read
-// with "," and ".", E holding error cells; U (a "," file) with its P read with ".".
-RewrittenStatement rewriteWithColumns(const QString& sql)
+// with "," and ".", E holding error cells; U (a "," file) with its P read with ".". With
+// `rowNumbers`, T's rows have numbers in their file, read by rowid, and U's have none.
+RewrittenStatement rewriteWithColumns(const QString& sql, bool rowNumbers = false)
 {
     return rewriteSourceStatement(
         sql,
@@ -205,7 +206,12 @@ RewrittenStatement rewriteWithColumns(const QString& sql)
                                         usual};
             }
             return std::nullopt;
-        });
+        },
+        {},
+        rowNumbers ? RowNumberQuery([](const QString& table) {
+            return table == QLatin1String("T") ? QStringLiteral("rowid") : QString();
+        })
+                   : RowNumberQuery());
 }
 
 TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMark)
@@ -320,6 +326,48 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
     EXPECT_TRUE(rewriteWithColumns(QStringLiteral("select * from T where P*2 > 1"))
                     .cores.front()
                     .columnSources.empty());
+}
+
+// A statement each of whose rows is one row of one table gives that row's number in a last hidden
+// column, after the others; one whose rows no single row stands behind gives none.
+TEST(SourceStatementRewriter, OneTableReadRowForRowGivesEachRowsNumberLast)
+{
+    const struct {
+        const char* jet;
+        int rowNumber, hidden; // the row number's place among the hidden columns (-1: none)
+        const char* text;      // a part of the SQLite text
+    } cases[] = {
+        {"select A, P from T", 0, 1, R"("P", "T".rowid AS "corvina_fila" FROM "T")"},
+        {"select * from T where P > 1", 0, 1, R"(*, "T".rowid AS "corvina_fila" FROM)"},
+        {"select t.A, P * 2 from T as t where D > 1", 1, 2,
+         R"(AS "corvina_sin_numero_1", "t".rowid AS "corvina_fila" FROM "T" AS "t")"},
+        {"select x.A from (select A from T where P > 1) as x", 0, 1,
+         R"(SELECT "x"."A", "corvina_fila_1" AS "corvina_fila" FROM (SELECT "A", "T".rowid AS "corvina_fila_1" )"},
+        {"select A, (select max(P) from T) from T", 0, 1, R"("T".rowid AS "corvina_fila" FROM "T")"},
+        {"select * from (select A from T) as x", -1, 0, nullptr},
+        {"select T.A from T, T as t2", -1, 0, nullptr},
+        {"select A from T inner join U on T.A = U.P", -1, 0, nullptr},
+        {"select distinct A from T", -1, 0, nullptr},
+        {"select A, count(*) from T group by A", -1, 0, nullptr},
+        {"select max(P) from T", -1, 0, nullptr},
+        {"select x.A from (select distinct A from T) as x", -1, 0, nullptr},
+        {"select A from T union all select A from T", -1, 0, nullptr},
+        {"select P from U", -1, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jet);
+        const RewrittenStatement r = rewriteWithColumns(QLatin1String(c.jet), true);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.rowNumber, c.rowNumber);
+        EXPECT_EQ(r.hiddenColumns, c.hidden);
+        EXPECT_EQ(r.rowTable, c.rowNumber >= 0 ? QStringLiteral("T") : QString());
+        if (c.text)
+            EXPECT_TRUE(r.sql.contains(QLatin1String(c.text))) << r.sql.toStdString();
+        else
+            EXPECT_FALSE(r.sql.contains(QLatin1String("corvina_fila"))) << r.sql.toStdString();
+        // Without the query, the same statement as ever.
+        EXPECT_EQ(rewriteWithColumns(QLatin1String(c.jet)).rowNumber, -1);
+    }
 }
 
 } // namespace

@@ -9,9 +9,13 @@
 #include "platform/sources/SourceText.h"
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
+#include "sync/run/PlanillaPrueba.h"
+#include "sync/window/ConexionOrigen.h"
 
 #include <QDir>
 #include <QFile>
+#include <array>
+#include <vector>
 
 namespace corvina::test {
 namespace {
@@ -20,36 +24,44 @@ using namespace corvina::sync;
 
 class AvisosListaTest : public BaseFamiliaTest {
 protected:
-    // A list "Avisos" that reads `archivo` (written with `bytes`, or copied from the writers'
-    // corpus folder `corpus`) with the usual columns; its run's one result.
-    ResultadoLista correr(const QString& archivo, const QByteArray& bytes, const QString& corpus = {})
+    // A list "Avisos" that reads `archivo` (written with `bytes`, copied from the writers' corpus
+    // folder `corpus`, or already in the folder when both are empty) with `sentencia`, else the
+    // usual columns; its run's one result.
+    ResultadoLista correr(const QString& archivo, const QByteArray& bytes, const QString& corpus = {},
+                          const QString& sentencia = {})
     {
         const QString ruta = carpeta.filePath(archivo);
-        if (corpus.isEmpty()) {
-            QFile f(ruta);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-        } else {
+        if (!corpus.isEmpty()) {
             EXPECT_TRUE(QFile::copy(
                 QStringLiteral(CORVINA_SOURCE_TEST_DATA "/escritores/%1/%2").arg(corpus, archivo), ruta));
+        } else if (!bytes.isEmpty()) {
+            QFile f(ruta);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         }
         const bool dbf = archivo.endsWith(QLatin1String(".dbf"));
+        const bool xlsx = archivo.endsWith(QLatin1String(".xlsx"));
         const QString conexion =
-            dbf ? QStringLiteral("Provider=VFPOLEDB.1;Data Source=%1;").arg(carpeta.path())
-                : QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
-                                 "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
-                      .arg(carpeta.path());
+            dbf    ? QStringLiteral("Provider=VFPOLEDB.1;Data Source=%1;").arg(carpeta.path())
+            : xlsx ? cadenasConexion(ruta, QString(), QStringLiteral("Yes")).primera
+                   : QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
+                                    "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
+                         .arg(carpeta.path());
         const QString columnas =
             dbf ? QStringLiteral("[CODIGO] as ART_CODIGOPROV, [DESCRIPCIO] as ART_DESCRIPCION, [PRECIO] as "
                                  "ART_PRECIOPROV")
                 : QStringLiteral("[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
                                  "ART_PRECIOPROV");
-        const QString tabla = dbf ? QStringLiteral("[lista]") : u'[' + archivo + u']';
+        const QString tabla = dbf    ? QStringLiteral("[lista]")
+                              : xlsx ? QStringLiteral("[Hoja1$]")
+                                     : u'[' + archivo + u']';
         base.exec(
             QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, Tabla, Hoja, SoloAlta, "
                            "SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
                            "PreProcesoGeneraArchivo) VALUES ('Avisos', %1, %2, %3, 'Hoja1$', 0, 0, 0, 0, "
                            "0, '', 0)")
-                .arg(texto(conexion), texto(QStringLiteral("Select %1 from %2").arg(columnas, tabla)),
+                .arg(texto(conexion),
+                     texto(sentencia.isEmpty() ? QStringLiteral("Select %1 from %2").arg(columnas, tabla)
+                                               : sentencia),
                      texto(ruta)));
         const ResultadoSincronizacion r =
             correrLista(QStringLiteral("Avisos"), carpeta.filePath(QStringLiteral("reportes")));
@@ -70,7 +82,7 @@ protected:
 
 // Rows rejected for the same cause are one line, counted, with some of their values; the line of a
 // value the other decimal mark would read says which mark the column is read with. A row without
-// a description is named in the report by its code, else by its place among the rows read.
+// a description is named in the report by its code, else by its row in the file.
 TEST_F(AvisosListaTest, RejectedRowsAreGroupedByCauseAndNamedInTheReport)
 {
     const ResultadoLista r = correr(QStringLiteral("lista.csv"), "CODIGO;DESCRIPCION;PRECIO\r\n"
@@ -94,9 +106,143 @@ TEST_F(AvisosListaTest, RejectedRowsAreGroupedByCauseAndNamedInTheReport)
              "\tPunto\tPrecio no numerico: 12.50 (la columna se lee con \",\" como separador decimal)\r",
              "\tConsultar\tPrecio no numerico: consultar\r",
              "\t(sin descripcion; codigo P7)\tPrecio no numerico: consultar\r",
-             "\t(sin descripcion ni codigo; fila 8 de las leidas del archivo)\tPrecio no numerico: abc\r",
+             "\t(sin descripcion ni codigo; fila 9 del archivo)\tPrecio no numerico: abc\r",
          })
         EXPECT_TRUE(lineas.contains(QString::fromUtf8(linea))) << linea << "\n" << lineas.toStdString();
+}
+
+// A dBase III table of the texts CODIGO, DESCRIPCIO and PRECIO that says its texts are in
+// Windows-1252; each record a flag (" ", or "*" when deleted) and its three texts.
+QByteArray tablaDbf(const std::vector<std::array<const char*, 4>>& registros)
+{
+    const std::pair<const char*, int> campos[] = {{"CODIGO", 10}, {"DESCRIPCIO", 20}, {"PRECIO", 10}};
+    const auto entero = [](QByteArray& b, int at, quint32 v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            b[at + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    QByteArray dbf(32, '\0');
+    dbf[0] = 0x03;
+    dbf[1] = char(126);
+    dbf[2] = dbf[3] = 1;
+    entero(dbf, 4, quint32(registros.size()), 4);
+    entero(dbf, 8, 32 + 32 * 3 + 1, 2);
+    entero(dbf, 10, 1 + 10 + 20 + 10, 2);
+    dbf[29] = 0x03;
+    for (const auto& [nombre, largo] : campos) {
+        QByteArray campo(32, '\0');
+        campo.replace(0, qsizetype(qstrlen(nombre)), nombre);
+        campo[11] = 'C';
+        campo[16] = char(largo);
+        dbf += campo;
+    }
+    dbf += '\r';
+    for (const auto& r : registros) {
+        dbf += r[0];
+        for (int c = 0; c < 3; ++c)
+            dbf += QByteArray(r[size_t(c) + 1]).leftJustified(campos[c].second, ' ', true);
+    }
+    dbf += '\x1A';
+    return dbf;
+}
+
+// A row with neither description nor code is named in the report by its row as the file shows it
+// (a blank line, a row a WHERE leaves out, a sheet's gap or a deleted record counts), where one row
+// of the file stands behind the statement's; where none does (groups, unions), by its place among
+// the rows read. The line keeps the report's columns.
+TEST_F(AvisosListaTest, ARowWithNoDescriptionNorCodeIsNamedByItsRowInTheFile)
+{
+    const QByteArray csv = "CODIGO;DESCRIPCION;PRECIO\r\n"
+                           "P1;Uno;1,5\r\n"
+                           "\r\n"
+                           "P2;Fuera;2,5\r\n"
+                           "\r\n"
+                           ";;abc\r\n";
+    const char* const columnas = "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, ";
+    struct Caso {
+        const char* nombre;
+        const char* archivo;
+        QByteArray bytes;               // of the file, when it is no workbook
+        std::vector<QStringList> filas; // of the workbook's sheet, from its row 1
+        QString sentencia;              // empty: the usual columns of the whole table
+        const char* fila;               // how the report names the row
+    };
+    const std::vector<Caso> casos = {
+        {"csv con lineas en blanco y un WHERE",
+         "lista.csv",
+         csv,
+         {},
+         QStringLiteral("Select %1[PRECIO] as ART_PRECIOPROV from [lista.csv] where [DESCRIPCION] is null or "
+                        "[DESCRIPCION] <> 'Fuera'")
+             .arg(QLatin1String(columnas)),
+         "fila 6 del archivo"},
+        {"csv leido por un SELECT en el FROM",
+         "lista.csv",
+         csv,
+         {},
+         QStringLiteral(
+             "Select %1[PRECIO] as ART_PRECIOPROV from (select * from [lista.csv] where [CODIGO] is "
+             "null) as t")
+             .arg(QLatin1String(columnas)),
+         "fila 6 del archivo"},
+        {"csv agrupado",
+         "lista.csv",
+         csv,
+         {},
+         QStringLiteral("Select %1Max([PRECIO]) as ART_PRECIOPROV from [lista.csv] group by [CODIGO], "
+                        "[DESCRIPCION] order by [CODIGO] desc")
+             .arg(QLatin1String(columnas)),
+         "fila 3 de las leidas del archivo"},
+        {"csv unido",
+         "lista.csv",
+         csv,
+         {},
+         QStringLiteral(
+             "Select %1[PRECIO] as ART_PRECIOPROV from [lista.csv] where [CODIGO] = 'P1' union all "
+             "select %1[PRECIO] from [lista.csv] where [CODIGO] is null")
+             .arg(QLatin1String(columnas)),
+         "fila 2 de las leidas del archivo"},
+        {"xlsx con titulos en la fila 1 y filas vacias",
+         "lista.xlsx",
+         {},
+         {{"CODIGO", "DESCRIPCION", "PRECIO"}, {"P1", "Uno", "1.5"}, {}, {}, {"", "", "abc"}},
+         {},
+         "fila 5 del archivo"},
+        {"xlsx con titulos en la fila 2",
+         "lista.xlsx",
+         {},
+         {{}, {"CODIGO", "DESCRIPCION", "PRECIO"}, {"P1", "Uno", "1.5"}, {"", "", "abc"}},
+         {},
+         "fila 4 del archivo"},
+        {"dbf con un registro borrado",
+         "lista.dbf",
+         tablaDbf({{{" ", "P1", "Uno", "15"},
+                    {"*", "P2", "Dos", "20"},
+                    {" ", "P3", "Tres", "30"},
+                    {" ", "", "", "abc"}}}),
+         {},
+         {},
+         "fila 4 del archivo"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        base.exec(QStringLiteral("DELETE FROM V_TA_TREVALO WHERE Proveedor = 'Avisos'"));
+        for (const QString& viejo : QDir(carpeta.path()).entryList(QDir::Files))
+            QFile::remove(carpeta.filePath(viejo));
+        const QString archivo = QLatin1String(caso.archivo);
+        if (!caso.filas.empty())
+            escribirXlsx(carpeta.filePath(archivo), caso.filas);
+        const ResultadoLista r = correr(archivo, caso.bytes, {}, caso.sentencia);
+        EXPECT_EQ(r.falla.toStdString(), "");
+        // (Each line ends in CR CR LF.)
+        QStringList lineas = reporte(r).split(u'\n');
+        for (QString& l : lineas) {
+            while (l.endsWith(u'\r'))
+                l.chop(1);
+        }
+        const QString linea = QStringLiteral("\t(sin descripcion ni codigo; %1)\tPrecio no numerico: abc")
+                                  .arg(QLatin1String(caso.fila));
+        EXPECT_TRUE(lineas.contains(linea)) << linea.toStdString() << "\n" << reporte(r).toStdString();
+    }
 }
 
 // A DOS program's table that names no code page: read in its page, and said beside the counters.
