@@ -11,11 +11,13 @@
 #include "platform/schema/FamilySchema.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/SnapshotPrecios.h"
+#include "support/ProgramDatabase.h"
 #include "support/TestDatabase.h"
 #include "support/Waiting.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -44,21 +46,24 @@ protected:
         gUsuarioSistema = QStringLiteral("ana");
         for (int i = 1; i <= 3; ++i) {
             const QString id = texto(codigo(QString::number(i)));
-            base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
-                                     "COSTO, PRECIO1, IDUNIDAD) VALUES (%1, 'Articulo %2', %3, 100, 130, '   1')")
-                          .arg(id)
-                          .arg(i)
-                          .arg(texto(codigo(QStringLiteral("K-%1").arg(i)))));
-            base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) "
-                                     "VALUES (%1, '  10', 'C', 100, 0), (%1, '   1', 'V', 100, 130)")
-                          .arg(id));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                               "COSTO, PRECIO1, IDUNIDAD) VALUES (%1, 'Articulo %2', %3, 100, 130, '   1')")
+                    .arg(id)
+                    .arg(i)
+                    .arg(texto(codigo(QStringLiteral("K-%1").arg(i)))));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) "
+                               "VALUES (%1, '  10', 'C', 100, 0), (%1, '   1', 'V', 100, 130)")
+                    .arg(id));
         }
         const QString archivo = carpeta.filePath(QStringLiteral("lista.csv"));
         base.exec(
-            QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
-                           "Tabla, Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, "
-                           "NombreCampoF1, CamposClave, PreProcesoGeneraArchivo) VALUES ('Proveedor', %1, %2, "
-                           "NULL, '  10', %3, 'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
+            QStringLiteral(
+                "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, "
+                "Tabla, Hoja, SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, "
+                "NombreCampoF1, CamposClave, PreProcesoGeneraArchivo) VALUES ('Proveedor', %1, %2, "
+                "NULL, '  10', %3, 'Hoja1$', 0, 0, 1, 0, 0, '', 0)")
                 .arg(texto(conexionCsv(carpeta.path())),
                      texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as "
                                           "ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV from [lista.csv]")),
@@ -120,16 +125,17 @@ protected:
     QStringList baseEntera()
     {
         QStringList filas;
-        const QStringList tablas = lineasDe(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
-                           "name NOT LIKE 'CORVINA%' AND name NOT LIKE 'V_AV_Azecios%' AND name NOT IN "
-                           "('MV_TRANSMISIONES', 'V_AV_CompuestosPendientes', 'V_MV_CPTEACCIONES', "
-                           "'V_TA_TREVALO')"));
+        const QStringList tablas = lineasDe(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
+            "name NOT LIKE 'CORVINA%' AND name NOT LIKE 'V_AV_Azecios%' AND name NOT IN "
+            "('MV_TRANSMISIONES', 'V_AV_CompuestosPendientes', 'V_MV_CPTEACCIONES', "
+            "'V_TA_TREVALO')"));
         static const QStringList sello{QStringLiteral("DESDETRIGGER"), QStringLiteral("USUARIO"),
                                        QStringLiteral("ACTUALIZABASE")};
         for (const QString& tabla : tablas) {
             ado::Recordset rs;
-            EXPECT_TRUE(rs.open(QStringLiteral("SELECT * FROM ") + tabla, base.connection())) << tabla.toStdString();
+            EXPECT_TRUE(rs.open(QStringLiteral("SELECT * FROM ") + tabla, base.connection()))
+                << tabla.toStdString();
             for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
                 QStringList v;
                 for (int i = 0; i < rs.fieldCount(); ++i)
@@ -216,8 +222,9 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
     sync::ContadoresLista nada;
     const int cero = correr(QStringLiteral("100"), {}, &nada);
     EXPECT_EQ(nada.SinCambios, 3);
-    EXPECT_EQ(leer(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE Transmision = %1").arg(cero)),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot WHERE Transmision = %1").arg(cero)),
+        QStringLiteral("0"));
     const QStringList inicial = baseEntera();
 
     std::array<int, 3> recepcion{};
@@ -233,8 +240,8 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
     // Who wrote each row, in order: 0..2 the receptions, 3 the other program.
     std::map<QString, std::vector<int>> escritores;
     for (int k = 1; k <= 3; ++k)
-        for (const QString& fila : {QStringLiteral("A%1").arg(k), QStringLiteral("C%1").arg(k),
-                                    QStringLiteral("V%1").arg(k)})
+        for (const QString& fila :
+             {QStringLiteral("A%1").arg(k), QStringLiteral("C%1").arg(k), QStringLiteral("V%1").arg(k)})
             escritores[fila] = {0, 1, 2};
     escritores[QStringLiteral("A2")] = {0, 1, 3, 2};
     escritores[QStringLiteral("C3")] = {0, 1, 2, 3};
@@ -255,7 +262,8 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
                 continue;
             }
             quienes.pop_back();
-            while (!quienes.empty() && quienes.back() < 3 && anulada[static_cast<std::size_t>(quienes.back())])
+            while (!quienes.empty() && quienes.back() < 3 &&
+                   anulada[static_cast<std::size_t>(quienes.back())])
                 quienes.pop_back();
         }
         anulada[static_cast<std::size_t>(cual)] = true;
@@ -321,13 +329,15 @@ TEST_F(ProcedenciaTest, AReceptionThatChangesNothingCopiesNothingAndKeepsNoCreat
     EXPECT_EQ(c.Actualizados, 3);
     const int segunda = correr(QStringLiteral("110"), nuevo, &c);
     EXPECT_EQ(c.SinCambios, 4);
-    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("Transmision = %1").arg(segunda)),
-              0);
+    EXPECT_EQ(
+        base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("Transmision = %1").arg(segunda)),
+        0);
 
     pricing::ResultadoAnulacion r;
     const QString mensaje = anular(primera, &r);
     EXPECT_EQ(r.creados, 1) << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
+    EXPECT_TRUE(
+        mensaje.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
         << mensaje.toStdString();
     comparar(inicial, baseEntera());
 }
@@ -342,13 +352,15 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
     correr(QStringLiteral("100"));
     std::vector<std::array<QString, 3>> nuevos;
     for (int i = 1; i <= 17; ++i)
-        nuevos.push_back({QStringLiteral("N-%1").arg(i), QStringLiteral("Nuevo %1").arg(i), QStringLiteral("50")});
+        nuevos.push_back(
+            {QStringLiteral("N-%1").arg(i), QStringLiteral("Nuevo %1").arg(i), QStringLiteral("50")});
     const int recepcion = correr(QString(), nuevos);
     QStringList creados;
     for (int i = 1; i <= 17; ++i)
-        creados << leer(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LTRIM(CODIGOARTPROVEEDOR) = "
-                                       "'N-%1'")
-                            .arg(i));
+        creados << leer(
+            QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE LTRIM(CODIGOARTPROVEEDOR) = "
+                           "'N-%1'")
+                .arg(i));
     ASSERT_EQ(creados.size(), 17);
     ASSERT_FALSE(creados.contains(QString()));
     const auto articulo = [&](int i, const QString& asignacion) {
@@ -379,9 +391,10 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
                      .arg(creados[12]));
     otroPrograma(QStringLiteral("INSERT INTO V_MV_COTIZAR (IdArticulo, Cot_Material) VALUES ('%1', '%2')")
                      .arg(creados[0], creados[13]));
-    otroPrograma(QStringLiteral("INSERT INTO Stk_Stock_UDKG (IDArticulo, IdDeposito, CantidadUD) VALUES ('%1', "
-                                "'   1', 4)")
-                     .arg(creados[14]));
+    otroPrograma(
+        QStringLiteral("INSERT INTO Stk_Stock_UDKG (IDArticulo, IdDeposito, CantidadUD) VALUES ('%1', "
+                       "'   1', 4)")
+            .arg(creados[14]));
     otroPrograma(QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora, IdArticulo, Descripcion) VALUES "
                                 "('2026-05-02 10:00:00', '%1', 'Falta')")
                      .arg(creados[15]));
@@ -409,14 +422,123 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
                                  ordenados(r.creadosCambiados.codigos).join(QStringLiteral(", ")) +
                                  QStringLiteral(" y 2 mas")))
         << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("4 articulos que dio de alta y que otros datos nombran (movimientos "
-                                                "de stock, comprobantes u otra sincronizacion), que quedan: ") +
-                                 ordenados(nombrados).join(QStringLiteral(", "))))
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("4 articulos que dio de alta y que otros datos nombran (movimientos "
+                                        "de stock, comprobantes u otra sincronizacion), que quedan: ") +
+                         ordenados(nombrados).join(QStringLiteral(", "))))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     QStringList esperado = antes;
     esperado.removeIf([&](const QString& l) { return l.contains(creados[16]); });
     comparar(esperado, baseEntera());
+}
+
+// A database the version before this one made, holding its receptions (which recorded no
+// versions). Made with that version's own programs: `corvina --crear-demo`, then its test child
+// `corrida_lista` running the demo list "Proveedor Demo" over these lists, with the sqlite3 shell as
+// another program, and the file vacuumed and gzipped:
+//   1    DL-1001..DL-1003 at the prices they held, DL-1004..DL-1006 created (articles 106..108);
+//   2 A  the six at new prices, DL-1007..DL-1010 created (articles 109..112);
+//        the shell then set article 102's cost to 900 and article 110's description;
+//   3    DL-1003 (article 103) and the created DL-1009 (article 111) at new prices.
+class AnteriorAlRegistroTest : public ProcedenciaTest {
+protected:
+    void SetUp() override
+    {
+        ProcedenciaTest::SetUp();
+        gDB().gCnn.close();
+        base.connection().close();
+        for (const QString& sufijo : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
+            QFile::remove(base.path() + sufijo);
+        QProcess gzip;
+        gzip.setStandardOutputFile(base.path());
+        gzip.start(
+            QStringLiteral("gzip"),
+            {QStringLiteral("-dc"), QStringLiteral(CORVINA_DATOS_PRUEBA "/recepciones_sin_versiones.db.gz")});
+        ASSERT_TRUE(gzip.waitForFinished(kGenerousWaitMs));
+        ASSERT_EQ(gzip.exitCode(), 0);
+        openAsProgram(gDB(), base);
+        base.exec(
+            QStringLiteral("UPDATE V_TA_TREVALO SET odbc = %1, Tabla = %2 WHERE Proveedor = 'Proveedor Demo'")
+                .arg(texto(conexionCsv(carpeta.path())),
+                     texto(carpeta.filePath(QStringLiteral("lista_demo.csv")))));
+    }
+    // A real run of the demo list over the rows (code, description, price); its reception's number.
+    int correrDemo(const std::vector<std::array<QString, 3>>& filas)
+    {
+        std::vector<QStringList> lineas{{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
+                                         QStringLiteral("PRECIO"), QStringLiteral("CODBARRA"),
+                                         QStringLiteral("UNIDAD")}};
+        for (const auto& [c, d, p] : filas)
+            lineas.push_back({c, d, p, QString(), QStringLiteral("UNIDAD")});
+        escribirCsv(carpeta.filePath(QStringLiteral("lista_demo.csv")), lineas);
+        const ResultadoSincronizacion r =
+            correrLista(QStringLiteral("Proveedor Demo"), carpeta.filePath(QStringLiteral("reportes")));
+        EXPECT_TRUE(r.completa);
+        return r.NroTransmision;
+    }
+    // `todas` without the lines of the rows of `tabla` with the given IDs.
+    static QStringList sinFilas(QStringList todas, const QString& tabla, const QList<int>& ids)
+    {
+        for (const int id : ids)
+            todas.removeIf([&](const QString& l) {
+                return l.startsWith(tabla + QLatin1Char(' ') + QString::number(id) + QLatin1Char('|'));
+            });
+        return todas;
+    }
+};
+
+// This version opens it and runs B over DL-1001, DL-1004 and the created DL-1007; another program
+// then writes into the purchase row of DL-1005 the cost A left there. The undo of A leaves every row
+// that a later reception (3 or B) wrote or that another program changed (before the versions, as A's
+// record shows, or since, as the versions show), naming each; it writes back the rows nothing shows
+// changed, and deletes the one created article nothing touched, naming those it could not check;
+// it deletes no article a later reception updated. Every other row of the database stays as it was.
+TEST_F(AnteriorAlRegistroTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyWhereNothingLaterWrote)
+{
+    const QString a = QStringLiteral("2");
+    const int b = correrDemo(
+        {{QStringLiteral("DL-1001"), QStringLiteral("MARTILLO CARPINTERO 500 G"), QStringLiteral("1700")},
+         {QStringLiteral("DL-1004"), QStringLiteral("LLAVE FRANCESA 10 PULGADAS"), QStringLiteral("4800")},
+         {QStringLiteral("DL-1007"), QStringLiteral("TENAZA 8 PULGADAS"), QStringLiteral("2200")}});
+    EXPECT_EQ(b, 4);
+    otroPrograma(QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = 8000 WHERE ID = 12"));
+    const QStringList antes = baseEntera();
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(a.toInt(), &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_TRUE(r.anteriorAlRegistro);
+    EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
+              (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"),
+                           QStringLiteral("106")}));
+    EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
+              (QStringList{QStringLiteral("101 (lista 1)"), QStringLiteral("101 (lista 10)"),
+                           QStringLiteral("103 (lista 1)"), QStringLiteral("103 (lista 10)"),
+                           QStringLiteral("106 (lista 10)"), QStringLiteral("107 (lista 10)")}));
+    EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
+              (QStringList{QStringLiteral("109"), QStringLiteral("110"), QStringLiteral("111")}));
+    EXPECT_EQ(r.creados, 1);
+    EXPECT_EQ(r.articulos, 2);
+    EXPECT_EQ(r.filas, 3);
+    EXPECT_EQ(
+        ordenados(r.sinComprobar.codigos),
+        (QStringList{QStringLiteral("102 (lista 1)"), QStringLiteral("102 (lista 10)"), QStringLiteral("107"),
+                     QStringLiteral("108"), QStringLiteral("108 (lista 10)"), QStringLiteral("112")}));
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    const QStringList tras = baseEntera();
+    comparar(sinFilas(sinFilas(antes, QStringLiteral("V_MA_ARTICULOS"), {7, 8, 12}),
+                      QStringLiteral("V_MA_PRECIOS"), {3, 4, 13, 17}),
+             sinFilas(sinFilas(tras, QStringLiteral("V_MA_ARTICULOS"), {7, 8}),
+                      QStringLiteral("V_MA_PRECIOS"), {3, 4, 13}));
+    EXPECT_EQ(base.lines(QStringLiteral(
+                  "SELECT ID, COSTO, FHULTIMOCOSTO FROM V_MA_ARTICULOS WHERE ID IN (7, 8, 12) ORDER BY ID")),
+              (QStringList{QStringLiteral("7|7890.5|NULL"), QStringLiteral("8|3200|NULL")}));
+    EXPECT_EQ(base.lines(QStringLiteral(
+                  "SELECT ID, COSTO, PRECIO1 FROM V_MA_PRECIOS WHERE ID IN (3, 4, 13, 17) ORDER BY ID")),
+              (QStringList{QStringLiteral("3|800|1120"), QStringLiteral("4|800|1120"),
+                           QStringLiteral("13|3200|0")}));
 }
 
 } // namespace
