@@ -489,14 +489,19 @@ protected:
 };
 
 // This version opens it and runs B over DL-1001, DL-1004 and the created DL-1007; another program
-// then writes into the purchase row of DL-1005 the cost A left there. The undo of A leaves every row
-// that a later reception (3 or B) wrote or that another program changed (before the versions, as A's
-// record shows, or since, as the versions show), naming each; it writes back the rows nothing shows
-// changed, and deletes the one created article nothing touched, naming those it could not check;
-// it deletes no article a later reception updated. Every other row of the database stays as it was.
-TEST_F(AnteriorAlRegistroTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyWhereNothingLaterWrote)
+// then writes into the purchase row of DL-1005 the cost A left there. Once A and B are both undone,
+// in either order, the rows that nothing but A and B wrote hold what stood before A (named as rows
+// nothing could check before the versions began), the articles A created that only B wrote besides
+// are gone, and every row a standing reception or another program wrote keeps its value: article
+// 102 (the shell's), 103 and 111 (reception 3's), 110 (the shell's description), the purchase row
+// of 107 (the shell's since the versions). Every other row of the database stays as it was.
+class AnteriorAlRegistroOrdenTest : public AnteriorAlRegistroTest,
+                                    public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyWhereNothingLaterWrote)
 {
-    const QString a = QStringLiteral("2");
+    const bool primeroA = GetParam();
+    const int a = 2;
     const int b = correrDemo(
         {{QStringLiteral("DL-1001"), QStringLiteral("MARTILLO CARPINTERO 500 G"), QStringLiteral("1700")},
          {QStringLiteral("DL-1004"), QStringLiteral("LLAVE FRANCESA 10 PULGADAS"), QStringLiteral("4800")},
@@ -506,40 +511,91 @@ TEST_F(AnteriorAlRegistroTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyWhereN
     const QStringList antes = baseEntera();
 
     pricing::ResultadoAnulacion r;
-    const QString mensaje = anular(a.toInt(), &r);
-    SCOPED_TRACE(mensaje.toStdString());
-    EXPECT_TRUE(r.anteriorAlRegistro);
-    EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
-              (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"),
-                           QStringLiteral("106")}));
-    EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
-              (QStringList{QStringLiteral("101 (lista 1)"), QStringLiteral("101 (lista 10)"),
-                           QStringLiteral("103 (lista 1)"), QStringLiteral("103 (lista 10)"),
-                           QStringLiteral("106 (lista 10)"), QStringLiteral("107 (lista 10)")}));
-    EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
-              (QStringList{QStringLiteral("109"), QStringLiteral("110"), QStringLiteral("111")}));
-    EXPECT_EQ(r.creados, 1);
-    EXPECT_EQ(r.articulos, 2);
-    EXPECT_EQ(r.filas, 3);
+    if (primeroA) {
+        // A leaves every row B, reception 3 or the shell wrote since, and names each; it writes back
+        // and deletes only what nothing shows changed, and names those as unchecked.
+        const QString mensaje = anular(a, &r);
+        SCOPED_TRACE(mensaje.toStdString());
+        EXPECT_TRUE(r.anteriorAlRegistro);
+        EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
+                  (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"),
+                               QStringLiteral("106")}));
+        EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
+                  (QStringList{QStringLiteral("101 (lista 1)"), QStringLiteral("101 (lista 10)"),
+                               QStringLiteral("103 (lista 1)"), QStringLiteral("103 (lista 10)"),
+                               QStringLiteral("106 (lista 10)"), QStringLiteral("107 (lista 10)")}));
+        EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
+                  (QStringList{QStringLiteral("109"), QStringLiteral("110"), QStringLiteral("111")}));
+        EXPECT_EQ(r.creados, 1);
+        EXPECT_EQ(r.articulos, 2);
+        EXPECT_EQ(r.filas, 3);
+        EXPECT_EQ(ordenados(r.sinComprobar.codigos),
+                  (QStringList{QStringLiteral("102 (lista 1)"), QStringLiteral("102 (lista 10)"),
+                               QStringLiteral("107"), QStringLiteral("108"), QStringLiteral("108 (lista 10)"),
+                               QStringLiteral("112")}));
+        EXPECT_TRUE(
+            mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+        // B's values stay; the rows written back hold what stood before A.
+        comparar(sinFilas(sinFilas(antes, QStringLiteral("V_MA_ARTICULOS"), {7, 8, 12}),
+                          QStringLiteral("V_MA_PRECIOS"), {3, 4, 13, 17}),
+                 sinFilas(sinFilas(baseEntera(), QStringLiteral("V_MA_ARTICULOS"), {7, 8}),
+                          QStringLiteral("V_MA_PRECIOS"), {3, 4, 13}));
+        EXPECT_EQ(
+            base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_ARTICULOS WHERE ID IN (1, 6, 9)")),
+            (QStringList{QStringLiteral("1|1700"), QStringLiteral("6|4800"), QStringLiteral("9|2200")}));
+
+        // B gives its articles back what stood before B, and completes A's undo under them.
+        const QString mensajeB = anular(b, &r);
+        SCOPED_TRACE(mensajeB.toStdString());
+        EXPECT_FALSE(r.anteriorAlRegistro);
+        EXPECT_EQ(r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta, 0);
+        EXPECT_EQ(r.completadas, 6);
+        EXPECT_EQ(ordenados(r.sinComprobar.codigos),
+                  (QStringList{QStringLiteral("101"), QStringLiteral("101 (lista 1)"),
+                               QStringLiteral("101 (lista 10)"), QStringLiteral("106"),
+                               QStringLiteral("106 (lista 10)"), QStringLiteral("109")}));
+        EXPECT_TRUE(mensajeB.contains(QStringLiteral(
+            "Se completo la anulacion de una sincronizacion anterior al registro de versiones")));
+        EXPECT_FALSE(mensajeB.contains(QStringLiteral("exactamente")));
+    } else {
+        // B goes back exactly; A then finds nothing of B's left on its rows.
+        const QString mensajeB = anular(b, &r);
+        EXPECT_TRUE(mensajeB.contains(QStringLiteral("exactamente"))) << mensajeB.toStdString();
+        const QString mensaje = anular(a, &r);
+        SCOPED_TRACE(mensaje.toStdString());
+        EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
+                  (QStringList{QStringLiteral("102"), QStringLiteral("103")}));
+        EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
+                  (QStringList{QStringLiteral("103 (lista 1)"), QStringLiteral("103 (lista 10)"),
+                               QStringLiteral("107 (lista 10)")}));
+        EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
+                  (QStringList{QStringLiteral("110"), QStringLiteral("111")}));
+        EXPECT_EQ(r.creados, 2);
+        EXPECT_EQ(r.sinComprobar.cuenta, 12);
+        EXPECT_TRUE(
+            mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    }
+    comparar(sinFilas(sinFilas(antes, QStringLiteral("V_MA_ARTICULOS"), {1, 6, 7, 8, 9, 12}),
+                      QStringLiteral("V_MA_PRECIOS"), {1, 2, 3, 4, 11, 13, 14, 17}),
+             sinFilas(sinFilas(baseEntera(), QStringLiteral("V_MA_ARTICULOS"), {1, 6, 7, 8}),
+                      QStringLiteral("V_MA_PRECIOS"), {1, 2, 3, 4, 11, 13}));
     EXPECT_EQ(
-        ordenados(r.sinComprobar.codigos),
-        (QStringList{QStringLiteral("102 (lista 1)"), QStringLiteral("102 (lista 10)"), QStringLiteral("107"),
-                     QStringLiteral("108"), QStringLiteral("108 (lista 10)"), QStringLiteral("112")}));
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
-    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
-    const QStringList tras = baseEntera();
-    comparar(sinFilas(sinFilas(antes, QStringLiteral("V_MA_ARTICULOS"), {7, 8, 12}),
-                      QStringLiteral("V_MA_PRECIOS"), {3, 4, 13, 17}),
-             sinFilas(sinFilas(tras, QStringLiteral("V_MA_ARTICULOS"), {7, 8}),
-                      QStringLiteral("V_MA_PRECIOS"), {3, 4, 13}));
-    EXPECT_EQ(base.lines(QStringLiteral(
-                  "SELECT ID, COSTO, FHULTIMOCOSTO FROM V_MA_ARTICULOS WHERE ID IN (7, 8, 12) ORDER BY ID")),
-              (QStringList{QStringLiteral("7|7890.5|NULL"), QStringLiteral("8|3200|NULL")}));
-    EXPECT_EQ(base.lines(QStringLiteral(
-                  "SELECT ID, COSTO, PRECIO1 FROM V_MA_PRECIOS WHERE ID IN (3, 4, 13, 17) ORDER BY ID")),
-              (QStringList{QStringLiteral("3|800|1120"), QStringLiteral("4|800|1120"),
-                           QStringLiteral("13|3200|0")}));
+        base.lines(QStringLiteral("SELECT ID, COSTO, PRECIO1, FHULTIMOCOSTO FROM V_MA_ARTICULOS WHERE ID "
+                                  "IN (1, 6, 7, 8, 9, 12) ORDER BY ID")),
+        (QStringList{QStringLiteral("1|1500|2100|NULL"), QStringLiteral("6|4520|0|NULL"),
+                     QStringLiteral("7|7890.5|0|NULL"), QStringLiteral("8|3200|0|NULL")}));
+    EXPECT_EQ(
+        base.lines(QStringLiteral("SELECT ID, COSTO, PRECIO1 FROM V_MA_PRECIOS WHERE ID IN (1, 2, 3, 4, 11, "
+                                  "13, 14, 17) ORDER BY ID")),
+        (QStringList{QStringLiteral("1|1500|2100"), QStringLiteral("2|1500|2100"),
+                     QStringLiteral("3|800|1120"), QStringLiteral("4|800|1120"), QStringLiteral("11|4520|0"),
+                     QStringLiteral("13|3200|0")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ordenes, AnteriorAlRegistroOrdenTest, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "AB" : "BA"); });
 
 } // namespace
 } // namespace corvina::test
