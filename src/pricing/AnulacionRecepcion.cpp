@@ -1563,7 +1563,12 @@ bool nombrarPaso(int clase, const QString& estado, int cuantas, Dejados& nombres
     if (cuenta == 0 || cuantas <= 0)
         return true;
     ado::BatchResult r;
-    if (!correr(soloSqlite(QStringLiteral("SELECT IdArticulo, IdLista") + donde +
+    // Each by the code its row holds now (another program may have changed it since the copy).
+    if (!correr(soloSqlite(QStringLiteral("SELECT COALESCE((SELECT R.IDARTICULO FROM ") +
+                           (clase == 1   ? QStringLiteral("V_MA_ARTICULOS")
+                            : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
+                                         : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
+                           QStringLiteral(" R WHERE R.ID = IdFila), IdArticulo), IdLista") + donde +
                            QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
                 {}, r, error))
         return false;
