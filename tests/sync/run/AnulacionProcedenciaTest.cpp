@@ -314,6 +314,41 @@ TEST_F(ProcedenciaTest, AValueAnotherProgramWritesAgainAfterAnUndoLeftItIsLeftTo
     comparar(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), baseEntera());
 }
 
+// A sets every article to 110; another program then writes 120 into article 1 and both its rows; C
+// sets them to 110 again, A's own value, and changes nothing else. A's undo leaves article 1 and its
+// rows to C, naming them, and gives the others back; C's undo then gives article 1 and its rows the
+// other program's 120 back, exactly.
+TEST_F(ProcedenciaTest, AValueALaterReceptionWritesAgainAfterAnotherProgramIsLeftToIt)
+{
+    correr(QStringLiteral("100"));
+    const QStringList inicial = baseEntera();
+    const int a = correr(QStringLiteral("110"));
+    otroPrograma(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 120 WHERE IDARTICULO = '%1'; UPDATE V_MA_PRECIOS "
+                       "SET COSTO = 120 WHERE IDARTICULO = '%1'")
+            .arg(codigo(QStringLiteral("1"))));
+    const QStringList trasOtro = baseEntera();
+    const int c = correr(QStringLiteral("110"));
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(a, &r);
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")}) << mensaje.toStdString();
+    EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
+              (QStringList{QStringLiteral("1 (lista 1)"), QStringLiteral("1 (lista 10)")}))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("Filas de listas de precios devueltas: 4\r\n")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+
+    const QString mensajeC = anular(c, &r);
+    EXPECT_TRUE(
+        mensajeC.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
+        << mensajeC.toStdString();
+    comparar(conFilasDe(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), trasOtro,
+                        QStringLiteral("V_MA_PRECIOS"), {filaCompra(1), filaVenta(1)}),
+             baseEntera());
+}
+
 // A list creates one article and updates three; the same list again changes nothing and copies
 // nothing, so it does not keep the created article alive: the first reception's undo deletes it and
 // ends exactly where it began.
