@@ -535,7 +535,14 @@ SentenciaDialecto SentenciaHistoriaPosterior(int n, const QDateTime& t1)
                    QStringLiteral(") z WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosHis h WHERE ") +
                    codigoDe(QStringLiteral("h.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
                             QStringLiteral("z.IdArticulo"), kAnchoArticulo, sqlite) +
-                   QStringLiteral(" AND h.FechaHora >= ") + despues + QLatin1Char(')');
+                   QStringLiteral(" AND h.FechaHora >= ") + despues +
+                   // Since the versions began they tell every write: a history row of then (a later
+                   // reception's that was undone, say) shows nothing more.
+                   (sqlite ? QStringLiteral(" AND h.FechaHora < IFNULL((SELECT Desde FROM ") +
+                                 QLatin1String(kVersionCounterTable) +
+                                 QStringLiteral(" WHERE Clave = 1), '9999-12-31 00:00:00')")
+                           : QString()) +
+                   QLatin1Char(')');
         };
         return QStringLiteral("INSERT INTO ") + (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
                QStringLiteral(" (IdArticulo) ") +
@@ -639,13 +646,27 @@ SentenciaDialecto SentenciaCrearSiguientes()
             QString()};
 }
 
+namespace {
+
+// The later reception T counts for what it copied unless it recorded versions and was undone: its
+// undo gave back what it wrote, and the versions tell whether anyone wrote its rows since.
+QString posteriorVigente()
+{
+    return QStringLiteral(
+        " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosTramos R ON "
+        "R.Transmision = Z.Transmision WHERE Z.Transmision = T.Transmision)");
+}
+
+} // namespace
+
 SentenciaDialecto SentenciaSiguientes(int n)
 {
     return {QStringLiteral("INSERT INTO ") + kTablaSiguientes +
                 QStringLiteral(" (IdArticulo, Transmision) SELECT L.IdArticulo, MIN(L.Transmision) FROM "
                                "MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
                                "T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > ") +
-                num(n) + QStringLiteral(" AND L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"),
+                num(n) + posteriorVigente() +
+                QStringLiteral(" AND L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"),
             QString()};
 }
 
@@ -1346,7 +1367,7 @@ const QString kCrearPaso = QStringLiteral(
     "COLLATE SQLSERVER_CI, Copia INTEGER, Version INTEGER, Actual INTEGER, Estado TEXT, Ajeno INTEGER NOT "
     "NULL "
     "DEFAULT 0, Nivel INTEGER NOT NULL DEFAULT 0, Sigue INTEGER NOT NULL DEFAULT 0, Anterior INTEGER, "
-    "CopiaAnterior INTEGER, Alta INTEGER)");
+    "CopiaAnterior INTEGER, Alta INTEGER, Previa INTEGER NOT NULL DEFAULT 0)");
 
 QString claseDeSnapshot(const QString& s)
 {
@@ -1438,6 +1459,40 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
                   QStringLiteral(".TipoLista AND L.Version IS ") + kPaso + QStringLiteral(".Version)"));
 }
 
+// An undone reception made before the versions that wrote last the row of the copy x goes back to
+// (a copy made while the row had no version yet): the latest such reception whose record says it
+// left in the row what the copy holds, and saw nobody else write it, with no reception between it
+// and the copy's that copied the article. As far as its record can tell: the undo names those rows.
+QString recepcionPreviaDe(const QString& x)
+{
+    const QString deLaCopia =
+        QStringLiteral("(SELECT C.Transmision FROM V_AV_AzeciosSnapshot C WHERE C.Id = ") + x +
+        QStringLiteral(".Copia)");
+    Pares articulo = preciosDeFila(QStringLiteral("C"), kPreciosArticulo, QStringLiteral("W"));
+    articulo.emplace_back(QStringLiteral("C.FhUltimoCosto"), QStringLiteral("W.FhUltimoCosto"));
+    articulo.emplace_back(QStringLiteral("IFNULL(C.Texto,'')"), QStringLiteral("IFNULL(W.Texto,'')"));
+    const QString registro =
+        QStringLiteral(
+            "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C JOIN V_AV_AzeciosGrabados W ON W.IdArticulo = "
+            "C.IdArticulo AND W.IdLista = C.IdLista AND W.TipoLista = C.TipoLista AND W.Transmision = "
+            "Z.Transmision WHERE C.Id = ") +
+        x + QStringLiteral(".Copia AND W.Ajeno = 0 AND NOT CASE ") + x +
+        QStringLiteral(".Clase WHEN 1 THEN ") + difieren(articulo, true) + QStringLiteral(" ELSE ") +
+        difieren(preciosDeFila(QStringLiteral("C"), kPreciosFila, QStringLiteral("W")), true) +
+        QStringLiteral(" END)");
+    return QStringLiteral("(SELECT Z.Transmision FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
+           deLaCopia +
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                          "Z.Transmision) AND ") +
+           registro +
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
+                          "L.Transmision = T.Transmision AND L.IdArticulo = ") +
+           x +
+           QStringLiteral(
+               ".IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > Z.Transmision AND T.Transmision < ") +
+           deLaCopia + QStringLiteral(") ORDER BY Z.Transmision DESC LIMIT 1)");
+}
+
 // Follows the copies that go back down to the copies of the undone receptions before them, while
 // the version a copy holds is such a reception's: each level counts as completed. A row such a
 // reception created (it has no copy) keeps that reception's number (Alta): when it is an article,
@@ -1450,14 +1505,24 @@ bool seguirCopias(QString& error)
         if (!nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
                     recepcionAnuladaDe(x + QStringLiteral(".Version")) +
                     QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1")) ||
+            // A copy made while its row had no version yet: the row's last writer may be an undone
+            // reception made before the versions (its undo left the row for this reception's).
+            !nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
+                    recepcionPreviaDe(x) +
+                    QStringLiteral(
+                        " WHERE Estado = 'D' AND Sigue = 1 AND Version IS NULL AND Clase IN (1, 2)")) ||
+            !nativa(QStringLiteral("UPDATE ") + x +
+                    QStringLiteral(" SET Previa = 1 WHERE Estado = 'D' AND Sigue = 1 AND Version IS NULL AND "
+                                   "Anterior IS NOT NULL")) ||
             !nativa(QStringLiteral("UPDATE ") + x +
                     QStringLiteral(" SET Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND Anterior IS NULL")) ||
+            // The copies of a reception made before the versions name no row's ID.
             !nativa(QStringLiteral("UPDATE ") + x +
                     QStringLiteral(" SET CopiaAnterior = (SELECT MIN(L.Id) FROM V_AV_AzeciosSnapshot L WHERE "
                                    "L.Transmision = ") +
                     x + QStringLiteral(".Anterior AND L.IdArticulo = ") + x +
-                    QStringLiteral(".IdArticulo AND L.IdFila = ") + x +
-                    QStringLiteral(".IdFila AND L.IdLista = ") + x +
+                    QStringLiteral(".IdArticulo AND (L.IdFila = ") + x + QStringLiteral(".IdFila OR ") + x +
+                    QStringLiteral(".Version IS NULL AND L.IdFila IS NULL) AND L.IdLista = ") + x +
                     QStringLiteral(".IdLista AND L.TipoLista = ") + x +
                     QStringLiteral(".TipoLista) WHERE Estado = 'D' AND Sigue = 1")) ||
             !nativa(QStringLiteral("UPDATE ") + x +
@@ -1498,7 +1563,12 @@ bool nombrarPaso(int clase, const QString& estado, int cuantas, Dejados& nombres
     if (cuenta == 0 || cuantas <= 0)
         return true;
     ado::BatchResult r;
-    if (!correr(soloSqlite(QStringLiteral("SELECT IdArticulo, IdLista") + donde +
+    // Each by the code its row holds now (another program may have changed it since the copy).
+    if (!correr(soloSqlite(QStringLiteral("SELECT COALESCE((SELECT R.IDARTICULO FROM ") +
+                           (clase == 1   ? QStringLiteral("V_MA_ARTICULOS")
+                            : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
+                                         : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
+                           QStringLiteral(" R WHERE R.ID = IdFila), IdArticulo), IdLista") + donde +
                            QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
                 {}, r, error))
         return false;
@@ -1607,6 +1677,23 @@ bool devolverPaso(ResultadoAnulacion& r, QString& error)
     r.completadas += static_cast<long>(completadas.toInt64());
     for (const auto& [articulo, lista] : devueltos)
         replicarBorrador(OperacionReplicacion::Grabar, articulo, lista);
+    // The rows given back to what stood before an undone reception made before the versions: nothing
+    // told whether another program wrote them before the versions began.
+    ado::BatchResult previas;
+    if (!correr(soloSqlite(
+                    QStringLiteral("SELECT IdArticulo, IdLista, Clase FROM ") + x +
+                    QStringLiteral(
+                        " WHERE Estado = 'D' AND Previa = 1 AND Alta IS NULL ORDER BY IdArticulo, IdLista")),
+                {}, previas, error))
+        return false;
+    if (previas.rows)
+        for (const auto& fila : previas.rows->rows) {
+            const QString codigo = TextoCampo(fila.at(0)).trimmed();
+            r.sinComprobar.agregar(fila.at(2).toInt64() == 2
+                                       ? codigo + QStringLiteral(" (lista ") +
+                                             TextoCampo(fila.at(1)).trimmed() + QLatin1Char(')')
+                                       : codigo);
+        }
     return true;
 }
 
@@ -1799,8 +1886,9 @@ QString nombrado(const std::vector<ColumnaQueNombra>& columnas, const QString& c
 }
 
 // The article A's rows of another table (alias Q, the rows under the article's code or its other
-// layout) hold versions of reception n's only.
-QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString& columna)
+// layout) hold versions of reception n's only (`anterior`: n was made before the versions, and
+// they hold none).
+QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString& columna, bool anterior)
 {
     const QString fila = QStringLiteral("Q.ID * 4 + ") + num(clase);
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + tabla + QStringLiteral(" Q LEFT JOIN ") +
@@ -1808,7 +1896,9 @@ QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString
            QStringLiteral(" WHERE Q.") + columna +
            QStringLiteral(" IN (A.IDARTICULO, TRIM(A.IDARTICULO), SUBSTR('") +
            QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' || TRIM(A.IDARTICULO), -") +
-           num(kAnchoArticulo) + QStringLiteral(")) AND NOT ") + versionDe(n, QStringLiteral("V.Version")) +
+           num(kAnchoArticulo) + QStringLiteral(")) AND ") +
+           (anterior ? QStringLiteral("V.Version IS NOT NULL")
+                     : QStringLiteral("NOT ") + versionDe(n, QStringLiteral("V.Version"))) +
            QLatin1Char(')');
 }
 
@@ -1863,16 +1953,24 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
                    const std::vector<ColumnaQueNombra>& nombran, ResultadoAnulacion& r, QString& error)
 {
     const QString articulo = QStringLiteral("A.ID * 4 + 1");
+    // An undone reception made before the versions whose created articles a later one's undo
+    // completes: they go while nobody wrote them since the versions began.
+    bool conVersiones = true;
+    if (enCadena && !hayFila(SentenciaConVersiones(n), conVersiones, error))
+        return false;
+    const bool anterior = !conVersiones;
     ado::BatchResult leidos;
     if (!correr(soloSqlite(
                     QStringLiteral("SELECT A.ID, A.IDARTICULO, CASE WHEN ") +
-                    versionDe(n, QStringLiteral("VA.Version")) +
+                    (anterior ? QStringLiteral("VA.Version IS NULL")
+                              : versionDe(n, QStringLiteral("VA.Version"))) +
                     QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") +
                     articulo + QStringLiteral(" AND F.Transmision = ") + num(n) + QStringLiteral(") AND ") +
-                    filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS"), 2, QStringLiteral("IDARTICULO")) +
+                    filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS"), 2, QStringLiteral("IDARTICULO"),
+                                       anterior) +
                     QStringLiteral(" AND ") +
                     filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3,
-                                       QStringLiteral("IDARTICULO")) +
+                                       QStringLiteral("IDARTICULO"), anterior) +
                     QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
                     nombrado(nombran, QStringLiteral("A.IDARTICULO"), true) +
                     QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
@@ -1889,6 +1987,8 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
             if (intacto && !fila.at(3).toBool()) {
                 borrar << codigo;
                 ids.push_back(fila.at(0).toInt64());
+                if (anterior)
+                    r.sinComprobar.agregar(codigo.trimmed());
             } else if (!enCadena) {
                 (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(codigo.trimmed());
             }
@@ -2138,7 +2238,7 @@ SentenciaDialecto SentenciaCreadosAnterior(int n, const std::vector<ColumnaQueNo
             QStringLiteral(
                 "EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
                 "T.Transmision AND L.IdArticulo = H.IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > ") +
-            num(n) + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
+            num(n) + posteriorVigente() + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
             (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
             QStringLiteral(" Y WHERE Y.IdArticulo = H.IdArticulo) OR ") + registro;
         const QString versiones =
@@ -2319,7 +2419,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     // Only a reception that changed prices and holds no copy of them predates the snapshot.
     r.desdeSnapshot = copias || !cambios || conVersiones;
     r.anteriorAlRegistro = !conVersiones;
-    if (r.anteriorAlRegistro && enSqlite()) {
+    if (enSqlite()) {
         ado::Value desde;
         if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT Desde FROM ") +
                                         QLatin1String(kVersionCounterTable) +
@@ -2666,13 +2766,17 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     if (!quedan.isEmpty())
         cierre << QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:") +
                       crlf + QStringLiteral("- ") + quedan.join(crlf + QStringLiteral("- "));
-    if (r.anteriorAlRegistro && r.sinComprobar.cuenta > 0) {
+    if (r.sinComprobar.cuenta > 0) {
         const QDateTime desde = QDateTime::fromString(r.registroDesde, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QString codigos = r.sinComprobar.codigos.join(QStringLiteral(", "));
         if (r.sinComprobar.cuenta > r.sinComprobar.codigos.size())
             codigos += QStringLiteral(" y ") + num(r.sinComprobar.cuenta - r.sinComprobar.codigos.size()) +
                        QStringLiteral(" mas");
-        cierre << QStringLiteral("Esta sincronizacion es anterior al registro de versiones") +
+        cierre << (r.anteriorAlRegistro
+                       ? QStringLiteral("Esta sincronizacion es anterior al registro de versiones")
+                       : QStringLiteral(
+                             "Se completo la anulacion de una sincronizacion anterior al registro de "
+                             "versiones")) +
                       (desde.isValid() ? QStringLiteral(" (que empezo el ") +
                                              Regional::formatDateTime(desde) + QLatin1Char(')')
                                        : QString()) +

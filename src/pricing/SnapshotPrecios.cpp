@@ -383,14 +383,38 @@ QString GrabarSnapshotsEnEspera(QStringList* sinCambios)
             "C.Transmision AND K.Id = C.IdFila) OR EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S WHERE "
             "S.Transmision = C.Transmision AND S.IdArticulo = C.Copia AND S.IdLista = '' AND S.TipoLista "
             "= ''))"));
+    // Its rows as this copy found them tell whether someone else wrote it between two of the
+    // reception's stretches: a row holding a version the reception did not give, nor the one the
+    // row held when the reception first copied it (or a row that copy lacks). Its undo then leaves
+    // the article, as it leaves one the run saw written under the same code.
+    const QString siguiente = QStringLiteral("IFNULL((SELECT MIN(D.Orden) FROM ") + espera +
+                              QStringLiteral(" D WHERE D.Orden > ?1 AND D.") + articulo +
+                              QStringLiteral("), 9223372036854775807)");
     if (repetidas.rows)
-        for (const auto& fila : repetidas.rows->rows)
+        for (const auto& fila : repetidas.rows->rows) {
+            cn.executeNative(
+                QStringLiteral(
+                    "INSERT OR IGNORE INTO V_AV_AzeciosAjenos (Fila, Transmision) SELECT C.IdFila * 4 "
+                    "+ 1, C.Transmision FROM ") +
+                    espera +
+                    QStringLiteral(
+                        " C WHERE C.Orden = ?1 AND C.IdFila IS NOT NULL AND EXISTS (SELECT 1 FROM ") +
+                    espera + QStringLiteral(" E WHERE E.Orden >= ?1 AND E.Orden < ") + siguiente +
+                    QStringLiteral(
+                        " AND E.Version IS NOT NULL AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE "
+                        "T.Version = E.Version AND T.Transmision = E.Transmision) AND NOT EXISTS (SELECT 1 "
+                        "FROM "
+                        "V_AV_AzeciosSnapshot S WHERE S.Transmision = E.Transmision AND S.IdFila = E.IdFila "
+                        "AND "
+                        "S.IdLista = E.IdLista AND S.TipoLista = E.TipoLista AND S.Version IS E.Version))"),
+                {fila.at(0)});
             cn.executeNative(
                 QStringLiteral("DELETE FROM ") + espera +
                     QStringLiteral(" WHERE Orden >= ?1 AND Orden < IFNULL((SELECT MIN(C.Orden) FROM ") +
                     espera + QStringLiteral(" C WHERE C.Orden > ?1 AND C.") + articulo +
                     QStringLiteral("), 9223372036854775807)"),
                 {fila.at(0)});
+        }
     if (cn.errors().count() == 0)
         cn.executeNative(QStringLiteral("INSERT INTO V_AV_AzeciosSnapshot (") + kColumnasEspera +
                          QStringLiteral(") SELECT ") + kColumnasEspera + QStringLiteral(" FROM ") + espera +

@@ -221,7 +221,9 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
     EXPECT_EQ(SentenciaSiguientes(7).sqlServer,
               QStringLiteral("INSERT INTO #AnulacionSiguiente (IdArticulo, Transmision) SELECT L.IdArticulo, "
                              "MIN(L.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
-                             "L.Transmision = T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > 7 AND "
+                             "L.Transmision = T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > 7 AND NOT "
+                             "EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosTramos R ON "
+                             "R.Transmision = Z.Transmision WHERE Z.Transmision = T.Transmision) AND "
                              "L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"));
     const auto libre = [](const QString& registro) {
         return QStringLiteral(

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -790,6 +791,57 @@ TEST_F(AlLadoTest, AnArticleAnotherProgramWroteBetweenTwoStretchesOfTheReception
         if (esperado[i].startsWith(FmtCodigo(QStringLiteral("1001"), 25) + QLatin1Char('|')))
             esperado[i] = trasDos[i];
     EXPECT_EQ(estado(), esperado);
+}
+
+// Another program gives article 1001 the code 9001 (its purchase row too) and its own sale price,
+// while a list that names it again in its last stretch pauses after its second: the reception holds
+// one copy of the article and one of its purchase row, keyed by their IDs, with what they held
+// before its first change. Its undo never takes a value of its own for the one before, nor writes
+// over the other program's price: the article, which the other program wrote between two of its
+// stretches, is left as it is and named by its new code; every other article goes back.
+TEST_F(AlLadoTest, AnArticleWhoseCodeAnotherProgramChangesBetweenTwoStretchesIsCopiedOnceAndLeftToIt)
+{
+    lista(QStringLiteral("Dos"), 200, 250);
+    const QString viejo = FmtCodigo(QStringLiteral("1001"), 25);
+    const QString nuevo = FmtCodigo(QStringLiteral("9001"), 25);
+    QString salida;
+    {
+        CorridaHija dos(base.path(), QStringLiteral("Dos"), carpeta.path(), 2);
+        ASSERT_TRUE(dos.enPausa());
+        base.exec(
+            QStringLiteral("UPDATE V_MA_ARTICULOS SET IDARTICULO = '%1', PRECIO1 = 999 WHERE IDARTICULO = "
+                           "'%2'; UPDATE V_MA_PRECIOS SET IDARTICULO = '%1' WHERE IDARTICULO = '%2'")
+                .arg(nuevo, viejo));
+        salida = dos.terminar();
+    }
+    const int dos = numeroDe(salida);
+    const QStringList trasDos = estado();
+    const QString copias =
+        QStringLiteral("SELECT S.IdLista, S.Costo FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = %1 AND "
+                       "S.IdFila IN (SELECT ID FROM V_MA_ARTICULOS WHERE IDARTICULO = '%2' UNION SELECT ID "
+                       "FROM V_MA_PRECIOS WHERE IDARTICULO = '%2') ORDER BY S.IdLista")
+            .arg(dos)
+            .arg(nuevo);
+    EXPECT_EQ(lineasDe(base.connection(), copias),
+              (QStringList{QStringLiteral("|101"), QStringLiteral("  10|101")}));
+
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(dos, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    const QString mensaje = pricing::MensajeAnulacion(dos, a);
+    EXPECT_EQ(a.articulos, kArticulos - 1) << mensaje.toStdString();
+    EXPECT_EQ(a.articulosCambiados.codigos, QStringList{QStringLiteral("9001")}) << mensaje.toStdString();
+    EXPECT_EQ(a.filasCambiadas.codigos, QStringList{QStringLiteral("9001 (lista 10)")})
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    QStringList esperado = inicial;
+    esperado.removeIf([&](const QString& l) { return l.startsWith(viejo + QLatin1Char('|')); });
+    for (const QString& l : trasDos)
+        if (l.startsWith(nuevo + QLatin1Char('|')))
+            esperado << l;
+    std::sort(esperado.begin(), esperado.end());
+    QStringList obtenido = estado();
+    std::sort(obtenido.begin(), obtenido.end());
+    EXPECT_EQ(obtenido, esperado);
 }
 
 } // namespace

@@ -11,11 +11,13 @@
 #include "platform/schema/FamilySchema.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/SnapshotPrecios.h"
+#include "support/ProgramDatabase.h"
 #include "support/TestDatabase.h"
 #include "support/Waiting.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -312,6 +314,41 @@ TEST_F(ProcedenciaTest, AValueAnotherProgramWritesAgainAfterAnUndoLeftItIsLeftTo
     comparar(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), baseEntera());
 }
 
+// A sets every article to 110; another program then writes 120 into article 1 and both its rows; C
+// sets them to 110 again, A's own value, and changes nothing else. A's undo leaves article 1 and its
+// rows to C, naming them, and gives the others back; C's undo then gives article 1 and its rows the
+// other program's 120 back, exactly.
+TEST_F(ProcedenciaTest, AValueALaterReceptionWritesAgainAfterAnotherProgramIsLeftToIt)
+{
+    correr(QStringLiteral("100"));
+    const QStringList inicial = baseEntera();
+    const int a = correr(QStringLiteral("110"));
+    otroPrograma(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 120 WHERE IDARTICULO = '%1'; UPDATE V_MA_PRECIOS "
+                       "SET COSTO = 120 WHERE IDARTICULO = '%1'")
+            .arg(codigo(QStringLiteral("1"))));
+    const QStringList trasOtro = baseEntera();
+    const int c = correr(QStringLiteral("110"));
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(a, &r);
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")}) << mensaje.toStdString();
+    EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
+              (QStringList{QStringLiteral("1 (lista 1)"), QStringLiteral("1 (lista 10)")}))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("Filas de listas de precios devueltas: 4\r\n")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+
+    const QString mensajeC = anular(c, &r);
+    EXPECT_TRUE(
+        mensajeC.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
+        << mensajeC.toStdString();
+    comparar(conFilasDe(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), trasOtro,
+                        QStringLiteral("V_MA_PRECIOS"), {filaCompra(1), filaVenta(1)}),
+             baseEntera());
+}
+
 // A list creates one article and updates three; the same list again changes nothing and copies
 // nothing, so it does not keep the created article alive: the first reception's undo deletes it and
 // ends exactly where it began.
@@ -430,6 +467,170 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
     esperado.removeIf([&](const QString& l) { return l.contains(creados[16]); });
     comparar(esperado, baseEntera());
 }
+
+// A database the version before this one made, holding its receptions (which recorded no
+// versions). Made with that version's own programs: `corvina --crear-demo`, then its test child
+// `corrida_lista` running the demo list "Proveedor Demo" over these lists, with the sqlite3 shell as
+// another program, and the file vacuumed and gzipped:
+//   1    DL-1001..DL-1003 at the prices they held, DL-1004..DL-1006 created (articles 106..108);
+//   2 A  the six at new prices, DL-1007..DL-1010 created (articles 109..112);
+//        the shell then set article 102's cost to 900 and article 110's description;
+//   3    DL-1003 (article 103) and the created DL-1009 (article 111) at new prices.
+class AnteriorAlRegistroTest : public ProcedenciaTest {
+protected:
+    void SetUp() override
+    {
+        ProcedenciaTest::SetUp();
+        gDB().gCnn.close();
+        base.connection().close();
+        for (const QString& sufijo : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
+            QFile::remove(base.path() + sufijo);
+        QProcess gzip;
+        gzip.setStandardOutputFile(base.path());
+        gzip.start(
+            QStringLiteral("gzip"),
+            {QStringLiteral("-dc"), QStringLiteral(CORVINA_DATOS_PRUEBA "/recepciones_sin_versiones.db.gz")});
+        ASSERT_TRUE(gzip.waitForFinished(kGenerousWaitMs));
+        ASSERT_EQ(gzip.exitCode(), 0);
+        openAsProgram(gDB(), base);
+        base.exec(
+            QStringLiteral("UPDATE V_TA_TREVALO SET odbc = %1, Tabla = %2 WHERE Proveedor = 'Proveedor Demo'")
+                .arg(texto(conexionCsv(carpeta.path())),
+                     texto(carpeta.filePath(QStringLiteral("lista_demo.csv")))));
+    }
+    // A real run of the demo list over the rows (code, description, price); its reception's number.
+    int correrDemo(const std::vector<std::array<QString, 3>>& filas)
+    {
+        std::vector<QStringList> lineas{{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
+                                         QStringLiteral("PRECIO"), QStringLiteral("CODBARRA"),
+                                         QStringLiteral("UNIDAD")}};
+        for (const auto& [c, d, p] : filas)
+            lineas.push_back({c, d, p, QString(), QStringLiteral("UNIDAD")});
+        escribirCsv(carpeta.filePath(QStringLiteral("lista_demo.csv")), lineas);
+        const ResultadoSincronizacion r =
+            correrLista(QStringLiteral("Proveedor Demo"), carpeta.filePath(QStringLiteral("reportes")));
+        EXPECT_TRUE(r.completa);
+        return r.NroTransmision;
+    }
+    // `todas` without the lines of the rows of `tabla` with the given IDs.
+    static QStringList sinFilas(QStringList todas, const QString& tabla, const QList<int>& ids)
+    {
+        for (const int id : ids)
+            todas.removeIf([&](const QString& l) {
+                return l.startsWith(tabla + QLatin1Char(' ') + QString::number(id) + QLatin1Char('|'));
+            });
+        return todas;
+    }
+};
+
+// This version opens it and runs B over DL-1001, DL-1004 and the created DL-1007; another program
+// then writes into the purchase row of DL-1005 the cost A left there. Once A and B are both undone,
+// in either order, the rows that nothing but A and B wrote hold what stood before A (named as rows
+// nothing could check before the versions began), the articles A created that only B wrote besides
+// are gone, and every row a standing reception or another program wrote keeps its value: article
+// 102 (the shell's), 103 and 111 (reception 3's), 110 (the shell's description), the purchase row
+// of 107 (the shell's since the versions). Every other row of the database stays as it was.
+class AnteriorAlRegistroOrdenTest : public AnteriorAlRegistroTest,
+                                    public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyWhereNothingLaterWrote)
+{
+    const bool primeroA = GetParam();
+    const int a = 2;
+    const int b = correrDemo(
+        {{QStringLiteral("DL-1001"), QStringLiteral("MARTILLO CARPINTERO 500 G"), QStringLiteral("1700")},
+         {QStringLiteral("DL-1004"), QStringLiteral("LLAVE FRANCESA 10 PULGADAS"), QStringLiteral("4800")},
+         {QStringLiteral("DL-1007"), QStringLiteral("TENAZA 8 PULGADAS"), QStringLiteral("2200")}});
+    EXPECT_EQ(b, 4);
+    otroPrograma(QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = 8000 WHERE ID = 12"));
+    const QStringList antes = baseEntera();
+
+    pricing::ResultadoAnulacion r;
+    if (primeroA) {
+        // A leaves every row B, reception 3 or the shell wrote since, and names each; it writes back
+        // and deletes only what nothing shows changed, and names those as unchecked.
+        const QString mensaje = anular(a, &r);
+        SCOPED_TRACE(mensaje.toStdString());
+        EXPECT_TRUE(r.anteriorAlRegistro);
+        EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
+                  (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"),
+                               QStringLiteral("106")}));
+        EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
+                  (QStringList{QStringLiteral("101 (lista 1)"), QStringLiteral("101 (lista 10)"),
+                               QStringLiteral("103 (lista 1)"), QStringLiteral("103 (lista 10)"),
+                               QStringLiteral("106 (lista 10)"), QStringLiteral("107 (lista 10)")}));
+        EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
+                  (QStringList{QStringLiteral("109"), QStringLiteral("110"), QStringLiteral("111")}));
+        EXPECT_EQ(r.creados, 1);
+        EXPECT_EQ(r.articulos, 2);
+        EXPECT_EQ(r.filas, 3);
+        EXPECT_EQ(ordenados(r.sinComprobar.codigos),
+                  (QStringList{QStringLiteral("102 (lista 1)"), QStringLiteral("102 (lista 10)"),
+                               QStringLiteral("107"), QStringLiteral("108"), QStringLiteral("108 (lista 10)"),
+                               QStringLiteral("112")}));
+        EXPECT_TRUE(
+            mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+        // B's values stay; the rows written back hold what stood before A.
+        comparar(sinFilas(sinFilas(antes, QStringLiteral("V_MA_ARTICULOS"), {7, 8, 12}),
+                          QStringLiteral("V_MA_PRECIOS"), {3, 4, 13, 17}),
+                 sinFilas(sinFilas(baseEntera(), QStringLiteral("V_MA_ARTICULOS"), {7, 8}),
+                          QStringLiteral("V_MA_PRECIOS"), {3, 4, 13}));
+        EXPECT_EQ(
+            base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_ARTICULOS WHERE ID IN (1, 6, 9)")),
+            (QStringList{QStringLiteral("1|1700"), QStringLiteral("6|4800"), QStringLiteral("9|2200")}));
+
+        // B gives its articles back what stood before B, and completes A's undo under them.
+        const QString mensajeB = anular(b, &r);
+        SCOPED_TRACE(mensajeB.toStdString());
+        EXPECT_FALSE(r.anteriorAlRegistro);
+        EXPECT_EQ(r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta, 0);
+        EXPECT_EQ(r.completadas, 6);
+        EXPECT_EQ(ordenados(r.sinComprobar.codigos),
+                  (QStringList{QStringLiteral("101"), QStringLiteral("101 (lista 1)"),
+                               QStringLiteral("101 (lista 10)"), QStringLiteral("106"),
+                               QStringLiteral("106 (lista 10)"), QStringLiteral("109")}));
+        EXPECT_TRUE(mensajeB.contains(QStringLiteral(
+            "Se completo la anulacion de una sincronizacion anterior al registro de versiones")));
+        EXPECT_FALSE(mensajeB.contains(QStringLiteral("exactamente")));
+    } else {
+        // B goes back exactly; A then finds nothing of B's left on its rows.
+        const QString mensajeB = anular(b, &r);
+        EXPECT_TRUE(mensajeB.contains(QStringLiteral("exactamente"))) << mensajeB.toStdString();
+        const QString mensaje = anular(a, &r);
+        SCOPED_TRACE(mensaje.toStdString());
+        EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
+                  (QStringList{QStringLiteral("102"), QStringLiteral("103")}));
+        EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
+                  (QStringList{QStringLiteral("103 (lista 1)"), QStringLiteral("103 (lista 10)"),
+                               QStringLiteral("107 (lista 10)")}));
+        EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
+                  (QStringList{QStringLiteral("110"), QStringLiteral("111")}));
+        EXPECT_EQ(r.creados, 2);
+        EXPECT_EQ(r.sinComprobar.cuenta, 12);
+        EXPECT_TRUE(
+            mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    }
+    comparar(sinFilas(sinFilas(antes, QStringLiteral("V_MA_ARTICULOS"), {1, 6, 7, 8, 9, 12}),
+                      QStringLiteral("V_MA_PRECIOS"), {1, 2, 3, 4, 11, 13, 14, 17}),
+             sinFilas(sinFilas(baseEntera(), QStringLiteral("V_MA_ARTICULOS"), {1, 6, 7, 8}),
+                      QStringLiteral("V_MA_PRECIOS"), {1, 2, 3, 4, 11, 13}));
+    EXPECT_EQ(
+        base.lines(QStringLiteral("SELECT ID, COSTO, PRECIO1, FHULTIMOCOSTO FROM V_MA_ARTICULOS WHERE ID "
+                                  "IN (1, 6, 7, 8, 9, 12) ORDER BY ID")),
+        (QStringList{QStringLiteral("1|1500|2100|NULL"), QStringLiteral("6|4520|0|NULL"),
+                     QStringLiteral("7|7890.5|0|NULL"), QStringLiteral("8|3200|0|NULL")}));
+    EXPECT_EQ(
+        base.lines(QStringLiteral("SELECT ID, COSTO, PRECIO1 FROM V_MA_PRECIOS WHERE ID IN (1, 2, 3, 4, 11, "
+                                  "13, 14, 17) ORDER BY ID")),
+        (QStringList{QStringLiteral("1|1500|2100"), QStringLiteral("2|1500|2100"),
+                     QStringLiteral("3|800|1120"), QStringLiteral("4|800|1120"), QStringLiteral("11|4520|0"),
+                     QStringLiteral("13|3200|0")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordenes, AnteriorAlRegistroOrdenTest, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "AB" : "BA"); });
 
 } // namespace
 } // namespace corvina::test

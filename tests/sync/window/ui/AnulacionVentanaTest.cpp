@@ -24,8 +24,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -733,6 +735,56 @@ TEST_F(AnulacionVentanaTest, AnUndoWaitingForAnotherProgramsLockStopsAtCancelAnd
                   .arg(n));
     EXPECT_EQ(estado(), corrida);
     EXPECT_FALSE(pricing::RecepcionAnulada(n));
+}
+
+// A database the version before this one made, with its receptions (the run tests' fixture: A, the
+// second, updated six articles and created four; another program then changed article 102's cost
+// and article 110's description; the third wrote article 103 and the created 111). Undone from the
+// window, A says it predates the record of versions, leaves and names what the others wrote, and
+// names what it gave back or deleted without being able to check it.
+TEST_F(AnulacionVentanaTest, AReceptionMadeBeforeTheVersionsSaysSoAndNamesWhatItLeftAndWhatItCouldNotCheck)
+{
+    DB_Dll& principal = gDB();
+    principal.gCnn.close();
+    base.connection().close();
+    for (const QString& sufijo : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
+        QFile::remove(base.path() + sufijo);
+    QProcess gzip;
+    gzip.setStandardOutputFile(base.path());
+    gzip.start(QStringLiteral("gzip"),
+               {QStringLiteral("-dc"), QStringLiteral(CORVINA_RECEPCIONES_ANTERIORES)});
+    ASSERT_TRUE(gzip.waitForFinished(30000));
+    ASSERT_EQ(gzip.exitCode(), 0);
+    principal.OpenServerADODB(false, 3, base.connectionString());
+    ASSERT_TRUE(principal.gOpenFlag) << principal.gCnn.errors().descriptions().toStdString();
+    base.exec(QStringLiteral("INSERT INTO TA_MENU (Menu, Clave, Proceso, Nombre) VALUES ('M', 'D0188', "
+                             "'Corvina', 'Precios')"));
+    base.exec(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('ana', 'D0188')"));
+
+    const QString mensaje = anular(2, QStringLiteral("Articulos devueltos a su precio anterior: 4\r\n"));
+    EXPECT_TRUE(mensaje.contains(QStringLiteral(
+        "- 2 articulos cambiaron despues de esta sincronizacion y quedan como estan: 102, 103\r\n- 2 filas "
+        "de "
+        "listas de precios cambiaron despues de esta sincronizacion y quedan como estan: 103 (lista 1), 103 "
+        "(lista 10)\r\n- 2 articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
+        "estan: 110, 111\r\n")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones (que "
+                                        "empezo el ")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
+        "no se pudo comprobar que otro programa no haya cambiado antes de esa fecha lo que se devolvio o se "
+        "borro (13): 101, 106, 107, 108, 101 (lista 1), 101 (lista 10), 102 (lista 1), 102 (lista 10), 106 "
+        "(lista 10), 107 (lista 10) y 3 mas")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    EXPECT_EQ(lineas(QStringLiteral("SELECT IDARTICULO, COSTO FROM V_MA_ARTICULOS WHERE ID > 5 ORDER BY ID")),
+              (QStringList{QStringLiteral("                      106|4520"),
+                           QStringLiteral("                      107|7890.5"),
+                           QStringLiteral("                      108|3200"),
+                           QStringLiteral("                      110|5400"),
+                           QStringLiteral("                      111|4000")}));
 }
 
 } // namespace
