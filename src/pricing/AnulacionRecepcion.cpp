@@ -1265,35 +1265,34 @@ QString conNota(int n, const QString& fila, const QString& columnaLista, const Q
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
                           QString& error)
 {
-    const auto filas = [n](bool otra, bool deLaRecepcion) {
-        return QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
+    // Each row is read once, under the code as copied or under its other layout: whether the
+    // snapshot holds no copy of it, and whether it holds the reception's note of it.
+    const auto filas = [n](bool otra) {
+        return QStringLiteral(
+                   "SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
+               num(n) +
+               QStringLiteral(
+                   " AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND (C.TipoLista = ") +
+               literalTipo(kSnapshotFilaCompraNueva) +
+               QStringLiteral(" AND P.TIPOLISTA = 'C' OR C.TipoLista = ") +
+               literalTipo(kSnapshotFilaVentaNueva) +
+               QStringLiteral(
+                   " AND P.TIPOLISTA = 'V')) THEN 1 ELSE 0 END AS Nota FROM V_AV_AzeciosSnapshot S "
+                   "JOIN V_MA_PRECIOS P ON ") +
                deArticuloCopiado(QStringLiteral("P"), otra) + QStringLiteral(" WHERE ") + copiaDeArticulo(n) +
                QStringLiteral(
                    " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
                num(n) +
                QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND C.TipoLista = "
-                              "ISNULL(P.TIPOLISTA,''))") +
-               (deLaRecepcion
-                    ? QStringLiteral(
-                          " AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
-                          num(n) +
-                          QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND "
-                                         "(C.TipoLista = ") +
-                          literalTipo(kSnapshotFilaCompraNueva) +
-                          QStringLiteral(" AND P.TIPOLISTA = 'C' OR C.TipoLista = ") +
-                          literalTipo(kSnapshotFilaVentaNueva) + QStringLiteral(" AND P.TIPOLISTA = 'V'))")
-                    : QString()) +
-               QLatin1Char(')');
+                              "ISNULL(P.TIPOLISTA,''))");
     };
-    long c[4] = {};
-    if (!leerCuentas({QStringLiteral("SELECT ") + filas(false, true) + QStringLiteral(", ") +
-                          filas(true, true) + QStringLiteral(", ") + filas(false, false) +
-                          QStringLiteral(", ") + filas(true, false),
+    long deLaRecepcion = 0;
+    long todas = 0;
+    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (") + filas(false) +
+                          QStringLiteral(" UNION ALL ") + filas(true) + QStringLiteral(") z"),
                       QString()},
-                     rango(paso[0], paso[1], 4), {&c[0], &c[1], &c[2], &c[3]}, error))
+                     rango(paso[0], paso[1], 2), {&deLaRecepcion, &todas}, error))
         return false;
-    const long deLaRecepcion = c[0] + c[1];
-    const long todas = c[2] + c[3];
     if (conNotas)
         r.filasDeLaRecepcion += deLaRecepcion;
     r.filasAgregadas += todas - deLaRecepcion;

@@ -6,7 +6,8 @@
 //   bench_run ours <folder>          the run on a copy of the database
 //   bench_run base <folder>          the same writes set-wise on another copy
 //   bench_run anular <folder>        the undo of the run's reception, on a copy of the database the
-//                                    run left (ours.db, from `ours` in the same round)
+//                                    run left (ours.db, from `ours` in the same round); with
+//                                    --sentencias its statements counted, as for ours
 //   bench_run anularbase <folder>    the same restore set-wise in SQL, on another copy of it
 //   bench_run anularprimera <database>
 //                                    the undo of the database's first reception, on the database itself
@@ -629,12 +630,14 @@ int primeraRecepcion(ado::Connection& c)
 
 // The undo of the database's last reception (or, with `primera`, its first), timed, signed in as the
 // program is.
-int medirAnulacion(const QString& base, bool primera = false)
+int medirAnulacion(const QString& base, bool primera = false, bool contar = false)
 {
     setDialogs(makeUnattendedDialogs([](const QString&) {}));
     gUsuarioSistema = QStringLiteral("bench");
     DB_Dll& db = gDB();
     db.SinMensajes = true;
+    if (contar)
+        db.gCnn.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
     abrir(db, base);
     if (!db.gOpenFlag)
         return 1;
@@ -656,14 +659,18 @@ int medirAnulacion(const QString& base, bool primera = false)
                 r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta +
                     r.creadosNombrados.cuenta,
                 r.desdeSnapshot ? 1 : 0, qPrintable(recuento(db.gCnn)));
+    std::fflush(stdout);
+    if (contar)
+        db.gCnn.setBackend(nullptr);
     return 0;
 }
 
 // The undo of the run's reception, on a copy of the database the run left (ours.db, which `ours`
 // writes in the same round).
-int anular(const QString& carpeta)
+int anular(const QString& carpeta, bool contar)
 {
-    return medirAnulacion(copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db")));
+    return medirAnulacion(copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db")), false,
+                          contar);
 }
 
 // The undo of a reception without snapshot rows: a database made for it (not timed), then the
@@ -835,10 +842,10 @@ int crearCompletar(const QString& carpeta, long articulos)
 }
 
 // The undo of reception 2 on a copy of "completar.db", timed.
-int completar(const QString& carpeta)
+int completar(const QString& carpeta, bool contar)
 {
     return medirAnulacion(
-        copia(carpeta, QStringLiteral("completar-anular.db"), QStringLiteral("completar.db")));
+        copia(carpeta, QStringLiteral("completar-anular.db"), QStringLiteral("completar.db")), false, contar);
 }
 
 // The same set-wise in SQL on another copy: the articles and their rows back from reception 2's
@@ -1252,7 +1259,7 @@ int main(int argc, char** argv)
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
         return baseline(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("anular"))
-        return anular(a.at(2));
+        return anular(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("anularbase"))
         return anularBase(a.at(2));
     if (a.size() >= 3 && a.at(1) == QLatin1String("anularprimera"))
@@ -1260,7 +1267,7 @@ int main(int argc, char** argv)
     if (a.size() >= 4 && a.at(1) == QLatin1String("completar-make"))
         return crearCompletar(a.at(2), a.at(3).toLong());
     if (a.size() >= 3 && a.at(1) == QLatin1String("completar"))
-        return completar(a.at(2));
+        return completar(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("completarbase"))
         return completarBase(a.at(2));
     if (a.size() >= 4 && a.at(1) == QLatin1String("reconstruir"))
