@@ -390,7 +390,7 @@ bench_run() {
     printf '%-28s: %8.3f / %8.3f s  %6.1f MB (pico del proceso)\n' "Programa de BENCH_ANTES" "$nmin" "$nmed" "$nmb"
     printf 'Programa: reloj %.2f veces, CPU %.3f s contra %.3f s (%.2f veces), pico %.1f MB contra %.1f MB (%.2f veces) el de BENCH_ANTES\n' \
       "$(echo "$pmed / $nmed" | bc -l)" "$ac" "$nc" "$(echo "$ac / $nc" | bc -l)" "$pmb" "$nmb" "$(echo "$pmb / $nmb" | bc -l)"
-    echo "  programa de BENCH_ANTES: $("$exe" recuento "$adata/programa.db")"
+    echo "  programa de BENCH_ANTES: $("$aexe" recuento "$adata/programa.db")"
   fi
   if [ "${BENCH_INSTRUCCIONES:-0}" = 1 ]; then
     # The run's instructions (callgrind), in stretches of a fixed number of rows, ours and BENCH_ANTES's.
