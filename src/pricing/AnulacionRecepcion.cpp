@@ -1534,22 +1534,15 @@ bool devolverPaso(ResultadoAnulacion& r, QString& error)
         return true;
     };
     Pares fecha{{QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("S.FhUltimoCosto")}};
+    // The articles whose prices go back are counted before; those whose cost date alone goes back
+    // and the price-list rows are the rest of what their updates change.
     long articulos = 0;
-    long fechas = 0;
-    long filas = 0;
     long borradores = 0;
     if (!contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"), articuloDifiere(true), articulos) ||
-        !contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"),
-                QStringLiteral("NOT ") + articuloDifiere(true) + QStringLiteral(" AND ") +
-                    difieren(fecha, true),
-                fechas) ||
-        !contar(2, QStringLiteral("V_MA_PRECIOS"), QStringLiteral("P"), filaDifiere(true), filas) ||
         !contar(3, QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("B"), borradorDifiere(true),
                 borradores))
         return false;
     r.articulos += articulos;
-    r.fechas += fechas;
-    r.filas += filas;
     r.borradores += borradores;
     // The drafts given back reach the points of sale once the stretch commits.
     std::vector<std::pair<QString, QString>> devueltos;
@@ -1570,19 +1563,20 @@ bool devolverPaso(ResultadoAnulacion& r, QString& error)
         QStringLiteral(" FROM ") + x +
         QStringLiteral(" X, V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND X.Estado = 'D' AND ");
     const QString versiones = QLatin1String(kVersionTable);
-    if ((articulos + fechas > 0 &&
-         !EjecutarSqlAnulacion(
-             soloSqlite(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
-                        QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde +
-                        QStringLiteral("X.Clase = 1 AND A.ID = X.IdFila AND (") + articuloDifiere(true) +
-                        QStringLiteral(" OR ") + difieren(fecha, true) + QLatin1Char(')')),
-             error)) ||
-        (filas > 0 &&
-         !EjecutarSqlAnulacion(
-             soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde +
-                        QStringLiteral("X.Clase = 2 AND P.ID = X.IdFila AND ") + filaDifiere(true)),
-             error)) ||
-        (borradores > 0 &&
+    ado::BatchResult deArticulos;
+    ado::BatchResult deFilas;
+    if (!correr(soloSqlite(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
+                           QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde +
+                           QStringLiteral("X.Clase = 1 AND A.ID = X.IdFila AND (") + articuloDifiere(true) +
+                           QStringLiteral(" OR ") + difieren(fecha, true) + QLatin1Char(')')),
+                {}, deArticulos, error) ||
+        !correr(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde +
+                           QStringLiteral("X.Clase = 2 AND P.ID = X.IdFila AND ") + filaDifiere(true)),
+                {}, deFilas, error))
+        return false;
+    r.fechas += std::max(0L, deArticulos.rowsAffected - articulos);
+    r.filas += std::max(0L, deFilas.rowsAffected);
+    if ((borradores > 0 &&
          !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") +
                                           asignacionesBorrador(true) + desde +
                                           QStringLiteral("X.Clase = 3 AND B.ID = X.IdFila AND ") +
