@@ -67,6 +67,28 @@
 #                                   reception on what the run left, beside the run and beside the
 #                                   same restore done set-wise in SQL on another copy; the counts
 #                                   and sums after both are the database's before the run.
+#                                   BENCH_ANTES=<build folder of another worktree> (built with its
+#                                   bench_run and corvina, e.g. the main before a change) puts that
+#                                   build beside ours: in each round its program runs unattended on a
+#                                   copy of the same data made by its own bench_run, and at the end
+#                                   both programs' clock, CPU and peak memory (the whole process) are
+#                                   printed with their ratio. BENCH_INSTRUCCIONES=1 counts, once, the
+#                                   instructions of the run (bench_run ours, in stretches of 500
+#                                   rows: the clock would make every stretch a row or two under
+#                                   valgrind) of ours and of BENCH_ANTES's with callgrind; at 20,000
+#                                   rows (BENCH_ROWS) it takes a few minutes.
+#   bash scripts/bench.sh completar the undo that completes an earlier undo's created articles: a list
+#                                   creates N articles (reception 1), the same list with every price
+#                                   changed writes them all again (reception 2), the undo of 1 leaves
+#                                   them (reception 2's now); then, timed, the undo of 2 gives them
+#                                   back and deletes them as the undo of 1 would have, beside the same
+#                                   restore set-wise in SQL on another copy (reception 2's copies back
+#                                   with their versions, reception 1's articles and their rows
+#                                   deleted, the mark). At 10,000 and 100,000 articles (BENCH_FILAS),
+#                                   BENCH_RUNS rounds (default 3): minimum and median seconds, CPU,
+#                                   the ratio ours / set-wise, and how each grows from the first size
+#                                   to the next (linear: the sizes' ratio); both print the counts and
+#                                   sums they leave.
 #   bash scripts/bench.sh caminos   every matching road the list editor offers (supplier account and code
 #                                   with and without the list's price list, code without account,
 #                                   description, account and description, category and description,
@@ -245,20 +267,33 @@ bench_run() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j3 --target bench_run corvina >/dev/null
   local exe="$BUILD_DIR/tests/bench/run/bench_run" prog="$BUILD_DIR/app/corvina"
-  local home="$data/home" clave="Clave de la medicion 1"
-  if [ ! -f "$data/familia.db" ]; then
-    echo "Generando $rows articulos y una lista de $rows filas en $data ..."
-    rm -rf "$data"
+  local clave="Clave de la medicion 1"
+  # datos <bench_run> <program> <folder>: the data of the measurement, made once by that build.
+  datos() {
+    [ -f "$3/familia.db" ] && return 0
+    echo "Generando $rows articulos y una lista de $rows filas en $3 ..."
+    rm -rf "$3"
     # Figures taken on an incomplete database would mean nothing: a failed generation stops here,
     # and leaves nothing that a later reading would take for finished data.
-    if ! "$exe" make "$data" "$rows" "$ventas"; then
-      rm -rf "$data"
-      echo "bench.sh: no se pudieron generar los datos de la medicion en $data (el motivo, arriba); no se midio nada." >&2
+    if ! "$1" make "$3" "$rows" "$ventas"; then
+      rm -rf "$3"
+      echo "bench.sh: no se pudieron generar los datos de la medicion en $3 (el motivo, arriba); no se midio nada." >&2
       exit 1
     fi
-    mkdir -p "$home"
-    echo "$clave" | env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" \
-      "$prog" --asignar-clave SUPERVISOR "@Server=sqlite:$(realpath "$data")/familia.db; @DbName=bench;" >/dev/null
+    mkdir -p "$3/home"
+    echo "$clave" | env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$3/home" \
+      "$2" --asignar-clave SUPERVISOR "@Server=sqlite:$(realpath "$3")/familia.db; @DbName=bench;" >/dev/null
+  }
+  datos "$exe" "$prog" "$data"
+  # Another build beside ours (BENCH_ANTES), on data its own bench_run makes.
+  local antes="${BENCH_ANTES:-}" aexe="" aprog="" adata=""
+  if [ -n "$antes" ]; then
+    aexe="$antes/tests/bench/run/bench_run"; aprog="$antes/app/corvina"; adata="$data-antes"
+    if [ ! -x "$aexe" ] || [ ! -x "$aprog" ]; then
+      echo "bench.sh: BENCH_ANTES=$antes no tiene bench_run ni corvina compilados." >&2
+      exit 1
+    fi
+    datos "$aexe" "$aprog" "$adata"
   fi
   field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
   # BENCH_RUNS readings of each (default 3): minimum and median of the seconds, the largest peak.
@@ -268,6 +303,21 @@ bench_run() {
   }
   local tmp; tmp=$(mktemp -d)
   local i out
+  # programa <program> <folder> <name>: one unattended run, its clock, CPU and whole-process peak.
+  programa() {
+    cp "$2/familia.db" "$2/programa.db"; rm -f "$2/programa.db-wal" "$2/programa.db-shm"
+    sync "$2/programa.db" # the copy on disk before the clock starts, as the modes above do
+    local t0 t1
+    t0=$(date +%s.%N)
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$2/home" CORVINA_CLAVE_SISTEMA="$clave" \
+      /usr/bin/time -f "peak_kb=%M cpu=%U %S" -o "$tmp/time" "$1" \
+      "@Server=sqlite:$(realpath "$2")/programa.db; @DbName=bench; @Usuario=SUPERVISOR; @ParametroAdicional=Bench;" \
+      </dev/null >/dev/null 2>"$tmp/$3.err" || echo "  (el programa termino con error: $(tail -n 2 "$tmp/$3.err"))"
+    t1=$(date +%s.%N)
+    sync
+    echo "$(echo "$t1 - $t0" | bc -l) $(echo "$(field peak_kb <"$tmp/time") / 1024" | bc -l)" >>"$tmp/$3"
+    echo "$(sed -n 's/.*cpu=\([0-9.]*\) \([0-9.]*\).*/\1 + \2/p' "$tmp/time" | bc -l) 0" >>"$tmp/$3.cpu"
+  }
   for ((i = 0; i < runs; i++)); do
     # What each mode leaves in the page cache reaches the disk before the next one starts, off
     # the clock: its write-back is not the next mode's work.
@@ -290,19 +340,10 @@ bench_run() {
       echo "$(echo "$out" | field cpu) 0" >>"$tmp/anulbase.cpu"
       echo "$out" >"$tmp/anulbase.last"
     fi
-    # The built program, unattended as a scheduler starts it, on another copy of the same data.
-    cp "$data/familia.db" "$data/programa.db"; rm -f "$data/programa.db-wal" "$data/programa.db-shm"
-    sync "$data/programa.db" # the copy on disk before the clock starts, as the modes above do
-    local t0 t1
-    t0=$(date +%s.%N)
-    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$home" CORVINA_CLAVE_SISTEMA="$clave" \
-      /usr/bin/time -f "peak_kb=%M cpu=%U %S" -o "$tmp/time" "$prog" \
-      "@Server=sqlite:$(realpath "$data")/programa.db; @DbName=bench; @Usuario=SUPERVISOR; @ParametroAdicional=Bench;" \
-      </dev/null >/dev/null 2>"$tmp/prog.err" || echo "  (el programa termino con error: $(tail -n 2 "$tmp/prog.err"))"
-    t1=$(date +%s.%N)
-    sync
-    echo "$(echo "$t1 - $t0" | bc -l) $(echo "$(field peak_kb <"$tmp/time") / 1024" | bc -l)" >>"$tmp/prog"
-    echo "$(sed -n 's/.*cpu=\([0-9.]*\) \([0-9.]*\).*/\1 + \2/p' "$tmp/time" | bc -l) 0" >>"$tmp/prog.cpu"
+    # The built program, unattended as a scheduler starts it, on another copy of the same data (and
+    # BENCH_ANTES's program on its own).
+    programa "$prog" "$data" prog
+    [ -n "$antes" ] && programa "$aprog" "$adata" antes
     if [ "${BENCH_COMPUESTOS:-1}" = 1 ]; then
       out=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data"); sync
       echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/comp"
@@ -339,6 +380,32 @@ bench_run() {
     printf '  cada ronda, CPU de la sincronizacion: %s\n' "$(rondas ours.cpu base.cpu)"
     printf 'Reloj por ronda (mediana de los cocientes): sincronizacion %.2f veces, programa %.2f veces\n' \
       "$(ronda ours base)" "$(ronda prog base)"
+  fi
+  if [ -n "$antes" ]; then
+    # Both programs whole, unattended, each on its own copy of the same data: ours beside BENCH_ANTES's.
+    local nmin nmed nmb nc ac
+    read -r nmin nmed nmb <<<"$(stats "$tmp/antes")"
+    read -r _ nc _ <<<"$(stats "$tmp/antes.cpu")"
+    read -r _ ac _ <<<"$(stats "$tmp/prog.cpu")"
+    printf '%-28s: %8.3f / %8.3f s  %6.1f MB (pico del proceso)\n' "Programa de BENCH_ANTES" "$nmin" "$nmed" "$nmb"
+    printf 'Programa: reloj %.2f veces, CPU %.3f s contra %.3f s (%.2f veces), pico %.1f MB contra %.1f MB (%.2f veces) el de BENCH_ANTES\n' \
+      "$(echo "$pmed / $nmed" | bc -l)" "$ac" "$nc" "$(echo "$ac / $nc" | bc -l)" "$pmb" "$nmb" "$(echo "$pmb / $nmb" | bc -l)"
+    echo "  programa de BENCH_ANTES: $("$aexe" recuento "$adata/programa.db")"
+  fi
+  if [ "${BENCH_INSTRUCCIONES:-0}" = 1 ]; then
+    # The run's instructions (callgrind), in stretches of a fixed number of rows, ours and BENCH_ANTES's.
+    instrucciones() {
+      BENCH_FILAS_TRAMO=500 QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+        "$1" ours "$2" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+    }
+    local ni na
+    ni=$(instrucciones "$exe" "$data")
+    printf 'Instrucciones de la sincronizacion (callgrind): %.3f G' "$(echo "$ni / 1000000000" | bc -l)"
+    if [ -n "$antes" ]; then
+      na=$(instrucciones "$aexe" "$adata")
+      printf ', BENCH_ANTES %.3f G: %.3f veces' "$(echo "$na / 1000000000" | bc -l)" "$(echo "$ni / $na" | bc -l)"
+    fi
+    echo
   fi
   echo "  base:        $(cat "$tmp/base.last")"
   echo "  sincronizar: $(cat "$tmp/ours.last")"
@@ -513,17 +580,66 @@ bench_busqueda() {
   rm -rf "$dir"
 }
 
+bench_completar() {
+  local runs="${BENCH_RUNS:-3}" sizes="${BENCH_FILAS:-10000 100000}"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_run >/dev/null
+  local exe="$BUILD_DIR/tests/bench/run/bench_run" n i out data tmp prev=""
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  med() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  tmp=$(mktemp -d)
+  echo "Anulacion que completa los articulos creados que dejo una anulacion anterior; $runs lecturas de cada una: minimo / mediana; carga: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for n in $sizes; do
+    data="$BUILD_DIR/bench-data/completar-$n"
+    if [ ! -f "$data/completar.db" ]; then
+      echo "Generando $n articulos creados, su segunda recepcion y la anulacion de la primera en $data ..."
+      rm -rf "$data"
+      if ! "$exe" completar-make "$data" "$n" >"$tmp/make"; then
+        rm -rf "$data"
+        echo "bench.sh: no se pudieron generar los datos de la medicion en $data (el motivo, arriba); no se midio nada." >&2
+        exit 1
+      fi
+    fi
+    : >"$tmp/ours"; : >"$tmp/base"; : >"$tmp/ours.cpu"; : >"$tmp/base.cpu"
+    for ((i = 0; i < runs; i++)); do
+      out=$(QT_QPA_PLATFORM=offscreen "$exe" completar "$data") || { echo "bench.sh: la anulacion fallo" >&2; exit 1; }
+      sync
+      echo "$out" | field seconds >>"$tmp/ours"; echo "$out" | field cpu >>"$tmp/ours.cpu"; echo "$out" >"$tmp/ours.last"
+      out=$("$exe" completarbase "$data") || { echo "bench.sh: la restauracion por conjuntos fallo" >&2; exit 1; }
+      sync
+      echo "$out" | field seconds >>"$tmp/base"; echo "$out" | field cpu >>"$tmp/base.cpu"; echo "$out" >"$tmp/base.last"
+    done
+    local om bm oc bc omin bmin
+    om=$(med <"$tmp/ours"); bm=$(med <"$tmp/base"); oc=$(med <"$tmp/ours.cpu"); bc=$(med <"$tmp/base.cpu")
+    omin=$(sort -g "$tmp/ours" | head -n 1); bmin=$(sort -g "$tmp/base" | head -n 1)
+    echo "$n articulos creados:"
+    printf '  %-26s: %8.3f / %8.3f s  CPU %8.3f s\n' "Restauracion por conjuntos" "$bmin" "$bm" "$bc"
+    printf '  %-26s: %8.3f / %8.3f s  CPU %8.3f s   %.2f veces por conjuntos (CPU %.2f)\n' "Corvina anulacion" \
+      "$omin" "$om" "$oc" "$(echo "$om / $bm" | bc -l)" "$(echo "$oc / $bc" | bc -l)"
+    if [ -n "$prev" ]; then
+      read -r pn pom pbm <<<"$prev"
+      printf '  crecimiento desde %s: anulacion %.1f veces, por conjuntos %.1f veces (filas %.1f veces)\n' "$pn" \
+        "$(echo "$om / $pom" | bc -l)" "$(echo "$bm / $pbm" | bc -l)" "$(echo "$n / $pn" | bc -l)"
+    fi
+    echo "    anulacion:     $(cat "$tmp/ours.last")"
+    echo "    por conjuntos: $(cat "$tmp/base.last")"
+    prev="$n $om $bm"
+  done
+  rm -rf "$tmp"
+}
+
 case "${1:-}" in
   readers) bench_readers ;;
   extremes) bench_extremes ;;
   hostiles) bench_hostiles ;;
   xls) bench_xls ;;
   run) bench_run ;;
+  completar) bench_completar ;;
   caminos) bench_caminos ;;
   juntas) bench_juntas ;;
   translator) bench_translator translator ;;
   ini) bench_translator ini ;;
   revision) bench_revision ;;
   busqueda) bench_busqueda ;;
-  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|caminos|juntas|translator|ini|revision|busqueda" >&2; exit 2 ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|completar|caminos|juntas|translator|ini|revision|busqueda" >&2; exit 2 ;;
 esac

@@ -1286,35 +1286,34 @@ QString conNota(int n, const QString& fila, const QString& columnaLista, const Q
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
                           QString& error)
 {
-    const auto filas = [n](bool otra, bool deLaRecepcion) {
-        return QStringLiteral("(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
+    // Each row is read once, under the code as copied or under its other layout: whether the
+    // snapshot holds no copy of it, and whether it holds the reception's note of it.
+    const auto filas = [n](bool otra) {
+        return QStringLiteral(
+                   "SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
+               num(n) +
+               QStringLiteral(
+                   " AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND (C.TipoLista = ") +
+               literalTipo(kSnapshotFilaCompraNueva) +
+               QStringLiteral(" AND P.TIPOLISTA = 'C' OR C.TipoLista = ") +
+               literalTipo(kSnapshotFilaVentaNueva) +
+               QStringLiteral(
+                   " AND P.TIPOLISTA = 'V')) THEN 1 ELSE 0 END AS Nota FROM V_AV_AzeciosSnapshot S "
+                   "JOIN V_MA_PRECIOS P ON ") +
                deArticuloCopiado(QStringLiteral("P"), otra) + QStringLiteral(" WHERE ") + copiaDeArticulo(n) +
                QStringLiteral(
                    " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
                num(n) +
                QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND C.TipoLista = "
-                              "ISNULL(P.TIPOLISTA,''))") +
-               (deLaRecepcion
-                    ? QStringLiteral(
-                          " AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
-                          num(n) +
-                          QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND "
-                                         "(C.TipoLista = ") +
-                          literalTipo(kSnapshotFilaCompraNueva) +
-                          QStringLiteral(" AND P.TIPOLISTA = 'C' OR C.TipoLista = ") +
-                          literalTipo(kSnapshotFilaVentaNueva) + QStringLiteral(" AND P.TIPOLISTA = 'V'))")
-                    : QString()) +
-               QLatin1Char(')');
+                              "ISNULL(P.TIPOLISTA,''))");
     };
-    long c[4] = {};
-    if (!leerCuentas({QStringLiteral("SELECT ") + filas(false, true) + QStringLiteral(", ") +
-                          filas(true, true) + QStringLiteral(", ") + filas(false, false) +
-                          QStringLiteral(", ") + filas(true, false),
+    long deLaRecepcion = 0;
+    long todas = 0;
+    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (") + filas(false) +
+                          QStringLiteral(" UNION ALL ") + filas(true) + QStringLiteral(") z"),
                       QString()},
-                     rango(paso[0], paso[1], 4), {&c[0], &c[1], &c[2], &c[3]}, error))
+                     rango(paso[0], paso[1], 2), {&deLaRecepcion, &todas}, error))
         return false;
-    const long deLaRecepcion = c[0] + c[1];
-    const long todas = c[2] + c[3];
     if (conNotas)
         r.filasDeLaRecepcion += deLaRecepcion;
     r.filasAgregadas += todas - deLaRecepcion;
@@ -1605,22 +1604,15 @@ bool devolverPaso(ResultadoAnulacion& r, QString& error)
         return true;
     };
     Pares fecha{{QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("S.FhUltimoCosto")}};
+    // The articles whose prices go back are counted before; those whose cost date alone goes back
+    // and the price-list rows are the rest of what their updates change.
     long articulos = 0;
-    long fechas = 0;
-    long filas = 0;
     long borradores = 0;
     if (!contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"), articuloDifiere(true), articulos) ||
-        !contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"),
-                QStringLiteral("NOT ") + articuloDifiere(true) + QStringLiteral(" AND ") +
-                    difieren(fecha, true),
-                fechas) ||
-        !contar(2, QStringLiteral("V_MA_PRECIOS"), QStringLiteral("P"), filaDifiere(true), filas) ||
         !contar(3, QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("B"), borradorDifiere(true),
                 borradores))
         return false;
     r.articulos += articulos;
-    r.fechas += fechas;
-    r.filas += filas;
     r.borradores += borradores;
     // The drafts given back reach the points of sale once the stretch commits.
     std::vector<std::pair<QString, QString>> devueltos;
@@ -1641,19 +1633,20 @@ bool devolverPaso(ResultadoAnulacion& r, QString& error)
         QStringLiteral(" FROM ") + x +
         QStringLiteral(" X, V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND X.Estado = 'D' AND ");
     const QString versiones = QLatin1String(kVersionTable);
-    if ((articulos + fechas > 0 &&
-         !EjecutarSqlAnulacion(
-             soloSqlite(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
-                        QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde +
-                        QStringLiteral("X.Clase = 1 AND A.ID = X.IdFila AND (") + articuloDifiere(true) +
-                        QStringLiteral(" OR ") + difieren(fecha, true) + QLatin1Char(')')),
-             error)) ||
-        (filas > 0 &&
-         !EjecutarSqlAnulacion(
-             soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde +
-                        QStringLiteral("X.Clase = 2 AND P.ID = X.IdFila AND ") + filaDifiere(true)),
-             error)) ||
-        (borradores > 0 &&
+    ado::BatchResult deArticulos;
+    ado::BatchResult deFilas;
+    if (!correr(soloSqlite(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
+                           QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde +
+                           QStringLiteral("X.Clase = 1 AND A.ID = X.IdFila AND (") + articuloDifiere(true) +
+                           QStringLiteral(" OR ") + difieren(fecha, true) + QLatin1Char(')')),
+                {}, deArticulos, error) ||
+        !correr(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde +
+                           QStringLiteral("X.Clase = 2 AND P.ID = X.IdFila AND ") + filaDifiere(true)),
+                {}, deFilas, error))
+        return false;
+    r.fechas += std::max(0L, deArticulos.rowsAffected - articulos);
+    r.filas += std::max(0L, deFilas.rowsAffected);
+    if ((borradores > 0 &&
          !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") +
                                           asignacionesBorrador(true) + desde +
                                           QStringLiteral("X.Clase = 3 AND B.ID = X.IdFila AND ") +

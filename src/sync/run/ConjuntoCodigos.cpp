@@ -12,12 +12,6 @@ namespace {
 // The first byte of a code kept character by character (see codificar).
 constexpr unsigned char kEnteros = 255;
 
-std::uint32_t marcaDe(std::size_t hash)
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32) ^
-           static_cast<std::uint32_t>(hash >> 7);
-}
-
 } // namespace
 
 // A code as the set keeps it. Codes are stored right-aligned in their column, most of them blanks
@@ -61,10 +55,9 @@ QByteArrayView ConjuntoCodigos::codigoNumero(std::uint32_t numero) const
 std::size_t ConjuntoCodigos::ranuraDe(QByteArrayView codigo, std::size_t hash) const
 {
     const std::size_t mascara = m_ranuras.size() - 1;
-    const std::uint32_t marca = marcaDe(hash);
     for (std::size_t r = hash & mascara;; r = (r + 1) & mascara) {
-        const Ranura& s = m_ranuras[r];
-        if (s.numero == 0 || (s.marca == marca && codigoNumero(s.numero - 1) == codigo))
+        const Ranura s = m_ranuras[r];
+        if (s == 0 || codigoNumero(s - 1) == codigo)
             return r;
     }
 }
@@ -76,7 +69,7 @@ std::uint32_t ConjuntoCodigos::numeroDe(QStringView codigo) const
     Bytes bytes;
     codificar(codigo, bytes);
     const QByteArrayView v(bytes.data(), bytes.size());
-    return m_ranuras[ranuraDe(v, hashDe(v))].numero;
+    return m_ranuras[ranuraDe(v, hashDe(v))];
 }
 
 std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
@@ -88,14 +81,13 @@ std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
     const QByteArrayView v(bytes.data(), bytes.size());
     const std::size_t hash = hashDe(v);
     Ranura& s = m_ranuras[ranuraDe(v, hash)];
-    if (s.numero != 0)
-        return s.numero - 1;
-    m_inicios.push_back(m_bytes.size());
+    if (s != 0)
+        return s - 1;
+    m_inicios.push_back(static_cast<std::uint32_t>(m_bytes.size()));
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     m_marcas.push_back(0);
-    s.marca = marcaDe(hash);
-    s.numero = static_cast<std::uint32_t>(m_inicios.size());
-    return s.numero - 1;
+    s = static_cast<std::uint32_t>(m_inicios.size());
+    return s - 1;
 }
 
 bool ConjuntoCodigos::contains(QStringView codigo) const
@@ -127,14 +119,17 @@ void ConjuntoCodigos::desmarcar(QStringView codigo, std::uint8_t marcas)
 
 void ConjuntoCodigos::agrandar()
 {
-    m_ranuras.assign(std::max<std::size_t>(64, m_ranuras.size() * 2), Ranura{});
+    // The codes are placed again from their bytes: the old table goes first, so that the two are
+    // never held together.
+    const std::size_t tamano = std::max<std::size_t>(64, m_ranuras.size() * 2);
+    m_ranuras = {};
+    m_ranuras.assign(tamano, Ranura{});
     const std::size_t mascara = m_ranuras.size() - 1;
     for (std::uint32_t n = 0; n < m_inicios.size(); ++n) {
-        const std::size_t hash = hashDe(codigoNumero(n));
-        std::size_t r = hash & mascara;
-        while (m_ranuras[r].numero != 0)
+        std::size_t r = hashDe(codigoNumero(n)) & mascara;
+        while (m_ranuras[r] != 0)
             r = (r + 1) & mascara;
-        m_ranuras[r] = Ranura{marcaDe(hash), n + 1};
+        m_ranuras[r] = n + 1;
     }
 }
 

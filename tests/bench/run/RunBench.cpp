@@ -6,8 +6,18 @@
 //   bench_run ours <folder>          the run on a copy of the database
 //   bench_run base <folder>          the same writes set-wise on another copy
 //   bench_run anular <folder>        the undo of the run's reception, on a copy of the database the
-//                                    run left (ours.db, from `ours` in the same round)
+//                                    run left (ours.db, from `ours` in the same round); with
+//                                    --sentencias its statements counted, as for ours
 //   bench_run anularbase <folder>    the same restore set-wise in SQL, on another copy of it
+//   bench_run anularprimera <database>
+//                                    the undo of the database's first reception, on the database itself
+//   bench_run completar-make <folder> <articles>
+//                                    a list that creates <articles> articles (reception 1), the same list
+//                                    with every price changed (reception 2), and the undo of 1, which
+//                                    leaves them: completar.db
+//   bench_run completar <folder>     the undo of reception 2 on a copy of completar.db: it gives the
+//                                    articles back and completes the undo of 1 by deleting them
+//   bench_run completarbase <folder> the same set-wise in SQL, on another copy of it
 //   bench_run reconstruir <folder> <articles>
 //                                    the undo of a reception older than the snapshot table, rebuilt
 //                                    from the price histories: <articles> changed articles each
@@ -264,6 +274,29 @@ bool abrirFamiliaNueva(const QString& carpeta, ado::Connection& c)
     return nuevaFamilia(base) && c.open(cadena(base));
 }
 
+// The receptions' own tables (the snapshot, the stretches' versions, the undos' record) as the
+// program makes them at its first run: the runs measured are the later ones, which find them made.
+// The run and the baseline write their copies into the same table.
+bool tablasDeRecepciones(const QString& base)
+{
+    DB_Dll& db = gDB();
+    abrir(db, base);
+    if (!db.gOpenFlag) {
+        std::fprintf(stderr, "No se pudo abrir la base %s\n", qPrintable(base));
+        return false;
+    }
+    pricing::CrearTablaSnapshot();
+    ado::Recordset rs;
+    rs.open(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                           "('V_AV_AzeciosSnapshot', 'V_AV_AzeciosTramos', 'V_AV_AzeciosAnuladas')"),
+            db.gCnn);
+    const bool hechas = rs.isOpen() && !rs.eof() && rs.value(0).toInt64() == 3;
+    db.gCnn.close();
+    if (!hechas)
+        std::fprintf(stderr, "No se pudieron crear las tablas de las recepciones en %s\n", qPrintable(base));
+    return hechas;
+}
+
 // The benchmark's data: 0 when every statement and the list's file went through, else 1 with the
 // reason on the error output (the database is then incomplete, and no figure taken on it counts).
 int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = Mezcla::Mitad)
@@ -324,16 +357,6 @@ int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = M
                           .arg(l)))
             return 1;
     }
-    // The reception's snapshot table as the program creates it (its first run did): the run and the
-    // baseline write their copies into the same table, its checks and triggers included.
-    const QStringList snapshot = pricing::SentenciaCrearTablaSnapshot().split(QStringLiteral("\r\n"));
-    for (const qsizetype parte : {2, 3}) {
-        c.executeBatch(snapshot.at(parte));
-        if (!c.errors().empty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(c.errors().descriptions()));
-            return 1;
-        }
-    }
     // The user the built program signs in as when the benchmark starts it unattended.
     if (!ejecutar(c, QStringLiteral(
                          "INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, "
@@ -356,6 +379,8 @@ int crear(const QString& carpeta, long filas, int listasVenta, Mezcla mezcla = M
                       .arg(carpeta)))
         return 1;
     c.close();
+    if (!tablasDeRecepciones(carpeta + QStringLiteral("/familia.db")))
+        return 1;
     QFile csv(carpeta + QStringLiteral("/lista.csv"));
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(csv.fileName()), qPrintable(csv.errorString()));
@@ -465,9 +490,11 @@ int escribirEnConjunto(ado::Connection& c, const QStringList& sentencias, const 
     return 0;
 }
 
-// The same writes as the run, set-wise over the loaded source table: the reception, the snapshot
-// of the matched articles and their price-list rows, the history, the article updates and inserts,
-// the purchase price-list rows and the sale-list rows of the matched articles.
+// The same writes as the run, set-wise over the loaded source table: the reception with its version
+// and the record of its stretch, the snapshot of the matched articles and their price-list rows
+// (each with its row's ID and version), the history, the article updates and inserts, the purchase
+// price-list rows and the sale-list rows of the matched articles (the database's triggers give them
+// the reception's version, as they give the run's).
 int baseline(const QString& carpeta, bool contar)
 {
     const QString base = copia(carpeta, QStringLiteral("base.db"));
@@ -501,6 +528,12 @@ int baseline(const QString& carpeta, bool contar)
         QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, Responsable_Recepcion, "
                        "Ubicacion_Archivo, ANULADO, observaciones) VALUES ('RPRV', 1, datetime('now'), "
                        "'00:00', 'bench', 'lista.csv', 0, 'Bench')"),
+        // The reception's version, which its writes take (the database's triggers give it), kept
+        // with the articles' IDs before its writes, as a stretch of the run does.
+        QStringLiteral("UPDATE CORVINA_VERSION SET Ultima = Ultima + 1 WHERE Clave = 1"),
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosTramos (Version, Transmision, ArticuloDesde) SELECT Ultima, 1, "
+            "IFNULL((SELECT MAX(ID) FROM V_MA_ARTICULOS), 0) FROM CORVINA_VERSION WHERE Clave = 1"),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS V_AV_AzeciosSnapshot (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
             "Transmision int NOT NULL, FechaHora datetime NOT NULL DEFAULT (datetime('now')), "
@@ -508,23 +541,26 @@ int baseline(const QString& carpeta, bool contar)
             "TipoLista TEXT COLLATE SQLSERVER_CI NOT NULL, Costo NUMERIC, Impuestos NUMERIC, "
             "Precio1 NUMERIC, Precio2 NUMERIC, Precio3 NUMERIC, Precio4 NUMERIC, Precio5 NUMERIC, "
             "Precio6 NUMERIC, Precio7 NUMERIC, Precio8 NUMERIC, Utilidad REAL, TasaIVA REAL, "
-            "FhUltimoCosto datetime, Usuario TEXT)"),
+            "FhUltimoCosto datetime, Usuario TEXT, Texto TEXT, IdFila int, Version bigint)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS IX_V_AV_AzeciosSnapshot_Transmision ON V_AV_AzeciosSnapshot "
             "(Transmision, IdArticulo)"),
         QStringLiteral(
             "INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,"
             "Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,"
-            "TasaIVA,FhUltimoCosto,Usuario) SELECT 1,IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,"
-            "PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,"
-            "'bench' FROM V_MA_ARTICULOS WHERE IDARTICULO IN (%1)")
+            "TasaIVA,FhUltimoCosto,Usuario,Texto,IdFila,Version) SELECT 1,IDARTICULO,'','',COSTO,IMPUESTOS,"
+            "PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,"
+            "'bench',IFNULL(OBSERVACIONES,''),ID,(SELECT Version FROM CORVINA_VERSIONES WHERE Fila = ID * 4 "
+            "+ "
+            "1) FROM V_MA_ARTICULOS WHERE IDARTICULO IN (%1)")
             .arg(emparejados),
         QStringLiteral(
             "INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,"
             "Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,"
-            "TasaIVA,FhUltimoCosto,Usuario) SELECT 1,IDARTICULO,IFNULL(IDLISTA,''),"
+            "TasaIVA,FhUltimoCosto,Usuario,IdFila,Version) SELECT 1,IDARTICULO,IFNULL(IDLISTA,''),"
             "IFNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,"
-            "PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,'bench' FROM V_MA_PRECIOS WHERE IDARTICULO IN (%1)")
+            "PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,'bench',ID,(SELECT Version FROM CORVINA_VERSIONES WHERE Fila "
+            "= ID * 4 + 2) FROM V_MA_PRECIOS WHERE IDARTICULO IN (%1)")
             .arg(emparejados),
         QStringLiteral(
             "INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, PrecioProvAnt, "
@@ -564,59 +600,49 @@ int baseline(const QString& carpeta, bool contar)
             "IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, DESDETRIGGER) SELECT '   7', "
             "'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, CODIGOARTPROVEEDOR, "
             "'Bench', 0 FROM V_MA_ARTICULOS WHERE usuario = 'nuevo'"),
-        // What the run records of each article it wrote, as its undo reads it: the article's row and
-        // its price-list rows once written (the list's articles, the new ones included).
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS V_AV_AzeciosGrabados (Transmision int NOT NULL, IdArticulo "
-            "TEXT COLLATE SQLSERVER_CI NOT NULL, IdLista TEXT COLLATE SQLSERVER_CI NOT NULL, TipoLista "
-            "TEXT COLLATE SQLSERVER_CI NOT NULL, Articulo TEXT COLLATE SQLSERVER_CI NOT NULL, IdFila int, "
-            "Costo NUMERIC, Impuestos NUMERIC, Precio1 NUMERIC, Precio2 NUMERIC, Precio3 NUMERIC, "
-            "Precio4 NUMERIC, Precio5 NUMERIC, Precio6 NUMERIC, Precio7 NUMERIC, Precio8 NUMERIC, "
-            "Utilidad REAL, TasaIVA REAL, FhUltimoCosto datetime, Texto TEXT, Descripcion TEXT, Ajeno "
-            "bit NOT NULL DEFAULT 0, Quedo bit NOT NULL DEFAULT 0, PRIMARY KEY (IdArticulo, IdLista, "
-            "TipoLista, Transmision)) WITHOUT ROWID"),
-        QStringLiteral(
-            "INSERT INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,IdArticulo,IdLista,TipoLista,"
-            "IdFila,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,"
-            "Utilidad,TasaIVA,FhUltimoCosto,Texto,Descripcion) SELECT 1,IDARTICULO,0,IDARTICULO,'','',ID,"
-            "COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,"
-            "TASAIVA,FHULTIMOCOSTO,IFNULL(OBSERVACIONES,''),DESCRIPCION FROM V_MA_ARTICULOS WHERE "
-            "IDARTICULO IN (%1)")
-            .arg(emparejados),
-        QStringLiteral(
-            "INSERT INTO V_AV_AzeciosGrabados (Transmision,Articulo,Ajeno,IdArticulo,IdLista,TipoLista,"
-            "IdFila,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,"
-            "Utilidad,TasaIVA,FhUltimoCosto,Texto,Descripcion) SELECT 1,IDARTICULO,0,IDARTICULO,"
-            "IFNULL(IDLISTA,''),IFNULL(TIPOLISTA,''),ID,COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,PRECIO4,"
-            "PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,NULL,NULL FROM V_MA_PRECIOS WHERE "
-            "IDARTICULO IN (%1)")
-            .arg(emparejados),
+        // The stretch's record: the articles it created, and the counter past its version.
+        QStringLiteral("UPDATE V_AV_AzeciosTramos SET ArticuloHasta = (SELECT MAX(ID) FROM V_MA_ARTICULOS) "
+                       "WHERE Transmision = 1"),
+        QStringLiteral("UPDATE CORVINA_VERSION SET Ultima = Ultima + 1 WHERE Clave = 1"),
     };
     return escribirEnConjunto(c, sentencias, reloj, cpu0);
 }
 
-// The number of the reception the run made on the database (its last one).
-int ultimaRecepcion(ado::Connection& c)
+// The number of the reception the run made on the database (its last one), or of its first.
+int recepcion(ado::Connection& c, const char* cual)
 {
     ado::Recordset rs;
-    rs.open(QStringLiteral("SELECT MAX(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'"), c);
+    rs.open(QStringLiteral("SELECT %1(Transmision) FROM MV_TRANSMISIONES WHERE Tipo = 'P'")
+                .arg(QLatin1String(cual)),
+            c);
     return rs.isOpen() && !rs.eof() ? static_cast<int>(rs.value(0).toInt64()) : 0;
 }
 
-// The undo of the run's reception, on a copy of the database the run left (ours.db, which `ours`
-// writes in the same round).
-// The undo of the database's last reception, timed, signed in as the program is.
-int medirAnulacion(const QString& base)
+int ultimaRecepcion(ado::Connection& c)
+{
+    return recepcion(c, "MAX");
+}
+
+int primeraRecepcion(ado::Connection& c)
+{
+    return recepcion(c, "MIN");
+}
+
+// The undo of the database's last reception (or, with `primera`, its first), timed, signed in as the
+// program is.
+int medirAnulacion(const QString& base, bool primera = false, bool contar = false)
 {
     setDialogs(makeUnattendedDialogs([](const QString&) {}));
     gUsuarioSistema = QStringLiteral("bench");
     DB_Dll& db = gDB();
     db.SinMensajes = true;
+    if (contar)
+        db.gCnn.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
     abrir(db, base);
     if (!db.gOpenFlag)
         return 1;
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
-    const int n = ultimaRecepcion(db.gCnn);
+    const int n = primera ? primeraRecepcion(db.gCnn) : ultimaRecepcion(db.gCnn);
     QElapsedTimer reloj;
     reloj.start();
     const double cpu0 = cpuSegundos();
@@ -627,16 +653,24 @@ int medirAnulacion(const QString& base)
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
     }
-    std::printf(
-        "seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld borrados=%ld desde_snapshot=%d %s\n",
-        segundos, cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.creados, r.desdeSnapshot ? 1 : 0,
-        qPrintable(recuento(db.gCnn)));
+    std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld borrados=%ld completadas=%ld "
+                "dejados=%ld desde_snapshot=%d %s\n",
+                segundos, cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.creados, r.completadas,
+                r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta +
+                    r.creadosNombrados.cuenta,
+                r.desdeSnapshot ? 1 : 0, qPrintable(recuento(db.gCnn)));
+    std::fflush(stdout);
+    if (contar)
+        db.gCnn.setBackend(nullptr);
     return 0;
 }
 
-int anular(const QString& carpeta)
+// The undo of the run's reception, on a copy of the database the run left (ours.db, which `ours`
+// writes in the same round).
+int anular(const QString& carpeta, bool contar)
 {
-    return medirAnulacion(copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db")));
+    return medirAnulacion(copia(carpeta, QStringLiteral("anular.db"), QStringLiteral("ours.db")), false,
+                          contar);
 }
 
 // The undo of a reception without snapshot rows: a database made for it (not timed), then the
@@ -693,15 +727,16 @@ int reconstruir(const QString& carpeta, long articulos)
     return medirAnulacion(base);
 }
 
-// The same restore set-wise in SQL, on another copy of what the run left: the articles and their
-// price-list rows from the snapshot, the created articles and their rows deleted, the mark.
-int anularBase(const QString& carpeta)
+// The same restore set-wise in SQL on the database `base`: the articles and their price-list rows
+// from the last reception's snapshot with the versions their copies hold, the articles created by it (or,
+// with `primera`, by the first reception) and their rows deleted, the last reception's mark.
+int restaurarEnConjunto(const QString& base, bool primera = false)
 {
-    const QString base = copia(carpeta, QStringLiteral("anularbase.db"), QStringLiteral("ours.db"));
     ado::Connection c;
     if (!c.open(cadena(base)))
         return 1;
     const QString n = QString::number(ultimaRecepcion(c));
+    const QString alta = primera ? QString::number(primeraRecepcion(c)) : n;
     QElapsedTimer reloj;
     reloj.start();
     const double cpu0 = cpuSegundos();
@@ -709,7 +744,7 @@ int anularBase(const QString& carpeta)
         QStringLiteral("S.Transmision = ") + n +
         QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = '' AND A.IDARTICULO = S.IdArticulo");
     const QString creados =
-        QStringLiteral("(SELECT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = ") + n +
+        QStringLiteral("(SELECT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = ") + alta +
         QStringLiteral(" AND Tipo = 'A')");
     const QStringList sentencias = {
         QStringLiteral(
@@ -732,6 +767,12 @@ int anularBase(const QString& carpeta)
             n +
             QStringLiteral(" AND S.IdLista <> '' AND S.TipoLista IN ('C','V') AND P.IDLISTA = S.IdLista AND "
                            "P.TIPOLISTA = S.TipoLista AND P.IDARTICULO = S.IdArticulo"),
+        // Each row given back takes again the version its copy holds.
+        QStringLiteral(
+            "INSERT OR REPLACE INTO CORVINA_VERSIONES (Fila, Version) SELECT IdFila * 4 + CASE WHEN "
+            "IdLista = '' AND TipoLista = '' THEN 1 ELSE 2 END, Version FROM V_AV_AzeciosSnapshot WHERE "
+            "Transmision = ") +
+            n + QStringLiteral(" AND Version IS NOT NULL AND TipoLista IN ('', 'C', 'V')"),
         QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO IN ") + creados,
         QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") + creados,
         QStringLiteral("UPDATE MV_TRANSMISIONES SET OBSERVACIONES = 'ANULA bench' WHERE Tipo = 'P' AND "
@@ -739,6 +780,80 @@ int anularBase(const QString& carpeta)
             n,
     };
     return escribirEnConjunto(c, sentencias, reloj, cpu0);
+}
+
+// The undo's restore set-wise, on another copy of what the run left.
+int anularBase(const QString& carpeta)
+{
+    return restaurarEnConjunto(copia(carpeta, QStringLiteral("anularbase.db"), QStringLiteral("ours.db")));
+}
+
+// ---- An undo that completes an earlier one's created articles ----------------------------------
+
+// The list of `crear` with `articulos` new articles: reception 1 creates them, the same list with
+// every price changed (reception 2) writes them all again, and the undo of 1 leaves them (they hold
+// reception 2's writes). Made once, not timed: "completar.db" in `carpeta` is the database after the
+// undo of 1, where the undo of 2 gives them back to what reception 1 left and then deletes them as
+// the undo of 1 would have. Each step a child process, as the program runs each.
+int crearCompletar(const QString& carpeta, long articulos)
+{
+    if (crear(carpeta, articulos, 1, Mezcla::Nuevas) != 0)
+        return 1;
+    const QString base = carpeta + QStringLiteral("/completar.db");
+    for (const char* sufijo : {"", "-wal", "-shm"})
+        QFile::remove(base + QLatin1String(sufijo));
+    if (!QFile::rename(carpeta + QStringLiteral("/familia.db"), base))
+        return 1;
+    const auto paso = [&](const QStringList& argumentos) {
+        QProcess hijo;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        entorno.insert(QStringLiteral("CORVINA_HOME"), carpeta + QStringLiteral("/home"));
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        hijo.start(QCoreApplication::applicationFilePath(), argumentos);
+        const bool bien =
+            hijo.waitForFinished(-1) && hijo.exitStatus() == QProcess::NormalExit && hijo.exitCode() == 0;
+        const QString salida = QString::fromUtf8(hijo.readAllStandardOutput()).trimmed();
+        std::printf("  %s: %s\n", qPrintable(argumentos.first()), qPrintable(salida));
+        if (!bien)
+            std::fprintf(stderr, "bench_run %s no termino bien\n",
+                         qPrintable(argumentos.join(QLatin1Char(' '))));
+        return bien;
+    };
+    if (!paso({QStringLiteral("lista"), base, QStringLiteral("Bench")}))
+        return 1;
+    QFile csv(carpeta + QStringLiteral("/lista.csv"));
+    if (!csv.open(QIODevice::ReadOnly))
+        return 1;
+    QString texto = QString::fromUtf8(csv.readAll());
+    csv.close();
+    texto.replace(QStringLiteral(",7.25,"), QStringLiteral(",8.5,"));
+    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate) || csv.write(texto.toUtf8()) < 0 ||
+        !csv.flush()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(csv.fileName()), qPrintable(csv.errorString()));
+        return 1;
+    }
+    csv.close();
+    return paso({QStringLiteral("lista"), base, QStringLiteral("Bench")}) &&
+                   paso({QStringLiteral("anularprimera"), base})
+               ? 0
+               : 1;
+}
+
+// The undo of reception 2 on a copy of "completar.db", timed.
+int completar(const QString& carpeta, bool contar)
+{
+    return medirAnulacion(
+        copia(carpeta, QStringLiteral("completar-anular.db"), QStringLiteral("completar.db")), false, contar);
+}
+
+// The same set-wise in SQL on another copy: the articles and their rows back from reception 2's
+// snapshot, reception 1's created articles and their rows deleted, the mark.
+int completarBase(const QString& carpeta)
+{
+    return restaurarEnConjunto(
+        copia(carpeta, QStringLiteral("completar-base.db"), QStringLiteral("completar.db")), true);
 }
 
 // The statements of one counting run of the list in `carpeta`, in stretches of `tramo` rows, by
@@ -1144,9 +1259,17 @@ int main(int argc, char** argv)
     if (a.size() >= 3 && a.at(1) == QLatin1String("base"))
         return baseline(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("anular"))
-        return anular(a.at(2));
+        return anular(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("anularbase"))
         return anularBase(a.at(2));
+    if (a.size() >= 3 && a.at(1) == QLatin1String("anularprimera"))
+        return medirAnulacion(a.at(2), true);
+    if (a.size() >= 4 && a.at(1) == QLatin1String("completar-make"))
+        return crearCompletar(a.at(2), a.at(3).toLong());
+    if (a.size() >= 3 && a.at(1) == QLatin1String("completar"))
+        return completar(a.at(2), a.contains(QLatin1String("--sentencias")));
+    if (a.size() >= 3 && a.at(1) == QLatin1String("completarbase"))
+        return completarBase(a.at(2));
     if (a.size() >= 4 && a.at(1) == QLatin1String("reconstruir"))
         return reconstruir(a.at(2), a.at(3).toLong());
     if (a.size() >= 4 && a.at(1) == QLatin1String("caminos"))
@@ -1172,6 +1295,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "uso: bench_run make <carpeta> <filas> [<listas de venta>] | ours <carpeta> "
                          "[--sentencias] | compuestos <carpeta> | sentencias <carpeta> [--detalle] | "
                          "base <carpeta> [--sentencias] | anular <carpeta> | anularbase <carpeta> | "
+                         "anularprimera <base.db> | completar-make <carpeta> <articulos> | completar "
+                         "<carpeta> | completarbase <carpeta> | "
                          "reconstruir <carpeta> <articulos> | caminos <carpeta> <filas> | "
                          "camino <carpeta> <lista> | juntas <carpeta> <filas> | "
                          "recuento <base.db>\n");
