@@ -551,17 +551,7 @@ protected:
 
     static void comparar(const QStringList& esperado, const QStringList& obtenido, const char* que)
     {
-        if (esperado == obtenido)
-            return;
-        QStringList faltan, sobran;
-        for (const QString& l : esperado)
-            if (!obtenido.contains(l))
-                faltan << l;
-        for (const QString& l : obtenido)
-            if (!esperado.contains(l))
-                sobran << l;
-        ADD_FAILURE() << que << "\n  falta:\n    " << faltan.join(QStringLiteral("\n    ")).toStdString()
-                      << "\n  sobra:\n    " << sobran.join(QStringLiteral("\n    ")).toStdString();
+        compararLineas(esperado, obtenido, que);
     }
 
     QString usuarioAnterior;

@@ -177,17 +177,7 @@ protected:
     }
     static void comparar(const QStringList& esperado, const QStringList& obtenido)
     {
-        if (esperado == obtenido)
-            return;
-        QStringList faltan, sobran;
-        for (const QString& l : esperado)
-            if (!obtenido.contains(l))
-                faltan << l;
-        for (const QString& l : obtenido)
-            if (!esperado.contains(l))
-                sobran << l;
-        ADD_FAILURE() << "falta:\n  " << faltan.join(QStringLiteral("\n  ")).toStdString() << "\nsobra:\n  "
-                      << sobran.join(QStringLiteral("\n  ")).toStdString();
+        compararLineas(esperado, obtenido);
     }
     static QStringList ordenados(QStringList l)
     {

@@ -60,4 +60,23 @@ inline void compararConReferencia(const QString& texto, const QString& referenci
         ASSERT_EQ(obtenido.value(i).toStdString(), esperado.value(i).toStdString()) << "line " << i + 1;
 }
 
+// Two dumps of whole tables, line by line in any order: the failure lists the lines missing and
+// the lines left over (under `que`, when given).
+inline void compararLineas(const QStringList& esperado, const QStringList& obtenido,
+                           const char* que = nullptr)
+{
+    if (esperado == obtenido)
+        return;
+    QStringList faltan, sobran;
+    for (const QString& l : esperado)
+        if (!obtenido.contains(l))
+            faltan << l;
+    for (const QString& l : obtenido)
+        if (!esperado.contains(l))
+            sobran << l;
+    ADD_FAILURE() << (que ? que : "") << "\n  falta:\n    "
+                  << faltan.join(QStringLiteral("\n    ")).toStdString() << "\n  sobra:\n    "
+                  << sobran.join(QStringLiteral("\n    ")).toStdString();
+}
+
 } // namespace corvina::test
