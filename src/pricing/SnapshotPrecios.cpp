@@ -43,13 +43,22 @@ struct VersionesAbiertas {
 VersionesAbiertas gAbiertas;
 
 // The version a row of `tabla` (by its own ID column) held when it was read: in a copy made where
-// the database keeps versions; NULL elsewhere.
-QString versionDeFila(const QString& tabla, int clase, bool conVersiones)
+// the database keeps versions; NULL elsewhere. The copy reads it through deTabla's join.
+QString versionDeFila(bool conVersiones)
 {
-    return conVersiones ? QStringLiteral("(SELECT Version FROM ") + QLatin1String(kVersionTable) +
-                              QStringLiteral(" WHERE Fila = ") + tabla + QStringLiteral(".ID * 4 + ") +
-                              QString::number(clase) + QLatin1Char(')')
-                        : QStringLiteral("NULL");
+    return conVersiones ? QStringLiteral("V.Version") : QStringLiteral("NULL");
+}
+
+// The FROM of a copy of `tabla`'s rows: where the database keeps versions, each row beside its
+// version (one seek by the versions' key per row, in the same pass as the row).
+QString deTabla(const QString& tabla, int clase, bool conVersiones)
+{
+    QString r = QStringLiteral(" FROM ") + tabla;
+    if (conVersiones)
+        r += QStringLiteral(" LEFT JOIN ") + QLatin1String(kVersionTable) +
+             QStringLiteral(" V ON V.Fila = ") + tabla + QStringLiteral(".ID * 4 + ") +
+             QString::number(clase);
+    return r;
 }
 
 const QString kColumnasSnapshot = QStringLiteral(
@@ -63,9 +72,9 @@ QString copiaArticulo(const QString& n, const QString& id, const QString& usuari
            QStringLiteral(
                ",IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,"
                "PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,") +
-           usuario + QStringLiteral(",ISNULL(OBSERVACIONES,''),ID,") +
-           versionDeFila(QStringLiteral("V_MA_ARTICULOS"), kArticulo, conVersiones) +
-           QStringLiteral(" FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + id;
+           usuario + QStringLiteral(",ISNULL(OBSERVACIONES,''),ID,") + versionDeFila(conVersiones) +
+           deTabla(QStringLiteral("V_MA_ARTICULOS"), kArticulo, conVersiones) +
+           QStringLiteral(" WHERE IDARTICULO = ") + id;
 }
 
 // The article's price-list rows: `condicion` names them, under the article's code as stored or
@@ -77,9 +86,9 @@ QString copiaPrecios(const QString& n, const QString& condicion, const QString& 
            QStringLiteral(
                ",IDARTICULO,ISNULL(IDLISTA,''),ISNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,"
                "PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,") +
-           usuario + QStringLiteral(",NULL,ID,") +
-           versionDeFila(QStringLiteral("V_MA_PRECIOS"), kPrecio, conVersiones) +
-           QStringLiteral(" FROM V_MA_PRECIOS WHERE ") + condicion;
+           usuario + QStringLiteral(",NULL,ID,") + versionDeFila(conVersiones) +
+           deTabla(QStringLiteral("V_MA_PRECIOS"), kPrecio, conVersiones) + QStringLiteral(" WHERE ") +
+           condicion;
 }
 
 // The condition of copiaPrecios with the code bound (ValoresCodigoDe's values): with
@@ -125,10 +134,9 @@ QString copiaBorradores(const QString& n, const QString& condicion, const QStrin
     return QStringLiteral(" SELECT ") + n + QStringLiteral(",IDARTICULO,IDLISTA,'") +
            QLatin1String(kSnapshotBorrador) +
            QStringLiteral("',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,") +
-           usuario + QStringLiteral(",ISNULL(Nombre,''),ID,") +
-           versionDeFila(QStringLiteral("V_MA_PRECIOS_BORRADOR"), kBorrador, conVersiones) +
-           QStringLiteral(" FROM V_MA_PRECIOS_BORRADOR WHERE ") + condicion +
-           QStringLiteral(" AND TIPOLISTA = 'V'");
+           usuario + QStringLiteral(",ISNULL(Nombre,''),ID,") + versionDeFila(conVersiones) +
+           deTabla(QStringLiteral("V_MA_PRECIOS_BORRADOR"), kBorrador, conVersiones) +
+           QStringLiteral(" WHERE ") + condicion + QStringLiteral(" AND TIPOLISTA = 'V'");
 }
 
 // The article's own copy under the reception (the row the undo restores the article from), bound
