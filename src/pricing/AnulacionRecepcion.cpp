@@ -1496,9 +1496,31 @@ QString recepcionPreviaDe(const QString& x)
 // the version a copy holds is such a reception's: each level counts as completed. A row such a
 // reception created (it has no copy) keeps that reception's number (Alta): when it is an article,
 // the undo of that reception completes by deleting it as its own undo would have.
-bool seguirCopias(QString& error)
+bool seguirCopias(int n, QString& error)
 {
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    // Most steps have nothing to follow: no row going back holds a version of an undone reception,
+    // and none was copied without a version while an undone reception made before this one and
+    // before the versions is on record. Such a step leaves every row as it is.
+    {
+        const QString x = kPaso;
+        ado::Value hay;
+        if (!ValorEscalarSql(
+                soloSqlite(
+                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + x +
+                    QStringLiteral(" WHERE Estado = 'D' AND (") +
+                    recepcionAnuladaDe(x + QStringLiteral(".Version")) +
+                    QStringLiteral(" IS NOT NULL OR Version IS NULL AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
+                                   "FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
+                    num(n) +
+                    QStringLiteral(
+                        " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                        "Z.Transmision))))")),
+                hay, error))
+            return false;
+        if (hay.toInt64() == 0)
+            return true;
+    }
     for (int nivel = 0; nivel < 10000; ++nivel) {
         const QString x = kPaso;
         if (!nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
@@ -2540,7 +2562,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
             const std::vector<ado::Value> paso{desde, hasta};
             const bool hecho =
                 conVersiones
-                    ? clasificarPaso(n, paso, error) && seguirCopias(error) && devolverPaso(r, error) &&
+                    ? clasificarPaso(n, paso, error) && seguirCopias(n, error) && devolverPaso(r, error) &&
                           completarCreados(nombran, r, error) && cerrarPaso(n, paso, r, error) &&
                           contarFilasAgregadas(n, paso, r, false, error) &&
                           contarBorradoresAgregados(n, paso, r, error)
