@@ -1495,10 +1495,35 @@ QString recepcionPreviaDe(const QString& x)
 // Follows the copies that go back down to the copies of the undone receptions before them, while
 // the version a copy holds is such a reception's: each level counts as completed. A row such a
 // reception created (it has no copy) keeps that reception's number (Alta): when it is an article,
-// the undo of that reception completes by deleting it as its own undo would have.
-bool seguirCopias(QString& error)
+// the undo of that reception completes by deleting it as its own undo would have. `seguidas`:
+// whether any copy could be followed (when not, no row counts as completed, Previa or Alta).
+bool seguirCopias(int n, bool& seguidas, QString& error)
 {
+    seguidas = false;
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    // Most steps have nothing to follow: no row going back holds a version of an undone reception,
+    // and none was copied without a version while an undone reception made before this one and
+    // before the versions is on record. Such a step leaves every row as it is.
+    {
+        const QString x = kPaso;
+        ado::Value hay;
+        if (!ValorEscalarSql(
+                soloSqlite(
+                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + x +
+                    QStringLiteral(" WHERE Estado = 'D' AND (") +
+                    recepcionAnuladaDe(x + QStringLiteral(".Version")) +
+                    QStringLiteral(" IS NOT NULL OR Version IS NULL AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
+                                   "FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
+                    num(n) +
+                    QStringLiteral(
+                        " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                        "Z.Transmision))))")),
+                hay, error))
+            return false;
+        if (hay.toInt64() == 0)
+            return true;
+    }
+    seguidas = true;
     for (int nivel = 0; nivel < 10000; ++nivel) {
         const QString x = kPaso;
         if (!nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
@@ -1584,8 +1609,8 @@ bool nombrarPaso(int clase, const QString& estado, int cuantas, Dejados& nombres
 // The step's rows that go back get their copies and then the versions those copies held (a copy
 // made before the row had one leaves it without). The rows are written only where they hold
 // something else than their copy; each kind counted, with the articles that only get their cost
-// date back.
-bool devolverPaso(ResultadoAnulacion& r, QString& error)
+// date back. `seguidas`: as seguirCopias gave it.
+bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
 {
     const QString x = kPaso;
     const QString deCopia =
@@ -1662,14 +1687,18 @@ bool devolverPaso(ResultadoAnulacion& r, QString& error)
                                          QStringLiteral(" WHERE Estado = 'D' AND Version IS NULL)")),
                               error))
         return false;
-    ado::Value completadas;
-    if (!ValorEscalarSql(
-            soloSqlite(QStringLiteral("SELECT SUM(Nivel) FROM ") + x + QStringLiteral(" WHERE Estado = 'D'")),
-            completadas, error))
-        return false;
-    r.completadas += static_cast<long>(completadas.toInt64());
+    if (seguidas) {
+        ado::Value completadas;
+        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT SUM(Nivel) FROM ") + x +
+                                        QStringLiteral(" WHERE Estado = 'D'")),
+                             completadas, error))
+            return false;
+        r.completadas += static_cast<long>(completadas.toInt64());
+    }
     for (const auto& [articulo, lista] : devueltos)
         replicarBorrador(OperacionReplicacion::Grabar, articulo, lista);
+    if (!seguidas)
+        return true;
     // The rows given back to what stood before an undone reception made before the versions: nothing
     // told whether another program wrote them before the versions began.
     ado::BatchResult previas;
@@ -1994,9 +2023,13 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
 
 // The articles an undone reception created that this undo gave back to what that reception left
 // in them (the step's article rows whose copy chain ends at such a reception, Alta): its undo had
-// left them for this reception's; it is completed now, as that undo would have done.
-bool completarCreados(const std::vector<ColumnaQueNombra>& nombran, ResultadoAnulacion& r, QString& error)
+// left them for this reception's; it is completed now, as that undo would have done. `seguidas`: as
+// seguirCopias gave it.
+bool completarCreados(const std::vector<ColumnaQueNombra>& nombran, bool seguidas, ResultadoAnulacion& r,
+                      QString& error)
 {
+    if (!seguidas)
+        return true;
     ado::BatchResult altas;
     if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Alta FROM ") + kPaso +
                            QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta IS NOT NULL")),
@@ -2538,11 +2571,12 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
             if (hasta.isNull())
                 break;
             const std::vector<ado::Value> paso{desde, hasta};
+            bool seguidas = false;
             const bool hecho =
                 conVersiones
-                    ? clasificarPaso(n, paso, error) && seguirCopias(error) && devolverPaso(r, error) &&
-                          completarCreados(nombran, r, error) && cerrarPaso(n, paso, r, error) &&
-                          contarFilasAgregadas(n, paso, r, false, error) &&
+                    ? clasificarPaso(n, paso, error) && seguirCopias(n, seguidas, error) &&
+                          devolverPaso(r, seguidas, error) && completarCreados(nombran, seguidas, r, error) &&
+                          cerrarPaso(n, paso, r, error) && contarFilasAgregadas(n, paso, r, false, error) &&
                           contarBorradoresAgregados(n, paso, r, error)
                     : [&] {
                           std::vector<std::pair<QString, QString>> borradores;
