@@ -113,36 +113,15 @@ TEST_F(AvisosListaTest, RejectedRowsAreGroupedByCauseAndNamedInTheReport)
 
 // A dBase III table of the texts CODIGO, DESCRIPCIO and PRECIO that says its texts are in
 // Windows-1252; each record a flag (" ", or "*" when deleted) and its three texts.
-QByteArray tablaDbf(const std::vector<std::array<const char*, 4>>& registros)
+QByteArray listaDbf(const std::vector<std::array<const char*, 4>>& registros)
 {
-    const std::pair<const char*, int> campos[] = {{"CODIGO", 10}, {"DESCRIPCIO", 20}, {"PRECIO", 10}};
-    const auto entero = [](QByteArray& b, int at, quint32 v, int bytes) {
-        for (int k = 0; k < bytes; ++k)
-            b[at + k] = char((v >> (8 * k)) & 0xFF);
-    };
-    QByteArray dbf(32, '\0');
-    dbf[0] = 0x03;
-    dbf[1] = char(126);
-    dbf[2] = dbf[3] = 1;
-    entero(dbf, 4, quint32(registros.size()), 4);
-    entero(dbf, 8, 32 + 32 * 3 + 1, 2);
-    entero(dbf, 10, 1 + 10 + 20 + 10, 2);
-    dbf[29] = 0x03;
-    for (const auto& [nombre, largo] : campos) {
-        QByteArray campo(32, '\0');
-        campo.replace(0, qsizetype(qstrlen(nombre)), nombre);
-        campo[11] = 'C';
-        campo[16] = char(largo);
-        dbf += campo;
-    }
-    dbf += '\r';
+    std::vector<QList<QByteArray>> filas;
+    std::vector<bool> borradas;
     for (const auto& r : registros) {
-        dbf += r[0];
-        for (int c = 0; c < 3; ++c)
-            dbf += QByteArray(r[size_t(c) + 1]).leftJustified(campos[c].second, ' ', true);
+        borradas.push_back(QByteArray(r[0]) == "*");
+        filas.push_back({r[1], r[2], r[3]});
     }
-    dbf += '\x1A';
-    return dbf;
+    return tablaDbf({{"CODIGO", 10}, {"DESCRIPCIO", 20}, {"PRECIO", 10}}, filas, 0x03, borradas);
 }
 
 // A row with neither description nor code is named in the report by its row as the file shows it
@@ -215,7 +194,7 @@ TEST_F(AvisosListaTest, ARowWithNoDescriptionNorCodeIsNamedByItsRowInTheFile)
          "fila 4 del archivo"},
         {"dbf con un registro borrado",
          "lista.dbf",
-         tablaDbf({{{" ", "P1", "Uno", "15"},
+         listaDbf({{{" ", "P1", "Uno", "15"},
                     {"*", "P2", "Dos", "20"},
                     {" ", "P3", "Tres", "30"},
                     {" ", "", "", "abc"}}}),

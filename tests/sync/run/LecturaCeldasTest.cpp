@@ -11,6 +11,7 @@
 #include "support/RecordingDesktopOpener.h"
 #include "support/XlsWorkbook.h"
 #include "sync/run/CorridaPrueba.h"
+#include "sync/run/PlanillaPrueba.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,29 +85,7 @@ std::vector<QList<QByteArray>> filasDe(const QByteArray& texto)
 QByteArray dbf(const std::vector<std::pair<const char*, int>>& campos,
                const std::vector<QList<QByteArray>>& filas)
 {
-    const auto numero = [](QByteArray& b, qsizetype at, auto v) { qToLittleEndian(v, b.data() + at); };
-    int ancho = 1;
-    for (const auto& campo : campos)
-        ancho += campo.second;
-    QByteArray b(32, '\0');
-    b[0] = 3;
-    numero(b, 4, quint32(filas.size()));
-    numero(b, 8, quint16(32 + 32 * campos.size() + 1));
-    numero(b, 10, quint16(ancho));
-    for (const auto& [nombre, largo] : campos) {
-        QByteArray campo(32, '\0');
-        campo.replace(0, qsizetype(qstrlen(nombre)), nombre);
-        campo[11] = 'C';
-        campo[16] = char(largo);
-        b += campo;
-    }
-    b += '\r';
-    for (const QList<QByteArray>& fila : filas) {
-        b += ' ';
-        for (std::size_t k = 0; k < campos.size(); ++k)
-            b += fila.value(qsizetype(k)).leftJustified(campos[k].second, ' ', true);
-    }
-    return b + '\x1a';
+    return tablaDbf(campos, filas);
 }
 
 // The same with fields CODIGO, DESCRIP and PRECIO from a ";" csv's rows.

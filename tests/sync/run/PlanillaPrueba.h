@@ -2,16 +2,19 @@
 // Supplier files for the run tests: a minimal .xlsx workbook (one sheet "Hoja1", numbers as
 // numbers, text as inline strings, missing rows left out), a .csv file, and a list that reads one.
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 
 #include "platform/ado/Value.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "support/Waiting.h"
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace corvina::test {
@@ -93,6 +96,39 @@ inline void escribirCsv(const QString& ruta, const std::vector<QStringList>& fil
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     for (const QStringList& fila : filas)
         f.write((fila.join(QLatin1Char(';')) + QStringLiteral("\r\n")).toUtf8());
+}
+
+// A dBase III table of character fields of the given names and widths, one record a row; a row
+// whose flag in `borradas` is set is marked deleted, and `idioma` is the header's code-page mark
+// (0: none).
+inline QByteArray tablaDbf(const std::vector<std::pair<const char*, int>>& campos,
+                           const std::vector<QList<QByteArray>>& filas, char idioma = 0,
+                           const std::vector<bool>& borradas = {})
+{
+    const auto numero = [](QByteArray& b, qsizetype at, auto v) { qToLittleEndian(v, b.data() + at); };
+    int ancho = 1;
+    for (const auto& campo : campos)
+        ancho += campo.second;
+    QByteArray b(32, '\0');
+    b[0] = 3;
+    numero(b, 4, quint32(filas.size()));
+    numero(b, 8, quint16(32 + 32 * campos.size() + 1));
+    numero(b, 10, quint16(ancho));
+    b[29] = idioma;
+    for (const auto& [nombre, largo] : campos) {
+        QByteArray campo(32, '\0');
+        campo.replace(0, qsizetype(qstrlen(nombre)), nombre);
+        campo[11] = 'C';
+        campo[16] = char(largo);
+        b += campo;
+    }
+    b += '\r';
+    for (std::size_t r = 0; r < filas.size(); ++r) {
+        b += r < borradas.size() && borradas[r] ? '*' : ' ';
+        for (std::size_t k = 0; k < campos.size(); ++k)
+            b += filas[r].value(qsizetype(k)).leftJustified(campos[k].second, ' ', true);
+    }
+    return b + '\x1a';
 }
 
 } // namespace corvina::test
