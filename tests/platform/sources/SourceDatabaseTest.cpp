@@ -335,12 +335,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"malos/lejanas.xls",
                  "la hoja S4 ocupa 65536 filas por 256 columnas y con las hojas anteriores "
                  "el libro ocupa 67108864 celdas, mas de las 50331648"},
-        BadInput{"malos/celda_enorme.csv", "tamano maximo"},
         BadInput{"malos/demasiado_ancha.xlsx", "2001 columnas y el origen admite como maximo 2000"},
         BadInput{"malos/dispersa.xlsx", "1048575 filas por 1000 columnas"},
         BadInput{"memos/desbordado.dbf", "memos de desbordado.dbf esta danado"},
         BadInput{"no_existe.xlsx", "No existe"}, BadInput{"no_existe.csv", "No existe"},
         BadInput{"lista.pdf", "Archivo no reconocido"}));
+
+// Written here, not with the other files: every test program writes its own set of those, and a
+// cell past the limit is megabytes.
+TEST(BadSourceFile, CellPastTheSizeLimitIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("celda_enorme.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("A;B\n1;");
+        f.write(QByteArray(ReadLimits{}.maxCellBytes + 1, 'x'));
+        f.write("\n");
+    }
+    SourceDatabase db;
+    SourceResult r;
+    EXPECT_FALSE(db.openFile(path) && db.query(QStringLiteral("SELECT * FROM [celda_enorme.csv]"), &r));
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("tamano maximo"))) << db.lastError().toStdString();
+}
 
 TEST(BadSourceFile, WorkbookThatCrashesTheXlsLibraryIsRefusedWithoutCrashing)
 {

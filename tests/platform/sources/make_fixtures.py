@@ -320,10 +320,6 @@ def write_bad_files(folder):
         f.write(whole[: len(whole) // 2])
     with open(os.path.join(folder, "pagina.xls"), "wb") as f:
         f.write(b"<html><body><table><tr><td>CODIGO</td></tr></table></body></html>")
-    with open(os.path.join(folder, "celda_enorme.csv"), "wb") as f:
-        f.write(b"A;B\n1;")
-        f.write(b"x" * (50 * 1024 * 1024))
-        f.write(b"\n")
     # A sheet that inflates to 300 MB from a few hundred kilobytes (a thousand times).
     row = b'<row><c t="inlineStr"><is><t>' + b"a" * 100000 + b"</t></is></c></row>"
     body = b'<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'

@@ -438,6 +438,10 @@ protected:
                        std::map<QString, int>* enviadas = nullptr, int* cambiosEsquema = nullptr,
                        int* commits = nullptr)
     {
+        // Only the last run's database and files are looked at after it: a test of many runs holds
+        // one run's at a time.
+        bases.clear();
+        carpetas.clear();
         bases.push_back(std::make_unique<TestDatabase>());
         TestDatabase& db = *bases.back();
         const Familia familia = generar(semilla);
