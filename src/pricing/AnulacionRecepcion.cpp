@@ -1573,17 +1573,10 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
     return true;
 }
 
-// The step's rows of a kind that its state names, the first `cuantas` of their codes (a price-list
-// row's with its list), for the message.
-bool nombrarPaso(int clase, const QString& estado, int cuantas, Dejados& nombres, long& cuenta,
-                 QString& error)
+// The step's rows of a kind that it leaves (`cuenta` of them), the first `cuantas` of their codes (a
+// price-list row's with its list), for the message.
+bool nombrarDejados(int clase, long cuenta, int cuantas, Dejados& nombres, QString& error)
 {
-    const QString donde = QStringLiteral(" FROM ") + kPaso + QStringLiteral(" WHERE Clase = ") + num(clase) +
-                          QStringLiteral(" AND Estado = '") + estado + QLatin1Char('\'');
-    ado::Value total;
-    if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT COUNT(*)") + donde), total, error))
-        return false;
-    cuenta = static_cast<long>(total.toInt64());
     if (cuenta == 0 || cuantas <= 0)
         return true;
     ado::BatchResult r;
@@ -1592,8 +1585,10 @@ bool nombrarPaso(int clase, const QString& estado, int cuantas, Dejados& nombres
                            (clase == 1   ? QStringLiteral("V_MA_ARTICULOS")
                             : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
                                          : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
-                           QStringLiteral(" R WHERE R.ID = IdFila), IdArticulo), IdLista") + donde +
-                           QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
+                           QStringLiteral(" R WHERE R.ID = IdFila), IdArticulo), IdLista FROM ") + kPaso +
+                           QStringLiteral(" WHERE Clase = ") + num(clase) +
+                           QStringLiteral(" AND Estado = 'Q' ORDER BY IdArticulo, IdLista LIMIT ") +
+                           num(cuantas)),
                 {}, r, error))
         return false;
     if (r.rows)
@@ -1747,17 +1742,26 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
 // created: deleted while they hold a version of the reception's, else left.
 bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
 {
+    // The rows left ('Q') and gone ('G') of each kind, counted in one pass over the step.
+    long cuentas[3][2] = {};
+    if (!leerCuentas(
+            soloSqlite(
+                QStringLiteral("SELECT SUM(Clase = 1 AND Estado = 'Q'), SUM(Clase = 1 AND Estado = 'G'), "
+                               "SUM(Clase = 2 AND Estado = 'Q'), SUM(Clase = 2 AND Estado = 'G'), "
+                               "SUM(Clase = 3 AND Estado = 'Q'), SUM(Clase = 3 AND Estado = 'G') FROM ") +
+                kPaso + QStringLiteral(" WHERE Estado IN ('Q', 'G')")),
+            {},
+            {&cuentas[0][0], &cuentas[0][1], &cuentas[1][0], &cuentas[1][1], &cuentas[2][0], &cuentas[2][1]},
+            error))
+        return false;
     for (const int clase : {1, 2, 3}) {
         Dejados& nombres = clase == 1   ? r.articulosCambiados
                            : clase == 2 ? r.filasCambiadas
                                         : r.borradoresDejados;
-        long dejadas = 0;
-        long idas = 0;
-        Dejados ninguno;
-        if (!nombrarPaso(clase, QStringLiteral("Q"),
-                         Dejados::kNombrados - static_cast<int>(nombres.codigos.size()), nombres, dejadas,
-                         error) ||
-            !nombrarPaso(clase, QStringLiteral("G"), 0, ninguno, idas, error))
+        const long dejadas = cuentas[clase - 1][0];
+        const long idas = cuentas[clase - 1][1];
+        if (!nombrarDejados(clase, dejadas, Dejados::kNombrados - static_cast<int>(nombres.codigos.size()),
+                            nombres, error))
             return false;
         nombres.cuenta += dejadas;
         (clase == 1   ? r.articulosSinRestaurar
