@@ -1414,24 +1414,24 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
                "CREATE INDEX IF NOT EXISTS temp.\"IX_AnulacionPaso_Articulo\" ON \"#AnulacionPaso\" "
                "(IdArticulo, Ajeno)")) &&
            nativa(QStringLiteral("DELETE FROM ") + kPaso) &&
-           // The first copy of each row the step holds (one a row: the reception copies an article once).
+           // The first copy of each row the step holds (one a row: the reception copies an article once),
+           // with the version the row holds now.
            nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kPaso +
                       QStringLiteral(" (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version, "
-                                     "Estado) SELECT S.IdFila * 4 + ") +
+                                     "Actual, Estado) SELECT S.IdFila * 4 + ") +
                       claseDeSnapshot(QStringLiteral("S")) + QStringLiteral(", ") +
                       claseDeSnapshot(QStringLiteral("S")) +
                       QStringLiteral(
-                          ", S.IdFila, S.IdArticulo, S.IdLista, S.TipoLista, S.Id, S.Version, 'Q' FROM "
-                          "V_AV_AzeciosSnapshot S WHERE ") +
+                          ", S.IdFila, S.IdArticulo, S.IdLista, S.TipoLista, S.Id, S.Version, V.Version, 'Q' "
+                          "FROM V_AV_AzeciosSnapshot S LEFT JOIN ") +
+                      QLatin1String(kVersionTable) + QStringLiteral(" V ON V.Fila = S.IdFila * 4 + ") +
+                      claseDeSnapshot(QStringLiteral("S")) + QStringLiteral(" WHERE ") +
                       pasoSnapshot(n, QStringLiteral("S")) +
                       QStringLiteral(" AND S.IdFila IS NOT NULL AND S.TipoLista NOT IN ('") +
                       QLatin1String(kSnapshotBorradorNuevo) + QStringLiteral("','") +
                       QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
                       QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("') ORDER BY S.Id"),
                   paso) &&
-           nativa(QStringLiteral("UPDATE ") + kPaso +
-                  QStringLiteral(" SET Actual = (SELECT V.Version FROM ") + QLatin1String(kVersionTable) +
-                  QStringLiteral(" V WHERE V.Fila = ") + kPaso + QStringLiteral(".Fila)")) &&
            // An article others wrote between two stretches of the reception: all its rows are left.
            nativa(QStringLiteral("UPDATE ") + kPaso +
                   QStringLiteral(
