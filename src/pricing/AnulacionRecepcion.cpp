@@ -1280,15 +1280,27 @@ QString conNota(int n, const QString& fila, const QString& columnaLista, const Q
            QStringLiteral("))");
 }
 
+// The step's copied rows: one a row (its kind and ID), with the copy it goes back to and that
+// copy's version, what it holds now, and what becomes of it: 'G' gone, 'I' holds its copy's
+// version, 'D' goes back, 'Q' left.
+const QString kPaso = QStringLiteral("temp.\"#AnulacionPaso\"");
+
 // The price-list rows of the step's copied articles that the snapshot holds no copy of: those the
 // reception itself added (its 'NC', 'NV' notes; counted here with `conNotas`), and those others
-// added since. The undo leaves both.
+// added since. The undo leaves both. `conPaso`: the step's copies are in the step table, where a
+// row's own copy is found by its ID before the snapshot is searched by its codes.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
-                          QString& error)
+                          bool conPaso, QString& error)
 {
+    // A copy of the row in the step table, taken from the snapshot with the codes the row holds now.
+    const QString copiaEnPaso =
+        conPaso ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
+                      QStringLiteral(" X WHERE X.Fila = P.ID * 4 + 2 AND X.IdArticulo = P.IDARTICULO AND "
+                                     "X.IdLista = P.IDLISTA AND X.TipoLista = ISNULL(P.TIPOLISTA,''))")
+                : QString();
     // Each row is read once, under the code as copied or under its other layout: whether the
     // snapshot holds no copy of it, and whether it holds the reception's note of it.
-    const auto filas = [n](bool otra) {
+    const auto filas = [n, &copiaEnPaso](bool otra) {
         return QStringLiteral(
                    "SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
                num(n) +
@@ -1301,6 +1313,7 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
                    " AND P.TIPOLISTA = 'V')) THEN 1 ELSE 0 END AS Nota FROM V_AV_AzeciosSnapshot S "
                    "JOIN V_MA_PRECIOS P ON ") +
                deArticuloCopiado(QStringLiteral("P"), otra) + QStringLiteral(" WHERE ") + copiaDeArticulo(n) +
+               copiaEnPaso +
                QStringLiteral(
                    " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
                num(n) +
@@ -1352,11 +1365,6 @@ bool hayFila(const QString& sqlServer, bool& hay, QString& error)
 // and is left and named. A copy whose version the reception before it gave, and that reception was
 // undone (its undo left the row, which was this one's), is followed down to that reception's copy:
 // the row goes back to what stood before both.
-
-// The step's copied rows: one a row (its kind and ID), with the copy it goes back to and that
-// copy's version, what it holds now, and what becomes of it: 'G' gone, 'I' holds its copy's
-// version, 'D' goes back, 'Q' left.
-const QString kPaso = QStringLiteral("temp.\"#AnulacionPaso\"");
 
 const QString kCrearPaso = QStringLiteral(
     "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionPaso\" (Fila INTEGER PRIMARY KEY, Clase INTEGER NOT NULL, "
@@ -2580,7 +2588,8 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
                 conVersiones
                     ? clasificarPaso(n, paso, error) && seguirCopias(n, seguidas, error) &&
                           devolverPaso(r, seguidas, error) && completarCreados(nombran, seguidas, r, error) &&
-                          cerrarPaso(n, paso, r, error) && contarFilasAgregadas(n, paso, r, false, error) &&
+                          cerrarPaso(n, paso, r, error) &&
+                          contarFilasAgregadas(n, paso, r, false, true, error) &&
                           contarBorradoresAgregados(n, paso, r, error)
                     : [&] {
                           std::vector<std::pair<QString, QString>> borradores;
@@ -2592,7 +2601,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
                               !restaurarAnterior(n, Clase::Borrador, paso, tramos.version(), r, &borradores,
                                                  error) ||
                               !borradoresCreadosAnterior(n, paso, r, error) ||
-                              !contarFilasAgregadas(n, paso, r, true, error) ||
+                              !contarFilasAgregadas(n, paso, r, true, false, error) ||
                               !contarBorradoresAgregados(n, paso, r, error))
                               return false;
                           for (const auto& [articulo, lista] : borradores)
