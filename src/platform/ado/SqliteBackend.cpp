@@ -19,8 +19,11 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <sqlite3.h>
 
 #if defined(__GLIBC__)
@@ -185,7 +188,20 @@ public:
             return nullptr;
         char* out = m_buffer.data() + m_used;
         const char16_t* in = text.utf16();
-        for (qsizetype i = 0; i < n; ++i) {
+        // Four UTF-16 units at a time: none beyond ASCII and none NUL, then their low bytes.
+        qsizetype i = 0;
+        for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
+            std::uint64_t units = 0;
+            std::memcpy(&units, in + i, sizeof units);
+            constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+            if ((units & 0xff80ff80ff80ff80ull) != 0 || ((units - kOnes) & ~units & (kOnes << 15)) != 0)
+                return nullptr;
+            const auto bytes =
+                static_cast<std::uint32_t>((units & 0xffu) | ((units >> 8) & 0xff00u) |
+                                           ((units >> 16) & 0xff0000u) | ((units >> 24) & 0xff000000u));
+            std::memcpy(out + i, &bytes, sizeof bytes);
+        }
+        for (; i < n; ++i) {
             if (in[i] >= 0x80 || in[i] == 0)
                 return nullptr;
             out[i] = static_cast<char>(in[i]);

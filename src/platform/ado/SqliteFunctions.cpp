@@ -298,22 +298,6 @@ bool anyNull(int argc, sqlite3_value** argv)
     return false;
 }
 
-// The collations take the text as stored (UTF-8): key comparisons in index look-ups are the
-// hottest code of a run, and converting every key to UTF-16 cost as much as comparing it.
-int collateAccentSensitive(void*, int n1, const void* p1, int n2, const void* p2)
-{
-    return compareSqlServerUtf8(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
-                                std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)),
-                                true);
-}
-
-int collateAccentInsensitive(void*, int n1, const void* p1, int n2, const void* p2)
-{
-    return compareSqlServerUtf8(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
-                                std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)),
-                                false);
-}
-
 bool isPlainAscii(const char* text, int bytes)
 {
     int i = 0;
@@ -994,37 +978,18 @@ bool allBlanks(std::string_view s)
 
 } // namespace
 
-int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive)
+namespace {
+
+// The comparison from byte `i` on, every byte before it equal in both: a byte at a time. Plain
+// ASCII is one UTF-16 unit per byte, whose primary and folded forms are both its lower case: the
+// first difference decides, then the length. Any other byte takes the full road. Trailing blanks
+// do not count, yet they are not cut first: the keys are char(n), padded, and the first difference
+// nearly always comes before either one's padding. Bytes equal in both are passed whatever they
+// are; a blank against another byte decides only past the blank side's last other byte.
+[[gnu::noinline]] int compareUtf8From(std::string_view a, std::string_view b, std::size_t i,
+                                      bool accentSensitive)
 {
-    // Plain ASCII is one UTF-16 unit per byte, whose primary and folded forms are both its lower
-    // case: the first difference decides, then the length. Any other byte takes the full road.
-    // Keys share long prefixes: equal plain ASCII is passed eight bytes at a time, and the byte
-    // loop decides from the first eight that differ or hold another byte.
-    // Trailing blanks do not count, yet they are not cut first: the keys are char(n), padded,
-    // and the first difference nearly always comes before either one's padding. Bytes equal in
-    // both are passed whatever they are; a blank against another byte decides only past the
-    // blank side's last other byte.
     const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    bool differ = false;
-    for (; i + 8 <= n; i += 8) {
-        const std::uint64_t wa = eightBytes(a.data() + i);
-        const std::uint64_t wb = eightBytes(b.data() + i);
-        if ((wa | wb) & kEightHighBits) {
-            differ = true;
-            break;
-        }
-        if (wa != wb) {
-            if constexpr (std::endian::native == std::endian::little)
-                i += static_cast<std::size_t>(std::countr_zero(wa ^ wb) / 8); // past the equal bytes
-            differ = true;
-            break;
-        }
-    }
-    // The bytes short of a whole word: the last eight, over bytes already passed.
-    if (!differ && i < n && n >= 8 && eightBytes(a.data() + n - 8) == eightBytes(b.data() + n - 8) &&
-        !(eightBytes(a.data() + n - 8) & kEightHighBits))
-        i = n;
     for (; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
@@ -1051,6 +1016,110 @@ int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSens
     if (a.size() < b.size())
         return allBlanks(b.substr(n)) ? 0 : -1;
     return allBlanks(a.substr(n)) ? 0 : 1;
+}
+
+std::uint32_t fourBytes(const char* p)
+{
+    std::uint32_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The byte where two plain ASCII texts first differ, both equal before it: the order when
+// neither byte is a blank and they differ past their case; otherwise the byte-wise road from it.
+[[gnu::always_inline]] inline int decideAt(std::string_view a, std::string_view b, std::size_t k,
+                                           bool accentSensitive)
+{
+    const auto ca = static_cast<unsigned char>(a[k]);
+    const auto cb = static_cast<unsigned char>(b[k]);
+    if (ca != ' ' && cb != ' ') {
+        const unsigned char la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const unsigned char lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    return compareUtf8From(a, b, k, accentSensitive);
+}
+
+// The keys of an index look-up, compared as stored: equal plain ASCII is passed a word at a time
+// (eight bytes, or the four at each end of a shorter key, or its first, middle and last byte),
+// and the first difference decides when it is plain ASCII past case and blanks. Everything else
+// goes byte by byte from where the texts may first differ (compareUtf8From).
+[[gnu::always_inline]] inline int compareUtf8(std::string_view a, std::string_view b, bool accentSensitive)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    const char* pa = a.data();
+    const char* pb = b.data();
+    std::size_t i = 0;
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8) {
+            const std::uint64_t wa = eightBytes(pa + i);
+            const std::uint64_t wb = eightBytes(pb + i);
+            if ((wa | wb) & kEightHighBits)
+                return compareUtf8From(a, b, i, accentSensitive);
+            if (wa != wb)
+                return decideAt(a, b, i + static_cast<std::size_t>(std::countr_zero(wa ^ wb) / 8),
+                                accentSensitive);
+        }
+        if (i < n) {
+            // The bytes short of a whole word: the last eight, over bytes already passed (equal).
+            const std::uint64_t wa = eightBytes(pa + n - 8);
+            const std::uint64_t wb = eightBytes(pb + n - 8);
+            if ((wa | wb) & kEightHighBits)
+                return compareUtf8From(a, b, i, accentSensitive);
+            if (wa != wb)
+                return decideAt(a, b, n - 8 + static_cast<std::size_t>(std::countr_zero(wa ^ wb) / 8),
+                                accentSensitive);
+        }
+    } else if (n >= 4) {
+        // The first four bytes and the last four, which overlap for fewer than eight.
+        const std::uint32_t la = fourBytes(pa);
+        const std::uint32_t lb = fourBytes(pb);
+        const std::uint32_t ha = fourBytes(pa + n - 4);
+        const std::uint32_t hb = fourBytes(pb + n - 4);
+        if ((la | lb | ha | hb) & 0x80808080u)
+            return compareUtf8From(a, b, 0, accentSensitive);
+        if (la != lb)
+            return decideAt(a, b, static_cast<std::size_t>(std::countr_zero(la ^ lb) / 8), accentSensitive);
+        if (ha != hb)
+            return decideAt(a, b, n - 4 + static_cast<std::size_t>(std::countr_zero(ha ^ hb) / 8),
+                            accentSensitive);
+    } else if (n > 0) {
+        const auto bytes = [n](const char* p) {
+            return static_cast<unsigned char>(p[0]) |
+                   static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                   static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
+        };
+        const unsigned wa = bytes(pa);
+        const unsigned wb = bytes(pb);
+        if (wa != wb || ((wa | wb) & 0x808080u))
+            return compareUtf8From(a, b, 0, accentSensitive);
+    }
+    // Equal as far as the shorter goes.
+    if (a.size() == b.size())
+        return 0;
+    return compareUtf8From(a, b, n, accentSensitive);
+}
+
+// The collations take the text as stored (UTF-8): key comparisons in index look-ups are the
+// hottest code of a run, and converting every key to UTF-16 cost as much as comparing it.
+int collateAccentSensitive(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareUtf8(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
+                       std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)), true);
+}
+
+int collateAccentInsensitive(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareUtf8(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
+                       std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)), false);
+}
+
+} // namespace
+
+int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSensitive)
+{
+    return compareUtf8(a, b, accentSensitive);
 }
 
 bool sqlServerLike(QStringView pattern, QStringView text, QChar escape)

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
+
+#include <random>
 #include <sqlite3.h>
 
 namespace {
@@ -151,6 +153,64 @@ TEST_F(SqliteFunctions, CollationOnUtf8GivesTheOrderOfTheUtf16Comparison)
                     sign(ado::compareSqlServerText(a, b, accents)))
                     << ua.constData() << " vs " << ub.constData() << " accents " << accents;
             }
+}
+
+// Pairs made to differ little (a letter's case, one byte, padding, a byte beyond ASCII) at every
+// length around the word sizes the comparison passes at once: the same order as the UTF-16 text's.
+TEST_F(SqliteFunctions, CollationOnUtf8AgreesWithTheUtf16ComparisonOnNearKeysOfEveryLength)
+{
+    const QStringList alphabet = {
+        QStringLiteral("a"), QStringLiteral("A"),    QStringLiteral("z"),    QStringLiteral("Z"),
+        QStringLiteral("0"), QStringLiteral("9"),    QStringLiteral(" "),    QStringLiteral("_"),
+        QStringLiteral("["), QStringLiteral("`"),    QStringLiteral("\x01"), QStringLiteral("\x1f"),
+        QStringLiteral("~"), QString::fromUtf8("á"), QString::fromUtf8("Ñ"), QString::fromUtf8("€")};
+    std::mt19937 random(20261216);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    int compared = 0;
+    for (int round = 0; round < 60000; ++round) {
+        const int length = pick(20);
+        // Mostly plain ASCII: a byte beyond it in one key of twenty.
+        const int letters = pick(20) == 0 ? alphabet.size() : alphabet.size() - 3;
+        QString a;
+        for (int i = 0; i < length; ++i)
+            a += alphabet.at(pick(letters));
+        QString b = a;
+        switch (pick(5)) {
+        case 0: // one character another
+            if (!b.isEmpty())
+                b.replace(pick(static_cast<int>(b.size())), 1, alphabet.at(pick(letters)));
+            break;
+        case 1: // one letter's case
+            if (!b.isEmpty()) {
+                const int at = pick(static_cast<int>(b.size()));
+                b[at] = b.at(at).isUpper() ? b.at(at).toLower() : b.at(at).toUpper();
+            }
+            break;
+        case 2: // padding
+            b += QString(pick(12), u' ');
+            break;
+        case 3: // one shorter
+            b.chop(1);
+            break;
+        default: // another key
+            b.clear();
+            for (int i = pick(20); i > 0; --i)
+                b += alphabet.at(pick(letters));
+        }
+        if (pick(2) == 0)
+            a += QString(pick(10), u' ');
+        for (bool accents : {true, false}) {
+            const QByteArray ua = a.toUtf8();
+            const QByteArray ub = b.toUtf8();
+            ASSERT_EQ(sign(ado::compareSqlServerUtf8(std::string_view(ua.constData(), ua.size()),
+                                                     std::string_view(ub.constData(), ub.size()), accents)),
+                      sign(ado::compareSqlServerText(a, b, accents)))
+                << "'" << ua.constData() << "' vs '" << ub.constData() << "' accents " << accents;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 120000);
 }
 
 // Texts kept by their keys are kept as the database takes them: one key for the texts the

@@ -283,6 +283,42 @@ TEST_F(StatementReuse, TextsBoundTogetherKeepEachItsOwnBytes)
     }
 }
 
+TEST_F(StatementReuse, TextsWithAByteBeyondAsciiOrANulAnywhereComeBackWhole)
+{
+    // Plain ASCII is checked and copied several units at a time: a unit past it (or a NUL) at any
+    // place of a text of any length sends the whole text as a copy, and every text comes back as
+    // it went, beside the plain ones bound with it.
+    run(QStringLiteral("CREATE TABLE TA_UNO (ID int NOT NULL PRIMARY KEY, A nvarchar(max) NULL, "
+                       "B nvarchar(max) NULL)"));
+    const QString insert = QStringLiteral("INSERT INTO TA_UNO (ID, A, B) VALUES (?, ?, ?)");
+    std::vector<QString> texts;
+    for (int length = 1; length <= 11; ++length)
+        for (int at = 0; at < length; ++at)
+            for (const char16_t other : {u'\x7f', u'\x80', u'\xe9', u'\x100', u'\0', u'\x2603'}) {
+                QString t;
+                for (int i = 0; i < length; ++i)
+                    t += QChar(static_cast<char16_t>(u'a' + i));
+                t[at] = QChar(other);
+                texts.push_back(t);
+            }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        c.errors().clear();
+        c.execute(
+            insert, nullptr,
+            {Value(static_cast<std::int64_t>(i)), Value(texts[i]), Value(QStringLiteral("ABCDEFGHIJ"))});
+        ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+    }
+    c.errors().clear();
+    auto rs = c.execute(QStringLiteral("SELECT ID, A, B FROM TA_UNO ORDER BY ID"));
+    ASSERT_TRUE(c.errors().empty()) << describe(c.errors());
+    for (std::size_t i = 0; i < texts.size(); ++i, rs->moveNext()) {
+        ASSERT_FALSE(rs->eof());
+        EXPECT_EQ(rs->value(1).toString(), texts[i]) << i;
+        EXPECT_EQ(rs->value(2).toString(), QStringLiteral("ABCDEFGHIJ")) << i;
+    }
+    EXPECT_TRUE(rs->eof());
+}
+
 TEST_F(StatementReuse, FailureOfAReusedStatementReplacesTheErrorsListAndSuccessLeavesIt)
 {
     run(QStringLiteral("CREATE TABLE TA_KEY (ID int NOT NULL PRIMARY KEY, TXT varchar(3) NULL)"));
