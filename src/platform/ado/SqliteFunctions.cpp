@@ -383,8 +383,13 @@ void codeNumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const auto* p = sqlite3_value_text(argv[0]);
     const int bytes = sqlite3_value_bytes(argv[0]);
     std::string_view t(reinterpret_cast<const char*>(p), static_cast<std::size_t>(bytes));
+    // Codes come padded with blanks on either side: eight at a time, then one by one.
+    while (t.size() >= 8 && eightBytes(t.data()) == kEightBlanks)
+        t.remove_prefix(8);
     while (!t.empty() && t.front() == ' ')
         t.remove_prefix(1);
+    while (t.size() >= 8 && eightBytes(t.data() + t.size() - 8) == kEightBlanks)
+        t.remove_suffix(8);
     while (!t.empty() && t.back() == ' ')
         t.remove_suffix(1);
     if (sqlite3_value_int(argv[2]) != 0 && !t.empty() && t.front() == '0')

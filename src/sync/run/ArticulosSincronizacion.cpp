@@ -1403,7 +1403,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
     };
     f.encontrado = false;
 
-    if (m_lista.ChkListaCompras() && !listaTexto.trimmed().isEmpty() && m_lista.ChkSoloUpdate()) {
+    if (m_lista.ChkListaCompras() && !QStringView(listaTexto).trimmed().isEmpty() &&
+        m_lista.ChkSoloUpdate()) {
         const QStringList listas{FmtCodigo(listaTexto, 4), CodigoAlineadoEn(listaTexto, kAnchoLista)};
         const QStringList codigos{f.codigoProv, CodigoAlineado(f.codigoProv)};
         std::optional<std::optional<QString>> deCompra;
@@ -1427,7 +1428,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
         return true;
     }
     if (f.SinCodigoPropio) {
-        if (f.codigoProv.trimmed().size() > 25)
+        if (QStringView(f.codigoProv).trimmed().size() > 25)
             f.codigoProv = f.codigoProv.trimmed().left(25);
         // The account, and as the family's other programs may store it.
         const QStringList cuentas{CuentaProveedorLista, CodigoAlineadoEn(CuentaProveedorLista, kAnchoCuenta)};
@@ -1454,10 +1455,10 @@ bool Sincronizacion::buscarArticulo(Fila& f)
             const bool tipos = m_lista.ChkClave(1);
             const QString k = tipos ? f.IdTipo : f.IdRubro;
             const bool hayCuenta = !CuentaProveedorLista.isEmpty();
-            const bool hayCodigo = !f.codigoProv.trimmed().isEmpty();
+            const bool hayCodigo = !QStringView(f.codigoProv).trimmed().isEmpty();
             // The type and the category as their tables hold them, and in the other layout.
             const auto ks = [&k] { return QStringList{k, OtraDisposicion(k, 4)}; };
-            if (k.isEmpty() && hayCuenta && hayCodigo && !listaTexto.trimmed().isEmpty()) {
+            if (k.isEmpty() && hayCuenta && hayCodigo && !QStringView(listaTexto).trimmed().isEmpty()) {
                 static const QString cuentaCodigoLista =
                     sql("CUENTAPROVEEDOR IN (?, ?) AND CODIGOARTPROVEEDOR IN (?, ?) AND PRESENTACION = ?");
                 abrir(cuentaCodigoLista,
@@ -1503,7 +1504,8 @@ bool Sincronizacion::buscarArticulo(Fila& f)
                        en(cCodigoArtProveedor, {cod, alineado}), en(cPresentacion, {ListaEnCurso})});
             }
         }
-        if (!f.encontrado && !f.codigoProv.trimmed().isEmpty() && !CuentaProveedorLista.isEmpty()) {
+        if (!f.encontrado && !QStringView(f.codigoProv).trimmed().isEmpty() &&
+            !CuentaProveedorLista.isEmpty()) {
             const QStringList asociados = m_lista.CuentasProveedoresAsociados();
             if (!asociados.isEmpty()) {
                 // The accounts are written in the text as literals.
@@ -1524,7 +1526,7 @@ bool Sincronizacion::buscarArticulo(Fila& f)
 bool Sincronizacion::articuloCodigoExponente(Fila& f)
 {
     // (A row named by its bar code or its description names it by no code.)
-    if (f.SinCodigoPropio && (m_lista.ChkClave(2) || f.codigoProv.trimmed().isEmpty()))
+    if (f.SinCodigoPropio && (m_lista.ChkClave(2) || QStringView(f.codigoProv).trimmed().isEmpty()))
         return true;
     QString& codigo = f.SinCodigoPropio ? f.codigoProv : f.codigo;
     const QString viejo = codigoConExponente(codigo);
@@ -2156,8 +2158,9 @@ bool Sincronizacion::grabarEscritosPendientes()
 
 void Sincronizacion::escritosConfirmados()
 {
-    for (const pricing::ArticuloGrabado& a : m_porGrabar)
-        m_articulos.marcar(CodigoLeido(a.idArticulo).toUpper(), kGrabado);
+    // The keys of the articles recorded (one for each, as they were put in).
+    for (const QString& clave : std::as_const(m_clavesPorGrabar))
+        m_articulos.marcar(clave, kGrabado);
     m_porGrabar.clear();
     m_clavesPorGrabar.clear();
 }

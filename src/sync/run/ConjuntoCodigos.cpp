@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace corvina::sync {
@@ -21,22 +22,31 @@ constexpr unsigned char kEnteros = 255;
 // exactly when they are kept as the same bytes.
 void ConjuntoCodigos::codificar(QStringView codigo, Bytes& bytes)
 {
-    bytes.clear();
+    const char16_t* unidades = codigo.utf16();
+    const qsizetype n = codigo.size();
+    // The leading blanks, four at a time while they last.
+    constexpr std::uint64_t kCuatroBlancos = 0x0020002000200020ull;
     qsizetype blancos = 0;
-    while (blancos < codigo.size() && codigo[blancos] == QLatin1Char(' '))
-        ++blancos;
-    const bool latin1 = blancos < kEnteros && std::all_of(codigo.begin() + blancos, codigo.end(),
-                                                          [](QChar c) { return c.unicode() < 256; });
-    if (latin1) {
-        bytes.reserve(1 + codigo.size() - blancos);
-        bytes.push_back(static_cast<char>(blancos));
-        for (qsizetype i = blancos; i < codigo.size(); ++i)
-            bytes.push_back(static_cast<char>(codigo[i].unicode()));
-        return;
+    for (std::uint64_t cuatro = 0; blancos + 4 <= n; blancos += 4) {
+        std::memcpy(&cuatro, unidades + blancos, sizeof cuatro);
+        if (cuatro != kCuatroBlancos)
+            break;
     }
-    bytes.resize(1 + codigo.size() * 2);
+    while (blancos < n && unidades[blancos] == u' ')
+        ++blancos;
+    if (blancos < kEnteros) {
+        bytes.resize(1 + n - blancos);
+        char* salida = bytes.data();
+        salida[0] = static_cast<char>(blancos);
+        qsizetype i = blancos;
+        for (; i < n && unidades[i] < 256; ++i)
+            salida[1 + i - blancos] = static_cast<char>(unidades[i]);
+        if (i == n)
+            return;
+    }
+    bytes.resize(1 + n * 2);
     bytes[0] = static_cast<char>(kEnteros);
-    std::memcpy(bytes.data() + 1, codigo.utf16(), static_cast<std::size_t>(codigo.size()) * 2);
+    std::memcpy(bytes.data() + 1, unidades, static_cast<std::size_t>(n) * 2);
 }
 
 std::size_t ConjuntoCodigos::hashDe(QByteArrayView bytes)
@@ -66,14 +76,27 @@ std::uint32_t ConjuntoCodigos::numeroDe(QStringView codigo) const
 {
     if (m_ranuras.empty())
         return 0;
+    if (m_hayUltimo && QStringView(m_ultimo) == codigo)
+        return m_ultimoNumero;
     Bytes bytes;
     codificar(codigo, bytes);
     const QByteArrayView v(bytes.data(), bytes.size());
-    return m_ranuras[ranuraDe(v, hashDe(v))];
+    const std::uint32_t numero = m_ranuras[ranuraDe(v, hashDe(v))];
+    recordar(codigo, numero);
+    return numero;
+}
+
+void ConjuntoCodigos::recordar(QStringView codigo, std::uint32_t numero) const
+{
+    m_ultimo = codigo.toString();
+    m_ultimoNumero = numero;
+    m_hayUltimo = true;
 }
 
 std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
 {
+    if (m_hayUltimo && m_ultimoNumero != 0 && QStringView(m_ultimo) == codigo)
+        return m_ultimoNumero - 1;
     if ((m_inicios.size() + 1) * 2 > m_ranuras.size())
         agrandar();
     Bytes bytes;
@@ -81,12 +104,13 @@ std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
     const QByteArrayView v(bytes.data(), bytes.size());
     const std::size_t hash = hashDe(v);
     Ranura& s = m_ranuras[ranuraDe(v, hash)];
-    if (s != 0)
-        return s - 1;
-    m_inicios.push_back(static_cast<std::uint32_t>(m_bytes.size()));
-    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-    m_marcas.push_back(0);
-    s = static_cast<std::uint32_t>(m_inicios.size());
+    if (s == 0) {
+        m_inicios.push_back(static_cast<std::uint32_t>(m_bytes.size()));
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        m_marcas.push_back(0);
+        s = static_cast<std::uint32_t>(m_inicios.size());
+    }
+    recordar(codigo, s);
     return s - 1;
 }
 
@@ -135,6 +159,8 @@ void ConjuntoCodigos::agrandar()
 
 void ConjuntoCodigos::clear()
 {
+    m_hayUltimo = false;
+    m_ultimo = QString();
     m_bytes = {};
     m_inicios = {};
     m_marcas = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
 
@@ -38,13 +39,19 @@ private:
     static std::size_t hashDe(QByteArrayView bytes);
     QByteArrayView codigoNumero(std::uint32_t numero) const;
     std::size_t ranuraDe(QByteArrayView codigo, std::size_t hash) const;
-    std::uint32_t numeroDe(QStringView codigo) const; // the code's number + 1; 0: not in
-    std::uint32_t poner(QStringView codigo);          // the code's number, put in when it is not
+    std::uint32_t numeroDe(QStringView codigo) const;              // the code's number + 1; 0: not in
+    std::uint32_t poner(QStringView codigo);                       // the code's number, put in when it is not
+    void recordar(QStringView codigo, std::uint32_t numero) const; // the last code asked for
     void agrandar();
     std::vector<char> m_bytes;            // the codes as kept (codificar), one after another
     std::vector<std::uint32_t> m_inicios; // where each code starts; it ends where the next one starts
     std::vector<std::uint8_t> m_marcas;   // each code's marks, by its number
     std::vector<Ranura> m_ranuras;        // a power of two, never more than half full
+    // The last code asked for and its number + 1 (0: not in): a row asks of its article several
+    // times in a row, and a number never changes while the code is in.
+    mutable QString m_ultimo;
+    mutable std::uint32_t m_ultimoNumero = 0;
+    mutable bool m_hayUltimo = false;
 };
 
 } // namespace corvina::sync

@@ -270,6 +270,40 @@ TEST_F(SqliteFunctions, IndexWrittenUnderTheUtf16CollationPassesTheIntegrityChec
     QFile::remove(path);
 }
 
+// A code's number: its digits once the blanks on either side go (any number of them), past the
+// characters skipped; none for a code with anything else, no digits, a leading zero when asked, or
+// more digits than a number keeps.
+TEST_F(SqliteFunctions, CodeNumberReadsTheDigitsBetweenTheBlanksOfAnyPadding)
+{
+    const struct {
+        const char* code;
+        int skip;
+        int refuseZero;
+        const char* number;
+    } cases[] = {
+        {"12345", 0, 1, "12345"},
+        {"       12345", 0, 1, "12345"},
+        {"12345       ", 0, 1, "12345"},
+        {"                7         ", 0, 1, "7"},
+        {"        ", 0, 1, "NULL"},
+        {"", 0, 1, "NULL"},
+        {"       0012", 0, 1, "NULL"},
+        {"       0012", 0, 0, "12"},
+        {"  12 3  ", 0, 1, "NULL"},
+        {"        A1234567        ", 1, 1, "1234567"},
+        {"ñ123", 1, 1, "123"},
+        {"123456789012345678", 0, 1, "123456789012345678"},
+        {"1234567890123456789", 0, 1, "NULL"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1('%2', %3, %4)")
+                             .arg(QLatin1String(ado::kCodeNumberFunction), QString::fromUtf8(c.code))
+                             .arg(c.skip)
+                             .arg(c.refuseZero)),
+                  QLatin1String(c.number))
+            << "'" << c.code << "'";
+}
+
 TEST_F(SqliteFunctions, LikeFollowsSqlServer)
 {
     struct Case {

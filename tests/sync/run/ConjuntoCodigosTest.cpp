@@ -84,3 +84,35 @@ TEST(ConjuntoCodigos, EachCodeKeepsItsOwnMarks)
     s.marcar(u"1", 4);
     EXPECT_EQ(s.marcas(u"1"), 4);
 }
+
+// A code asked for again answers what the set holds now: after it went in, after others went in
+// and the set grew, after it was cleared, and when the text it was read from changed.
+TEST(ConjuntoCodigos, ACodeAskedAgainIsAnsweredByWhatTheSetHoldsNow)
+{
+    ConjuntoCodigos s;
+    s.insert(u"Z");
+    EXPECT_FALSE(s.contains(u"A"));
+    s.marcar(u"A", 1);
+    EXPECT_TRUE(s.contains(u"A"));
+    EXPECT_EQ(s.marcas(u"A"), 1);
+    EXPECT_EQ(s.marcas(u"B"), 0);
+    s.insert(u"C");
+    EXPECT_EQ(s.marcas(u"B"), 0);
+    s.marcar(u"B", 2);
+    EXPECT_EQ(s.marcas(u"B"), 2);
+    for (int i = 0; i < 1000; ++i)
+        s.insert(QString::number(i));
+    EXPECT_EQ(s.marcas(u"B"), 2);
+    EXPECT_EQ(s.marcas(u"A"), 1);
+    QString texto = QStringLiteral("X1");
+    s.insert(texto);
+    texto[1] = u'2';
+    EXPECT_FALSE(s.contains(texto));
+    EXPECT_EQ(s.size(), 1005u);
+    s.clear();
+    EXPECT_FALSE(s.contains(u"A"));
+    EXPECT_EQ(s.marcas(u"B"), 0);
+    s.marcar(u"A", 4);
+    EXPECT_EQ(s.marcas(u"A"), 4);
+    EXPECT_EQ(s.size(), 1u);
+}
