@@ -47,14 +47,17 @@ struct FoldTables {
             const char16_t f = ch.toCaseFolded().unicode();
             folded[c] = f;
             QChar base(f);
-            // Follow canonical decompositions down to the base letter (ǻ -> å -> a).
+            // Follow canonical decompositions down to the base letter (ǻ -> å -> a); a folded
+            // character with none folds to itself.
+            bool descompuesto = false;
             for (int guard = 0; guard < 4 && base.decompositionTag() == QChar::Canonical; ++guard) {
                 const QString d = base.decomposition();
                 if (d.isEmpty())
                     break;
                 base = d.at(0);
+                descompuesto = true;
             }
-            primary[c] = base.toCaseFolded().unicode();
+            primary[c] = descompuesto ? base.toCaseFolded().unicode() : f;
         }
     }
 };

@@ -1361,10 +1361,23 @@ void Sincronizacion::anotarArticuloEscrito(const Fila& f)
                            std::initializer_list<const QString*> valores) {
         if (!m_anticipo.leida(clave))
             return;
+        // A value the row holds twice (as read, as stored) is touched once: the same text but for
+        // its leading blanks is the same value to the look-up.
+        const QString almacenado = guardado ? textoArticulo(f, columna) : QString();
+        QVarLengthArray<QStringView, 4> tocados;
+        const auto una = [&](const QString& v) {
+            QStringView suelto(v);
+            while (!suelto.isEmpty() && suelto.front() == u' ')
+                suelto = suelto.sliced(1);
+            if (std::find(tocados.begin(), tocados.end(), suelto) != tocados.end())
+                return;
+            tocados.push_back(suelto);
+            m_anticipo.tocar(clave, v);
+        };
         for (const QString* v : valores)
-            m_anticipo.tocar(clave, *v);
+            una(*v);
         if (guardado)
-            m_anticipo.tocar(clave, textoArticulo(f, columna));
+            una(almacenado);
     };
     tocar(AnticipoArticulos::kCodigoProveedor, cCodigoArtProveedor, {&f.codigoProv});
     tocar(AnticipoArticulos::kDescripcion, cDescripcion, {&f.descripcion});

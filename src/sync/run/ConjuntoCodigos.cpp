@@ -1,7 +1,5 @@
 #include "sync/run/ConjuntoCodigos.h"
 
-#include <QHashFunctions>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -51,7 +49,26 @@ void ConjuntoCodigos::codificar(QStringView codigo, Bytes& bytes)
 
 std::size_t ConjuntoCodigos::hashDe(QByteArrayView bytes)
 {
-    return qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+    // A code's few bytes, eight at a time, each word mixed in by a multiplication (the table is
+    // probed linearly from the hash's low bits: they must depend on every byte).
+    const char* p = bytes.data();
+    const auto n = static_cast<std::size_t>(bytes.size());
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, sizeof w);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    std::uint64_t resto = 0;
+    for (std::size_t k = 0; i + k < n; ++k)
+        resto |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i + k])) << (8 * k);
+    h = (h ^ resto) * 0x94d049bb133111ebull;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
 }
 
 QByteArrayView ConjuntoCodigos::codigoNumero(std::uint32_t numero) const

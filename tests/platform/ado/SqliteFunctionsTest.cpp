@@ -213,6 +213,28 @@ TEST_F(SqliteFunctions, CollationOnUtf8AgreesWithTheUtf16ComparisonOnNearKeysOfE
     EXPECT_EQ(compared, 120000);
 }
 
+// Every character of the basic plane keys as its case folding (with accents) or as the folding of
+// the base letter its canonical decompositions lead to (without them).
+TEST_F(SqliteFunctions, EveryCharacterKeysAsItsFoldingOrItsBaseLettersFolding)
+{
+    for (int c = 0; c < 0x10000; ++c) {
+        const QChar ch(static_cast<char16_t>(c));
+        if (ch.isSurrogate() || ch == u' ')
+            continue;
+        const QChar folded = ch.toCaseFolded();
+        QChar base = folded;
+        for (int guard = 0; guard < 4 && base.decompositionTag() == QChar::Canonical; ++guard) {
+            const QString d = base.decomposition();
+            if (d.isEmpty())
+                break;
+            base = d.at(0);
+        }
+        const QString text(ch);
+        ASSERT_EQ(ado::sqlServerTextKey(text, true), QString(folded)) << c;
+        ASSERT_EQ(ado::sqlServerTextKey(text, false), QString(base.toCaseFolded())) << c;
+    }
+}
+
 // Texts kept by their keys are kept as the database takes them: one key for the texts the
 // collation finds equal, and another for any other.
 TEST_F(SqliteFunctions, TextKeysAreEqualExactlyWhereTheCollationFindsTheTextsEqual)
