@@ -24,8 +24,10 @@ QString CodigoAlineadoEn(const QString& codigo, int ancho)
         return QString(codigo.isNull() ? QString() : QStringLiteral(""));
     if (t.size() >= ancho)
         return t.size() == codigo.size() ? codigo : t.toString();
-    QString r(ancho, QLatin1Char(' '));
-    std::copy(t.begin(), t.end(), r.begin() + (ancho - t.size()));
+    QString r(ancho, Qt::Uninitialized);
+    QChar* salida = r.data();
+    std::fill(salida, salida + (ancho - t.size()), QLatin1Char(' '));
+    std::copy(t.begin(), t.end(), salida + (ancho - t.size()));
     return r;
 }
 

@@ -93,7 +93,7 @@ std::uint32_t ConjuntoCodigos::numeroDe(QStringView codigo) const
 {
     if (m_ranuras.empty())
         return 0;
-    if (m_hayUltimo && QStringView(m_ultimo) == codigo)
+    if (m_hayUltimo && QStringView(m_ultimo.data(), m_ultimo.size()) == codigo)
         return m_ultimoNumero;
     Bytes bytes;
     codificar(codigo, bytes);
@@ -105,14 +105,15 @@ std::uint32_t ConjuntoCodigos::numeroDe(QStringView codigo) const
 
 void ConjuntoCodigos::recordar(QStringView codigo, std::uint32_t numero) const
 {
-    m_ultimo = codigo.toString();
+    m_ultimo.resize(codigo.size());
+    std::memcpy(m_ultimo.data(), codigo.utf16(), static_cast<std::size_t>(codigo.size()) * sizeof(char16_t));
     m_ultimoNumero = numero;
     m_hayUltimo = true;
 }
 
 std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
 {
-    if (m_hayUltimo && m_ultimoNumero != 0 && QStringView(m_ultimo) == codigo)
+    if (m_hayUltimo && m_ultimoNumero != 0 && QStringView(m_ultimo.data(), m_ultimo.size()) == codigo)
         return m_ultimoNumero - 1;
     if ((m_inicios.size() + 1) * 2 > m_ranuras.size())
         agrandar();
@@ -177,7 +178,7 @@ void ConjuntoCodigos::agrandar()
 void ConjuntoCodigos::clear()
 {
     m_hayUltimo = false;
-    m_ultimo = QString();
+    m_ultimo.clear();
     m_bytes = {};
     m_inicios = {};
     m_marcas = {};

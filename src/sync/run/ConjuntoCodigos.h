@@ -49,7 +49,7 @@ private:
     std::vector<Ranura> m_ranuras;        // a power of two, never more than half full
     // The last code asked for and its number + 1 (0: not in): a row asks of its article several
     // times in a row, and a number never changes while the code is in.
-    mutable QString m_ultimo;
+    mutable QVarLengthArray<char16_t, 32> m_ultimo;
     mutable std::uint32_t m_ultimoNumero = 0;
     mutable bool m_hayUltimo = false;
 };
