@@ -376,6 +376,9 @@ QString borradorDifiere(bool sqlite)
 // The rows it writes back it could not check for what others wrote before the versions began: it
 // names them.
 const QString kTablaSiguientes = QStringLiteral("#AnulacionSiguiente");
+// The versions the undos took for their own writes, each with the reception it undid (the embedded
+// database's).
+const QString kTablaVersionesAnulacion = QStringLiteral("V_AV_AzeciosVersionesAnulacion");
 const QString kTablaSiguientesSqlite = QStringLiteral("temp.\"#AnulacionSiguiente\"");
 
 // The kinds of rows a copy is of, and how each is reached from its copy.
@@ -434,8 +437,88 @@ Pares paresRegistro(Clase c, const QString& fila, bool sqlite)
     return p;
 }
 
+// Reception `transmision` (an expression) was undone: by an undo's record of it, or by the mark an
+// undo of an earlier version of the program left on it.
+QString recepcionDeshecha(const QString& transmision)
+{
+    return QStringLiteral("(EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = ") +
+           transmision +
+           QStringLiteral(
+               ") OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES TA WHERE TA.Tipo = 'P' AND TA.Transmision = ") +
+           transmision + QStringLiteral(" AND TA.OBSERVACIONES LIKE 'ANULA %'))");
+}
+
+// On the embedded database: the first version given after reception n, made without versions,
+// ended (a row that holds it or a later one was written since). A reception made before the versions
+// began has none of its own: every version is later (0). One that a program without versions made
+// on a database that has them gave its rows the versions of their time through the triggers: the
+// versions later than its own begin with the first stretch of a later reception or the first version
+// an undo of it or of a later one took (none yet: no version is later). Versions below that were
+// given while it ran or after it, before anything that records versions: its record of what it wrote
+// tells those rows, and what it writes back there is named as unchecked.
+QString primeraVersionDespues(int n)
+{
+    return QStringLiteral("(SELECT CASE WHEN IFNULL((SELECT datetime(date(R.Fecha) || ' ' || R.Hora) FROM "
+                          "MV_TRANSMISIONES R WHERE R.Tipo = 'P' AND R.Transmision = ") +
+           num(n) + QStringLiteral("), '') < IFNULL((SELECT Desde FROM ") +
+           QLatin1String(kVersionCounterTable) +
+           QStringLiteral(" WHERE Clave = 1), '') THEN 0 ELSE IFNULL((SELECT MIN(z.Version) FROM (SELECT "
+                          "MIN(Version) AS Version FROM V_AV_AzeciosTramos WHERE Transmision > ") +
+           num(n) + QStringLiteral(" UNION ALL SELECT MIN(Version) FROM ") + kTablaVersionesAnulacion +
+           QStringLiteral(" WHERE Transmision >= ") + num(n) +
+           QStringLiteral(") z), 9223372036854775807) END)");
+}
+
+// A version row V (the row's) says the row was written after reception n, made without versions.
+QString versionPosterior(int n, const QString& v = QStringLiteral("V"))
+{
+    return v + QStringLiteral(".Version >= ") + primeraVersionDespues(n);
+}
+
+// The row (alias of kind c) holds the copy that the first reception after n to copy it took, the
+// value that stood before that one: a later reception that was undone left the row as it found it.
+// (A later reception that was not undone keeps the row whatever it holds.)
+QString comoLaHalloLaSiguiente(int n, Clase c, bool sqlite)
+{
+    const QString fila = aliasDe(c);
+    Pares p;
+    switch (c) {
+    case Clase::Articulo:
+        p = preciosDeFila(fila, kPreciosArticulo, QStringLiteral("L"));
+        p.push_back(textoDeFila(fila + QStringLiteral(".OBSERVACIONES"), sqlite, QStringLiteral("L")));
+        break;
+    case Clase::Fila:
+        p = preciosDeFila(fila, kPreciosFila, QStringLiteral("L"));
+        break;
+    case Clase::Borrador:
+        p = preciosDeFila(fila, {QStringLiteral("Costo"), QStringLiteral("Precio4")}, QStringLiteral("L"));
+        p.push_back(textoDeFila(fila + QStringLiteral(".Nombre"), sqlite, QStringLiteral("L")));
+        break;
+    }
+    const QString clave = QStringLiteral(".IdArticulo = S.IdArticulo AND %1.IdLista = S.IdLista AND "
+                                         "%1.TipoLista = S.TipoLista");
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = (SELECT "
+                          "MIN(T.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L2 ON "
+                          "L2.Transmision = T.Transmision AND L2") +
+           clave.arg(QStringLiteral("L2")) + QStringLiteral(" WHERE T.Tipo = 'P' AND T.Transmision > ") +
+           num(n) + QStringLiteral(") AND L") + clave.arg(QStringLiteral("L")) + QStringLiteral(" AND ") +
+           difieren(p, sqlite) + QLatin1Char(')');
+}
+
+// A record of what reception W.Transmision wrote that says the row changed after reception n: a
+// later reception's that was not undone, or n's own when the row no longer holds it (or n found
+// someone else's write there, or left the row).
+QString registroPosterior(int n, const QString& difiere)
+{
+    return QStringLiteral("W.Transmision >= ") + num(n) + QStringLiteral(" AND (W.Transmision > ") + num(n) +
+           QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("W.Transmision")) +
+           QStringLiteral(" OR W.Transmision = ") + num(n) +
+           QStringLiteral(" AND (W.Ajeno = 1 OR W.Quedo = 1 OR ") + difiere + QStringLiteral("))");
+}
+
 // Nothing after reception n shows the row (alias of kind c) of the copy S changed: the condition
-// under which such a reception's undo writes it back.
+// under which such a reception's undo writes it back. The undos' own writes are no change: an
+// undone later reception counts only where the row no longer holds what that reception found.
 QString libreDespues(int n, Clase c, bool sqlite)
 {
     const QString fila = aliasDe(c);
@@ -443,14 +526,14 @@ QString libreDespues(int n, Clase c, bool sqlite)
                 (sqlite ? kTablaSiguientesSqlite : kTablaSiguientes) +
                 QStringLiteral(" X WHERE X.IdArticulo = S.IdArticulo) AND NOT EXISTS (SELECT 1 FROM "
                                "V_AV_AzeciosGrabados W WHERE W.IdArticulo = S.IdArticulo AND W.IdLista = "
-                               "S.IdLista AND W.TipoLista = S.TipoLista AND W.Transmision >= ") +
-                num(n) + QStringLiteral(" AND (W.Transmision > ") + num(n) +
-                QStringLiteral(" OR W.Ajeno = 1 OR W.Quedo = 1 OR ") +
-                difieren(paresRegistro(c, fila, sqlite), sqlite) + QStringLiteral("))");
+                               "S.IdLista AND W.TipoLista = S.TipoLista AND ") +
+                registroPosterior(n, difieren(paresRegistro(c, fila, sqlite), sqlite)) +
+                QStringLiteral(") AND ") + comoLaHalloLaSiguiente(n, c, sqlite);
     if (sqlite)
         r += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
              QStringLiteral(" V WHERE V.Fila = ") + fila + QStringLiteral(".ID * 4 + ") +
-             QString::number(claseDeVersion(c)) + QLatin1Char(')');
+             QString::number(claseDeVersion(c)) + QStringLiteral(" AND ") + versionPosterior(n) +
+             QLatin1Char(')');
     return r;
 }
 
@@ -648,13 +731,11 @@ SentenciaDialecto SentenciaCrearSiguientes()
 
 namespace {
 
-// The later reception T counts for what it copied unless it recorded versions and was undone: its
-// undo gave back what it wrote, and the versions tell whether anyone wrote its rows since.
+// The later reception T counts for what it copied unless it was undone: its undo gave back what it
+// wrote, and where the row no longer holds what T found, that tells (see comoLaHalloLaSiguiente).
 QString posteriorVigente()
 {
-    return QStringLiteral(
-        " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosTramos R ON "
-        "R.Transmision = Z.Transmision WHERE Z.Transmision = T.Transmision)");
+    return QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("T.Transmision"));
 }
 
 } // namespace
@@ -892,6 +973,23 @@ std::vector<ado::Value> rango(const ado::Value& desde, const ado::Value& hasta, 
     return v;
 }
 
+// The undos' record of their own versions, on the embedded database (made once).
+void crearVersionesAnulacion()
+{
+    if (!enSqlite())
+        return;
+    ado::Connection& cn = conexion();
+    const ado::ErrorList antes = cn.errors();
+    cn.executeNative(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ") + kTablaVersionesAnulacion +
+        QStringLiteral(" (Version INTEGER NOT NULL PRIMARY KEY, Transmision int NOT NULL, FechaHora "
+                       "datetime NOT NULL DEFAULT (datetime('now','localtime')))"));
+    cn.executeNative(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_V_AV_AzeciosVersionesAnulacion_Transmision ON ") +
+        kTablaVersionesAnulacion + QStringLiteral(" (Transmision, Version)"));
+    cn.errors().restore(antes);
+}
+
 // The undo holds the database in stretches, as the run does: each stretch is committed once it has
 // held it for 25 ms (a test may ask for a commit after each step), so that other programs and runs
 // never wait on the undo of a large reception for longer than that. The work is done in steps of
@@ -900,7 +998,13 @@ std::vector<ado::Value> rango(const ado::Value& desde, const ado::Value& hasta, 
 // whole undo is that transaction's.
 class Tramos {
 public:
-    Tramos() : m_propia(conexion().transactionLevel() == 0), m_conVersiones(VersionesDisponibles()) {}
+    // `recepcion`: the reception the undo undoes, which the versions it takes are recorded under.
+    explicit Tramos(int recepcion)
+        : m_recepcion(recepcion), m_propia(conexion().transactionLevel() == 0),
+          m_conVersiones(VersionesDisponibles())
+    {
+        crearVersionesAnulacion();
+    }
 
     bool abrir(QString& error)
     {
@@ -976,7 +1080,12 @@ public:
                              v, error))
             return false;
         m_version = v.toInt64();
-        return true;
+        // Recorded: a row that holds it, or a later one, was written after every reception up to the
+        // one undone.
+        return EjecutarSqlAnulacion(
+            soloSqlite(QStringLiteral("INSERT OR REPLACE INTO ") + kTablaVersionesAnulacion +
+                       QStringLiteral(" (Version, Transmision) VALUES (?, ?)")),
+            error, {ado::Value(static_cast<std::int64_t>(m_version)), ado::Value(m_recepcion)});
     }
 
 private:
@@ -991,6 +1100,7 @@ private:
                                     error);
     }
 
+    int m_recepcion;
     bool m_propia;
     bool m_conVersiones;
     bool m_confirmado = false;
@@ -1806,19 +1916,76 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
 // --- The articles a reception created ---------------------------------------------------------
 // A created article goes (with its price-list rows and drafts) only while it and every row of it
 // hold what its reception left in them, and while no row of any table that names an article names
-// it. Those tables are the database's own: every text column declared as long as the article's
-// code, but in the article's own tables (its price-list rows and drafts go with it), the price
-// histories and this program's records, and the code of another kind of thing (a column that alone
-// is its table's key).
+// it. Those tables are the database's own: in the family's tables, every text column declared as
+// long as the article's code, but in the article's own tables (its price-list rows and drafts go
+// with it), the price histories and this program's records, and the code of another kind of thing
+// (a column that alone is its table's key); in any other table (a customer's own), every text
+// column as long as the code or longer (or of no declared width), and every column declared as a
+// reference to the article's table. A code is found in every form a column may hold it: as the
+// article holds it, trimmed, left-aligned with trailing blanks, or right-aligned in any width.
 
 struct ColumnaQueNombra {
     QString tabla;
     QString columna;
+    // A declared reference to the article's ID (not to its code).
+    bool porId = false;
 };
 
+// The columns that name articles, and (on the embedded database) whether the codes they name
+// among those the undo may delete were taken yet (see prepararNombrados).
+struct QuienesNombran {
+    std::vector<ColumnaQueNombra> columnas;
+    // The receptions whose created articles were sought (see prepararNombrados).
+    QSet<int> preparadas;
+    // The reception whose created articles' IDs the undo took into its temporary table (0: none).
+    int creadosDe = 0;
+};
+
+// A table or column name read from the schema, quoted for the statement's dialect: the embedded
+// database's own text, or the SQL Server text (which the translator takes on SQLite too).
+QString citado(const QString& nombre, bool sqlite)
+{
+    if (sqlite)
+        return QLatin1Char('"') + QString(nombre).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QLatin1Char('"');
+    return QLatin1Char('[') + QString(nombre).replace(QLatin1Char(']'), QStringLiteral("]]")) +
+           QLatin1Char(']');
+}
+
+// The family's own tables, as the schema script declares them.
+const QSet<QString>& tablasDeLaFamilia()
+{
+    static const QSet<QString> tablas = [] {
+        QSet<QString> t;
+        static const QRegularExpression crear(
+            QStringLiteral("CREATE\\s+TABLE\\s+(?:\\[?dbo\\]?\\.)?\\[?([A-Za-z0-9_]+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (auto it = crear.globalMatch(familySchemaScript()); it.hasNext();)
+            t.insert(it.next().captured(1).toLower());
+        return t;
+    }();
+    return tablas;
+}
+
+const QString kNombrados = QStringLiteral("temp.\"#AnulacionNombrados\"");
+const QString kNombradosId = QStringLiteral("temp.\"#AnulacionNombradosId\"");
+const QString kCandidatos = QStringLiteral("temp.\"#AnulacionCandidatos\"");
+
+// The temporary tables of what names the created articles (and, with `todas`, of the undo's
+// completion of earlier undos) go with the undo.
+void quitarNombrados(bool todas = true)
+{
+    QStringList tablas{QStringLiteral("#AnulacionNombrados"), QStringLiteral("#AnulacionNombradosId"),
+                       QStringLiteral("#AnulacionCandidatos")};
+    if (todas)
+        tablas << QStringLiteral("#AnulacionCadena") << QStringLiteral("#AnulacionAltasCadena");
+    for (const QString& t : tablas)
+        quitarTablaTemporal(t);
+}
+
 // The columns that may name an article, read from the schema of the embedded database or the
-// server's; on the embedded database each gets an index of its own when it leads none (the undo
-// seeks every one of them by code), and only tables that hold a row are kept.
+// server's; only tables that hold a row are kept. No index is made on any table: on the embedded
+// database each column is read once, when the undo first asks (prepararNombrados).
 bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
 {
     columnas.clear();
@@ -1828,24 +1995,42 @@ bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
                 soloSqlite(QStringLiteral(
                     "SELECT m.name, p.name, p.type, p.pk, (SELECT COUNT(*) FROM pragma_table_info(m.name) q "
                     "WHERE q.pk > 0), (SELECT type FROM pragma_table_info('V_MA_ARTICULOS') WHERE "
-                    "upper(name) = 'IDARTICULO') FROM sqlite_master m, pragma_table_info(m.name) p WHERE "
-                    "m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND upper(m.name) NOT "
-                    "LIKE 'V\\_AV\\_AZECIOS%' ESCAPE '\\' AND upper(m.name) NOT LIKE 'CORVINA\\_%' ESCAPE "
-                    "'\\' AND upper(m.name) NOT IN ('V_MA_ARTICULOS', 'V_MA_PRECIOS', "
-                    "'V_MA_PRECIOS_BORRADOR') ORDER BY m.name, p.cid")),
+                    "upper(name) = 'IDARTICULO'), (SELECT CASE WHEN upper(IFNULL(f.\"to\", '')) = 'ID' THEN "
+                    "2 "
+                    "ELSE 1 END FROM pragma_foreign_key_list(m.name) f WHERE f.\"from\" = p.name COLLATE "
+                    "NOCASE AND upper(f.\"table\") = 'V_MA_ARTICULOS' LIMIT 1) FROM sqlite_master m, "
+                    "pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' "
+                    "ESCAPE '\\' AND upper(m.name) NOT LIKE 'V\\_AV\\_AZECIOS%' ESCAPE '\\' AND "
+                    "upper(m.name) NOT LIKE 'CORVINA\\_%' ESCAPE '\\' AND upper(m.name) NOT IN "
+                    "('V_MA_ARTICULOS', 'V_MA_PRECIOS', 'V_MA_PRECIOS_BORRADOR') ORDER BY m.name, p.cid")),
                 {}, r, error))
             return false;
-        static const QRegularExpression texto(
+        static const QRegularExpression ancho(
             QStringLiteral("^\\s*N?(VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"),
             QRegularExpression::CaseInsensitiveOption);
+        // SQLite's own rule for a column that holds text.
+        static const QRegularExpression texto(QStringLiteral("CHAR|CLOB|TEXT"),
+                                              QRegularExpression::CaseInsensitiveOption);
         if (r.rows)
             for (const auto& fila : r.rows->rows) {
-                const QRegularExpressionMatch tipo = texto.match(fila.at(2).toString());
-                const QRegularExpressionMatch clave = texto.match(fila.at(5).toString());
-                const bool claveSola = fila.at(3).toInt64() > 0 && fila.at(4).toInt64() == 1;
-                if (tipo.hasMatch() && clave.hasMatch() && tipo.captured(2) == clave.captured(2) &&
-                    !claveSola)
-                    columnas.push_back({fila.at(0).toString(), fila.at(1).toString()});
+                const QString tabla = fila.at(0).toString();
+                const QString tipoTexto = fila.at(2).toString();
+                const QRegularExpressionMatch tipo = ancho.match(tipoTexto);
+                const QRegularExpressionMatch clave = ancho.match(fila.at(5).toString());
+                const int anchoCodigo = clave.hasMatch() ? clave.captured(2).toInt() : kAnchoArticulo;
+                const qint64 referencia = fila.at(6).isNull() ? 0 : fila.at(6).toInt64();
+                bool nombra = false;
+                if (referencia > 0) {
+                    nombra = true;
+                } else if (tablasDeLaFamilia().contains(tabla.toLower())) {
+                    const bool claveSola = fila.at(3).toInt64() > 0 && fila.at(4).toInt64() == 1;
+                    nombra = tipo.hasMatch() && tipo.captured(2).toInt() == anchoCodigo && !claveSola;
+                } else {
+                    nombra = texto.match(tipoTexto).hasMatch() &&
+                             (!tipo.hasMatch() || tipo.captured(2).toInt() >= anchoCodigo);
+                }
+                if (nombra)
+                    columnas.push_back({tabla, fila.at(1).toString(), referencia == 2});
             }
     } else {
         if (!correr({SentenciaColumnasQueNombran(), QString()}, {}, r, error))
@@ -1863,7 +2048,7 @@ bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
     if (!tablas.isEmpty()) {
         QStringList alguna;
         for (const QString& t : tablas)
-            alguna << QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") + t +
+            alguna << QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") + citado(t, false) +
                           QStringLiteral(") z)");
         std::vector<ado::Value> fila;
         if (!leerFila({QStringLiteral("SELECT ") + alguna.join(QStringLiteral(", ")), QString()}, {}, fila,
@@ -1878,44 +2063,92 @@ bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
         if (llenas.contains(c.tabla.toLower()))
             conFilas.push_back(c);
     columnas = std::move(conFilas);
-    if (!enSqlite())
+    return true;
+}
+
+// On the embedded database, the first time an undo asks about the articles reception m created
+// (the one it undoes, or an earlier one whose undo it completes): their codes (trimmed) and IDs,
+// and among them those a column names, each column read once in whatever form it holds the code.
+// The checks of each created article then seek these temporary tables. An article another program
+// renamed since is left for that write: only the codes the reception created (and, with versions,
+// those its articles hold now) are sought.
+bool prepararNombrados(QuienesNombran& q, int m, QString& error)
+{
+    if (!enSqlite() || q.preparadas.contains(m))
         return true;
-    for (const ColumnaQueNombra& c : columnas) {
-        std::vector<ado::Value> indice;
-        if (!leerFila(soloSqlite(
-                          QStringLiteral("SELECT 1 FROM pragma_index_list(?1) l, pragma_index_info(l.name) i "
-                                         "WHERE i.seqno = 0 AND i.name = ?2 COLLATE NOCASE")),
-                      {ado::Value(c.tabla), ado::Value(c.columna)}, indice, error))
+    const QString coleccion = QLatin1String(ado::kSqlServerCollation);
+    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    if (q.preparadas.isEmpty()) {
+        quitarNombrados(false);
+        if (!nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionNombrados\" (Codigo TEXT COLLATE ") +
+                    coleccion + QStringLiteral(" PRIMARY KEY)")) ||
+            !nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionNombradosId\" (Id INTEGER PRIMARY KEY)")) ||
+            !nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionCandidatos\" (Id INTEGER PRIMARY KEY, "
+                                   "Codigo TEXT COLLATE ") +
+                    coleccion + QStringLiteral(")")) ||
+            !nativa(QStringLiteral("CREATE INDEX temp.\"IX_AnulacionCandidatos_Codigo\" ON "
+                                   "\"#AnulacionCandidatos\" (Codigo)")))
             return false;
-        if (indice.empty() &&
-            !EjecutarSqlAnulacion(
-                soloSqlite(QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_CORVINA_ARTICULO_%1_%2\" "
-                                          "ON \"%1\" (\"%2\")")
-                               .arg(c.tabla, c.columna)),
-                error))
+    }
+    q.preparadas.insert(m);
+    if (q.columnas.empty())
+        return true;
+    if (!nativa(QStringLiteral("DELETE FROM ") + kCandidatos) ||
+        !nativa(
+            QStringLiteral("INSERT OR IGNORE INTO ") + kCandidatos +
+            QStringLiteral(" (Id, Codigo) SELECT A.ID, TRIM(A.IDARTICULO) FROM V_AV_AzeciosProvHis H JOIN "
+                           "V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo WHERE H.Tipo = 'A' AND "
+                           "H.Transmision = ") +
+            num(m)) ||
+        (q.creadosDe == m &&
+         !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kCandidatos +
+                 QStringLiteral(
+                     " (Id, Codigo) SELECT A.ID, TRIM(A.IDARTICULO) FROM V_MA_ARTICULOS A WHERE A.ID IN "
+                     "(SELECT Id FROM temp.\"#AnulacionCreados\")"))))
+        return false;
+    for (const ColumnaQueNombra& c : q.columnas) {
+        const QString columna = QStringLiteral("M.") + citado(c.columna, true);
+        const QString tabla = QStringLiteral("main.") + citado(c.tabla, true);
+        if (!nativa(c.porId
+                        ? QStringLiteral("INSERT OR IGNORE INTO ") + kNombradosId +
+                              QStringLiteral(" (Id) SELECT ") + columna + QStringLiteral(" FROM ") + tabla +
+                              QStringLiteral(" M WHERE ") + columna + QStringLiteral(" IN (SELECT Id FROM ") +
+                              kCandidatos + QLatin1Char(')')
+                        : QStringLiteral("INSERT OR IGNORE INTO ") + kNombrados +
+                              QStringLiteral(" (Codigo) SELECT TRIM(") + columna + QStringLiteral(") FROM ") +
+                              tabla + QStringLiteral(" M WHERE TRIM(") + columna +
+                              QStringLiteral(") COLLATE ") + coleccion +
+                              QStringLiteral(" IN (SELECT Codigo FROM ") + kCandidatos + QLatin1Char(')')))
             return false;
     }
     return true;
 }
 
-// A row of one of the columns names the code `codigo` (an expression), under either layout.
-QString nombrado(const std::vector<ColumnaQueNombra>& columnas, const QString& codigo, bool sqlite)
+// A row of one of the columns names the article whose code is `codigo` and whose ID is `id` (two
+// expressions): on the embedded database, found among the codes prepararNombrados took; on the
+// server, sought in each column under the code, trimmed and right-aligned in the code's width (its
+// comparison ignores trailing blanks).
+QString nombrado(const QuienesNombran& q, const QString& codigo, const QString& id, bool sqlite)
 {
-    if (columnas.empty())
+    if (q.columnas.empty())
         return QStringLiteral("1 = 0");
-    const QString recortado = sqlite ? QStringLiteral("TRIM(") + codigo + QLatin1Char(')')
-                                     : QStringLiteral("LTRIM(RTRIM(") + codigo + QStringLiteral("))");
+    if (sqlite)
+        return QStringLiteral("(EXISTS (SELECT 1 FROM ") + kNombrados +
+               QStringLiteral(" N WHERE N.Codigo = TRIM(") + codigo +
+               QStringLiteral(")) OR EXISTS (SELECT 1 FROM ") + kNombradosId +
+               QStringLiteral(" N WHERE N.Id = ") + id + QStringLiteral("))");
+    const QString recortado = QStringLiteral("LTRIM(RTRIM(") + codigo + QStringLiteral("))");
     const QString blancos = QLatin1Char('\'') + QString(kAnchoArticulo, QLatin1Char(' ')) + QLatin1Char('\'');
-    const QString alineado = sqlite
-                                 ? QStringLiteral("SUBSTR(") + blancos + QStringLiteral(" || ") + recortado +
-                                       QStringLiteral(", -") + num(kAnchoArticulo) + QLatin1Char(')')
-                                 : QStringLiteral("RIGHT(") + blancos + QStringLiteral(" + ") + recortado +
-                                       QStringLiteral(", ") + num(kAnchoArticulo) + QLatin1Char(')');
+    const QString alineado = QStringLiteral("RIGHT(") + blancos + QStringLiteral(" + ") + recortado +
+                             QStringLiteral(", ") + num(kAnchoArticulo) + QLatin1Char(')');
     QStringList partes;
-    for (const ColumnaQueNombra& c : columnas)
-        partes << QStringLiteral("EXISTS (SELECT 1 FROM ") + c.tabla + QStringLiteral(" M WHERE M.") +
-                      c.columna + QStringLiteral(" IN (") + codigo + QStringLiteral(", ") + recortado +
-                      QStringLiteral(", ") + alineado + QStringLiteral("))");
+    for (const ColumnaQueNombra& c : q.columnas)
+        partes << QStringLiteral("EXISTS (SELECT 1 FROM ") + citado(c.tabla, false) +
+                      QStringLiteral(" M WHERE M.") + citado(c.columna, false) +
+                      (c.porId ? QStringLiteral(" = ") + id
+                               : QStringLiteral(" IN (") + codigo + QStringLiteral(", ") + recortado +
+                                     QStringLiteral(", ") + alineado + QLatin1Char(')')) +
+                      QLatin1Char(')');
     return QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
@@ -1931,7 +2164,7 @@ QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString
            QStringLiteral(" IN (A.IDARTICULO, TRIM(A.IDARTICULO), SUBSTR('") +
            QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' || TRIM(A.IDARTICULO), -") +
            num(kAnchoArticulo) + QStringLiteral(")) AND ") +
-           (anterior ? QStringLiteral("V.Version IS NOT NULL")
+           (anterior ? versionPosterior(n)
                      : QStringLiteral("NOT ") + versionDe(n, QStringLiteral("V.Version"))) +
            QLatin1Char(')');
 }
@@ -1984,8 +2217,10 @@ bool borrarArticulos(const QStringList& codigos, QString& error)
 // values bound) that hold what n left in them and that nothing names; the others are left and, but
 // for an undo completing an earlier one's (`enCadena`), named. Counts what it deleted.
 bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value>& valores, bool enCadena,
-                   const std::vector<ColumnaQueNombra>& nombran, ResultadoAnulacion& r, QString& error)
+                   QuienesNombran& nombran, ResultadoAnulacion& r, QString& error)
 {
+    if (!prepararNombrados(nombran, n, error))
+        return false;
     const QString articulo = QStringLiteral("A.ID * 4 + 1");
     // An undone reception made before the versions whose created articles a later one's undo
     // completes: they go while nobody wrote them since the versions began.
@@ -1996,7 +2231,8 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
     ado::BatchResult leidos;
     if (!correr(soloSqlite(
                     QStringLiteral("SELECT A.ID, A.IDARTICULO, CASE WHEN ") +
-                    (anterior ? QStringLiteral("VA.Version IS NULL")
+                    (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
+                                    QStringLiteral(", 0)")
                               : versionDe(n, QStringLiteral("VA.Version"))) +
                     QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") +
                     articulo + QStringLiteral(" AND F.Transmision = ") + num(n) + QStringLiteral(") AND ") +
@@ -2006,7 +2242,7 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
                     filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3,
                                        QStringLiteral("IDARTICULO"), anterior) +
                     QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
-                    nombrado(nombran, QStringLiteral("A.IDARTICULO"), true) +
+                    nombrado(nombran, QStringLiteral("A.IDARTICULO"), QStringLiteral("A.ID"), true) +
                     QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
                     QLatin1String(kVersionTable) + QStringLiteral(" VA ON VA.Fila = ") + articulo +
                     QStringLiteral(" WHERE A.ID IN (") + articulos + QLatin1Char(')')),
@@ -2037,8 +2273,7 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
 // in them (the step's article rows whose copy chain ends at such a reception, Alta): its undo had
 // left them for this reception's; it is completed now, as that undo would have done. `seguidas`: as
 // seguirCopias gave it.
-bool completarCreados(const std::vector<ColumnaQueNombra>& nombran, bool seguidas, ResultadoAnulacion& r,
-                      QString& error)
+bool completarCreados(QuienesNombran& nombran, bool seguidas, ResultadoAnulacion& r, QString& error)
 {
     if (!seguidas)
         return true;
@@ -2117,7 +2352,7 @@ SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool d
 
 // On the embedded database the undo's writes are its own (Tramos): the rows of the step's copies of
 // a kind that an undo of a reception made before the versions wrote back get no version, as before.
-bool sinVersionPropia(int n, Clase c, qint64 version, QString& error)
+bool sinVersionPropia(int n, Clase c, const std::vector<ado::Value>& paso, qint64 version, QString& error)
 {
     if (!enSqlite() || version <= 0)
         return true;
@@ -2135,13 +2370,152 @@ bool sinVersionPropia(int n, Clase c, qint64 version, QString& error)
                    QString::number(claseDeVersion(c)) + QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN ") +
                    tablaDe(c) + QLatin1Char(' ') + fila + QStringLiteral(" ON ") + une +
                    QStringLiteral(" WHERE ") + pasoSnapshot(n, QStringLiteral("S")) + QLatin1Char(')')),
-        error, {});
+        error, paso);
+}
+
+// The undo of a reception made without versions completes, on the embedded database, what the undos
+// of earlier receptions left for it: a row it just gave back (it holds the undo's own version) holds
+// what the latest earlier reception that recorded writing it wrote there; when that reception was
+// undone and its record says it wrote just that (nobody else's write was in the row, nor did it leave
+// the row), its undo left the row for this one's, and the row goes on down to that reception's copy,
+// level by level. An article such a reception created (it has no copy of it) is taken for deletion
+// as that reception's undo would have deleted it (completarCreadosAnterior). Each row completed is
+// counted and named as unchecked, as every row such an undo writes.
+const QString kCadena = QStringLiteral("temp.\"#AnulacionCadena\"");
+const QString kAltasCadena = QStringLiteral("temp.\"#AnulacionAltasCadena\"");
+
+bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint64 version,
+                       ResultadoAnulacion& r, QString& error)
+{
+    if (!enSqlite() || version <= 0 || c == Clase::Borrador)
+        return true;
+    const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
+        return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
+    };
+    const QString fila = aliasDe(c);
+    const QString tabla = tablaDe(c);
+    const QString clase = QString::number(claseDeVersion(c));
+    const QString une = c == Clase::Articulo
+                            ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
+                            : QStringLiteral("P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = "
+                                             "S.TipoLista AND P.IDARTICULO = S.IdArticulo");
+    const QString copias = c == Clase::Articulo ? copiaDeArticulo(n) : copiaDeFila(n);
+    if (!nativa(
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCadena\" (IdFila INTEGER PRIMARY "
+                           "KEY, IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI, "
+                           "TipoLista TEXT COLLATE SQLSERVER_CI, Hasta INTEGER NOT NULL, Previa INTEGER)")) ||
+        !nativa(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionAltasCadena\" (IdFila INTEGER "
+                               "PRIMARY KEY, Transmision INTEGER NOT NULL)")) ||
+        !nativa(QStringLiteral("DELETE FROM ") + kCadena) ||
+        // The rows of the step's copies this undo just wrote.
+        !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kCadena +
+                    QStringLiteral(" (IdFila, IdArticulo, IdLista, TipoLista, Hasta) SELECT ") + fila +
+                    QStringLiteral(".ID, S.IdArticulo, S.IdLista, S.TipoLista, ") + num(n) +
+                    QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN ") + tabla + QLatin1Char(' ') + fila +
+                    QStringLiteral(" ON ") + une + QStringLiteral(" JOIN ") + QLatin1String(kVersionTable) +
+                    QStringLiteral(" V ON V.Fila = ") + fila + QStringLiteral(".ID * 4 + ") + clase +
+                    QStringLiteral(" AND V.Version = ") + QString::number(version) +
+                    QStringLiteral(" WHERE ") + copias,
+                paso))
+        return false;
+    Pares registro = paresRegistro(c, fila, true);
+    for (int nivel = 0; nivel < 1000; ++nivel) {
+        // The latest earlier reception that recorded writing the row, while undone and its record
+        // holds what the row holds now.
+        if (!nativa(
+                QStringLiteral("UPDATE ") + kCadena +
+                QStringLiteral(" SET Previa = (SELECT MAX(W.Transmision) FROM V_AV_AzeciosGrabados W WHERE "
+                               "W.IdArticulo = ") +
+                kCadena + QStringLiteral(".IdArticulo AND W.IdLista = ") + kCadena +
+                QStringLiteral(".IdLista AND W.TipoLista = ") + kCadena +
+                QStringLiteral(".TipoLista AND W.Transmision < ") + kCadena + QStringLiteral(".Hasta)")) ||
+            !nativa(QStringLiteral("DELETE FROM ") + kCadena +
+                    QStringLiteral(" AS X WHERE X.Previa IS NULL OR NOT ") +
+                    recepcionDeshecha(QStringLiteral("X.Previa")) +
+                    QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM ") + tabla + QLatin1Char(' ') + fila +
+                    QStringLiteral(" JOIN V_AV_AzeciosGrabados W ON W.Transmision = "
+                                   "X.Previa AND W.IdArticulo = X.IdArticulo AND "
+                                   "W.IdLista = X.IdLista AND W.TipoLista = "
+                                   "X.TipoLista WHERE ") +
+                    fila + QStringLiteral(".ID = X.IdFila AND W.Ajeno = 0 AND W.Quedo = 0 AND NOT ") +
+                    difieren(registro, true) + QLatin1Char(')')))
+            return false;
+        // An article that reception created (no copy of it): its undo's deletion is completed.
+        if (c == Clase::Articulo &&
+            (!nativa(
+                QStringLiteral("INSERT OR IGNORE INTO ") + kAltasCadena +
+                QStringLiteral(" (IdFila, Transmision) SELECT X.IdFila, X.Previa FROM ") + kCadena +
+                QStringLiteral(" X WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE "
+                               "L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo AND L.IdLista = "
+                               "X.IdLista AND L.TipoLista = X.TipoLista) AND EXISTS (SELECT 1 FROM "
+                               "V_AV_AzeciosProvHis H WHERE H.Transmision = X.Previa AND H.Tipo = 'A' AND "
+                               "H.IdArticulo = X.IdArticulo)"))))
+            return false;
+        if (!nativa(QStringLiteral("DELETE FROM ") + kCadena +
+                    QStringLiteral(" AS X WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE "
+                                   "L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo AND L.IdLista = "
+                                   "X.IdLista AND L.TipoLista = X.TipoLista)")))
+            return false;
+        ado::BatchResult nombres;
+        if (!correr(soloSqlite(QStringLiteral("SELECT IdArticulo, IdLista FROM ") + kCadena +
+                               QStringLiteral(" ORDER BY IdArticulo, IdLista")),
+                    {}, nombres, error))
+            return false;
+        if (!nombres.rows || nombres.rows->rows.empty())
+            return true;
+        for (const auto& f : nombres.rows->rows) {
+            const QString codigo = TextoCampo(f.at(0)).trimmed();
+            r.sinComprobar.agregar(c == Clase::Fila ? codigo + QStringLiteral(" (lista ") +
+                                                          TextoCampo(f.at(1)).trimmed() + QLatin1Char(')')
+                                                    : codigo);
+        }
+        r.completadas += static_cast<long>(nombres.rows->rows.size());
+        const QString desde = QStringLiteral(" FROM ") + kCadena +
+                              QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND "
+                                             "S.IdArticulo = X.IdArticulo AND S.IdLista = X.IdLista AND "
+                                             "S.TipoLista = X.TipoLista WHERE ") +
+                              fila + QStringLiteral(".ID = X.IdFila");
+        if (!nativa(c == Clase::Articulo
+                        ? QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
+                              QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde
+                        : QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde) ||
+            !nativa(QStringLiteral("UPDATE ") + kCadena +
+                    QStringLiteral(" SET Hasta = Previa, Previa = NULL")))
+            return false;
+    }
+    return true;
+}
+
+// The articles completarAnterior took for deletion: each goes as its reception's undo would have
+// deleted it (while nothing since wrote or names it), counted as completed.
+bool completarCreadosAnterior(QuienesNombran& nombran, ResultadoAnulacion& r, QString& error)
+{
+    if (!enSqlite())
+        return true;
+    ado::BatchResult altas;
+    if (!correr(soloSqlite(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE name = "
+                                          "'#AnulacionAltasCadena'")),
+                {}, altas, error))
+        return false;
+    if (!altas.rows || altas.rows->rows.empty())
+        return true;
+    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Transmision FROM ") + kAltasCadena), {}, altas,
+                error))
+        return false;
+    if (altas.rows)
+        for (const auto& f : altas.rows->rows)
+            if (!borrarCreados(static_cast<int>(f.at(0).toInt64()),
+                               QStringLiteral("SELECT IdFila FROM ") + kAltasCadena +
+                                   QStringLiteral(" WHERE Transmision = ?"),
+                               {f.at(0)}, true, nombran, r, error))
+                return false;
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kAltasCadena), error);
 }
 
 // The copies of one kind of a step of a reception made before the versions: counted, those nothing
 // after it shows changed written back (named: nothing told whether another program wrote them before
 // the versions began), the others left and named.
-bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint64 version,
+bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint64 version, bool completar,
                        ResultadoAnulacion& r, std::vector<std::pair<QString, QString>>* borradores,
                        QString& error)
 {
@@ -2190,7 +2564,8 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
             break;
         }
     }
-    return sinVersionPropia(n, c, version, error);
+    return (!completar || completarAnterior(n, c, paso, version, r, error)) &&
+           sinVersionPropia(n, c, paso, version, error);
 }
 
 // The drafts a reception made before the versions created (its notes, which hold what it wrote):
@@ -2214,7 +2589,8 @@ bool borradoresCreadosAnterior(int n, const std::vector<ado::Value>& paso, Resul
                literalTipo(kSnapshotBorrador) + QStringLiteral(", ") + literalTipo(kSnapshotBorradorNuevo) +
                QStringLiteral("))") +
                (sqlite ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
-                             QStringLiteral(" V WHERE V.Fila = B.ID * 4 + 3)")
+                             QStringLiteral(" V WHERE V.Fila = B.ID * 4 + 3 AND ") + versionPosterior(n) +
+                             QLatin1Char(')')
                        : QString()) +
                QStringLiteral(
                    " THEN 1 ELSE 0 END FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON "
@@ -2259,19 +2635,17 @@ bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, Resul
 // by their ids in (?, ?], but for those a later reception created again): each with whether it is
 // there, whether nothing after the reception shows it (or a row of it) changed, and whether a row
 // of another table names it.
-SentenciaDialecto SentenciaCreadosAnterior(int n, const std::vector<ColumnaQueNombra>& nombran)
+SentenciaDialecto SentenciaCreadosAnterior(int n, const QuienesNombran& nombran)
 {
     const auto sql = [&](bool sqlite) {
         const QString registro =
             QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = H.IdArticulo "
-                           "AND W.IdLista = '' AND "
-                           "W.TipoLista = '' AND W.Transmision >= ") +
-            num(n) + QStringLiteral(" AND (W.Transmision > ") + num(n) +
-            QStringLiteral(" OR W.Ajeno = 1 OR W.Quedo = 1 OR ") + isnull(sqlite) +
-            QStringLiteral("A.DESCRIPCION,'') <> ") + isnull(sqlite) +
-            QStringLiteral("W.Descripcion,'') OR ") +
-            difieren(paresRegistro(Clase::Articulo, QStringLiteral("A"), sqlite), sqlite) +
-            QStringLiteral("))");
+                           "AND W.IdLista = '' AND W.TipoLista = '' AND ") +
+            registroPosterior(
+                n, isnull(sqlite) + QStringLiteral("A.DESCRIPCION,'') <> ") + isnull(sqlite) +
+                       QStringLiteral("W.Descripcion,'') OR ") +
+                       difieren(paresRegistro(Clase::Articulo, QStringLiteral("A"), sqlite), sqlite)) +
+            QLatin1Char(')');
         const QString despues =
             QStringLiteral(
                 "EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
@@ -2282,19 +2656,20 @@ SentenciaDialecto SentenciaCreadosAnterior(int n, const std::vector<ColumnaQueNo
         const QString versiones =
             sqlite
                 ? QStringLiteral(" OR EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
-                      QStringLiteral(
-                          " V WHERE V.Fila = A.ID * 4 + 1) OR EXISTS (SELECT 1 FROM V_MA_PRECIOS P JOIN ") +
+                      QStringLiteral(" V WHERE V.Fila = A.ID * 4 + 1 AND ") + versionPosterior(n) +
+                      QStringLiteral(") OR EXISTS (SELECT 1 FROM V_MA_PRECIOS P JOIN ") +
                       QLatin1String(kVersionTable) +
-                      QStringLiteral(
-                          " V ON V.Fila = P.ID * 4 + 2 WHERE P.IDARTICULO = H.IdArticulo) OR EXISTS "
-                          "(SELECT 1 FROM V_MA_PRECIOS_BORRADOR B JOIN ") +
+                      QStringLiteral(" V ON V.Fila = P.ID * 4 + 2 WHERE P.IDARTICULO = H.IdArticulo AND ") +
+                      versionPosterior(n) +
+                      QStringLiteral(") OR EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B JOIN ") +
                       QLatin1String(kVersionTable) +
-                      QStringLiteral(" V ON V.Fila = B.ID * 4 + 3 WHERE B.IDARTICULO = H.IdArticulo)")
+                      QStringLiteral(" V ON V.Fila = B.ID * 4 + 3 WHERE B.IDARTICULO = H.IdArticulo AND ") +
+                      versionPosterior(n) + QLatin1Char(')')
                 : QString();
         return QStringLiteral(
                    "SELECT H.IdArticulo, CASE WHEN A.IDARTICULO IS NULL THEN 0 ELSE 1 END, CASE WHEN ") +
                despues + versiones + QStringLiteral(" THEN 0 ELSE 1 END, CASE WHEN ") +
-               nombrado(nombran, QStringLiteral("H.IdArticulo"), sqlite) +
+               nombrado(nombran, QStringLiteral("H.IdArticulo"), QStringLiteral("A.ID"), sqlite) +
                QStringLiteral(" THEN 1 ELSE 0 END FROM V_AV_AzeciosProvHis H LEFT JOIN V_MA_ARTICULOS A ON "
                               "A.IDARTICULO = H.IdArticulo WHERE H.Transmision = ") +
                num(n) +
@@ -2305,9 +2680,11 @@ SentenciaDialecto SentenciaCreadosAnterior(int n, const std::vector<ColumnaQueNo
     return {sql(false), sql(true)};
 }
 
-bool creadosAnterior(int n, const std::vector<ado::Value>& paso, const std::vector<ColumnaQueNombra>& nombran,
+bool creadosAnterior(int n, const std::vector<ado::Value>& paso, QuienesNombran& nombran,
                      ResultadoAnulacion& r, QString& error)
 {
+    if (!prepararNombrados(nombran, n, error))
+        return false;
     ado::BatchResult leidos;
     if (!correr(SentenciaCreadosAnterior(n, nombran), paso, leidos, error))
         return false;
@@ -2343,7 +2720,7 @@ void FijarFilasPorPasoAnulacion(int filas)
 bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& articulos, long& filas,
                                QString& error)
 {
-    Tramos tramos;
+    Tramos tramos(n);
     if (!tramos.abrir(error))
         return false;
     QDateTime t0;
@@ -2388,12 +2765,13 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
                            Regional::formatDateTime(FechaServidor()))
                               .left(ancho);
 
-    Tramos tramos;
+    Tramos tramos(n);
     bool conTurno = false;
     const auto fallar = [&](const QString& motivo) {
         tramos.deshacer();
         quitarTablaTemporal(kTablaSiguientes);
         quitarTablaTemporal(kTablaRecreados);
+        quitarNombrados();
         if (conTurno)
             SoltarTurnoAnulacion(n);
         r.ok = false;
@@ -2468,8 +2846,11 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     }
 
     // The rows of the family's other tables that may keep an article the reception created.
-    std::vector<ColumnaQueNombra> nombran;
-    if (altas && !columnasQueNombran(nombran, error))
+    // (An undo with versions may complete an earlier undo's created articles even when this
+    // reception created none.)
+    QuienesNombran nombran;
+    nombran.creadosDe = conVersiones ? n : 0;
+    if ((altas || conVersiones) && !columnasQueNombran(nombran.columnas, error))
         return fallar(error);
     // The articles it created: with versions, those its stretches gave IDs to and those it recorded
     // statement by statement, by their IDs (whatever code they hold now).
@@ -2539,6 +2920,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
             return fallar(motivo);
         quitarTablaTemporal(kTablaSiguientes);
         quitarTablaTemporal(kTablaRecreados);
+        quitarNombrados();
         SoltarTurnoAnulacion(n);
         const ResultadoAnulacion hecho = r;
         r = ResultadoAnulacion();
@@ -2573,6 +2955,21 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         if (!conVersiones && !EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
             return fallar(error);
         const SentenciaDialecto siguientes = SentenciaSiguientes(n);
+        // Whether an earlier reception was undone, whose undo this one may complete.
+        bool completar = false;
+        if (!conVersiones && enSqlite()) {
+            std::vector<ado::Value> hay;
+            if (!leerFila(
+                    soloSqlite(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z "
+                                              "WHERE Z.Transmision < ") +
+                               num(n) +
+                               QStringLiteral(") OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES T WHERE T.Tipo = "
+                                              "'P' AND T.Transmision < ") +
+                               num(n) + QStringLiteral(" AND T.OBSERVACIONES LIKE 'ANULA %')")),
+                    {}, hay, error))
+                return fallar(error);
+            completar = !hay.empty();
+        }
         const SentenciaDialecto vaciar{QStringLiteral("DELETE FROM ") + kTablaSiguientes, QString()};
         ado::Value desde{QStringLiteral("")};
         for (;;) {
@@ -2595,11 +2992,13 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
                           std::vector<std::pair<QString, QString>> borradores;
                           if (!tramos.versionPropia(error) || !EjecutarSqlAnulacion(vaciar, error) ||
                               !EjecutarSqlAnulacion(siguientes, error, paso) ||
-                              !restaurarAnterior(n, Clase::Articulo, paso, tramos.version(), r, nullptr,
-                                                 error) ||
-                              !restaurarAnterior(n, Clase::Fila, paso, tramos.version(), r, nullptr, error) ||
-                              !restaurarAnterior(n, Clase::Borrador, paso, tramos.version(), r, &borradores,
-                                                 error) ||
+                              !restaurarAnterior(n, Clase::Articulo, paso, tramos.version(), completar, r,
+                                                 nullptr, error) ||
+                              !restaurarAnterior(n, Clase::Fila, paso, tramos.version(), completar, r,
+                                                 nullptr, error) ||
+                              !restaurarAnterior(n, Clase::Borrador, paso, tramos.version(), completar, r,
+                                                 &borradores, error) ||
+                              (completar && !completarCreadosAnterior(nombran, r, error)) ||
                               !borradoresCreadosAnterior(n, paso, r, error) ||
                               !contarFilasAgregadas(n, paso, r, true, false, error) ||
                               !contarBorradoresAgregados(n, paso, r, error))
@@ -2703,6 +3102,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     }
     if (!conVersiones)
         quitarTablaTemporal(kTablaPosteriores);
+    quitarNombrados();
 
     // A reception whose rows hold what it found (an undo of it that had put everything back and
     // stopped before its mark) and that created nothing has nothing to undo.

@@ -170,6 +170,19 @@ protected:
     // so are the codes a statement works on (its own table "z").
     static QStringList sinIndiceEn(const QStringList sentencias, int& vistas)
     {
+        // The undo's tables of the codes that other tables name go with it: made again for the plans.
+        for (const char* tabla :
+             {"CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCandidatos\" (Id INTEGER PRIMARY KEY, Codigo TEXT "
+              "COLLATE SQLSERVER_CI)",
+              "CREATE INDEX IF NOT EXISTS temp.\"IX_AnulacionCandidatos_Codigo\" ON \"#AnulacionCandidatos\" "
+              "(Codigo)",
+              "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionNombrados\" (Codigo TEXT COLLATE SQLSERVER_CI "
+              "PRIMARY "
+              "KEY)",
+              "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionNombradosId\" (Id INTEGER PRIMARY KEY)",
+              "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCreados\" (Id INTEGER PRIMARY KEY)"})
+            gDB().gCnn.executeNative(QString::fromLatin1(tabla));
+        gDB().gCnn.errors().clear();
         QStringList sinIndice;
         for (const QString& sql : sentencias) {
             const QString inicio = sql.trimmed().left(6).toUpper();
@@ -179,6 +192,8 @@ protected:
                 sql.contains(QLatin1String("pragma_")) || sql.contains(QLatin1String("sqlite_master")) ||
                 sql.contains(QLatin1String("ReplicacionPendiente")) ||
                 sql.contains(QLatin1String("V_TA_TPV")) ||
+                // The codes a column names among those the undo may delete: each column read once.
+                sql.startsWith(QLatin1String("INSERT OR IGNORE INTO temp.\"#AnulacionNombrados")) ||
                 // The rebuild's count of its own articles, once.
                 sql == QLatin1String("SELECT COUNT(*) FROM temp.\"#AnulacionX\"") ||
                 // Whether the tables that name an article hold any row: each read to its first.
@@ -218,35 +233,66 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
     // shows the row changed: no later reception copied the article (taken for the step), no record
     // of a reception of the version before says it changed, no price history row after the
     // reception's time names the article.
-    EXPECT_EQ(SentenciaSiguientes(7).sqlServer,
-              QStringLiteral("INSERT INTO #AnulacionSiguiente (IdArticulo, Transmision) SELECT L.IdArticulo, "
-                             "MIN(L.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
-                             "L.Transmision = T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > 7 AND NOT "
-                             "EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosTramos R ON "
-                             "R.Transmision = Z.Transmision WHERE Z.Transmision = T.Transmision) AND "
-                             "L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"));
-    const auto libre = [](const QString& registro) {
+    // A reception undone: by an undo's record of it, or by an earlier version's mark.
+    const auto deshecha = [](const QString& t) {
+        return QStringLiteral("(EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = ") + t +
+               QStringLiteral(") OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES TA WHERE TA.Tipo = 'P' AND "
+                              "TA.Transmision = ") +
+               t + QStringLiteral(" AND TA.OBSERVACIONES LIKE 'ANULA %'))");
+    };
+    EXPECT_EQ(
+        SentenciaSiguientes(7).sqlServer,
+        QStringLiteral("INSERT INTO #AnulacionSiguiente (IdArticulo, Transmision) SELECT L.IdArticulo, "
+                       "MIN(L.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
+                       "L.Transmision = T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > 7 AND NOT ") +
+            deshecha(QStringLiteral("T.Transmision")) +
+            QStringLiteral(" AND L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"));
+    // A later reception that was undone counts only where the row no longer holds what it found.
+    const auto libre = [&deshecha](const QString& registro, const QString& hallada) {
         return QStringLiteral(
                    " AND NOT EXISTS (SELECT 1 FROM #AnulacionSiguiente X WHERE X.IdArticulo = "
                    "S.IdArticulo) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE "
                    "W.IdArticulo = S.IdArticulo AND W.IdLista = S.IdLista AND W.TipoLista = S.TipoLista "
-                   "AND W.Transmision >= 7 AND (W.Transmision > 7 OR W.Ajeno = 1 OR W.Quedo = 1 OR ") +
-               registro +
-               QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM #AnulacionPosteriores Y WHERE Y.IdArticulo = "
+                   "AND W.Transmision >= 7 AND (W.Transmision > 7 AND NOT ") +
+               deshecha(QStringLiteral("W.Transmision")) +
+               QStringLiteral(" OR W.Transmision = 7 AND (W.Ajeno = 1 OR W.Quedo = 1 OR ") + registro +
+               QStringLiteral(
+                   "))) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
+                   "(SELECT MIN(T.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L2 "
+                   "ON L2.Transmision = T.Transmision AND L2.IdArticulo = S.IdArticulo AND L2.IdLista "
+                   "= S.IdLista AND L2.TipoLista = S.TipoLista WHERE T.Tipo = 'P' AND T.Transmision > "
+                   "7) AND L.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND L.TipoLista = "
+                   "S.TipoLista AND ") +
+               hallada +
+               QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM #AnulacionPosteriores Y WHERE Y.IdArticulo = "
                               "S.IdArticulo)");
     };
-    const QString cambiada = libre(QStringLiteral(
-        "EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, "
-        "A.PRECIO6, "
-        "A.PRECIO7, A.PRECIO8, A.UTILIDAD, A.TASAIVA, A.FHULTIMOCOSTO, ISNULL(A.OBSERVACIONES,'') EXCEPT "
-        "SELECT "
-        "W.Costo, W.Impuestos, W.Precio1, W.Precio2, W.Precio3, W.Precio4, W.Precio5, W.Precio6, W.Precio7, "
-        "W.Precio8, W.Utilidad, W.TasaIVA, W.FhUltimoCosto, ISNULL(W.Texto,''))"));
-    const QString filaCambiada = libre(QStringLiteral(
-        "EXISTS (SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, P.PRECIO6, "
-        "P.PRECIO7, "
-        "P.PRECIO8, P.UTILIDAD EXCEPT SELECT W.Costo, W.Precio1, W.Precio2, W.Precio3, W.Precio4, W.Precio5, "
-        "W.Precio6, W.Precio7, W.Precio8, W.Utilidad)"));
+    const QString cambiada = libre(
+        QStringLiteral(
+            "EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, "
+            "A.PRECIO6, "
+            "A.PRECIO7, A.PRECIO8, A.UTILIDAD, A.TASAIVA, A.FHULTIMOCOSTO, ISNULL(A.OBSERVACIONES,'') EXCEPT "
+            "SELECT "
+            "W.Costo, W.Impuestos, W.Precio1, W.Precio2, W.Precio3, W.Precio4, W.Precio5, W.Precio6, "
+            "W.Precio7, "
+            "W.Precio8, W.Utilidad, W.TasaIVA, W.FhUltimoCosto, ISNULL(W.Texto,''))"),
+        QStringLiteral("EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, "
+                       "A.PRECIO4, A.PRECIO5, A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, "
+                       "A.TASAIVA, ISNULL(A.OBSERVACIONES,'') EXCEPT SELECT L.Costo, L.Impuestos, "
+                       "L.Precio1, L.Precio2, L.Precio3, L.Precio4, L.Precio5, L.Precio6, "
+                       "L.Precio7, L.Precio8, L.Utilidad, L.TasaIVA, COALESCE(L.Texto, "
+                       "ISNULL(A.OBSERVACIONES,'')))"));
+    const QString filaCambiada =
+        libre(QStringLiteral(
+                  "EXISTS (SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, P.PRECIO6, "
+                  "P.PRECIO7, "
+                  "P.PRECIO8, P.UTILIDAD EXCEPT SELECT W.Costo, W.Precio1, W.Precio2, W.Precio3, W.Precio4, "
+                  "W.Precio5, "
+                  "W.Precio6, W.Precio7, W.Precio8, W.Utilidad)"),
+              QStringLiteral("EXISTS (SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, "
+                             "P.PRECIO5, P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD EXCEPT SELECT "
+                             "L.Costo, L.Precio1, L.Precio2, L.Precio3, L.Precio4, L.Precio5, "
+                             "L.Precio6, L.Precio7, L.Precio8, L.Utilidad)"));
     // The article's prices and its cost date go back in one statement, where the prices differ.
     EXPECT_EQ(
         SentenciaRestaurarArticulos(7).sqlServer,

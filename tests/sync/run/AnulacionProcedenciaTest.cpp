@@ -471,6 +471,11 @@ protected:
     void SetUp() override
     {
         ProcedenciaTest::SetUp();
+        cargarBaseAnterior();
+    }
+    // The database of the version before, afresh.
+    void cargarBaseAnterior()
+    {
         gDB().gCnn.close();
         base.connection().close();
         for (const QString& sufijo : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
@@ -621,6 +626,136 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
 
 INSTANTIATE_TEST_SUITE_P(Ordenes, AnteriorAlRegistroOrdenTest, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "AB" : "BA"); });
+
+// Receptions 2 (A) and 3 of the version before, both made before the versions and recorded by it,
+// undone by this version in either order: the undo of one never takes the other's undo for a later
+// change, and the later one's undo completes what the earlier one's left. Both orders end alike,
+// with every row as it stood before A but those another program wrote since (article 102's cost, the
+// description of the created 110, each left as a whole with its rows), and the articles A created
+// gone.
+TEST_F(AnteriorAlRegistroTest, TwoReceptionsMadeBeforeTheVersionsUndoneInEitherOrderEndBeforeTheFirst)
+{
+    QStringList finales;
+    for (const std::array<int, 2> orden : {std::array<int, 2>{3, 2}, std::array<int, 2>{2, 3}}) {
+        SCOPED_TRACE(testing::Message() << "orden " << orden[0] << ", " << orden[1]);
+        if (orden[0] == 2)
+            cargarBaseAnterior();
+        for (const int n : orden) {
+            pricing::ResultadoAnulacion r;
+            const QString mensaje = anular(n, &r);
+            SCOPED_TRACE(mensaje.toStdString());
+            // The undo that ends the pair leaves only what another program wrote.
+            if (n == orden[1]) {
+                EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
+                          n == 2 ? QStringList{QStringLiteral("102")} : QStringList{});
+            }
+            EXPECT_TRUE(pricing::RecepcionAnulada(n));
+        }
+        EXPECT_EQ(
+            base.lines(QStringLiteral("SELECT ID, COSTO, PRECIO1, FHULTIMOCOSTO FROM V_MA_ARTICULOS WHERE "
+                                      "ID IN (1, 2, 3, 6, 7, 8, 9, 10, 11, 12) ORDER BY ID")),
+            (QStringList{QStringLiteral("1|1500|2100|NULL"), QStringLiteral("2|900|1120|2026-12-16 07:10:05"),
+                         QStringLiteral("3|2200.5|3080.7|NULL"), QStringLiteral("6|4520|0|NULL"),
+                         QStringLiteral("7|7890.5|0|NULL"), QStringLiteral("8|3200|0|NULL"),
+                         QStringLiteral("10|5400|0|NULL")}));
+        EXPECT_EQ(
+            base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_PRECIOS WHERE ID IN (1, 2, 3, 4, 5, 6, "
+                                      "11, 12, 13, 14, 15, 16, 17) ORDER BY ID")),
+            (QStringList{QStringLiteral("1|1500"), QStringLiteral("2|1500"), QStringLiteral("3|800"),
+                         QStringLiteral("4|800"), QStringLiteral("5|2200.5"), QStringLiteral("6|2200.5"),
+                         QStringLiteral("11|4520"), QStringLiteral("12|7890.5"), QStringLiteral("13|3200"),
+                         QStringLiteral("15|5400")}));
+        finales << baseEntera().join(QLatin1Char('\n'));
+    }
+    ASSERT_EQ(finales.size(), 2);
+    comparar(finales[0].split(QLatin1Char('\n')), finales[1].split(QLatin1Char('\n')));
+}
+
+// A program of the version before, beside this one on a database this one opened: its reception
+// recorded what it wrote, but no stretch of versions, and its writes raised the rows' versions through
+// the triggers. Simulated here by a run of this version whose stretches are then forgotten, with
+// the record that program keeps. Its undo gives every row back and deletes the article it created
+// (naming them as unchecked, since nothing told them from another program's writes of that time)
+// and marks it undone; a row another program wrote after a later reception began (a version of its
+// own) is left and named.
+TEST_F(ProcedenciaTest, AReceptionOfAProgramWithoutVersionsOnADatabaseWithThemIsUndoneByItsRecord)
+{
+    correr(QStringLiteral("100"));
+    // The versions began a day before (this version opened the database then).
+    base.execNative(
+        QStringLiteral("UPDATE CORVINA_VERSION SET Desde = datetime('now', 'localtime', '-1 day')"));
+    const QStringList inicial = baseEntera();
+    const int anterior = correr(QStringLiteral("110"),
+                                {{QStringLiteral("N-1"), QStringLiteral("Nuevo uno"), QStringLiteral("50")}});
+    const QString n = QString::number(anterior);
+    const QString suyos =
+        QStringLiteral("(SELECT IdArticulo FROM V_AV_AzeciosSnapshot WHERE Transmision = %1 "
+                       "UNION SELECT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = %1 "
+                       "AND Tipo = 'A')")
+            .arg(n);
+    base.execNative(QStringLiteral("DELETE FROM V_AV_AzeciosTramos WHERE Transmision = %1; DELETE FROM "
+                                   "V_AV_AzeciosAjenos WHERE Transmision = %1")
+                        .arg(n));
+    base.execNative(
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosGrabados (Transmision, IdArticulo, IdLista, TipoLista, Articulo, "
+            "IdFila, Costo, Impuestos, Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, "
+            "Precio8, Utilidad, TasaIVA, FhUltimoCosto, Texto, Descripcion) SELECT %1, IDARTICULO, '', "
+            "'', IDARTICULO, ID, COSTO, IMPUESTOS, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, "
+            "PRECIO7, PRECIO8, UTILIDAD, TASAIVA, FHULTIMOCOSTO, OBSERVACIONES, DESCRIPCION FROM "
+            "V_MA_ARTICULOS WHERE IDARTICULO IN %2; INSERT INTO V_AV_AzeciosGrabados (Transmision, "
+            "IdArticulo, IdLista, TipoLista, Articulo, IdFila, Costo, Precio1, Precio2, Precio3, Precio4, "
+            "Precio5, Precio6, Precio7, Precio8, Utilidad) SELECT %1, IDARTICULO, IDLISTA, "
+            "IFNULL(TIPOLISTA, ''), IDARTICULO, ID, COSTO, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, "
+            "PRECIO6, PRECIO7, PRECIO8, UTILIDAD FROM V_MA_PRECIOS WHERE IDARTICULO IN %2")
+            .arg(n, suyos));
+
+    pricing::ResultadoAnulacion r;
+    QString mensaje = anular(anterior, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.articulos, 3);
+    EXPECT_EQ(r.filas, 6);
+    EXPECT_EQ(r.creados, 1);
+    EXPECT_EQ(r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta, 0);
+    EXPECT_EQ(r.sinComprobar.cuenta, 10);
+    EXPECT_TRUE(pricing::RecepcionAnulada(anterior));
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    comparar(inicial, baseEntera());
+}
+
+// The same reception, then a run of this version over article 1 only, and another program writing
+// article 2's cost after it: the undo of the older program's reception leaves both (written after
+// it, by their versions), names them, and gives article 3 back.
+TEST_F(ProcedenciaTest, AnOlderProgramsReceptionLeavesWhatWasWrittenAfterIt)
+{
+    correr(QStringLiteral("100"));
+    base.execNative(
+        QStringLiteral("UPDATE CORVINA_VERSION SET Desde = datetime('now', 'localtime', '-1 day')"));
+    const int anterior = correr(QStringLiteral("110"));
+    base.execNative(QStringLiteral("DELETE FROM V_AV_AzeciosTramos WHERE Transmision = %1").arg(anterior));
+    lista(QString(), {{QStringLiteral("K-1"), QStringLiteral("Articulo 1"), QStringLiteral("130")}});
+    escribirCsv(carpeta.filePath(QStringLiteral("lista.csv")),
+                {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO")},
+                 {QStringLiteral("K-1"), QStringLiteral("Articulo 1"), QStringLiteral("130")}});
+    const ResultadoSincronizacion b =
+        correrLista(QStringLiteral("Proveedor"), carpeta.filePath(QStringLiteral("reportes")));
+    ASSERT_TRUE(b.completa);
+    otroPrograma(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 115 WHERE IDARTICULO = '%1'")
+                     .arg(codigo(QStringLiteral("2"))));
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(anterior, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
+              (QStringList{QStringLiteral("1 (lista 1)"), QStringLiteral("1 (lista 10)")}));
+    EXPECT_EQ(base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_ARTICULOS WHERE ID <= 3 ORDER BY ID")),
+              (QStringList{QStringLiteral("1|130"), QStringLiteral("2|115"), QStringLiteral("3|100")}));
+    EXPECT_EQ(base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_PRECIOS WHERE ID <= 6 ORDER BY ID")),
+              (QStringList{QStringLiteral("1|130"), QStringLiteral("2|130"), QStringLiteral("3|100"),
+                           QStringLiteral("4|100"), QStringLiteral("5|100"), QStringLiteral("6|100")}));
+}
 
 } // namespace
 } // namespace corvina::test
