@@ -134,7 +134,8 @@ protected:
                                        QStringLiteral("ACTUALIZABASE")};
         for (const QString& tabla : tablas) {
             ado::Recordset rs;
-            EXPECT_TRUE(rs.open(QStringLiteral("SELECT * FROM ") + tabla, base.connection()))
+            EXPECT_TRUE(
+                rs.open(QStringLiteral("SELECT * FROM [") + tabla + QLatin1Char(']'), base.connection()))
                 << tabla.toStdString();
             for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
                 QStringList v;
@@ -455,6 +456,66 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     QStringList esperado = antes;
     esperado.removeIf([&](const QString& l) { return l.contains(creados[16]); });
+    comparar(esperado, baseEntera());
+}
+
+// A customer's own tables, added with the sqlite3 shell, with names that need quoting, each naming
+// one created article in a form of its own: the code as the article holds it in a VARCHAR(50),
+// trimmed in a TEXT column, left-aligned with trailing blanks in a CHAR(25), as a VARCHAR(25) PRIMARY
+// KEY, right-aligned in a column wider than the code, in lower case, and through a declared
+// reference to the article's ID. The undo deletes only the article none names, leaves and names the
+// others, and makes no index on any of those tables.
+TEST_F(ProcedenciaTest, TheCustomersOwnTablesKeepEveryArticleTheyNameInAnyForm)
+{
+    correr(QStringLiteral("100"));
+    std::vector<std::array<QString, 3>> nuevos;
+    for (int i = 1; i <= 8; ++i)
+        nuevos.push_back(
+            {QStringLiteral("N-%1").arg(i), QStringLiteral("Nuevo %1").arg(i), QStringLiteral("50")});
+    const int recepcion = correr(QString(), nuevos);
+    QStringList creados;
+    QStringList ids;
+    for (int i = 1; i <= 8; ++i) {
+        const QStringList fila = base.lines(
+            QStringLiteral(
+                "SELECT IDARTICULO, ID FROM V_MA_ARTICULOS WHERE LTRIM(CODIGOARTPROVEEDOR) = 'N-%1'")
+                .arg(i));
+        ASSERT_EQ(fila.size(), 1);
+        creados << fila.front().section(QLatin1Char('|'), 0, 0);
+        ids << fila.front().section(QLatin1Char('|'), 1, 1);
+    }
+    const auto recortado = [&](int i) { return creados[i].trimmed(); };
+    otroPrograma(
+        QStringLiteral(
+            "CREATE TABLE \"MIS ARTICULOS\" (\"Cod Art\" VARCHAR(25) PRIMARY KEY, Nota TEXT); "
+            "CREATE TABLE \"Order\" (\"group\" TEXT, Cantidad INTEGER); "
+            "CREATE TABLE \"Stock-Extra\" (Id INTEGER PRIMARY KEY, \"Cod Art\" CHAR(25)); "
+            "CREATE TABLE Pedidos (Numero INTEGER, Articulo VARCHAR(50)); "
+            "CREATE TABLE Etiquetas (Codigo VARCHAR(30)); "
+            "CREATE TABLE Recetas (Insumo NVARCHAR(40)); "
+            "CREATE TABLE Vinculos (Numero INTEGER, Articulo INTEGER REFERENCES V_MA_ARTICULOS(ID)); "
+            "INSERT INTO \"MIS ARTICULOS\" VALUES ('%1', 'propio'); INSERT INTO \"Order\" VALUES ('%2', 3); "
+            "INSERT INTO \"Stock-Extra\" (\"Cod Art\") VALUES ('%3'); INSERT INTO Pedidos VALUES (1, '%4'); "
+            "INSERT INTO Etiquetas VALUES ('%5'); INSERT INTO Recetas VALUES ('%6'); "
+            "INSERT INTO Vinculos VALUES (1, %7)")
+            .arg(recortado(0), recortado(1), recortado(2).leftJustified(25, QLatin1Char(' ')), creados[3],
+                 recortado(4).rightJustified(30, QLatin1Char(' ')), recortado(5).toLower(), ids[6]));
+    const QString indices = QStringLiteral(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('MIS ARTICULOS', "
+        "'Order', 'Stock-Extra', 'Pedidos', 'Etiquetas', 'Recetas', 'Vinculos')");
+    const QStringList indicesAntes = base.lines(indices);
+    QStringList esperado = baseEntera();
+    esperado.removeIf([&](const QString& l) { return l.contains(creados[7]); });
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(recepcion, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.creados, 1);
+    QStringList nombrados;
+    for (int i = 0; i < 7; ++i)
+        nombrados << recortado(i);
+    EXPECT_EQ(ordenados(r.creadosNombrados.codigos), ordenados(nombrados));
+    EXPECT_EQ(base.lines(indices), indicesAntes);
     comparar(esperado, baseEntera());
 }
 
