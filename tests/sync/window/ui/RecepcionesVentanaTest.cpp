@@ -161,6 +161,21 @@ TEST_F(RecepcionesVentanaTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyWith
         << dialogos->prompts().back().text.toStdString();
 }
 
+// A database that asks for a later program: ANULAR says so, naming the version, before the word is
+// asked for, and undoes nothing; the receptions and their detail still read.
+TEST_F(RecepcionesVentanaTest, ADatabaseThatAsksForALaterProgramRefusesTheUndoBeforeTheWord)
+{
+    base.exec(QStringLiteral("UPDATE CORVINA_PROGRAMA SET VersionMinima = '0.10.0'"));
+    elegir(0);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("pide la version 0.10.0 de Corvina"));
+    ventana->CmdAnular->click();
+    EXPECT_EQ(costo(701), QStringLiteral("20"));
+    EXPECT_EQ(costo(702), QStringLiteral("5"));
+    ventana->CmdDetalle->click();
+    EXPECT_EQ(planillas.size(), 1);
+    EXPECT_EQ(ventana->LstImportacion->count(), 2);
+}
+
 TEST_F(RecepcionesVentanaTest, FamilyMarginsImportFromAWorkbookAndExportAsNumbers)
 {
     base.exec(
