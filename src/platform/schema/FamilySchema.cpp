@@ -152,8 +152,8 @@ constexpr ChangeRecordPart kChangeRecordParts[] = {
      "CREATE TABLE IF NOT EXISTS {versiones} (Fila INTEGER PRIMARY KEY, Version INTEGER NOT NULL)"},
     // The gaps of the versions: when the triggers below had to be made again on a database that kept
     // versions (see kVersionGapTable).
-    {"{huecos}", "CREATE TABLE IF NOT EXISTS {huecos} (Orden INTEGER PRIMARY KEY, Version INTEGER NOT NULL, "
-                 "FechaHora TEXT NOT NULL)"},
+    {"{huecos}",
+     "CREATE TABLE IF NOT EXISTS {huecos} (Version INTEGER PRIMARY KEY, FechaHora TEXT NOT NULL)"},
     {"TR_CAMBIOS_VERSION_ARTICULO_ALTA", "AFTER INSERT ON V_MA_ARTICULOS BEGIN INSERT OR REPLACE INTO "
                                          "{versiones} (Fila, Version) SELECT new.ID * "
                                          "4 + 1, Ultima FROM {version}; END"},
@@ -222,16 +222,20 @@ long long firstFreeVersion(ado::Connection& connection)
     return read ? highest.toInt64() + 1 : 0;
 }
 
-// Whether the database kept versions: a row's, or a reception's stretch.
+// Whether the database kept versions: a row's, or a reception's stretch (each read by its table's
+// key, one seek).
 bool keptVersions(ado::Connection& connection, const QSet<QString>& present)
 {
     bool kept = false;
-    for (const QLatin1String table : {QLatin1String(kVersionTable), QLatin1String("V_AV_AzeciosTramos")}) {
+    const std::pair<QLatin1String, QLatin1String> tables[] = {
+        {QLatin1String(kVersionTable), QLatin1String("Fila")},
+        {QLatin1String("V_AV_AzeciosTramos"), QLatin1String("Version")}};
+    for (const auto& [table, key] : tables) {
         if (!present.contains(QString(table).toLower()))
             continue;
         bool read = false;
-        const ado::Value any =
-            firstValue(connection, QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.%1)").arg(table), read);
+        const ado::Value any = firstValue(
+            connection, QStringLiteral("SELECT MAX(%1) IS NOT NULL FROM main.%2").arg(key, table), read);
         // A table that cannot be read is taken for one that holds rows: a gap too many only makes an
         // undo check more.
         kept = kept || !read || any.toInt64() != 0;
@@ -290,9 +294,9 @@ bool ensureChangeRecord(ado::Connection& connection)
             // triggers are not made, and the next opening tries again.
             if (gap && name.startsWith(QLatin1String("TR_CAMBIOS_VERSION_"))) {
                 const ado::BatchResult note = connection.executeNative(
-                    QStringLiteral(
-                        "INSERT INTO main.%1 (Version, FechaHora) SELECT Ultima, strftime('%Y-%m-%d "
-                        "%H:%M:%S', 'now', 'localtime') FROM main.%2 WHERE Clave = 1")
+                    QStringLiteral("INSERT OR REPLACE INTO main.%1 (Version, FechaHora) SELECT Ultima, "
+                                   "strftime('%Y-%m-%d "
+                                   "%H:%M:%S', 'now', 'localtime') FROM main.%2 WHERE Clave = 1")
                         .arg(QLatin1String(kVersionGapTable), QLatin1String(kVersionCounterTable)));
                 // And the versions tell every write again from now on only: what a reception left
                 // before cannot be told from what others wrote meanwhile.

@@ -63,8 +63,8 @@ enum class KindOfVersionedRow : int { Articulo = 1, Precio = 2, Borrador = 3 };
 //
 // When the version triggers have to be made again on a database that had them (versions are
 // recorded but a trigger is missing), writes made meanwhile got no version: the record of such gaps
-// (kVersionGapTable, one row each: Version, the counter's number when the triggers came back, and
-// FechaHora) tells a reception's undo that a row holding the reception's version may have been
+// (kVersionGapTable, one row each: Version, the counter's number when the triggers came back, its
+// key, and FechaHora) tells a reception's undo that a row holding the reception's version may have been
 // written by someone else since, when the gap came after the reception's versions. The counter's
 // Desde then moves to the gap's end: the versions tell every write from there on.
 inline constexpr const char* kVersionGapTable = "CORVINA_VERSIONES_HUECOS";

@@ -7,8 +7,10 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/DesktopOpener.h"
+#include "platform/system/ui/QtDialogs.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/SnapshotPrecios.h"
+#include "support/NextModal.h"
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -174,6 +177,20 @@ TEST_F(RecepcionesVentanaTest, ADatabaseThatAsksForALaterProgramRefusesTheUndoBe
     ventana->CmdDetalle->click();
     EXPECT_EQ(planillas.size(), 1);
     EXPECT_EQ(ventana->LstImportacion->count(), 2);
+
+    // The box as a user sees it.
+    const std::shared_ptr<Dialogs> guionados = setDialogs(makeQtDialogs());
+    QString texto;
+    onNextModal([&](QWidget& caja) {
+        if (auto* mensaje = qobject_cast<QMessageBox*>(&caja))
+            texto = mensaje->text();
+        GuardarCaptura(caja, QStringLiteral("corvina_anular_version_posterior"));
+        qobject_cast<QDialog*>(&caja)->accept();
+    });
+    ventana->CmdAnular->click();
+    setDialogs(guionados);
+    EXPECT_TRUE(texto.contains(QStringLiteral("este programa es la version 0.2.0"))) << texto.toStdString();
+    EXPECT_EQ(costo(701), QStringLiteral("20"));
 }
 
 TEST_F(RecepcionesVentanaTest, FamilyMarginsImportFromAWorkbookAndExportAsNumbers)
