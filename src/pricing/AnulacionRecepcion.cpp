@@ -2746,6 +2746,11 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     const AnulacionEnEsteProceso enEsteProceso;
     ResultadoAnulacion r;
     QString error;
+    // A program older than the database asks for undoes nothing.
+    if (!VersionProgramaAdmitida(r.error)) {
+        r.rechazada = true;
+        return r;
+    }
     // An undo that completed marks the reception (one stopped part way does not): nothing of it is
     // left to undo, and a later reception or program may have written its rows since. It is left
     // as it is, its mark included.
@@ -2821,6 +2826,11 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         return fallar(error);
     // Versions are kept on the embedded database only.
     conVersiones = conVersiones && enSqlite();
+    // The versions had a gap after the reception: they cannot vouch for its rows.
+    bool interrumpidas = false;
+    if (conVersiones && !VersionesInterrumpidasDespues(n, interrumpidas, error))
+        return fallar(error);
+    conVersiones = conVersiones && !interrumpidas;
     const auto nadaQueAnular = [&] {
         // Nothing to put back, nor to mark.
         tramos.deshacer();

@@ -5,8 +5,10 @@
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
 #include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/schema/FamilySchema.h"
 #include "platform/system/AppInfo.h"
 
 #include <QCryptographicHash>
@@ -92,6 +94,22 @@ bool columnaMarca()
     db.VerCampoDB(QStringLiteral("MV_TRANSMISIONES"), kColumnaMarca, true, QStringLiteral("varchar(120)"),
                   true);
     const bool hay = db.ExisteCampoDB(QStringLiteral("MV_TRANSMISIONES"), kColumnaMarca);
+    db.gCnn.errors().restore(antes);
+    return hay;
+}
+
+// The column of the source's whole path (Ubicacion_Archivo keeps 100 characters, as the family's
+// other programs read it), added to a database that lacks it. False when it is missing and cannot
+// be added: the reception keeps the first 100 characters alone then.
+const QString kColumnaRutaCompleta = QStringLiteral("Ubicacion_Completa");
+bool columnaRutaCompleta(bool agregar)
+{
+    DB_Dll& db = gDB();
+    const ado::ErrorList antes = db.gCnn.errors();
+    if (agregar)
+        db.VerCampoDB(QStringLiteral("MV_TRANSMISIONES"), kColumnaRutaCompleta, true,
+                      QStringLiteral("varchar(max)"), true);
+    const bool hay = db.ExisteCampoDB(QStringLiteral("MV_TRANSMISIONES"), kColumnaRutaCompleta);
     db.gCnn.errors().restore(antes);
     return hay;
 }
@@ -256,6 +274,7 @@ RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& no
 {
     const std::unique_ptr<QLockFile> numeracion = bloquearNumeracion();
     m_conColumna = columnaMarca();
+    columnaRutaCompleta(true);
     m_desfaseServidorMs = QDateTime::currentDateTimeUtc().msecsTo(fechaServidorUtc());
     // No reception is numbered while an undo works: the look for its mark and the numbering are one
     // step (one transaction, holding the database's write lock or, on a server, the receptions'
@@ -479,6 +498,8 @@ int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const
                           const QString& marcaEnCurso)
 {
     DB_Dll& db = gDB();
+    const QString ruta = rutaArchivo.trimmed();
+    const bool rutaCompleta = columnaRutaCompleta(false);
     for (int intento = 1;; ++intento) {
         int numero = 1;
         ado::Recordset rs;
@@ -496,13 +517,15 @@ int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const
                 "INSERT INTO MV_TRANSMISIONES ([Tipo],[Transmision],[Fecha],[Hora],Responsable_Recepcion,"
                 "Ubicacion_Archivo,ANULADO, observaciones") +
             (marcaEnCurso.isEmpty() ? QString() : QStringLiteral(", ") + kColumnaMarca) +
+            (rutaCompleta ? QStringLiteral(", ") + kColumnaRutaCompleta : QString()) +
             QStringLiteral(") VALUES (") + texto(Tipo) + QLatin1Char(',') + QString::number(numero) +
             QLatin1Char(',') +
             SQLValue(ado::Value(QDateTime(ahora.date(), QTime(0, 0))), QStringLiteral("'")) +
             QLatin1Char(',') + texto(FechaServidor().toString(QStringLiteral("HH:mm"))) + QLatin1Char(',') +
-            texto(gUsuarioSistema) + QLatin1Char(',') + texto(ajustado(rutaArchivo.trimmed(), 100)) +
-            QStringLiteral(",0,") + texto(ajustado(nombreLista, 50)) +
-            (marcaEnCurso.isEmpty() ? QString() : QLatin1Char(',') + texto(marcaEnCurso)) + QLatin1Char(')'));
+            texto(gUsuarioSistema) + QLatin1Char(',') + texto(ajustado(ruta, 100)) + QStringLiteral(",0,") +
+            texto(ajustado(nombreLista, 50)) +
+            (marcaEnCurso.isEmpty() ? QString() : QLatin1Char(',') + texto(marcaEnCurso)) +
+            (rutaCompleta ? QLatin1Char(',') + texto(ruta) : QString()) + QLatin1Char(')'));
         if (db.gCnn.errors().count() == 0)
             return numero;
         // Snapshot and history rows under a number with no reception row could never be undone.
@@ -647,6 +670,86 @@ void SoltarTurnoAnulacion(int n)
 QString SinMarcaDeAnulacion()
 {
     return columnaMarca() ? QStringLiteral(", ") + kColumnaMarca + QStringLiteral(" = NULL") : QString();
+}
+
+QString RutaRecepcion(int Nro)
+{
+    DB_Dll& db = gDB();
+    const bool completa = columnaRutaCompleta(false);
+    DescartarErroresNuevos descartar(db.gCnn.errors());
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("SELECT Ubicacion_Archivo") +
+                          (completa ? QStringLiteral(", ") + kColumnaRutaCompleta : QString()) +
+                          QStringLiteral(" FROM MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = ") +
+                          QString::number(Nro),
+                      rs);
+    QString ruta;
+    if (rs.isOpen() && !rs.eof()) {
+        ruta = completa ? TextoCampo(rs.field(1)).trimmed() : QString();
+        if (ruta.isEmpty())
+            ruta = TextoCampo(rs.field(0)).trimmed();
+    }
+    db.CierraRecordset(rs);
+    return ruta;
+}
+
+// --- The program's version and the versions' gaps -------------------------------------------
+
+bool VersionProgramaAdmitida(QString& motivo)
+{
+    motivo.clear();
+    ado::Connection& cn = gDB().gCnn;
+    QString pedida;
+    if (!readMinimumProgramVersion(cn, pedida)) {
+        motivo =
+            QStringLiteral("No se pudo leer que version de Corvina pide esta base de datos para sincronizar "
+                           "listas y anular recepciones; no se sincroniza ni se anula.");
+        return false;
+    }
+    const QString propia = builtProgramVersion();
+    if (!pedida.isEmpty() && compareProgramVersions(pedida, propia) > 0) {
+        motivo = programTooOldMessage(pedida, propia);
+        return false;
+    }
+    // Older programs are kept off from here on (a database they cannot write keeps its stamp).
+    if (pedida.isEmpty() || compareProgramVersions(pedida, propia) < 0)
+        raiseMinimumProgramVersion(cn, propia);
+    return true;
+}
+
+bool VersionesInterrumpidasDespues(int Nro, bool& interrumpidas, QString& error)
+{
+    interrumpidas = false;
+    error.clear();
+    ado::Connection& cn = gDB().gCnn;
+    if (cn.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return true;
+    const ado::ErrorMark desde = cn.errors().mark();
+    const ado::ErrorList antes = cn.errors();
+    // Without the record of gaps (or without stretches) nothing was noted.
+    const ado::BatchResult tablas = cn.executeNative(
+        QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND lower(name) IN "
+                       "(lower('%1'), 'v_av_azeciostramos')")
+            .arg(QLatin1String(kVersionGapTable)));
+    bool leido = tablas.failedStatements == 0 && tablas.rows && !tablas.rows->rows.empty();
+    if (leido && tablas.rows->rows.front().front().toInt64() == 2) {
+        // A gap noted after the reception's first stretch: any of its rows may have been written
+        // without a version since.
+        const ado::BatchResult r = cn.executeNative(
+            QStringLiteral(
+                "SELECT EXISTS (SELECT 1 FROM main.%1 H WHERE H.Version > (SELECT MIN(Version) FROM "
+                "main.V_AV_AzeciosTramos WHERE Transmision = ?))")
+                .arg(QLatin1String(kVersionGapTable)),
+            {ado::Value(Nro)});
+        leido = r.failedStatements == 0 && r.rows && !r.rows->rows.empty();
+        interrumpidas = leido && r.rows->rows.front().front().toInt64() != 0;
+    }
+    if (!leido)
+        error = cn.errors().addedSince(desde)
+                    ? explainedError(cn.errors().firstSince(desde), QString(), ErrorLayout::OneLine)
+                    : QStringLiteral("No se pudo leer el registro de las versiones.");
+    cn.errors().restore(antes);
+    return leido;
 }
 
 } // namespace corvina::pricing

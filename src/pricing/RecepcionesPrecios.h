@@ -11,7 +11,8 @@ namespace corvina::pricing {
 
 // The next number of the type (1 when there is none), after inserting its row with the server's
 // date ("DD/MM/YYYY") and time ("HH:MM"), the application user, the source path (100
-// characters) and the list name (50 characters). 0 when the row could not be inserted (the
+// characters, and whole in Ubicacion_Completa where the table has that column) and the list name
+// (50 characters). 0 when the row could not be inserted (the
 // connection keeps the database's error).
 // `marcaEnCurso`, when given, is written into the row's in-progress mark in the same statement.
 int ObtenerNroTransmision(const QString& Tipo, const QString& rutaArchivo, const QString& nombreLista,
@@ -116,5 +117,22 @@ bool RecepcionEnEscritura(int Nro);
 // mark, so that the list of receptions and the undo show them as they are. Returns how many were
 // completed.
 int CompletarRecepcionesInterrumpidas();
+
+// The source path of the price reception with that number: whole where the reception kept it, else
+// its first 100 characters ("" when there is no such reception).
+QString RutaRecepcion(int Nro);
+
+// --- The program's version and the versions' gaps -------------------------------------------
+// Whether this program may run lists and undo receptions on the main database: the database records
+// the lowest version that may (see kProgramVersionTable). False, with the Spanish reason in `motivo`,
+// when it asks for a later one (or cannot be read): nothing is run nor undone. When this program is
+// later than what it records, the record is raised to it, so that older programs keep off.
+bool VersionProgramaAdmitida(QString& motivo);
+
+// Whether reception n's versions can no longer vouch for its rows: the version triggers had to be
+// made again after its first stretch (kVersionGapTable), so that another program may have written
+// its rows meanwhile without a version. Its undo then takes it for a reception without versions.
+// False, with the database's reason in `error`, when it could not be read.
+bool VersionesInterrumpidasDespues(int Nro, bool& interrumpidas, QString& error);
 
 } // namespace corvina::pricing

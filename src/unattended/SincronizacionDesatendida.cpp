@@ -13,6 +13,7 @@
 #include "platform/koranet/NumberedError.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "pricing/RecepcionesPrecios.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -104,6 +105,13 @@ int sincronizar(const QString& nombre, bool& omitida)
 {
     auditar(nombre, Accion::Modificacion, QStringLiteral("Inicio sincronizacion automatica"));
     EscribirLogSync(QStringLiteral("Inicio sincronizacion automatica: ") + nombre);
+
+    // A program older than the database asks for runs no list.
+    if (QString motivo; !pricing::VersionProgramaAdmitida(motivo)) {
+        auditar(nombre, Accion::Error, motivo.left(200));
+        EscribirLogSync(motivo + QStringLiteral(" Se aborta."));
+        return SalidaDesatendida::VersionAnterior;
+    }
 
     const QString configurada = nombre.isEmpty() ? QString() : buscarLista(nombre);
     if (configurada.isEmpty()) {

@@ -17,6 +17,7 @@ constexpr int SincronizacionFallida = 12; // the run could not synchronize the l
 constexpr int SinEjecutor = 13;           // no synchronization run is installed
 constexpr int OrigenIlegible = 14;        // the source is a folder, no regular file, or unreadable
 constexpr int OrigenSinFilas = 15;        // the source holds no data row (empty, or a header alone)
+constexpr int VersionAnterior = 16;       // the database asks for a later version of the program
 } // namespace SalidaDesatendida
 
 // Synchronizes the list `nombreLista` (trimmed; found without regard to case) with nobody at

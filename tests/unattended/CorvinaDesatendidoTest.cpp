@@ -387,6 +387,26 @@ TEST_F(CorvinaDesatendidoTest, AnUnknownListIsLoggedAndEndsWithItsOwnCode)
     EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisiones);
 }
 
+// The program started unattended on a database that asks for a later version: it ends with its own
+// code and a line that names the version, numbering no reception and writing no price.
+TEST_F(CorvinaDesatendidoTest, ADatabaseThatAsksForALaterVersionEndsWithItsOwnCode)
+{
+    {
+        ado::Connection cn;
+        ASSERT_TRUE(cn.open(QStringLiteral("Provider=SQLite;Data Source=") + base));
+        cn.executeNative(QStringLiteral("UPDATE CORVINA_PROGRAMA SET VersionMinima = '0.10.0'"));
+        ASSERT_TRUE(cn.errors().empty());
+    }
+    const int transmisiones = contar(QStringLiteral("MV_TRANSMISIONES"));
+    const QStringList costos = consultar(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS ORDER BY ID"));
+    EXPECT_EQ(correr(kLista), SalidaDesatendida::VersionAnterior)
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log().filter(QStringLiteral("pide la version 0.10.0 de Corvina")).size(), 1)
+        << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisiones);
+    EXPECT_EQ(consultar(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS ORDER BY ID")), costos);
+}
+
 // Another program holds the database's write lock from before the start for longer than any wait
 // (600 s in the field; here until the test lets it go). Nobody waits for the run: it waits once
 // the connection's time-out in all (the statistics database's TimeOut, short here), stops at the

@@ -213,6 +213,35 @@ TEST_F(SincronizacionDesatendidaTest, ARunRefusedAtStartStillWritesItsEndLine)
     EXPECT_EQ(lineasLog().last(), QStringLiteral("Fin sincronizacion automatica: Lista B"));
 }
 
+// A database that asks for a later program (0.10.0, above 0.2.0 by numbers, below it as text): no list
+// runs, the day's log says which version it needs and the start ends with its own code; the list's
+// settings are read as before and the database keeps what it asks for.
+TEST_F(SincronizacionDesatendidaTest, ADatabaseThatAsksForALaterProgramRunsNoListAndSaysWhichVersion)
+{
+    lista(QStringLiteral("Lista A"), escribir(enDatos(QStringLiteral("a.csv")), "a;b\n1;2\n"));
+    base.exec(QStringLiteral("DELETE FROM CORVINA_PROGRAMA"));
+    base.exec(QStringLiteral("INSERT INTO CORVINA_PROGRAMA (Clave, VersionMinima) VALUES (1, '0.10.0')"));
+
+    EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista A")), SalidaDesatendida::VersionAnterior);
+    EXPECT_TRUE(ejecutor->listas.isEmpty());
+    const QStringList lineas = lineasLog();
+    ASSERT_EQ(lineas.size(), 3) << lineas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        lineas.at(1).startsWith(QStringLiteral("Esta base de datos pide la version 0.10.0 de Corvina")))
+        << lineas.at(1).toStdString();
+    EXPECT_TRUE(lineas.at(1).contains(QStringLiteral("este programa es la version 0.2.0")));
+    EXPECT_TRUE(lineas.at(1).endsWith(QStringLiteral(" Se aborta.")));
+    EXPECT_EQ(lineas.last(), QStringLiteral("Fin sincronizacion automatica: Lista A"));
+    EXPECT_EQ(dato(QStringLiteral("UltimoHashProcesado")), QString());
+    EXPECT_EQ(leer(QStringLiteral("SELECT VersionMinima FROM CORVINA_PROGRAMA")), QStringLiteral("0.10.0"));
+
+    // Asking for this version or an earlier one, the list runs, and the database asks for this one.
+    base.exec(QStringLiteral("UPDATE CORVINA_PROGRAMA SET VersionMinima = '0.1.0'"));
+    EXPECT_EQ(SincronizarListaSilenciosa(QStringLiteral("Lista A")), SalidaDesatendida::Correcta);
+    EXPECT_EQ(ejecutor->listas, QStringList{QStringLiteral("Lista A")});
+    EXPECT_EQ(leer(QStringLiteral("SELECT VersionMinima FROM CORVINA_PROGRAMA")), QStringLiteral("0.2.0"));
+}
+
 TEST_F(SincronizacionDesatendidaTest, FailedRunKeepsTheOldHashSoTheNextRunTriesAgain)
 {
     const QString origen = escribir(enDatos(QStringLiteral("precios.csv")), "a;b\n");

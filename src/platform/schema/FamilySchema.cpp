@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 // The resources live in this static library: registering them here also keeps the linker
 // from dropping them. Q_INIT_RESOURCE must be called outside any namespace.
 static void initSchemaResources()
@@ -143,11 +145,15 @@ constexpr ChangeRecordPart kChangeRecordParts[] = {
     // left cannot be told from what others wrote since).
     {"{version}", "CREATE TABLE IF NOT EXISTS {version} (Clave INTEGER PRIMARY KEY CHECK (Clave = 1), Ultima "
                   "INTEGER NOT NULL, Desde TEXT NOT NULL); INSERT OR IGNORE INTO {version} (Clave, Ultima, "
-                  "Desde) VALUES (1, 1, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))"},
+                  "Desde) VALUES (1, {inicio}, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))"},
     // A row's version, by its table's kind and its ID (which no write changes and no other row
     // ever takes): Fila = ID * 4 + kind.
     {"{versiones}",
      "CREATE TABLE IF NOT EXISTS {versiones} (Fila INTEGER PRIMARY KEY, Version INTEGER NOT NULL)"},
+    // The gaps of the versions: when the triggers below had to be made again on a database that kept
+    // versions (see kVersionGapTable).
+    {"{huecos}",
+     "CREATE TABLE IF NOT EXISTS {huecos} (Version INTEGER PRIMARY KEY, FechaHora TEXT NOT NULL)"},
     {"TR_CAMBIOS_VERSION_ARTICULO_ALTA", "AFTER INSERT ON V_MA_ARTICULOS BEGIN INSERT OR REPLACE INTO "
                                          "{versiones} (Fila, Version) SELECT new.ID * "
                                          "4 + 1, Ultima FROM {version}; END"},
@@ -175,8 +181,66 @@ QString changeRecordText(const char* text)
     return QString::fromLatin1(text)
         .replace(QLatin1String("{registro}"), QLatin1String(kChangeRecordTable))
         .replace(QLatin1String("{versiones}"), QLatin1String(kVersionTable))
+        .replace(QLatin1String("{huecos}"), QLatin1String(kVersionGapTable))
         .replace(QLatin1String("{version}"), QLatin1String(kVersionCounterTable))
         .replace(QLatin1String("{guardadas}"), QString::number(kChangeRecordKept));
+}
+
+// The first row of a native query's answer, its first value ("" or 0 when none).
+ado::Value firstValue(ado::Connection& connection, const QString& sql, bool& read)
+{
+    const ado::BatchResult r = connection.executeNative(sql);
+    read = r.failedStatements == 0 && r.rows;
+    return read && !r.rows->rows.empty() && !r.rows->rows.front().empty() ? r.rows->rows.front().front()
+                                                                          : ado::Value();
+}
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The number a counter made now starts at: above every version the database holds, in the versions'
+// table and in the program's own tables that keep versions (a reception's stretches, its copies,
+// ...). 0 when they could not be read.
+long long firstFreeVersion(ado::Connection& connection)
+{
+    bool read = false;
+    const ado::BatchResult tables = connection.executeNative(QStringLiteral(
+        "SELECT m.name FROM main.sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table' AND "
+        "lower(c.name) = 'version' AND (lower(m.name) LIKE 'corvina\\_%' ESCAPE '\\' OR lower(m.name) LIKE "
+        "'v\\_av\\_azecios%' ESCAPE '\\')"));
+    if (tables.failedStatements > 0 || !tables.rows)
+        return 0;
+    QStringList maxima{QStringLiteral("SELECT 0 AS v")};
+    for (const std::vector<ado::Value>& row : tables.rows->rows)
+        maxima << QStringLiteral("SELECT MAX(Version) FROM main.%1").arg(quotedName(row.at(0).toString()));
+    const ado::Value highest = firstValue(
+        connection, QStringLiteral("SELECT MAX(v) FROM (%1)").arg(maxima.join(QStringLiteral(" UNION ALL "))),
+        read);
+    return read ? highest.toInt64() + 1 : 0;
+}
+
+// Whether the database kept versions: a row's, or a reception's stretch (each read by its table's
+// key, one seek).
+bool keptVersions(ado::Connection& connection, const QSet<QString>& present)
+{
+    bool kept = false;
+    const std::pair<QLatin1String, QLatin1String> tables[] = {
+        {QLatin1String(kVersionTable), QLatin1String("Fila")},
+        {QLatin1String("V_AV_AzeciosTramos"), QLatin1String("Version")}};
+    for (const auto& [table, key] : tables) {
+        if (!present.contains(QString(table).toLower()))
+            continue;
+        bool read = false;
+        const ado::Value any = firstValue(
+            connection, QStringLiteral("SELECT MAX(%1) IS NOT NULL FROM main.%2").arg(key, table), read);
+        // A table that cannot be read is taken for one that holds rows: a gap too many only makes an
+        // undo check more.
+        kept = kept || !read || any.toInt64() != 0;
+    }
+    return kept;
 }
 
 } // namespace
@@ -202,30 +266,75 @@ bool ensureChangeRecord(ado::Connection& connection)
         connection.errors().restore(before);
         return false;
     }
+    const auto missing = [&](const ChangeRecordPart& part) {
+        return !present.contains(changeRecordText(part.name).toLower()) &&
+               (!part.tabla || present.contains(QLatin1String(part.tabla)));
+    };
+    // Version triggers made again where versions were kept: the writes made without them are a gap.
+    bool gap = false;
+    for (const ChangeRecordPart& part : kChangeRecordParts)
+        gap = gap ||
+              (QLatin1String(part.name).startsWith(QLatin1String("TR_CAMBIOS_VERSION_")) && missing(part));
+    gap = gap && keptVersions(connection, present);
     bool made = true;
     for (const ChangeRecordPart& part : kChangeRecordParts) {
-        const QString name = changeRecordText(part.name);
-        if (present.contains(name.toLower()) || (part.tabla && !present.contains(QLatin1String(part.tabla))))
+        if (!missing(part))
             continue;
+        const QString name = changeRecordText(part.name);
         QString sql = changeRecordText(part.sql);
-        if (!name.startsWith(QLatin1String("CORVINA_")))
+        if (name == QLatin1String(kVersionCounterTable)) {
+            const long long first = firstFreeVersion(connection);
+            made = made && first > 0;
+            if (first <= 0)
+                continue;
+            sql.replace(QLatin1String("{inicio}"), QString::number(first));
+        }
+        if (!name.startsWith(QLatin1String("CORVINA_"))) {
+            // The gap is noted before the first trigger comes back: were the note to fail, the
+            // triggers are not made, and the next opening tries again.
+            if (gap && name.startsWith(QLatin1String("TR_CAMBIOS_VERSION_"))) {
+                const ado::BatchResult note = connection.executeNative(
+                    QStringLiteral("INSERT OR REPLACE INTO main.%1 (Version, FechaHora) SELECT Ultima, "
+                                   "strftime('%Y-%m-%d "
+                                   "%H:%M:%S', 'now', 'localtime') FROM main.%2 WHERE Clave = 1")
+                        .arg(QLatin1String(kVersionGapTable), QLatin1String(kVersionCounterTable)));
+                // And the versions tell every write again from now on only: what a reception left
+                // before cannot be told from what others wrote meanwhile.
+                const ado::BatchResult since = connection.executeNative(
+                    QStringLiteral("UPDATE main.%1 SET Desde = strftime('%Y-%m-%d %H:%M:%S', 'now', "
+                                   "'localtime') WHERE Clave = 1")
+                        .arg(QLatin1String(kVersionCounterTable)));
+                if (note.failedStatements > 0 || note.rowsAffected != 1 || since.failedStatements > 0) {
+                    made = false;
+                    break;
+                }
+                gap = false;
+            }
             sql = QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 ").arg(name) + sql;
+        }
         const ado::BatchResult r = connection.executeNative(sql);
         made = made && r.failedStatements == 0;
     }
+    if (made)
+        made = raiseMinimumProgramVersion(connection);
     connection.errors().restore(before);
     return made;
 }
 
 QString sqlServerVersionsScript()
 {
+    // A counter made again (the table was lost) starts above every version in use.
     QStringList lote{
         QStringLiteral(
             "IF OBJECT_ID('dbo.CORVINA_VERSION','U') IS NULL\r\nBEGIN\r\n CREATE TABLE dbo.CORVINA_VERSION "
             "(Clave INT NOT NULL CONSTRAINT PK_CORVINA_VERSION PRIMARY KEY CONSTRAINT "
             "CK_CORVINA_VERSION_Clave CHECK (Clave = 1), Ultima BIGINT NOT NULL, Desde DATETIME NOT "
             "NULL CONSTRAINT DF_CORVINA_VERSION_Desde DEFAULT (GETDATE()))\r\n INSERT INTO "
-            "dbo.CORVINA_VERSION (Clave, Ultima) VALUES (1, 1)\r\nEND"),
+            "dbo.CORVINA_VERSION (Clave, Ultima) VALUES (1, 1)\r\n IF OBJECT_ID('dbo.CORVINA_VERSIONES','U') "
+            "IS "
+            "NOT NULL\r\n  EXEC('UPDATE dbo.CORVINA_VERSION SET Ultima = (SELECT ISNULL(MAX(Version), 0) + 1 "
+            "FROM "
+            "dbo.CORVINA_VERSIONES) WHERE Clave = 1')\r\nEND"),
         QStringLiteral(
             "IF OBJECT_ID('dbo.CORVINA_VERSIONES','U') IS NULL\r\n CREATE TABLE dbo.CORVINA_VERSIONES "
             "(Fila BIGINT NOT NULL CONSTRAINT PK_CORVINA_VERSIONES PRIMARY KEY, Version BIGINT NOT "
@@ -251,6 +360,110 @@ QString sqlServerVersionsScript()
                     .arg(QLatin1String(t.nombre), QLatin1String(t.tabla))
                     .arg(t.clase);
     return lote.join(QStringLiteral("\r\nGO\r\n"));
+}
+
+QString builtProgramVersion()
+{
+    return QStringLiteral(CORVINA_PROGRAM_VERSION);
+}
+
+int compareProgramVersions(const QString& a, const QString& b)
+{
+    const QStringList x = a.trimmed().split(QLatin1Char('.'));
+    const QStringList y = b.trimmed().split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const qulonglong p = i < x.size() ? x.at(i).trimmed().toULongLong() : 0;
+        const qulonglong q = i < y.size() ? y.at(i).trimmed().toULongLong() : 0;
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return 0;
+}
+
+QString programVersionTableScript()
+{
+    return QStringLiteral(
+               "CREATE TABLE %1 (Clave int NOT NULL, VersionMinima varchar(20) NOT NULL, FechaHora "
+               "datetime NULL, CONSTRAINT PK_%1 PRIMARY KEY (Clave))")
+        .arg(QLatin1String(kProgramVersionTable));
+}
+
+namespace {
+
+// Whether the database has the table (the connection's own catalog, on every dialect).
+bool hasProgramVersionTable(ado::Connection& connection, bool& read)
+{
+    const ado::ErrorMark mark = connection.errors().mark();
+    bool has = false;
+    for (const ado::TableInfo& t : connection.schemaTables())
+        has = has || t.name.trimmed().compare(QLatin1String(kProgramVersionTable), Qt::CaseInsensitive) == 0;
+    read = !connection.errors().addedSince(mark);
+    return has;
+}
+
+} // namespace
+
+bool readMinimumProgramVersion(ado::Connection& connection, QString& version)
+{
+    version.clear();
+    if (!connection.isOpen())
+        return false;
+    const ado::ErrorList before = connection.errors();
+    bool read = false;
+    const bool has = hasProgramVersionTable(connection, read);
+    if (read && has) {
+        const ado::BatchResult r =
+            connection.executeBatch(QStringLiteral("SELECT VersionMinima FROM %1 WHERE Clave = 1")
+                                        .arg(QLatin1String(kProgramVersionTable)));
+        read = r.failedStatements == 0 && r.rows;
+        if (read && !r.rows->rows.empty() && !r.rows->rows.front().front().isNull())
+            version = r.rows->rows.front().front().toString().trimmed();
+    }
+    connection.errors().restore(before);
+    return read;
+}
+
+bool raiseMinimumProgramVersion(ado::Connection& connection, const QString& version)
+{
+    if (!connection.isOpen())
+        return false;
+    const ado::ErrorList before = connection.errors();
+    bool read = false;
+    bool done = false;
+    if (!hasProgramVersionTable(connection, read) && read)
+        read = connection.executeBatch(programVersionTableScript()).failedStatements == 0;
+    QString recorded;
+    if (read && readMinimumProgramVersion(connection, recorded)) {
+        const QString table = QLatin1String(kProgramVersionTable);
+        if (recorded.isEmpty())
+            done = connection
+                       .executeBatch(QStringLiteral("INSERT INTO %1 (Clave, VersionMinima, FechaHora) VALUES "
+                                                    "(1, ?, GETDATE())")
+                                         .arg(table),
+                                     {ado::Value(version)})
+                       .failedStatements == 0;
+        else if (compareProgramVersions(recorded, version) < 0)
+            // Only over the version read: another program's raise meanwhile is never lowered.
+            done = connection
+                       .executeBatch(QStringLiteral("UPDATE %1 SET VersionMinima = ?, FechaHora = GETDATE() "
+                                                    "WHERE Clave = 1 AND VersionMinima = ?")
+                                         .arg(table),
+                                     {ado::Value(version), ado::Value(recorded)})
+                       .failedStatements == 0;
+        else
+            done = true;
+    }
+    connection.errors().restore(before);
+    return done;
+}
+
+QString programTooOldMessage(const QString& required, const QString& own)
+{
+    return QStringLiteral("Esta base de datos pide la version %1 de Corvina o una posterior para sincronizar "
+                          "listas y anular recepciones, y este programa es la version %2: actualicelo en "
+                          "esta computadora antes de sincronizar o anular. Las consultas siguen "
+                          "disponibles.")
+        .arg(required, own);
 }
 
 QString embeddedArticleNumber(const QString& column)

@@ -57,15 +57,52 @@ inline constexpr long long kChangeRecordKept = 50000;
 inline constexpr const char* kVersionTable = "CORVINA_VERSIONES";
 inline constexpr const char* kVersionCounterTable = "CORVINA_VERSION";
 enum class KindOfVersionedRow : int { Articulo = 1, Precio = 2, Borrador = 3 };
-// Makes the record and its triggers where an embedded database lacks them (each once). True when
-// all are there after it: only then does the record tell every change. Any other database: false,
-// and left as it is. The connection's errors list is left as it was.
+// The counter, whenever it is made (a new database, or one that lost it), starts above every version
+// the database holds (in the versions' table and in any of the program's own tables with a Version
+// column): no number it gives was given before.
+//
+// When the version triggers have to be made again on a database that had them (versions are
+// recorded but a trigger is missing), writes made meanwhile got no version: the record of such gaps
+// (kVersionGapTable, one row each: Version, the counter's number when the triggers came back, its
+// key, and FechaHora) tells a reception's undo that a row holding the reception's version may have been
+// written by someone else since, when the gap came after the reception's versions. The counter's
+// Desde then moves to the gap's end: the versions tell every write from there on.
+inline constexpr const char* kVersionGapTable = "CORVINA_VERSIONES_HUECOS";
+// Makes the record and its triggers where an embedded database lacks them (each once), noting a gap
+// as above, and raises the database's lowest program version to this program's (see
+// raiseMinimumProgramVersion). True when all are there after it: only then does the record tell
+// every change. Any other database: false, and left as it is. The connection's errors list is left
+// as it was.
 bool ensureChangeRecord(ado::Connection& connection);
 // The same versions on SQL Server, as its own batch (not run here: no server is reached by this
 // program's tests): the tables, and one trigger a table for inserts and updates that gives the rows
 // the statement wrote the version of the writer's session (SESSION_CONTEXT 'CorvinaVersion', set by
 // a reception for its connection) or, for any other writer, a number of the counter's own.
 QString sqlServerVersionsScript();
+
+// --- The lowest program version --------------------------------------------------------------
+// The database records the lowest version of this program that may run lists and undo receptions
+// on it (kProgramVersionTable, one row: VersionMinima, "major.minor.patch"): an older program's undo
+// would write over later receptions, and its runs are recorded without the versions their undo
+// relies on. Reading and signing in are every version's.
+inline constexpr const char* kProgramVersionTable = "CORVINA_PROGRAMA";
+// This program's version, as it was built.
+QString builtProgramVersion();
+// Compares two versions number by number ("0.10.0" is above "0.9.1"; a missing part counts as 0, a
+// part that is no number as 0): negative, 0 or positive as a is below, equal to or above b.
+int compareProgramVersions(const QString& a, const QString& b);
+// The SQL Server batch that makes the table when it is missing (it runs translated on the embedded
+// database).
+QString programVersionTableScript();
+// The lowest version the database asks for, in `version` ("" when it records none). False when it
+// could not be read (the connection's errors list is left as it was).
+bool readMinimumProgramVersion(ado::Connection& connection, QString& version);
+// Makes the table where it is missing and raises the recorded version to `version` when it is lower
+// (never lowers it). False when it could not (a read-only database). The errors list is left as it
+// was.
+bool raiseMinimumProgramVersion(ado::Connection& connection, const QString& version = builtProgramVersion());
+// What an older program says when it refuses to run lists or undo receptions.
+QString programTooOldMessage(const QString& required, const QString& own = builtProgramVersion());
 
 // The number an article code stands for as the embedded database's number indexes hold it (the
 // code trimmed, all digits, not beginning with "0"; Null otherwise) over the code column `column`:

@@ -12,9 +12,9 @@
 --   * long free text is varchar(max) (text could not be compared with "=" on SQL Server).
 -- Lengths marked "chosen" are not fixed by any program that writes them; they are sized
 -- above the longest value the programs produce.
--- Three columns that the program adds to older databases are already here
+-- Four columns that the program adds to older databases are already here
 -- (V_AV_AzeciosProvHis.Transmision, V_TA_TREVALO.PreProcesoGeneraArchivo,
--- MV_TRANSMISIONES.MarcaEnCurso): the check then finds them and adds nothing.
+-- MV_TRANSMISIONES.MarcaEnCurso and Ubicacion_Completa): the check then finds them and adds nothing.
 -- Tables that the program creates itself (V_AV_AzeciosSnapshot with V_AV_AzeciosGrabados and
 -- V_AV_AzeciosAnuladas, IA_ProveedorArticuloUdsXBl, #tTemp) are not part of this script.
 
@@ -62,6 +62,17 @@ CREATE TABLE CORVINA_CLAVES (
     SISTEMA varchar(20) NOT NULL,
     Clave varchar(200) NOT NULL,
     CONSTRAINT PK_CORVINA_CLAVES PRIMARY KEY (NOMBRE, SISTEMA)
+)
+GO
+
+-- The lowest version of this program that may run lists and undo receptions on the database
+-- (one row, Clave 1; "major.minor.patch", compared number by number). A program that opens a
+-- database made before this table makes it when missing.
+CREATE TABLE CORVINA_PROGRAMA (
+    Clave int NOT NULL,
+    VersionMinima varchar(20) NOT NULL,
+    FechaHora datetime NULL,
+    CONSTRAINT PK_CORVINA_PROGRAMA PRIMARY KEY (Clave)
 )
 GO
 
@@ -425,6 +436,9 @@ CREATE TABLE MV_TRANSMISIONES (
     -- This program's mark of a reception that a run is writing: the server's time of its last
     -- refresh, the computer and the process ("yyyy-MM-dd HH:mm:ss|computer|pid").
     MarcaEnCurso varchar(120) NULL,
+    -- This program's whole path of the reception's source: Ubicacion_Archivo keeps its first 100
+    -- characters, as the family's other programs read it.
+    Ubicacion_Completa varchar(max) NULL,
     CONSTRAINT PK_MV_TRANSMISIONES PRIMARY KEY (Tipo, Transmision)
 )
 GO

@@ -380,6 +380,11 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     mOmitirPreProceso = pedido.omitirPreProceso || mUsarAsistente;
     m_avisoSinPreProceso = false;
     DB_Dll& db = gDB();
+    // A program older than the database asks for runs no list.
+    if (QString motivo; !pricing::VersionProgramaAdmitida(motivo)) {
+        mensaje(motivo, 16, QStringLiteral("Aviso al Operador"));
+        return resultado;
+    }
 
     // Settings.
     PIVA = Cfg(QStringLiteral("PIVA")).trimmed();

@@ -596,16 +596,23 @@ TEST(FamilySchema, EveryWriteOfAnyWriterGivesTheRowTheCountersVersion)
     EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Version = 7").arg(versiones)), 1)
         << "the deleted article's";
 
-    // An earlier database, one without drafts too.
+    // A database that lost its counter and a trigger, and one without drafts: the counter made again
+    // starts above every version in use, the rows' and a reception's stretches' (a number given
+    // twice would take a later write for the reception's own, or fail a stretch's key).
     for (const char* sql : {"DROP TRIGGER TR_CAMBIOS_VERSION_ARTICULO_CAMBIO", "DROP TABLE CORVINA_VERSION",
                             "DROP TABLE V_MA_PRECIOS_BORRADOR"})
         db.execNative(QString::fromLatin1(sql));
     c.errors().clear();
     ASSERT_TRUE(corvina::ensureChangeRecord(c));
     EXPECT_TRUE(c.errors().empty());
-    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), 1);
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), 10);
     db.execNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'Otra'"));
-    EXPECT_EQ(version("V_MA_ARTICULOS", 1, "T.IDARTICULO = 'A1'"), 1);
+    EXPECT_EQ(version("V_MA_ARTICULOS", 1, "T.IDARTICULO = 'A1'"), 10);
+    db.execNative(QStringLiteral("DROP TABLE CORVINA_VERSION"));
+    db.execNative(QStringLiteral("CREATE TABLE V_AV_AzeciosTramos (Version INTEGER PRIMARY KEY, Transmision "
+                                 "int); INSERT INTO V_AV_AzeciosTramos VALUES (40, 1)"));
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), 41);
     EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
                                            "'TR\\_CAMBIOS\\_VERSION\\_%' ESCAPE '\\'")),
               4);
@@ -623,7 +630,10 @@ TEST(FamilySchema, TheVersionsKeepTheirServerText)
                              "PK_CORVINA_VERSION PRIMARY KEY CONSTRAINT CK_CORVINA_VERSION_Clave CHECK "
                              "(Clave = 1), Ultima BIGINT NOT NULL, Desde DATETIME NOT NULL CONSTRAINT "
                              "DF_CORVINA_VERSION_Desde DEFAULT (GETDATE()))\r\n INSERT INTO "
-                             "dbo.CORVINA_VERSION (Clave, Ultima) VALUES (1, 1)\r\nEND"));
+                             "dbo.CORVINA_VERSION (Clave, Ultima) VALUES (1, 1)\r\n IF "
+                             "OBJECT_ID('dbo.CORVINA_VERSIONES','U') IS NOT NULL\r\n  EXEC('UPDATE "
+                             "dbo.CORVINA_VERSION SET Ultima = (SELECT ISNULL(MAX(Version), 0) + 1 FROM "
+                             "dbo.CORVINA_VERSIONES) WHERE Clave = 1')\r\nEND"));
     EXPECT_EQ(lotes[1], QStringLiteral("IF OBJECT_ID('dbo.CORVINA_VERSIONES','U') IS NULL\r\n CREATE TABLE "
                                        "dbo.CORVINA_VERSIONES (Fila BIGINT NOT NULL CONSTRAINT "
                                        "PK_CORVINA_VERSIONES PRIMARY KEY, Version BIGINT NOT NULL)"));
@@ -641,4 +651,94 @@ TEST(FamilySchema, TheVersionsKeepTheirServerText)
     EXPECT_TRUE(lotes[2].contains(QStringLiteral("* 4 + 1 AS Fila")));
     EXPECT_TRUE(lotes[4].contains(QStringLiteral("ON dbo.V_MA_PRECIOS_BORRADOR AFTER INSERT, UPDATE")));
     EXPECT_TRUE(lotes[4].contains(QStringLiteral("* 4 + 3 AS Fila")));
+}
+
+namespace {
+
+long long gapCount(ado::Connection& c)
+{
+    return firstValue(
+        c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(corvina::kVersionGapTable)));
+}
+
+} // namespace
+
+// Version triggers made again on a database that kept versions leave a note of the gap, with the
+// counter's number then, once; the counter's start moves to the gap's end. Triggers made where no
+// version was ever kept (a database of an earlier version) are no gap.
+TEST(FamilySchema, VersionTriggersMadeAgainWhereVersionsWereKeptNoteTheGap)
+{
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    const QString contador = QLatin1String(corvina::kVersionCounterTable);
+    db.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_PRECIO_CAMBIO"));
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    EXPECT_EQ(gapCount(c), 0) << "no version was kept yet";
+
+    db.execNative(QStringLiteral("UPDATE %1 SET Ultima = 5, Desde = '2020-01-01 00:00:00'").arg(contador));
+    db.execNative(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('A1', 'Uno')"));
+    for (const char* trigger : {"TR_CAMBIOS_VERSION_ARTICULO_ALTA", "TR_CAMBIOS_VERSION_ARTICULO_CAMBIO"})
+        db.execNative(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+    db.execNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 7"));
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    EXPECT_EQ(gapCount(c), 1);
+    EXPECT_EQ(
+        firstValue(c, QStringLiteral("SELECT Version FROM %1").arg(QLatin1String(corvina::kVersionGapTable))),
+        5);
+    EXPECT_EQ(
+        firstValue(
+            c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Desde > '2020-01-01 00:00:00'").arg(contador)),
+        1);
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
+                                           "'TR\\_CAMBIOS\\_VERSION\\_%' ESCAPE '\\'")),
+              6);
+}
+
+// The lowest program version the database asks for: compared number by number, recorded by this
+// program when it makes the versions (a new database, an earlier one), raised and never lowered,
+// made again where the table was lost; a database that cannot be written keeps what it has.
+TEST(FamilySchema, TheLowestProgramVersionIsRaisedNeverLoweredAndComparedByNumbers)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } casos[] = {{"0.10.0", "0.2.0", 1}, {"0.2.0", "0.2", 0},     {"1.0.0", "0.99.99", 1},
+                 {"0.2.0", "0.2.1", -1}, {" 0.2.0 ", "0.2.0", 0}, {"2", "10", -1}};
+    for (const auto& caso : casos) {
+        const int r = corvina::compareProgramVersions(QLatin1String(caso.a), QLatin1String(caso.b));
+        EXPECT_EQ((r > 0) - (r < 0), caso.sign) << caso.a << " vs " << caso.b;
+        EXPECT_EQ(-corvina::compareProgramVersions(QLatin1String(caso.b), QLatin1String(caso.a)), r);
+    }
+
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    const QString own = corvina::builtProgramVersion();
+    EXPECT_EQ(own, QStringLiteral("0.2.0"));
+    QString recorded;
+    ASSERT_TRUE(corvina::readMinimumProgramVersion(c, recorded));
+    EXPECT_EQ(recorded, own) << "a new database asks for its own program";
+
+    ASSERT_TRUE(corvina::raiseMinimumProgramVersion(c, QStringLiteral("0.10.0")));
+    ASSERT_TRUE(corvina::raiseMinimumProgramVersion(c, own));
+    ASSERT_TRUE(corvina::readMinimumProgramVersion(c, recorded));
+    EXPECT_EQ(recorded, QStringLiteral("0.10.0"));
+
+    db.execNative(QStringLiteral("DROP TABLE %1").arg(QLatin1String(corvina::kProgramVersionTable)));
+    ASSERT_TRUE(corvina::readMinimumProgramVersion(c, recorded));
+    EXPECT_EQ(recorded, QString());
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    ASSERT_TRUE(corvina::readMinimumProgramVersion(c, recorded));
+    EXPECT_EQ(recorded, own);
+
+    ado::Connection readOnly;
+    ASSERT_TRUE(readOnly.open(db.connectionString() + QStringLiteral(";Mode=Read")));
+    EXPECT_FALSE(corvina::raiseMinimumProgramVersion(readOnly, QStringLiteral("3.0.0")));
+    EXPECT_TRUE(readOnly.errors().empty());
+    ASSERT_TRUE(corvina::readMinimumProgramVersion(readOnly, recorded));
+    EXPECT_EQ(recorded, own);
+    EXPECT_TRUE(corvina::programTooOldMessage(QStringLiteral("0.10.0"))
+                    .contains(QStringLiteral("pide la version 0.10.0 de Corvina o una posterior")));
 }

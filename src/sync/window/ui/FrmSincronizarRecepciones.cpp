@@ -10,6 +10,7 @@
 #include "platform/system/Dialogs.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/FamiliasPrecios.h"
+#include "pricing/RecepcionesPrecios.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -162,6 +163,10 @@ void FrmSincronizar::CmdAnular_Click()
     // Undoing a whole reception is the user's right, not only a typed word.
     if (!pricing::TieneDerechoAnular()) {
         dialogs().message(pricing::MensajeSinDerechoAnular(), MsgStyle::Exclamation, titulo);
+        return;
+    }
+    if (QString motivo; !pricing::VersionProgramaAdmitida(motivo)) {
+        dialogs().message(motivo, MsgStyle::Exclamation, titulo);
         return;
     }
     const QString observacion = pricing::ObservacionRecepcion(numero);

@@ -7,8 +7,10 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/DesktopOpener.h"
+#include "platform/system/ui/QtDialogs.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "pricing/SnapshotPrecios.h"
+#include "support/NextModal.h"
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -159,6 +162,35 @@ TEST_F(RecepcionesVentanaTest, TabListsReceptionsShowsTheDetailAndUndoesOnlyWith
     // The refusal names the task that would give the right.
     EXPECT_TRUE(dialogos->prompts().back().text.contains(QStringLiteral("D0101 \"Precios\"")))
         << dialogos->prompts().back().text.toStdString();
+}
+
+// A database that asks for a later program: ANULAR says so, naming the version, before the word is
+// asked for, and undoes nothing; the receptions and their detail still read.
+TEST_F(RecepcionesVentanaTest, ADatabaseThatAsksForALaterProgramRefusesTheUndoBeforeTheWord)
+{
+    base.exec(QStringLiteral("UPDATE CORVINA_PROGRAMA SET VersionMinima = '0.10.0'"));
+    elegir(0);
+    dialogos->expectMessage(AnswerOK, QStringLiteral("pide la version 0.10.0 de Corvina"));
+    ventana->CmdAnular->click();
+    EXPECT_EQ(costo(701), QStringLiteral("20"));
+    EXPECT_EQ(costo(702), QStringLiteral("5"));
+    ventana->CmdDetalle->click();
+    EXPECT_EQ(planillas.size(), 1);
+    EXPECT_EQ(ventana->LstImportacion->count(), 2);
+
+    // The box as a user sees it.
+    const std::shared_ptr<Dialogs> guionados = setDialogs(makeQtDialogs());
+    QString texto;
+    onNextModal([&](QWidget& caja) {
+        if (auto* mensaje = qobject_cast<QMessageBox*>(&caja))
+            texto = mensaje->text();
+        GuardarCaptura(caja, QStringLiteral("corvina_anular_version_posterior"));
+        qobject_cast<QDialog*>(&caja)->accept();
+    });
+    ventana->CmdAnular->click();
+    setDialogs(guionados);
+    EXPECT_TRUE(texto.contains(QStringLiteral("este programa es la version 0.2.0"))) << texto.toStdString();
+    EXPECT_EQ(costo(701), QStringLiteral("20"));
 }
 
 TEST_F(RecepcionesVentanaTest, FamilyMarginsImportFromAWorkbookAndExportAsNumbers)
