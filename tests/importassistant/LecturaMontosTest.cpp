@@ -337,3 +337,61 @@ TEST_F(LecturaMontosTest, FormulasOfAWorkbookThatKeepsNoResultsLeaveTheirRowsOut
 
 } // namespace
 } // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// The list's statement computes alike on the run and on the assistant's configuration road (which
+// reads with it): a SELECT in FROM that rewrites the price as text, CASE with an operand, IIf's
+// branch not taken and Val, each cell as its supplier meant it or refused by both.
+TEST_F(LecturaMontosTest, TheListsStatementComputesAlikeOnTheRunAndTheConfigurationRoad)
+{
+    const struct {
+        const char* nombre;
+        const char* precio; // the price's expression, over the columns C, D and P of the SELECT in FROM
+        std::vector<Celda> celdas;
+    } formas[] = {
+        {"Subconsulta",
+         "P*2",
+         {{QStringLiteral("1.234,50"), "2469"},
+          {QStringLiteral("12,5"), "25"},
+          {QStringLiteral("consultar"), nullptr},
+          {7.5, "15"}}},
+        {"Caso",
+         "CASE P WHEN 80 THEN P*2 WHEN 12.5 THEN P*3 ELSE P END",
+         {{QStringLiteral("80"), "160"}, {12.5, "37.5"}, {QStringLiteral("7"), "7"}}},
+        {"Rama",
+         "IIf(Right(C, 1) = '1', P*2, 5)",
+         {{QStringLiteral("10"), "20"}, {QStringLiteral("consultar"), "5"}}},
+        {"Val",
+         "Val(P)",
+         {{QStringLiteral("21%"), "21"},
+          {QStringLiteral("12.5abc"), "12.5"},
+          {QStringLiteral("abc"), nullptr}}},
+    };
+    for (const auto& forma : formas) {
+        const QString nombre = QString::fromUtf8(forma.nombre);
+        SCOPED_TRACE(nombre.toStdString());
+        const QString ruta = libro(nombre, forma.celdas);
+        base.exec(
+            QStringLiteral("UPDATE V_TA_TREVALO SET Sentencia = %1 WHERE Proveedor = %2")
+                .arg(texto(QStringLiteral("Select C as ART_CODIGOPROV, D as ART_DESCRIPCION, %1 as "
+                                          "ART_PRECIOPROV from (Select [CODIGO] as C, [DESCRIPCION] as D, "
+                                          "Mid([PRECIO], 1) as P from [Hoja1$])")
+                               .arg(QString::fromUtf8(forma.precio))),
+                     texto(nombre)));
+        const auto corrida = porLaCorrida(nombre, forma.celdas.size());
+        const auto configuracion = porElAsistente(nombre, ruta, true, forma.celdas.size());
+        for (std::size_t i = 0; i < forma.celdas.size(); ++i) {
+            const QString codigo = QStringLiteral("%1-%2").arg(nombre).arg(i + 1);
+            const QString esperado =
+                forma.celdas[i].valor ? QString::fromUtf8(forma.celdas[i].valor) : QString();
+            SCOPED_TRACE(forma.celdas[i].precio.toString().toStdString());
+            EXPECT_EQ(corrida.at(codigo), esperado);
+            EXPECT_EQ(configuracion.at(codigo), esperado);
+        }
+    }
+}
+
+} // namespace
+} // namespace corvina::test

@@ -51,8 +51,16 @@ std::optional<double> amountOf(QByteArrayView text, QChar mark)
 // A text as the amount it is by a reading of corvina_number (see SourceFunctions.h).
 std::optional<double> amountBy(QByteArrayView text, QByteArrayView reading)
 {
-    if (reading == "v")
-        return amountOf(text, QLatin1Char('.'));
+    // Val: the amount the text is with "." (or with the mark of the column whose cells it is),
+    // else the number it begins with.
+    if (reading.startsWith('v')) {
+        if (QByteArrayView(text).trimmed().isEmpty())
+            return std::nullopt;
+        const QChar mark = reading.size() == 2 ? QChar(QLatin1Char(reading[1])) : QChar(QLatin1Char('.'));
+        if (const auto n = amountOf(text, mark))
+            return n;
+        return leadingNumber(QString::fromUtf8(text));
+    }
     if (reading.startsWith('~')) {
         // A text the statement rewrote: the mark it shows for sure, else its source's usual one.
         QChar mark = ado::decimal::shownDecimalMark(text);

@@ -6,8 +6,10 @@
 // corvina_number(value, reading): the number a value holds where the statement computes with it: a
 //   number as it is (always a real, as the drivers computed: a price divided by a whole number is
 //   no whole number); a text as the amount it is by `reading`: "," or "." a column's mark; "v" with
-//   "." (Val); "~" followed by a mark: with the mark the text shows for sure, else that one (else
-//   the regional settings'); "" the program's own reading. Null for a text that holds none.
+//   "." (Val), "v" followed by a mark with that mark (Val of a column's cells), either else the
+//   number the text begins with (leadingNumber); "~" followed by a mark: with the mark the text
+//   shows for sure, else that one (else the regional settings'); "" the program's own reading.
+//   Null for a text that holds none.
 // corvina_no_number(value, reading, ...): the first of the values that is a text holding no number
 //   by its reading (reading "x": a text another SELECT gave as such); Null when there is none.
 // corvina_typed(cell, mark): a cell of a column the text driver typed as numbers, as it typed it.

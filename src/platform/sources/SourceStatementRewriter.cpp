@@ -3,6 +3,7 @@
 #include "platform/ado/DecimalText.h"
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/sources/SourceText.h"
 
 #include <algorithm>
 #include <map>
@@ -70,7 +71,7 @@ enum class Use {
 // column: its text, how it reads (see corvina_number) and whether it stands in an aggregate.
 struct Operand {
     QString text;
-    QString reading;
+    QString reading; // empty: a choice's (see addChosen), whose value is such a text or Null
     bool aggregated = false;
     bool operator<(const Operand& o) const
     {
@@ -765,7 +766,12 @@ private:
                 mark = m_defaultUsual.isNull() ? Regional::decimalSeparator() : m_defaultUsual;
         }
         const auto d = ado::decimal::parseAmount(text, mark);
-        return d ? ado::decimal::toInvariantText(*d) : QStringLiteral("NULL");
+        if (d)
+            return ado::decimal::toInvariantText(*d);
+        // Val reads the number the text begins with.
+        if (const auto n = val && !text.trimmed().isEmpty() ? leadingNumber(text) : std::nullopt)
+            return numberText(*n);
+        return QStringLiteral("NULL");
     }
 
     // Whether values are compared as numbers: one is a number, or one holds numbers and no other
@@ -785,6 +791,23 @@ private:
                 numbers = true;
         }
         return numbers && !text;
+    }
+
+    // Whether a part is a column's cells (or a text that keeps them) that are mostly amounts.
+    bool mostlyAmounts(const Expr& e)
+    {
+        const Info i = kindOf(e);
+        return i.kind == Kind::Cells && numbersOf(i).most;
+    }
+
+    // Whether two columns of amounts, where neither holds a number in every cell, are ranked as
+    // numbers: cell by cell, a cell that holds none being Null there, never ranked as text. (Two
+    // columns are told equal as they are written: codes such as "A-1" join so.)
+    bool comparesAmounts(const Expr& e, const std::vector<const Expr*>& sides)
+    {
+        if (e.type != ExprType::Compare || e.text == QLatin1String("=") || e.text == QLatin1String("<>"))
+            return false;
+        return std::all_of(sides.begin(), sides.end(), [&](const Expr* s) { return mostlyAmounts(*s); });
     }
 
     // --- writing --------------------------------------------------------------------------------
@@ -858,8 +881,10 @@ private:
             addError(path, text);
             cell = QStringLiteral("corvina_cell(%1)").arg(text);
         }
+        // (A result column of a SELECT in FROM that is a text it rewrote, or a number, reads as the
+        // expression would where it stood.)
         if (info.kind != Kind::Cells)
-            return use == Use::Text ? asText(text, info) : text;
+            return adapt(text, info, use, path);
         const QString mark = markText(info);
         // (Cells of SELECTs of other marks are typed by none.)
         const QChar typed = info.source && info.markColumn.isEmpty() ? info.source->typedMark : QChar();
@@ -956,7 +981,7 @@ private:
         std::vector<const Expr*> sides;
         for (const auto& a : e.args)
             sides.push_back(a.get());
-        const Use side = comparesNumbers(sides) ? Use::Compare : Use::Other;
+        const Use side = comparesNumbers(sides) || comparesAmounts(e, sides) ? Use::Compare : Use::Other;
         const Path condition = path.condition();
         QStringList parts;
         for (const Expr* s : sides)
@@ -1010,16 +1035,105 @@ private:
         const Use branch = use == Use::Value ? Use::Other : use;
         QString text = QStringLiteral("CASE");
         size_t k = 0;
-        if (e.caseOperand)
-            text += u' ' + write(*e.args[k++], Use::Other, path.condition());
+        // CASE x WHEN v compares x with each v as "=" does: as numbers where either side is one.
+        Use compared = Use::Other;
+        if (e.caseOperand) {
+            std::vector<const Expr*> sides{e.args[0].get()};
+            const size_t last = e.args.size() - (e.caseElse ? 1 : 0);
+            for (size_t w = 1; w + 1 < last; w += 2)
+                sides.push_back(e.args[w].get());
+            compared = comparesNumbers(sides) ? Use::Compare : Use::Other;
+            text += u' ' + write(*e.args[k++], compared, path.condition());
+        }
+        // Only the branch the CASE takes reaches its result column.
+        QStringList heads;
+        std::vector<Reached> branches;
+        QString head = text;
         const size_t end = e.args.size() - (e.caseElse ? 1 : 0);
         for (; k + 1 < end; k += 2) {
-            text += QStringLiteral(" WHEN ") + write(*e.args[k], Use::Other, path.condition());
-            text += QStringLiteral(" THEN ") + write(*e.args[k + 1], branch, path);
+            const QString when = QStringLiteral(" WHEN ") + write(*e.args[k], compared, path.condition()) +
+                                 QStringLiteral(" THEN ");
+            head += when;
+            heads << head;
+            head.clear();
+            text += when;
+            const Reached before = reached(path);
+            text += write(*e.args[k + 1], branch, path);
+            branches.push_back(takeReached(path, before));
         }
-        if (e.caseElse)
-            text += QStringLiteral(" ELSE ") + write(*e.args.back(), branch, path);
+        if (e.caseElse) {
+            text += QStringLiteral(" ELSE ");
+            heads << QStringLiteral(" ELSE ");
+            const Reached before = reached(path);
+            text += write(*e.args.back(), branch, path);
+            branches.push_back(takeReached(path, before));
+        }
+        addChosen(path, heads, branches);
         return text + QStringLiteral(" END");
+    }
+
+    // What has reached a result column so far: to tell the part of each branch of a choice.
+    struct Reached {
+        size_t numbers = 0, errors = 0;
+        std::vector<Operand> numberOperands;
+        std::vector<QString> errorCells;
+    };
+    static Reached reached(const Path& path)
+    {
+        Reached r;
+        if (path.core && path.column >= 0) {
+            r.numbers = path.core->numbers[size_t(path.column)].size();
+            r.errors = path.core->errors[size_t(path.column)].size();
+        }
+        return r;
+    }
+    // What reached the result column since `since`, taken out of it.
+    static Reached takeReached(const Path& path, const Reached& since)
+    {
+        Reached r;
+        if (!path.core || path.column < 0)
+            return r;
+        auto& numbers = path.core->numbers[size_t(path.column)];
+        r.numberOperands.assign(numbers.begin() + qsizetype(since.numbers), numbers.end());
+        numbers.resize(since.numbers);
+        auto& errors = path.core->errors[size_t(path.column)];
+        r.errorCells.assign(errors.begin() + qsizetype(since.errors), errors.end());
+        errors.resize(since.errors);
+        return r;
+    }
+
+    // What the branches of a choice (IIf, CASE) computed with reaches the result column only where
+    // the choice takes that branch: one operand, the choice of the branches' own (`heads` are the
+    // texts before each branch, the choice's words and conditions), so that a cell with no number
+    // in a branch not taken never rejects the row.
+    void addChosen(const Path& path, const QStringList& heads, const std::vector<Reached>& branches)
+    {
+        if (!path.core || path.column < 0)
+            return;
+        bool numbers = false, errors = false;
+        for (const Reached& b : branches) {
+            numbers = numbers || !b.numberOperands.empty();
+            errors = errors || !b.errorCells.empty();
+        }
+        if (numbers) {
+            QString text;
+            for (size_t k = 0; k < branches.size(); ++k) {
+                // (Within an aggregate the choice is made on each row, and the aggregate takes
+                // what it gives.)
+                std::vector<Operand> operands = branches[k].numberOperands;
+                for (Operand& o : operands)
+                    o.aggregated = o.aggregated && !path.aggregated;
+                text += heads[qsizetype(k)] + noNumberText(operands);
+            }
+            path.core->numbers[size_t(path.column)].push_back(
+                Operand{text + QStringLiteral(" END"), QString(), path.aggregated});
+        }
+        if (errors) {
+            QString text;
+            for (size_t k = 0; k < branches.size(); ++k)
+                text += heads[qsizetype(k)] + errorsText(branches[k].errorCells);
+            path.core->errors[size_t(path.column)].push_back(text + QStringLiteral(" END"));
+        }
     }
 
     QString callWritten(const Expr& e, Use use, const Path& path)
@@ -1052,6 +1166,15 @@ private:
                         addNumber(path, text, QStringLiteral("'v'"));
                     args << QStringLiteral("corvina_number(%1,'v')").arg(text);
                 }
+            } else if (e.text == QLatin1String("VAL") && ai.kind == Kind::Cells && ai.markColumn.isEmpty() &&
+                       !ai.mark.isNull()) {
+                // Of a column's cells, the amount each is in its column's mark, else the number it
+                // begins with ("21%").
+                const QString text = write(a, Use::Text, path);
+                const QString reading = QStringLiteral("'v%1'").arg(ai.mark);
+                if (use != Use::Compare)
+                    addNumber(path, text, reading);
+                args << QStringLiteral("corvina_number(%1,%2)").arg(text, reading);
             } else if (e.text == QLatin1String("VAL") && ai.kind == Kind::Unknown) {
                 args << QStringLiteral("corvina_number(%1,'v')").arg(write(a, Use::Other, path));
             } else {
@@ -1073,10 +1196,20 @@ private:
             args << write(*e.args.front(), numbers ? Use::Number : Use::Other, path.aggregate());
             return adapt(callText(rule, args, e.distinct), info, use, path);
         }
-        case Role::Chooses:
-            args << write(*e.args[0], Use::Other, path.condition()) << write(*e.args[1], passed, path)
-                 << write(*e.args[2], passed, path);
+        case Role::Chooses: {
+            const QString condition = write(*e.args[0], Use::Other, path.condition());
+            args << condition;
+            std::vector<Reached> branches;
+            for (size_t k = 1; k <= 2; ++k) {
+                const Reached before = reached(path);
+                args << write(*e.args[k], passed, path);
+                branches.push_back(takeReached(path, before));
+            }
+            // (A condition that is Null takes the second branch, as iif does.)
+            addChosen(path, {QStringLiteral("CASE WHEN %1 THEN ").arg(condition), QStringLiteral(" ELSE ")},
+                      branches);
             return callText(rule, args);
+        }
         case Role::Coalesces:
             for (const auto& a : e.args)
                 args << write(*a, passed, path);
@@ -1144,14 +1277,18 @@ private:
     static QString noNumberText(const std::vector<Operand>& operands)
     {
         std::set<Operand> seen;
-        QStringList rows, group;
+        QStringList rows, group, chosen;
         for (const Operand& o : operands) {
             // (At most 60 of each: a function takes a bounded number of arguments.)
-            if (!seen.insert(o).second || (o.aggregated ? group : rows).size() >= 120)
+            if (!seen.insert(o).second || (o.aggregated ? group : rows).size() >= 120 || chosen.size() >= 60)
                 continue;
-            (o.aggregated ? group : rows) << o.text << o.reading;
+            // (A choice's is such a text already: written as it is, its nesting stays the choice's.)
+            if (o.reading.isEmpty())
+                chosen << (o.aggregated ? QStringLiteral("min(%1)").arg(o.text) : o.text);
+            else
+                (o.aggregated ? group : rows) << o.text << o.reading;
         }
-        QStringList parts;
+        QStringList parts = chosen;
         if (!rows.isEmpty())
             parts << QStringLiteral("corvina_no_number(%1)").arg(rows.join(u','));
         if (!group.isEmpty())
@@ -1235,7 +1372,7 @@ private:
             // (A single SELECT's ORDER BY names its tables' columns; a compound's, its result
             // columns as they are.)
             if (select.cores.size() == 1 && !select.orderBy.empty())
-                orderBy = orderText(select, Use::Other);
+                orderBy = orderText(select, Use::Other, true);
             if (k == 0)
                 out.sources = scope.sources;
             m_scopes.pop_back();
@@ -1392,13 +1529,19 @@ private:
         return out;
     }
 
-    QString orderText(Select& select, Use use)
+    // With `amounts`, a column whose cells are mostly amounts (or an expression that keeps its
+    // text) sorts by the numbers they mean, a cell that holds none as Null: as the run reads them.
+    QString orderText(Select& select, Use use, bool amounts = false)
     {
         QString text;
         for (size_t k = 0; k < select.orderBy.size(); ++k) {
             const OrderItem& item = select.orderBy[k];
+            // (A column the driver typed as numbers sorts as it typed it.)
+            const Info info = kindOf(*item.expr);
+            const bool typed = info.source && !info.source->typedMark.isNull();
+            const Use sorted = amounts && !typed && mostlyAmounts(*item.expr) ? Use::Compare : use;
             text += (k == 0 ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ")) +
-                    write(*item.expr, use, Path{});
+                    write(*item.expr, sorted, Path{});
             if (!item.direction.isEmpty())
                 text += u' ' + item.direction;
         }
@@ -1431,8 +1574,45 @@ QString sourceStatementError(const QString& statement, const QString& reason)
         .arg(why, statement.trimmed());
 }
 
+namespace {
+
+// The most levels of parentheses a statement opens one inside another (those of its strings and
+// bracketed names aside).
+int nestingDepth(const QString& statement)
+{
+    int depth = 0, most = 0;
+    QChar closing;
+    for (const QChar c : statement) {
+        if (!closing.isNull()) {
+            if (c == closing)
+                closing = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            closing = c;
+        else if (c == u'[')
+            closing = u']';
+        else if (c == u'(')
+            most = std::max(most, ++depth);
+        else if (c == u')')
+            --depth;
+    }
+    return most;
+}
+
+} // namespace
+
 QString preparedStatementError(const QString& statement, const QString& sqliteMessage)
 {
+    // A statement nested deeper than SQLite's parser takes once rewritten (its stack holds about a
+    // hundred levels, and each function or comparison takes some): refused before it runs.
+    if (sqliteMessage.contains(QLatin1String("parser stack overflow")) ||
+        sqliteMessage.startsWith(QLatin1String("Expression tree is too large")))
+        return sourceStatementError(
+            statement, QStringLiteral("anida %1 niveles de funciones y parentesis, mas de los que el origen "
+                                      "puede leer; reduzca el anidamiento (por ejemplo, menos IIf uno dentro "
+                                      "de otro)")
+                           .arg(nestingDepth(statement)));
     static const QLatin1String noSuchColumn("no such column: ");
     if (sqliteMessage.startsWith(noSuchColumn))
         return QStringLiteral("El campo %1 no existe en el origen.\nSentencia: %2")

@@ -373,6 +373,50 @@ std::optional<double> typedTextNumber(QByteArrayView utf8, bool decimalComma)
     return n;
 }
 
+std::optional<double> leadingNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto digit = [&](qsizetype k) { return k < n && text[k] >= u'0' && text[k] <= u'9'; };
+    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n'))
+        ++i;
+    const qsizetype begin = i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    bool digits = false;
+    while (digit(i)) {
+        ++i;
+        digits = true;
+    }
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (digit(i)) {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    // An exponent only where digits follow it ("3e" is 3).
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype k = i + 1;
+        if (k < n && (text[k] == u'+' || text[k] == u'-'))
+            ++k;
+        if (digit(k)) {
+            while (digit(k))
+                ++k;
+            i = k;
+        }
+    }
+    if (i + 1 < n && text[i] == u',' && digit(i + 1))
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.mid(begin, i - begin).toString().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 QString numberAsText(double value, QChar decimalMark)
 {
     QString text;

@@ -75,6 +75,12 @@ std::optional<double> parseTextNumber(QByteArrayView utf8, bool decimalComma);
 // exactly ("9007199254740993"), which stays the text the file wrote.
 std::optional<double> typedTextNumber(QByteArrayView utf8, bool decimalComma);
 
+// The number a text begins with, as the file drivers' Val reads it: blanks, a sign, digits with
+// "." as the decimal mark and an exponent ("21%" 21, "12.5abc" 12.5, "3e2" 300), whatever follows.
+// nullopt for a text that begins with no number, and for one whose number goes on with a comma
+// decimal ("12,5", "1.234,50"): that is no number Val would read as its writer meant.
+std::optional<double> leadingNumber(QStringView text);
+
 // The text of a number where a code or a text is made of it: every digit a double holds, never an
 // exponent. A whole number in all its digits ("10000000000000000"); another in its 15 significant
 // digits, as the family's programs wrote such a code ("10.1", "0.00001"). From 10^21 on, which no

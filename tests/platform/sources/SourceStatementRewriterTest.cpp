@@ -240,7 +240,8 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
          R"(SELECT iif(corvina_number("P",',') BETWEEN 0 AND 100,corvina_number("P",',') * 1.3,"P"), )"
          R"(iif(corvina_number(trim(corvina_text("P",',','')),',') IN (12.5, 99),1,0), )"
          R"(iif(corvina_number("P",',') > corvina_number("A",','),"P",corvina_typed("A",',') COLLATE )"
-         R"(SQLSERVER_CI), corvina_no_number("P",',') AS "corvina_sin_numero_0" FROM "T")"},
+         R"(SQLSERVER_CI), CASE WHEN corvina_number("P",',') BETWEEN 0 AND 100 THEN corvina_no_number("P",',') )"
+         R"(ELSE NULL END AS "corvina_sin_numero_0" FROM "T")"},
         // A text the statement rewrites is plain text: Val reads it with ".", arithmetic with the
         // mark it shows, else its source's usual one.
         {"select Val(Replace(P, ',', '.')), Replace(P, '.', ',') * 2, CDbl(Mid(D, 2)) from T",
@@ -367,6 +368,72 @@ TEST(SourceStatementRewriter, OneTableReadRowForRowGivesEachRowsNumberLast)
             EXPECT_FALSE(r.sql.contains(QLatin1String("corvina_fila"))) << r.sql.toStdString();
         // Without the query, the same statement as ever.
         EXPECT_EQ(rewriteWithColumns(QLatin1String(c.jet)).rowNumber, -1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A result column of a SELECT in FROM is, in the SELECT around it, what its expression is; CASE
+// with an operand compares as "="; only the branch a choice takes reaches its result column's
+// hidden one; two columns of mostly amounts rank as numbers; ORDER BY such a column sorts by them.
+TEST(SourceStatementRewriter, EachFormComputesAsIfItsExpressionStoodWhereItIsUsed)
+{
+    const auto rewriteMostly = [](const QString& sql) {
+        return rewriteSourceStatement(
+            sql,
+            [](const QString& name, QString* table, QString*) {
+                *table = name;
+                return true;
+            },
+            [](const QString& table, const QString& column) -> std::optional<SourceColumn> {
+                if (column.isEmpty())
+                    return SourceColumn{table, QString(), QChar(), QChar(), false, QLatin1Char(',')};
+                for (const char* name : {"P", "Q", "N"}) {
+                    if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                        return SourceColumn{table, QLatin1String(name), QLatin1Char(','), QChar(),
+                                            false, QLatin1Char(',')};
+                }
+                return std::nullopt;
+            },
+            // P and Q hold mostly amounts, N names.
+            [](const SourceColumn& c) {
+                return c.column == QLatin1String("N") ? ColumnNumbers{false, false}
+                                                      : ColumnNumbers{false, true};
+            });
+    };
+    const struct {
+        const char* jet;
+        std::vector<const char*> parts; // parts of the SQLite text, in order
+    } cases[] = {
+        {"select X * 2 from (select Mid(P, 2) as X from T)",
+         {R"(SELECT corvina_number("X",'~,') * 2, corvina_no_number("X",'~,') AS "corvina_sin_numero_0")"}},
+        {"select X from (select Replace(P, '.', '') as X from T) where X > 100",
+         {R"(WHERE corvina_number("X",'~,') > 100)"}},
+        {"select CASE P WHEN 80 THEN P * 2 ELSE Q END from T",
+         {R"(CASE corvina_number("P",',') WHEN 80 THEN corvina_number("P",',') * 2 ELSE "Q" END)",
+          R"(CASE corvina_number("P",',') WHEN 80 THEN corvina_no_number("P",',') ELSE NULL END)"}},
+        {"select IIf(N = 'A', P * 2, Q * 3) from T",
+         {R"(CASE WHEN "N" = 'A' THEN corvina_no_number("P",',') ELSE corvina_no_number("Q",',') END AS )"
+          R"("corvina_sin_numero_0")"}},
+        {"select N, Sum(IIf(N = 'A', P, 0)) from T group by N",
+         {R"(min(CASE WHEN "N" = 'A' THEN corvina_no_number("P",',') ELSE NULL END))"}},
+        {"select P from T where P > Q and N > P order by P desc, N",
+         {R"(WHERE corvina_number("P",',') > corvina_number("Q",',') AND "N" > "P")",
+          R"(ORDER BY corvina_number("P",',') DESC, "N")"}},
+        {"select Val(P) from T", {R"(corvina_number(corvina_text("P",',',''),'v,'))"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jet);
+        const RewrittenStatement r = rewriteMostly(QString::fromUtf8(c.jet));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        qsizetype from = 0;
+        for (const char* part : c.parts) {
+            const qsizetype at = r.sql.indexOf(QString::fromUtf8(part), from);
+            EXPECT_GE(at, 0) << part << "\n in " << r.sql.toStdString();
+            from = std::max<qsizetype>(from, at);
+        }
     }
 }
 

@@ -945,3 +945,155 @@ INSTANTIATE_TEST_SUITE_P(Formas, SentenciaListaTest,
 
 } // namespace
 } // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// --- What a SELECT in FROM, CASE, IIf's branches, two columns, ORDER BY and Val compute with ---
+
+// The same statement columns read from a SELECT in FROM that rewrites the price as text.
+const char* const kDesdeTexto = "from (Select [CODIGO] as C, [DESCRIP] as D, Mid([PRECIO], 1) as P from {T})";
+
+std::vector<Forma> formasAnidadas()
+{
+    static std::list<QByteArray> textos;
+    const auto guardar = [](const QString& t) {
+        textos.push_back(t.toUtf8());
+        return textos.back().constData();
+    };
+    const auto desdeTexto = [&](const char* columnas, const char* resto = "") {
+        return guardar(QStringLiteral("Select %1 %2%3")
+                           .arg(QLatin1String(columnas), QLatin1String(kDesdeTexto), QLatin1String(resto)));
+    };
+    const std::vector<FilaLista> milDoceConsultar = {{"S1", "Mil y pico", importe(1234.5)},
+                                                     {"S2", "Doce y medio", importe(12.5)},
+                                                     {"S3", "Consultar", escrito("consultar")}};
+    const Esperado consultarRechazado = {"Consultar", nullptr, "Precio no numerico: consultar"};
+    std::vector<Forma> f;
+    // A text a SELECT in FROM rewrote is computed with, compared and rejected as if the expression
+    // stood in the statement around it, at every depth.
+    f.push_back({"SubconsultaTexto",
+                 desdeTexto("C as ART_CODIGOPROV, D as ART_DESCRIPCION, P*2 as ART_PRECIOPROV"),
+                 milDoceConsultar,
+                 {{"Mil y pico", "2469", nullptr}, {"Doce y medio", "25", nullptr}, consultarRechazado},
+                 cuentas(2, 0, 0, 1)});
+    f.push_back(
+        {"SubconsultaWhere",
+         desdeTexto("C as ART_CODIGOPROV, D as ART_DESCRIPCION, P as ART_PRECIOPROV", " WHERE P > 100"),
+         milDoceConsultar,
+         {{"Mil y pico", "1234.5", nullptr},
+          {"Doce y medio", nullptr, nullptr},
+          {"Consultar", nullptr, nullptr}},
+         cuentas(1, 0, 0, 0)});
+    f.push_back({"SubconsultaIIf",
+                 desdeTexto("C as ART_CODIGOPROV, D as ART_DESCRIPCION, IIf(P BETWEEN 0 AND 100, P*2, P) as "
+                            "ART_PRECIOPROV"),
+                 milDoceConsultar,
+                 {{"Mil y pico", "1234.5", nullptr}, {"Doce y medio", "25", nullptr}, consultarRechazado},
+                 cuentas(2, 0, 0, 1)});
+    f.push_back({"SubconsultaSuma",
+                 desdeTexto("C as ART_CODIGOPROV, Max(D) as ART_DESCRIPCION, Sum(P) as ART_PRECIOPROV",
+                            " group by C"),
+                 {{"G1", "Grupo uno", importe(1234.5)},
+                  {"G1", "Grupo uno", importe(10.5)},
+                  {"G2", "Grupo dos", importe(5)},
+                  {"G2", "Grupo dos", escrito("consultar")}},
+                 {{"Grupo uno", "1245", nullptr}, {"Grupo dos", nullptr, "Precio no numerico: consultar"}},
+                 cuentas(1, 0, 0, 1)});
+    f.push_back(
+        {"SubconsultaDosNiveles",
+         guardar(QStringLiteral("Select C as ART_CODIGOPROV, D as ART_DESCRIPCION, Q*2 as ART_PRECIOPROV "
+                                "from (Select C, D, P as Q %1)")
+                     .arg(QLatin1String(kDesdeTexto))),
+         milDoceConsultar,
+         {{"Mil y pico", "2469", nullptr}, {"Doce y medio", "25", nullptr}, consultarRechazado},
+         cuentas(2, 0, 0, 1)});
+    // CASE with an operand compares it with each value as "=" does.
+    f.push_back(
+        {"CaseOperando",
+         guardar(
+             sentencia("CASE [PRECIO] WHEN 80 THEN [PRECIO]*2 WHEN 12.5 THEN [PRECIO]*2 ELSE [PRECIO] END")),
+         {{"C1", "Ochenta", importe(80)}, {"C2", "Doce y medio", importe(12.5)}, {"C3", "Siete", importe(7)}},
+         {{"Ochenta", "160", nullptr}, {"Doce y medio", "25", nullptr}, {"Siete", "7", nullptr}},
+         cuentas(3, 0, 0, 0)});
+    // Only the branch IIf takes decides: a cell with no number in the other never rejects the row.
+    f.push_back({"IIfRamaNoTomada",
+                 guardar(sentencia("IIf(Left([CODIGO], 1) = 'A', [PRECIO]*2, [P2])")),
+                 {{"A1", "Con precio", importe(10), importe(3)},
+                  {"B1", "Con P2", escrito("consultar"), importe(7)},
+                  {"B2", "Sin P2", importe(5), escrito("n/d")}},
+                 {{"Con precio", "20", nullptr},
+                  {"Con P2", "7", nullptr},
+                  {"Sin P2", nullptr, "Precio no numerico: n/d"}},
+                 cuentas(2, 0, 0, 1)});
+    f.push_back(
+        {"SumaIIfRamaNoTomada",
+         "Select [CODIGO] as ART_CODIGOPROV, Max([DESCRIP]) as ART_DESCRIPCION, Sum(IIf(Left([DESCRIP], 4) "
+         "= 'Tipo', [PRECIO], 0)) as ART_PRECIOPROV from {T} group by [CODIGO]",
+         {{"G1", "Tipo uno", importe(100)},
+          {"G1", "Otro uno", escrito("consultar")},
+          {"G1", "Tipo uno", importe(5)},
+          {"G2", "Tipo dos", escrito("consultar")}},
+         {{"Tipo uno", "105", nullptr}, {"Tipo dos", nullptr, "Precio no numerico: consultar"}},
+         cuentas(1, 0, 0, 1)});
+    // Two columns each with a cell that holds no number rank the others as numbers; that cell is
+    // Null there (IIf takes its second branch).
+    f.push_back({"DosColumnasSinNumero",
+                 guardar(sentencia("IIf([PRECIO] > [P2], [PRECIO], [P2])")),
+                 {{"D1", "Nueve", importe(9), importe(10)},
+                  {"D2", "Mil y pico", importe(1234.5), importe(200)},
+                  {"D3", "Consultar", escrito("consultar"), importe(5)},
+                  {"D4", "Sin P2", importe(7), escrito("n/d")}},
+                 {{"Nueve", "10", nullptr},
+                  {"Mil y pico", "1234.5", nullptr},
+                  {"Consultar", "5", nullptr},
+                  {"Sin P2", nullptr, "Precio no numerico: n/d"}},
+                 cuentas(3, 0, 0, 1)});
+    // ORDER BY over a column of amounts sorts by number, so TOP takes the rows meant.
+    f.push_back(
+        {"TopOrdenImportes",
+         "Select TOP 1 [CODIGO] as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, [PRECIO] as "
+         "ART_PRECIOPROV from {T} ORDER BY [PRECIO] DESC",
+         {{"O1", "Doce y medio", escrito("12.50")},
+          {"O2", "Siete", escrito("7.25")},
+          {"O3", "Cien", escrito("100.00")},
+          {"O4", "Casi diez", escrito("9.99")}},
+         {{"Cien", "100", nullptr}, {"Doce y medio", nullptr, nullptr}, {"Casi diez", nullptr, nullptr}},
+         cuentas(1, 0, 0, 0)});
+    f.push_back({"TopWhereOrden",
+                 "Select TOP 2 [CODIGO] as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, [PRECIO] as "
+                 "ART_PRECIOPROV from {T} WHERE [PRECIO] > 0 ORDER BY [PRECIO] DESC",
+                 {{"T1", "Mil y pico", importe(1234.5)},
+                  {"T2", "Doce y medio", importe(12.5)},
+                  {"T3", "Ochenta", importe(80)},
+                  {"T4", "Consultar", escrito("consultar")}},
+                 {{"Mil y pico", "1234.5", nullptr},
+                  {"Ochenta", "80", nullptr},
+                  {"Doce y medio", nullptr, nullptr},
+                  {"Consultar", nullptr, nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    // Val reads the number a text begins with; one that begins with none is rejected, never 0.
+    f.push_back({"ValPrincipio",
+                 guardar(sentencia("Val([PRECIO])")),
+                 {{"V1", "Doce y medio", escrito("12.5abc")},
+                  {"V2", "Trescientos", escrito("3e2")},
+                  {"V3", "Letras", escrito("abc")}},
+                 {{"Doce y medio", "12.5", nullptr},
+                  {"Trescientos", "300", nullptr},
+                  {"Letras", nullptr, "Precio no numerico: abc"}},
+                 cuentas(2, 0, 0, 1)});
+    f.push_back({"ValIva",
+                 guardar(sentencia("[PRECIO] * (1 + Val([P2]) / 100)")),
+                 {{"I1", "Con IVA", importe(100), escrito("21%")}},
+                 {{"Con IVA", "121", nullptr}},
+                 cuentas(1, 0, 0, 0)});
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(FormasAnidadas, SentenciaListaTest,
+                         ::testing::Combine(::testing::ValuesIn(formasAnidadas()),
+                                            ::testing::ValuesIn(kFormatos)),
+                         nombreForma);
+
+} // namespace
+} // namespace corvina::test
