@@ -171,11 +171,12 @@ bool celdaSinTexto(Sincronizacion::Fila& f, const QVariant& v, const QString& ca
 // A code cell the workbook keeps as a double of more than 15 significant digits (an .xls number,
 // 12345678901234567 kept as 12345678901234568) rejects its row: a double holds no more digits, so
 // the code read would be one the file does not hold, and two codes could read as one article. A
-// number written with all its digits (an .xlsx integer) comes as a whole number, never here.
-// `campo` names the field ("Codigo de proveedor").
-bool codigoSinCifras(Sincronizacion::Fila& f, const QVariant& v, const QString& campo)
+// number written with all its digits (an .xlsx integer) comes as a whole number, and one a text
+// file wrote comes with its text (`escrito`, which a double holds exactly): never here. `campo`
+// names the field ("Codigo de proveedor").
+bool codigoSinCifras(Sincronizacion::Fila& f, const QVariant& v, const QString& campo, const QString& escrito)
 {
-    if (v.typeId() != QMetaType::Double)
+    if (v.typeId() != QMetaType::Double || !escrito.isNull())
         return false;
     const double numero = v.toDouble();
     if (!std::isfinite(numero))
@@ -629,7 +630,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         switch (d) {
         case Destino::Codigo:
             if (celdaSinTexto(f, v, QStringLiteral("Codigo")) ||
-                codigoSinCifras(f, v, QStringLiteral("Codigo")))
+                codigoSinCifras(f, v, QStringLiteral("Codigo"), escritoColumna(i)))
                 break;
             if (!crudo.isEmpty()) {
                 f.codigo = codigoPropioCelda(crudo);
@@ -660,7 +661,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         case Destino::CodigoProv:
             if (celdaSinTexto(f, v, QStringLiteral("Codigo de proveedor")) ||
-                codigoSinCifras(f, v, QStringLiteral("Codigo de proveedor")))
+                codigoSinCifras(f, v, QStringLiteral("Codigo de proveedor"), escritoColumna(i)))
                 break;
             if (v.isValid() && !v.isNull()) {
                 f.codigoProv = codigoProvCelda(crudo);
@@ -753,7 +754,7 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             break;
         case Destino::CodigoBarra:
             if (celdaSinTexto(f, v, QStringLiteral("Codigo de barras")) ||
-                codigoSinCifras(f, v, QStringLiteral("Codigo de barras")))
+                codigoSinCifras(f, v, QStringLiteral("Codigo de barras"), escritoColumna(i)))
                 break;
             f.codigoBarra = codigoBarraCelda(crudo);
             codigoEscrito(f, i, 2, QStringLiteral("Codigo de barras"), f.codigoBarra);
